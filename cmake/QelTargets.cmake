@@ -1,0 +1,33 @@
+# qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
+#              [ENV <VAR=value...>] [TIMEOUT <seconds>])
+# Builds a GoogleTest program and registers it with CTest. Labels: unit, e2e,
+# gui, slow.
+function(qel_add_test name)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;${T_ENV}")
+endfunction()
+
+# qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
+function(qel_add_bench name)
+  if(NOT QEL_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark pthread)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,21 @@
+// Dynamic libraries by Windows module name. "LIBGC.DLL" -> "libgc.so",
+// "engine.dll" -> "libengine.so"; searched in $QEL_LIBPATH (colon-separated),
+// then <prefix>/lib/qel, then the system loader path.
+#pragma once
+#include "platform/wintypes.h"
+#include <string>
+#include <string_view>
+
+namespace plat {
+std::string ModuleFileName(std::string_view windowsName);   // "LIBGC.DLL" -> "libgc.so"
+// Full path of the first match on the search path, or empty.
+std::string FindModule(std::string_view windowsName);
+}  // namespace plat
+
+HMODULE LoadLibrary(const char* name);
+BOOL FreeLibrary(HMODULE module);
+// Without loading anything: a loaded library, or the running program when the
+// name is the executable's base name ("profcli.exe"); nullptr -> the program.
+HMODULE GetModuleHandle(const char* name);
+FARPROC GetProcAddress(HMODULE module, const char* name);
+DWORD GetModuleFileName(HMODULE module, char* buf, DWORD size);

@@ -1,0 +1,39 @@
+// Paths. '\' is a separator as well as '/'. Names are resolved
+// case-preservingly: the exact name first, then a case-insensitive match of
+// each component in its directory. Drive letters are not supported.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// "a\b/c" -> "a/b/c"; keeps everything else as given.
+std::string NormalizeSeparators(std::string_view p);
+// True when p starts with a drive letter ("C:").
+bool HasDriveLetter(std::string_view p);
+// Resolve an existing file or directory. Returns the path on disk, or empty
+// when no component matches (exact first, then case-insensitive).
+std::string ResolvePath(std::string_view p);
+// Like ResolvePath for a file that may not exist yet: resolves the directory
+// part and keeps the last component as given when nothing matches it.
+std::string ResolveForCreate(std::string_view p);
+
+std::string JoinPath(std::string_view dir, std::string_view name);
+std::string DirName(std::string_view p);
+std::string BaseName(std::string_view p);
+std::string Extension(std::string_view p);   // with the dot, or empty
+
+// $QEL_WINDIR, else ${XDG_CONFIG_HOME:-$HOME/.config}/qel (created on demand).
+std::string WindowsDir();
+// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid> (created 0700).
+std::string RuntimeDir();
+// A file in the Windows directory, resolved case-insensitively ("QEL.INI").
+std::string WindowsDirFile(std::string_view name);
+
+// Write 'data' to 'path' through a temporary file in the same directory and
+// rename it over the old one. Returns false (errno set) on failure; the old
+// file is then untouched.
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+}  // namespace plat

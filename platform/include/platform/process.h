@@ -1,0 +1,45 @@
+// Processes started argv-style through posix_spawn (never a shell), threads,
+// time.
+#pragma once
+#include "platform/wintypes.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Split a Windows command line into argv by the Windows rules (quotes,
+// backslashes before quotes).
+std::vector<std::string> SplitCommandLine(std::string_view cmdline);
+// Join argv into a Windows command line that SplitCommandLine gives back.
+std::string JoinCommandLine(const std::vector<std::string>& argv);
+
+struct SpawnOptions {
+  std::string workingDir;      // empty: inherit
+  int stdinFd = -1;            // -1: inherit
+  int stdoutFd = -1;
+  int stderrFd = -1;
+  std::vector<std::string> extraEnv;   // "NAME=value" added to the environment
+};
+// Looks the program up like Windows: as given, then with the module-name map,
+// then on PATH. Returns a process handle (waitable), or nullptr with the last
+// error set.
+HANDLE Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt = {});
+HANDLE SpawnCommandLine(std::string_view cmdline, const SpawnOptions& opt = {});
+int ProcessId(HANDLE process);
+// Exit code once ended; STILL_ACTIVE (259) while running.
+bool GetExitCode(HANDLE process, DWORD* code);
+bool TerminateProcessHandle(HANDLE process, DWORD code);
+
+std::string ExecutablePath();   // /proc/self/exe
+std::string ExecutableBaseName();
+
+}  // namespace plat
+
+constexpr DWORD STILL_ACTIVE = 259;
+DWORD GetCurrentProcessId();
+DWORD GetCurrentThreadId();
+void Sleep(DWORD ms);
+// Monotonic milliseconds.
+DWORD GetTickCount();
+ULONGLONG GetTickCount64();

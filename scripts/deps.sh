@@ -1,0 +1,22 @@
+# Debian packages the build, the tests and the demo need. Sourced by demo.sh and
+# test.sh; installs only what is absent. README.md says why each one is here.
+QEL_DEB_PACKAGES=(
+  g++ cmake ninja-build ccache pkg-config python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+qel_install_deps() {
+  local missing=()
+  for p in "${QEL_DEB_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Missing packages and not root: ${missing[*]}" >&2
+      return 1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+}
