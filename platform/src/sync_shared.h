@@ -1,0 +1,54 @@
+// Named objects in POSIX shared memory, in a per-user namespace
+// ("/qel-<uid>-<name>"). Each process that has a segment open holds a shared
+// flock on it; the last one to close unlinks it, and a segment nobody holds
+// (its users died) counts as absent and is made afresh.
+#pragma once
+#include "platform/wintypes.h"
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+// "/qel-<uid>-<prefix><name>" with '/' and unprintable bytes escaped.
+std::string SharedName(const std::string& prefix, const char* name);
+
+class SharedSegment {
+ public:
+  // setup(mem, created) runs under the namespace lock: it initialises a new
+  // segment or checks an existing one, returning an error number or 0.
+  using Setup = std::function<DWORD(void* mem, bool created)>;
+  // nullptr with the last error set on failure.
+  static std::unique_ptr<SharedSegment> Open(const std::string& shmName, std::size_t size,
+                                             bool mayCreate, bool* created, const Setup& setup);
+  ~SharedSegment();
+  SharedSegment(const SharedSegment&) = delete;
+  SharedSegment& operator=(const SharedSegment&) = delete;
+  void* Memory() const { return mem_; }
+
+ private:
+  SharedSegment(std::string name, int fd, void* mem, std::size_t size)
+      : name_(std::move(name)), fd_(fd), mem_(mem), size_(size) {}
+  std::string name_;
+  int fd_;
+  void* mem_;
+  std::size_t size_;
+};
+
+// Type tags at the start of every synchronisation segment.
+enum class SharedType : std::uint32_t { Mutex = 0x51454d31, Semaphore = 0x51455331, Event = 0x51454531 };
+
+// Robust, optionally process-shared pthread objects.
+void InitRobustMutex(pthread_mutex_t* m, bool shared, bool recursive);
+void InitMonotonicCond(pthread_cond_t* c, bool shared);
+// Locks, repairing the mutex when its owner died; true when the owner had died.
+bool LockRobust(pthread_mutex_t* m);
+// pthread_cond_clockwait with repair; false on timeout.
+bool CondWaitUntil(pthread_cond_t* c, pthread_mutex_t* m, const class Deadline& deadline);
+
+}  // namespace plat
