@@ -1,0 +1,123 @@
+// Named mutexes, semaphores, events and shared memory between two processes.
+#include "platform/error.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+class CrossProcess : public ::testing::Test {
+ protected:
+  std::string Name(const char* what) {
+    return std::string("syncproc-") + what + "-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  static HANDLE StartPeer(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(getenv("QEL_TEST_HELPERS")) + "/plat_helper_syncpeer");
+    return plat::Spawn(args);
+  }
+  // Runs the peer to its end and gives its exit code.
+  static DWORD RunPeer(const std::vector<std::string>& args) {
+    HANDLE h = StartPeer(args);
+    if (!h) return 1000;
+    DWORD code = 1001;
+    if (WaitForSingleObject(h, 30000) == WAIT_OBJECT_0) plat::GetExitCode(h, &code);
+    CloseHandle(h);
+    return code;
+  }
+};
+
+TEST_F(CrossProcess, KilledOwnerAbandonsMutexToBlockedWaiter) {
+  std::string mutexName = Name("mutex"), readyName = Name("ready");
+  HANDLE m = CreateMutex(nullptr, FALSE, mutexName.c_str());
+  HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, readyName.c_str());
+  HANDLE peer = StartPeer({"hold-mutex", mutexName, readyName});
+  ASSERT_TRUE(peer);
+  ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(ReleaseMutex(m)) << "not ours to release";
+
+  DWORD seen = WAIT_FAILED;
+  std::thread waiter([&] { seen = WaitForSingleObject(m, 60000); });
+  ASSERT_TRUE(plat::TerminateProcessHandle(peer, 9));
+  ASSERT_EQ(WaitForSingleObject(peer, 30000), WAIT_OBJECT_0);
+  waiter.join();
+  EXPECT_EQ(seen, WAIT_ABANDONED);
+  CloseHandle(peer);
+
+  // The waiter's thread ended owning it; this thread sees it abandoned again.
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_FALSE(ReleaseMutex(m));
+  CloseHandle(ready);
+  CloseHandle(m);
+}
+
+TEST_F(CrossProcess, SemaphoreReleasedByPeer) {
+  std::string name = Name("sem");
+  HANDLE s = CreateSemaphore(nullptr, 0, 4, name.c_str());
+  EXPECT_EQ(RunPeer({"release-sem", name, "3"}), 0u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(s, 10), WAIT_TIMEOUT);
+  EXPECT_EQ(RunPeer({"release-sem", name, "5"}), 2u) << "past the maximum";
+  LONG prev = -1;
+  EXPECT_TRUE(ReleaseSemaphore(s, 1, &prev));
+  EXPECT_EQ(prev, 0);
+  CloseHandle(s);
+}
+
+TEST_F(CrossProcess, EventsBothWays) {
+  std::string name = Name("event");
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
+  EXPECT_EQ(RunPeer({"wait-event", name, "50"}), 1u);
+  HANDLE peer = StartPeer({"wait-event", name, "30000"});
+  ASSERT_TRUE(peer);
+  SetEvent(ev);
+  ASSERT_EQ(WaitForSingleObject(peer, 30000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  plat::GetExitCode(peer, &code);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(peer);
+
+  ResetEvent(ev);
+  EXPECT_EQ(RunPeer({"set-event", name}), 0u);
+  EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_OBJECT_0);
+  CloseHandle(ev);
+  EXPECT_EQ(RunPeer({"set-event", name}), 3u) << "gone with its last handle";
+}
+
+TEST_F(CrossProcess, SharedMemoryWrittenByPeer) {
+  std::string name = Name("mem");
+  auto* p = static_cast<char*>(MapSharedMemory(name.c_str(), 4096, nullptr));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(RunPeer({"map-write", name, "hello from the peer"}), 0u);
+  EXPECT_STREQ(p, "hello from the peer");
+  UnmapSharedMemory(p, 4096);
+}
+
+TEST_F(CrossProcess, WaitAnyOverProcessAndNamedEvent) {
+  std::string name = Name("any");
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
+  HANDLE peer = StartPeer({"wait-event", Name("absent"), "0"});
+  ASSERT_TRUE(peer);
+  HANDLE hs[] = {ev, peer};
+  EXPECT_EQ(WaitForMultipleObjects(2, hs, FALSE, 30000), WAIT_OBJECT_0 + 1);
+  DWORD code = 0;
+  plat::GetExitCode(peer, &code);
+  EXPECT_EQ(code, 3u);
+  EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 10), WAIT_TIMEOUT);
+  SetEvent(ev);
+  EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 0), WAIT_OBJECT_0);
+  CloseHandle(peer);
+  CloseHandle(ev);
+}
+
+}  // namespace
