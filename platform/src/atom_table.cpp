@@ -1,0 +1,231 @@
+// Registered window messages and global atoms, shared by every process of the
+// user through small text tables in the runtime directory. Each change takes
+// an exclusive lock on a companion lock file and replaces the table whole.
+// Line format: "<hex number> <reference count> <name>".
+#include "platform/error.h"
+#include "platform/path.h"
+#include "platform/window.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFirstStringAtom = 0xC000;
+constexpr unsigned kLastStringAtom = 0xFFFF;
+constexpr std::size_t kMaxAtomName = 255;
+
+std::string Folded(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return s;
+}
+
+struct Entry {
+  unsigned number;
+  unsigned refs;
+  std::string name;
+};
+
+// One shared table file, held open and locked for the life of the object.
+class LockedTable {
+ public:
+  explicit LockedTable(const char* file) : path_(plat::JoinPath(plat::RuntimeDir(), file)) {
+    lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX);
+    load();
+  }
+  ~LockedTable() {
+    if (lockFd_ >= 0) ::close(lockFd_);   // releases the lock
+  }
+  LockedTable(const LockedTable&) = delete;
+  LockedTable& operator=(const LockedTable&) = delete;
+
+  bool ok() const { return lockFd_ >= 0; }
+  Entry* find(const std::string& name) {
+    const std::string key = Folded(name);
+    for (auto& e : entries_)
+      if (Folded(e.name) == key) return &e;
+    return nullptr;
+  }
+  Entry* find(unsigned number) {
+    for (auto& e : entries_)
+      if (e.number == number) return &e;
+    return nullptr;
+  }
+  // Lowest free number, or 0 when the table is full.
+  Entry* add(const std::string& name) {
+    unsigned n = kFirstStringAtom;
+    for (; n <= kLastStringAtom && find(n); ++n) {
+    }
+    if (n > kLastStringAtom) return nullptr;
+    entries_.push_back(Entry{n, 1, name});
+    return &entries_.back();
+  }
+  void remove(unsigned number) {
+    std::erase_if(entries_, [&](const Entry& e) { return e.number == number; });
+  }
+  bool save() const {
+    std::ostringstream out;
+    for (const auto& e : entries_) out << std::hex << e.number << std::dec << ' ' << e.refs << ' ' << e.name << '\n';
+    const std::string tmp = path_ + ".new";
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << out.str();
+    f.close();
+    return f && std::rename(tmp.c_str(), path_.c_str()) == 0;
+  }
+
+ private:
+  void load() {
+    std::ifstream f(path_, std::ios::binary);
+    std::string line;
+    while (std::getline(f, line)) {
+      std::istringstream in(line);
+      Entry e{};
+      in >> std::hex >> e.number >> std::dec >> e.refs;
+      if (!in || in.get() != ' ') continue;
+      std::getline(in, e.name);
+      if (e.number >= kFirstStringAtom && e.number <= kLastStringAtom && !e.name.empty())
+        entries_.push_back(std::move(e));
+    }
+  }
+
+  std::string path_;
+  int lockFd_ = -1;
+  std::vector<Entry> entries_;
+};
+
+bool ValidName(const char* name) {
+  if (!name || !*name || std::strlen(name) > kMaxAtomName || std::strchr(name, '\n')) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+// MAKEINTATOM values and "#123" names are integer atoms below 0xC000;
+// returns -1 when 'name' is a string atom, 0 for an invalid integer atom.
+long IntegerAtom(const char* name) {
+  const auto raw = reinterpret_cast<std::uintptr_t>(name);
+  if (raw != 0 && raw < 0x10000) return raw < kFirstStringAtom ? long(raw) : 0;
+  if (!name || name[0] != '#') return -1;
+  const char* p = name + 1;
+  long v = 0;
+  for (; *p >= '0' && *p <= '9' && v < long(kFirstStringAtom); ++p) v = v * 10 + (*p - '0');
+  if (*p || p == name + 1) return -1;   // "#abc" is an ordinary string
+  return v < long(kFirstStringAtom) ? v : 0;
+}
+
+struct MessageCache {
+  std::mutex m;
+  std::map<std::string, UINT> byName;   // folded names
+};
+
+MessageCache& Messages() {
+  static auto* c = new MessageCache;
+  return *c;
+}
+
+}  // namespace
+
+UINT RegisterWindowMessage(const char* name) {
+  if (!ValidName(name)) return 0;
+  auto& cache = Messages();
+  std::lock_guard lock(cache.m);
+  const std::string key = Folded(name);
+  if (auto it = cache.byName.find(key); it != cache.byName.end()) return it->second;
+  LockedTable table("winmsg.tab");
+  if (!table.ok()) {
+    plat::SetLastErrorFromErrno();
+    return 0;
+  }
+  Entry* e = table.find(name);
+  if (!e) {
+    e = table.add(name);
+    if (!e || !table.save()) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+  }
+  cache.byName[key] = e->number;
+  return e->number;
+}
+
+ATOM GlobalAddAtom(const char* name) {
+  const long integer = IntegerAtom(name);
+  if (integer >= 0) {
+    if (integer == 0) SetLastError(ERROR_INVALID_PARAMETER);
+    return ATOM(integer);
+  }
+  if (!ValidName(name)) return 0;
+  LockedTable table("atoms.tab");
+  Entry* e = table.ok() ? table.find(name) : nullptr;
+  if (e)
+    ++e->refs;
+  else if (table.ok())
+    e = table.add(name);
+  if (!e || !table.save()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+  return ATOM(e->number);
+}
+
+ATOM GlobalFindAtom(const char* name) {
+  const long integer = IntegerAtom(name);
+  if (integer >= 0) return ATOM(integer);
+  if (!ValidName(name)) return 0;
+  LockedTable table("atoms.tab");
+  if (Entry* e = table.find(name)) return ATOM(e->number);
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return 0;
+}
+
+UINT GlobalGetAtomName(ATOM atom, char* buf, int size) {
+  if (!buf || size <= 0 || atom == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string name;
+  if (atom < kFirstStringAtom) {
+    name = "#" + std::to_string(atom);
+  } else {
+    LockedTable table("atoms.tab");
+    Entry* e = table.find(unsigned(atom));
+    if (!e) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    name = e->name;
+  }
+  const std::size_t n = std::min(name.size(), std::size_t(size - 1));
+  std::memcpy(buf, name.data(), n);
+  buf[n] = '\0';
+  return UINT(n);
+}
+
+ATOM GlobalDeleteAtom(ATOM atom) {
+  if (atom != 0 && atom < kFirstStringAtom) return 0;
+  LockedTable table("atoms.tab");
+  Entry* e = table.find(unsigned(atom));
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return atom;
+  }
+  if (--e->refs == 0) table.remove(atom);
+  if (!table.save()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return atom;
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// Registered window messages and global atoms shared between processes.
+#include "window_support.h"
+
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class Atoms : public ::testing::Test {
+ protected:
+  test::TempRunDir run_;
+};
+
+// Runs 'fn' in a child process and returns what it returned.
+unsigned InChild(const std::function<unsigned()>& fn) {
+  int fds[2];
+  if (pipe(fds) != 0) return ~0u;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const unsigned v = fn();
+    [[maybe_unused]] auto n = write(fds[1], &v, sizeof v);
+    _exit(0);
+  }
+  close(fds[1]);
+  unsigned v = ~0u;
+  if (read(fds[0], &v, sizeof v) != sizeof v) v = ~0u;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return v;
+}
+
+TEST_F(Atoms, RegisteredMessageIsTheSameInEveryProcess) {
+  const unsigned child = InChild([] { return RegisterWindowMessage("QEL_TEST_FIRST"); });
+  const UINT here = RegisterWindowMessage("qel_test_first");   // names ignore case
+  EXPECT_EQ(here, child);
+  EXPECT_GE(here, 0xC000u);
+  EXPECT_LE(here, 0xFFFFu);
+  const UINT second = RegisterWindowMessage("QEL_TEST_SECOND");
+  EXPECT_NE(second, here);
+  EXPECT_EQ(InChild([] { return RegisterWindowMessage("QEL_TEST_SECOND"); }), second);
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
+}
+
+TEST_F(Atoms, GlobalAtomIsSharedAndCounted) {
+  const ATOM a = GlobalAddAtom("Caller Name");
+  ASSERT_GE(a, 0xC000);
+  EXPECT_EQ(InChild([] { return unsigned(GlobalFindAtom("CALLER NAME")); }), a);
+  EXPECT_EQ(InChild([] { return unsigned(GlobalAddAtom("caller name")); }), a);   // count 2
+  char buf[256];
+  EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 11u);
+  EXPECT_STREQ(buf, "Caller Name");
+  EXPECT_EQ(GlobalDeleteAtom(a), 0);
+  EXPECT_EQ(GlobalFindAtom("Caller Name"), a);   // one reference left
+  EXPECT_EQ(InChild([] { return unsigned(GlobalDeleteAtom(GlobalFindAtom("Caller Name"))); }), 0u);
+  EXPECT_EQ(GlobalFindAtom("Caller Name"), 0);
+  EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 0u);
+  EXPECT_EQ(GlobalDeleteAtom(a), a);   // no longer there
+}
+
+TEST_F(Atoms, TextIsTruncatedToTheBuffer) {
+  const ATOM a = GlobalAddAtom("0123456789");
+  char buf[5];
+  EXPECT_EQ(GlobalGetAtomName(a, buf, sizeof buf), 4u);
+  EXPECT_STREQ(buf, "0123");
+  GlobalDeleteAtom(a);
+}
+
+TEST_F(Atoms, IntegerAtoms) {
+  struct Case {
+    const char* name;
+    ATOM want;
+  };
+  const Case cases[] = {{"#123", 123}, {"#1", 1}, {"#49151", 0xBFFF}, {"#49152", 0}, {"#0", 0}};
+  for (const auto& c : cases) EXPECT_EQ(GlobalAddAtom(c.name), c.want) << c.name;
+  char buf[16];
+  EXPECT_EQ(GlobalGetAtomName(123, buf, sizeof buf), 4u);
+  EXPECT_STREQ(buf, "#123");
+  EXPECT_EQ(GlobalDeleteAtom(123), 0);
+  EXPECT_EQ(GlobalFindAtom("#77"), 77);
+  const ATOM s = GlobalAddAtom("#12ab");   // not a number: a string atom
+  EXPECT_GE(s, 0xC000);
+  GlobalDeleteAtom(s);
+}
+
+TEST_F(Atoms, FreedNumbersAreReused) {
+  const ATOM a = GlobalAddAtom("first");
+  const ATOM b = GlobalAddAtom("second");
+  EXPECT_NE(a, b);
+  GlobalDeleteAtom(a);
+  EXPECT_EQ(GlobalAddAtom("third"), a);
+  GlobalDeleteAtom(a);
+  GlobalDeleteAtom(b);
+}
+
+TEST_F(Atoms, NamesTooLongAreRefused) {
+  EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_NE(GlobalAddAtom(std::string(255, 'x').c_str()), 0);
+}
+
+}  // namespace
