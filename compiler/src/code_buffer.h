@@ -1,0 +1,68 @@
+// The code area being generated: instruction emission with line marks,
+// displacements and the patches of forward jumps.
+#pragma once
+#include "diagnostics.h"
+
+#include <kx/opcodes.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qelc {
+
+// Where the line marks take their file and line from.
+class MarkSource {
+ public:
+  virtual ~MarkSource() = default;
+  virtual bool fileOpen() const = 0;
+  virtual int inputDepth() const = 0;
+  virtual const std::string& markFileName() const = 0;
+  virtual int markLine() const = 0;  // line of the latest token
+};
+
+class CodeBuffer {
+ public:
+  CodeBuffer(Diagnostics& diag, const MarkSource& marks, bool lineMarks)
+      : diag_(diag), marks_(marks), lineMarks_(lineMarks) {}
+
+  std::uint32_t offset() const { return static_cast<std::uint32_t>(code_.size()); }
+  const std::vector<std::uint8_t>& bytes() const { return code_; }
+
+  // A source file was entered: the next instruction gets a pushfile mark.
+  void fileEntered() { fileEntered_ = true; }
+  void popFile(int line, const std::string& name);
+
+  // Instruction start (with line marks) and its operands.
+  void op(kx::Op code);
+  void opRaw(kx::Op code) { code_.push_back(static_cast<std::uint8_t>(code)); }
+  void u8(unsigned v) { code_.push_back(static_cast<std::uint8_t>(v)); }
+  void u16(unsigned v);
+  void u32(std::uint32_t v);
+  void text(const std::u16string& s);
+
+  // R field towards a known target.
+  void relTo(std::uint32_t target);
+  // R field to be patched; gives its position.
+  std::uint32_t relPlaceholder();
+  void patchRel(std::uint32_t at, std::uint32_t target);
+  // iswitch table entry: target relative to the table.
+  void patchTable(std::uint32_t at, std::uint32_t table, std::uint32_t target);
+  void patch32(std::uint32_t at, std::uint32_t value);
+
+  // Variable-number instructions with their 8-bit and 16-bit forms.
+  void varOp(kx::Op narrow, kx::Op wide, int number);
+
+ private:
+  void lineMark();
+  void put16At(std::uint32_t at, int value);
+
+  Diagnostics& diag_;
+  const MarkSource& marks_;
+  bool lineMarks_;
+  bool fileEntered_ = false;
+  int lastLine_ = -1;
+  std::vector<std::uint8_t> code_;
+};
+
+}  // namespace qelc

@@ -1,0 +1,31 @@
+// The settings that the compiler reads, with the values it uses when it is
+// started without a settings file.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qelc {
+
+struct CompilerSettings {
+  bool reportUnusedVariables = false;
+  bool generateLineMarks = true;
+  bool generateDebugSymbols = false;
+  int verbose = 0;
+  int stackDepth = 64;
+  int stackSize = 2048;
+  int longFileNameSupport = 1;
+  std::string listFileName;
+  int maxStringLength = 127;
+  bool unicode = false;
+  std::vector<std::string> rlls;     // non-empty RLL1..RLL16 in order
+  std::vector<std::string> libs;     // non-empty Lib1..Lib8
+  std::vector<std::string> funDirs;  // non-empty Dir1..Dir32
+  std::vector<std::string> incDirs;  // non-empty Dir1..Dir32
+  std::vector<std::string> consts;   // non-empty Const1..Const16
+};
+
+// Reads a settings file; keys it lacks take the shared table's defaults.
+// False when the file cannot be read.
+bool loadSettingsFile(const std::string& path, CompilerSettings& out);
+
+}  // namespace qelc

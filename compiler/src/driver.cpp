@@ -1,0 +1,188 @@
+#include "driver.h"
+
+#include "compilation.h"
+#include "compiler_settings.h"
+#include "diagnostics.h"
+#include "source_input.h"
+#include "text_util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+namespace qelc {
+namespace {
+
+const char* const kUsage[] = {
+    "QEL Compiler command-line parameters are:  FileName [SettingsFile]",
+    "",
+    "FileName must be specified.",
+    "SettingsFile is optional, if provided must have .pym extension and be",
+    "formatted like an .ini file. Common settings with typical values shown:",
+    "",
+    "  [RLLs]",
+    "  RLL1=<RLL path name>",
+    "  ... etc for RLL2, RLL3...",
+    "  [Consts]",
+    "  Const1=<Name>[:Value]",
+    "  ... etc for Const2, Const3...",
+    "  [KLs]",
+    "  KL1=<KL path name>",
+    "  ... etc for KL2, KL3...",
+    "  [KLC]",
+    "  GenerateDebugSymbols=1",
+    "  GenerateLineMarks=1",
+    "  ListFileName=compiler.lst   (If not specified, no list file created).",
+    "  LongFileNameSupport=1",
+    "  ReportUnusedVariables=0",
+    "  StackDepth=64",
+    "  StackSize=163840",
+    "  [Task]",
+    "  MaxStringLength=4095",
+};
+
+bool endsWithNoCase(const std::string& s, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The source name rule of the one-name form; only the last path component
+// decides whether the name has an extension.
+bool acceptSourceName(std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.find('.') == std::string::npos) {
+    name += ".ks";
+    return true;
+  }
+  return endsWithNoCase(name, ".ks") && base.size() > 3;
+}
+
+void printUsage(std::FILE* stream) {
+  for (const char* line : kUsage) std::fprintf(stream, "%s\n", line);
+}
+
+bool checkSettings(const CompilerSettings& s, Diagnostics& diag) {
+  if (s.maxStringLength < 127 || s.maxStringLength > 65535) {
+    diag.report(format("MaxStringLength %d is too large or small. It must be between %d and %d.\n",
+                       s.maxStringLength, 127, 65535));
+    return false;
+  }
+  if (s.stackDepth < 4 || s.stackDepth > 1023) {
+    diag.report(format("Stack depth too large/small %d must be between %d and %d.\n", s.stackDepth,
+                       4, 1023));
+    return false;
+  }
+  if (s.stackSize < 15 || s.stackSize > 33554432) {
+    diag.report(format("Stack size too large/small %d must be between %d and %d.\n", s.stackSize,
+                       15, 33554432));
+    return false;
+  }
+  return true;
+}
+
+struct ListFile {
+  std::FILE* f = nullptr;
+  ~ListFile() {
+    if (f) std::fclose(f);
+  }
+};
+
+int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics& diag,
+                  ListFile& list) {
+  if (!cl.settings.empty()) {
+    if (!loadSettingsFile(cl.settings, settings)) {
+      diag.report(format("Unable to open %s", cl.settings.c_str()));
+      return 1;
+    }
+    if (!checkSettings(settings, diag)) return 1;
+    if (!settings.listFileName.empty()) {
+      list.f = std::fopen(hostPath(settings.listFileName).c_str(), "wb");
+      if (!list.f) {
+        diag.report(format("%s: %s", settings.listFileName.c_str(), std::strerror(errno)));
+        return 1;
+      }
+      diag.setStream(list.f);
+    }
+  }
+  if (cl.checkName) {
+    if (cl.source.find_first_of("*?") != std::string::npos) {
+      diag.report("Wildcard in source file name\n");
+      return 1;
+    }
+    if (cl.source.size() >= 32) {
+      diag.report(format("File name '%s' too long\n", cl.source.c_str()));
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "\nQEL Compiler 9.2.0(W32)  %s %s\n\n", __DATE__, __TIME__);
+  auto compilation = std::make_unique<Compilation>(settings, diag);
+  compilation->declareSettingsConstants();
+  diag.note(cl.source);
+  std::string bytes;
+  if (!SourceInput::readFile(hostPath(cl.source), bytes)) {
+    diag.report(format("%s: %s", cl.source.c_str(), std::strerror(errno)));
+    return 1;
+  }
+  bool ok = compilation->compile(cl.source, bytes);
+  bool written = ok && compilation->writeProgram(outputNameFor(cl.source));
+  compilation->reportUnused();
+  return ok && written ? 0 : 1;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  if (args.size() == 1) {
+    cl.source = args[0];
+    cl.valid = acceptSourceName(cl.source);
+  } else if (args.size() == 2) {
+    if (endsWithNoCase(args[0], ".pym") && args[0].size() > 4) {
+      cl.settings = args[0];
+      cl.source = args[1];
+      cl.valid = true;
+    } else {
+      cl.source = args[0];
+      cl.settings = args[1];
+      cl.valid = acceptSourceName(cl.source) &&
+                 upper(cl.settings).find(".PYM") != std::string::npos;
+    }
+    cl.checkName = true;
+  }
+  return cl;
+}
+
+std::string outputNameFor(const std::string& source) {
+  std::string out = source;
+  if (!out.empty()) out.back() = 'x';
+  return out;
+}
+
+int runCompiler(const std::vector<std::string>& args) {
+  Diagnostics diag(stderr);
+  CommandLine cl = parseCommandLine(args);
+  if (!cl.valid) {
+    printUsage(stderr);
+    return 1;
+  }
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  CompilerSettings settings;
+  ListFile list;
+  try {
+    return compileSource(cl, settings, diag, list);
+  } catch (const CompileStop& stop) {
+    return stop.exitCode;
+  }
+}
+
+}  // namespace qelc

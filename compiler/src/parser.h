@@ -1,0 +1,137 @@
+// Recursive-descent parser of the source language. Each rule calls the
+// symbol tables and the code generator as soon as it is recognised, so code
+// comes out in source order in one pass.
+#pragma once
+#include "code_buffer.h"
+#include "diagnostics.h"
+#include "function_tables.h"
+#include "lexer.h"
+#include "symbols.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qelc {
+
+struct ParserContext {
+  Lexer& lexer;
+  SourceInput& input;
+  Symbols& symbols;
+  CodeBuffer& code;
+  Diagnostics& diag;
+  PluginTable& plugins;
+  int verbose = 0;
+};
+
+class Parser {
+ public:
+  static constexpr int kMaxDepth = 150;
+
+  explicit Parser(ParserContext ctx) : ctx_(ctx), lex_(ctx.lexer), sym_(ctx.symbols),
+      code_(ctx.code), diag_(ctx.diag) {}
+
+  // Parses the whole program; gives false after a syntax error.
+  bool parseProgram();
+  // Jump-label table, pending indirect jumps; then endfile.
+  void finishCode();
+
+  std::uint32_t signalOffset() const { return signalOffset_; }
+  bool pluginUsed() const { return pluginUsed_; }
+
+ private:
+  struct Abort {};
+  struct Pending {
+    enum Kind { None, Ident, LabelRef } kind = None;
+    std::string name;
+  };
+  struct LoopJump {
+    std::uint32_t at;
+    int depth;
+  };
+  class DepthGuard {
+   public:
+    explicit DepthGuard(Parser& p);
+    ~DepthGuard() { --p_.depth_; }
+   private:
+    Parser& p_;
+  };
+
+  // Tokens.
+  Tok kind() {
+    if (!have_) {
+      lex_.next(tok_);
+      have_ = true;
+    }
+    return tok_.kind;
+  }
+  void advance() { have_ = false; }
+  bool accept(Tok t);
+  void expect(Tok t);
+  void expect(char c) { expect(charTok(c)); }
+  std::string expectIdentifier();
+  void expectEnd();
+  [[noreturn]] void syntaxError();
+  static bool isEnd(Tok t);
+  static bool endsStatements(Tok t);
+
+  // Program structure and declarations.
+  void declarationBlock();
+  void declaration();
+  void varDeclaration();
+  void unsupportedDeclaration(const char* what);
+  void functionDefinition();
+  void signalHandler();
+  void functionBody();
+
+  // Constant expressions.
+  std::u16string constExpr(int level = 2);
+  std::u16string constOperand();
+
+  // Statements.
+  void statements();
+  void simpleStatement();
+  void ifStatement();
+  void whileStatement();
+  void doStatement();
+  void forStatement();
+  void switchStatement();
+  void iswitchStatement();
+  void loopJump(bool isBreak);
+  void gotoStatement();
+  void jumpStatement();
+  void returnStatement();
+  void labelStatement();
+  void expressionStatement();
+  void closeLoop(std::uint32_t continueAt, std::uint32_t breakAt);
+
+  // Expressions; each gives whether it was a plain assignment.
+  bool expr();
+  bool ternary();
+  bool binary(int level);
+  bool unary();
+  bool primary();
+  bool identifierExpr(const std::string& name);
+  void call(const std::string& name);
+  void pushText(const std::u16string& text);
+  void readName(const std::string& name);
+  void warnAssignment(bool plainAssign);
+
+  ParserContext ctx_;
+  Lexer& lex_;
+  Symbols& sym_;
+  CodeBuffer& code_;
+  Diagnostics& diag_;
+  Token tok_;
+  bool have_ = false;
+  Pending pending_;
+  int depth_ = 0;
+  int loopDepth_ = 0;
+  std::vector<LoopJump> breaks_;
+  std::vector<LoopJump> continues_;
+  std::int64_t lastJumpInd_ = -1;
+  std::uint32_t signalOffset_ = 0;
+  bool pluginUsed_ = false;
+};
+
+}  // namespace qelc

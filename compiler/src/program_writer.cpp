@@ -1,0 +1,95 @@
+// Writes the compiled program of a finished compilation through CKxFile.
+#include "compilation.h"
+#include "text_util.h"
+
+#include <kx/kxfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace qelc {
+namespace {
+
+constexpr std::size_t kCodePiece = 0x40000;
+
+std::u16string currentDirectory() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return u".";
+  return fromUtf8(buf);
+}
+
+}  // namespace
+
+bool Compilation::writeProgram(const std::string& outputName) {
+  bool trace = settings_.verbose >= 2;
+  CKxFile kx;
+  if (trace) std::printf("binary file open(%s)\n", outputName.c_str());
+  if (!kx.Create(hostPath(outputName))) {
+    diag_.report(format("%s: %s", outputName.c_str(), kx.GetLastErrorText()));
+    return false;
+  }
+  kx::KxHeader h{};
+  h.stackDepth = static_cast<std::uint16_t>(settings_.stackDepth);
+  h.stackStringSize = static_cast<std::uint32_t>(settings_.stackSize);
+  h.arrayElemsLow = static_cast<std::uint16_t>(symbols_.arrayElements());
+  h.arrayElemsHigh = static_cast<std::uint16_t>(symbols_.arrayElements() >> 16);
+  h.dataSize = symbols_.dataSize();
+  h.onSignal = parser_.signalOffset();
+  h.longestString = symbols_.longestString();
+  bool ok = kx.SetHeaderFields(h);
+  if (trace) std::printf("Var table\n");
+  for (const Variable& v : symbols_.variables()) {
+    if (v.isConst) continue;
+    if (!kx.AddVar(v.size)) {
+      diag_.report(format("Writing variable table entry: %s", kx.GetLastErrorText()));
+      return false;
+    }
+  }
+  if (trace) std::printf("Array table\n");
+  for (const Array& a : symbols_.arrays()) {
+    if (!kx.AddArray(a.elemSize, static_cast<std::uint8_t>(a.lower),
+                     static_cast<std::uint16_t>(a.upper))) {
+      diag_.report(format("Writing array table entry: %s", kx.GetLastErrorText()));
+      return false;
+    }
+  }
+  if (trace) std::printf("Code segment\n");
+  const auto& code = code_.bytes();
+  for (std::size_t at = 0; ok && at < code.size(); at += kCodePiece)
+    ok = kx.AppendCodeBlock(code.data() + at, std::min(kCodePiece, code.size() - at));
+  if (trace) std::printf("TSR lib table\n");
+  if (ok && settings_.generateDebugSymbols) {
+    ok = kx.SetCurrDir(currentDirectory());
+    for (const Variable& v : symbols_.variables())
+      if (ok && !v.isConst)
+        ok = kx.AddVarInfo(widen(v.name), static_cast<std::uint16_t>(v.number), v.size,
+                           static_cast<std::uint16_t>(v.funcNr));
+    for (std::size_t n = 0; ok && n < symbols_.arrays().size(); ++n) {
+      const Array& a = symbols_.arrays()[n];
+      ok = kx.AddArrayInfo(widen(a.name), static_cast<std::uint16_t>(n), a.elemSize,
+                           static_cast<std::uint16_t>(a.lower), static_cast<std::uint16_t>(a.upper),
+                           static_cast<std::uint16_t>(a.funcNr));
+    }
+    for (const Function& f : symbols_.functions())
+      if (ok && f.funcNr >= 0)
+        ok = kx.AddFuncInfo(widen(f.name), static_cast<std::uint16_t>(f.funcNr), f.offset,
+                            static_cast<std::uint16_t>(f.params),
+                            static_cast<std::uint16_t>(f.fileNr),
+                            static_cast<std::uint32_t>(f.line));
+    for (std::size_t n = 0; ok && n < sourceFiles_.size(); ++n)
+      ok = kx.AddFileInfo(fromUtf8(sourceFiles_[n]), static_cast<std::uint16_t>(n));
+  }
+  if (!ok) {
+    diag_.report(format("%s: %s", outputName.c_str(), kx.GetLastErrorText()));
+    kx.Reset();
+    return false;
+  }
+  if (!kx.Close()) {
+    std::fputs("ERROR: KxFile could not write\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qelc

@@ -1,0 +1,97 @@
+// The stack of open inputs: the main source, include files, function files.
+// Each input is decoded once into UTF-16 code units; characters are then
+// read from memory.
+#pragma once
+#include "diagnostics.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelc {
+
+class InputObserver {
+ public:
+  virtual ~InputObserver() = default;
+  // A new input became current (for the source-file list and line marks).
+  virtual int onPushFile(const std::string& name) = 0;
+  // Reading returned to an including file at the given line.
+  virtual void onPopFile(int line, const std::string& name) = 0;
+  // The main source is exhausted: push the next missing function, if any.
+  virtual bool onMainSourceEnd() = 0;
+};
+
+class SourceInput {
+ public:
+  static constexpr int kMaxDepth = 8;
+  static constexpr int kEnd = -1;  // end of the current input
+
+  SourceInput(Diagnostics& diag, InputObserver& observer) : diag_(diag), observer_(observer) {}
+
+  // Decodes raw file bytes: FF FE or a zero second byte mean UTF-16LE.
+  static std::u16string decode(const std::string& bytes);
+
+  // Makes a new input current; stops the run at the depth limit.
+  void push(const std::string& name, std::u16string text, bool libraryText = false);
+  // Reads a whole file; false when it cannot be opened.
+  static bool readFile(const std::string& path, std::string& bytes);
+
+  // Next code unit of the current input, or kEnd at its end.
+  int get() {
+    if (pushedBack_ >= 0) {
+      int c = pushedBack_;
+      pushedBack_ = -1;
+      if (c == u'\n') newLine(*stack_.back());
+      return c;
+    }
+    Input& in = *stack_.back();
+    if (in.pos < in.text.size()) {
+      char16_t c = in.text[in.pos++];
+      if (c == u'\n') newLine(in);
+      return c;
+    }
+    return kEnd;
+  }
+  // A pushed-back line end is not counted until it is read again.
+  void unget(int c) {
+    if (c == kEnd) return;
+    pushedBack_ = c;
+    if (c == u'\n') {
+      --stack_.back()->line;
+      diag_.setLine(stack_.back()->line);
+    }
+  }
+
+  // At kEnd: leaves the finished input. False when the whole stream ended.
+  bool nextInput();
+
+  bool empty() const { return stack_.empty(); }
+  int depth() const { return static_cast<int>(stack_.size()); }
+  int line() const { return stack_.empty() ? 0 : stack_.back()->line; }
+  const std::string& fileName() const { return stack_.back()->name; }
+  int fileNumber() const { return stack_.empty() ? 0 : stack_.back()->fileNumber; }
+  bool inLibraryText() const { return !stack_.empty() && stack_.back()->libraryText; }
+
+ private:
+  struct Input {
+    std::string name;
+    std::u16string text;
+    size_t pos = 0;
+    int line = 1;
+    int fileNumber = 0;
+    bool libraryText = false;
+  };
+
+  void newLine(Input& in) {
+    ++in.line;
+    diag_.setLine(in.line);
+  }
+  void pop();
+
+  Diagnostics& diag_;
+  InputObserver& observer_;
+  std::vector<std::unique_ptr<Input>> stack_;
+  int pushedBack_ = -1;
+};
+
+}  // namespace qelc

@@ -1,0 +1,221 @@
+#include "lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace qelc {
+namespace {
+
+struct Fixture : InputObserver, ConstantLookup {
+  std::map<std::string, std::u16string> constants;
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&buf, &size);
+  Diagnostics diag{stream};
+  SourceInput input{diag, *this};
+  Lexer lexer{input, diag, *this};
+
+  ~Fixture() override {
+    std::fclose(stream);
+    std::free(buf);
+  }
+  int onPushFile(const std::string&) override { return 0; }
+  void onPopFile(int, const std::string&) override {}
+  bool onMainSourceEnd() override { return false; }
+  const std::u16string* constantValue(const std::string& name) override {
+    auto it = constants.find(name);
+    return it == constants.end() ? nullptr : &it->second;
+  }
+  std::vector<Token> lex(const std::string& text) {
+    input.push("t.ks", SourceInput::decode(text));
+    std::vector<Token> out;
+    Token t;
+    do {
+      lexer.next(t);
+      out.push_back(t);
+    } while (t.kind != Tok::Eof);
+    return out;
+  }
+  std::string messages() {
+    std::fflush(stream);
+    return std::string(buf, size);
+  }
+};
+
+std::vector<Tok> kinds(const std::vector<Token>& tokens) {
+  std::vector<Tok> out;
+  for (const Token& t : tokens) out.push_back(t.kind);
+  return out;
+}
+
+TEST(Lexer, OperatorsAndNames) {
+  struct Case {
+    const char* text;
+    std::vector<Tok> expected;
+  } cases[] = {
+      {"a<>b", {Tok::Identifier, Tok::Ne, Tok::Identifier, Tok::Eof}},
+      {"a<=b", {Tok::Identifier, Tok::Le, Tok::Identifier, Tok::Eof}},
+      {"x::y", {Tok::Identifier, Tok::Ass, Tok::Identifier, Tok::Eof}},
+      {"a>=b>c<d", {Tok::Identifier, Tok::Ge, Tok::Identifier, charTok('>'), Tok::Identifier,
+                    charTok('<'), Tok::Identifier, Tok::Eof}},
+      {"i++ j-- += -= *= /= %=", {Tok::Identifier, Tok::PlusPlus, Tok::Identifier, Tok::MinusMinus,
+                                  Tok::AddEq, Tok::SubEq, Tok::MulEq, Tok::DivEq, Tok::ModEq,
+                                  Tok::Eof}},
+      {"x == 1", {Tok::Identifier, charTok('='), charTok('='), Tok::Integer, Tok::Eof}},
+      {"if # comment\nwhile", {Tok::If, Tok::While, Tok::Eof}},
+      {"onhangup endonsignal", {Tok::OnSignal, Tok::EndOnHangup, Tok::Eof}},
+      {"Program _a1 streq", {Tok::Identifier, Tok::Identifier, Tok::StrEq, Tok::Eof}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    EXPECT_EQ(kinds(f.lex(c.text)), c.expected) << c.text;
+  }
+}
+
+TEST(Lexer, NulEndsTheInput) {
+  Fixture f;
+  EXPECT_EQ(kinds(f.lex(std::string("a \0 b", 5))), (std::vector<Tok>{Tok::Identifier, Tok::Eof}));
+}
+
+TEST(Lexer, StringEscapes) {
+  struct Case {
+    std::u16string raw;
+    std::u16string expected;
+  } cases[] = {
+      {u"`41", u"A"},           {u"````", u"``"},       {u"a`u00e9b", u"a\u00e9b"},
+      {u"`zq", u"q"},           {u"`4zq", u"q"},        {u"`n`r`t`q", u"\n\r\t\""},
+      {u"`u12x!", u"!"},        {u"ab`", u"ab"},        {u"`4", u""},
+      {u"`FF", u"\u00ff"},      {u"`ab", u"\u00ab"},    {u"plain", u"plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lexer::applyEscapes(c.raw), c.expected);
+}
+
+TEST(Lexer, UnterminatedStringEndsAtLineEnd) {
+  Fixture f;
+  auto tokens = f.lex("\"abc\nx");
+  ASSERT_EQ(kinds(tokens), (std::vector<Tok>{Tok::String, Tok::Identifier, Tok::Eof}));
+  EXPECT_EQ(tokens[0].text, u"abc");
+  EXPECT_EQ(tokens[1].line, 2);
+  EXPECT_NE(f.messages().find("t.ks(2) : Error: E1003 Closing quote missing from string"),
+            std::string::npos)
+      << f.messages();
+}
+
+TEST(Lexer, Encodings) {
+  struct Case {
+    std::string bytes;
+    std::u16string expected;
+  } cases[] = {
+      {std::string("\xFF\xFE" "a\0b\0", 6), u"ab "},
+      {std::string("a\0b\0", 4), u"ab "},
+      {std::string("ab\xE9", 3), u"ab\u00e9 "},
+      {std::string(), u" "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SourceInput::decode(c.bytes), c.expected);
+}
+
+TEST(Lexer, LongTokens) {
+  Fixture f;
+  std::string digits(70000, '7');
+  auto tokens = f.lex(digits + " " + std::string(70000, 'n') + " z");
+  ASSERT_EQ(kinds(tokens), (std::vector<Tok>{Tok::Integer, Tok::Identifier, Tok::Eof}));
+  EXPECT_EQ(tokens[0].name.size(), 65535u);
+  EXPECT_EQ(tokens[1].name, "z");
+  EXPECT_NE(f.messages().find("E1006 Integer too long"), std::string::npos);
+  EXPECT_NE(f.messages().find("E1005 Identifier too long"), std::string::npos);
+}
+
+TEST(Lexer, ConstantsBecomeStrings) {
+  Fixture f;
+  f.constants["DEBUG"] = u"1";
+  auto tokens = f.lex("DEBUG debug");
+  ASSERT_EQ(kinds(tokens), (std::vector<Tok>{Tok::String, Tok::Identifier, Tok::Eof}));
+  EXPECT_EQ(tokens[0].text, u"1");
+}
+
+TEST(Lexer, ConditionalCompilation) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"$if(DEBUG) a $else b $endif c", {"a", "c"}},
+      {"$if(NOPE) a $else b $end c", {"b", "c"}},
+      {"$if(DEBUG streq \"1\") a $endif", {"a"}},
+      {"$if(DEBUG streq \"2\") a $endif z", {"z"}},
+      {"$if(NOPE strneq \"1\") a $endif", {"a"}},
+      {"$if(LEVEL streq 5) a $endif", {"a"}},
+      {"$if(NOPE) $if(DEBUG) a $else b $endif c $else d $endif e", {"d", "e"}},
+      {"$if(DEBUG) $if(NOPE) a $else b $endif c $endif e", {"b", "c", "e"}},
+      {"$else a $end b", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.constants["DEBUG"] = u"1";
+    f.constants["LEVEL"] = u"5";
+    std::vector<std::string> names;
+    for (const Token& t : f.lex(c.text))
+      if (t.kind == Tok::Identifier) names.push_back(t.name);
+    EXPECT_EQ(names, c.names) << c.text;
+    EXPECT_EQ(f.messages(), "") << c.text;
+  }
+}
+
+TEST(Lexer, BadDollarCommand) {
+  Fixture f;
+  f.lex("$foo a");
+  EXPECT_NE(f.messages().find("Error: Badly formatted $ command"), std::string::npos);
+}
+
+TEST(Lexer, NestingErrorsStop) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"if\nwhile\nendif", "t.ks(3) : Error: E1071 Nesting error: t.ks(2) Unmatched while"},
+      {"program\nif\nendwhile", "E1072 Unmatched 'endwhile', or t.ks(2) Unmatched if"},
+      {"endif", "E1070 Nesting error: unmatched 'endif'"},
+      {"if\nfunc", "E1073 t.ks(1): 'func', 'event', 'onsignal' or 'onhangup', unmatched 'if'"},
+      {"$if(X) while $endif end", ""},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    bool stopped = false;
+    try {
+      f.lex(c.text);
+    } catch (const CompileStop&) {
+      stopped = true;
+    }
+    EXPECT_EQ(stopped, *c.message != 0) << c.text;
+    EXPECT_NE(f.messages().find(c.message), std::string::npos) << f.messages();
+  }
+}
+
+TEST(Lexer, TooDeepNestingStops) {
+  Fixture f;
+  std::string text;
+  for (int k = 0; k < 33; ++k) text += "while ";
+  EXPECT_THROW(f.lex(text), CompileStop);
+  EXPECT_NE(f.messages().find("E1069 Nesting too deep"), std::string::npos);
+}
+
+TEST(Lexer, IncludeErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"include \"defs.ks\"", "E1050 Cannot find include file 'defs.ks'"},
+      {"include x", "E1049 'include' must be followed by file name in quotes"},
+      {"include \"C:\\defs.ks\"", "E1050 Cannot find include file 'C:\\defs.ks'"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.lex(c.text);
+    EXPECT_NE(f.messages().find(c.message), std::string::npos) << f.messages();
+  }
+}
+
+}  // namespace
+}  // namespace qelc
