@@ -29,14 +29,52 @@ namespace {
 int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 int PidfdKill(int pidfd, int sig) { return int(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
 
+// Reaps the child behind 'pidfd' if it has ended; false while it runs.
+bool Reap(int pidfd, siginfo_t* info) {
+  *info = siginfo_t{};
+  if (waitid(P_PIDFD, id_t(pidfd), info, WEXITED | WNOHANG) < 0) return errno != EINTR;
+  return info->si_pid != 0;
+}
+
+// Children whose handles were closed while they ran: reaped on later spawns
+// and closes, so unwaited children do not pile up as zombies.
+class Orphans {
+ public:
+  static Orphans& Get() {
+    static Orphans* o = new Orphans;
+    return *o;
+  }
+  void Add(int pidfd) {
+    std::lock_guard lock(m_);
+    pidfds_.push_back(pidfd);
+  }
+  void Sweep() {
+    std::lock_guard lock(m_);
+    std::erase_if(pidfds_, [](int fd) {
+      siginfo_t info;
+      if (!Reap(fd, &info)) return false;
+      close(fd);
+      return true;
+    });
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<int> pidfds_;
+};
+
 // Exit codes of processes ended by a signal follow the shell: 128 + signal.
 class ProcessObject : public KernelObject {
  public:
   ProcessObject(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
   ~ProcessObject() override {
     DWORD code;
-    ExitCode(&code);   // reaps an ended child
-    close(pidfd_);
+    if (ExitCode(&code) && code == STILL_ACTIVE && !reaped_) {
+      Orphans::Get().Add(pidfd_);
+    } else {
+      close(pidfd_);
+    }
+    Orphans::Get().Sweep();
   }
   int PollFd() const override { return pidfd_; }
   DWORD TryAcquire() override {
@@ -47,9 +85,10 @@ class ProcessObject : public KernelObject {
   bool ExitCode(DWORD* code) {
     std::lock_guard lock(m_);
     if (!reaped_) {
-      siginfo_t info{};
-      if (waitid(P_PIDFD, id_t(pidfd_), &info, WEXITED | WNOHANG) < 0) return false;
-      if (info.si_pid == 0) {
+      siginfo_t info;
+      bool ended = Reap(pidfd_, &info);
+      if (ended && info.si_pid == 0) return false;   // waited for elsewhere
+      if (!ended) {
         *code = STILL_ACTIVE;
         return true;
       }
@@ -185,6 +224,7 @@ HANDLE Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  Orphans::Get().Sweep();
   std::string program = FindProgram(argv[0]);
   if (program.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <string>
@@ -187,6 +188,27 @@ TEST_F(Spawning, RunningProcessIsStillActiveUntilTerminated) {
   CloseHandle(h);
   EXPECT_FALSE(plat::GetExitCode(h, &code));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// 'Z' for a zombie, 0 once the process is gone.
+char ProcessState(int pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char state = '?';
+  std::fscanf(f, "%*d %*s %c", &state);
+  std::fclose(f);
+  return state;
+}
+
+TEST_F(Spawning, ClosedUnwaitedChildrenAreReaped) {
+  HANDLE h = plat::Spawn({"sleep", "0.2"});
+  ASSERT_TRUE(h);
+  int pid = plat::ProcessId(h);
+  CloseHandle(h);
+  for (int i = 0; i < 3000 && ProcessState(pid) != 'Z' && ProcessState(pid) != 0; ++i) Sleep(10);
+  DWORD code;
+  EXPECT_EQ(Run({"true"}, &code), "");
+  EXPECT_EQ(ProcessState(pid), 0) << "no zombie left behind";
 }
 
 TEST(Time, TickCountIsMonotonicMilliseconds) {
