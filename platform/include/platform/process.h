@@ -21,13 +21,14 @@ struct SpawnOptions {
   int stderrFd = -1;
   std::vector<std::string> extraEnv;   // "NAME=value" added to the environment
 };
-// Looks the program up like Windows: as given, then with the module-name map,
-// then on PATH. Returns a process handle (waitable), or nullptr with the last
-// error set.
+// Looks the program up like Windows: as given, then without ".exe" (also in
+// lower case); a bare name beside the running program, then on PATH. Returns
+// a process handle (waitable), or nullptr with the last error set.
 HANDLE Spawn(const std::vector<std::string>& argv, const SpawnOptions& opt = {});
 HANDLE SpawnCommandLine(std::string_view cmdline, const SpawnOptions& opt = {});
 int ProcessId(HANDLE process);
-// Exit code once ended; STILL_ACTIVE (259) while running.
+// Exit code once ended; STILL_ACTIVE (259) while running. A process ended by a
+// signal gives 128 + the signal, or the code given to TerminateProcessHandle.
 bool GetExitCode(HANDLE process, DWORD* code);
 bool TerminateProcessHandle(HANDLE process, DWORD code);
 

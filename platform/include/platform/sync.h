@@ -1,7 +1,9 @@
 // Kernel objects: events, named mutexes and semaphores across processes
 // (robust process-shared objects in POSIX shared memory; a dead owner gives
 // WAIT_ABANDONED, which callers treat as success), named shared memory, and
-// the generic waits. Names live in a per-user namespace under the runtime dir.
+// the generic waits. Names live in a per-user namespace (POSIX shared memory
+// "/qel-<uid>-<name>"; "Global\" and "Local\" name the same namespace); a
+// named object lasts while any process of the user has a handle to it.
 #pragma once
 #include "platform/wintypes.h"
 #include <mutex>
