@@ -45,6 +45,7 @@ TEST(CommandLine, SplitsByWindowsRules) {
       {R"(p "a""b")", {"p", R"(a"b)"}},
       {R"(p """a b""")", {"p", R"("a)", R"(b")"}},
       {R"(p """")", {"p", R"(")"}},
+      {R"(p a"b"" c d)", {"p", R"(ab")", "c", "d"}},   // the third quote of a run is literal
       {R"(p "unterminated arg)", {"p", "unterminated arg"}},
       {R"("unterminated program)", {"unterminated program"}},
       {R"(p trailing\)", {"p", R"(trailing\)"}},
