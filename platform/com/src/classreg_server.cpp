@@ -1,0 +1,89 @@
+// The server side: self-registration and the class factory.
+#include "com/classreg.h"
+
+#include "platform/registry.h"
+
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace com {
+namespace {
+
+bool Set(const std::string& key, const std::string& name, const std::string& value) {
+  return plat::RegSetString(HKEY_CLASSES_ROOT, key, name, value);
+}
+
+class ClassFactory final : public IClassFactory {
+ public:
+  explicit ClassFactory(CreateFunction create) : create_(create) {}
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return refs_.Add(); }
+  ULONG Release() override {
+    ULONG n = refs_.Sub();
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return create_(iid, out);
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  ~ClassFactory() = default;
+  RefCount refs_;
+  CreateFunction create_;
+};
+
+}  // namespace
+
+HRESULT RegisterClassObject(const ClassRegistration& reg, const std::string& modulePath) {
+  std::string key = "CLSID\\" + GuidToString(reg.clsid);
+  bool ok = Set(key, "", reg.description) && Set(key + "\\InprocServer32", "", modulePath);
+  if (!reg.progIds.empty()) ok = ok && Set(key + "\\ProgID", "", reg.progIds.front().progId);
+  if (!IsNullGuid(reg.typeLib)) ok = ok && Set(key + "\\TypeLib", "", GuidToString(reg.typeLib));
+  for (const ProgIdEntry& p : reg.progIds) {
+    ok = ok && Set(p.progId, "", reg.description) &&
+         Set(p.progId + "\\CLSID", "", GuidToString(reg.clsid));
+    if (!p.curVer.empty())
+      ok = ok && Set(p.progId + "\\CurVer", "", p.curVer) &&
+           Set(key + "\\VersionIndependentProgID", "", p.progId);
+  }
+  return ok ? S_OK : SELFREG_E_CLASS;
+}
+
+HRESULT UnregisterClassObject(const ClassRegistration& reg) {
+  RegDeleteKey(HKEY_CLASSES_ROOT, ("CLSID\\" + GuidToString(reg.clsid)).c_str());
+  for (const ProgIdEntry& p : reg.progIds) RegDeleteKey(HKEY_CLASSES_ROOT, p.progId.c_str());
+  return S_OK;
+}
+
+std::string ModulePathOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  char full[PATH_MAX];
+  return realpath(info.dli_fname, full) ? std::string(full) : std::string(info.dli_fname);
+}
+
+HRESULT MakeClassFactory(CreateFunction create, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  auto* f = new ClassFactory(create);
+  HRESULT hr = f->QueryInterface(iid, out);
+  f->Release();
+  return hr;
+}
+
+}  // namespace com
