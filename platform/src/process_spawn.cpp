@@ -147,7 +147,10 @@ std::string FindProgram(const std::string& name) {
   if (name.find_first_of("/\\") != std::string::npos) return {};
   std::string exe = plat::ExecutablePath();
   std::string dirs = exe.substr(0, exe.rfind('/'));
-  if (const char* path = getenv("PATH")) dirs += ":" + std::string(path);
+  if (const char* path = getenv("PATH")) {
+    dirs += ':';
+    dirs += path;
+  }
   for (const auto& n : names) {
     std::size_t start = 0;
     while (start <= dirs.size()) {
