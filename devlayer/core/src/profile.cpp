@@ -165,7 +165,7 @@ bool CProfile::GetCd(int* elements, int max, int* depth) {
 
 // Attached on every use: after the layer's last release the next use loads
 // the profile files again.
-CProfileStore* CProfile::Store() { return CProfileStore::Attach(*this, m_bCreateMode); }
+CProfileStore* CProfile::Store() { return GetProfileStore(*this, m_bCreateMode); }
 
 PROFILEENTRY CProfile::Key(int regid, REGTYPE type) const {
   PROFILEENTRY key{};

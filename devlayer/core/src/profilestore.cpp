@@ -38,7 +38,7 @@ PROFILEENTRY MakeProfileEntry(const PROFILEENTRY& key, int32_t type, int32_t val
   return e;
 }
 
-CProfileStore* CProfileStore::Attach(CProfile& profile, bool createMode) {
+CProfileStore* GetProfileStore(CProfile& profile, bool createMode) {
   CCritSecLock lock(s_storeLock);
   if (s_attached) return s_store;
   try {

@@ -14,10 +14,6 @@ class CProfileStore {
   using EntrySet = std::set<PROFILEENTRY, ProfileEntryOrder>;
   static constexpr int kMaxString = 4095;
 
-  // The store of the process, loaded from the profile's files on first use
-  // (unless createMode) and again on the first use after Destroy. Null only
-  // when it could not be allocated.
-  static CProfileStore* Attach(CProfile& profile, bool createMode);
   // Frees the contents; the store itself stays for the objects that know it.
   static void Destroy();
 
@@ -44,9 +40,17 @@ class CProfileStore {
   bool CheckType(const PROFILEENTRY& e, REGTYPE wanted) const;
   bool Replace(const PROFILEENTRY& entry);
 
+  friend CProfileStore* GetProfileStore(CProfile& profile, bool createMode);
+
   EntrySet m_psetProfile;
   std::vector<std::string> m_pvecStrVal;
 };
+
+// The store of the process, loaded from the profile's files on first use
+// (unless createMode) and again on the first use after Destroy; a load that
+// fails is reported and leaves the store empty. Null only when it could not
+// be allocated.
+CProfileStore* GetProfileStore(CProfile& profile, bool createMode);
 
 // A clean entry: the key's path (elements beyond the depth zero), type, value.
 PROFILEENTRY MakeProfileEntry(const PROFILEENTRY& key, int32_t type, int32_t value);

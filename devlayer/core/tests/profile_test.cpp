@@ -352,6 +352,28 @@ TEST_F(Profile, SaveReplacesTheFilesWhole) {
   EXPECT_EQ(v, 0);
 }
 
+// A save that cannot replace both files leaves the old ones whole.
+TEST_F(Profile, FailedSaveLeavesThePreviousFiles) {
+  CProfile p;
+  ASSERT_TRUE(p.SetInt(REGID_TechCount, 1));
+  ASSERT_TRUE(p.Save());
+  const std::string oldBin = ReadBytes(Bin());
+  fs::remove(Str());
+  fs::create_directory(Str());   // cannot be replaced by a file
+  ASSERT_TRUE(p.SetInt(REGID_TechCount, 2));
+  EXPECT_FALSE(p.Save());
+  EXPECT_EQ(LastError(), 67015);
+  EXPECT_EQ(ReadBytes(Bin()), oldBin);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(ProfileDir())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);   // no temporary file left
+
+  fs::remove_all(ProfileDir());
+  WriteBytes(ProfileDir(), "a file where the directory belongs");
+  EXPECT_FALSE(p.Save());
+  EXPECT_EQ(LastError(), 67014);
+}
+
 TEST_F(Profile, ObjectsShareTheStore) {
   CProfile a, b;
   ASSERT_TRUE(a.SetInt(REGID_TechCount, 11));
