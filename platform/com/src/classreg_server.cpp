@@ -56,7 +56,7 @@ HRESULT RegisterClassObject(const ClassRegistration& reg, const std::string& mod
   if (!reg.progIds.empty()) ok = ok && Set(key + "\\ProgID", "", reg.progIds.front().progId);
   if (!IsNullGuid(reg.typeLib)) ok = ok && Set(key + "\\TypeLib", "", GuidToString(reg.typeLib));
   for (const ProgIdEntry& p : reg.progIds) {
-    ok = ok && Set(p.progId, "", reg.description) &&
+    ok = ok && Set(p.progId, "", p.description.empty() ? reg.description : p.description) &&
          Set(p.progId + "\\CLSID", "", GuidToString(reg.clsid));
     if (!p.curVer.empty())
       ok = ok && Set(p.progId + "\\CurVer", "", p.curVer) &&

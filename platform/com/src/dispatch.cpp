@@ -127,6 +127,8 @@ void FillFromErrorInfo(HRESULT hr, EXCEPINFO* e) {
 
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids) {
   if (!names || !ids || count == 0) return E_INVALIDARG;
+  for (UINT i = 0; i < count; ++i)
+    if (!names[i]) return E_INVALIDARG;
   const DispMember* found = nullptr;
   for (UINT i = 0; i < table.count && !found; ++i)
     if (SameName(table.members[i].name, names[0])) found = &table.members[i];

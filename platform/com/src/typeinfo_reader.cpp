@@ -62,18 +62,28 @@ class Parser {
   bool Finish(std::string& error) {
     if (!seenHeader_) return Fail(error, "not a type-information file");
     for (TypeInterface& i : lib_.interfaces)
-      for (TypeMember& m : i.members)
-        if (m.vt == VT_PTR) {
-          const TypeInterface* target = lib_.FindInterface(m.refType);
-          if (!target) return Fail(error, "unknown interface '" + m.refType + "'");
-          m.resultIid = target->iid;
-        }
+      for (TypeMember& m : i.members) {
+        if (!Resolvable(m.vt, m.refType, error)) return false;
+        for (const TypeParam& p : m.params)
+          if (!Resolvable(p.vt, p.refType, error)) return false;
+        if (m.vt == VT_PTR) m.resultIid = lib_.FindInterface(m.refType)->iid;
+      }
+    for (const TypeCoClass& c : lib_.coclasses)
+      for (const TypeImplemented& t : c.interfaces)
+        if (!lib_.FindInterface(t.interfaceName))
+          return Fail(error, "unknown interface '" + t.interfaceName + "'");
     return true;
   }
 
  private:
   std::string_view Field(std::size_t i) const { return i < f_.size() ? f_[i] : std::string_view(); }
   std::string Help(std::size_t i) const { return std::string(Field(i)); }
+
+  bool Resolvable(VARTYPE vt, const std::string& ref, std::string& error) const {
+    if (vt == VT_PTR && !lib_.FindInterface(ref)) return Fail(error, "unknown interface '" + ref + "'");
+    if (vt == VT_USERDEFINED && !lib_.FindEnum(ref)) return Fail(error, "unknown enum '" + ref + "'");
+    return true;
+  }
 
   static bool Fail(std::string& error, const std::string& what) {
     error = what;

@@ -121,7 +121,7 @@ TEST_F(Generator, WritesTypeInformation) {
 
   std::string source;
   ASSERT_TRUE(plat::ReadWholeFile(dir + "/obj_dispatch.cpp", source));
-  EXPECT_NE(source.find("{\"L.C\", \"L.C.2\"}"), std::string::npos);
+  EXPECT_NE(source.find("{\"L.C\", \"L.C.2\", \"\"}"), std::string::npos);
 }
 
 }  // namespace

@@ -70,6 +70,10 @@ TEST_F(Objects, RegistrationWritesTheClassKeys) {
   EXPECT_EQ(value, "QelTest.Counter.1");
   ASSERT_TRUE(plat::RegGetString(HKEY_CLASSES_ROOT, "QelTest.Counter\\CurVer", "", value));
   EXPECT_EQ(value, "QelTest.Counter.1");
+  ASSERT_TRUE(plat::RegGetString(HKEY_CLASSES_ROOT, "QelTest.Counter", "", value));
+  EXPECT_EQ(value, "Sample Counter");
+  ASSERT_TRUE(plat::RegGetString(HKEY_CLASSES_ROOT, "OldMaker.Counter", "", value));
+  EXPECT_EQ(value, "Counter of the old maker");
 
   bool listed = false;
   for (const com::RegisteredClass& c : com::RegisteredClasses())

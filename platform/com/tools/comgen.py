@@ -22,7 +22,7 @@ Description file (UTF-8, one declaration per line, '#' starts a comment):
     end
 
     coclass <Name> {<CLSID>} ["help"]
-      progid <ProgID> [curver=<ProgID>]   # the first is the class's own
+      progid <ProgID> [curver=<ProgID>] ["description"]   # the first is the class's own
       implements <Interface> [default] [source]
     end
 
@@ -319,9 +319,9 @@ def parse_member(iface, line):
 
 
 def parse_coclass_line(c, line):
-    m = re.fullmatch(r"progid\s+(?P<p>[A-Za-z0-9_.]+)(?:\s+curver=(?P<cur>[A-Za-z0-9_.]+))?", line)
+    m = re.fullmatch(r"progid\s+(?P<p>[A-Za-z0-9_.]+)(?:\s+curver=(?P<cur>[A-Za-z0-9_.]+))?%s" % HELP_RE, line)
     if m:
-        c.progids.append((m.group("p"), m.group("cur") or ""))
+        c.progids.append((m.group("p"), m.group("cur") or "", m.group("help") or ""))
         return
     m = re.fullmatch(r"implements\s+(?P<name>%s)(?P<flags>(?:\s+(?:default|source))*)" % NAME_RE, line)
     if m:
@@ -366,8 +366,12 @@ def guid_init(g):
     return "{0x%s, 0x%s, 0x%s, {%s}}" % (h[0], h[1], h[2], ", ".join("0x" + d4[i:i + 2] for i in range(0, 16, 2)))
 
 
+def cstr(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
 def u16(text):
-    return 'u"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+    return "u" + cstr(text)
 
 
 def iid_name(iface):
@@ -485,7 +489,7 @@ def typeinfo(lib):
                 t.append("param\t%s\t%s%s" % (p.name, p.type.info, flags))
     for c in lib.coclasses:
         t.append("coclass\t%s\t%s\t%s" % (c.name, c.clsid, c.help))
-        t += ["progid\t%s" % p for p, _ in c.progids]
+        t += ["progid\t%s" % p[0] for p in c.progids]
         t += ["implements\t%s%s" % (n, "".join("\t" + f for f in ("default", "source") if f in flags))
               for n, flags in c.implements]
     return "\n".join(t) + "\n"
@@ -625,8 +629,8 @@ def exports(lib):
     e = ["", "namespace {", "", "std::vector<com::ClassRegistration> Registrations() {",
          "  std::vector<com::ClassRegistration> r;"]
     for c in lib.coclasses:
-        progids = ", ".join('{"%s", "%s"}' % p for p in c.progids)
-        e.append('  r.push_back({CLSID_%s, "%s", {%s}, LIBID_%s});' % (c.name, c.help, progids, lib.name))
+        progids = ", ".join("{%s, %s, %s}" % tuple(cstr(x) for x in p) for p in c.progids)
+        e.append("  r.push_back({CLSID_%s, %s, {%s}, LIBID_%s});" % (c.name, cstr(c.help), progids, lib.name))
     e += ["  return r;", "}", "", "}  // namespace", "",
           'extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {',
           "  if (!out) return E_POINTER;", "  *out = nullptr;"]
@@ -634,7 +638,8 @@ def exports(lib):
         e.append("  if (clsid == CLSID_%s) return com::MakeClassFactory(&%s_CreateInstance, iid, out);" % (c.name, c.name))
     e += ["  return CLASS_E_CLASSNOTAVAILABLE;", "}", "",
           'extern "C" HRESULT DllRegisterServer() {',
-          "  std::string path = com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));",
+          "  // An object of this library names it (a global symbol might be another library's).",
+          "  std::string path = com::ModulePathOf(kTypeInfo);",
           "  for (const com::ClassRegistration& r : Registrations()) {",
           "    HRESULT hr = com::RegisterClassObject(r, path);",
           "    if (FAILED(hr)) return hr;", "  }", "  return S_OK;", "}", "",

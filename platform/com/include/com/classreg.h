@@ -49,7 +49,8 @@ namespace com {
 
 struct ProgIdEntry {
   std::string progId;
-  std::string curVer;   // set for a version-independent ProgID
+  std::string curVer;        // set for a version-independent ProgID
+  std::string description;   // empty: the class's description
 };
 
 struct ClassRegistration {
