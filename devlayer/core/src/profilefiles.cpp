@@ -268,7 +268,7 @@ bool EnsureDirectory(const char* root) {
   return false;
 }
 
-bool DeleteFile(const char* name, int code) {
+bool RemoveProfileFile(const char* name, int code) {
   if (unlink(DiskPathOf(name, false).c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
   plat::SetLastErrorFromErrno();
   FILE_ERRSTORE();
@@ -321,7 +321,7 @@ bool WriteProfileFiles(const ProfileFileNames& names, const CProfileStore::Entry
 }
 
 bool DeleteProfileFiles(const ProfileFileNames& names) {
-  const bool bin = DeleteFile(names.bin, 30);
-  const bool str = DeleteFile(names.str, 31);
+  const bool bin = RemoveProfileFile(names.bin, 30);
+  const bool str = RemoveProfileFile(names.str, 31);
   return bin && str;
 }

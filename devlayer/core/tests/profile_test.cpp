@@ -1,6 +1,7 @@
 // The profile tree, its store and its two files.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <algorithm>
 #include <sstream>
 #include <cstring>
@@ -77,6 +78,13 @@ std::string ReaderScript() {
 std::vector<std::vector<int>> g_walk;
 
 void Collect(CProfile&, int* const path, int depth) { g_walk.emplace_back(path, path + depth); }
+
+// Reads the entry it is handed, as a walk's callback may.
+void Collect2(CProfile& profile, int* const path, int depth) {
+  REGTYPE type;
+  EXPECT_TRUE(profile.Cd(path, depth - 1));
+  EXPECT_TRUE(profile.GetType(path[depth - 1], &type));
+}
 
 class Profile : public LayerEnv {
  protected:
@@ -394,6 +402,32 @@ TEST_F(Profile, UseAfterTheStoreIsFreedLoadsTheFilesAgain) {
   int v = 0;
   EXPECT_TRUE(p.GetInt(REGID_TechCount, &v));
   EXPECT_EQ(v, 4);
+}
+
+// Objects on several threads write and walk the one store at once.
+TEST_F(Profile, ThreadsShareTheStoreSafely) {
+  ASSERT_TRUE(CProfile().Create());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      CTechProfile p;
+      for (int i = 0; i < 200; ++i) {
+        p.SetDevStr(TECHTYPE_SimMedia, t, REGID_Description, ("d" + std::to_string(i)).c_str());
+        p.SetDevInt(TECHTYPE_SimMedia, t, static_cast<REGID>(REGID_DriverVersionMajor + i % 6), i);
+        if (i % 50 == 0) p.Traverse(&Collect2);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  CTechProfile p;
+  char buf[8];
+  int needed = 0;
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_TRUE(p.GetDevStr(TECHTYPE_SimMedia, t, REGID_Description, buf, sizeof buf, &needed));
+    EXPECT_STREQ(buf, "d199");
+  }
+  EXPECT_EQ(Walk(p).size(), 4u * 7u);
+  EXPECT_EQ(Errors(), 0);
 }
 
 TEST_F(Profile, WalksRestoreTheCurrentDirectory) {
