@@ -38,6 +38,20 @@ std::string ExecutableBaseName();
 }  // namespace plat
 
 constexpr DWORD STILL_ACTIVE = 259;
+
+// Threads as waitable handles: signalled when the thread has ended; the exit
+// code is the start routine's result (STILL_ACTIVE while it runs).
+constexpr DWORD CREATE_SUSPENDED = 0x4;
+using LPTHREAD_START_ROUTINE = DWORD (*)(void* param);
+HANDLE CreateThread(void* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start, void* param,
+                    DWORD flags, DWORD* threadId);
+// Previous suspend count; the thread starts when it reaches 0. (DWORD)-1 on failure.
+DWORD ResumeThread(HANDLE thread);
+BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
+namespace plat {
+// A handle to the calling thread (any thread), signalled when it ends.
+HANDLE OpenCurrentThread();
+}  // namespace plat
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
 void Sleep(DWORD ms);
