@@ -34,6 +34,10 @@ std::string WindowsDirFile(std::string_view name);
 // rename it over the old one. Returns false (errno set) on failure; the old
 // file is then untouched.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
+// Test hook called with the complete temporary file just before the rename
+// (nullptr removes it); lets a test stop a write at its most fragile point.
+using AtomicWriteHook = void (*)(const std::string& tempPath);
+void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 }  // namespace plat

@@ -1,7 +1,8 @@
 // File-backed registry: HKEY_LOCAL_MACHINE -> <windir>/registry/machine.reg,
-// HKEY_CURRENT_USER -> ${XDG_CONFIG_HOME}/qel/user.reg, HKEY_CLASSES_ROOT ->
-// <windir>/registry/classes.reg. Text files of key paths and typed values,
-// locked and replaced atomically on every change.
+// HKEY_CURRENT_USER -> <windir>/user.reg (that is ${XDG_CONFIG_HOME}/qel/user.reg
+// unless $QEL_WINDIR moves it), HKEY_CLASSES_ROOT -> <windir>/registry/classes.reg.
+// Text files of key paths and typed values, locked and replaced atomically on
+// every change.
 #pragma once
 #include "platform/wintypes.h"
 #include <string>
@@ -15,6 +16,7 @@ HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(std::uintptr_t{0x80000002
 
 constexpr DWORD REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4,
                 REG_MULTI_SZ = 7, REG_QWORD = 11;
+constexpr DWORD REG_CREATED_NEW_KEY = 1, REG_OPENED_EXISTING_KEY = 2;   // RegCreateKeyEx disposition
 constexpr DWORD KEY_READ = 0x20019, KEY_WRITE = 0x20006, KEY_ALL_ACCESS = 0xF003F;
 
 // Results are Windows error numbers (ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2,

@@ -1,0 +1,263 @@
+#include "platform/error.h"
+#include "platform/ini.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "temp_windir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace plat;
+
+class IniTest : public TempWindirTest {
+protected:
+    std::string Get(const char* section, const char* key, const char* def = "", DWORD size = 256) {
+        std::string buf(size, '#');
+        DWORD n = GetPrivateProfileString(section, key, def, buf.data(), size, file_.c_str());
+        return buf.substr(0, n);
+    }
+    // A list result: the strings between the NULs.
+    static std::string Joined(const std::string& buf, DWORD n) {
+        std::string out = buf.substr(0, n);
+        for (auto& c : out)
+            if (c == '\0') c = '|';
+        return out;
+    }
+    std::string file_ = "Test.ini";
+};
+
+TEST_F(IniTest, ReadsAnsiFileAndRewritesItAsAnsi) {
+    std::string original = "; settings\r\n[Sect]\r\nName=Zo\xEB \x80\r\n\r\n[Other]\r\nA=1\r\n";
+    WriteBytes(windir_ + "/Test.ini", original);
+    EXPECT_EQ(Get("sect", "NAME"), "Zo\xC3\xAB \xE2\x82\xAC");
+    ASSERT_TRUE(WritePrivateProfileString("SECT", "New", "\xC3\xA9\xE2\x82\xAC", file_.c_str()));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"),
+              "; settings\r\n[Sect]\r\nName=Zo\xEB \x80\r\nNew=\xE9\x80\r\n\r\n[Other]\r\nA=1\r\n");
+    EXPECT_EQ(Get("Sect", "new"), "\xC3\xA9\xE2\x82\xAC");
+}
+
+TEST_F(IniTest, ReadsUtf16FileAndRewritesItAsUtf16) {
+    WriteBytes(windir_ + "/Test.ini", Utf16File(u"[Sect]\r\nName=Zo\u00EB \u20AC\r\n"));
+    EXPECT_EQ(Get("SECT", "name"), "Zo\xC3\xAB \xE2\x82\xAC");
+    char16_t wbuf[32];
+    EXPECT_EQ(GetPrivateProfileStringW(u"sect", u"Name", u"", wbuf, 32, u"test.INI"), 5u);
+    EXPECT_EQ(std::u16string(wbuf), u"Zo\u00EB \u20AC");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Sect", u"Japan", u"\u65E5\u672C", u"Test.ini"));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"),
+              Utf16File(u"[Sect]\r\nName=Zo\u00EB \u20AC\r\nJapan=\u65E5\u672C\r\n"));
+}
+
+TEST_F(IniTest, NewFileIsAnsiAndLfFilesStayLf) {
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "\xC3\xA9", "fresh.ini"));
+    EXPECT_EQ(ReadBytes(windir_ + "/fresh.ini"), "[S]\r\nK=\xE9\r\n");
+    WriteBytes(windir_ + "/unix.ini", "[a]\nx=1\n");
+    ASSERT_TRUE(WritePrivateProfileString("b", "y", "2", "unix.ini"));
+    EXPECT_EQ(ReadBytes(windir_ + "/unix.ini"), "[a]\nx=1\n[b]\ny=2\n");
+}
+
+TEST_F(IniTest, NamesMatchWithoutRegardToCase) {
+    WriteBytes(windir_ + "/Test.ini", "[Profile]\r\nPath=/data\r\n[\xC9t\xE9]\r\nCl\xE9=v\r\n");   // ANSI
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } const cases[] = {
+        {"Profile", "Path", "/data"}, {"PROFILE", "path", "/data"}, {" profile ", "PATH ", "/data"},
+        {"\xC3\xA9T\xC3\x89", "CL\xC3\x89", "v"}, {"Profile", "Paths", "dflt"}, {"Profiles", "Path", "dflt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key, "dflt"), c.value) << c.section << "/" << c.key;
+    // The file is found without regard to case too, and a write keeps its name.
+    EXPECT_EQ(IniGet("TEST.INI", "profile", "path"), "/data");
+    ASSERT_TRUE(IniSet("test.ini", "PROFILE", "PATH", "/new"));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[Profile]\r\nPath=/new\r\n[\xC9t\xE9]\r\nCl\xE9=v\r\n");
+}
+
+TEST_F(IniTest, ValuesAreTrimmedUnquotedAndCommentsSkipped) {
+    WriteBytes(windir_ + "/Test.ini",
+               "top=ignored\n[S]\n; Key=comment\n  Spaced  =  a b  \nQ=\"quoted \"\nS='single'\n"
+               "M=\"mixed'\nInner=a \"b\" c\nEmpty=\nBare line\n#hash=1\nDup=first\nDup=second\n");
+    struct Case {
+        const char* key;
+        const char* value;
+    } const cases[] = {
+        {"Spaced", "a b"},  {"Q", "quoted "},           {"S", "single"},    {"M", "\"mixed'"},
+        {"Inner", "a \"b\" c"}, {"Empty", ""},          {"Bare line", ""},  {"#hash", "1"},
+        {"Dup", "first"},   {"; Key", "<none>"},        {"top", "<none>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Get("S", c.key, "<none>"), c.value) << c.key;
+    // A default loses its trailing blanks.
+    EXPECT_EQ(Get("S", "missing", "  def  "), "  def");
+    std::string buf(256, '#');
+    DWORD n = GetPrivateProfileSection("s", buf.data(), 256, file_.c_str());
+    EXPECT_EQ(Joined(buf, n), "Spaced=a b|Q=\"quoted \"|S='single'|M=\"mixed'|Inner=a \"b\" c|Empty=|Bare line|"
+                              "#hash=1|Dup=first|Dup=second|");
+    EXPECT_EQ(buf[n], '\0');
+}
+
+TEST_F(IniTest, IntegersFollowTheWindowsReading) {
+    WriteBytes(windir_ + "/Test.ini", "[N]\na=42\nb=-5\nc=abc\nd=\ne= 7x\nf=\"12\"\n");
+    struct Case {
+        const char* key;
+        UINT value;
+    } const cases[] = {
+        {"a", 42}, {"b", UINT(-5)}, {"c", 0}, {"d", 99}, {"e", 7}, {"f", 12}, {"missing", 99},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("n", c.key, 99, file_.c_str()), c.value) << c.key;
+    EXPECT_EQ(GetPrivateProfileIntW(u"N", u"A", 0, u"Test.ini"), 42u);
+    EXPECT_EQ(IniGetInt("Test.ini", "N", "b", 0), -5);
+    EXPECT_EQ(IniGetInt("Test.ini", "N", "none", 8), 8);
+}
+
+TEST_F(IniTest, BufferTruncationRules) {
+    WriteBytes(windir_ + "/Test.ini", "[Alpha]\nk1=abcdef\nk2=x\n[Beta]\n[Gamma]\n");
+    struct Case {
+        const char* section;   // nullptr: section names
+        const char* key;       // nullptr: key names
+        DWORD size;
+        DWORD result;
+        std::string buffer;    // the first 'result' characters plus what follows, '|' for NUL
+    } const cases[] = {
+        {"Alpha", "k1", 7, 6, "abcdef|"},
+        {"Alpha", "k1", 6, 5, "abcde|"},
+        {"Alpha", "k1", 1, 0, "|"},
+        {"Alpha", "nokey", 3, 2, "de|"},   // the default "def" is cut the same way
+        {nullptr, nullptr, 32, 17, "Alpha|Beta|Gamma||"},
+        {nullptr, nullptr, 18, 17, "Alpha|Beta|Gamma||"},
+        {nullptr, nullptr, 17, 15, "Alpha|Beta|Gamm||"},
+        {nullptr, nullptr, 8, 6, "Alpha|||"},
+        {nullptr, nullptr, 4, 2, "Al||"},
+        {nullptr, nullptr, 2, 0, "||"},
+        {"Alpha", nullptr, 7, 6, "k1|k2||"},
+        {"Alpha", nullptr, 6, 4, "k1|k||"},
+        {"Beta", nullptr, 8, 0, "||"},
+    };
+    for (const auto& c : cases) {
+        std::string buf(64, '#');
+        DWORD n = GetPrivateProfileString(c.section, c.key, "def", buf.data(), c.size, file_.c_str());
+        EXPECT_EQ(n, c.result) << (c.section ? c.section : "(names)") << " size " << c.size;
+        EXPECT_EQ(Joined(buf, DWORD(c.buffer.size())), c.buffer) << (c.section ? c.section : "(names)") << " size " << c.size;
+        EXPECT_EQ(buf[c.size], '#') << "wrote past the buffer";
+    }
+    std::string buf(64, '#');
+    EXPECT_EQ(GetPrivateProfileSection("Alpha", buf.data(), 10, file_.c_str()), 8u);
+    EXPECT_EQ(Joined(buf, 10), "k1=abcde||");
+    EXPECT_EQ(GetPrivateProfileSectionNames(buf.data(), 12, file_.c_str()), 10u);
+    EXPECT_EQ(Joined(buf, 12), "Alpha|Beta||");
+    char16_t wbuf[8];
+    EXPECT_EQ(GetPrivateProfileStringW(u"Alpha", u"k1", u"", wbuf, 4, u"Test.ini"), 3u);
+    EXPECT_EQ(std::u16string(wbuf), u"abc");
+}
+
+TEST_F(IniTest, DeletesKeysAndSections) {
+    WriteBytes(windir_ + "/Test.ini", "[A]\nx=1\ny=2\nX=3\n; note\n[B]\nz=1\n[a]\nw=4\n");
+    ASSERT_TRUE(WritePrivateProfileString("a", "X", nullptr, file_.c_str()));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[A]\ny=2\n; note\n[B]\nz=1\n[a]\nw=4\n");
+    ASSERT_TRUE(WritePrivateProfileString("A", nullptr, nullptr, file_.c_str()));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[B]\nz=1\n");
+    EXPECT_EQ(Get("B", "z"), "1");
+    // Deleting what is not there changes nothing and does not create a file.
+    EXPECT_TRUE(WritePrivateProfileString("none", nullptr, nullptr, "absent.ini"));
+    EXPECT_FALSE(std::filesystem::exists(windir_ + "/absent.ini"));
+}
+
+TEST_F(IniTest, WritesWholeSections) {
+    WriteBytes(windir_ + "/Test.ini", "[A]\nold=1\n[B]\nb=2\n");
+    ASSERT_TRUE(WritePrivateProfileSection("a", "k=v\0engine.dll\0", file_.c_str()));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[A]\nk=v\nengine.dll\n[B]\nb=2\n");
+    ASSERT_TRUE(WritePrivateProfileSection("C", "c=3\0", file_.c_str()));
+    EXPECT_EQ(IniSectionNames("Test.ini"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(IniSection("Test.ini", "A"),
+              (std::vector<std::pair<std::string, std::string>>{{"k", "v"}, {"engine.dll", ""}}));
+    ASSERT_TRUE(WritePrivateProfileSection("B", nullptr, file_.c_str()));
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[A]\nk=v\nengine.dll\n[C]\nc=3\n");
+}
+
+TEST_F(IniTest, RefusesTextsThatWouldBreakTheFile) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } const cases[] = {
+        {"a]b", "k", "v"}, {"s\n", "k", "v"}, {"s", "k=1", "v"}, {"s", "[x]", "v"},
+        {"s", "; k", "v"},  {"s", "k", "two\nlines"}, {nullptr, "k", "v"},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file_.c_str())) << c.key;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_FALSE(std::filesystem::exists(windir_ + "/Test.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", (root_ + "/no/dir/x.ini").c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "C:\\x.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(IniTest, FilesOutsideTheWindowsDirectory) {
+    std::filesystem::create_directories(root_ + "/Conf");
+    std::string asked = root_ + "\\conf\\App.ini";
+    ASSERT_TRUE(WritePrivateProfileString("s", "k", "v", asked.c_str()));
+    EXPECT_EQ(ReadBytes(root_ + "/Conf/App.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(IniGet(root_ + "/CONF/app.INI", "S", "K"), "v");
+}
+
+TEST_F(IniTest, SeesChangesMadeBehindItsBack) {
+    std::string path = windir_ + "/Test.ini";
+    WriteBytes(path, "[s]\nk=aaaa\n");
+    EXPECT_EQ(Get("s", "k"), "aaaa");
+    for (const char* v : {"bbbb", "cccc", "dddd"}) {
+        ASSERT_TRUE(WriteFileAtomic(path, std::string("[s]\nk=") + v + "\n"));   // same size every time
+        EXPECT_EQ(Get("s", "k"), v);
+    }
+}
+
+TEST_F(IniTest, FollowsAFileRecreatedUnderAnotherSpelling) {
+    WriteBytes(windir_ + "/Test.ini", "[s]\nk=1\n");
+    EXPECT_EQ(IniGet("test.ini", "s", "k"), "1");
+    std::filesystem::remove(windir_ + "/Test.ini");
+    WriteBytes(windir_ + "/TEST.INI", "[s]\nk=2\n");
+    EXPECT_EQ(IniGet("test.ini", "s", "k"), "2");
+    ASSERT_TRUE(IniSet("Test.INI", "s", "k", "3"));
+    EXPECT_EQ(ReadBytes(windir_ + "/TEST.INI"), "[s]\nk=3\n");
+    EXPECT_EQ(IniGet("test.ini", "s", "k"), "3");
+}
+
+void ExitBeforeRename(const std::string&) { ::_exit(3); }
+
+TEST_F(IniTest, CrashBeforeRenameLeavesOldFile) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string original = "[s]\r\nk=old\r\n";
+    WriteBytes(windir_ + "/Test.ini", original);
+    EXPECT_EXIT(
+        {
+            SetAtomicWriteHook(ExitBeforeRename);
+            WritePrivateProfileString("s", "k", "new", "Test.ini");
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), original);
+    EXPECT_EQ(Get("s", "k"), "old");
+}
+
+TEST_F(IniTest, ConcurrentWritersLoseNothing) {
+    constexpr int kWriters = 4, kKeys = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
+                ok = WritePrivateProfileString("shared", key.c_str(), "1", "Test.ini") && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(IniSection("Test.ini", "shared").size(), std::size_t(kWriters * kKeys));
+}
