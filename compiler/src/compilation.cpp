@@ -29,8 +29,8 @@ void Compilation::declareSettingsConstants() {
   symbols_.declareConstant("__MAXSTRINGLENGTH", widen(std::to_string(settings_.maxStringLength)));
 }
 
-bool Compilation::compile(const std::string& name, const std::string& bytes) {
-  input_.push(name, SourceInput::decode(bytes));
+bool Compilation::compile(const std::string& name, std::string bytes) {
+  input_.push(name, std::move(bytes));
   bool parsed = parser_.parseProgram();
   if (parsed) parser_.finishCode();
   if (diag_.errorCount() == 0) finalChecks();
@@ -123,7 +123,7 @@ bool Compilation::fetchFunctionFile(Function& f) {
       std::string bytes;
       if (!SourceInput::readFile(hostPath(path), bytes)) continue;
       if (settings_.verbose >= 2) std::printf("push_file(%s)\n", path.c_str());
-      input_.push(path, SourceInput::decode(bytes));
+      input_.push(path, std::move(bytes));
       return true;
     }
   }

@@ -25,7 +25,7 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   void declareSettingsConstants();
   // Compiles source text read from a file of that name. True when no
   // error was counted. A CompileStop may escape.
-  bool compile(const std::string& name, const std::string& bytes);
+  bool compile(const std::string& name, std::string bytes);
   // After a successful compile: writes the program file.
   bool writeProgram(const std::string& outputName);
   // The W1068 summary, when asked for.

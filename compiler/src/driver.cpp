@@ -132,7 +132,7 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
     diag.report(format("%s: %s", cl.source.c_str(), std::strerror(errno)));
     return 1;
   }
-  bool ok = compilation->compile(cl.source, bytes);
+  bool ok = compilation->compile(cl.source, std::move(bytes));
   bool written = ok && compilation->writeProgram(outputNameFor(cl.source));
   compilation->reportUnused();
   return ok && written ? 0 : 1;

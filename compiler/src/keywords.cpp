@@ -37,6 +37,7 @@ constexpr Keyword kKeywords[] = {
     {"iswitch", Tok::ISwitch, BlockKind::Opener},
     {"jump", Tok::Jump, BlockKind::Plain},
     {"label", Tok::Label, BlockKind::Plain},
+    {"ne", Tok::Ne, BlockKind::Plain},  // same token as <>
     {"not", Tok::Not, BlockKind::Plain},
     {"object", Tok::Object, BlockKind::Plain},
     {"onerror", Tok::OnError, BlockKind::Plain},

@@ -154,7 +154,10 @@ void Lexer::scanString(Token& t) {
       break;
     }
     if (c == '\r' || c == '\n') {
+      // Reported on the line of the string, then the line end is consumed.
+      in_.unget(c);
       diag_.error("E1003 Closing quote missing from string");
+      in_.get();
       break;
     }
     if (raw_.size() >= kMaxText) {
@@ -314,7 +317,7 @@ bool Lexer::openInclude(const std::string& path) {
   std::string bytes;
   if (!SourceInput::readFile(hostPath(path), bytes)) return false;
   if (verbose_ >= 2) std::printf("push_file(%s)\n", path.c_str());
-  in_.push(path, SourceInput::decode(bytes));
+  in_.push(path, std::move(bytes));
   return true;
 }
 

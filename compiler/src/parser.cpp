@@ -241,6 +241,9 @@ Op binaryOp(Tok t) {
 
 std::u16string decimal(long long v) { return widen(std::to_string(v)); }
 
+// Truth values of constant expressions: "1" or the empty text.
+std::u16string truth(bool v) { return std::u16string(v ? 1 : 0, u'1'); }
+
 }  // namespace
 
 std::u16string Parser::constOperand() {
@@ -280,11 +283,11 @@ std::u16string Parser::constExpr(int level) {
     if (t == Tok::Or || t == Tok::And) {
       bool v = t == Tok::Or ? textIsTrue(left) || textIsTrue(right)
                             : textIsTrue(left) && textIsTrue(right);
-      left = v ? u"1" : u"";
+      left = truth(v);
       continue;
     }
     if (t == Tok::StrEq || t == Tok::StrNeq) {
-      left = ((left == right) == (t == Tok::StrEq)) ? u"1" : u"";
+      left = truth((left == right) == (t == Tok::StrEq));
       continue;
     }
     if (t == charTok('&')) {
@@ -295,7 +298,7 @@ std::u16string Parser::constExpr(int level) {
     Op op = binaryOp(t);
     if ((op == Op::Div || op == Op::Mod) && b == 0) {
       diag_.error("Division by zero in constant expression");
-      left = u"0";
+      left.assign(1, u'0');
       continue;
     }
     long long r = 0;
@@ -313,7 +316,7 @@ std::u16string Parser::constExpr(int level) {
       default: r = a != b; break;
     }
     if (level <= 7) {
-      left = r ? u"1" : u"";
+      left = truth(r != 0);
     } else {
       left = decimal(static_cast<std::int32_t>(static_cast<std::uint32_t>(r)));  // 32-bit wrap
     }
@@ -665,7 +668,7 @@ void Parser::finishCode() {
     diag_.error("Too many jump : labels used");
   } else if (!labels.empty()) {
     std::uint32_t table = code_.offset();
-    code_.op(Op::JumpTab);
+    code_.opRaw(Op::JumpTab);  // data after the code: no line mark
     code_.u16(static_cast<unsigned>(labels.size()));
     for (const Label& l : labels) code_.u32(l.offset);
     for (std::int64_t at = lastJumpInd_; at >= 0;) {

@@ -29,10 +29,11 @@ class SourceInput {
   SourceInput(Diagnostics& diag, InputObserver& observer) : diag_(diag), observer_(observer) {}
 
   // Decodes raw file bytes: FF FE or a zero second byte mean UTF-16LE.
+  // The result ends with the blank that every input ends with.
   static std::u16string decode(const std::string& bytes);
 
-  // Makes a new input current; stops the run at the depth limit.
-  void push(const std::string& name, std::u16string text, bool libraryText = false);
+  // Makes raw file bytes the current input; stops the run at the depth limit.
+  void push(const std::string& name, std::string bytes, bool libraryText = false);
   // Reads a whole file; false when it cannot be opened.
   static bool readFile(const std::string& path, std::string& bytes);
 
@@ -45,10 +46,21 @@ class SourceInput {
       return c;
     }
     Input& in = *stack_.back();
-    if (in.pos < in.text.size()) {
-      char16_t c = in.text[in.pos++];
+    if (in.pos < in.end) {
+      int c;
+      if (in.wide) {
+        c = static_cast<unsigned char>(in.bytes[in.pos]) |
+            (static_cast<unsigned char>(in.bytes[in.pos + 1]) << 8);
+        in.pos += 2;
+      } else {
+        c = static_cast<unsigned char>(in.bytes[in.pos++]);
+      }
       if (c == u'\n') newLine(in);
       return c;
+    }
+    if (!in.blankGiven) {  // every input ends with one blank
+      in.blankGiven = true;
+      return ' ';
     }
     return kEnd;
   }
@@ -75,8 +87,11 @@ class SourceInput {
  private:
   struct Input {
     std::string name;
-    std::u16string text;
+    std::string bytes;
     size_t pos = 0;
+    size_t end = 0;
+    bool wide = false;
+    bool blankGiven = false;
     int line = 1;
     int fileNumber = 0;
     bool libraryText = false;

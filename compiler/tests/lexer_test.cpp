@@ -30,7 +30,7 @@ struct Fixture : InputObserver, ConstantLookup {
     return it == constants.end() ? nullptr : &it->second;
   }
   std::vector<Token> lex(const std::string& text) {
-    input.push("t.ks", SourceInput::decode(text));
+    input.push("t.ks", text);
     std::vector<Token> out;
     Token t;
     do {
@@ -58,6 +58,7 @@ TEST(Lexer, OperatorsAndNames) {
   } cases[] = {
       {"a<>b", {Tok::Identifier, Tok::Ne, Tok::Identifier, Tok::Eof}},
       {"a<=b", {Tok::Identifier, Tok::Le, Tok::Identifier, Tok::Eof}},
+      {"a ne b", {Tok::Identifier, Tok::Ne, Tok::Identifier, Tok::Eof}},
       {"x::y", {Tok::Identifier, Tok::Ass, Tok::Identifier, Tok::Eof}},
       {"a>=b>c<d", {Tok::Identifier, Tok::Ge, Tok::Identifier, charTok('>'), Tok::Identifier,
                     charTok('<'), Tok::Identifier, Tok::Eof}},
@@ -99,7 +100,7 @@ TEST(Lexer, UnterminatedStringEndsAtLineEnd) {
   ASSERT_EQ(kinds(tokens), (std::vector<Tok>{Tok::String, Tok::Identifier, Tok::Eof}));
   EXPECT_EQ(tokens[0].text, u"abc");
   EXPECT_EQ(tokens[1].line, 2);
-  EXPECT_NE(f.messages().find("t.ks(2) : Error: E1003 Closing quote missing from string"),
+  EXPECT_NE(f.messages().find("t.ks(1) : Error: E1003 Closing quote missing from string"),
             std::string::npos)
       << f.messages();
 }

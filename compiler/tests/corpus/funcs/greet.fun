@@ -1,0 +1,3 @@
+func greet(who)
+  return "hi " & twice(who);
+endfunc

@@ -1,0 +1,3 @@
+func twice(s)
+  return s & s;
+endfunc
