@@ -43,7 +43,9 @@ class VerifyTest : public ::testing::Test {
     h.onSignal = p.onSignal;
     h.longestString = 127;
     EXPECT_TRUE(w.Create(path) && w.SetHeaderFields(h) && w.AddVar(5));
-    if (!p.arrayDesc.empty()) EXPECT_TRUE(w.AddArray(p.arrayDesc[0], p.arrayDesc[1], p.arrayDesc[2]));
+    if (!p.arrayDesc.empty()) {
+      EXPECT_TRUE(w.AddArray(p.arrayDesc[0], p.arrayDesc[1], p.arrayDesc[2]));
+    }
     EXPECT_TRUE(w.AppendCodeBlock(p.code.data(), p.code.size()));
     EXPECT_TRUE(w.AddObject(kx::MakeObject(u"o", kx::Guid{}, true, kx::Guid{})));
     EXPECT_TRUE(w.AddEvent(0, 0, 1, p.eventOffset));
