@@ -164,6 +164,8 @@ HRESULT DispInvoke(const DispTable& table, void* self, DISPID id, WORD flags,
   VARIANT ret;
   VariantInit(&ret);
   if (SUCCEEDED(hr)) {
+    // Error info left from an earlier call must not describe this one.
+    SetErrorInfo(0, nullptr);
     hr = m->thunk(self, args.data(), &ret);
     if (FAILED(hr) && excep) {
       FillFromErrorInfo(hr, excep);

@@ -244,6 +244,14 @@ TEST_F(Objects, ErrorsComeBackAsExceptionInfo) {
   EXPECT_EQ(com::BstrView(e.bstrDescription), u"No slot 7");
   com::ClearExcepInfo(&e);
 
+  // A member failing without error info does not inherit an older one.
+  com::RaiseError(E_FAIL, IID_ICounter, u"Elsewhere", u"stale");
+  EXPECT_EQ(Call(u"Refuse", DISPATCH_METHOD, {}, nullptr, &e), DISP_E_EXCEPTION);
+  EXPECT_EQ(e.scode, E_ACCESSDENIED);
+  EXPECT_EQ(e.bstrDescription, nullptr);
+  EXPECT_EQ(e.bstrSource, nullptr);
+  com::ClearExcepInfo(&e);
+
   // Without EXCEPINFO the member's own code returns and the info stays with
   // the thread.
   EXPECT_EQ(Call(u"Fail", DISPATCH_METHOD, {Variant::Str(u"again")}), E_FAIL);

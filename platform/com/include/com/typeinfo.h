@@ -110,6 +110,7 @@ inline constexpr IID IID_ITypeInfo{0x00020401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x
 inline constexpr IID IID_ITypeLib{0x00020402, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 struct ITypeLib : IUnknown {
+  // Valid while this reference is held; copy the model to keep it longer.
   virtual const com::TypeLibrary* Library() = 0;
 };
 

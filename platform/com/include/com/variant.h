@@ -78,7 +78,9 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // integer, real, boolean, date and string types; objects through their value
 // property. Failures: DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW, DISP_E_BADVARTYPE.
 // Reals round to integers half-to-even; strings are read and written in the
-// invariant (English) form.
+// invariant (English) form ("&H1F" hex accepted; "True"/"False" only as
+// booleans). Dates become text as "M/D/YYYY h:mm:ss AM"; text does not
+// become a date (DISP_E_TYPEMISMATCH).
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags,
                             VARTYPE vt);

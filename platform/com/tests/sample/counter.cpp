@@ -112,6 +112,7 @@ class CounterObject final : public ICounterDispatch,
     return com::RaiseError(E_INVALIDARG, IID_ICounter, kSource, u"Unknown rounding mode");
   }
   HRESULT Reset() override { return SetCount(0); }
+  HRESULT Refuse() override { return E_ACCESSDENIED; }
   HRESULT Greet(BSTR whom, BSTR* result) override {
     *result = com::BstrFromU16(u"Hello, " + std::u16string(com::BstrView(whom)));
     return S_OK;
