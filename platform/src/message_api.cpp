@@ -2,6 +2,7 @@
 #include "message_queue.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "window_remote.h"
 #include "window_table.h"
 
 using namespace plat::detail;
@@ -21,6 +22,7 @@ bool ValidFilterWindow(HWND hwnd) {
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (hwnd == 0) return CurrentQueue().post(0, msg, wp, lp) ? TRUE : FALSE;
   auto rec = LookupWindow(hwnd);
+  if (!rec && IsRemoteWindow(hwnd)) return RemotePost(hwnd, msg, wp, lp) ? TRUE : FALSE;
   if (!rec || !rec->queue->post(hwnd, msg, wp, lp)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -301,6 +302,43 @@ void ThreadQueue::deadlineChanged() {
     its.it_value.tv_nsec = long(next % 1000000000);
   }
   timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &its, nullptr);   // also clears a past expiry
+}
+
+// Waiting for a reply ----------------------------------------------------
+
+namespace {
+constexpr int kLivenessCheckMs = 100;
+}  // namespace
+
+SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD timeoutMs,
+                         LRESULT* result, bool (*peerGone)(int), int peer) {
+  const std::int64_t deadline =
+      timeoutMs == INFINITE ? INT64_MAX : MonotonicNs() + std::int64_t(timeoutMs) * 1000000;
+  std::int64_t nextCheck = MonotonicNs() + kLivenessCheckMs * 1000000;
+  for (;;) {
+    const auto seq = me.sequence();
+    if (!(flags & SMTO_BLOCK)) me.processSent();
+    const int state = rec.state.load(std::memory_order_acquire);
+    if (state == SendRecord::Done) {
+      *result = rec.result;
+      return SendOutcome::Done;
+    }
+    const std::int64_t now = MonotonicNs();
+    bool gone = false;
+    if (peerGone && now >= nextCheck) {
+      gone = peerGone(peer);
+      nextCheck = now + kLivenessCheckMs * 1000000;
+    }
+    if (state == SendRecord::Dropped || gone || now >= deadline) {
+      int expected = SendRecord::Queued;
+      rec.state.compare_exchange_strong(expected, SendRecord::Dropped);
+      // A handler already running finishes; its result is discarded.
+      return state == SendRecord::Dropped || gone ? SendOutcome::Failed : SendOutcome::TimedOut;
+    }
+    int ms = deadline == INT64_MAX ? -1 : int((deadline - now + 999999) / 1000000);
+    if (peerGone && (ms < 0 || ms > kLivenessCheckMs)) ms = kLivenessCheckMs;
+    me.waitForChange(seq, ms, INT64_MAX);
+  }
 }
 
 // Queues per thread ------------------------------------------------------

@@ -151,6 +151,14 @@ class ThreadQueue {
   std::atomic<std::int64_t> nextDeadline_{INT64_MAX};
 };
 
+enum class SendOutcome { Done, Failed, TimedOut };
+
+// The sender's side of a queued send: waits for the reply while handling
+// messages sent to this thread (unless SMTO_BLOCK). With 'peerGone' given it
+// is asked every 100 ms and the wait fails once it says so.
+SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD timeoutMs,
+                         LRESULT* result, bool (*peerGone)(int) = nullptr, int peer = 0);
+
 // The calling thread's queue, created on first use.
 ThreadQueue& CurrentQueue();
 std::shared_ptr<ThreadQueue> CurrentQueueShared();

@@ -4,6 +4,7 @@
 #include "message_queue.h"
 #include "platform/error.h"
 #include "platform/process.h"
+#include "window_remote.h"
 #include "window_table.h"
 
 #include <vector>
@@ -23,40 +24,15 @@ struct HandlingScope {
   HandlingScope& operator=(const HandlingScope&) = delete;
 };
 
-enum class Outcome { Done, Failed, TimedOut };
-
-Outcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD timeoutMs,
-                     LRESULT* result) {
-  const std::int64_t deadline =
-      timeoutMs == INFINITE ? INT64_MAX : MonotonicNs() + std::int64_t(timeoutMs) * 1000000;
-  for (;;) {
-    const auto seq = me.sequence();
-    if (!(flags & SMTO_BLOCK)) me.processSent();
-    const int state = rec.state.load(std::memory_order_acquire);
-    if (state == SendRecord::Done) {
-      *result = rec.result;
-      return Outcome::Done;
-    }
-    if (state == SendRecord::Dropped) return Outcome::Failed;
-    const std::int64_t now = MonotonicNs();
-    if (now >= deadline) {
-      int expected = SendRecord::Queued;
-      rec.state.compare_exchange_strong(expected, SendRecord::Dropped);
-      return Outcome::TimedOut;   // a running handler finishes; its result is discarded
-    }
-    const int ms = deadline == INT64_MAX ? -1 : int((deadline - now + 999999) / 1000000);
-    me.waitForChange(seq, ms, INT64_MAX);
-  }
-}
-
-Outcome Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeoutMs,
+SendOutcome Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeoutMs,
              LRESULT* result) {
   auto window = LookupWindow(hwnd);
-  if (!window) return Outcome::Failed;
+  if (!window && IsRemoteWindow(hwnd)) return RemoteSend(hwnd, msg, wp, lp, flags, timeoutMs, result);
+  if (!window) return SendOutcome::Failed;
   if (window->threadId == GetCurrentThreadId()) {
     HandlingScope scope(nullptr);
     *result = window->proc(hwnd, msg, wp, lp);
-    return Outcome::Done;
+    return SendOutcome::Done;
   }
   auto me = CurrentQueueShared();
   auto rec = std::make_shared<SendRecord>();
@@ -65,8 +41,8 @@ Outcome Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD timeou
   rec->wp = wp;
   rec->lp = lp;
   rec->sender = me;
-  if (!window->queue->pushSent(rec)) return Outcome::Failed;
-  const Outcome out = WaitForReply(*me, *rec, flags, timeoutMs, result);
+  if (!window->queue->pushSent(rec)) return SendOutcome::Failed;
+  const SendOutcome out = WaitForReply(*me, *rec, flags, timeoutMs, result);
   me->settle();
   return out;
 }
@@ -82,7 +58,7 @@ LRESULT plat::detail::HandleSentMessage(SendRecord& rec) {
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
-  if (Send(hwnd, msg, wp, lp, SMTO_NORMAL, INFINITE, &result) != Outcome::Done) {
+  if (Send(hwnd, msg, wp, lp, SMTO_NORMAL, INFINITE, &result) != SendOutcome::Done) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -93,13 +69,13 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags
                            std::uintptr_t* result) {
   LRESULT r = 0;
   switch (Send(hwnd, msg, wp, lp, flags, timeoutMs, &r)) {
-    case Outcome::Done:
+    case SendOutcome::Done:
       if (result) *result = std::uintptr_t(r);
       return TRUE;
-    case Outcome::TimedOut:
+    case SendOutcome::TimedOut:
       SetLastError(ERROR_TIMEOUT);
       return FALSE;
-    case Outcome::Failed:
+    case SendOutcome::Failed:
       break;
   }
   SetLastError(ERROR_INVALID_WINDOW_HANDLE);

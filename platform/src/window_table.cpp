@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "window_class.h"
+#include "window_remote.h"
 
 #include <cstring>
 #include <map>
@@ -74,14 +75,29 @@ std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd) {
   return it == t.windows.end() ? nullptr : it->second;
 }
 
+namespace {
+void Unpublish(WindowRecord& rec) {
+  if (!rec.published.exchange(false)) return;
+  RemovePublication(rec.id);
+  NotePublished(rec.id, false);
+}
+}  // namespace
+
 void ForgetThreadWindows(DWORD threadId) {
-  auto& t = Windows();
-  std::unique_lock lock(t.m);
-  std::erase_if(t.windows, [&](const auto& kv) {
-    if (kv.second->threadId != threadId) return false;
-    CountClassWindow(kv.second->className, -1);
-    return true;
-  });
+  std::vector<std::shared_ptr<WindowRecord>> gone;
+  {
+    auto& t = Windows();
+    std::unique_lock lock(t.m);
+    std::erase_if(t.windows, [&](const auto& kv) {
+      if (kv.second->threadId != threadId) return false;
+      gone.push_back(kv.second);
+      return true;
+    });
+  }
+  for (auto& rec : gone) {
+    CountClassWindow(rec->className, -1);
+    Unpublish(*rec);
+  }
 }
 
 HWND CreateWindowWithProc(const std::string& className, WNDPROC proc, const char* title,
@@ -144,6 +160,7 @@ BOOL DestroyWindow(HWND hwnd) {
   rec->proc(hwnd, WM_DESTROY, 0, 0);
   if (!Unlink(hwnd)) return TRUE;   // destroyed again from inside WM_DESTROY
   CountClassWindow(rec->className, -1);
+  Unpublish(*rec);
   rec->queue->dropWindow(hwnd);
   return TRUE;
 }
@@ -207,8 +224,11 @@ BOOL SetWindowText(HWND hwnd, const char* text) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  std::lock_guard lock(rec->m);
-  rec->title = text ? text : "";
+  {
+    std::lock_guard lock(rec->m);
+    rec->title = text ? text : "";
+  }
+  if (rec->published) WritePublication(*rec);
   return TRUE;
 }
 
@@ -233,5 +253,6 @@ HWND plat::detail::FindLocalWindow(const char* className, const char* title) {
 }
 
 HWND FindWindow(const char* className, const char* title) {
-  return FindLocalWindow(className, title);
+  const HWND local = FindLocalWindow(className, title);
+  return local ? local : FindPublishedWindow(className, title);
 }

@@ -19,9 +19,11 @@ struct WindowRecord {
   DWORD threadId = 0;
   std::shared_ptr<ThreadQueue> queue;
   std::atomic<std::intptr_t> userData{0};
-  std::mutex m;   // title and extra bytes
+  std::atomic<bool> published{false};
+  std::mutex m;   // title, extra bytes, pointer messages
   std::string title;
   std::vector<std::intptr_t> extra;
+  std::vector<UINT> pointerMessages;
 };
 
 std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd);

@@ -101,6 +101,12 @@ HWND CreateHiddenWindow(const std::string& className, const std::string& title, 
 int QueueFd();
 // Whether the calling thread's queue has input, without a system call.
 bool QueueHasInput();
-// Makes a window findable and reachable from other processes of the user.
+// Makes a window findable and reachable from other processes of the user
+// (same user or root). Other processes post and send plain values only:
+// WM_CREATE, WM_COPYDATA, WM_TIMER and the messages marked below carry
+// pointers and are refused from outside. A send from another process waits
+// at most 30 s and fails when the target process ends.
 bool PublishWindow(HWND hwnd);
+// Marks 'msg' as carrying a pointer for this window.
+bool MarkPointerMessage(HWND hwnd, UINT msg);
 }  // namespace plat

@@ -1,0 +1,128 @@
+// Publishing windows to other processes of the user and finding theirs.
+#include "platform/error.h"
+#include "platform/path.h"
+#include "window_class.h"
+#include "window_remote.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace plat::detail {
+namespace {
+
+std::string PublicationPath(HWND hwnd) {
+  char name[32];
+  std::snprintf(name, sizeof name, "w%016llx", static_cast<unsigned long long>(hwnd));
+  return JoinPath(WindowsRunDir(), name);
+}
+
+bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+bool ReadPublication(const std::string& path, std::string* cls, std::string* title) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f || !std::getline(f, *cls)) return false;
+  std::ostringstream rest;
+  rest << f.rdbuf();
+  *title = rest.str();
+  if (!title->empty() && title->back() == '\n') title->pop_back();
+  return true;
+}
+
+bool Matches(const char* want, const std::string& have) { return !want || SameNameNoCase(want, have); }
+
+}  // namespace
+
+std::string WindowsRunDir() {
+  std::string dir = JoinPath(RuntimeDir(), "windows");
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+bool AcceptsFromOutside(WindowRecord& rec, UINT msg) {
+  if (!rec.published.load() || msg == WM_CREATE || msg == WM_COPYDATA || msg == WM_TIMER) return false;
+  std::lock_guard lock(rec.m);
+  return std::find(rec.pointerMessages.begin(), rec.pointerMessages.end(), msg) ==
+         rec.pointerMessages.end();
+}
+
+bool WritePublication(WindowRecord& rec) {
+  std::string title;
+  {
+    std::lock_guard lock(rec.m);
+    title = rec.title;
+  }
+  const std::string path = PublicationPath(rec.id);
+  const std::string tmp = path + ".new";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << rec.className << '\n' << title << '\n';
+    if (!f) return false;
+  }
+  ::chmod(tmp.c_str(), 0600);
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+void RemovePublication(HWND hwnd) { ::unlink(PublicationPath(hwnd).c_str()); }
+
+HWND FindPublishedWindow(const char* className, const char* title) {
+  const std::string dir = WindowsRunDir();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  HWND best = 0;
+  while (dirent* e = ::readdir(d)) {
+    unsigned long long id = 0;
+    char tail = 0;
+    if (std::sscanf(e->d_name, "w%16llx%c", &id, &tail) != 1) continue;
+    const std::string path = JoinPath(dir, e->d_name);
+    const int pid = int(id >> 32);
+    if (pid == int(::getpid())) continue;   // local windows are found first
+    if (!ProcessAlive(pid)) {
+      ::unlink(path.c_str());   // left behind by a process that ended
+      continue;
+    }
+    std::string cls, text;
+    if (!ReadPublication(path, &cls, &text) || !Matches(className, cls) || !Matches(title, text))
+      continue;
+    if (best == 0 || id < best) best = id;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace plat::detail
+
+using namespace plat::detail;
+
+bool plat::PublishWindow(HWND hwnd) {
+  auto rec = LookupWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (!StartEndpoint() || !WritePublication(*rec)) {
+    SetLastErrorFromErrno();
+    return false;
+  }
+  rec->published = true;
+  NotePublished(hwnd, true);
+  return true;
+}
+
+bool plat::MarkPointerMessage(HWND hwnd, UINT msg) {
+  auto rec = LookupWindow(hwnd);
+  if (!rec) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  std::lock_guard lock(rec->m);
+  rec->pointerMessages.push_back(msg);
+  return true;
+}
