@@ -1,4 +1,5 @@
 // Runs the independent checker over programs written by CKxFile.
+#include "kx/disasm.h"
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
 
@@ -94,6 +95,21 @@ const char* kListing =
     "   102 endf\n"
     "   103 jumptab 1: @14\n"
     "   110 endfile\n";
+
+// The library's listing and the checker's agree on the same code.
+TEST(KxDisasm, ListsLikeTheChecker) {
+  const auto code = Program();
+  EXPECT_EQ(kx::Disassemble(code.data(), code.size()), kListing);
+  std::vector<std::uint8_t> bad = {34, 36, 34};
+  EXPECT_EQ(kx::Disassemble(bad.data(), bad.size()), "     0 pop\n     1 ?? 36\n");
+  std::size_t n = 9;
+  EXPECT_EQ(kx::DisassembleOne(bad.data(), 1, 0, &n), "     0 pop");
+  EXPECT_EQ(n, 1u);
+  const std::uint8_t text[] = {1, 0xE9, 0, '\\', 0, 0, 0};
+  EXPECT_EQ(kx::DisassembleOne(text, sizeof text, 0, &n), "     0 push \"\\u00E9\\\\\"");
+  EXPECT_EQ(kx::DisassembleOne(text, sizeof text - 1, 0, &n), "");
+  EXPECT_EQ(n, 0u);
+}
 
 class KxCheckTest : public ::testing::Test {
  protected:
