@@ -18,7 +18,6 @@ protected:
         windir_ = copy;
         ::setenv("QEL_WINDIR", windir_.c_str(), 1);
     }
-    static std::string Bytes(const std::string& s) { return s; }
     int copies_ = 0;
 };
 
@@ -213,4 +212,63 @@ TEST_F(RegistryTest, ReadsAHandWrittenFile) {
     EXPECT_EQ(type, REG_BINARY);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), "\xDE\xAD");
     RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, WideFormsConvertNamesAndText) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Halvern\\Velim\\QEL\\ToolbarStates", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(RegSetValueExW(key, u"Debug Status", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"V"), 4), 0);
+    const char16_t multi[] = u"\u00E9a\0b\0";
+    ASSERT_EQ(RegSetValueExW(key, u"Caf\u00E9", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi), 0);
+    DWORD seven = 7;
+    ASSERT_EQ(RegSetValueExW(key, u"N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), 0);
+    RegCloseKey(key);
+    ReopenFromCopy();
+
+    // The 8-bit forms see the same values as UTF-8.
+    std::string s;
+    EXPECT_TRUE(RegGetString(HKEY_CURRENT_USER, "Software\\Halvern\\Velim\\QEL\\ToolbarStates", "debug status", s));
+    EXPECT_EQ(s, "V");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\halvern\\velim\\qel\\toolbarstates", 0, KEY_READ, &key), 0);
+    BYTE buf[32];
+    DWORD size = sizeof buf, type = 0;
+    ASSERT_EQ(RegQueryValueEx(key, "Caf\xC3\xA9", nullptr, &type, buf, &size), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), size), std::string("\xC3\xA9" "a\0b\0\0", 7));
+
+    size = 3;
+    EXPECT_EQ(RegQueryValueExW(key, u"Debug Status", nullptr, &type, buf, &size), LONG(ERROR_MORE_DATA));
+    EXPECT_EQ(size, 4u);
+    ASSERT_EQ(RegQueryValueExW(key, u"Debug Status", nullptr, &type, buf, &size), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buf), 2), std::u16string(u"V\0", 2));
+
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        char16_t name[16];
+        DWORD nameSize = 16, dataSize = sizeof buf;
+        LONG r = RegEnumValueW(key, i, name, &nameSize, nullptr, &type, buf, &dataSize);
+        if (r == LONG(ERROR_NO_MORE_ITEMS)) break;
+        ASSERT_EQ(r, 0);
+        names.emplace_back(name, nameSize);
+        if (type == REG_MULTI_SZ) {
+            EXPECT_EQ(std::memcmp(buf, multi, sizeof multi), 0);
+        }
+        if (type == REG_DWORD) {
+            EXPECT_EQ(dataSize, 4u);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Debug Status", u"Caf\u00E9", u"N"}));
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Halvern", 0, KEY_READ, &key), 0);
+    char16_t wide[8];
+    DWORD subSize = 4;
+    EXPECT_EQ(RegEnumKeyExW(key, 0, wide, &subSize, nullptr, nullptr, nullptr, nullptr), LONG(ERROR_MORE_DATA));
+    subSize = 6;
+    EXPECT_EQ(RegEnumKeyExW(key, 0, wide, &subSize, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::u16string(wide, subSize), u"Velim");
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\halvern"), 0);
+    EXPECT_TRUE(RegSubKeys(HKEY_CURRENT_USER, "Software").empty());
 }

@@ -36,6 +36,23 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
                   DWORD* type, BYTE* data, DWORD* dataSize);
 
+// UTF-16 forms. Names are char16_t; sizes of names are in characters. Data
+// of REG_SZ, REG_EXPAND_SZ and REG_MULTI_SZ is UTF-16 here and UTF-8 in the
+// 8-bit forms (the same stored value, converted); other types are raw bytes.
+LONG RegOpenKeyExW(HKEY root, const char16_t* subkey, DWORD options, DWORD access, HKEY* out);
+LONG RegCreateKeyExW(HKEY root, const char16_t* subkey, DWORD reserved, char16_t* cls, DWORD options,
+                     DWORD access, void* security, HKEY* out, DWORD* disposition);
+LONG RegQueryValueExW(HKEY key, const char16_t* name, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* size);
+LONG RegSetValueExW(HKEY key, const char16_t* name, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD size);
+LONG RegDeleteValueW(HKEY key, const char16_t* name);
+LONG RegDeleteKeyW(HKEY root, const char16_t* subkey);
+LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved,
+                   char16_t* cls, DWORD* clsSize, void* lastWrite);
+LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameSize, DWORD* reserved,
+                   DWORD* type, BYTE* data, DWORD* dataSize);
+
 namespace plat {
 // Convenience: read/write a string or DWORD value ("" names the default value).
 bool RegGetString(HKEY root, const std::string& key, const std::string& name, std::string& out);

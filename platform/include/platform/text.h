@@ -33,7 +33,10 @@ std::string Lower(std::string_view s);
 
 // printf with the Windows wide conventions: in Format (8-bit) "%s" is an 8-bit
 // text and "%S" a char16_t text; in FormatW (16-bit) "%s" is char16_t and "%S"
-// 8-bit. Other conversions follow printf.
+// 8-bit ("%hs" is always 8-bit, "%ls"/"%ws" always char16_t). Other
+// conversions follow printf, with the Windows sizes: "%ld"/"%lu"/"%lx" take a
+// 32-bit LONG or DWORD; "%lld", "%I64d" and "%zu" take 64 bits. "%p" prints
+// 16 upper-case hex digits; "%n" writes nothing.
 std::string Format(const char* fmt, ...);
 std::string FormatV(const char* fmt, va_list ap);
 std::u16string FormatW(const char16_t* fmt, ...);
