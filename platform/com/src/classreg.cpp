@@ -116,6 +116,22 @@ HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* out) {
 }
 
 namespace com {
+namespace {
+HRESULT CallServerEntry(const std::string& path, const char* entry) {
+  HMODULE h = LoadServer(path);
+  if (!h) return CO_E_DLLNOTFOUND;
+  auto fn = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(h, entry));
+  return fn ? fn() : CO_E_ERRORINDLL;
+}
+}  // namespace
+
+HRESULT RegisterServerLibrary(const std::string& path) {
+  return CallServerEntry(path, "DllRegisterServer");
+}
+
+HRESULT UnregisterServerLibrary(const std::string& path) {
+  return CallServerEntry(path, "DllUnregisterServer");
+}
 
 std::vector<RegisteredClass> RegisteredClasses() {
   std::vector<RegisteredClass> out;

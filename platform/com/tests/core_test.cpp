@@ -213,6 +213,55 @@ TEST(ConnectionPoint, FiresInAdviseOrderPastAFailingSink) {
   EXPECT_EQ(owner.refs, 1u);
 }
 
+// A sink that, while being called, unadvises itself and advises another.
+class ReentrantSink final : public IDispatch {
+ public:
+  ReentrantSink(IConnectionPoint* cp, IDispatch* next, std::vector<std::string>& log)
+      : cp_(cp), next_(next), log_(log) {}
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    log_.push_back("reentrant");
+    EXPECT_EQ(cp_->Unadvise(cookie), S_OK);
+    DWORD c = 0;
+    EXPECT_EQ(cp_->Advise(next_, &c), S_OK);
+    return S_OK;
+  }
+  DWORD cookie = 0;
+  ULONG refs = 1;
+
+ private:
+  IConnectionPoint* cp_;
+  IDispatch* next_;
+  std::vector<std::string>& log_;
+};
+
+TEST(ConnectionPoint, ChangesDuringFiringTakeEffectNextTime) {
+  std::vector<std::string> log;
+  Owner owner;
+  RecordingSink later("later", log, S_OK, kEvents);
+  RecordingSink after("after", log, S_OK, kEvents);
+  ReentrantSink reentrant(&owner.point, &later, log);
+  DWORD c = 0;
+  ASSERT_EQ(owner.point.Advise(&reentrant, &reentrant.cookie), S_OK);
+  ASSERT_EQ(owner.point.Advise(&after, &c), S_OK);
+  EXPECT_EQ(owner.point.Fire(1, nullptr), S_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"reentrant", "after:1:1:-1"}));
+  EXPECT_EQ(reentrant.refs, 1u);   // released once the firing ended
+  log.clear();
+  EXPECT_EQ(owner.point.Fire(2, nullptr), S_OK);
+  EXPECT_EQ(log, (std::vector<std::string>{"after:2:1:-1", "later:2:1:-1"}));
+  owner.point.UnadviseAll();
+}
+
 std::u16string Text(HRESULT (IErrorInfo::*get)(BSTR*), IErrorInfo* info) {
   com::Bstr b;
   (info->*get)(b.Put());

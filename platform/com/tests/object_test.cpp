@@ -5,7 +5,6 @@
 #include "com/classreg.h"
 #include "com/errorinfo.h"
 #include "com/typeinfo.h"
-#include "platform/dynlib.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +30,7 @@ class Objects : public ::testing::Test {
     char full[PATH_MAX];
     ASSERT_NE(realpath(lib, full), nullptr);
     libPath = full;
-    HMODULE h = LoadLibrary(libPath.c_str());
-    ASSERT_NE(h, nullptr);
-    auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(h, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    ASSERT_EQ(com::RegisterServerLibrary(libPath), S_OK);
   }
 
   void SetUp() override {
@@ -345,17 +340,14 @@ TEST_F(Objects, TypeInformationFromTheInstance) {
 
 // Registers the class again at the end, so the order of tests does not matter.
 TEST_F(Objects, UnregisterRemovesTheClass) {
-  HMODULE h = LoadLibrary(libPath.c_str());
-  auto unreg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(h, "DllUnregisterServer"));
-  ASSERT_NE(unreg, nullptr);
-  ASSERT_EQ(unreg(), S_OK);
+  ASSERT_EQ(com::UnregisterServerLibrary(libPath), S_OK);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(u"QelTest.Counter.1", &clsid), CO_E_CLASSSTRING);
   com::ComPtr<IDispatch> d;
   EXPECT_EQ(CoCreateInstance(CLSID_Counter, nullptr, CLSCTX_ALL, IID_IDispatch, d.PutVoid()),
             REGDB_E_CLASSNOTREG);
-  auto reg = reinterpret_cast<DllRegisterServerFn>(GetProcAddress(h, "DllRegisterServer"));
-  ASSERT_EQ(reg(), S_OK);
+  ASSERT_EQ(com::RegisterServerLibrary(libPath), S_OK);
+  EXPECT_EQ(com::RegisterServerLibrary("/nonexistent/libnothing.so"), CO_E_DLLNOTFOUND);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ struct RegisteredClass {
 // Every subkey of HKEY_CLASSES_ROOT\CLSID that is a class id, with its ProgID.
 std::vector<RegisteredClass> RegisteredClasses();
 
+// Loads the object library at 'path' and calls its DllRegisterServer (or
+// DllUnregisterServer); CO_E_DLLNOTFOUND / CO_E_ERRORINDLL when it cannot.
+HRESULT RegisterServerLibrary(const std::string& path);
+HRESULT UnregisterServerLibrary(const std::string& path);
+
 // Path of the loaded library holding 'address' (for self-registration).
 std::string ModulePathOf(const void* address);
 
