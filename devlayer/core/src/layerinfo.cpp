@@ -1,0 +1,55 @@
+// The layer's own instance, path and build stamp, and the forwarders of the
+// trace switches.
+#include <dlfcn.h>
+
+#include <atomic>
+
+#include "bindingbox.h"
+#include "platform/dynlib.h"
+#include "velim/critsec.h"
+#include "velim/layer.h"
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+CStaticCritSec g_pathLock;
+char g_path[MAX_PATH];
+std::atomic<VendorEventHook> g_vendorEventHook{nullptr};
+
+// Attach: remember the instance handle, nothing else.
+__attribute__((constructor)) void OnAttach() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OnAttach), &info) || !info.dli_fname) return;
+  void* self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (!self) return;
+  g_instance = self;
+  dlclose(self);  // drop the count RTLD_NOLOAD took; the handle stays valid while loaded
+}
+
+}  // namespace
+
+HINSTANCE GetOvDllInstance() { return g_instance; }
+
+const char* OvGetDLLPathName() {
+  CCritSecLock lock(g_pathLock);
+  if (g_path[0]) return g_path;
+  if (!g_instance || GetModuleFileName(g_instance, g_path, MAX_PATH) == 0 || !g_path[0]) {
+    g_path[0] = '\0';
+    BindingBox("GetModuleFileName failed.\nCould not get the module file name for Velim.dll.",
+               "Velim.dll, OVGetModulePath()");
+    return nullptr;
+  }
+  return g_path;
+}
+
+const char* GetVUXVersion() { return "Resource Manager Built " __DATE__ " " __TIME__; }
+
+LOGWRITEF OvSetLogErrors(LOGWRITEF writer) { return SetLogErrors(writer); }
+int OvSetLogExit(int on) { return SetLogExit(on); }
+int OvSetLogEvents(int on) { return SetLogEvents(on); }
+int OvSetLogOnEntry(int on) { return SetLogOnEntry(on); }
+int OvSetLogStructs(int on) { return SetLogStructs(on); }
+
+void OvSetCBPYMRLLFunc(void (*hook)()) { g_vendorEventHook = hook; }
+
+VendorEventHook GetVendorEventHook() { return g_vendorEventHook.load(); }
