@@ -1,0 +1,311 @@
+// platform-selfcheck: runs every facility of the platform layer once, in a
+// fresh Windows and runtime directory, and prints one line per check.
+// "--child EVENT SEMAPHORE MEMORY MESSAGE NUMBER" is the child it starts to
+// check spawning and the objects shared between processes.
+#include "platform/debug.h"
+#include "platform/dynlib.h"
+#include "platform/error.h"
+#include "platform/ini.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kChildExitCode = 7;
+
+std::string Fail(const std::string& why, DWORD err = GetLastError()) {
+  return why + " (error " + std::to_string(err) + ": " + plat::WinErrorText(err) + ")";
+}
+
+std::string CheckText() {
+  const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 1";
+  if (plat::U16ToUtf8(plat::Utf8ToU16(utf8)) != utf8) return "UTF-8 -> UTF-16 -> UTF-8 changed the text";
+  if (plat::Utf8ToU16(utf8).size() != 9) return "UTF-16 length is not 9";
+  if (plat::AnsiToUtf8("\x80\xE9") != "\xE2\x82\xAC\xC3\xA9") return "ANSI 80 E9 is not the euro sign and e-acute";
+  if (plat::Utf8ToAnsi(utf8) != "Gr\xFC\xDF" "e \x80 1") return "UTF-8 -> ANSI is wrong";
+  if (!plat::IEquals("STRASSE.ini", "strasse.INI")) return "case-insensitive compare failed";
+  if (plat::Format("%s/%S/%lu", "a", u"\u00e9", DWORD(7)) != "a/\xC3\xA9/7") return "Format with %s and %S is wrong";
+  if (plat::FormatW(u"%s/%S", u"w", "n") != u"w/n") return "FormatW with %s and %S is wrong";
+  return {};
+}
+
+std::string CheckPaths() {
+  std::string dir = plat::WindowsDir() + "/Prompts";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/Hello.WAV") << "RIFF";
+  std::string found = plat::ResolvePath(plat::WindowsDir() + "\\prompts\\hello.wav");
+  if (found != dir + "/Hello.WAV") return "prompts\\hello.wav resolved to '" + found + "'";
+  if (!plat::ResolvePath(plat::WindowsDir() + "/prompts/missing.wav").empty()) return "a missing file resolved";
+  if (!plat::ResolvePath("C:\\Prompts\\Hello.WAV").empty()) return "a drive letter resolved";
+  return {};
+}
+
+std::string CheckIni() {
+  if (!WritePrivateProfileString("Platform", "Greeting", "hello world", "SELFCHECK.INI"))
+    return Fail("WritePrivateProfileString failed");
+  WritePrivateProfileString("Platform", "Count", "42", "SELFCHECK.INI");
+  char buf[64];
+  DWORD n = GetPrivateProfileString("PLATFORM", "greeting", "", buf, sizeof buf, "selfcheck.ini");
+  if (std::string(buf, n) != "hello world") return "read back '" + std::string(buf, n) + "'";
+  if (GetPrivateProfileInt("platform", "COUNT", 0, "SelfCheck.ini") != 42) return "Count is not 42";
+  GetPrivateProfileString("Platform", "Missing", "fallback", buf, sizeof buf, "SELFCHECK.INI");
+  if (std::strcmp(buf, "fallback") != 0) return "the default was not returned";
+  return {};
+}
+
+std::string CheckRegistry() {
+  const std::string key = "Software\\QEL\\Selfcheck";
+  if (!plat::RegSetString(HKEY_LOCAL_MACHINE, key, "Greeting", "hello") ||
+      !plat::RegSetDword(HKEY_LOCAL_MACHINE, key, "Answer", 42))
+    return Fail("writing the values failed");
+  HKEY k = nullptr;
+  if (LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "software\\qel\\SELFCHECK", 0, KEY_READ, &k); rc != ERROR_SUCCESS)
+    return Fail("RegOpenKeyEx failed", DWORD(rc));
+  DWORD type = 0, value = 0, size = sizeof value;
+  LONG rc = RegQueryValueEx(k, "answer", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(k);
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || value != 42) return Fail("Answer did not read back as DWORD 42", DWORD(rc));
+  std::string s;
+  if (!plat::RegGetString(HKEY_LOCAL_MACHINE, key, "Greeting", s) || s != "hello") return "Greeting read back as '" + s + "'";
+  return {};
+}
+
+// What the window procedure of the window check saw.
+struct WindowLog {
+  bool posted = false, timer = false;
+  DWORD senderThread = 0;
+};
+WindowLog g_window;
+
+LRESULT SelfcheckWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_USER + 1: g_window.posted = wp == 11 && lp == 22; return 0;
+    case WM_USER + 2: g_window.senderThread = GetCurrentThreadId(); return LRESULT(wp * 2);
+    case WM_TIMER: g_window.timer = wp == 5; return 0;
+    default: return DefWindowProc(hwnd, msg, wp, lp);
+  }
+}
+
+std::string CheckWindow() {
+  HWND hwnd = plat::CreateHiddenWindow("QelSelfcheckWindow", "selfcheck", SelfcheckWindowProc);
+  if (!hwnd) return Fail("no window");
+  PostMessage(hwnd, WM_USER + 1, 11, 22);
+  SetTimer(hwnd, 5, 20, nullptr);
+  std::uintptr_t sent = 0;
+  std::thread sender([&] { SendMessageTimeout(hwnd, WM_USER + 2, 21, 0, SMTO_NORMAL, 5000, &sent); });
+  ULONGLONG until = GetTickCount64() + 5000;
+  while (!(g_window.posted && g_window.timer && g_window.senderThread) && GetTickCount64() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+  sender.join();
+  KillTimer(hwnd, 5);
+  DestroyWindow(hwnd);
+  if (!g_window.posted) return "the posted message did not arrive";
+  if (g_window.senderThread != GetCurrentThreadId()) return "the sent message was not handled on the window's thread";
+  if (sent != 42) return "SendMessage returned " + std::to_string(sent);
+  if (!g_window.timer) return "no WM_TIMER";
+  return {};
+}
+
+std::string CheckAtoms() {
+  std::string name = "QEL_SELFCHECK_" + std::to_string(getpid());
+  UINT msg = RegisterWindowMessage(name.c_str());
+  if (msg < 0xC000 || msg > 0xFFFF) return "RegisterWindowMessage gave " + std::to_string(msg);
+  if (RegisterWindowMessage(name.c_str()) != msg) return "the same name gave another message";
+  ATOM atom = GlobalAddAtom(name.c_str());
+  char buf[64] = {};
+  std::string why;
+  if (!atom) why = Fail("GlobalAddAtom failed");
+  else if (GlobalFindAtom(name.c_str()) != atom) why = "GlobalFindAtom did not find the atom";
+  else if (GlobalGetAtomName(atom, buf, sizeof buf) == 0 || name != buf) why = std::string("atom name read back as '") + buf + "'";
+  if (atom) GlobalDeleteAtom(atom);
+  if (why.empty() && GlobalFindAtom(name.c_str()) != 0) why = "the deleted atom is still found";
+  return why;
+}
+
+std::string CheckDebug() {
+  std::string seen;
+  auto previous = plat::SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT) {
+    seen = caption + ": " + text;
+    return IDNO;
+  });
+  int answer = MessageBox(0, "Continue?", "Selfcheck", MB_YESNO);
+  plat::SetMessageBoxHook(previous);
+  if (answer != IDNO || seen != "Selfcheck: Continue?") return "the message box did not go through the hook";
+  if (plat::DefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON3) != IDCANCEL) return "wrong default button";
+  int local = 1;
+  if (!plat::IsReadable(&local, sizeof local) || plat::IsReadable(nullptr, 1)) return "the pointer probe is wrong";
+  return {};
+}
+
+DWORD SelfcheckThread(void* param) { return *static_cast<DWORD*>(param) + 1; }
+
+std::string CheckSync() {
+  std::string name = "selfcheck-mutex-" + std::to_string(getpid());
+  HANDLE m = CreateMutex(nullptr, TRUE, name.c_str());
+  HANDLE again = OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+  std::string why;
+  if (!m || !again) why = Fail("named mutex not created and opened");
+  else if (WaitForSingleObject(again, 0) != WAIT_OBJECT_0) why = "the owner could not take its mutex again";
+  else if (!ReleaseMutex(m) || !ReleaseMutex(again) || ReleaseMutex(m)) why = "releases were not counted";
+  HANDLE ev = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE sem = CreateSemaphore(nullptr, 1, 2, nullptr);
+  HANDLE both[] = {ev, sem};
+  if (why.empty() && WaitForMultipleObjects(2, both, TRUE, 20) != WAIT_TIMEOUT) why = "waiting for all did not time out";
+  SetEvent(ev);
+  if (why.empty() && WaitForMultipleObjects(2, both, TRUE, 1000) != WAIT_OBJECT_0) why = "waiting for all failed";
+  DWORD start = 41, code = 0;
+  HANDLE thread = CreateThread(nullptr, 0, SelfcheckThread, &start, CREATE_SUSPENDED, nullptr);
+  if (why.empty() && (!thread || WaitForSingleObject(thread, 20) != WAIT_TIMEOUT)) why = "a suspended thread ran";
+  if (thread) ResumeThread(thread);
+  if (why.empty() && (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &code) || code != 42))
+    why = "the thread's exit code was " + std::to_string(code);
+  for (HANDLE h : {m, again, ev, sem, thread})
+    if (h) CloseHandle(h);
+  return why;
+}
+
+// Names of the objects the child works with.
+struct ChildNames {
+  std::string event, semaphore, memory, message;
+};
+
+std::string CheckChildResults(HANDLE child, HANDLE ev, HANDLE sem, const char* mem) {
+  DWORD code = 0;
+  if (WaitForSingleObject(child, 30000) != WAIT_OBJECT_0) return "the child did not end";
+  if (!plat::GetExitCode(child, &code) || code != kChildExitCode)
+    return "the child's exit code was " + std::to_string(code);
+  if (WaitForSingleObject(ev, 0) != WAIT_OBJECT_0) return "the child did not set the named event";
+  if (WaitForSingleObject(sem, 0) != WAIT_OBJECT_0 || WaitForSingleObject(sem, 0) != WAIT_OBJECT_0 ||
+      WaitForSingleObject(sem, 0) != WAIT_TIMEOUT)
+    return "the child did not release the named semaphore twice";
+  if (std::strcmp(mem, "written by the child") != 0) return "the shared memory holds '" + std::string(mem) + "'";
+  return {};
+}
+
+std::string CheckSpawn() {
+  std::string tag = "selfcheck-" + std::to_string(getpid());
+  ChildNames names{tag + "-event", tag + "-sem", tag + "-mem", tag + "-message"};
+  HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, names.event.c_str());
+  HANDLE sem = CreateSemaphore(nullptr, 0, 5, names.semaphore.c_str());
+  auto* mem = static_cast<char*>(MapSharedMemory(names.memory.c_str(), 4096, nullptr));
+  if (!ev || !sem || !mem) return Fail("the named objects were not created");
+  UINT msg = RegisterWindowMessage(names.message.c_str());
+  HANDLE child = plat::SpawnCommandLine(plat::JoinCommandLine(
+      {plat::ExecutablePath(), "--child", names.event, names.semaphore, names.memory, names.message, std::to_string(msg)}));
+  std::string why = child ? CheckChildResults(child, ev, sem, mem) : Fail("the child did not start");
+  for (HANDLE h : {child, ev, sem})
+    if (h) CloseHandle(h);
+  UnmapSharedMemory(mem, 4096);
+  if (!why.empty()) return why;
+  if (HANDLE none = plat::Spawn({"qel-no-such-program"})) {
+    CloseHandle(none);
+    return "a missing program started";
+  }
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return Fail("a missing program was not 'file not found'");
+  return {};
+}
+
+std::string CheckLibrary() {
+  HMODULE lib = LoadLibrary("PLATFORM.DLL");
+  if (!lib) return Fail("LoadLibrary(\"PLATFORM.DLL\") failed");
+  std::string why;
+  char path[MAX_PATH] = {};
+  GetModuleFileName(lib, path, sizeof path);
+  // The loader gives the copy this program already runs with.
+  if (GetModuleHandle("platform.dll") != lib) why = "GetModuleHandle gave another module";
+  else if (!std::string(path).ends_with("/libplatform.so")) why = std::string("module file is '") + path + "'";
+  else if (reinterpret_cast<void*>(GetProcAddress(lib, "_Z12GetTickCountv")) != reinterpret_cast<void*>(&GetTickCount))
+    why = "GetProcAddress did not find GetTickCount";
+  FreeLibrary(lib);
+  return why;
+}
+
+// The child's side: signal the parent's objects; exit 7 only when the
+// registered message has the parent's number.
+int RunChild(char** args) {
+  HANDLE ev = OpenEvent(EVENT_ALL_ACCESS, FALSE, args[0]);
+  HANDLE sem = OpenSemaphore(SEMAPHORE_ALL_ACCESS, FALSE, args[1]);
+  bool created = true;
+  auto* mem = static_cast<char*>(MapSharedMemory(args[2], 4096, &created));
+  if (!ev || !sem || !mem || created) return 1;
+  std::strcpy(mem, "written by the child");
+  UnmapSharedMemory(mem, 4096);
+  if (!ReleaseSemaphore(sem, 2, nullptr) || !SetEvent(ev)) return 2;
+  return RegisterWindowMessage(args[3]) == UINT(std::atoi(args[4])) ? kChildExitCode : 3;
+}
+
+// A fresh Windows and runtime directory, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    char tmpl[] = "/tmp/qel-selfcheck-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    root_ = tmpl;
+    std::filesystem::create_directories(root_ + "/windows");
+    std::filesystem::create_directories(root_ + "/run");
+    setenv("QEL_WINDIR", (root_ + "/windows").c_str(), 1);
+    setenv("QEL_RUNDIR", (root_ + "/run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    unsetenv("QEL_ANSI_CP");   // the checks expect the default code page
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+  }
+  bool Ready() const { return !root_.empty(); }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 7 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv + 2);
+  Scratch scratch;
+  if (!scratch.Ready()) {
+    std::fprintf(stderr, "platform-selfcheck: cannot make a temporary directory\n");
+    return 2;
+  }
+  const std::pair<const char*, std::string (*)()> checks[] = {
+      {"text conversion (UTF-8, UTF-16, ANSI) and formatting", CheckText},
+      {"path resolution", CheckPaths},
+      {"INI file round trip", CheckIni},
+      {"registry values", CheckRegistry},
+      {"window: posted and sent messages, timer", CheckWindow},
+      {"registered window messages and global atoms", CheckAtoms},
+      {"named mutex recursion, waiting for all of several objects, threads", CheckSync},
+      {"child process: named event, semaphore, shared memory, message number", CheckSpawn},
+      {"message-box hook and pointer probe", CheckDebug},
+      {"LoadLibrary by Windows module name", CheckLibrary},
+  };
+  int failed = 0;
+  for (const auto& [what, check] : checks) {
+    std::string why = check();
+    if (why.empty()) {
+      std::printf("ok  %s\n", what);
+    } else {
+      std::printf("FAIL %s: %s\n", what, why.c_str());
+      ++failed;
+    }
+  }
+  std::printf("%d of %zu checks passed\n", int(std::size(checks)) - failed, std::size(checks));
+  return failed == 0 ? 0 : 1;
+}
