@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -271,4 +273,34 @@ TEST_F(RegistryTest, WideFormsConvertNamesAndText) {
     RegCloseKey(key);
     EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"SOFTWARE\\halvern"), 0);
     EXPECT_TRUE(RegSubKeys(HKEY_CURRENT_USER, "Software").empty());
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    constexpr int kWriters = 4, kValues = 20;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int v = 0; v < kValues; ++v)
+                ok = RegSetDword(HKEY_LOCAL_MACHINE, "Shared", "w" + std::to_string(w) + "v" + std::to_string(v), 1) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Shared", 0, KEY_READ, &key), 0);
+    DWORD count = 0;
+    char name[16];
+    for (DWORD size = sizeof name; RegEnumValue(key, count, name, &size, nullptr, nullptr, nullptr, nullptr) == 0;
+         size = sizeof name)
+        ++count;
+    EXPECT_EQ(count, DWORD(kWriters * kValues));
+    RegCloseKey(key);
 }
