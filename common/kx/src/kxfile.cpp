@@ -48,6 +48,7 @@ void CKxFile::Reset() {
   m_sym = m_obj = m_objects = kNone;
   m_open = m_writable = false;
   m_step = 0;
+  ClearSymbols();
 }
 
 wire::Header* CKxFile::WireHeader() const {

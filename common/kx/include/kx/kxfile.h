@@ -29,6 +29,7 @@
 #pragma once
 
 #include "kx/format.h"
+#include "kx/symbols.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -117,6 +118,29 @@ class CKxFile {
   std::uint16_t EventCount() const;
   std::optional<kx::KxEvent> Event(std::size_t n) const;
 
+  // Symbol lookups for the debugger and tools (kx/symbols.h).
+  bool LoadSymbolTable();
+  bool SymbolsLoaded() const { return m_symbolsLoaded; }
+  int GetNrVars() const { return static_cast<int>(m_varSyms.size()); }
+  int GetNrArrays() const { return static_cast<int>(m_arraySyms.size()); }
+  int GetNrFuncs() const { return static_cast<int>(m_funcSyms.size()); }
+  int GetNrFiles() const { return static_cast<int>(m_fileSyms.size()); }
+  bool GetVarInfo(int n, kx::VarSymbol& out);
+  bool GetArrayInfo(int n, kx::ArraySymbol& out);
+  bool GetFuncInfo(int n, kx::FuncSymbol& out);
+  bool GetFileInfo(int n, kx::FileSymbol& out);
+  int FindVar(std::u16string_view name, int func) const;  // func -1: any owner
+  int FindFunc(std::u16string_view name) const;
+  int FindFile(std::u16string_view name) const;
+  int FuncFromOffset(std::int64_t offset) const;
+  bool OffsetToSource(std::int64_t offset, int& file, int& line);
+  bool SourceToOffset(int file, int line, int& offset);
+  bool FindMark(std::int64_t offset, int& below, int& above) const;
+  bool NearestMarks(int file, int line, int& below, int& above);
+  bool GetCallInfo(std::int64_t returnOffset, kx::CallRecord& out);
+  const std::vector<kx::LineMark>& LineMarks() const { return m_marks; }
+  const std::vector<kx::CallRecord>& Calls() const { return m_calls; }
+
  protected:
   bool SetError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -131,6 +155,9 @@ class CKxFile {
                  std::size_t countField);
   bool CheckSections(const std::string& name);
   bool WriteImage();
+  void ClearSymbols();
+  bool PlaceSymbols();
+  bool ScanCode();
   kx::wire::Header* WireHeader() const;
   kx::wire::SymTabHeader* WireSymTab() const;
   kx::wire::ObjTabHeader* WireObjTab() const;
@@ -147,6 +174,14 @@ class CKxFile {
   int m_fd = -1;
   int m_step = 0;
   std::string m_error;
+  // Built by LoadSymbolTable.
+  bool m_symbolsLoaded = false;
+  std::vector<kx::VarSymbol> m_varSyms;
+  std::vector<kx::ArraySymbol> m_arraySyms;
+  std::vector<kx::FuncSymbol> m_funcSyms;
+  std::vector<kx::FileSymbol> m_fileSyms;
+  std::vector<kx::LineMark> m_marks;
+  std::vector<kx::CallRecord> m_calls;
 };
 
 namespace kx {
