@@ -26,6 +26,9 @@
 //   not add up to the file size. After Open the accessors below give the
 //   sections as plain values; entry accessors give std::nullopt for an index
 //   out of range or an absent table. Texts come as std::u16string.
+//   LoadSymbolTable() and the symbol lookups serve the debugger and the tools
+//   (types in kx/symbols.h); kx::VerifyProgram (kx/verify.h) is the load-time
+//   check, kx::Disassemble (kx/disasm.h) the code listing.
 #pragma once
 
 #include "kx/format.h"
