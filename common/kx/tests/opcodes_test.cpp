@@ -47,6 +47,8 @@ TEST(KxOpcodes, NamesFollowTheEngineNameTable) {
   EXPECT_EQ(kx::OpcodeName(80), "?opcode?");
   EXPECT_EQ(kx::OpcodeName(255), "?opcode?");
   EXPECT_EQ(kx::kOpcodes[80].name, "mod");
+  for (unsigned c = 0; c <= kx::kMaxOpcode; ++c) EXPECT_FALSE(kx::kOpcodes[c].effect.empty()) << c;
+  EXPECT_EQ(kx::kOpcodes[35].effect, "stop the task");
 }
 
 std::vector<std::uint8_t> Text(std::vector<std::uint8_t> head, const char* ascii) {

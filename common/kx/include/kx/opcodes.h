@@ -3,10 +3,11 @@
 // API note
 //   kx::Op                 enum of the operation codes (kx::Op::Push == 1 ...).
 //   kx::kOpcodes[code]     constexpr row for codes 0 .. 80: name, operand list,
-//                          flags. Rows with kValid clear have no defined length
-//                          (0, 4, 5, 6, 8, 36, 43): a walker must stop there.
+//                          flags, run-time effect note. Rows with kValid
+//                          clear (0, 4, 5, 6, 8, 36, 43) have no defined
+//                          length: a walker must stop there.
 //   kx::Operand            operand roles; OperandSize() gives the byte size of the
-//                          fixed ones, 0 for the three variable-length layouts.
+//                          fixed ones, 0 for the variable-length layouts.
 //   kx::OpcodeName(code)   the engine's name-table text; "?opcode?" from 80 on.
 //   kx::kMaxOpcode         80, the highest code with a row.
 //
@@ -99,10 +100,96 @@ struct OpcodeInfo {
   std::string_view name;              // mnemonic used in listings
   std::array<Operand, 2> operands;    // in encoding order; None fills
   std::uint8_t flags;
+  std::string_view effect;            // run-time effect, for the engine and traces
 };
 
 inline constexpr unsigned kMaxOpcode = 80;
 inline constexpr unsigned kNameTableSize = 80;  // the engine's name table: codes 0..79
+
+// Run-time effect of each code (a = second, b = top, as integers unless said).
+inline constexpr std::string_view kEffects[kMaxOpcode + 1] = {
+    "invalid: stops the task",
+    "push the text",
+    "push a copy of the variable",
+    "push a copy of argument k of the current call (0 = pushed last)",
+    "invalid: stops the task",
+    "invalid: stops the task",
+    "not executed: stops the task",
+    "call: push return and link items (n arguments), pc = target",
+    "invalid: stops the task",
+    "b = top, a = second as integers; pop 2; push a + b",
+    "push a - b",
+    "push a * b (32-bit, wraps)",
+    "push a / b truncated toward zero; b = 0 pushes \"\"",
+    "replace top by its negation",
+    "pop 2; push a then b, cut to MaxStringLength",
+    "pop 2; push \"1\" if a = b as integers, else \"\"",
+    "a != b as integers",
+    "a > b",
+    "a < b",
+    "a >= b",
+    "a <= b",
+    "pop 2; push \"1\" if a = b as texts (case-sensitive)",
+    "a != b as texts",
+    "top false: jump, value stays; true: pop and go on",
+    "top true: jump, value stays; false: pop and go on",
+    "pop 1; push \"1\" if it was false, else \"\"",
+    "pop 1; store in the variable cut to its size; push the stored value",
+    "jump",
+    "jump when top is true; pop 1 either way",
+    "jump when top is false; pop 1 either way",
+    "call with n arguments at the relative target",
+    "builtin call: pop n arguments, dispatch, push the result unless waiting",
+    "top level: stop the task; in a call: return, push \"\"",
+    "top level: stop the task; in a call: v = top, return, push v",
+    "pop 1",
+    "stop the task",
+    "not executed: stops the task",
+    "as ret",
+    "second = switch value, top = case value: equal: pop 2, go on; else pop 1 and jump",
+    "variable + 1, push the new value",
+    "push the old value, then variable + 1",
+    "variable - 1, push the new value",
+    "push the old value, then variable - 1",
+    "invalid: stops the task",
+    "i = top, pop 1; in bounds: push element i, else error 617 and push \"\"",
+    "v = top, i = second, pop 2; in bounds: store, push it, else error 617, push \"\"",
+    "leave onsignal: restore the saved pc, depth, frame and string top",
+    "task restart: clean-up, pc 0, stack to base, values empty",
+    "line mark: no effect",
+    "line mark: no effect",
+    "line mark: no effect",
+    "end of code marker: stops the task if reached",
+    "plug-in call: pop n arguments, call, push the result when still running",
+    "as pushvar",
+    "as ass",
+    "as preinc",
+    "as postinc",
+    "as predec",
+    "as postdec",
+    "n = variable's value; valid: pop 1, store in variable n, push it; else error 618",
+    "as assind",
+    "n = variable's value; valid: push variable n, else error 618 and push \"\"",
+    "as pushind",
+    "as pushind with n from argument k",
+    "as assind with n from argument k",
+    "pc = target, restore the base (in onsignal: flags 0)",
+    "as builtin with a 16-bit number",
+    "k = variable as integer; 0 <= k < 16 and entry k set: jump by entry k, else by the default",
+    "second name of line: stops the task if reached",
+    "object property put: pop value and n arguments; push the value",
+    "object property get: pop n arguments; push the result",
+    "object method call: pop n arguments; push the result",
+    "return from an event handler",
+    "assign object slot from to object slot to",
+    "k = top (not popped); 0 <= k < count: pc = table target k, restore the base; else error 999",
+    "table marker: stops the task if reached",
+    "pc = target",
+    "run the next queued script event now",
+    "no queued event: the task waits for one",
+    "as calltsr with a 16-bit number",
+    "pop 2; push a mod b (sign of a); b = 0 pushes \"\"",
+};
 
 namespace detail {
 using O = Operand;
@@ -115,7 +202,7 @@ inline constexpr std::array<OpcodeInfo, kMaxOpcode + 1> kOpcodes = [] {
   using namespace detail;
   std::array<OpcodeInfo, kMaxOpcode + 1> t{};
   auto row = [&t](unsigned c, std::string_view n, std::uint8_t f, O a = O::None,
-                  O b = O::None) { t[c] = OpcodeInfo{n, {a, b}, f}; };
+                  O b = O::None) { t[c] = OpcodeInfo{n, {a, b}, f, {}}; };
   row(0, "?0?", 0);
   row(1, "push", VXE, O::Text);
   row(2, "pushvar", VXE, O::VarB);
@@ -197,6 +284,7 @@ inline constexpr std::array<OpcodeInfo, kMaxOpcode + 1> kOpcodes = [] {
   row(78, "waitevent", VXE);
   row(79, "calltsrw", VXE, O::ArgCount, O::PluginW);
   row(80, "mod", VXE);
+  for (unsigned c = 0; c <= kMaxOpcode; ++c) t[c].effect = kEffects[c];
   return t;
 }();
 
