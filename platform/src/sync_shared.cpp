@@ -16,6 +16,13 @@
 namespace plat {
 namespace {
 
+// /dev/shm is shared by all users: a segment someone else made, or one that
+// others may open, is not ours to use.
+bool OwnedPrivately(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 // Serialises create/open/close across threads (mutex) and processes (flock).
 class NamespaceLock {
  public:
@@ -28,6 +35,7 @@ class NamespaceLock {
   ~NamespaceLock() {
     if (fd_ >= 0) flock(fd_, LOCK_UN);
   }
+  bool Held() const { return fd_ >= 0; }
 
  private:
   static std::mutex& Mutex() {
@@ -35,7 +43,14 @@ class NamespaceLock {
     return m;
   }
   static int LockFd() {
-    static int fd = shm_open(SharedName("", ".namespace-lock").c_str(), O_RDWR | O_CREAT, 0600);
+    static int fd = [] {
+      int f = shm_open(SharedName("", ".namespace-lock").c_str(), O_RDWR | O_CREAT, 0600);
+      if (f >= 0 && !OwnedPrivately(f)) {
+        close(f);
+        f = -1;
+      }
+      return f;
+    }();
     return fd;
   }
   std::lock_guard<std::mutex> guard_;
@@ -47,7 +62,7 @@ char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 }  // namespace
 
 std::string SharedName(const std::string& prefix, const char* name) {
-  std::string s = "/qel-" + std::to_string(getuid()) + "-" + prefix;
+  std::string s = "/qel-" + std::to_string(geteuid()) + "-" + prefix;
   std::string_view n = name ? name : "";
   // The session prefixes name the same per-user namespace here.
   for (std::string_view p : {"Global\\", "Local\\"})
@@ -71,9 +86,18 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, s
     return nullptr;
   }
   NamespaceLock lock;
+  if (!lock.Held()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno();
+    return nullptr;
+  }
+  if (!OwnedPrivately(fd)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   // Nobody else holds it: new, or left over by processes that died.

@@ -4,7 +4,10 @@
 #include "platform/sync.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -244,6 +247,26 @@ TEST(NamedObjects, NamesWithSlashesAndPrefixes) {
   ASSERT_TRUE(b.h);
   ReleaseSemaphore(a, 1, nullptr);
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+}
+
+// A segment of that name that others could open, or that another user made,
+// is refused rather than shared.
+TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
+  std::string name = UniqueName("squat");
+  std::string shm = "/qel-" + std::to_string(geteuid()) + "-" + name;
+  int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, name.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  if (geteuid() == 0) {
+    ASSERT_EQ(fchmod(fd, 0600), 0);
+    ASSERT_EQ(fchown(fd, 12345, 12345), 0);
+    EXPECT_EQ(CreateMutex(nullptr, FALSE, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  close(fd);
+  shm_unlink(shm.c_str());
 }
 
 TEST(Handles, InvalidAndClosedHandles) {
