@@ -163,6 +163,12 @@ TEST_F(Objects, PropertiesAndMethodsByName) {
   ASSERT_EQ(com::CallByName(twin.pdispVal, u"Count", DISPATCH_PROPERTYGET, nullptr, 0, &twinCount),
             S_OK);
   EXPECT_EQ(twinCount.lVal, Count());
+
+  // An object argument reaches the member as its interface.
+  LONG before = Count();
+  Variant absorbed;
+  ASSERT_EQ(Call(u"Absorb", DISPATCH_METHOD, {twin}, &absorbed), S_OK);
+  EXPECT_EQ(absorbed.lVal, 2 * before);
 }
 
 TEST_F(Objects, NamedArguments) {
@@ -208,6 +214,7 @@ TEST_F(Objects, DispatchFailures) {
       {"read-only", u"Version", DISPATCH_PROPERTYPUT, {Variant::I4(1)}, DISP_E_MEMBERNOTFOUND},
       {"put without value", u"Count", DISPATCH_PROPERTYPUT, {}, DISP_E_PARAMNOTOPTIONAL},
       {"method as property", u"Reset", DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND},
+      {"number for an object", u"Absorb", DISPATCH_METHOD, {Variant::I4(1)}, DISP_E_TYPEMISMATCH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,6 +324,11 @@ TEST_F(Objects, EventsReachEverySinkInOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"second Changed 7->0"}));
   ASSERT_EQ(cp->Unadvise(c2), S_OK);
   EXPECT_EQ(failing.refs, 1u);
+  EXPECT_EQ(second.refs, 1u);
+
+  // An object of another interface is refused as an argument, and every
+  // reference taken on it is given back.
+  EXPECT_EQ(Call(u"Absorb", DISPATCH_METHOD, {Variant::Dispatch(&second)}), DISP_E_TYPEMISMATCH);
   EXPECT_EQ(second.refs, 1u);
 }
 

@@ -114,6 +114,41 @@ TEST_F(SampleTypeInfo, EventsAndEnumerations) {
                            {"RoundDown", 1}, {"RoundUp", 2}, {"RoundNearest", 10}}));
 }
 
+TEST_F(SampleTypeInfo, EveryKindOfType) {
+  const com::TypeInterface* i = lib.FindInterface("IKinds");
+  ASSERT_NE(i, nullptr);
+  EXPECT_FALSE(i->dual);
+  struct Case {
+    const char* member;
+    VARTYPE vt;
+    const char* ref;
+  };
+  const Case cases[] = {
+      {"Short", VT_I2, ""},        {"Byte", VT_UI1, ""},        {"Float", VT_R4, ""},
+      {"Double", VT_R8, ""},       {"Bool", VT_BOOL, ""},       {"Text", VT_BSTR, ""},
+      {"Any", VT_VARIANT, ""},     {"When", VT_DATE, ""},       {"Code", VT_ERROR, ""},
+      {"Object", VT_DISPATCH, ""}, {"Unknown", VT_UNKNOWN, ""}, {"Counter", VT_PTR, "ICounter"},
+      {"Mode", VT_USERDEFINED, "Rounding"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const com::TypeMember* m = i->Find(c.member, MemberKind::Method);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->vt, c.vt);
+    EXPECT_EQ(m->refType, c.ref);
+    ASSERT_EQ(m->params.size(), 1u);
+    EXPECT_EQ(m->params[0].vt, c.vt);
+    EXPECT_EQ(m->params[0].refType, c.ref);
+  }
+  const com::TypeMember* put = i->Find("Indexed", MemberKind::PropPut);
+  ASSERT_NE(put, nullptr);
+  EXPECT_EQ(put->vt, VT_USERDEFINED);
+  EXPECT_EQ(put->RequiredCount(), 1);
+  EXPECT_EQ(put->DeclaredCount(), 2);
+  EXPECT_TRUE(lib.FindInterface("IEmpty")->members.empty());
+  EXPECT_TRUE(lib.FindInterface("_IQuiet")->members.empty());
+}
+
 TEST(TypeInfoText, DefaultInterfaceRules) {
   // The default is the last of (first entry, entries flagged default) that is
   // not a source; a class whose only interface is a source has none.

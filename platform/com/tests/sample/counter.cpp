@@ -113,6 +113,13 @@ class CounterObject final : public ICounterDispatch,
   }
   HRESULT Reset() override { return SetCount(0); }
   HRESULT Refuse() override { return E_ACCESSDENIED; }
+  HRESULT Absorb(ICounter* other, LONG* result) override {
+    LONG n = 0;
+    if (!other) return com::RaiseError(E_POINTER, IID_ICounter, kSource, u"No counter");
+    other->get_Count(&n);
+    SetCount(count_ + n);
+    return Out(result, count_);
+  }
   HRESULT Greet(BSTR whom, BSTR* result) override {
     *result = com::BstrFromU16(u"Hello, " + std::u16string(com::BstrView(whom)));
     return S_OK;
