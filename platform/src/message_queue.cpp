@@ -126,7 +126,7 @@ bool ThreadQueue::retrieve(MSG* out, const MessageFilter& f, bool remove) {
       return true;
     }
   }
-  if (!due && quit_.load(std::memory_order_relaxed) && f.matchesMessage(WM_QUIT)) {
+  if (quit_.load(std::memory_order_relaxed) && f.matchesMessage(WM_QUIT)) {
     *out = MSG{0, WM_QUIT, WPARAM(quitCode_), 0, MessageTime(now)};
     if (remove) quit_.store(false, std::memory_order_relaxed);
     return true;

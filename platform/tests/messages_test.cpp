@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -131,6 +132,23 @@ TEST_F(Messages, DestroyWindowDropsItsQueuedMessagesAndLaterPostsFail) {
   EXPECT_FALSE(PostMessage(a_, WM_USER, 4, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
   EXPECT_EQ(Drain(), (std::vector<Got>{{b_, WM_USER, 2}}));
+}
+
+TEST_F(Messages, QuitComesBeforeADueTimer) {
+  SetTimer(a_, 1, 10, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  PostQuitMessage(0);
+  MSG m;
+  EXPECT_EQ(GetMessage(&m, 0, 0, 0), FALSE);
+  ASSERT_EQ(GetMessage(&m, 0, 0, 0), TRUE);
+  EXPECT_EQ(m.message, WM_TIMER);
+  KillTimer(a_, 1);
+}
+
+TEST_F(Messages, GetMessageForAnUnknownWindowFails) {
+  MSG m;
+  EXPECT_EQ(GetMessage(&m, a_ + 1000, 0, 0), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 TEST_F(Messages, DispatchCallsTheWindowProcedure) {

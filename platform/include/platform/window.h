@@ -60,12 +60,16 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
                            std::uintptr_t* result);
 // GetMessage returns 0 for WM_QUIT, -1 on error, else nonzero. Filters:
-// hwnd (0 = any window of the thread and thread messages), range (0,0 = all).
+// hwnd (0 = any window of the thread and thread messages, -1 = thread
+// messages only), range (0,0 = all). Messages sent from other threads are
+// handled inside these calls first; then posted messages in order, WM_QUIT
+// (range filter only), and WM_TIMER when no older posted message matches.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);
+// Returns once input waits, including input already queued.
 BOOL WaitMessage();
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // True while the calling thread is inside a SendMessage handler for another thread.
@@ -96,8 +100,10 @@ namespace plat {
 // Creates a window of a class registered on the fly with 'proc'.
 HWND CreateHiddenWindow(const std::string& className, const std::string& title, WNDPROC proc,
                         void* param = nullptr);
-// eventfd of the calling thread's queue: readable when a message, a sent
-// message or a due timer waits. For hosting the queue in another event loop.
+// Pollable descriptor of the calling thread's queue (an epoll set over the
+// queue's eventfd and a timerfd): readable while a message, a sent message
+// or a due timer waits; pumping the queue with PeekMessage clears it. For
+// hosting the queue in another event loop.
 int QueueFd();
 // Whether the calling thread's queue has input, without a system call.
 bool QueueHasInput();
