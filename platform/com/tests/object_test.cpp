@@ -164,6 +164,12 @@ TEST_F(Objects, PropertiesAndMethodsByName) {
             S_OK);
   EXPECT_EQ(twinCount.lVal, Count());
 
+  // Converting the object reads its value property.
+  EXPECT_EQ(Variant::Dispatch(obj.Get()).Text(), std::u16string(twinCount.Text()));
+  Variant number;
+  Variant self = Variant::Dispatch(obj.Get());
+  EXPECT_EQ(VariantChangeType(&number, &self, VARIANT_NOVALUEPROP, VT_I4), DISP_E_TYPEMISMATCH);
+
   // An object argument reaches the member as its interface.
   LONG before = Count();
   Variant absorbed;

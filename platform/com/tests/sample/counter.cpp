@@ -74,6 +74,7 @@ class CounterObject final : public ICounterDispatch,
     return S_OK;
   }
   HRESULT get_Version(LONG* value) override { return Out(value, LONG{3}); }
+  HRESULT get_Value(LONG* value) override { return Out(value, count_); }
 
   HRESULT Add(LONG amount, VARIANT times, LONG* result) override {
     LONG n = 1;
