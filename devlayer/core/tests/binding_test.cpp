@@ -11,13 +11,13 @@ namespace {
 
 using velimtest::ChildResult;
 
-ChildResult RunSteps(const std::vector<std::string>& steps) {
+ChildResult RunSteps(const std::vector<std::string>& steps, const std::string& debugOutput = "0") {
   std::string dir = velimtest::MakeTempDir("binding");
   std::string libs =
       velimtest::EnvOr("QEL_TEST_LIBS", "") + ":" + velimtest::EnvOr("QEL_LIBPATH", "");
-  return velimtest::RunHelper(
-      "clientsearch", steps,
-      {"QEL_WINDIR=" + dir, "QEL_RUNDIR=" + dir + "/run", "QEL_LIBPATH=" + libs});
+  return velimtest::RunHelper("clientsearch", steps,
+                              {"QEL_WINDIR=" + dir, "QEL_RUNDIR=" + dir + "/run",
+                               "QEL_LIBPATH=" + libs, "QEL_DEBUG_OUTPUT=" + debugOutput});
 }
 
 bool Has(const std::string& out, const std::string& line) {
@@ -133,6 +133,20 @@ TEST(Binding, FirstLoadCallbacksRunOnce) {
   EXPECT_EQ(Count(r.out, "velimclient_full OvGetLogWritef"), 1) << r.out;
   EXPECT_EQ(Count(r.out, "velimclient_full OvOnFirstDllLoad"), 1) << r.out;
   EXPECT_LT(r.out.find("OvGetLogWritef"), r.out.find("OvOnFirstDllLoad"));
+}
+
+TEST(Binding, LibrarySearchIsTraced) {
+  // Listed modules and default libraries are traced; client programs are not.
+  ChildResult r = RunSteps({"load:pym8d.dll", "ini:#x.dll|velimclient_errs.dll", "err:dev:1"}, "1");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string expected = "GetModuleHandle(velimclient_errs.dll)\n";
+  for (const char* name :
+       {"engine.dll", "engineD.dll", "engineO.dll", "voiceobj.dll", "faxobj.dll", "ttsobj.dll",
+        "asrobj.dll", "confobj.dll", "Pym.dll", "Pymd.dll", "PymO.dll", "Pym8.dll", "Pym8d.dll"})
+    expected += "GetModuleHandle(" + std::string(name) + ")\n";
+  EXPECT_TRUE(Has(r.err, expected)) << r.err;
+  EXPECT_FALSE(Has(r.err, "GetModuleHandle(x.dll)")) << "commented lines are skipped";
+  EXPECT_FALSE(Has(r.err, "GetModuleHandle(phrasetest.exe)"));
 }
 
 struct FatalCase {
