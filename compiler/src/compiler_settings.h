@@ -1,6 +1,7 @@
 // The settings that the compiler reads, with the values it uses when it is
 // started without a settings file.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ struct CompilerSettings {
   std::vector<std::string> consts;   // non-empty Const1..Const16
 };
 
-// Reads a settings file; keys it lacks take the shared table's defaults.
-// False when the file cannot be read.
-bool loadSettingsFile(const std::string& path, CompilerSettings& out);
+// Reads a settings file through the shared key table; keys it lacks take the
+// table's defaults. The reader's messages go to report. False when the file
+// cannot be loaded.
+bool loadSettingsFile(const std::string& path, CompilerSettings& out,
+                      const std::function<void(const std::string&)>& report);
 
 }  // namespace qelc

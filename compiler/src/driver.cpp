@@ -99,7 +99,8 @@ struct ListFile {
 int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics& diag,
                   ListFile& list) {
   if (!cl.settings.empty()) {
-    if (!loadSettingsFile(cl.settings, settings)) {
+    if (!loadSettingsFile(cl.settings, settings,
+                          [&](const std::string& m) { diag.report(m); })) {
       diag.report(format("Unable to open %s", cl.settings.c_str()));
       return 1;
     }

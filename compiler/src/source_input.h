@@ -1,6 +1,6 @@
 // The stack of open inputs: the main source, include files, function files.
-// Each input is decoded once into UTF-16 code units; characters are then
-// read from memory.
+// Each input keeps its raw bytes; characters are read from them as UTF-16LE
+// code units or as 8-bit bytes, as the file begins.
 #pragma once
 #include "diagnostics.h"
 
@@ -28,9 +28,12 @@ class SourceInput {
 
   SourceInput(Diagnostics& diag, InputObserver& observer) : diag_(diag), observer_(observer) {}
 
-  // Decodes raw file bytes: FF FE or a zero second byte mean UTF-16LE.
-  // The result ends with the blank that every input ends with.
-  static std::u16string decode(const std::string& bytes);
+  struct Encoding {
+    bool wide;     // UTF-16LE, else 8-bit
+    size_t start;  // first byte of the text
+  };
+  // FF FE, or a zero second byte, mean UTF-16LE.
+  static Encoding detect(const std::string& bytes);
 
   // Makes raw file bytes the current input; stops the run at the depth limit.
   void push(const std::string& name, std::string bytes, bool libraryText = false);

@@ -108,14 +108,22 @@ TEST(Lexer, UnterminatedStringEndsAtLineEnd) {
 TEST(Lexer, Encodings) {
   struct Case {
     std::string bytes;
-    std::u16string expected;
+    std::vector<Tok> tokens;
+    std::string name;
   } cases[] = {
-      {std::string("\xFF\xFE" "a\0b\0", 6), u"ab "},
-      {std::string("a\0b\0", 4), u"ab "},
-      {std::string("ab\xE9", 3), u"ab\u00e9 "},
-      {std::string(), u" "},
+      {std::string("\xFF\xFE" "a\0b\0", 6), {Tok::Identifier, Tok::Eof}, "ab"},
+      {std::string("a\0b\0", 4), {Tok::Identifier, Tok::Eof}, "ab"},
+      {std::string("ab\xE9", 3), {Tok::Identifier, Tok::Other, Tok::Eof}, "ab"},
+      {std::string("a\0b\0c", 5), {Tok::Identifier, Tok::Eof}, "ab"},
+      {std::string(), {Tok::Eof}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(SourceInput::decode(c.bytes), c.expected);
+  for (const Case& c : cases) {
+    Fixture f;
+    auto tokens = f.lex(c.bytes);
+    EXPECT_EQ(kinds(tokens), c.tokens);
+    EXPECT_EQ(tokens[0].name, c.name);
+  }
+  EXPECT_EQ(SourceInput::detect(std::string("\xFF\xFE", 2)).start, 2u);
 }
 
 TEST(Lexer, LongTokens) {
@@ -210,6 +218,7 @@ TEST(Lexer, IncludeErrors) {
       {"include \"defs.ks\"", "E1050 Cannot find include file 'defs.ks'"},
       {"include x", "E1049 'include' must be followed by file name in quotes"},
       {"include \"C:\\defs.ks\"", "E1050 Cannot find include file 'C:\\defs.ks'"},
+      {"include \".\"", "E1050 Cannot find include file '.'"},
   };
   for (const Case& c : cases) {
     Fixture f;
