@@ -2,6 +2,7 @@
 // (a bound client is cached for the life of a process).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,16 @@ namespace {
 
 using velimtest::ChildResult;
 
-ChildResult RunSteps(const std::vector<std::string>& steps, const std::string& debugOutput = "0") {
+std::vector<std::string> ChildEnv(const std::string& debugOutput) {
   std::string dir = velimtest::MakeTempDir("binding");
   std::string libs =
       velimtest::EnvOr("QEL_TEST_LIBS", "") + ":" + velimtest::EnvOr("QEL_LIBPATH", "");
-  return velimtest::RunHelper("clientsearch", steps,
-                              {"QEL_WINDIR=" + dir, "QEL_RUNDIR=" + dir + "/run",
-                               "QEL_LIBPATH=" + libs, "QEL_DEBUG_OUTPUT=" + debugOutput});
+  return {"QEL_WINDIR=" + dir, "QEL_RUNDIR=" + dir + "/run", "QEL_LIBPATH=" + libs,
+          "QEL_DEBUG_OUTPUT=" + debugOutput};
+}
+
+ChildResult RunSteps(const std::vector<std::string>& steps, const std::string& debugOutput = "0") {
+  return velimtest::RunHelper("clientsearch", steps, ChildEnv(debugOutput));
 }
 
 bool Has(const std::string& out, const std::string& line) {
@@ -147,6 +151,20 @@ TEST(Binding, LibrarySearchIsTraced) {
   EXPECT_TRUE(Has(r.err, expected)) << r.err;
   EXPECT_FALSE(Has(r.err, "GetModuleHandle(x.dll)")) << "commented lines are skipped";
   EXPECT_FALSE(Has(r.err, "GetModuleHandle(phrasetest.exe)"));
+}
+
+TEST(Binding, ToolProgramIsTheClient) {
+  // The same helper under a tool's name: found as the running program (no
+  // class registry needed), which lacks the report callbacks.
+  std::string tool = velimtest::MakeTempDir("tool") + "/profcli";
+  std::filesystem::copy_file(velimtest::HelperPath("clientsearch"), tool);
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  ChildResult r =
+      velimtest::WaitHelper(velimtest::StartProgram(tool, {"err:dev:1"}, ChildEnv("0")));
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "box Velim.dll:  OrvelErr()|Could not locate the OrvelErr() function"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out, "Err_=0\n"));
 }
 
 struct FatalCase {

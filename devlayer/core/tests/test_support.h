@@ -82,14 +82,13 @@ struct Child {
   std::string errPath;
 };
 
-// Starts a helper program of $QEL_TEST_HELPERS with extra environment entries.
-inline Child StartHelper(const std::string& name, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnv = {}) {
+// Starts a program with extra environment entries.
+inline Child StartProgram(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& extraEnv = {}) {
   Child child;
   std::string dir = MakeTempDir("child");
   child.outPath = dir + "/out";
   child.errPath = dir + "/err";
-  std::string program = EnvOr("QEL_TEST_HELPERS", ".") + "/velim_helper_" + name;
   std::vector<std::string> argvStore{program};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -131,6 +130,16 @@ inline ChildResult WaitHelper(const Child& child) {
   result.out = ReadFile(child.outPath);
   result.err = ReadFile(child.errPath);
   return result;
+}
+
+// The path of a helper program of $QEL_TEST_HELPERS.
+inline std::string HelperPath(const std::string& name) {
+  return EnvOr("QEL_TEST_HELPERS", ".") + "/velim_helper_" + name;
+}
+
+inline Child StartHelper(const std::string& name, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv = {}) {
+  return StartProgram(HelperPath(name), args, extraEnv);
 }
 
 inline ChildResult RunHelper(const std::string& name, const std::vector<std::string>& args,
