@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "bindingbox.h"
+#include "qel/build_stamp.h"
 #include "platform/dynlib.h"
 #include "velim/critsec.h"
 #include "velim/layer.h"
@@ -42,7 +43,7 @@ const char* OvGetDLLPathName() {
   return g_path;
 }
 
-const char* GetVUXVersion() { return "Resource Manager Built " __DATE__ " " __TIME__; }
+const char* GetVUXVersion() { return QEL_BUILD_STAMP; }
 
 LOGWRITEF OvSetLogErrors(LOGWRITEF writer) { return SetLogErrors(writer); }
 int OvSetLogExit(int on) { return SetLogExit(on); }
