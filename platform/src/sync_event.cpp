@@ -58,7 +58,7 @@ struct EventBlock {
 
 class NamedEvent : public EventObject {
  public:
-  explicit NamedEvent(std::unique_ptr<plat::SharedSegment> seg)
+  explicit NamedEvent(std::shared_ptr<plat::SharedSegment> seg)
       : EventObject(static_cast<EventBlock*>(seg->Memory())->manual != 0),
         seg_(std::move(seg)),
         b_(static_cast<EventBlock*>(seg_->Memory())) {}
@@ -83,7 +83,7 @@ class NamedEvent : public EventObject {
     if (state) pthread_cond_broadcast(&b_->c);
     pthread_mutex_unlock(&b_->m);
   }
-  std::unique_ptr<plat::SharedSegment> seg_;
+  std::shared_ptr<plat::SharedSegment> seg_;
   EventBlock* b_;
 };
 

@@ -1,5 +1,6 @@
 // Named shared memory: a segment in the per-user namespace, zero-filled when
-// made; it goes away when the last process unmaps it.
+// made; it goes away when the last process unmaps it. Mapping a name twice in
+// one process gives the same address; each mapping is unmapped once.
 #include "platform/error.h"
 #include "platform/sync.h"
 #include "sync_shared.h"
@@ -11,7 +12,7 @@ namespace {
 
 struct Mappings {
   std::mutex m;
-  std::map<void*, std::unique_ptr<plat::SharedSegment>> live;
+  std::multimap<void*, std::shared_ptr<plat::SharedSegment>> live;
 };
 
 Mappings& TheMappings() {
@@ -34,12 +35,12 @@ void* MapSharedMemory(const char* name, std::size_t size, bool* created) {
   void* p = seg->Memory();
   auto& maps = TheMappings();
   std::lock_guard lock(maps.m);
-  maps.live[p] = std::move(seg);
+  maps.live.emplace(p, std::move(seg));
   return p;
 }
 
 void UnmapSharedMemory(void* p, std::size_t) {
-  std::unique_ptr<plat::SharedSegment> seg;
+  std::shared_ptr<plat::SharedSegment> seg;
   auto& maps = TheMappings();
   {
     std::lock_guard lock(maps.m);

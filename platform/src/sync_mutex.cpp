@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <vector>
 #include <string>
 
 namespace {
@@ -26,10 +28,18 @@ bool OwnedByThreadHere(pthread_mutex_t* m, bool* byCaller) {
   return owner != 0 && access(("/proc/self/task/" + std::to_string(owner)).c_str(), F_OK) == 0;
 }
 
+// Memory still on a live thread's robust list is kept for the life of the process.
+void KeepForever(std::shared_ptr<void> p) {
+  static std::mutex m;
+  static auto* kept = new std::vector<std::shared_ptr<void>>;
+  std::lock_guard lock(m);
+  kept->push_back(std::move(p));
+}
+
 class MutexObject : public KernelObject {
  public:
   // Named: the block lives in 'segment'; unnamed: on the heap.
-  explicit MutexObject(std::unique_ptr<plat::SharedSegment> segment) : segment_(std::move(segment)) {
+  explicit MutexObject(std::shared_ptr<plat::SharedSegment> segment) : segment_(std::move(segment)) {
     if (segment_) {
       block_ = static_cast<MutexBlock*>(segment_->Memory());
     } else {
@@ -38,12 +48,14 @@ class MutexObject : public KernelObject {
       plat::InitRobustMutex(&block_->m, false, true);
     }
   }
+  // The last handle in this process gives up the caller's ownership before
+  // the mapping goes; one owned by another of our threads stays mapped.
   ~MutexObject() override {
+    bool lastHere = !segment_ || segment_.use_count() == 1;
     bool byCaller = false;
-    if (OwnedByThreadHere(&block_->m, &byCaller)) {
+    if (lastHere && OwnedByThreadHere(&block_->m, &byCaller)) {
       if (!byCaller) {
-        (void)segment_.release();
-        (void)local_.release();
+        KeepForever(segment_ ? std::shared_ptr<void>(std::move(segment_)) : std::shared_ptr<void>(std::move(local_)));
         return;
       }
       while (pthread_mutex_unlock(&block_->m) == 0) {
@@ -80,13 +92,13 @@ class MutexObject : public KernelObject {
     }
   }
 
-  std::unique_ptr<plat::SharedSegment> segment_;
+  std::shared_ptr<plat::SharedSegment> segment_;
   std::unique_ptr<MutexBlock> local_;
   MutexBlock* block_ = nullptr;
 };
 
 HANDLE OpenMutexObject(const char* name, bool mayCreate, bool initialOwner) {
-  std::unique_ptr<plat::SharedSegment> seg;
+  std::shared_ptr<plat::SharedSegment> seg;
   bool created = false;
   if (name) {
     seg = plat::SharedSegment::Open(

@@ -62,7 +62,7 @@ struct SemaphoreBlock {
 
 class NamedSemaphore : public SemaphoreObject {
  public:
-  explicit NamedSemaphore(std::unique_ptr<plat::SharedSegment> seg)
+  explicit NamedSemaphore(std::shared_ptr<plat::SharedSegment> seg)
       : seg_(std::move(seg)), b_(static_cast<SemaphoreBlock*>(seg_->Memory())) {}
   DWORD TryAcquire() override { return Wait(plat::Deadline(0)); }
   DWORD Wait(const plat::Deadline& deadline) override {
@@ -89,7 +89,7 @@ class NamedSemaphore : public SemaphoreObject {
   }
 
  private:
-  std::unique_ptr<plat::SharedSegment> seg_;
+  std::shared_ptr<plat::SharedSegment> seg_;
   SemaphoreBlock* b_;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
 
 namespace plat {
@@ -57,6 +58,12 @@ class NamespaceLock {
   int fd_;
 };
 
+// This process's mapping of each open segment, by name (guarded by NamespaceLock).
+std::map<std::string, std::weak_ptr<SharedSegment>>& Mapped() {
+  static auto* m = new std::map<std::string, std::weak_ptr<SharedSegment>>;
+  return *m;
+}
+
 char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 }  // namespace
@@ -79,17 +86,38 @@ std::string SharedName(const std::string& prefix, const char* name) {
   return s;
 }
 
-std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, std::size_t size,
+std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, std::size_t size,
                                                    bool mayCreate, bool* created, const Setup& setup) {
   if (shmName.size() > 250) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
+  std::shared_ptr<SharedSegment> open;   // declared first: a failed open drops it after the lock
   NamespaceLock lock;
   if (!lock.Held()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
+  auto it = Mapped().find(shmName);
+  if (it != Mapped().end()) open = it->second.lock();
+  if (open) {
+    DWORD err = size > open->size_ ? (setup ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER)
+                : setup           ? setup(open->mem_, false)
+                                  : ERROR_SUCCESS;
+    if (err != ERROR_SUCCESS) {
+      SetLastError(err);
+      return nullptr;
+    }
+    if (created) *created = false;
+    return open;
+  }
+  std::shared_ptr<SharedSegment> seg(MapNew(shmName, size, mayCreate, created, setup));
+  if (seg) Mapped()[shmName] = seg;
+  return seg;
+}
+
+SharedSegment* SharedSegment::MapNew(const std::string& shmName, std::size_t size, bool mayCreate,
+                                     bool* created, const Setup& setup) {
   int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno();
@@ -102,7 +130,7 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, s
   }
   // Nobody else holds it: new, or left over by processes that died.
   bool fresh = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  auto fail = [&](DWORD err) -> std::unique_ptr<SharedSegment> {
+  auto fail = [&](DWORD err) -> SharedSegment* {
     if (fresh) shm_unlink(shmName.c_str());
     close(fd);
     SetLastError(err);
@@ -125,11 +153,13 @@ std::unique_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, s
   }
   flock(fd, LOCK_SH);
   if (created) *created = fresh;
-  return std::unique_ptr<SharedSegment>(new SharedSegment(shmName, fd, mem, size));
+  return new SharedSegment(shmName, fd, mem, size);
 }
 
 SharedSegment::~SharedSegment() {
   NamespaceLock lock;
+  auto it = Mapped().find(name_);
+  if (it != Mapped().end() && it->second.expired()) Mapped().erase(it);
   munmap(mem_, size_);
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) shm_unlink(name_.c_str());
   close(fd_);

@@ -1,7 +1,8 @@
 // Named objects in POSIX shared memory, in a per-user namespace
-// ("/qel-<uid>-<name>"). Each process that has a segment open holds a shared
-// flock on it; the last one to close unlinks it, and a segment nobody holds
-// (its users died) counts as absent and is made afresh.
+// ("/qel-<uid>-<name>"). A process maps each segment once, however many
+// handles name it, and holds a shared flock on it; the last process to close
+// unlinks it, and a segment nobody holds (its users died) counts as absent
+// and is made afresh.
 #pragma once
 #include "platform/wintypes.h"
 
@@ -24,14 +25,17 @@ class SharedSegment {
   // segment or checks an existing one, returning an error number or 0.
   using Setup = std::function<DWORD(void* mem, bool created)>;
   // nullptr with the last error set on failure.
-  static std::unique_ptr<SharedSegment> Open(const std::string& shmName, std::size_t size,
+  static std::shared_ptr<SharedSegment> Open(const std::string& shmName, std::size_t size,
                                              bool mayCreate, bool* created, const Setup& setup);
   ~SharedSegment();
   SharedSegment(const SharedSegment&) = delete;
   SharedSegment& operator=(const SharedSegment&) = delete;
   void* Memory() const { return mem_; }
+  std::size_t Size() const { return size_; }
 
  private:
+  static SharedSegment* MapNew(const std::string& shmName, std::size_t size, bool mayCreate,
+                               bool* created, const Setup& setup);
   SharedSegment(std::string name, int fd, void* mem, std::size_t size)
       : name_(std::move(name)), fd_(fd), mem_(mem), size_(size) {}
   std::string name_;

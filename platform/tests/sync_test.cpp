@@ -132,6 +132,45 @@ TEST_P(PerKind, MutexInitialOwner) {
   EXPECT_EQ(WaitInOtherThread(m, 0), WAIT_OBJECT_0);
 }
 
+// The owner thread's robust list runs through the mutex, so closing the last
+// handle while another thread owns it keeps the object mapped and alive.
+TEST(NamedObjects, LastCloseWhileAnotherThreadOwnsKeepsTheObject) {
+  std::string name = UniqueName("closed");
+  HANDLE m = CreateMutex(nullptr, FALSE, name.c_str());
+  Handle owned(CreateEvent(nullptr, TRUE, FALSE, nullptr)), closed(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  std::thread owner([&] {
+    WaitForSingleObject(m, 0);
+    SetEvent(owned);
+    WaitForSingleObject(closed, INFINITE);
+    Handle other(CreateMutex(nullptr, FALSE, nullptr));   // links beside the first one
+    EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(other));
+  });
+  WaitForSingleObject(owned, INFINITE);
+  EXPECT_TRUE(CloseHandle(m));
+  Handle again(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
+  ASSERT_TRUE(again.h);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT) << "still owned by the other thread";
+  SetEvent(closed);
+  owner.join();
+  EXPECT_EQ(WaitForSingleObject(again, 1000), WAIT_ABANDONED);
+  ReleaseMutex(again);
+  shm_unlink(("/qel-" + std::to_string(geteuid()) + "-" + name).c_str());   // kept for this process's life
+}
+
+TEST(NamedObjects, OwnershipOutlivesClosingAnotherHandle) {
+  std::string name = UniqueName("twohandles");
+  Handle a(CreateMutex(nullptr, FALSE, name.c_str()));
+  HANDLE b = OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str());
+  ASSERT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+  CloseHandle(b);
+  EXPECT_EQ(WaitInOtherThread(a, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_TRUE(ReleaseMutex(a));
+  EXPECT_EQ(WaitInOtherThread(a, 0), WAIT_OBJECT_0);
+}
+
 TEST_P(PerKind, SemaphoreCountsAndMaximum) {
   Handle s(CreateSemaphore(nullptr, 1, 3, Name("sem")));
   ASSERT_TRUE(s.h);
