@@ -1,6 +1,7 @@
 #!/bin/bash
 # Times the compiler and, when installed, luac5.4 on generated 100,000-line
-# programs of the same shapes. Usage: compare.sh BUILD_DIR (a build with
+# programs of the same shapes (CPU time, best of five: steadier than wall time
+# on a shared machine). Usage: compare.sh BUILD_DIR (a build with
 # -DQEL_BENCH=ON; a Release build gives meaningful numbers).
 set -euo pipefail
 build=${1:?usage: compare.sh BUILD_DIR}
@@ -10,14 +11,12 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/compiler_bench" --emit-source "$work/prog.ks"
 "$build/bench/compiler_bench" --emit-lua "$work/prog.lua"
 
-seconds() {  # best of three wall-clock runs of a command
+seconds() {  # best CPU time (user + system) of five runs of a command
   local best=""
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s.%N)
-    best=$(echo "$start $end $best" | awk '{t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3}')
+  for _ in 1 2 3 4 5; do
+    local t
+    t=$( { TIMEFORMAT='%U %S'; time "$@" > /dev/null 2>&1; } 2>&1 | awk '{print $1 + $2}')
+    best=$(echo "$t $best" | awk '{if ($2 == "" || $1 < $2) print $1; else print $2}')
   done
   echo "$best"
 }

@@ -28,6 +28,7 @@ class CodeBuffer {
 
   std::uint32_t offset() const { return static_cast<std::uint32_t>(code_.size()); }
   const std::vector<std::uint8_t>& bytes() const { return code_; }
+  void reserve(std::size_t bytes) { code_.reserve(bytes); }
 
   // A source file was entered: the next instruction gets a pushfile mark.
   void fileEntered() { fileEntered_ = true; }

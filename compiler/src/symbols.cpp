@@ -226,6 +226,8 @@ Function* Symbols::defineFunction(const std::string& name, std::uint32_t offset,
   f->line = line;
   f->funcNr = nextFuncNr_++;
   current_ = static_cast<int>(f - functions_.data());
+  firstLocalVar_ = vars_.size();
+  firstLocalArray_ = arrays_.size();
   return f;
 }
 
@@ -254,13 +256,15 @@ void Symbols::endParameters() {
 
 void Symbols::endFunction() {
   int funcNr = currentFuncNr();
-  for (Array& a : arrays_) {
+  for (std::size_t k = firstLocalArray_; k < arrays_.size(); ++k) {
+    Array& a = arrays_[k];
     if (a.scope == 1 && a.funcNr == funcNr) {
       a.scope = 2;
       visibleArrays_.erase(a.name);
     }
   }
-  for (Variable& v : vars_) {
+  for (std::size_t k = firstLocalVar_; k < vars_.size(); ++k) {
+    Variable& v = vars_[k];
     if (!v.local || v.funcNr != funcNr) continue;
     if (!v.used && !v.isConst) {
       if (limits_.reportUnused)
@@ -303,6 +307,8 @@ Function* Symbols::defineSignal(std::uint32_t offset, int fileNr, int line) {
   f.fileNr = fileNr;
   f.line = line;
   current_ = static_cast<int>(functions_.size() - 1);
+  firstLocalVar_ = vars_.size();
+  firstLocalArray_ = arrays_.size();
   return &f;
 }
 

@@ -150,6 +150,8 @@ class Symbols {
   std::vector<Function> functions_;
   std::unordered_map<std::string, std::size_t> functionIndex_;
   int current_ = -1;  // index of the function being defined
+  std::size_t firstLocalVar_ = 0;    // entries declared since the function began
+  std::size_t firstLocalArray_ = 0;
   int nextFuncNr_ = 0;
   bool functionsDefined_ = false;
   std::vector<Label> gotoLabels_;
