@@ -1,7 +1,8 @@
 // platform-selfcheck: runs every facility of the platform layer once, in a
 // fresh Windows and runtime directory, and prints one line per check.
-// "--child EVENT SEMAPHORE MEMORY MESSAGE NUMBER" is the child it starts to
-// check spawning and the objects shared between processes.
+// "--child TAG NUMBER" is the child it starts to check spawning and what
+// processes share: named objects, shared memory, registered messages and
+// published windows.
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
@@ -181,38 +182,77 @@ std::string CheckSync() {
   return why;
 }
 
-// Names of the objects the child works with.
-struct ChildNames {
-  std::string event, semaphore, memory, message;
+// What parent and child share, all named after one tag.
+struct Shared {
+  explicit Shared(const std::string& tag)
+      : event(tag + "-event"), semaphore(tag + "-sem"), memory(tag + "-mem"), message(tag + "-message"), title(tag) {}
+  std::string event, semaphore, memory, message, title;
 };
+constexpr const char* kPeerClass = "QelSelfcheckPeer";
+constexpr UINT kPeerPost = WM_USER + 3, kPeerSend = WM_USER + 4;
+
+// What the published window saw from the child.
+LPARAM g_peerPosted = 0;
+
+LRESULT PeerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kPeerPost: g_peerPosted = lp; return 0;
+    case kPeerSend: return LRESULT(wp + 1);
+    default: return DefWindowProc(hwnd, msg, wp, lp);
+  }
+}
+
+// The child's exit codes below kChildExitCode say where it stopped.
+std::string ChildFailure(DWORD code) {
+  static const char* const reasons[] = {
+      "", "the child could not open the shared objects or find the window",
+      "the child could not signal the event and semaphore", "the child got another message number",
+      "the published window did not answer the child's SendMessage", "the child could not post to the window",
+  };
+  if (code > 0 && code < std::size(reasons)) return reasons[code];
+  return "the child's exit code was " + std::to_string(code);
+}
+
+// Handles messages until the child ends and its posted message is in.
+void PumpUntilChildEnds(HANDLE child) {
+  ULONGLONG until = GetTickCount64() + 30000;
+  bool ended = false;
+  while (!(ended && g_peerPosted) && GetTickCount64() < until) {
+    ended = MsgWaitForMultipleObjects(1, &child, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0 || ended;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+}
 
 std::string CheckChildResults(HANDLE child, HANDLE ev, HANDLE sem, const char* mem) {
   DWORD code = 0;
-  if (WaitForSingleObject(child, 30000) != WAIT_OBJECT_0) return "the child did not end";
-  if (!plat::GetExitCode(child, &code) || code != kChildExitCode)
-    return "the child's exit code was " + std::to_string(code);
+  if (WaitForSingleObject(child, 0) != WAIT_OBJECT_0) return "the child did not end";
+  if (!plat::GetExitCode(child, &code) || code != kChildExitCode) return ChildFailure(code);
   if (WaitForSingleObject(ev, 0) != WAIT_OBJECT_0) return "the child did not set the named event";
   if (WaitForSingleObject(sem, 0) != WAIT_OBJECT_0 || WaitForSingleObject(sem, 0) != WAIT_OBJECT_0 ||
       WaitForSingleObject(sem, 0) != WAIT_TIMEOUT)
     return "the child did not release the named semaphore twice";
   if (std::strcmp(mem, "written by the child") != 0) return "the shared memory holds '" + std::string(mem) + "'";
+  if (g_peerPosted != 5678) return "the child's posted message did not reach the published window";
   return {};
 }
 
 std::string CheckSpawn() {
   std::string tag = "selfcheck-" + std::to_string(getpid());
-  ChildNames names{tag + "-event", tag + "-sem", tag + "-mem", tag + "-message"};
+  Shared names(tag);
   HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, names.event.c_str());
   HANDLE sem = CreateSemaphore(nullptr, 0, 5, names.semaphore.c_str());
   auto* mem = static_cast<char*>(MapSharedMemory(names.memory.c_str(), 4096, nullptr));
-  if (!ev || !sem || !mem) return Fail("the named objects were not created");
+  HWND peer = plat::CreateHiddenWindow(kPeerClass, names.title, PeerWindowProc);
+  if (!ev || !sem || !mem || !peer || !plat::PublishWindow(peer)) return Fail("the shared objects were not created");
   UINT msg = RegisterWindowMessage(names.message.c_str());
-  HANDLE child = plat::SpawnCommandLine(plat::JoinCommandLine(
-      {plat::ExecutablePath(), "--child", names.event, names.semaphore, names.memory, names.message, std::to_string(msg)}));
+  HANDLE child = plat::SpawnCommandLine(plat::JoinCommandLine({plat::ExecutablePath(), "--child", tag, std::to_string(msg)}));
+  if (child) PumpUntilChildEnds(child);
   std::string why = child ? CheckChildResults(child, ev, sem, mem) : Fail("the child did not start");
   for (HANDLE h : {child, ev, sem})
     if (h) CloseHandle(h);
   UnmapSharedMemory(mem, 4096);
+  DestroyWindow(peer);
   if (!why.empty()) return why;
   if (HANDLE none = plat::Spawn({"qel-no-such-program"})) {
     CloseHandle(none);
@@ -237,18 +277,23 @@ std::string CheckLibrary() {
   return why;
 }
 
-// The child's side: signal the parent's objects; exit 7 only when the
-// registered message has the parent's number.
-int RunChild(char** args) {
-  HANDLE ev = OpenEvent(EVENT_ALL_ACCESS, FALSE, args[0]);
-  HANDLE sem = OpenSemaphore(SEMAPHORE_ALL_ACCESS, FALSE, args[1]);
+// The child's side: use what the parent made; exit 7 only when everything
+// was there and the parent's window answered.
+int RunChild(const std::string& tag, UINT parentMessage) {
+  Shared names(tag);
+  HANDLE ev = OpenEvent(EVENT_ALL_ACCESS, FALSE, names.event.c_str());
+  HANDLE sem = OpenSemaphore(SEMAPHORE_ALL_ACCESS, FALSE, names.semaphore.c_str());
   bool created = true;
-  auto* mem = static_cast<char*>(MapSharedMemory(args[2], 4096, &created));
-  if (!ev || !sem || !mem || created) return 1;
+  auto* mem = static_cast<char*>(MapSharedMemory(names.memory.c_str(), 4096, &created));
+  HWND peer = FindWindow(kPeerClass, names.title.c_str());
+  if (!ev || !sem || !mem || created || !peer) return 1;
   std::strcpy(mem, "written by the child");
   UnmapSharedMemory(mem, 4096);
   if (!ReleaseSemaphore(sem, 2, nullptr) || !SetEvent(ev)) return 2;
-  return RegisterWindowMessage(args[3]) == UINT(std::atoi(args[4])) ? kChildExitCode : 3;
+  if (RegisterWindowMessage(names.message.c_str()) != parentMessage) return 3;
+  std::uintptr_t answer = 0;
+  if (!SendMessageTimeout(peer, kPeerSend, 41, 0, SMTO_NORMAL, 10000, &answer) || answer != 42) return 4;
+  return PostMessage(peer, kPeerPost, 0, 5678) ? kChildExitCode : 5;
 }
 
 // A fresh Windows and runtime directory, removed at the end.
@@ -278,7 +323,7 @@ class Scratch {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 7 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], UINT(std::atoi(argv[3])));
   Scratch scratch;
   if (!scratch.Ready()) {
     std::fprintf(stderr, "platform-selfcheck: cannot make a temporary directory\n");
@@ -292,7 +337,7 @@ int main(int argc, char** argv) {
       {"window: posted and sent messages, timer", CheckWindow},
       {"registered window messages and global atoms", CheckAtoms},
       {"named mutex recursion, waiting for all of several objects, threads", CheckSync},
-      {"child process: named event, semaphore, shared memory, message number", CheckSpawn},
+      {"child process: named objects, shared memory, message number, published window", CheckSpawn},
       {"message-box hook and pointer probe", CheckDebug},
       {"LoadLibrary by Windows module name", CheckLibrary},
   };
