@@ -69,7 +69,7 @@ class ObjectRef {
   KernelObject* obj_;
 };
 
-// Sleep slice used when waiting on objects that have no descriptor.
-constexpr int kPollSliceMs = 2;
+// Longest sleep between polls of objects that have no descriptor.
+constexpr int kMaxPollSliceMs = 16;
 
 }  // namespace plat

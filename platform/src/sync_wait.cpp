@@ -10,35 +10,39 @@
 
 namespace {
 
-// Waits up to the deadline for any of the descriptors; objects without one
-// are re-polled after a short slice.
-void WaitForChange(const std::vector<KernelObject*>& objs, const plat::Deadline& deadline) {
+// Waits up to the deadline for any of the descriptors. Objects without one
+// are re-polled after a slice that grows from 1 ms to kMaxPollSliceMs, so a
+// long wait does not spin.
+void WaitForChange(const std::vector<KernelObject*>& objs, const plat::Deadline& deadline, int* slice) {
   std::vector<pollfd> fds;
   for (KernelObject* o : objs) {
     int fd = o->PollFd();
     if (fd >= 0) fds.push_back({fd, POLLIN, 0});
   }
-  int slice = deadline.RemainingMs();
-  if (fds.size() < objs.size() && (slice < 0 || slice > plat::kPollSliceMs)) slice = plat::kPollSliceMs;
-  poll(fds.data(), fds.size(), slice);
+  int ms = deadline.RemainingMs();
+  if (fds.size() < objs.size()) {
+    if (ms < 0 || ms > *slice) ms = *slice;
+    *slice = std::min(*slice * 2, plat::kMaxPollSliceMs);
+  }
+  poll(fds.data(), fds.size(), ms);
 }
 
 DWORD WaitAny(const std::vector<KernelObject*>& objs, const plat::Deadline& deadline) {
-  for (;;) {
+  for (int slice = 1;;) {
     for (std::size_t i = 0; i < objs.size(); ++i) {
       DWORD r = objs[i]->TryAcquire();
       if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return r + DWORD(i);
       if (r == WAIT_FAILED) return r;
     }
     if (deadline.Passed()) return WAIT_TIMEOUT;
-    WaitForChange(objs, deadline);
+    WaitForChange(objs, deadline, &slice);
   }
 }
 
 // Takes every object or none: a partial round is given back before waiting
 // for the object that was not ready.
 DWORD WaitAll(const std::vector<KernelObject*>& objs, const plat::Deadline& deadline) {
-  for (;;) {
+  for (int slice = 1;;) {
     std::size_t taken = 0;
     DWORD abandoned = WAIT_OBJECT_0;
     DWORD r = WAIT_OBJECT_0;
@@ -51,7 +55,7 @@ DWORD WaitAll(const std::vector<KernelObject*>& objs, const plat::Deadline& dead
     for (std::size_t i = taken; i-- > 0;) objs[i]->Undo();
     if (r == WAIT_FAILED) return r;
     if (deadline.Passed()) return WAIT_TIMEOUT;
-    WaitForChange({objs[taken]}, deadline);
+    WaitForChange({objs[taken]}, deadline, &slice);
   }
 }
 
@@ -87,10 +91,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 }
 
 DWORD KernelObject::Wait(const plat::Deadline& deadline) {
-  for (;;) {
+  for (int slice = 1;;) {
     DWORD r = TryAcquire();
     if (r != WAIT_TIMEOUT) return r;
     if (deadline.Passed()) return WAIT_TIMEOUT;
-    WaitForChange({this}, deadline);
+    WaitForChange({this}, deadline, &slice);
   }
 }
