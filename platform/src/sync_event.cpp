@@ -65,10 +65,9 @@ class NamedEvent : public EventObject {
   DWORD TryAcquire() override { return Wait(plat::Deadline(0)); }
   DWORD Wait(const plat::Deadline& deadline) override {
     plat::LockRobust(&b_->m);
-    bool ok = true;
-    while (!b_->signaled && (ok = !deadline.Passed() && plat::CondWaitUntil(&b_->c, &b_->m, deadline))) {
+    while (!b_->signaled && !deadline.Passed() && plat::CondWaitUntil(&b_->c, &b_->m, deadline)) {
     }
-    ok = ok && b_->signaled;
+    bool ok = b_->signaled != 0;
     if (ok && !b_->manual) b_->signaled = 0;
     pthread_mutex_unlock(&b_->m);
     return ok ? WAIT_OBJECT_0 : WAIT_TIMEOUT;

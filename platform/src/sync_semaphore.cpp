@@ -67,11 +67,10 @@ class NamedSemaphore : public SemaphoreObject {
   DWORD TryAcquire() override { return Wait(plat::Deadline(0)); }
   DWORD Wait(const plat::Deadline& deadline) override {
     plat::LockRobust(&b_->m);
-    bool ok = true;
-    while (b_->count == 0 && (ok = !deadline.Passed() && plat::CondWaitUntil(&b_->c, &b_->m, deadline))) {
+    while (b_->count == 0 && !deadline.Passed() && plat::CondWaitUntil(&b_->c, &b_->m, deadline)) {
     }
-    if (ok && b_->count > 0) --b_->count;
-    else ok = false;
+    bool ok = b_->count > 0;
+    if (ok) --b_->count;
     pthread_mutex_unlock(&b_->m);
     return ok ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
   }
