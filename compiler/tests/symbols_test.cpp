@@ -125,6 +125,14 @@ TEST(Symbols, NumberedErrors) {
   }
 }
 
+TEST(Symbols, DeepExpressionsOverflowTheParserStack) {
+  std::string open(200, '('), close(200, ')');
+  auto c = compileText("dec var x:1; enddec program x = " + open + "1" + close + "; endprogram",
+                       plainSettings());
+  EXPECT_TRUE(c.has("Error: Parser stack overflow")) << c.messages;
+  EXPECT_EQ(c.errors, 1);
+}
+
 TEST(Symbols, ConstantsAsTargets) {
   auto c = compileText("dec const K = 1; enddec program *K; endprogram", plainSettings());
   // A constant's name reaches the parser as a string: no rule takes it after '*'.
