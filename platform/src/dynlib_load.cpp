@@ -68,7 +68,10 @@ HMODULE LoadLibrary(const char* name) {
     return nullptr;
   }
   if (IsProgramName(name)) return dlopen(nullptr, RTLD_LAZY);
-  std::string path = plat::FindModule(name);
+  // Like Windows, a module of that name already in the process is the one
+  // given (another reference to it), wherever it was loaded from.
+  std::string path = LoadedPath(plat::ModuleFileName(name));
+  if (path.empty()) path = plat::FindModule(name);
   if (path.empty()) path = plat::ModuleFileName(name);
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {

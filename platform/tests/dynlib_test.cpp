@@ -4,10 +4,12 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <link.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -58,6 +60,24 @@ TEST(LoadLibrary, SearchesLibPathAndLoadsOnlyWhenAsked) {
   EXPECT_TRUE(FreeLibrary(gc));
   EXPECT_FALSE(Mapped("libgc.so"));
   EXPECT_EQ(GetModuleHandle("LIBGC.DLL"), nullptr);
+}
+
+TEST(LoadLibrary, ModuleAlreadyLoadedElsewhereIsTheOneGiven) {
+  char dir[] = "/tmp/qel-dynlib-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string copy = std::string(dir) + "/libgc.so";
+  std::filesystem::copy_file(TestLibs() + "/libgc.so", copy);
+  void* first = dlopen((TestLibs() + "/libgc.so").c_str(), RTLD_NOW);
+  ASSERT_NE(first, nullptr);
+  setenv("QEL_LIBPATH", dir, 1);
+  EXPECT_EQ(plat::FindModule("LIBGC.DLL"), copy);
+  HMODULE h = LoadLibrary("LIBGC.DLL");
+  EXPECT_EQ(h, first);
+  EXPECT_EQ(GetModuleHandle("LIBGC.DLL"), h);
+  FreeLibrary(h);
+  dlclose(first);
+  EXPECT_FALSE(Mapped("libgc.so"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LoadLibrary, MissingModuleIsModNotFound) {
