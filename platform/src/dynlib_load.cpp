@@ -62,6 +62,16 @@ link_map* ValidModule(HMODULE module) {
 
 }  // namespace
 
+HMODULE plat::ModuleOf(const void* address) {
+  Dl_info info;
+  link_map* map = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return map;
+}
+
 HMODULE LoadLibrary(const char* name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -114,6 +114,22 @@ TEST(GetModuleHandle, ProgramByItsOwnName) {
   EXPECT_EQ(std::string(path, n), plat::ExecutablePath());
 }
 
+TEST(ModuleOf, FindsTheModuleOfAnAddress) {
+  setenv("QEL_LIBPATH", TestLibs().c_str(), 1);
+  HMODULE gc = LoadLibrary("LIBGC.DLL");
+  ASSERT_NE(gc, nullptr);
+  EXPECT_EQ(plat::ModuleOf(reinterpret_cast<void*>(GetProcAddress(gc, "gc_answer"))), gc);
+  EXPECT_EQ(plat::ModuleOf(reinterpret_cast<void*>(&GetTickCount)), GetModuleHandle("platform.dll"));
+  static int inProgram = 0;
+  EXPECT_EQ(plat::ModuleOf(&inProgram), GetModuleHandle(nullptr));
+  int onStack = 0;
+  EXPECT_EQ(plat::ModuleOf(&onStack), nullptr);
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileName(plat::ModuleOf(reinterpret_cast<void*>(&GetTickCount)), path, sizeof path);
+  EXPECT_TRUE(std::string(path, n).ends_with("/libplatform.so")) << path;
+  FreeLibrary(gc);
+}
+
 TEST(GetProcAddress, RefusesForeignHandles) {
   int notAModule = 0;
   EXPECT_EQ(GetProcAddress(&notAModule, "x"), nullptr);

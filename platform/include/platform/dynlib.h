@@ -10,6 +10,9 @@ namespace plat {
 std::string ModuleFileName(std::string_view windowsName);   // "LIBGC.DLL" -> "libgc.so"
 // Full path of the first match on the search path, or empty.
 std::string FindModule(std::string_view windowsName);
+// The module holding 'address' (code or data), without adding a reference;
+// nullptr when no module does. For a library to find its own file name.
+HMODULE ModuleOf(const void* address);
 }  // namespace plat
 
 HMODULE LoadLibrary(const char* name);
