@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <strings.h>
 
 namespace qelc {
@@ -183,6 +184,9 @@ int runCompiler(const std::vector<std::string>& args) {
     return compileSource(cl, settings, diag, list);
   } catch (const CompileStop& stop) {
     return stop.exitCode;
+  } catch (const std::bad_alloc&) {
+    std::fputs("Error : Out of memory\n", diag.stream());
+    return 1;
   }
 }
 
