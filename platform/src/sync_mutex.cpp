@@ -29,11 +29,11 @@ bool OwnedByThreadHere(pthread_mutex_t* m, bool* byCaller) {
 }
 
 // Memory still on a live thread's robust list is kept for the life of the process.
-void KeepForever(std::shared_ptr<void> p) {
+void KeepForever(std::unique_ptr<MutexBlock> block) {
   static std::mutex m;
-  static auto* kept = new std::vector<std::shared_ptr<void>>;
+  static auto* kept = new std::vector<std::unique_ptr<MutexBlock>>;
   std::lock_guard lock(m);
-  kept->push_back(std::move(p));
+  kept->push_back(std::move(block));
 }
 
 class MutexObject : public KernelObject {
@@ -48,14 +48,15 @@ class MutexObject : public KernelObject {
       plat::InitRobustMutex(&block_->m, false, true);
     }
   }
-  // The last handle in this process gives up the caller's ownership before
-  // the mapping goes; one owned by another of our threads stays mapped.
+  // The last handle in this process ends the object here. The caller's
+  // ownership is given up first; memory another of our threads owns stays.
   ~MutexObject() override {
     bool lastHere = !segment_ || segment_.use_count() == 1;
     bool byCaller = false;
     if (lastHere && OwnedByThreadHere(&block_->m, &byCaller)) {
       if (!byCaller) {
-        KeepForever(segment_ ? std::shared_ptr<void>(std::move(segment_)) : std::shared_ptr<void>(std::move(local_)));
+        if (segment_) segment_->KeepMemoryMapped();
+        else KeepForever(std::move(local_));
         return;
       }
       while (pthread_mutex_unlock(&block_->m) == 0) {

@@ -160,7 +160,7 @@ SharedSegment::~SharedSegment() {
   NamespaceLock lock;
   auto it = Mapped().find(name_);
   if (it != Mapped().end() && it->second.expired()) Mapped().erase(it);
-  munmap(mem_, size_);
+  if (!keepMapped_) munmap(mem_, size_);
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) shm_unlink(name_.c_str());
   close(fd_);
 }

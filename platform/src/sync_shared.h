@@ -31,6 +31,9 @@ class SharedSegment {
   SharedSegment(const SharedSegment&) = delete;
   SharedSegment& operator=(const SharedSegment&) = delete;
   void* Memory() const { return mem_; }
+  // Closing then gives up the name but leaves the memory mapped for the rest
+  // of the process (a live thread's robust list still runs through it).
+  void KeepMemoryMapped() { keepMapped_ = true; }
   std::size_t Size() const { return size_; }
 
  private:
@@ -42,6 +45,7 @@ class SharedSegment {
   int fd_;
   void* mem_;
   std::size_t size_;
+  bool keepMapped_ = false;
 };
 
 // Type tags at the start of every synchronisation segment.

@@ -132,11 +132,11 @@ TEST_P(PerKind, MutexInitialOwner) {
   EXPECT_EQ(WaitInOtherThread(m, 0), WAIT_OBJECT_0);
 }
 
-// The owner thread's robust list runs through the mutex, so closing the last
-// handle while another thread owns it keeps the object mapped and alive.
-TEST(NamedObjects, LastCloseWhileAnotherThreadOwnsKeepsTheObject) {
-  std::string name = UniqueName("closed");
-  HANDLE m = CreateMutex(nullptr, FALSE, name.c_str());
+// The owner thread's robust list runs through the mutex: closing the last
+// handle while another thread owns it ends the name but keeps the memory.
+TEST_P(PerKind, LastCloseWhileAnotherThreadOwns) {
+  const char* name = Name("closed");
+  HANDLE m = CreateMutex(nullptr, FALSE, name);
   Handle owned(CreateEvent(nullptr, TRUE, FALSE, nullptr)), closed(CreateEvent(nullptr, TRUE, FALSE, nullptr));
   std::thread owner([&] {
     WaitForSingleObject(m, 0);
@@ -148,14 +148,15 @@ TEST(NamedObjects, LastCloseWhileAnotherThreadOwnsKeepsTheObject) {
   });
   WaitForSingleObject(owned, INFINITE);
   EXPECT_TRUE(CloseHandle(m));
-  Handle again(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name.c_str()));
-  ASSERT_TRUE(again.h);
-  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT) << "still owned by the other thread";
+  if (name) {
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name), nullptr);
+    Handle fresh(CreateMutex(nullptr, FALSE, name));
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "a new object under the old name";
+    EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_OBJECT_0);
+    ReleaseMutex(fresh);
+  }
   SetEvent(closed);
   owner.join();
-  EXPECT_EQ(WaitForSingleObject(again, 1000), WAIT_ABANDONED);
-  ReleaseMutex(again);
-  shm_unlink(("/qel-" + std::to_string(geteuid()) + "-" + name).c_str());   // kept for this process's life
 }
 
 TEST(NamedObjects, OwnershipOutlivesClosingAnotherHandle) {
