@@ -1,0 +1,45 @@
+// Descriptor I/O shared by the file streams.
+#include "fileio.h"
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "platform/error.h"
+
+namespace fileio {
+
+long ReadAll(int fd, void* buffer, long count) {
+  long done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return plat::SetLastErrorFromErrno(), -1;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+long WriteAll(int fd, const void* buffer, long count) {
+  long done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return plat::SetLastErrorFromErrno(), -1;
+    done += n;
+  }
+  return done;
+}
+
+long Seek(int fd, long offset, int whence) {
+  const off_t pos = ::lseek(fd, offset, whence);
+  if (pos < 0) return plat::SetLastErrorFromErrno(), -1;
+  return static_cast<long>(pos);
+}
+
+long Size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return plat::SetLastErrorFromErrno(), -1;
+  return static_cast<long>(st.st_size);
+}
+
+}  // namespace fileio

@@ -1,0 +1,30 @@
+// RIFF chunk search.
+#include "riff.h"
+#include <cstring>
+#include <unistd.h>
+
+namespace riff {
+
+bool Find(int fd, long from, long limit, const char* id, const char* form, Chunk* out) {
+  long pos = from;
+  while (pos + 8 <= limit) {
+    unsigned char head[12];
+    const ssize_t got = ::pread(fd, head, sizeof head, pos);
+    if (got < 8) return false;
+    const uint32_t size = GetLE32(head + 4);
+    const long end = pos + 8 + static_cast<long>(size) + static_cast<long>(size & 1);
+    const bool idMatches = std::memcmp(head, id, 4) == 0;
+    const bool formMatches = form == nullptr || (got == 12 && std::memcmp(head + 8, form, 4) == 0);
+    if (idMatches && formMatches) {
+      std::memcpy(out->id, head, 4);
+      out->size = size;
+      out->dataPos = pos + 8;
+      out->end = end;
+      return true;
+    }
+    pos = end;
+  }
+  return false;
+}
+
+}  // namespace riff

@@ -1,0 +1,29 @@
+// Minimal RIFF chunk walking over a file descriptor, for wave files.
+#pragma once
+#include <cstdint>
+
+namespace riff {
+
+struct Chunk {
+  char id[4];
+  uint32_t size;   // as stored
+  long dataPos;    // offset of the chunk's data
+  long end;        // offset after the data and its pad byte
+};
+
+// Finds the chunk with id between from and limit (a "RIFF"/"LIST" chunk must
+// also carry form, when form is non-null). False when there is none.
+bool Find(int fd, long from, long limit, const char* id, const char* form, Chunk* out);
+
+inline void PutLE32(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline uint32_t GetLE32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+}  // namespace riff
