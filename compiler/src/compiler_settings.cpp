@@ -29,7 +29,6 @@ bool loadSettingsFile(const std::string& path, CompilerSettings& out,
   if (!settings_load(full.string(), [&](const std::string& m) { report(m.substr(0, 1024)); }))
     return false;
   using namespace setting_row;
-  out.unicode = setting_bool(Log_Unicode);
   out.generateDebugSymbols = setting_bool(KLC_GenerateDebugSymbols);
   out.reportUnusedVariables = setting_bool(KLC_ReportUnusedVariables);
   out.generateLineMarks = setting_bool(KLC_GenerateLineMarks);

@@ -1,5 +1,6 @@
 // The settings that the compiler reads, with the values it uses when it is
-// started without a settings file.
+// started without a settings file. Messages are written as UTF-8 whatever
+// [Log] Unicode says: the console streams here have no binary mode.
 #pragma once
 #include <functional>
 #include <string>
@@ -17,7 +18,6 @@ struct CompilerSettings {
   int longFileNameSupport = 1;
   std::string listFileName;
   int maxStringLength = 127;
-  bool unicode = false;
   std::vector<std::string> rlls;     // non-empty RLL1..RLL16 in order
   std::vector<std::string> libs;     // non-empty Lib1..Lib8
   std::vector<std::string> funDirs;  // non-empty Dir1..Dir32

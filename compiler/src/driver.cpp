@@ -126,6 +126,13 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
     }
   }
   std::fprintf(stderr, "\nQEL Compiler 9.2.0(W32)  %s %s\n\n", __DATE__, __TIME__);
+  // Plug-in libraries and function libraries are not read yet: say so, so a
+  // call of one of their functions is not a surprise.
+  for (const std::string& rll : settings.rlls)
+    diag.warning(format("Plug-in library %s not loaded: plug-ins are not supported yet", rll.c_str()));
+  for (const std::string& lib : settings.libs)
+    diag.warning(format("Function library %s not opened: libraries are not supported yet",
+                        lib.c_str()));
   auto compilation = std::make_unique<Compilation>(settings, diag);
   compilation->declareSettingsConstants();
   diag.note(cl.source);
