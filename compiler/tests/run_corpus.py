@@ -42,7 +42,7 @@ def run_case(compiler, kxcheck, corpus, name):
             out += "--- stdout\n" + stdout
         out += "exit %d\n" % proc.returncode
         kx = os.path.join(work, name + ".kx")
-        if os.path.exists(kx):
+        if os.path.isfile(kx):
             if proc.returncode != 0:
                 problems.append("a failed compilation left %s.kx" % name)
             for mode in ("--tables", "--list"):
