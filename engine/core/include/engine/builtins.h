@@ -1,0 +1,56 @@
+// Builtin dispatch: the 763-slot builtin table, the call globals, the result
+// buffer and the helpers builtins use to read arguments and set results.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int kBuiltinCount = 763;
+constexpr int kMaxBuiltinArgs = 16;
+using BuiltinHandler = void (*)();
+
+struct BuiltinCall {
+  int number = -1;      // builtin or plug-in function number of the call
+  int argc = 0;
+  const char16_t* args[kMaxBuiltinArgs] = {};
+  std::int32_t ints[kMaxBuiltinArgs] = {};
+  int current = -1;     // builtin running now, -1 when none
+};
+extern BuiltinCall g_call;
+
+const char* builtin_name(int n);   // "bi_%d" for a number without a name
+// Installs the handler of a slot (modules do this in their start steps).
+bool bi_register(int n, BuiltinHandler fn);
+BuiltinHandler bi_handler(int n);
+bool in_builtin();
+void bi_dispatch();
+
+// Result of the running builtin.
+const char16_t* bi_result();
+void bi_ret_empty();
+void bi_ret_bool(bool v);
+void bi_ret_int(long v);
+void bi_ret_str(const char16_t* s);
+void bi_ret_strn(const char16_t* s, std::size_t n);
+void bi_ret_utf8(const std::string& s);
+void bi_ret_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+void bi_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void bi_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Inside a builtin of a task: bi_error; otherwise a plain log error.
+void log_errorf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ANSI form of argument k + 1 (slot k); the short form is cut to 127 bytes.
+const std::string& bi_arg_ansi(int k);
+const std::string& bi_arg_ansi_short(int k);
+int wide_to_ansi(std::string& out, const char16_t* text, std::size_t limit);
+
+void RewindBuiltin(int taskNr);
+bool VariableOnPymStart();
+void VariableOnPymStop();
+
+// Plug-in and object calls are served by their modules when present.
+using PluginCallFn = void (*)(unsigned fn);
+extern PluginCallFn g_plugin_call;
+
+// Builtins kept in the engine core.
+void register_core_builtins();

@@ -1,0 +1,30 @@
+// Engine log QEL.log: stamped lines, buffering, rollover, one lock for the
+// engine thread and the console thread. Formats are printf with UTF-8 texts.
+#pragma once
+#include <string>
+
+bool LogOnPymStart();
+void LogOnPymStop();
+bool log_open();
+void log_close();
+bool log_is_open();
+void log_write(const char16_t* text);
+void log_write_utf8(const std::string& text);
+void log_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void log_puts_flush(const char16_t* text);
+void log_flush();
+void log_flush_all();
+void log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void log_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+bool log_set_stamp(bool on);
+int log_save_as(const std::u16string& path, bool deleteFirst);
+std::string log_file_path();
+// Errors written (log errors and failed builtins).
+int error_count();
+void error_count_add();
+// Time helpers of the stamp and the date builtins.
+struct StampTime {
+  int year, month, day, hour, minute, second, hundredths;
+};
+StampTime stamp_local_time();
+long bios_ticks();

@@ -1,0 +1,37 @@
+// The engine monitor window PYMMONITOR: the door of other threads and
+// processes into the engine thread.
+#pragma once
+#include <cstdint>
+#include "platform/wintypes.h"
+
+constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 1052,
+               kMsgPing = 2024, kMsgWakeup = 2025, kMsgStop = 2026, kMsgKill = 2027,
+               kMsgStartTask = 2028, kMsgServiceStop = 2029, kMsgTaskInfo = 2030,
+               kMsgGuiEnable = 2031, kMsgLogText = 2032, kMsgSetVar = 2037, kMsgGetVar = 2038,
+               kMsgSetVarW = 2039, kMsgGetVarW = 2040;
+constexpr UINT_PTR kIdleTimerId = 1239;
+
+// Records passed by pointer (same process only).
+struct TaskVarSet {
+  std::int32_t task;
+  std::int32_t var;
+  const void* text;
+};
+struct TaskVarGet {
+  std::int32_t task;
+  std::int32_t var;
+  void* buffer;
+  std::int32_t size;
+};
+struct StartTaskRecord {
+  char16_t path[260];
+  std::uint8_t argc;
+  std::uint8_t pad[3];
+  const char16_t* args[16];
+  std::uint16_t taskNr;
+};
+
+bool CommandWindowOnPymStart();
+HWND monitor_window();
+UINT msg_proc_stop();
+int start_task_message(StartTaskRecord* rec);

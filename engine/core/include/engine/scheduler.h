@@ -1,0 +1,15 @@
+// The scheduler loop, the tenth-second clock and the sleep list.
+#pragma once
+#include <cstdint>
+#include "engine/task.h"
+
+[[noreturn]] void engine_main_loop();
+void schedule_pass();
+void pump_messages();
+std::int64_t tenth_clock();
+void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb);
+bool InsertTaskIntoSleepingTaskList(TaskContext* t, std::int64_t wake);
+void wake_due(std::int64_t now);
+void SetTimeWakeupr(std::uint32_t tenths);
+void TimerOnPymStop();
+std::uint32_t loop_tick();

@@ -1,0 +1,147 @@
+// Tasks: one running instance of a compiled program each, with its variables,
+// value stack, program counter and scheduling state. Everything here runs on
+// the engine thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TaskState : std::uint8_t { None = 0, Exec = 1, Stop = 2, Sleep = 3, WaitR4Event = 4, Wait = 5, Break = 6 };
+
+// Task flags.
+constexpr std::uint8_t kTaskHangupDeferred = 0x01, kTaskHangupPending = 0x02,
+                       kTaskInOnsignal = 0x04, kTaskKillPending = 0x10;
+
+// Item kinds of the value stack.
+constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3;
+
+// One value-stack item. 'str' is an offset into the string area (offset 0
+// always holds an empty text, so any item can be read as a text); 'mark' is
+// the string top before the item was pushed.
+struct StackItem {
+  std::uint32_t str;
+  std::uint32_t mark;
+  std::uint32_t aux;   // return: code offset; link: previous frame | arg count << 16
+  std::uint32_t kind;
+};
+
+class LoadedProgram;
+struct TaskContext;
+using WakeCallback = void (*)(TaskContext* task);
+
+struct TaskList;
+
+struct TaskContext {
+  TaskContext* next = nullptr;
+  TaskContext* prev = nullptr;
+  TaskList* list = nullptr;              // the list the task is on, or null
+  LoadedProgram* program = nullptr;
+  const std::uint8_t* code = nullptr;
+  std::vector<char16_t> varBlock;        // values of variables and arrays
+  std::vector<StackItem> items;          // value-stack items
+  std::vector<char16_t> strings;         // string area (index 0 stays empty)
+  std::vector<char16_t*> vars;           // variable pointer table
+  std::vector<char16_t*> arrays;         // array pointer table
+  const std::uint16_t* varLengths = nullptr;
+  std::uint32_t pc = 0;
+  std::uint32_t depth = 0;
+  std::uint32_t strTop = 1;
+  std::uint32_t frame = 0;
+  std::uint32_t baseDepth = 0, baseStrTop = 1;
+  std::uint32_t stackCapacity = 0;
+  std::uint32_t stringCapacity = 0;      // characters usable in the string area
+  std::uint16_t varCount = 0, arrayCount = 0;
+  std::uint32_t onsignal = 0;
+  std::uint32_t savedPc = 0, savedDepth = 0, savedFrame = 0, savedStrTop = 0;
+  std::uint8_t flags = 0;
+  std::uint8_t deferDepth = 0;
+  TaskState state = TaskState::None;
+  int number = 0;
+  int parent = -1;
+  std::uint8_t argCount = 0;
+  std::int64_t wakeTime = 0;
+  WakeCallback wakeCallback = nullptr;
+  bool noResult = false;
+  bool waitingEvent = false;
+  std::uint32_t instrStart = 0;
+};
+
+struct ArrayDesc {
+  std::uint16_t elemLen;
+  std::uint8_t low;
+  std::uint16_t high;
+};
+
+class LoadedProgram {
+ public:
+  std::vector<std::uint8_t> code;
+  std::vector<std::uint16_t> varLengths;
+  std::vector<ArrayDesc> arrayDescs;
+  std::uint32_t varChars = 0;     // characters of all variable and array values
+  std::uint32_t stackDepth = 0;
+  std::uint32_t stringChars = 0;
+  std::uint32_t onsignal = 0;
+  int taskCount = 0;
+  std::u16string name;           // as prog_short_name gives it
+  std::u16string path;           // full path of the file
+};
+
+// Value-stack operations (also used by builtins and the monitor window).
+bool task_push_str(TaskContext* t, const char16_t* s);
+bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n);
+bool task_pop(TaskContext* t, std::uint32_t n);
+const char16_t* task_top(TaskContext* t, std::uint32_t k);
+const char16_t* task_arg(TaskContext* t, std::uint32_t k);
+void task_save_base(TaskContext* t);
+void task_restore_base(TaskContext* t);
+void task_save_signal(TaskContext* t);
+void task_restore_signal(TaskContext* t);
+inline const char16_t* item_text(const TaskContext* t, const StackItem& it) {
+  return t->strings.data() + it.str;
+}
+
+// Task manager.
+bool TaskOnPymStart();
+void TaskOnPymStop();
+bool ProgOnPymStart();
+void ProgOnPymStop();
+int load_program(const std::u16string& path, LoadedProgram** out);
+std::u16string prog_short_name(const std::u16string& path, bool whole);
+std::u16string prog_stamp_name(const LoadedProgram* p);   // base name, at most 8 characters
+int MakeTask(LoadedProgram* p, TaskContext** out, int parent);
+void StopTask(TaskContext* t, const char16_t* result);
+int KillTask(int n);
+void ResumeTask(TaskContext* t, const char16_t* result);
+int OnWakeupTask(int n, const char16_t* result);
+void JumpToOnsignal(TaskContext* t);
+int task_state(int n, TaskState* out);
+int task_get_var(int n, int var, char16_t* buf, int bufChars);
+int task_set_var(int n, int var, const char16_t* text);
+bool task_errors_on();
+void task_set_errors_off(int n, bool off);
+std::u16string task_info(int n);
+void task_reset(TaskContext* t);
+void task_cleanup(TaskContext* t, bool restarting, bool chaining);
+TaskContext* task_by_number(int n);
+int tasks_created();
+int tasks_running();
+int max_string_length();
+
+// Lists of the scheduler: run list newest first, free list, sleep list by wake time.
+struct TaskList {
+  TaskContext* head = nullptr;
+  TaskContext* tail = nullptr;
+};
+extern TaskList g_run_list, g_free_list, g_sleep_list;
+void list_push_front(TaskList& l, TaskContext* t);
+// Inserts before 'pos' (at the end when pos is null).
+void list_insert_before(TaskList& l, TaskContext* pos, TaskContext* t);
+void list_unlink(TaskContext* t);
+
+// Current task, -1 / null between passes.
+extern TaskContext* g_cur_task;
+extern int g_cur_task_nr;
+
+// Load-time limits for the verifier.
+unsigned builtin_count();

@@ -1,0 +1,27 @@
+// Diagnostics: the ten trace switches, trace output, the crash report and the
+// fatal internal error.
+#pragma once
+#include <cstdint>
+
+enum TraceSwitch { TrDrivers, TrBuiltins, TrActiveX, TrRLLs, TrPcode, TrInOut, TrStack, TrVars, TrStructs, TrLayer, TrCount };
+struct TraceSet {
+  std::uint8_t on[TrCount] = {};
+};
+
+void trace_apply(const TraceSet* script, const TraceSet* settings, bool override);
+void trace_load_settings(TraceSet& set, bool& override);
+void trace_save_settings(const TraceSet& set, bool override);
+bool trace_on(TraceSwitch s);
+inline bool trace_drivers_on() { return trace_on(TrDrivers); }
+inline bool trace_builtins_on() { return trace_on(TrBuiltins); }
+inline bool trace_inout_on() { return trace_on(TrInOut); }
+inline bool trace_rlls_on() { return trace_on(TrRLLs); }
+bool BiTraceOnPymStart();
+void BiTraceOnPymStop();
+void trace_builtin();   // the trace builtin
+void trace_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void trace_text(const char16_t* text);
+void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void install_crash_handler(int mode);
+[[noreturn]] void raise_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+const char* sc_event_name(int code);

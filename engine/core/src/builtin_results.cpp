@@ -1,0 +1,125 @@
+// The result buffer of builtins, its helpers and the ANSI argument area.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/builtins.h"
+#include "engine/task.h"
+#include "engine/text.h"
+#include "platform/text.h"
+
+PluginCallFn g_plugin_call = [](unsigned fn) {
+  log_errorf("713 RLL function %u not loaded", fn);
+};
+
+namespace {
+
+constexpr std::size_t kResultChars = 65536;
+std::vector<char16_t> g_result(kResultChars, u'\0');
+std::vector<std::string> g_ansi_args(kMaxBuiltinArgs);
+
+void set_result(const char16_t* s, std::size_t n) {
+  std::size_t max = static_cast<std::size_t>(max_string_length());
+  if (n > max) {
+    log_errorf("Return value truncated. Max size = %d, Str size = %d", static_cast<int>(max),
+               static_cast<int>(n));
+    n = max;
+  }
+  std::memmove(g_result.data(), s, n * 2);
+  g_result[n] = 0;
+}
+
+}  // namespace
+
+bool VariableOnPymStart() {
+  try {
+    g_result.assign(kResultChars, u'\0');
+    g_ansi_args.assign(kMaxBuiltinArgs, std::string());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void VariableOnPymStop() { g_ansi_args.assign(kMaxBuiltinArgs, std::string()); }
+
+const char16_t* bi_result() { return g_result.data(); }
+void bi_ret_empty() { g_result[0] = 0; }
+void bi_ret_bool(bool v) { set_result(v ? u"1" : u"0", 1); }
+
+void bi_ret_int(long v) {
+  char16_t buf[16];
+  int n = int_to_text(static_cast<std::int32_t>(v), buf);
+  set_result(buf, static_cast<std::size_t>(n));
+}
+
+void bi_ret_str(const char16_t* s) {
+  if (!s) return bi_ret_empty();
+  set_result(s, u16len(s));
+}
+
+void bi_ret_strn(const char16_t* s, std::size_t n) {
+  std::size_t len = 0;
+  while (len < n && s[len]) ++len;
+  set_result(s, len);
+}
+
+void bi_ret_utf8(const std::string& s) {
+  std::u16string w = plat::Utf8ToU16(s);
+  set_result(w.data(), w.size());
+}
+
+void bi_ret_printf(const char* fmt, ...) {
+  char buf[65536];
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  std::u16string w = plat::Utf8ToU16(buf);
+  std::size_t max = static_cast<std::size_t>(max_string_length());
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buf || w.size() > max) {
+    log_errorf("Return value truncated. Max size = %d", static_cast<int>(max));
+    w.resize(std::min(w.size(), max));
+  }
+  set_result(w.data(), w.size());
+}
+
+int wide_to_ansi(std::string& out, const char16_t* text, std::size_t limit) {
+  out.clear();
+  bool failed = false;
+  for (std::size_t i = 0; i < limit && text[i]; ++i) {
+    char16_t c = text[i];
+    if (c < 256) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    std::string b = plat::U16ToAnsi(std::u16string_view(&text[i], 1));
+    if (b.size() != 1 || b == "?") {
+      out += '?';
+      failed = true;
+    } else {
+      out += b;
+    }
+  }
+  return failed ? -1 : static_cast<int>(out.size());
+}
+
+const std::string& bi_arg_ansi(int k) {
+  std::string& slot = g_ansi_args[static_cast<std::size_t>(k)];
+  const char16_t* arg = k < g_call.argc ? g_call.args[k] : u"";
+  if (wide_to_ansi(slot, arg, 65535) < 0)
+    log_errorf("Unicode to ANSI conversion failed for argument #%d '%s'.", k, utf8(arg).c_str());
+  return slot;
+}
+
+const std::string& bi_arg_ansi_short(int k) {
+  std::string& slot = const_cast<std::string&>(bi_arg_ansi(k));
+  if (slot.size() >= 128) {
+    log_errorf("arg %d: truncated to 127 characters", k);
+    slot.resize(127);
+  }
+  return slot;
+}

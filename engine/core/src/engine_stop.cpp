@@ -1,0 +1,59 @@
+// The stop sequence and the ways out of the engine.
+#include <cstdlib>
+#include <string>
+
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "engine/scheduler.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "engine/trace.h"
+#include "platform/debug.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool g_stopped = false;
+
+void leave_engine(const std::string& lines) {
+  log_write_utf8(build_banner());
+  log_write_utf8(lines);
+  g_cur_task = nullptr;
+  g_cur_task_nr = -1;
+  PymStop();
+}
+
+}  // namespace
+
+void PymStop() {
+  if (g_stopped) {
+    MessageBox(0, "PymStop called twice", "QEL Fatal Error", 0x50010);
+    std::_Exit(1);
+  }
+  g_stopped = true;
+  BiTraceOnPymStop();
+  TimerOnPymStop();
+  TaskOnPymStop();
+  ProgOnPymStop();
+  log_printf("QEL stopped.\n");
+  LogOnPymStop();
+  settings_free();
+  VariableOnPymStop();
+}
+
+void engine_exit(int code, const char* text) {
+  leave_engine(std::string("\nStopping: ") + text + "\n");
+  Sleep(static_cast<DWORD>(plat::IniGetInt("QEL.INI", "Settings", "TimeToSleepBeforeExit", 100)));
+  std::exit(code);
+}
+
+int service_stop() {
+  leave_engine("\nStopping: Service stopped\n");
+  return 0;
+}
+
+void external_stop(int code, const char* text) {
+  engine_exit(code, text ? text : "Command from external application (e.g. workbench)");
+}

@@ -1,0 +1,49 @@
+#include "object_calls.h"
+
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "kx/instruction.h"
+#include "kx/opcodes.h"
+#include "stack_ops.h"
+
+ObjectHooks g_object_hooks;
+
+void object_call(TaskContext* t, unsigned op, const std::uint8_t* p) {
+  unsigned object = kx::ReadU16(p);
+  unsigned n = kx::ReadU16(p + kx::kObjectArgCountAt);
+  unsigned declared = kx::ReadU16(p + 12);
+  bool put = op == 69;
+  t->pc = t->instrStart + 1 + (put ? kx::kObjectCallFixed : kx::kObjectGetFixed) + 2 * n;
+  unsigned popped = n + (put ? 1 : 0);
+  if (popped > t->depth) return stack_underflow(t);
+  std::u16string value = put ? std::u16string(task_top(t, 0)) : std::u16string();
+  static const char* const kWhat[] = {"propput", "propget", "method"};
+  bool ok = false;
+  bi_ret_empty();
+  if (declared > 16) {
+    log_error("519 Too many args to object %s", kWhat[op - 69]);
+  } else if (g_object_hooks.call) {
+    ok = g_object_hooks.call(t, op, p);
+  } else {
+    log_error("Object %u of %s is not created", object, kWhat[op - 69]);
+  }
+  if (t->state != TaskState::Exec) return;
+  if (!pop_items(t, popped)) return;
+  if (put) task_push_str(t, value.c_str());
+  else task_push_str(t, ok ? bi_result() : u"");
+}
+
+void object_assign(TaskContext* t, unsigned to, unsigned from) {
+  if (g_object_hooks.assign) g_object_hooks.assign(t, to, from);
+}
+
+void object_do_event(TaskContext* t) {
+  if (g_object_hooks.run_event) g_object_hooks.run_event(t);
+}
+
+void object_wait_event(TaskContext* t) {
+  if (g_object_hooks.has_event && g_object_hooks.has_event(t)) return;
+  list_unlink(t);
+  t->state = TaskState::Wait;
+  t->waitingEvent = true;
+}

@@ -1,0 +1,155 @@
+// Loaded programs: reading and verifying .kx files, shared images, names.
+#include <list>
+#include <memory>
+
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "engine/text.h"
+#include "kx/kxfile.h"
+#include "kx/verify.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::list<std::unique_ptr<LoadedProgram>> g_programs;   // newest first
+
+constexpr std::uint32_t kMaxStringBytes = 0x2000000;
+
+bool starts_anchored(const std::string& p) {
+  return !p.empty() && (p[0] == '.' || p[0] == '/' || p[0] == '\\');
+}
+
+// [SearchPaths] KX: anchored names as given, others in each directory in turn.
+std::string search_program(const std::string& name) {
+  if (starts_anchored(name)) return plat::ResolvePath(name);
+  std::string dirs = setting_string(setting_row::SearchPaths_KX);
+  if (dirs.empty()) dirs = ".";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    std::size_t end = dirs.find(';', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(at, end - at);
+    if (!dir.empty()) {
+      std::string found = plat::ResolvePath(plat::JoinPath(plat::NormalizeSeparators(dir), name));
+      if (!found.empty()) return found;
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+std::string full_path(const std::string& p) {
+  char buf[4096];
+  if (realpath(p.c_str(), buf)) return buf;
+  return p;
+}
+
+LoadedProgram* program_alloc() {
+  for (auto& p : g_programs)
+    if (p->taskCount == 0) return p.get();
+  g_programs.push_front(std::make_unique<LoadedProgram>());
+  return g_programs.front().get();
+}
+
+LoadedProgram* find_shared(const std::u16string& name) {
+  for (auto& p : g_programs)
+    if (p->taskCount > 0 && p->name == name) return p.get();
+  return nullptr;
+}
+
+int fill_program(const CKxFile& kx, LoadedProgram* p) {
+  kx::KxHeader h = kx.GetHeader();
+  p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
+  p->varLengths.resize(h.nrVars);
+  p->arrayDescs.resize(h.nrArrays);
+  std::uint32_t chars = 0;
+  for (std::size_t v = 0; v < h.nrVars; ++v) {
+    p->varLengths[v] = kx.VarSize(v);
+    chars += p->varLengths[v] + 1u;
+  }
+  for (std::size_t a = 0; a < h.nrArrays; ++a) {
+    auto d = kx.ArrayDesc(a);
+    p->arrayDescs[a] = ArrayDesc{d->elemSize, d->lower, d->upper};
+    chars += std::uint32_t(d->upper - d->lower + 1) * (d->elemSize + 1u);
+  }
+  p->varChars = chars;
+  p->stackDepth = h.stackDepth;
+  p->stringChars = h.stackStringSize / 2;
+  p->onsignal = h.onSignal;
+  return 0;
+}
+
+}  // namespace
+
+bool ProgOnPymStart() { return true; }
+
+void ProgOnPymStop() { g_programs.clear(); }
+
+std::u16string prog_short_name(const std::u16string& path, bool whole) {
+  if (whole) return path;
+  std::string base = plat::BaseName(plat::NormalizeSeparators(utf8(path.c_str())));
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::u16string name = u16(base.c_str());
+  if (name.empty()) name = path;
+  return name.substr(0, 8);
+}
+
+std::u16string prog_stamp_name(const LoadedProgram* p) { return prog_short_name(p->name, false); }
+
+unsigned builtin_count() { return kBuiltinCount; }
+
+int load_program(const std::u16string& path16, LoadedProgram** out) {
+  std::string path = utf8(path16.c_str());
+  if (plat::Extension(plat::BaseName(plat::NormalizeSeparators(path))).empty()) path += ".kx";
+  std::string found = search_program(path);
+  if (found.empty()) {
+    log_error("665 Program file not found: \"%s\"", path.c_str());
+    return 2;
+  }
+  std::u16string full = u16(full_path(found).c_str());
+  bool shortNames = start_params() && start_params()->shortNameFlag;
+  std::u16string name = prog_short_name(full, !shortNames);
+  if (LoadedProgram* shared = find_shared(name)) {
+    *out = shared;
+    return 0;
+  }
+  CKxFile kx;
+  std::string why;
+  kx::VerifyLimits limits;
+  limits.builtins = kBuiltinCount;
+  if (!kx.Open(found)) why = kx.GetLastErrorText();
+  else if (!kx::VerifyProgram(kx, limits, why) && why.empty()) why = "verification failed";
+  if (!why.empty()) {
+    log_error("668 Invalid .kx file: %s", why.c_str());
+    return 3;
+  }
+  kx::KxHeader h = kx.GetHeader();
+  if (h.longestString > static_cast<std::uint32_t>(max_string_length())) {
+    log_error("KX requires a MaxStringLength of %d or greater to run, current MaxStringLength is %d",
+              static_cast<int>(h.longestString), max_string_length());
+    return 2;
+  }
+  if (h.stackStringSize > kMaxStringBytes) {
+    log_error("KX/StackStringBytes > %d bytes", static_cast<int>(kMaxStringBytes));
+    return 3;
+  }
+  LoadedProgram* p = nullptr;
+  try {
+    p = program_alloc();
+    fill_program(kx, p);
+  } catch (const std::bad_alloc&) {
+    return 4;
+  }
+  for (std::size_t i = 0; i < kx.LibCount(); ++i)
+    log_warning("713 RLL %s missing, wrong version or loaded in wrong order",
+                utf8(kx.LibName(i).c_str()).c_str());
+  p->name = name;
+  p->path = full;
+  *out = p;
+  return 0;
+}

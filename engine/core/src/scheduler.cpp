@@ -1,0 +1,87 @@
+// The engine thread's loop: 16 passes of one instruction per runnable task,
+// then the message pump and the device polls at their intervals.
+#include "engine/scheduler.h"
+
+#include "engine/interp.h"
+#include "engine/monitor.h"
+#include "engine/task.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::uint32_t g_loop_tick = 0;
+
+// Polls of modules built later (device events, serial ports): none yet.
+void (*g_srl_poll)() = nullptr;
+void (*g_serial_poll)() = nullptr;
+
+void idle_wait() {
+  if (g_srl_poll) g_srl_poll();
+  HWND w = monitor_window();
+  SetTimer(w, kIdleTimerId, 10, nullptr);
+  WaitMessage();
+  KillTimer(w, kIdleTimerId);
+  pump_messages();
+}
+
+int reload(int row, int fallback) {
+  int v = setting_int(row);
+  return v > 0 ? v : fallback;
+}
+
+}  // namespace
+
+std::uint32_t loop_tick() { return g_loop_tick; }
+
+void schedule_pass() {
+  TaskContext* cur = g_run_list.head;
+  while (cur) {
+    if (cur->state != TaskState::Exec || cur->list != &g_run_list) cur = g_run_list.head;
+    if (!cur) return;
+    TaskContext* next = cur->next;
+    g_cur_task = cur;
+    g_cur_task_nr = cur->number;
+    run_instruction(cur);
+    cur = next;
+  }
+}
+
+void pump_messages() {
+  if (!plat::QueueHasInput()) return;
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+void engine_main_loop() {
+  std::uint32_t previous = 0;
+  int msgCountdown = 0, srlCountdown = 0, serCountdown = 0;
+  const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
+  const int srlInterval = reload(setting_row::SRL_IntervalMs, 25);
+  const int serInterval = reload(setting_row::Ser_IntervalMs, 50);
+  for (;;) {
+    for (int i = 0; i < 16; ++i) schedule_pass();
+    g_cur_task = nullptr;
+    g_cur_task_nr = -1;
+    if (!g_run_list.head) idle_wait();
+    std::uint32_t t = GetTickCount();
+    g_loop_tick = t;
+    if (t == previous) continue;
+    std::int32_t elapsed = static_cast<std::int32_t>(t - previous);
+    if (elapsed < 0) elapsed = 10;
+    if ((msgCountdown -= elapsed) < 0) {
+      pump_messages();
+      msgCountdown = msgInterval;
+    }
+    if ((srlCountdown -= elapsed) < 0) {
+      if (g_srl_poll) g_srl_poll();
+      srlCountdown = srlInterval;
+    }
+    if ((serCountdown -= elapsed) < 0) {
+      if (g_serial_poll) g_serial_poll();
+      serCountdown = serInterval;
+    }
+    previous = t;
+  }
+}

@@ -1,0 +1,57 @@
+// The start sequence's steps in their fixed order. Steps of modules that are
+// not part of this engine yet have no function and are not run; they slot in
+// here when their modules arrive.
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "engine/monitor.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "engine/trace.h"
+
+namespace {
+
+bool succeeds() { return true; }
+
+const StartStep kSteps[] = {
+    {"VariableOnPymStart", VariableOnPymStart, StartStep::Always},
+    {"CommandWindowOnPymStart", CommandWindowOnPymStart, StartStep::Always},
+    {"VidOnPymStart", nullptr, StartStep::Always},
+    {"LogOnPymStart", LogOnPymStart, StartStep::Always},
+    {"ProgOnPymStart", ProgOnPymStart, StartStep::Always},
+    {"TaskOnPymStart", TaskOnPymStart, StartStep::Always},
+    {"RLLOnPymStart", nullptr, StartStep::LoadEarly},
+    {"FileIoHackOnPymStart", nullptr, StartStep::Always},
+    {"BiFilOnPymStart", nullptr, StartStep::Always},
+    {"PartParOnPymStart", nullptr, StartStep::Always},
+    {"AutoScanOnPymStart", succeeds, StartStep::Always},
+    {"TimerOnPymStart", succeeds, StartStep::Always},
+    {"R4SrlOnPymStart", nullptr, StartStep::Always},
+    {"BiScOnPymStart", succeeds, StartStep::Always},
+    {"PrParOnPymStart", succeeds, StartStep::Always},
+    {"BiBufOnPymStart", nullptr, StartStep::Always},
+    {"BiDbOnPymStart", nullptr, StartStep::Always},
+    {"BiDcbOnPymStart", nullptr, StartStep::Always},
+    {"BiDtiOnPymStart", nullptr, StartStep::Always},
+    {"BiGcOnPymStart", nullptr, StartStep::Always},
+    {"BiFxOnPymStart", succeeds, StartStep::Always},
+    {"BiGlbOnPymStart", nullptr, StartStep::Always},
+    {"BiGlbxOnPymStart", succeeds, StartStep::Always},
+    {"BiGrpOnPymStart", nullptr, StartStep::Always},
+    {"BiMsgOnPymStart", nullptr, StartStep::Always},
+    {"BiSemOnPymStart", nullptr, StartStep::Always},
+    {"BiSemxOnPymStart", nullptr, StartStep::Always},
+    {"BiSerOnPymStart", nullptr, StartStep::Always},
+    {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
+    {"BiVidOnPymStart", nullptr, StartStep::Always},
+    {"BiOrvelOnPymStart", nullptr, StartStep::Always},
+    {"BiKbOnPymStart", nullptr, StartStep::Always},
+    {"RLLOnPymStart", nullptr, StartStep::LoadLate},
+    {"SysTrayOnPymStart", nullptr, StartStep::Always},
+};
+
+}  // namespace
+
+const StartStep* start_steps(std::size_t* count) {
+  *count = sizeof kSteps / sizeof kSteps[0];
+  return kSteps;
+}

@@ -1,0 +1,65 @@
+// Value-stack operations shared by the interpreter, builtins and the monitor.
+#include <cstring>
+
+#include "engine/log.h"
+#include "engine/task.h"
+#include "engine/text.h"
+#include "stack_ops.h"
+
+void stack_overflow(TaskContext* t) {
+  log_error("513 Stack depth overflow %s--task stopped", utf8(t->program->name.c_str()).c_str());
+  StopTask(t, u"?");
+}
+
+void string_overflow(TaskContext* t) {
+  log_error("616 %s: Stack string overflow -- task stopped", utf8(t->program->name.c_str()).c_str());
+  StopTask(t, u"?");
+}
+
+void stack_underflow(TaskContext* t) {
+  log_error("513 Stack depth underflow %s--task stopped", utf8(t->program->name.c_str()).c_str());
+  StopTask(t, u"?");
+}
+
+bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n) {
+  return push_bytes(t, s, n);
+}
+
+bool task_push_str(TaskContext* t, const char16_t* s) { return push_bytes(t, s, u16len(s)); }
+
+bool task_pop(TaskContext* t, std::uint32_t n) { return pop_items(t, n); }
+
+const char16_t* task_top(TaskContext* t, std::uint32_t k) {
+  if (k >= t->depth) return t->strings.data();
+  return item_text(t, t->items[t->depth - 1 - k]);
+}
+
+const char16_t* task_arg(TaskContext* t, std::uint32_t k) {
+  if (t->frame < k + 2) return t->strings.data();
+  return item_text(t, t->items[t->frame - k - 2]);
+}
+
+void task_save_base(TaskContext* t) {
+  t->baseDepth = t->depth;
+  t->baseStrTop = t->strTop;
+}
+
+void task_restore_base(TaskContext* t) {
+  t->depth = t->baseDepth;
+  t->strTop = t->baseStrTop;
+  t->frame = 0;
+}
+
+void task_save_signal(TaskContext* t) {
+  t->savedPc = t->pc;
+  t->savedDepth = t->depth;
+  t->savedFrame = t->frame;
+  t->savedStrTop = t->strTop;
+}
+
+void task_restore_signal(TaskContext* t) {
+  t->pc = t->savedPc;
+  t->depth = t->savedDepth;
+  t->frame = t->savedFrame;
+  t->strTop = t->savedStrTop;
+}

@@ -1,0 +1,39 @@
+// The stand-alone host plus two script builtins the tests need before their
+// modules exist: slot 147 writes its texts as one log line, slot 6 sleeps for
+// the given tenths of a second.
+#include <string>
+#include <vector>
+
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "engine/scheduler.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "platform/text.h"
+
+namespace {
+
+void write_line() {
+  std::u16string line;
+  for (int i = 0; i < g_call.argc; ++i) line += g_call.args[i];
+  line += u"\n";
+  log_write(line.c_str());
+}
+
+void sleep_tenths() { task_sleep(g_cur_task, static_cast<std::uint32_t>(g_call.ints[0]), nullptr); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  bi_register(147, write_line);
+  bi_register(6, sleep_tenths);
+  static std::vector<std::u16string> texts;
+  for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
+  static PymStartParams params{};
+  params.size = sizeof params;
+  params.settingsPath = texts[0].c_str();
+  params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
+  for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
+  PymDllStart(&params);
+}
