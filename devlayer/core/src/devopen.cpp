@@ -40,6 +40,8 @@ bool CDev::Open(int techIndex, CDevMonitor* monitor) {
   if (ok) ok = SubscribeMulticastGroups();
   if (ok) return OnCommandExit(true);
   DestroyHiddenWindow();
+  // A change the technology posted during the open went with the window.
+  m_bStateChangePosted = false;
   m_iTechIndex = -1;
   m_iResIndex = -1;
   OnCommandExit(false);

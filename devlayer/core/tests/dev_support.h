@@ -84,6 +84,13 @@ class RecordingMonitor : public CDevMonitor {
     events.push_back({p[0], GetCurrentThreadId()});
     return true;
   }
+  bool OnNotify(NOTIFYTYPE type, bool value) override {
+    CDev* dev = nullptr;
+    bool inNotify = false;
+    if (GetDev(&dev) && dev) dev->IsInNotify(&inNotify);
+    notifies.push_back({type, value && inNotify});
+    return true;
+  }
   bool OnStateChange(DEVSTATE from, DEVSTATE to, bool success, const char* file, int) override {
     changes.push_back({from, to, success, GetCurrentThreadId()});
     lastFile = file ? file : "";
@@ -91,6 +98,7 @@ class RecordingMonitor : public CDevMonitor {
   }
   std::vector<StateChange> changes;
   std::vector<bool> completions;
+  std::vector<std::pair<NOTIFYTYPE, bool>> notifies;  // type, value seen inside the notify
   std::vector<std::pair<int, DWORD>> events;  // first parameter, thread
   std::string lastFile;
 };
@@ -183,6 +191,8 @@ struct FakeBehaviour {
   bool listenAsync = false;
   bool abortable = false;
   bool proxyClient = false;
+  bool markAndComplete = false;  // marks the set, then completes it at once
+  RESTYPE dependentRes = RESTYPE_Undefined;
 };
 
 class FakeDev : public CDev {
@@ -248,6 +258,15 @@ class FakeDev : public CDev {
     return SetAsyncResultBin(buffer, size, length);
   }
   bool UsesProxyServer() override { return behaviour.proxyClient; }
+  bool GetDependentServerResType(RESTYPE* res) override {
+    if (behaviour.dependentRes == RESTYPE_Undefined) return CDev::GetDependentServerResType(res);
+    *res = behaviour.dependentRes;
+    return true;
+  }
+  bool DoAvailable() override { return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__); }
+  bool DoUnavailable() override {
+    return SetState(DEVSTATE_Unavailable, true, __FILE__, __LINE__);
+  }
   bool OnResMsg(int n, WPARAM wp, LPARAM) override {
     resMsgs.push_back({n, static_cast<int>(wp)});
     return true;
@@ -300,6 +319,8 @@ class FakeDev : public CDev {
       static_cast<FakeDev*>(d)->aborts++;
       return true;
     }); }
+  bool NotifyTone() { return Notify(NOTIFYTYPE_Tone); }
+  bool BadSubState(DEVSUBSTATE next) { return ResetOnBadSubState(next, "step %d", 4); }
   using CDev::ClearAbortFunction;
   using CDev::OnCommandEntry;
   using CDev::OnCommandExit;
@@ -321,6 +342,7 @@ class FakeDev : public CDev {
     sets.push_back({id, value});
     if (behaviour.setFails) return false;
     if (behaviour.forgetCompletion) return true;
+    if (behaviour.markAndComplete) return SetAsyncCompletion() && OperationComplete(true);
     if (behaviour.setAsync) return SetAsyncCompletion();
     return OperationComplete(true);
   }

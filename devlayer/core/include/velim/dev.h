@@ -239,12 +239,14 @@ class CDev {
   DEVSUBSTATE GetSubState() const { return m_eSubState; }
   bool GetSubState(DEVSUBSTATE* subState);
   bool SetSubState(DEVSUBSTATE subState);
+  bool IsInNotify(bool* inNotify);
+  // A partner device puts its own monitor in front of this one's and gives
+  // it back when its operation ends.
+  bool SwapMonitor(CDevMonitor* monitor, CDevMonitor** old);
+  bool GetMonitor(CDevMonitor** monitor);
 
  protected:
   bool Notify(NOTIFYTYPE type);
-  bool IsInNotify(bool* inNotify);
-  bool SwapMonitor(CDevMonitor* monitor, CDevMonitor** old);
-  bool GetMonitor(CDevMonitor** monitor);
   bool SetAbortFunction(DevAbortFn fn);
   bool ClearAbortFunction();
   bool ResetOnBadState(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
