@@ -1,0 +1,95 @@
+// 4-bit OKI ADPCM at 32 kbit/s. The predictor runs in 16-bit units with its
+// low four bits clear (12-bit precision); steps are the OKI table times 16.
+#include <algorithm>
+#include "cvt_internal.h"
+#include "velim/converters.h"
+
+using cvt::kSame;
+
+namespace {
+
+constexpr int kSteps[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,
+                            55,  60,  66,  73,  80,  88,  97,  107, 118, 130, 143, 157,  173,
+                            190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544,  598,
+                            658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
+constexpr int kIndexChange[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+bool FitsAdpcm(const CDataFormat& f, const CDataFormat& t, CODING from, CODING to) {
+  const int bitsFrom = from == CODING_Linear ? 16 : 4;
+  return cvt::Fits(f, t, {from, to, bitsFrom, 20 - bitsFrom, 1, 1, kSame});
+}
+
+}  // namespace
+
+bool CCvtADPCM::Reset() {
+  m_lPredictor = 0;
+  m_lStepIndex = 0;
+  return true;
+}
+
+void CCvtADPCM::Decode(int code) {
+  const long step = kSteps[m_lStepIndex] * 16;
+  long d = ((step * (((code & 7) << 1) | 1)) >> 3) & ~15L;
+  if (code & 8) d = -d;
+  m_lPredictor = std::clamp(m_lPredictor + d, -32768L, 32767L);
+  m_lStepIndex = std::clamp(m_lStepIndex + kIndexChange[code & 7], 0L, 48L);
+}
+
+const char* CCvt16LinTo4ADPCM::GetName() { return "16LinTo4ADPCM"; }
+bool CCvt16LinTo4ADPCM::GetBlockSizes(long* in, long* out) { return *in = 4, *out = 1, true; }
+bool CCvt16LinTo4ADPCM::Clone(CConverter** out) {
+  return cvt::CloneAs<CCvt16LinTo4ADPCM>(out, "Cvt16LinTo4ADPCM");
+}
+bool CCvt16LinTo4ADPCM::IsCompatible(const CDataFormat& f, const CDataFormat& t, bool* ok) {
+  *ok = FitsAdpcm(f, t, CODING_Linear, CODING_ADPCM);
+  return true;
+}
+
+// The code whose reconstruction lies nearest below the sample's distance,
+// in steps of a quarter step.
+bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  const long n = bytes / 2;
+  for (long i = 0; i < n; ++i) {
+    long e = cvt::Load16(p + 2 * i) - Predictor();
+    int code = 0;
+    if (e < 0) {
+      code = 8;
+      e = -e;
+    }
+    code |= static_cast<int>(std::min(7L, e * 4 / (kSteps[StepIndex()] * 16)));
+    Decode(code);
+    if (i % 2 == 0)
+      p[i / 2] = static_cast<uint8_t>(code << 4);
+    else
+      p[i / 2] |= static_cast<uint8_t>(code);
+  }
+  *out = (n + 1) / 2;
+  return true;
+}
+
+const char* CCvt4ADPCMTo16Lin::GetName() { return "4ADPCMTo16Lin"; }
+bool CCvt4ADPCMTo16Lin::GetBlockSizes(long* in, long* out) { return *in = 1, *out = 4, true; }
+bool CCvt4ADPCMTo16Lin::Clone(CConverter** out) {
+  return cvt::CloneAs<CCvt4ADPCMTo16Lin>(out, "Cvt4ADPCMTo16Lin");
+}
+bool CCvt4ADPCMTo16Lin::IsCompatible(const CDataFormat& f, const CDataFormat& t, bool* ok) {
+  *ok = FitsAdpcm(f, t, CODING_ADPCM, CODING_Linear);
+  return true;
+}
+
+bool CCvt4ADPCMTo16Lin::DoConvert(void* buffer, long bytes, long* out) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  // Decoding runs forwards, so the codes move to the end of the area first.
+  std::memmove(p + 3 * bytes, p, bytes);
+  const uint8_t* codes = p + 3 * bytes;
+  for (long i = 0; i < bytes; ++i) {
+    const uint8_t b = codes[i];
+    Decode(b >> 4);
+    cvt::Store16(p + 4 * i, static_cast<int16_t>(Predictor()));
+    Decode(b & 15);
+    cvt::Store16(p + 4 * i + 2, static_cast<int16_t>(Predictor()));
+  }
+  *out = 4 * bytes;
+  return true;
+}
