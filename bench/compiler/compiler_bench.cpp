@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +39,26 @@ void BM_Compile100kLines(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Compile100kLines)->Unit(benchmark::kMillisecond);
+
+// The same compilation followed by writing the program file.
+void BM_CompileAndWrite100kLines(benchmark::State& state) {
+  const std::string source = qelbench::generateProgram(kLines, false);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  std::string out = "/tmp/qelc-bench-" + std::to_string(getpid()) + ".kx";
+  qelc::CompilerSettings settings;
+  for (auto _ : state) {
+    qelc::Diagnostics diag(sink);
+    qelc::Compilation unit(settings, diag);
+    unit.declareSettingsConstants();
+    if (!unit.compile("bench.ks", source) || !unit.writeProgram(out))
+      state.SkipWithError("the generated program was not written");
+  }
+  std::remove(out.c_str());
+  std::fclose(sink);
+  state.counters["lines_per_second"] = benchmark::Counter(
+      static_cast<double>(countLines(source)), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CompileAndWrite100kLines)->Unit(benchmark::kMillisecond);
 
 bool emit(const char* path, bool lua) {
   std::ofstream out(path, std::ios::binary);
