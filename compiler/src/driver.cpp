@@ -6,6 +6,8 @@
 #include "source_input.h"
 #include "text_util.h"
 
+#include <platform/path.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -107,7 +109,7 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
     }
     if (!checkSettings(settings, diag)) return 1;
     if (!settings.listFileName.empty()) {
-      list.f = std::fopen(hostPath(settings.listFileName).c_str(), "wb");
+      list.f = std::fopen(plat::ResolveForCreate(settings.listFileName).c_str(), "wb");
       if (!list.f) {
         diag.report(format("%s: %s", settings.listFileName.c_str(), std::strerror(errno)));
         return 1;

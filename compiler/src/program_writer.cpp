@@ -3,6 +3,7 @@
 #include "text_util.h"
 
 #include <kx/kxfile.h>
+#include <platform/path.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +26,7 @@ bool Compilation::writeProgram(const std::string& outputName) {
   bool trace = settings_.verbose >= 2;
   CKxFile kx;
   if (trace) std::printf("binary file open(%s)\n", outputName.c_str());
-  if (!kx.Create(hostPath(outputName))) {
+  if (!kx.Create(plat::ResolveForCreate(outputName))) {
     diag_.report(format("%s: %s", outputName.c_str(), kx.GetLastErrorText()));
     return false;
   }

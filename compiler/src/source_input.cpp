@@ -1,5 +1,7 @@
 #include "source_input.h"
 
+#include <platform/path.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -15,7 +17,13 @@ SourceInput::Encoding SourceInput::detect(const std::string& bytes) {
 
 bool SourceInput::readFile(const std::string& path, std::string& bytes) {
   if (path.find('\0') != std::string::npos) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  // The exact name first, then a case-insensitive match of each component.
+  std::string resolved = plat::ResolvePath(path);
+  if (resolved.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  std::FILE* f = std::fopen(resolved.c_str(), "rb");
   if (!f) return false;
   // Only regular files are sources: a directory or a device is not found.
   struct stat st;

@@ -1,4 +1,4 @@
 # found under its 8.3 name
-func double(s)
+func doubleit2x(s)
   return s & s;
 endfunc
