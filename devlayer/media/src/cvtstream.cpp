@@ -71,7 +71,7 @@ bool CConverterStream::EnsureFrame(long frameSize) {
   }
   if (m_lFrameSize >= frameSize) return true;
   std::vector<uint8_t> frame(2 * static_cast<size_t>(frameSize));
-  std::memcpy(frame.data(), m_Frame.data(), m_lPending);
+  if (m_lPending > 0) std::memcpy(frame.data(), m_Frame.data(), m_lPending);
   m_Frame.swap(frame);
   m_lFrameSize = frameSize;
   return true;

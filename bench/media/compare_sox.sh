@@ -1,0 +1,28 @@
+#!/bin/sh
+# Times sox and media_bench --convert on the same ten-minute raw files.
+#   bench/media/compare_sox.sh <build dir>
+set -eu
+build=${1:-build}
+bench="$build/bench/media_bench"
+[ -x "$bench" ] || { echo "build media_bench first (-DQEL_BENCH=ON)"; exit 1; }
+command -v sox >/dev/null || { echo "sox not installed"; exit 1; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+lin="-t raw -e signed -b 16 -r 8000 -c 1"
+sox -D -n $lin "$dir/lin.raw" synth 600 sine 697 sine 1209 remix - gain -6
+sox -D $lin "$dir/lin.raw" -t raw -e mu-law -b 8 "$dir/mu.raw"
+sox -D $lin "$dir/lin.raw" -t vox -r 8000 "$dir/adpcm.vox"
+
+now() { date +%s.%N; }
+# kind, sox arguments around input and output
+run() {
+  kind=$1; shift
+  t0=$(now); sox -D "$@"; t1=$(now)
+  ours=$("$bench" --convert "$kind" "$in" "$dir/ours.out" | awk '{print $2}')
+  printf '%-12s sox %.3f s   ours %.3f s\n' "$kind" "$(echo "$t1 - $t0" | bc)" "$ours"
+}
+in="$dir/lin.raw";   run mulaw-enc $lin "$in" -t raw -e mu-law -b 8 "$dir/sox.out"
+in="$dir/mu.raw";    run mulaw-dec -t raw -e mu-law -b 8 -r 8000 -c 1 "$in" -t raw -e signed -b 16 "$dir/sox.out"
+in="$dir/lin.raw";   run adpcm-enc $lin "$in" -t vox -r 8000 "$dir/sox.out"
+in="$dir/adpcm.vox"; run adpcm-dec -t vox -r 8000 "$in" -t raw -e signed -b 16 "$dir/sox.out"
+in="$dir/lin.raw";   run rate-8k-11k $lin "$in" -t raw -e signed -b 16 -r 11025 "$dir/sox.out"
