@@ -51,9 +51,4 @@ void Diagnostics::report(const std::string& text) { writeLine("Error: ", text, f
 
 void Diagnostics::note(const std::string& text) { writeLine("", text, false); }
 
-void Diagnostics::fatal(const std::string& text) {
-  writeLine("FATAL ERROR ", text, false);
-  throw CompileStop{1};
-}
-
 }  // namespace qelc

@@ -33,7 +33,6 @@ class Diagnostics {
   void warning(const std::string& text);  // not counted
   void report(const std::string& text);   // "Error: " without location
   void note(const std::string& text);     // the text alone
-  [[noreturn]] void fatal(const std::string& text);
   // A counted error after which the run ends.
   [[noreturn]] void stop(const std::string& text);
 

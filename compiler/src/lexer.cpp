@@ -282,10 +282,6 @@ void Lexer::nesting(Tok keyword, BlockKind kind) {
 }
 
 void Lexer::include() {
-  if (in_.inLibraryText()) {
-    diag_.error("E1049 Cannot use 'include' inside a .kl library file");
-    return;
-  }
   Token name;
   Raw r = scan(name);
   if (r != Raw::Token || name.kind != Tok::String) {

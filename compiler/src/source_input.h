@@ -36,7 +36,7 @@ class SourceInput {
   static Encoding detect(const std::string& bytes);
 
   // Makes raw file bytes the current input; stops the run at the depth limit.
-  void push(const std::string& name, std::string bytes, bool libraryText = false);
+  void push(const std::string& name, std::string bytes);
   // Reads a whole file; false when it cannot be opened.
   static bool readFile(const std::string& path, std::string& bytes);
 
@@ -85,7 +85,6 @@ class SourceInput {
   int line() const { return stack_.empty() ? 0 : stack_.back()->line; }
   const std::string& fileName() const { return stack_.back()->name; }
   int fileNumber() const { return stack_.empty() ? 0 : stack_.back()->fileNumber; }
-  bool inLibraryText() const { return !stack_.empty() && stack_.back()->libraryText; }
 
  private:
   struct Input {
@@ -97,7 +96,6 @@ class SourceInput {
     bool blankGiven = false;
     int line = 1;
     int fileNumber = 0;
-    bool libraryText = false;
   };
 
   void newLine(Input& in) {
