@@ -66,6 +66,7 @@ bool CSilenceStream::SetState(long state) {
         ERRSTORE();
         return Err_(6, "Internal Error: Only Starting=>Ending or Pure=>Ending permitted"), false;
       }
+      DiscardPartnerData();
       break;
     default:
       return ERRSTORE(), Err_(24, "Internal Error: Unknown state to transition to"), false;
