@@ -229,13 +229,21 @@ void resume_trace(TaskContext* t, const char16_t* result) {
   if (op != 31 && op != 66 && op != 52 && op != 79)
     raise_error("ResumeTask(pid=%d): can't resume from opcode %s", t->number, opcode_name(op));
   if ((op == 31 || op == 66) && trace_builtins_on()) {
-    unsigned number = op == 31 ? t->code[t->instrStart + 2]
-                               : unsigned(t->code[t->instrStart + 2] | (t->code[t->instrStart + 3] << 8));
+    const std::uint8_t* in = t->code + t->instrStart;
+    unsigned number = op == 31 ? in[2] : unsigned(in[2] | (in[3] << 8));
+    // The popped arguments are still in place above the depth.
+    std::string args;
+    for (std::uint32_t i = 0; i < in[1] && t->depth + i < t->stackCapacity; ++i) {
+      if (i) args += ", ";
+      args += utf8(item_text(t, t->items[t->depth + i]));
+    }
     TaskContext* saved = g_cur_task;
     int savedNr = g_cur_task_nr;
     g_cur_task = t;
     g_cur_task_nr = t->number;
-    trace_printf("@B %s() = %s\n", builtin_name(static_cast<int>(number)), utf8(result).c_str());
+    std::string res = utf8(result ? result : u"");
+    if (res.empty()) trace_printf("@B %s(%s)\n", builtin_name(static_cast<int>(number)), args.c_str());
+    else trace_printf("@B %s(%s) = %s\n", builtin_name(static_cast<int>(number)), args.c_str(), res.c_str());
     g_cur_task = saved;
     g_cur_task_nr = savedNr;
   }

@@ -1,0 +1,32 @@
+// Test fixtures: a private run directory, compiling programs, running the
+// engine hosts as child processes and reading what they left behind.
+#pragma once
+#include <string>
+#include <vector>
+
+struct RunDir {
+  RunDir();
+  ~RunDir();
+  std::string path(const std::string& name) const;
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  // Compiles name.ks (written from 'source') with the .pym named; the .kx path.
+  std::string compile(const std::string& name, const std::string& source, const std::string& pym = "app.pym");
+  // Runs a host ("engine" or the test host) with these arguments; its exit code.
+  int run(const std::string& host, const std::vector<std::string>& args, int timeoutMs = 30000);
+  // Starts a host without waiting.
+  void* start(const std::string& host, const std::vector<std::string>& args);
+  int wait(void* process, int timeoutMs);
+  std::string log() const;   // QEL.log as UTF-8 with LF line ends
+  std::vector<std::string> env() const;
+
+  std::string dir, win, rundir;
+};
+
+std::string host_path();       // the stand-alone host "engine"
+std::string testhost_path();   // the host with the test builtins
+// Lines of a log that carry a task stamp, without the stamp.
+std::vector<std::string> task_lines(const std::string& log);
+
+// Engine parts brought up inside the test process (no scheduler loop).
+void start_engine_in_process(RunDir& d, const std::string& pymText);

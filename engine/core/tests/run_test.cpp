@@ -1,0 +1,215 @@
+// The engine as its hosts run it: start, programs, sleeping tasks, start
+// failures and refused programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "engine_fixture.h"
+#include "kx/kxfile.h"
+#include "engine/monitor.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/window.h"
+
+namespace {
+
+HWND find_monitor(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (HWND w = FindWindow("PYMMONITOR", "QEL Monitor")) return w;
+    Sleep(20);
+  }
+  return 0;
+}
+
+const char* kHello = R"(dec
+  var name : 20;
+enddec
+program
+  name = "world";
+  pymlog("Hello, " & name);
+endprogram
+)";
+
+std::string pym(const std::string& extra = "") {
+  return "[AutoStart]\nKXProgram1=hello.kx\n[GUI]\nStopIfNoTasks=1\n" + extra;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(EngineRun, HostLoadsTheEngineRunsAutoStartAndStopsWithoutTasks) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  std::string log = d.log();
+  EXPECT_TRUE(has(log, "QEL loaded from ")) << log;
+  EXPECT_TRUE(has(log, "libengine.so")) << log;
+  EXPECT_TRUE(has(log, "Running as user application")) << log;
+  EXPECT_TRUE(has(log, "Settings file " + d.path("app.pym"))) << log;
+  EXPECT_TRUE(has(log, "\tKXProgram1=hello.kx")) << log;
+  EXPECT_TRUE(has(log, "Stopping: No active tasks")) << log;
+  EXPECT_TRUE(has(log, "QEL stopped.")) << log;
+  // The task's line carries the program, code offset and task number.
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d{6} \d{6}\.\d\d hello:[0-9a-f]{4}\[0\] )"))) << log;
+}
+
+TEST(EngineRun, TaskOutputIsAStampedLogLine) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
+  std::vector<std::string> lines = task_lines(d.log());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Hello, world");
+}
+
+TEST(EngineRun, ProgramsOfTheStartRecordRunBesideAutoStart) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  d.compile("other", "program\n  pymlog(\"other\");\nendprogram\n");
+  EXPECT_EQ(d.run(testhost_path(), {"app.pym", "other"}), 0);
+  std::vector<std::string> lines = task_lines(d.log());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "other"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Hello, world"), lines.end());
+}
+
+// The builtin trace of a resumed call is written when the task wakes, so the
+// order of those lines is the wake order (resumed tasks then run newest first).
+TEST(EngineRun, SleepingTasksWakeInOrder) {
+  struct Case {
+    int tenthsA, tenthsB;
+    const char* expectedWakeOrder;   // empty: the order they went to sleep in
+  } cases[] = {{3, 3, ""}, {6, 1, "BA"}, {1, 6, "AB"}, {0, 0, ""}};
+  std::regex stamped(R"(^\d{6} \d{6}\.\d\d \S+:[0-9a-f]{4,}\[(\d+)\] (.*)$)");
+  for (const Case& c : cases) {
+    RunDir d;
+    d.write("app.pym", "[GUI]\nStopIfNoTasks=1\n[Trace]\nOverride=1\nBuiltins=1\n");
+    auto prog = [](const char* n, int tenths) {
+      return std::string("program\n  pymlog(\"sleep ") + n + "\");\n  sleep(" + std::to_string(tenths) +
+             ");\nendprogram\n";
+    };
+    d.compile("a", prog("A", c.tenthsA));
+    d.compile("b", prog("B", c.tenthsB));
+    ASSERT_EQ(d.run(testhost_path(), {"app.pym", "a", "b"}), 0);
+    std::map<std::string, std::string> nameOf;   // task number -> program letter
+    std::string slept, woke;
+    std::istringstream in(d.log());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+      if (!std::regex_match(line, m, stamped)) continue;
+      std::string text = m[2];
+      if (text.rfind("sleep ", 0) == 0) {
+        nameOf[m[1]] = text.substr(6);
+        slept += text.substr(6);
+      } else if (text.rfind("@B sleep(", 0) == 0 && text.find("suspending") == std::string::npos) {
+        woke += nameOf[m[1]];
+      }
+    }
+    ASSERT_EQ(slept.size(), 2u) << d.log();
+    EXPECT_EQ(woke, *c.expectedWakeOrder ? std::string(c.expectedWakeOrder) : slept)
+        << c.tenthsA << "/" << c.tenthsB << "\n" << d.log();
+  }
+}
+
+TEST(EngineRun, AFailingStartStepLeavesItsNameInStartupLog) {
+  RunDir d;
+  d.write("app.pym", pym("[Task]\nMaxCount=70000\n"));
+  d.compile("hello", kHello);
+  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 1);
+  EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "TaskOnPymStart");
+  std::string log = d.log();
+  EXPECT_TRUE(has(log, "QEL Startup Error\n")) << log;
+  EXPECT_TRUE(has(log, "[Task] MaxCount=70000, max=65533")) << log;
+  EXPECT_TRUE(has(log, "QEL exit: Initialization failed")) << log;
+  EXPECT_TRUE(has(log, "Stopping: Initialization failed")) << log;
+}
+
+TEST(EngineRun, StartStepsAreAnnouncedUpToTheLast) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
+  EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "BiTraceOnPymStart");
+}
+
+TEST(EngineRun, MissingProgramStopsTheStart) {
+  RunDir d;
+  d.write("app.pym", "[AutoStart]\nKXProgram1=absent\n");
+  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 1);
+  std::string log = d.log();
+  EXPECT_TRUE(has(log, "@E 665 Program file not found: \"absent.kx\"")) << log;
+  EXPECT_TRUE(has(log, "Cannot open program file \"absent\"")) << log;
+  EXPECT_TRUE(has(log, "Stopping: Startup failed")) << log;
+}
+
+namespace {
+
+// A program of one variable whose code is 'code' followed by endfile.
+void write_program(const std::string& path, std::vector<std::uint8_t> code) {
+  code.push_back(51);
+  CKxFile kx;
+  ASSERT_TRUE(kx.Create(path));
+  kx::KxHeader h;
+  h.stackDepth = 16;
+  h.stackStringSize = 256;
+  h.dataSize = 4;
+  h.longestString = 127;
+  ASSERT_TRUE(kx.SetHeaderFields(h));
+  ASSERT_TRUE(kx.AddVar(1));
+  ASSERT_TRUE(kx.AppendCodeBlock(code.data(), code.size()));
+  ASSERT_TRUE(kx.Close()) << kx.GetLastErrorText();
+}
+
+}  // namespace
+
+TEST(EngineRun, CorruptProgramsAreRefusedAtLoad) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> code;   // empty: a truncated compiled program
+    const char* reason;
+  } cases[] = {
+      {"bad jump target", {27, 100, 0, 35}, "jump target"},
+      {"variable out of range", {2, 5, 34, 35}, "variable 5"},
+      {"array that does not exist", {1, 0x31, 0, 0, 0, 44, 0, 34, 35}, "array 0"},
+      {"opcode outside the set", {36, 35}, "invalid instruction"},
+      {"truncated file", {}, ""},
+  };
+  for (const Case& c : cases) {
+    RunDir d;
+    d.write("app.pym", "[AutoStart]\nKXProgram1=bad.kx\n");
+    if (c.code.empty()) {
+      d.compile("bad", kHello);
+      std::string image = d.read("bad.kx");
+      d.write("bad.kx", image.substr(0, image.size() - 7));
+    } else {
+      write_program(d.path("bad.kx"), c.code);
+    }
+    EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 1) << c.what;
+    std::string log = d.log();
+    EXPECT_TRUE(has(log, "@E 668 Invalid .kx file: ")) << c.what << "\n" << log;
+    EXPECT_TRUE(has(log, c.reason)) << c.what << "\n" << log;
+    EXPECT_TRUE(has(log, "Error 3 program file \"bad.kx\"")) << c.what << "\n" << log;
+  }
+}
+
+TEST(MonitorWindow, AStopMessageFromAnotherProcessEndsTheEngineWithItsCode) {
+  RunDir d;
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  d.write("app.pym", "[GUI]\nStopIfNoTasks=0\n");
+  void* engine = d.start(testhost_path(), {"app.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor(10000);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(PostMessage(w, kMsgStop, 42, 0));
+  EXPECT_EQ(d.wait(engine, 10000), 42);
+  EXPECT_NE(d.log().find("Stopping: Command from external application (e.g. workbench)"), std::string::npos)
+      << d.log();
+}
+
