@@ -11,15 +11,15 @@ class DevMgrCompatible : public DevMgrEnv {
  protected:
   void SetUp() override {
     DevMgrEnv::SetUp();
-    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4GcTrunk, RESTYPE_Trunk, 2}, {TECHTYPE_R4DxMedia, RESTYPE_Media, 4}}));
+    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4GcTrunk, RESTYPE_Trunk, 2}, {TECHTYPE_R4MsConf, RESTYPE_Conf, 4}}));
     CTechProfile p;
     for (int i = 0; i < 2; ++i)
       ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4GcTrunk, i, LISTENBUSTYPE_SC, true));
     for (int i = 0; i < 4; ++i)
-      ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4DxMedia, i, LISTENBUSTYPE_SC, true));
-    // Trunk 0 may only listen to voice channel 2.
-    ASSERT_TRUE(CTechScanner::SetRestrictedListen(p, TECHTYPE_R4GcTrunk, 0, RESTYPE_Media,
-                                                  TECHTYPE_R4DxMedia, 2));
+      ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4MsConf, i, LISTENBUSTYPE_SC, true));
+    // Trunk 0 may only listen to conference 2.
+    ASSERT_TRUE(CTechScanner::SetRestrictedListen(p, TECHTYPE_R4GcTrunk, 0, RESTYPE_Conf,
+                                                  TECHTYPE_R4MsConf, 2));
     bool noneFree = true;
     ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Trunk, 0, 0), &trunk, &noneFree)) << LastText();
     ASSERT_NE(trunk, nullptr);
@@ -28,42 +28,42 @@ class DevMgrCompatible : public DevMgrEnv {
   CDev* trunk = nullptr;
 };
 
-TEST_F(DevMgrCompatible, OpensTheOnlyChannelTheTrunkMayListenTo) {
-  CDev* media = nullptr;
+TEST_F(DevMgrCompatible, OpensTheOnlyConferenceTheTrunkMayListenTo) {
+  CDev* conf = nullptr;
   bool noneFree = true;
-  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Media, 0, 3), &media, &noneFree, *trunk)) << LastText();
-  ASSERT_NE(media, nullptr);
+  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Conf, 0, 3), &conf, &noneFree, *trunk)) << LastText();
+  ASSERT_NE(conf, nullptr);
   EXPECT_FALSE(noneFree);
-  EXPECT_EQ(media->GetTechType(), TECHTYPE_R4DxMedia);
-  EXPECT_EQ(media->GetTechIndex(), 2);
+  EXPECT_EQ(conf->GetTechType(), TECHTYPE_R4MsConf);
+  EXPECT_EQ(conf->GetTechIndex(), 2);
 
   CDev* second = reinterpret_cast<CDev*>(1);
-  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Media, 0, 3), &second, &noneFree, *trunk));
-  EXPECT_TRUE(noneFree);  // channel 2 is held now
+  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Conf, 0, 3), &second, &noneFree, *trunk));
+  EXPECT_TRUE(noneFree);  // conference 2 is held now
   EXPECT_EQ(second, nullptr);
 }
 
 TEST_F(DevMgrCompatible, OneWayTestFollowsTheListenersRanges) {
   CDev* other = nullptr;
   bool noneFree = true;
-  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Media, 1, 2), &other, &noneFree));
+  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Conf, 1, 2), &other, &noneFree));
   CDev* two = nullptr;
-  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Media, 2, 2), &two, &noneFree));
+  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Conf, 2, 2), &two, &noneFree));
   ASSERT_TRUE(other && two);
   ASSERT_TRUE(PumpUntil([&] { return other->IsOpen() && two->IsOpen(); }));
   bool compatible = false;
   ASSERT_TRUE(OvIsCompatible(*trunk, *two, &compatible)) << LastText();
   EXPECT_TRUE(compatible);
   ASSERT_TRUE(OvIsCompatible(*trunk, *other, &compatible));
-  EXPECT_FALSE(compatible);  // channel 1 is outside trunk 0's restriction
+  EXPECT_FALSE(compatible);  // conference 1 is outside trunk 0's restriction
   ASSERT_TRUE(OvIsCompatible(*other, *trunk, &compatible));
-  EXPECT_TRUE(compatible);  // the channel itself may listen to any trunk
+  EXPECT_TRUE(compatible);  // the conference itself may listen to any trunk
 }
 
 TEST_F(DevMgrCompatible, NoCompatibleTechnologyOfTheTypeFindsNoneFree) {
   CDev* dev = reinterpret_cast<CDev*>(1);
   bool noneFree = false;
-  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Fax, 0, 3), &dev, &noneFree, *trunk));
+  ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Media, 0, 3), &dev, &noneFree, *trunk));
   EXPECT_TRUE(noneFree);
   EXPECT_EQ(dev, nullptr);
 }

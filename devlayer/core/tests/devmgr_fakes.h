@@ -82,15 +82,22 @@ using FakeDxMedia = FakeTech<TECHTYPE_R4DxMedia, RESTYPE_Media>;
 using FakeSimMedia = FakeTech<TECHTYPE_SimMedia, RESTYPE_Media>;
 using FakeWaveMedia = FakeTech<TECHTYPE_WaveMedia, RESTYPE_Media>;
 using FakeGcTrunk = FakeTech<TECHTYPE_R4GcTrunk, RESTYPE_Trunk>;
+using FakeMsConf = FakeTech<TECHTYPE_R4MsConf, RESTYPE_Conf>;
+
+// Resource claims are machine-wide and test programs run in parallel: each
+// program opens devices of its own resource types only (open tests: media;
+// compatible-device tests: trunk and conference; process tests: fax).
 
 inline void InstallFakeClasses() {
   SetDevClass(TECHTYPE_R4DxMedia, DevClassOf<FakeDxMedia>());
   SetDevClass(TECHTYPE_SimMedia, DevClassOf<FakeSimMedia>());
   SetDevClass(TECHTYPE_R4GcTrunk, DevClassOf<FakeGcTrunk>());
+  SetDevClass(TECHTYPE_R4MsConf, DevClassOf<FakeMsConf>());
 }
 
 inline void RemoveFakeClasses() {
-  for (TECHTYPE t : {TECHTYPE_R4DxMedia, TECHTYPE_SimMedia, TECHTYPE_R4GcTrunk}) ClearDevClass(t);
+  for (TECHTYPE t : {TECHTYPE_R4DxMedia, TECHTYPE_SimMedia, TECHTYPE_R4GcTrunk, TECHTYPE_R4MsConf})
+    ClearDevClass(t);
 }
 
 struct TechRow {

@@ -18,7 +18,7 @@ using FakeFax = mgrtest::FakeTech<TECHTYPE_R4FxFax, RESTYPE_Fax>;
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   // The layer reports to a client module that is already loaded.
-  if (!LoadLibrary("velimclient_full.dll")) return 5;
+  if (!LoadLibrary("velimclient_full.dll")) return 7;
   SetDevClass(TECHTYPE_R4FxFax, DevClassOf<FakeFax>());
   std::vector<CDev*> devs;
   for (;;) {
@@ -33,8 +33,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (std::strcmp(argv[1], "hold") == 0)
     for (;;) mgrtest::PumpUntil([] { return false; });
-  for (CDev* dev : devs) CDevMgr::Close(*dev);
-  mgrtest::PumpUntil([] { return mgrtest::Counters().live == 0; });
-  CDevMgr::ShutdownHACK();
-  return mgrtest::Counters().live == 0 ? 0 : 4;
+  auto allOpen = [&] {
+    for (CDev* dev : devs)
+      if (!dev->IsOpen()) return false;
+    return true;
+  };
+  if (!mgrtest::PumpUntil(allOpen)) return 4;
+  for (CDev* dev : devs)
+    if (!CDevMgr::Close(*dev)) return 5;
+  return mgrtest::PumpUntil([] { return mgrtest::Counters().live == 0; }) ? 0 : 6;
 }
