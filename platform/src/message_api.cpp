@@ -94,7 +94,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (rec->threadId != GetCurrentThreadId()) {
+  if (!OwnedByCaller(*rec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }

@@ -32,19 +32,28 @@ ThreadQueue::~ThreadQueue() {
     if (fd >= 0) ::close(fd);
 }
 
+// The owner posting to itself is not blocked anywhere: unless a host polls
+// the descriptor, the eventfd is left alone and the post costs no system call.
 void ThreadQueue::signalLocked() {
   seq_.fetch_add(1, std::memory_order_release);
-  if (signalled_) return;
   signalled_ = true;
   signalledFlag_.store(true, std::memory_order_release);
+  const bool self = CurrentQueueIfAny() == this;
+  if (!self || epollFd_ >= 0) armFdLocked();
+}
+
+void ThreadQueue::armFdLocked() {
+  if (fdArmed_) return;
+  fdArmed_ = true;
   const std::uint64_t one = 1;
   [[maybe_unused]] auto n = ::write(eventFd_, &one, sizeof one);
 }
 
 void ThreadQueue::drainLocked() {
-  if (!signalled_) return;
   signalled_ = false;
   signalledFlag_.store(false, std::memory_order_release);
+  if (!fdArmed_) return;
+  fdArmed_ = false;
   std::uint64_t v = 0;
   [[maybe_unused]] auto n = ::read(eventFd_, &v, sizeof v);
 }
@@ -207,15 +216,13 @@ void ThreadQueue::waitForChange(std::uint64_t seq, int timeoutMs, std::int64_t w
 void ThreadQueue::settle() {
   std::lock_guard lock(m_);
   const bool want = !posted_.empty() || !sent_.empty() || quit_.load(std::memory_order_relaxed);
-  if (want == signalled_) return;
   if (!want) {
-    drainLocked();
+    if (signalled_ || fdArmed_) drainLocked();
     return;
   }
   signalled_ = true;
   signalledFlag_.store(true, std::memory_order_release);
-  const std::uint64_t one = 1;
-  [[maybe_unused]] auto n = ::write(eventFd_, &one, sizeof one);
+  if (epollFd_ >= 0) armFdLocked();   // a host must see what a filtered retrieval left
 }
 
 void ThreadQueue::close() {
@@ -244,6 +251,8 @@ int ThreadQueue::hostFd() {
     epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
   }
   deadlineChanged();
+  std::lock_guard lock(m_);
+  if (signalled_) armFdLocked();
   return epollFd_;
 }
 
@@ -385,6 +394,8 @@ std::shared_ptr<ThreadQueue> CurrentQueueShared() {
   if (!t_queue.q) CreateQueue();
   return t_queue.q;
 }
+
+ThreadQueue* CurrentQueueIfAny() { return t_queue.q.get(); }
 
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId) {
   auto& t = Threads();

@@ -125,6 +125,7 @@ class ThreadQueue {
   using DeadlineEntry = std::pair<std::int64_t, TimerKey>;
 
   void signalLocked();
+  void armFdLocked();
   void drainLocked();
   bool findPosted(const MessageFilter& f, std::deque<PostedMessage>::iterator* it);
   const DeadlineEntry* dueTimer(const MessageFilter& f, std::int64_t now) const;
@@ -140,7 +141,8 @@ class ThreadQueue {
   std::deque<PostedMessage> posted_;
   std::deque<std::shared_ptr<SendRecord>> sent_;
   bool closed_ = false;
-  bool signalled_ = false;
+  bool signalled_ = false;   // input may wait (mirrored in signalledFlag_)
+  bool fdArmed_ = false;     // the eventfd counter is non-zero
   std::atomic<bool> signalledFlag_{false};
   std::atomic<std::uint64_t> pending_{0};
   std::atomic<std::uint64_t> seq_{0};
@@ -162,6 +164,8 @@ SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD tim
 // The calling thread's queue, created on first use.
 ThreadQueue& CurrentQueue();
 std::shared_ptr<ThreadQueue> CurrentQueueShared();
+// The calling thread's queue when it has one (never creates it).
+ThreadQueue* CurrentQueueIfAny();
 // The queue of a thread that has one, or null.
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
 

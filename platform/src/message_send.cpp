@@ -3,7 +3,6 @@
 // messages sent to itself, so a send back to it does not deadlock.
 #include "message_queue.h"
 #include "platform/error.h"
-#include "platform/process.h"
 #include "window_remote.h"
 #include "window_table.h"
 
@@ -29,7 +28,7 @@ SendOutcome Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ti
   auto window = LookupWindow(hwnd);
   if (!window && IsRemoteWindow(hwnd)) return RemoteSend(hwnd, msg, wp, lp, flags, timeoutMs, result);
   if (!window) return SendOutcome::Failed;
-  if (window->threadId == GetCurrentThreadId()) {
+  if (OwnedByCaller(*window)) {
     HandlingScope scope(nullptr);
     *result = window->proc(hwnd, msg, wp, lp);
     return SendOutcome::Done;
@@ -51,7 +50,7 @@ SendOutcome Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DWORD ti
 
 LRESULT plat::detail::HandleSentMessage(SendRecord& rec) {
   auto window = LookupWindow(rec.hwnd);
-  if (!window || window->threadId != GetCurrentThreadId()) return 0;
+  if (!window || !OwnedByCaller(*window)) return 0;
   HandlingScope scope(&rec);
   return window->proc(rec.hwnd, rec.msg, rec.wp, rec.lp);
 }

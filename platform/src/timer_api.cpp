@@ -2,7 +2,6 @@
 // only be set and killed on the window's own thread.
 #include "message_queue.h"
 #include "platform/error.h"
-#include "platform/process.h"
 #include "window_table.h"
 
 using namespace plat::detail;
@@ -16,7 +15,7 @@ bool OwnWindowOrThread(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  if (rec->threadId != GetCurrentThreadId()) {
+  if (!OwnedByCaller(*rec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }

@@ -47,7 +47,7 @@ std::shared_ptr<WindowRecord> OwnWindow(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (rec->threadId != GetCurrentThreadId()) {
+  if (!OwnedByCaller(*rec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -82,6 +82,8 @@ void Unpublish(WindowRecord& rec) {
   NotePublished(rec.id, false);
 }
 }  // namespace
+
+bool OwnedByCaller(const WindowRecord& rec) { return rec.queue.get() == CurrentQueueIfAny(); }
 
 void ForgetThreadWindows(DWORD threadId) {
   std::vector<std::shared_ptr<WindowRecord>> gone;

@@ -27,6 +27,8 @@ struct WindowRecord {
 };
 
 std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd);
+// Whether the calling thread owns the window (no system call).
+bool OwnedByCaller(const WindowRecord& rec);
 // Forgets the windows of a thread that has ended (no messages are sent).
 void ForgetThreadWindows(DWORD threadId);
 // Creates a window of a registered class; 'proc' (when set) replaces the

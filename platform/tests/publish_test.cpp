@@ -4,6 +4,7 @@
 #include "window_support.h"
 
 #include "platform/error.h"
+#include "platform/sync.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -70,9 +71,11 @@ class Published : public ::testing::Test {
   }
   void TearDown() override { DestroyWindow(mine_); }
   // One runtime directory for the whole program: the endpoint lives there.
-  static void SetUpTestSuite() { run_ = new test::TempRunDir; }
-  static void TearDownTestSuite() { delete run_; }
-  static inline test::TempRunDir* run_ = nullptr;
+  static const test::TempRunDir& RunDir() {
+    static const test::TempRunDir dir;
+    return dir;
+  }
+  static void SetUpTestSuite() { RunDir(); }
   test::Handler handler_ = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
     return m == WM_USER + 5 ? LRESULT(w * 10) : 0;
   };
@@ -98,6 +101,7 @@ TEST_F(Published, PostsGoBothWays) {
   ASSERT_TRUE(peer.Ready());
   const HWND h = FindWindow("QelPeerPost", nullptr);
   ASSERT_TRUE(PostMessage(h, WM_USER + 2, 7, LPARAM(mine_)));
+  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_POSTMESSAGE), WAIT_OBJECT_0);
   MSG m;
   ASSERT_EQ(GetMessage(&m, mine_, 0, 0), TRUE);
   EXPECT_EQ(m.message, WM_USER + 3);
@@ -126,7 +130,7 @@ TEST_F(Published, PointerCarryingMessagesAreRefused) {
 
 TEST_F(Published, EndpointIsPrivateToTheUser) {
   struct stat st{};
-  ASSERT_EQ(stat((run_->Path() + "/windows/p" + std::to_string(getpid())).c_str(), &st), 0);
+  ASSERT_EQ(stat((RunDir().Path() + "/windows/p" + std::to_string(getpid())).c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
