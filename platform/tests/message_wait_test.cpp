@@ -124,4 +124,18 @@ TEST(QueueFd, ReadableExactlyWhileInputWaits) {
   EXPECT_EQ(poll(&p, 1, 0), 0);
 }
 
+TEST(QueueFd, InputQueuedBeforeHostingMakesItReadable) {
+  std::thread([] {
+    PostMessage(0, WM_USER, 0, 0);   // the thread's own post, before anyone polls
+    const int fd = plat::QueueFd();
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+    MSG m;
+    EXPECT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    PostMessage(0, WM_USER, 0, 0);   // own posts once hosted
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+  }).join();
+}
+
 }  // namespace
