@@ -9,7 +9,16 @@
 
 CDev::CDev() = default;
 
+// A device deleted before it reached DEVSTATE_Closed (the manager's
+// shutdown) takes its window along, so that no message reaches freed memory.
+// Nothing is reported here: the class's own operations are gone already.
 CDev::~CDev() {
+  if (m_hWnd) {
+    if (IsOwnerThread()) DropQueuedRecords();
+    SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hWnd);
+    m_hWnd = 0;
+  }
   delete m_pRouterInfo;
   m_pRouterInfo = nullptr;
   delete m_pAutoOpenMonitor;

@@ -9,6 +9,7 @@
 #include "dev_internal.h"
 #include "velim/critsec.h"
 #include "velim/devlink.h"
+#include "velim/layer.h"
 #include "velim/routerinfo.h"
 
 namespace {
@@ -81,6 +82,9 @@ bool EnsureTechGroups() {
 
 int TechGroupCount() { return g_count; }
 const TECHGROUP& TechGroup(int i) { return g_groups[i]; }
+
+// The layer's last release forgets the table with the device manager's maps.
+static const ShutdownRegistration s_shutdown(ShutdownStep::DeviceManager, &ResetRouterGroups);
 
 void ResetRouterGroups() {
   CCritSecLock lock(g_lock);

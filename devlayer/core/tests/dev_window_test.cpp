@@ -131,4 +131,15 @@ TEST_F(DevWindow, QueuedRecordsDieWithTheWindow) {
   EXPECT_EQ(LastError(), 42035);
 }
 
+TEST_F(DevWindow, DeletedDeviceTakesItsWindowAndQueuedEvents) {
+  HWND hwnd = dev->GetHiddenWindow();
+  ASSERT_TRUE(dev->SetResTimer(0, 1));
+  std::thread([&] { dev->OnTechEvent(TestEvent(1)); }).join();
+  manager.open.clear();
+  delete dev;
+  dev = nullptr;
+  PumpFor(30);  // nothing may reach the freed device
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
 }  // namespace
