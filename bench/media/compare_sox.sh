@@ -14,12 +14,22 @@ sox -D $lin "$dir/lin.raw" -t raw -e mu-law -b 8 "$dir/mu.raw"
 sox -D $lin "$dir/lin.raw" -t vox -r 8000 "$dir/adpcm.vox"
 
 now() { date +%s.%N; }
-# kind, sox arguments around input and output
+# Best of three wall-clock runs of a command, process start included.
+best() {
+  b=""
+  for _ in 1 2 3; do
+    t0=$(now); "$@" >/dev/null; t1=$(now)
+    t=$(echo "$t1 - $t0" | bc)
+    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
+  done
+  echo "$b"
+}
+# kind, then the sox arguments around input and output
 run() {
   kind=$1; shift
-  t0=$(now); sox -D "$@"; t1=$(now)
-  ours=$("$bench" --convert "$kind" "$in" "$dir/ours.out" | awk '{print $2}')
-  printf '%-12s sox %.3f s   ours %.3f s\n' "$kind" "$(echo "$t1 - $t0" | bc)" "$ours"
+  s=$(best sox -D "$@")
+  o=$(best "$bench" --convert "$kind" "$in" "$dir/ours.out")
+  printf '%-12s sox %.3f s   ours %.3f s\n' "$kind" "$s" "$o"
 }
 in="$dir/lin.raw";   run mulaw-enc $lin "$in" -t raw -e mu-law -b 8 "$dir/sox.out"
 in="$dir/mu.raw";    run mulaw-dec -t raw -e mu-law -b 8 -r 8000 -c 1 "$in" -t raw -e signed -b 16 "$dir/sox.out"

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,18 +86,26 @@ void BM_Convert(benchmark::State& state, const Kind* k) {
   CCvtMgr::Close(*c);
 }
 
+// Streams the file through the converter chunk by chunk, as a converter
+// stream does.
 int ConvertFile(const std::string& kind, const char* inPath, const char* outPath) {
   const Kind* k = FindKind(kind);
   if (!k) return std::fprintf(stderr, "unknown kind %s\n", kind.c_str()), 2;
   const auto start = std::chrono::steady_clock::now();
-  std::ifstream f(inPath, std::ios::binary);
-  const std::string in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  FILE* in = std::fopen(inPath, "rb");
+  FILE* out = std::fopen(outPath, "wb");
   CConverter* c = OpenConverter(*k);
-  std::string out;
-  out.reserve(in.size() * 4);
-  if (!c || !ConvertAll(*c, in, &out)) return std::fprintf(stderr, "conversion failed\n"), 1;
+  if (!in || !out || !c) return std::fprintf(stderr, "cannot open\n"), 1;
+  std::vector<char> buffer(8 * kChunk);
+  for (size_t n; (n = std::fread(buffer.data(), 1, kChunk, in)) > 0;) {
+    long got = 0;
+    if (!c->Convert(buffer.data(), static_cast<long>(n), static_cast<long>(buffer.size()), &got))
+      return std::fprintf(stderr, "conversion failed\n"), 1;
+    std::fwrite(buffer.data(), 1, got, out);
+  }
   CCvtMgr::Close(*c);
-  std::ofstream(outPath, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+  std::fclose(in);
+  std::fclose(out);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s %.4f s\n", kind.c_str(), s);
   return 0;

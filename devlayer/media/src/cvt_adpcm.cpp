@@ -45,8 +45,8 @@ bool CCvt16LinTo4ADPCM::IsCompatible(const CDataFormat& f, const CDataFormat& t,
   return true;
 }
 
-// The code whose reconstruction lies nearest below the sample's distance,
-// in steps of a quarter step.
+// The code of the sample's distance from the prediction in quarter steps,
+// at most 7.
 bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
   auto* p = static_cast<uint8_t*>(buffer);
   const long n = bytes / 2;
@@ -57,7 +57,12 @@ bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
       code = 8;
       e = -e;
     }
-    code |= static_cast<int>(std::min(7L, e * 4 / (kSteps[StepIndex()] * 16)));
+    // min(7, 4e / step) by successive approximation.
+    const long step = kSteps[StepIndex()] * 16;
+    e *= 4;
+    if (e >= 4 * step) code |= 4, e -= 4 * step;
+    if (e >= 2 * step) code |= 2, e -= 2 * step;
+    if (e >= step) code |= 1;
     Decode(code);
     if (i % 2 == 0)
       p[i / 2] = static_cast<uint8_t>(code << 4);

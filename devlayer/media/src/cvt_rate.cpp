@@ -21,8 +21,7 @@ constexpr int64_t kOne = int64_t{1} << kTimeBits;
 constexpr uint32_t kPhaseMask = kOne - 1;
 
 // One filter term: interpolated coefficient times sample, rounded to 14 bits less.
-inline int32_t Term(int h, int a, int16_t sample) {
-  const auto& f = GetFilter();
+inline int32_t Term(const resample::Filter& f, int h, int a, int16_t sample) {
   int32_t t = f.coefficient[h] + ((f.difference[h] * a) >> 7);
   t *= sample;
   if (t & (1 << 13)) t += 1 << 13;
@@ -31,7 +30,7 @@ inline int32_t Term(int h, int a, int16_t sample) {
 
 // inc -1 runs the left wing from x backwards, +1 the right wing forwards;
 // 'stride' is the distance between samples of one channel.
-int64_t FilterUp(const int16_t* x, uint32_t phase, int inc, int stride) {
+int32_t FilterUp(const resample::Filter& f, const int16_t* x, uint32_t phase, int inc, int stride) {
   int h = static_cast<int>(phase >> 7);
   const int a = static_cast<int>(phase & 0x7F);
   int end = kWing;
@@ -39,21 +38,24 @@ int64_t FilterUp(const int16_t* x, uint32_t phase, int inc, int stride) {
     --end;
     if (phase == 0) h += kPerCrossing;
   }
-  int64_t v = 0;
-  for (; h < end; h += kPerCrossing, x += inc * stride) v += Term(h, a, *x);
+  int32_t v = 0;
+  const int step = inc * stride;
+  for (; h < end; h += kPerCrossing, x += step) v += Term(f, h, a, *x);
   return v;
 }
 
-int64_t FilterDown(const int16_t* x, uint32_t phase, int inc, int stride, uint32_t dhb) {
+int32_t FilterDown(const resample::Filter& f, const int16_t* x, uint32_t phase, int inc, int stride,
+                   uint32_t dhb) {
   uint32_t ho = (phase * dhb) >> kTimeBits;
   uint32_t end = kWing;
   if (inc == 1) {
     --end;
     if (phase == 0) ho += dhb;
   }
-  int64_t v = 0;
-  for (; (ho >> 7) < end; ho += dhb, x += inc * stride)
-    v += Term(static_cast<int>(ho >> 7), static_cast<int>(ho & 0x7F), *x);
+  int32_t v = 0;
+  const int step = inc * stride;
+  for (; (ho >> 7) < end; ho += dhb, x += step)
+    v += Term(f, static_cast<int>(ho >> 7), static_cast<int>(ho & 0x7F), *x);
   return v;
 }
 
@@ -108,22 +110,26 @@ void CCvt16LinRate::Start(double factor, long xoff) {
 }
 
 void CCvt16LinRate::Produce(double factor, long positions, int channels) {
+  const resample::Filter& f = GetFilter();
   const auto dtb = static_cast<int64_t>(kOne / factor + 0.5);
   const double dh = std::min<double>(kPerCrossing, kPerCrossing * factor);
   const auto dhb = static_cast<uint32_t>(static_cast<uint16_t>(dh * 128 + 0.5));
   const int64_t end = m_lTime + positions * kOne;
+  size_t o = m_Output.size();
+  m_Output.resize(o + static_cast<size_t>((positions * kOne / dtb + 2) * channels));
   for (; m_lTime < end; m_lTime += dtb) {
     const int16_t* x = m_Work.data() + (m_lTime >> kTimeBits) * channels;
     const auto phase = static_cast<uint32_t>(m_lTime & kPhaseMask);
     const auto back = static_cast<uint32_t>(-m_lTime & kPhaseMask);
     for (int c = 0; c < channels; ++c) {
-      const int64_t v = factor >= 1
-          ? FilterUp(x + c, phase, -1, channels) + FilterUp(x + c + channels, back, 1, channels)
-          : FilterDown(x + c, phase, -1, channels, dhb) +
-                FilterDown(x + c + channels, back, 1, channels, dhb);
-      m_Output.push_back(Scaled(v, m_lScale));
+      const int64_t v = factor >= 1 ? FilterUp(f, x + c, phase, -1, channels) +
+                                          FilterUp(f, x + c + channels, back, 1, channels)
+                                    : FilterDown(f, x + c, phase, -1, channels, dhb) +
+                                          FilterDown(f, x + c + channels, back, 1, channels, dhb);
+      m_Output[o++] = Scaled(v, m_lScale);
     }
   }
+  m_Output.resize(o);
 }
 
 // The history always holds 2 x Xoff frames (one less after a creep), so the
@@ -139,8 +145,9 @@ bool CCvt16LinRate::DoConvert(void* buffer, long bytes, long* out) {
   if (!m_bStarted) Start(factor, xoff);
 
   auto* p = static_cast<uint8_t*>(buffer);
-  m_Work = m_History;
-  for (long i = 0; i < n * channels; ++i) m_Work.push_back(cvt::Load16(p + 2 * i));
+  m_Work.resize(m_History.size() + n * channels);
+  std::memcpy(m_Work.data(), m_History.data(), m_History.size() * 2);
+  std::memcpy(m_Work.data() + m_History.size(), p, n * channels * 2);
   const long held = static_cast<long>(m_History.size()) / channels;
   const long positions = held + n - 2 * xoff;
   Produce(factor, positions, channels);
@@ -158,7 +165,7 @@ bool CCvt16LinRate::DoConvert(void* buffer, long bytes, long* out) {
   OutputBytesFor(bytes, &cap);
   const long frames = std::min<long>(cap / (2 * channels),
                                      static_cast<long>(m_Output.size()) / channels);
-  for (long i = 0; i < frames * channels; ++i) cvt::Store16(p + 2 * i, m_Output[i]);
+  std::memcpy(p, m_Output.data(), frames * channels * 2);
   m_Output.erase(m_Output.begin(), m_Output.begin() + frames * channels);
   *out = 2 * frames * channels;
   return true;
