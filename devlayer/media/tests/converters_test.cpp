@@ -131,6 +131,22 @@ TEST_F(Converters, RateBlocksAndDelay) {
   EXPECT_FALSE(c.Convert(x.data(), 60, 1000, &out));  // 30 samples: fewer than 2 x Xoff
 }
 
+// Stereo frames are filtered channel by channel: a silent right channel stays silent.
+TEST_F(Converters, RateKeepsChannelsApart) {
+  CCvt16LinRate c;
+  ASSERT_TRUE(c.Open(CDataFormat(CODING_Linear, 8000, 16, 2), CDataFormat(CODING_Linear, 16000, 16, 2)));
+  std::vector<int16_t> x(2 * 400, 0);
+  for (size_t i = 0; i < 400; ++i) x[2 * i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 500 * i / 8000.0));
+  const std::vector<int16_t> y = mediatest::ToSamples(Run(c, mediatest::ToBytes(x), 8 * 800));
+  ASSERT_GT(y.size(), 1000u);
+  int16_t leftPeak = 0;
+  for (size_t i = 0; i + 1 < y.size(); i += 2) {
+    EXPECT_EQ(y[i + 1], 0) << i;
+    leftPeak = std::max<int16_t>(leftPeak, y[i]);
+  }
+  EXPECT_GT(leftPeak, 7000);
+}
+
 struct RateCase {
   long from, to;
 };

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sox_support.h"
 #include "velim/converters.h"
@@ -138,6 +140,20 @@ TEST_F(CvtMgr, CloneOfAPairConvertsAlike) {
   EXPECT_EQ(a, b);
   CCvtMgr::Close(*copy);
   CCvtMgr::Close(*c);
+}
+
+TEST_F(CvtMgr, ThreadsShareOneCacheEntryPerPair) {
+  const CDataFormat from(CODING_ADPCM, 8000, 4, 1), to(CODING_Alaw, 11025, 8, 1);
+  std::vector<std::thread> threads;
+  std::vector<std::string> names(6);
+  for (size_t t = 0; t < names.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) names[t] = NameFor(from, to);
+    });
+  for (std::thread& t : threads) t.join();
+  for (const std::string& n : names) EXPECT_EQ(n, "4ADPCMTo16Lin+16LinRate+16LinTo8A");
+  EXPECT_EQ(CCvtMgr::GetSavedChainCount(), 1);
+  EXPECT_EQ(CCvtMgr::GetCacheHits(), 6 * 20 - 1);
 }
 
 std::string g_dump;
