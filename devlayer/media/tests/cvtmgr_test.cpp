@@ -12,6 +12,7 @@
 #include "velim/converters.h"
 #include "velim/cvtmgr.h"
 #include "velim/cvtpair.h"
+#include "velim/layer.h"
 
 namespace {
 
@@ -96,6 +97,15 @@ TEST_F(CvtMgr, SecondOpenIsAnsweredFromTheCache) {
   EXPECT_EQ(CCvtMgr::GetCacheHits(), 1);
   EXPECT_EQ(CCvtMgr::GetSavedChainCount(), 1);
   CCvtMgr::Shutdown();
+  EXPECT_EQ(CCvtMgr::GetSavedChainCount(), 0);
+}
+
+TEST_F(CvtMgr, LastReleaseOfTheLayerEmptiesTheCache) {
+  ASSERT_GE(Orvel_AddRef(), 1);
+  EXPECT_EQ(NameFor(CDataFormat(CODING_Mulaw, 8000, 8, 1), CDataFormat(CODING_Alaw, 8000, 8, 1)),
+            "8MuTo16Lin+16LinTo8A");
+  EXPECT_EQ(CCvtMgr::GetSavedChainCount(), 1);
+  EXPECT_EQ(Orvel_RelRef(), 0);
   EXPECT_EQ(CCvtMgr::GetSavedChainCount(), 0);
 }
 
