@@ -67,7 +67,9 @@ bool CDev::SubscribeMulticastGroups() {
 }
 
 bool CDev::StartAutoOpen(DEVSTATE state, bool success, const char* file, int line) {
-  if (state == DEVSTATE_Closed || !success) return SetOwnerState(state, success, file, line);
+  // The steps run on the owner thread only; SetOwnerState refuses the others.
+  if (state == DEVSTATE_Closed || !success || !IsOwnerThread())
+    return SetOwnerState(state, success, file, line);
   if (m_bAutoOpen) return true;  // the steps already run for an earlier request
   int count = 0;
   if (!GetDevInt(REGID_AutoOpenParamCount, &count))

@@ -39,6 +39,8 @@ bool CDev::KillTechTimer(unsigned char timer) {
 }
 
 bool CDev::SetLogicalTimer(int logical, unsigned char timer, UINT ms) {
+  // Without a window the system would start a thread timer nobody dispatches.
+  if (!m_hWnd) return DEVSTORE(), Err(35, "No hidden window");
   if (m_dwActiveTimers & IdBits(logical))
     return DEVSTORE(), Err(75, "Internal error: SetXxxTimer(%d), already set", timer);
   int slot = (m_dwTimerToggle >> logical) & 1u ? logical + kLogicalTimers : logical;

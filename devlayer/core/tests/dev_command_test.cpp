@@ -185,10 +185,22 @@ TEST_F(DevCommands, EntryChecksInOrder) {
 }
 
 TEST_F(DevCommands, StateChangeFromForeignThreadIsRefused) {
-  FakeDev* dev = OpenIdle(TECHTYPE_SimMedia, 0);
+  ASSERT_TRUE(profile.SetDevAutoOpenInt(TECHTYPE_SimMedia, 0, REGID_Techs, 1));
+  FakeBehaviour b;
+  b.openReportsIdle = false;
+  FakeDev* dev = OpenDev(TECHTYPE_SimMedia, 0, b);
   ASSERT_NE(dev, nullptr);
-  ASSERT_TRUE(dev->PlayWithoutHandler());
+  // Not even the end of the open may be reported from another thread.
   bool ok = true;
+  std::thread([&] { ok = dev->SetState(DEVSTATE_Idle, true, __FILE__, __LINE__); }).join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastError(), 42030);
+  PumpFor(20);
+  EXPECT_TRUE(dev->sets.empty());
+  EXPECT_FALSE(dev->IsOpen());
+  ASSERT_TRUE(dev->SetState(DEVSTATE_Idle, true, __FILE__, __LINE__));
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }));
+  ASSERT_TRUE(dev->PlayWithoutHandler());
   std::thread([&] { ok = dev->SetState(DEVSTATE_Idle, true, __FILE__, __LINE__); }).join();
   EXPECT_FALSE(ok);
   EXPECT_EQ(LastError(), 42030);
@@ -294,6 +306,7 @@ TEST_F(DevCommands, QueriesOfAClosedDeviceFail) {
       {[&] { return dev.GetSubState(&sub); }, 42025},
       {[&] { return dev.Reset(&pending); }, 42026},
       {[&] { return dev.PostResMsg(0, 0, 0); }, 42035},
+      {[&] { return dev.SetResTimer(0, 10); }, 42035},
   };
   for (auto& c : cases) {
     EXPECT_FALSE(c.call());
