@@ -26,8 +26,8 @@ bool starts_anchored(const std::string& p) {
 // [SearchPaths] KX: anchored names as given, others in each directory in turn.
 std::string search_program(const std::string& name) {
   if (starts_anchored(name)) return plat::ResolvePath(name);
-  std::string dirs = setting_string(setting_row::SearchPaths_KX);
-  if (dirs.empty()) dirs = ".";
+  const std::string setting = setting_string(setting_row::SearchPaths_KX);
+  const std::string dirs = setting.empty() ? std::string(1, '.') : setting;
   std::size_t at = 0;
   while (at <= dirs.size()) {
     std::size_t end = dirs.find(';', at);
