@@ -29,7 +29,9 @@ inline std::string UsePrivateDirs() {
   setenv("QEL_WINDIR", dir.c_str(), 1);
   setenv("QEL_RUNDIR", (dir + "/run").c_str(), 1);
   const char* old = getenv("QEL_LIBPATH");
-  setenv("QEL_LIBPATH", (ProgramDir() + (old ? ":" + std::string(old) : "")).c_str(), 1);
+  std::string libpath = ProgramDir();
+  if (old) libpath.append(":").append(old);
+  setenv("QEL_LIBPATH", libpath.c_str(), 1);
   std::ofstream(dir + "/Velim.INI") << "[VelimClients]\nvelimbenchclient.dll\n[Profile]\nPath=Profile\n";
   if (!LoadLibrary("velimbenchclient.dll")) return {};
   CProfile profile;
