@@ -122,7 +122,7 @@ bool CDevMgr::DevCloseCallBack(CDev* dev) {
   auto it = devs ? devs->find(DevKey{res, dev->GetResIndex()}) : DevMap::iterator();
   if (!devs || it == devs->end() || it->second.pDev != dev)
     return MGRSTORE(), Err_(25, "Internal error: CDevMgr::DevCloseCallBack, GetDevInfoPtr(%s[%d]) failed",
-                            ShortTech(dev->GetTechType()), dev->GetTechIndex());
+                            TechTypeToStr(dev->GetTechType()), dev->GetTechIndex());
   DEVINFO& info = it->second;
   info.iOpen = 0;
   bool ok = true;

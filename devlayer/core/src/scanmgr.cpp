@@ -66,9 +66,9 @@ bool RunScanners(ScanMgrData& d) {
 // every step succeeded.
 bool ScanLocked(ScanMgrData& d, CTechProfile& profile) {
   CPreviousProfile previous;
-  if (!previous.Keep()) return false;
-  bool ok = profile.Create() && previous.KeepFiles() && profile.CdRoot() &&
-            WriteRootStamps(profile) && RunScanners(d);
+  previous.Keep();
+  bool ok = profile.Create() && previous.KeepFiles() && WriteRootStamps(profile) &&
+            RunScanners(d);
   if (!ok) previous.Restore(profile);
   return ok;
 }

@@ -22,7 +22,7 @@ std::string ProfileDir() {
 }
 }  // namespace
 
-bool CPreviousProfile::Keep() {
+void CPreviousProfile::Keep() {
   std::string dir = ProfileDir();
   std::string bin = dir.empty() ? dir : plat::ResolvePath(dir + "/Profile.bin");
   std::string str = dir.empty() ? dir : plat::ResolvePath(dir + "/Profile.str");
@@ -30,7 +30,6 @@ bool CPreviousProfile::Keep() {
            plat::ReadWholeFile(str, m_str);
   m_binPath = bin;
   m_strPath = str;
-  return true;
 }
 
 bool CPreviousProfile::KeepFiles() {

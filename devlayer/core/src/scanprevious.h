@@ -9,7 +9,7 @@ class CProfile;
 class CPreviousProfile {
  public:
   // Reads the profile's files as they are now (none when absent).
-  bool Keep();
+  void Keep();
   // Writes them back after the profile was emptied, which deleted them.
   bool KeepFiles();
   // The previous profile in the store again (an empty one when there were no files).
