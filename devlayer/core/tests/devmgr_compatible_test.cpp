@@ -11,12 +11,16 @@ class DevMgrCompatible : public DevMgrEnv {
  protected:
   void SetUp() override {
     DevMgrEnv::SetUp();
-    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4GcTrunk, RESTYPE_Trunk, 2}, {TECHTYPE_R4MsConf, RESTYPE_Conf, 4}}));
+    // The tests install no class for R4DcbConf: it has no routing information.
+    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4GcTrunk, RESTYPE_Trunk, 2},
+                            {TECHTYPE_R4MsConf, RESTYPE_Conf, 4},
+                            {TECHTYPE_R4DcbConf, RESTYPE_Conf, 1}}));
     CTechProfile p;
     for (int i = 0; i < 2; ++i)
       ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4GcTrunk, i, LISTENBUSTYPE_SC, true));
     for (int i = 0; i < 4; ++i)
       ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4MsConf, i, LISTENBUSTYPE_SC, true));
+    ASSERT_TRUE(CTechScanner::SetFreeListen(p, TECHTYPE_R4DcbConf, 0, LISTENBUSTYPE_SC, true));
     // Trunk 0 may only listen to conference 2.
     ASSERT_TRUE(CTechScanner::SetRestrictedListen(p, TECHTYPE_R4GcTrunk, 0, RESTYPE_Conf,
                                                   TECHTYPE_R4MsConf, 2));
@@ -65,6 +69,24 @@ TEST_F(DevMgrCompatible, NoCompatibleTechnologyOfTheTypeFindsNoneFree) {
   bool noneFree = false;
   ASSERT_TRUE(OvOpenCompatible(Range(RESTYPE_Media, 0, 3), &dev, &noneFree, *trunk));
   EXPECT_TRUE(noneFree);
+  EXPECT_EQ(dev, nullptr);
+}
+
+TEST_F(DevMgrCompatible, TechnologyWithoutRoutingInformationCannotBeChecked) {
+  CDev* trunk1 = nullptr;
+  bool noneFree = true;
+  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Trunk, 1, 1), &trunk1, &noneFree));
+  ASSERT_NE(trunk1, nullptr);
+  std::vector<CDev*> held;
+  for (int k = 0; k < 4; ++k) {  // every R4MsConf device is taken
+    CDev* conf = nullptr;
+    ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Conf, k, k), &conf, &noneFree));
+    held.push_back(conf);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return trunk1->IsOpen(); }));
+  CDev* dev = reinterpret_cast<CDev*>(1);
+  EXPECT_FALSE(OvOpenCompatible(Range(RESTYPE_Conf, 0, 4), &dev, &noneFree, *trunk1));
+  EXPECT_EQ(LastError(), 45008);
   EXPECT_EQ(dev, nullptr);
 }
 
