@@ -18,10 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path corpusDir() {
+  const char* dir = std::getenv("QEL_TEST_SOURCE_DIR");
+  return fs::path(dir ? dir : ".") / "corpus";
+}
+
 std::vector<std::string> seeds() {
   std::vector<std::string> out;
-  const char* dir = std::getenv("QEL_TEST_SOURCE_DIR");
-  fs::path corpus = fs::path(dir ? dir : ".") / "corpus";
+  fs::path corpus = corpusDir();
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     std::string ext = entry.path().extension().string();
     if (ext != ".ks" && ext != ".fun") continue;
@@ -92,6 +96,10 @@ TEST(CompilerFuzz, MutatedSourcesNeverCrash) {
     std::string source = mutate(pool[runs % pool.size()], pool, rng);
     CompilerSettings settings = test::plainSettings();
     settings.generateLineMarks = settings.generateDebugSymbols = runs % 2 == 1;
+    if (runs % 4 == 3) {  // let includes and missing functions find the corpus files
+      settings.incDirs = {(corpusDir() / "inc").string()};
+      settings.funDirs = {(corpusDir() / "funcs").string()};
+    }
     test::Compiled c = test::compileText(source, settings);
     if (!c.ok) {
       EXPECT_GT(c.errors, 0) << source;
