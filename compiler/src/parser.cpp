@@ -707,11 +707,14 @@ bool Parser::ternary() {
   return false;
 }
 
-bool Parser::binary(int level) {
-  if (level > 10) return unary();
-  bool left = binary(nextLevel(level));
-  while (binaryLevel(kind()) == level) {
+// Precedence climbing: operators binding at least as tightly as minLevel;
+// every binary operator groups from the left.
+bool Parser::binary(int minLevel) {
+  bool left = unary();
+  for (;;) {
     Tok t = kind();
+    int level = binaryLevel(t);
+    if (level == 0 || level < minLevel) return left;
     advance();
     if (t == Tok::And || t == Tok::Or) {
       warnAssignment(left);
@@ -725,7 +728,6 @@ bool Parser::binary(int level) {
     }
     left = false;
   }
-  return left;
 }
 
 bool Parser::unary() {

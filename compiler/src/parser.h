@@ -108,7 +108,7 @@ class Parser {
   // Expressions; each gives whether it was a plain assignment.
   bool expr();
   bool ternary();
-  bool binary(int level);
+  bool binary(int minLevel);
   bool unary();
   bool primary();
   bool identifierExpr(const std::string& name);
