@@ -4,7 +4,7 @@
 # on a shared machine). Usage: compare.sh BUILD_DIR (a build with
 # -DQEL_BENCH=ON; a Release build gives meaningful numbers).
 set -euo pipefail
-build=${1:?usage: compare.sh BUILD_DIR}
+build=$(cd "${1:?usage: compare.sh BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
