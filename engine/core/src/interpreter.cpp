@@ -135,7 +135,7 @@ void assign(TaskContext* t, unsigned v) {
 
 void incdec(TaskContext* t, unsigned v, int delta, bool post) {
   char16_t* var = var_ptr(t, v);
-  if (post && !push_bytes(t, var, u16len(var))) return;
+  if (post && !push_text(t, var)) return;
   char16_t buf[16];
   int_to_text(wrap(std::int64_t(text_to_int(var)) + delta), buf);
   std::size_t n = store_cut(var, buf, t->varLengths[v]);
@@ -152,8 +152,7 @@ void push_element(TaskContext* t, unsigned a) {
     push_bytes(t, u"", 0);
     return;
   }
-  const char16_t* e = t->arrays[a] + std::size_t(i - d.low) * (d.elemLen + 1u);
-  push_bytes(t, e, u16len(e));
+  push_text(t, t->arrays[a] + std::size_t(i - d.low) * (d.elemLen + 1u));
 }
 
 void store_element(TaskContext* t, unsigned a) {
@@ -179,7 +178,7 @@ void push_indirect(TaskContext* t, const char16_t* from) {
     push_bytes(t, u"", 0);
     return;
   }
-  push_bytes(t, t->vars[n], u16len(t->vars[n]));
+  push_text(t, t->vars[n]);
 }
 
 void assign_indirect(TaskContext* t, const char16_t* from) {
@@ -297,12 +296,11 @@ void run_instruction(TaskContext* t) {
       push_bytes(t, p, n);
       return;
     }
-    case 2: t->pc = pc + 2; push_bytes(t, t->vars[p[0]], u16len(t->vars[p[0]])); return;
-    case 53: t->pc = pc + 3; push_bytes(t, t->vars[ReadU16(p)], u16len(t->vars[ReadU16(p)])); return;
+    case 2: t->pc = pc + 2; push_text(t, t->vars[p[0]]); return;
+    case 53: t->pc = pc + 3; push_text(t, t->vars[ReadU16(p)]); return;
     case 3: {
       t->pc = pc + 2;
-      const char16_t* a = task_arg(t, p[0]);
-      push_bytes(t, a, u16len(a));
+      push_text(t, task_arg(t, p[0]));
       return;
     }
     case 7: call(t, p[0], ReadU32(p + 1), pc + 6); return;

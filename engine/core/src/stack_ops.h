@@ -27,6 +27,31 @@ inline bool push_bytes(TaskContext* t, const void* src, std::size_t n) {
   return true;
 }
 
+// Pushes a terminated text in one pass. The source may lie in the string
+// area above the top (a popped value): the forward copy never overtakes it.
+inline bool push_text(TaskContext* t, const char16_t* s) {
+  if (t->depth >= t->stackCapacity) {
+    stack_overflow(t);
+    return false;
+  }
+  std::uint32_t at = t->strTop;
+  char16_t* base = t->strings.data();
+  char16_t* dst = base + at;
+  char16_t* last = base + t->stringCapacity;
+  while ((*dst = *s) != 0) {
+    if (dst == last) {
+      *dst = 0;
+      string_overflow(t);
+      return false;
+    }
+    ++dst;
+    ++s;
+  }
+  t->items[t->depth++] = StackItem{at, at, 0, kItemString};
+  t->strTop = static_cast<std::uint32_t>(dst - base) + 1;
+  return true;
+}
+
 inline bool pop_items(TaskContext* t, std::uint32_t n) {
   if (n > t->depth) {
     stack_underflow(t);

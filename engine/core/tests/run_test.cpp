@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -213,3 +214,35 @@ TEST(MonitorWindow, AStopMessageFromAnotherProcessEndsTheEngineWithItsCode) {
       << d.log();
 }
 
+
+TEST(EngineRun, ACrashWritesTheReportAndLetsTheSystemEndTheProcess) {
+  RunDir d;
+  d.write("app.pym", "[AutoStart]\nKXProgram1=crash.kx\n");
+  d.compile("crash", "program\n  pymlog(\"before\");\n  freemem();\nendprogram\n");
+  int rc = d.run(testhost_path(), {"app.pym"});
+  EXPECT_EQ(rc, 128 + SIGSEGV);
+  std::string report = d.read("EXCEPT.RPT");
+  EXPECT_NE(report.find("EXCEPTION report generated for "), std::string::npos) << report;
+  EXPECT_NE(report.find("Exception code: C0000005 ACCESS_VIOLATION"), std::string::npos) << report;
+  EXPECT_NE(report.find("Stack trace:"), std::string::npos) << report;
+  EXPECT_NE(d.log().find("before"), std::string::npos);
+}
+
+TEST(EngineRun, TheLogRollsOverPastItsSizeLimit) {
+  RunDir d;
+  d.write("app.pym", "[AutoStart]\nKXProgram1=many.kx\n[Log]\nMaxSizeKb=10\nUnicode=0\n");
+  d.compile("many",
+            "dec\n  var i : 6;\nenddec\nprogram\n  for (i = 0; i < 4000; i++)\n"
+            "    pymlog(\"line \", i, \" ....................................................\");\n"
+            "  endfor\nendprogram\n");
+  ASSERT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
+  std::string first = d.read("QEL_First.log");
+  std::string current = d.read("QEL.log");
+  EXPECT_GT(first.size(), 128u * 1024);   // MaxSizeKb below 128 counts as 128
+  EXPECT_LT(current.size(), first.size());
+  // Every line is in one of the two files, and a line is never split.
+  std::string all = first + current;
+  for (int i : {0, 1234, 3999})
+    EXPECT_NE(all.find("line " + std::to_string(i) + " ...."), std::string::npos) << i;
+  EXPECT_EQ(first.back(), '\n');
+}

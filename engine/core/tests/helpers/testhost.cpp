@@ -1,6 +1,8 @@
-// The stand-alone host plus two script builtins the tests need before their
+// The stand-alone host plus script builtins the tests need before their
 // modules exist: slot 147 writes its texts as one log line, slot 6 sleeps for
-// the given tenths of a second.
+// the given tenths of a second, and slot 56 makes the process crash (for the
+// crash report).
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,15 @@ void write_line() {
 
 void sleep_tenths() { task_sleep(g_cur_task, static_cast<std::uint32_t>(g_call.ints[0]), nullptr); }
 
+void crash() { std::raise(SIGSEGV); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   bi_register(147, write_line);
   bi_register(6, sleep_tenths);
+  bi_register(56, crash);
   static std::vector<std::u16string> texts;
   for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
   static PymStartParams params{};
