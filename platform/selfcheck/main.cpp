@@ -1,13 +1,16 @@
 // platform-selfcheck: runs every facility of the platform layer once, in a
 // fresh Windows and runtime directory, and prints one line per check.
 // "--child TAG NUMBER" is the child it starts to check spawning and what
-// processes share: named objects, shared memory, registered messages and
-// published windows.
+// processes share: named objects, shared memory, registered messages,
+// published windows and mailslots.
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
+#include "platform/fileio.h"
 #include "platform/ini.h"
+#include "platform/mailslot.h"
 #include "platform/path.h"
+#include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
@@ -182,11 +185,62 @@ std::string CheckSync() {
   return why;
 }
 
+bool WriteText(HANDLE h, const std::string& text) {
+  DWORD put = 0;
+  return WriteFile(h, text.data(), DWORD(text.size()), &put, nullptr) && put == text.size();
+}
+
+// One ReadFile; empty when it fails.
+std::string ReadText(HANDLE h) {
+  char buf[256];
+  DWORD got = 0;
+  return ReadFile(h, buf, sizeof buf, &got, nullptr) ? std::string(buf, got) : std::string();
+}
+
+std::string CheckAnonymousPipe() {
+  HANDLE r = nullptr, w = nullptr;
+  if (!CreatePipe(&r, &w, nullptr, 0)) return Fail("CreatePipe failed");
+  std::string why;
+  if (!WriteText(w, "ping")) why = Fail("writing the pipe failed");
+  else if (ReadText(r) != "ping") why = "the pipe gave something else";
+  CloseHandle(w);
+  char c;
+  DWORD got = 0;
+  if (why.empty() && (ReadFile(r, &c, 1, &got, nullptr) || GetLastError() != ERROR_BROKEN_PIPE))
+    why = "reading after the writer closed was not a broken pipe";
+  CloseHandle(r);
+  return why;
+}
+
+std::string ExchangeMessages(HANDLE server, HANDLE client) {
+  if (!WriteText(client, "first") || !WriteText(client, "second")) return Fail("the client could not write");
+  if (ReadText(server) != "first") return "the first message did not arrive whole and alone";
+  if (ReadText(server) != "second") return "the second message did not arrive whole";
+  if (!WriteText(server, "reply") || ReadText(client) != "reply") return "the reply did not come back";
+  return {};
+}
+
+std::string CheckNamedPipe() {
+  std::string name = "\\\\.\\pipe\\selfcheck-" + std::to_string(getpid());
+  HANDLE server = CreateNamedPipe(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                                  1, 4096, 4096, 0, nullptr);
+  if (server == INVALID_HANDLE_VALUE) return Fail("CreateNamedPipe failed");
+  HANDLE client = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::string why;
+  if (client == INVALID_HANDLE_VALUE) why = Fail("the client could not open the pipe");
+  else if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) why = Fail("ConnectNamedPipe failed");
+  else why = ExchangeMessages(server, client);
+  if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+  CloseHandle(server);
+  return why;
+}
+
 // What parent and child share, all named after one tag.
 struct Shared {
   explicit Shared(const std::string& tag)
-      : event(tag + "-event"), semaphore(tag + "-sem"), memory(tag + "-mem"), message(tag + "-message"), title(tag) {}
-  std::string event, semaphore, memory, message, title;
+      : event(tag + "-event"), semaphore(tag + "-sem"), memory(tag + "-mem"), message(tag + "-message"), title(tag),
+        mailslot("\\\\.\\mailslot\\" + tag) {}
+  std::string event, semaphore, memory, message, title, mailslot;
 };
 constexpr const char* kPeerClass = "QelSelfcheckPeer";
 constexpr UINT kPeerPost = WM_USER + 3, kPeerSend = WM_USER + 4;
@@ -208,6 +262,7 @@ std::string ChildFailure(DWORD code) {
       "", "the child could not open the shared objects or find the window",
       "the child could not signal the event and semaphore", "the child got another message number",
       "the published window did not answer the child's SendMessage", "the child could not post to the window",
+      "the child could not write to the mailslot",
   };
   if (code > 0 && code < std::size(reasons)) return reasons[code];
   return "the child's exit code was " + std::to_string(code);
@@ -224,7 +279,7 @@ void PumpUntilChildEnds(HANDLE child) {
   }
 }
 
-std::string CheckChildResults(HANDLE child, HANDLE ev, HANDLE sem, const char* mem) {
+std::string CheckChildResults(HANDLE child, HANDLE ev, HANDLE sem, const char* mem, HANDLE slot) {
   DWORD code = 0;
   if (WaitForSingleObject(child, 0) != WAIT_OBJECT_0) return "the child did not end";
   if (!plat::GetExitCode(child, &code) || code != kChildExitCode) return ChildFailure(code);
@@ -234,6 +289,10 @@ std::string CheckChildResults(HANDLE child, HANDLE ev, HANDLE sem, const char* m
     return "the child did not release the named semaphore twice";
   if (std::strcmp(mem, "written by the child") != 0) return "the shared memory holds '" + std::string(mem) + "'";
   if (g_peerPosted != 5678) return "the child's posted message did not reach the published window";
+  DWORD next = 0, count = 0;
+  if (!GetMailslotInfo(slot, nullptr, &next, &count, nullptr) || next != 20 || count != 1)
+    return "the mailslot does not hold the child's one message of 20 bytes";
+  if (ReadText(slot) != "hello from the child") return "the mailslot message is not the child's";
   return {};
 }
 
@@ -244,12 +303,14 @@ std::string CheckSpawn() {
   HANDLE sem = CreateSemaphore(nullptr, 0, 5, names.semaphore.c_str());
   auto* mem = static_cast<char*>(MapSharedMemory(names.memory.c_str(), 4096, nullptr));
   HWND peer = plat::CreateHiddenWindow(kPeerClass, names.title, PeerWindowProc);
-  if (!ev || !sem || !mem || !peer || !plat::PublishWindow(peer)) return Fail("the shared objects were not created");
+  HANDLE slot = CreateMailslot(names.mailslot.c_str(), 0, 0, nullptr);
+  if (!ev || !sem || !mem || !peer || !plat::PublishWindow(peer) || slot == INVALID_HANDLE_VALUE)
+    return Fail("the shared objects were not created");
   UINT msg = RegisterWindowMessage(names.message.c_str());
   HANDLE child = plat::SpawnCommandLine(plat::JoinCommandLine({plat::ExecutablePath(), "--child", tag, std::to_string(msg)}));
   if (child) PumpUntilChildEnds(child);
-  std::string why = child ? CheckChildResults(child, ev, sem, mem) : Fail("the child did not start");
-  for (HANDLE h : {child, ev, sem})
+  std::string why = child ? CheckChildResults(child, ev, sem, mem, slot) : Fail("the child did not start");
+  for (HANDLE h : {child, ev, sem, slot})
     if (h) CloseHandle(h);
   UnmapSharedMemory(mem, 4096);
   DestroyWindow(peer);
@@ -293,6 +354,10 @@ int RunChild(const std::string& tag, UINT parentMessage) {
   if (RegisterWindowMessage(names.message.c_str()) != parentMessage) return 3;
   std::uintptr_t answer = 0;
   if (!SendMessageTimeout(peer, kPeerSend, 41, 0, SMTO_NORMAL, 10000, &answer) || answer != 42) return 4;
+  HANDLE slot = CreateFile(names.mailslot.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  bool written = slot != INVALID_HANDLE_VALUE && WriteText(slot, "hello from the child");
+  if (slot != INVALID_HANDLE_VALUE) CloseHandle(slot);
+  if (!written) return 6;
   return PostMessage(peer, kPeerPost, 0, 5678) ? kChildExitCode : 5;
 }
 
@@ -337,7 +402,9 @@ int main(int argc, char** argv) {
       {"window: posted and sent messages, timer", CheckWindow},
       {"registered window messages and global atoms", CheckAtoms},
       {"named mutex recursion, waiting for all of several objects, threads", CheckSync},
-      {"child process: named objects, shared memory, message number, published window", CheckSpawn},
+      {"anonymous pipe and broken pipe", CheckAnonymousPipe},
+      {"named pipe in message mode", CheckNamedPipe},
+      {"child process: named objects, shared memory, message number, published window, mailslot", CheckSpawn},
       {"message-box hook and pointer probe", CheckDebug},
       {"LoadLibrary by Windows module name", CheckLibrary},
   };
