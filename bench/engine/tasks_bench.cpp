@@ -27,7 +27,7 @@ bool start_engine() {
   if (chdir(dir.c_str()) != 0) return false;
   std::ofstream("bench.pym") << "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=10001\n[KLC]\nStackDepth=16\nStackSize=512\n";
   std::ofstream("loop.ks") << "dec\n  var i : 10;\nenddec\nprogram\n  while (1)\n    i++;\n  endwhile\nendprogram\n";
-  std::string cmd = std::string(QEL_COMPILER_PATH) + " loop.ks bench.pym > /dev/null";
+  std::string cmd = std::string(QEL_COMPILER_PATH) + " loop.ks bench.pym > /dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return false;
   if (!settings_load(dir + "/bench.pym", [](const std::string&) {})) return false;
   register_core_builtins();
