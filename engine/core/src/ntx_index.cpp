@@ -1,0 +1,247 @@
+// Open indexes: slots, header, page cache and byte-range locks.
+#include "ntx_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/builtins.h"
+#include "ntx_page.h"
+#include "dbf_lock.h"
+
+namespace {
+
+NtxSettings g_set;
+std::vector<NtxSlot> g_slots;
+NtxCursor g_update;
+bool g_ready = false;
+
+void read_eof(NtxSlot& s) {
+  struct stat st {};
+  s.eof = fstat(s.fd, &st) == 0 ? static_cast<std::uint32_t>(st.st_size) : 0;
+}
+
+void empty_buffers(NtxSlot& s) {
+  for (auto& b : s.bufs) {
+    b.offset = 0;
+    b.dirty = false;
+  }
+}
+
+bool write_buffer(NtxSlot& s, NtxBuffer& b) {
+  return pwrite(s.fd, b.data, kNtxPage, b.offset) == kNtxPage;
+}
+
+// An empty buffer, else the least recently used clean one, else the least
+// recently used dirty one after writing it back.
+NtxBuffer* choose_buffer(NtxSlot& s) {
+  NtxBuffer *clean = nullptr, *dirty = nullptr;
+  for (auto& b : s.bufs) {
+    if (b.offset == 0) return &b;
+    NtxBuffer*& pick = b.dirty ? dirty : clean;
+    if (!pick || b.stamp < pick->stamp) pick = &b;
+  }
+  if (clean) return clean;
+  if (!write_buffer(s, *dirty)) return nullptr;
+  dirty->dirty = false;
+  return dirty;
+}
+
+NtxBuffer* find_buffer(NtxSlot& s, std::uint32_t off) {
+  for (auto& b : s.bufs)
+    if (b.offset == off) return &b;
+  return nullptr;
+}
+
+}  // namespace
+
+void ntx_setup(const NtxSettings& set) {
+  g_set = set;
+  g_slots.assign(static_cast<std::size_t>(set.maxOpen), NtxSlot());
+  for (auto& s : g_slots) s.bufs.assign(static_cast<std::size_t>(set.buffers), NtxBuffer());
+  g_update = NtxCursor();
+  g_ready = set.maxOpen > 0;
+}
+
+void ntx_teardown() {
+  g_slots.clear();
+  g_ready = false;
+}
+
+const NtxSettings& ntx_settings() { return g_set; }
+bool ntx_ready() { return g_ready; }
+NtxCursor& ntx_update_cursor() { return g_update; }
+
+int ntx_free_slot() {
+  for (std::size_t i = 0; i < g_slots.size(); ++i)
+    if (g_slots[i].fd < 0) return static_cast<int>(i);
+  return -1;
+}
+
+NtxSlot* ntx_slot(int n) {
+  if (n < 0 || n >= static_cast<int>(g_slots.size()) || g_slots[n].fd < 0) return nullptr;
+  return &g_slots[n];
+}
+
+int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize); }
+
+int ix_open(const std::string& path, bool shared, int n) {
+  NtxSlot& s = g_slots[n];
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    log_errorf("050 Cannot open index %s, error %d", path.c_str(), errno);
+    return errno ? errno : 1;
+  }
+  std::uint8_t h[kNtxHeader];
+  if (pread(fd, h, kNtxHeader, 0) != kNtxHeader) {
+    log_errorf("100 read error index header %s", path.c_str());
+    close(fd);
+    return 1;
+  }
+  if (!ntx_header_valid(h)) {
+    log_errorf("026 Bad magic index %s", path.c_str());
+    close(fd);
+    return 1;
+  }
+  std::memcpy(s.header, h, kNtxHeader);
+  s.fd = fd;
+  s.shared = shared;
+  s.modified = s.locked = false;
+  s.access = 0;
+  read_eof(s);
+  empty_buffers(s);
+  return 0;
+}
+
+void ix_close(int n) {
+  NtxSlot* s = ntx_slot(n);
+  if (!s) return;
+  ix_flush(n);
+  if (s->locked) range_unlock(s->fd, kLockBase, 1);
+  close(s->fd);
+  s->fd = -1;
+  s->locked = false;
+}
+
+int ix_lock(int n) {
+  NtxSlot& s = g_slots[n];
+  if (!s.shared) return 0;
+  int r = range_lock(s.fd, kLockBase, 1);
+  if (r == kLockConflict) return kNtxLocked;
+  if (r != 0) {
+    log_errorf("606 Error %d locking index", r);
+    return -r;
+  }
+  s.locked = true;
+  if (pread(s.fd, s.header, kNtxHeader, 0) != kNtxHeader || !ntx_header_valid(s.header)) {
+    ix_unlock(n);
+    return kNtxBadPage;
+  }
+  read_eof(s);
+  s.modified = false;
+  empty_buffers(s);
+  return 0;
+}
+
+void ix_unlock(int n) {
+  NtxSlot& s = g_slots[n];
+  if (!s.shared || !s.locked) return;
+  ix_flush(n);
+  if (s.modified) {
+    set_u16(s.header + kHdrVersion, static_cast<std::uint16_t>(hdr_u16(s.header, kHdrVersion) + 1));
+    ntx_write_header(n);
+  }
+  range_unlock(s.fd, kLockBase, 1);
+  s.locked = false;
+}
+
+int ix_flush(int n) {
+  NtxSlot* s = ntx_slot(n);
+  if (!s) return 0;
+  int r = 0;
+  for (auto& b : s->bufs) {
+    if (b.offset && b.dirty && !write_buffer(*s, b)) r = kNtxWriteFail;
+    if (b.dirty) b.offset = 0;
+    b.dirty = false;
+  }
+  fdatasync(s->fd);
+  return r;
+}
+
+void ix_flush_all() {
+  for (std::size_t i = 0; i < g_slots.size(); ++i) ix_flush(static_cast<int>(i));
+}
+
+bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
+  NtxSlot& s = g_slots[n];
+  if (off == 0 || off % kNtxPage) return false;
+  ++s.access;
+  NtxBuffer* b = find_buffer(s, off);
+  if (!b) {
+    b = choose_buffer(s);
+    if (!b) return false;
+    b->offset = 0;
+    b->dirty = false;
+    if (pread(s.fd, b->data, kNtxPage, off) != kNtxPage) return false;
+    b->offset = off;
+  }
+  b->stamp = s.access;
+  std::memcpy(out, b->data, kNtxPage);
+  return true;
+}
+
+int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {
+  NtxSlot& s = g_slots[n];
+  if (off == 0 || off % kNtxPage) return kNtxWriteFail;
+  s.modified = true;
+  ++s.access;
+  NtxBuffer* b = find_buffer(s, off);
+  if (!b) b = choose_buffer(s);
+  if (!b) return kNtxWriteFail;
+  b->offset = off;
+  b->stamp = s.access;
+  b->dirty = true;
+  std::memcpy(b->data, data, kNtxPage);
+  return 1;
+}
+
+bool ntx_write_header(int n) {
+  NtxSlot& s = g_slots[n];
+  s.modified = true;
+  return pwrite(s.fd, s.header, kNtxHeader, 0) == kNtxHeader;
+}
+
+std::uint32_t ntx_alloc_page(int n) {
+  NtxSlot& s = g_slots[n];
+  std::uint32_t head = hdr_u32(s.header, kHdrFree);
+  std::uint8_t page[kNtxPage];
+  if (head && ntx_get_page(n, head, page)) {
+    std::uint32_t link = get_u32(page + ntx_free_link_pos(s.header));
+    if (link % kNtxPage) {
+      log_errorf("392 WARNING: Index free list invalid");
+      set_u32(s.header + kHdrFree, 0);
+    } else {
+      set_u32(s.header + kHdrFree, link);
+      if (ntx_write_header(n)) return head;
+    }
+  }
+  std::uint32_t off = s.eof;
+  s.eof += kNtxPage;
+  return off;
+}
+
+void ntx_release_page(int n, std::uint32_t off) {
+  NtxSlot& s = g_slots[n];
+  std::uint8_t page[kNtxPage];
+  std::memset(page, 'F', sizeof page);
+  set_u32(page + ntx_free_link_pos(s.header), hdr_u32(s.header, kHdrFree));
+  bool ok = ntx_put_page(n, off, page) == 1;
+  set_u32(s.header + kHdrFree, off);
+  if (!ok || !ntx_write_header(n)) {
+    log_errorf("611 WARNING: Write error (.NTX free list)");
+    set_u32(s.header + kHdrFree, 0);
+  }
+}

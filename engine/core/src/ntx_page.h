@@ -1,0 +1,51 @@
+// NTX byte layout: header fields, page items and the cache primitives the
+// tree code builds on.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "ntx_index.h"
+
+constexpr int kHdrSig = 0, kHdrVersion = 2, kHdrRoot = 4, kHdrFree = 8, kHdrItemSize = 12,
+              kHdrKeySize = 14, kHdrMaxItems = 18, kHdrHalf = 20, kHdrUnique = 278;
+
+inline std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t get_u32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline void set_u16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void set_u32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline int hdr_u16(const std::uint8_t* h, int off) { return get_u16(h + off); }
+inline std::uint32_t hdr_u32(const std::uint8_t* h, int off) { return get_u32(h + off); }
+
+// Key size 1..127, item size key size + 8, max items even and fitting a page,
+// half page max items / 2.
+bool ntx_header_valid(const std::uint8_t* h);
+int ntx_free_link_pos(const std::uint8_t* h);
+
+// A page decoded into key order; the rightmost link is 'right'.
+struct NtxItem {
+  std::uint32_t child;
+  std::int32_t rec;
+  std::uint8_t key[kNtxMaxKey];
+};
+struct NtxNode {
+  int count = 0;
+  std::uint32_t right = 0;
+  NtxItem items[kNtxPage / 9 + 2];
+};
+
+// False when the page's count or item offsets are out of range.
+bool ntx_decode(const std::uint8_t* h, const std::uint8_t* page, NtxNode& n);
+void ntx_encode(const std::uint8_t* h, const NtxNode& n, std::uint8_t* page);
+
+bool ntx_get_page(int slot, std::uint32_t off, std::uint8_t* out);
+int ntx_put_page(int slot, std::uint32_t off, const std::uint8_t* data);
+bool ntx_write_header(int slot);
+std::uint32_t ntx_alloc_page(int slot);
+void ntx_release_page(int slot, std::uint32_t off);
