@@ -116,4 +116,24 @@ bool PeerAllowed(int fd) {
   return UidAllowed(cred.uid);
 }
 
+long RecvWithSender(int fd, void* buffer, unsigned long size, int flags, bool* allowed) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  iovec iov{buffer, size};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(fd, &msg, flags);
+  *allowed = false;
+  for (cmsghdr* c = n >= 0 ? CMSG_FIRSTHDR(&msg) : nullptr; c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+      ucred cred;
+      std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+      *allowed = UidAllowed(cred.uid);
+    }
+  }
+  return n;
+}
+
 }  // namespace plat

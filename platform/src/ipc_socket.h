@@ -22,5 +22,8 @@ int ConnectUnix(int type, const std::string& path);
 // True when the peer is this user or root.
 bool PeerAllowed(int fd);
 bool UidAllowed(unsigned uid);
+// Receives one datagram on a socket with SO_PASSCRED set; *allowed tells
+// whether its sender is this user or root. -1 with errno set.
+long RecvWithSender(int fd, void* buffer, unsigned long size, int flags, bool* allowed);
 
 }  // namespace plat

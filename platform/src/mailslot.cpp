@@ -75,27 +75,10 @@ class MailslotReader : public IoObject {
       if (size < 0 && errno == EINTR) continue;
       if (size < 0) return;
       std::string data(std::size_t(size), '\0');
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-      iovec iov{data.data(), data.size()};
-      msghdr msg{};
-      msg.msg_iov = &iov;
-      msg.msg_iovlen = 1;
-      msg.msg_control = control;
-      msg.msg_controllen = sizeof control;
-      if (recvmsg(fd_, &msg, MSG_DONTWAIT) < 0) return;
-      if (SenderAllowed(msg) && (maxSize_ == 0 || data.size() <= maxSize_)) queue_.push_back(std::move(data));
+      bool allowed = false;
+      if (plat::RecvWithSender(fd_, data.data(), data.size(), MSG_DONTWAIT, &allowed) < 0) return;
+      if (allowed && (maxSize_ == 0 || data.size() <= maxSize_)) queue_.push_back(std::move(data));
     }
-  }
-
-  static bool SenderAllowed(msghdr& msg) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
-        ucred cred;
-        std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-        return plat::UidAllowed(cred.uid);
-      }
-    }
-    return false;
   }
 
   const int fd_, lockFd_;
