@@ -4,6 +4,7 @@
 
 #include "engine/builtins.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/start.h"
 #include "engine/task.h"
@@ -35,6 +36,7 @@ void PymStop() {
   g_stopped = true;
   BiTraceOnPymStop();
   TimerOnPymStop();
+  runtime_modules_stop();
   TaskOnPymStop();
   ProgOnPymStop();
   log_printf("QEL stopped.\n");

@@ -4,6 +4,7 @@
 #include "engine/builtins.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
+#include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/trace.h"
@@ -24,22 +25,22 @@ const StartStep kSteps[] = {
     {"BiFilOnPymStart", nullptr, StartStep::Always},
     {"PartParOnPymStart", nullptr, StartStep::Always},
     {"AutoScanOnPymStart", succeeds, StartStep::Always},
-    {"TimerOnPymStart", succeeds, StartStep::Always},
+    {"TimerOnPymStart", TimerOnPymStart, StartStep::Always},
     {"R4SrlOnPymStart", nullptr, StartStep::Always},
     {"BiScOnPymStart", succeeds, StartStep::Always},
     {"PrParOnPymStart", succeeds, StartStep::Always},
-    {"BiBufOnPymStart", nullptr, StartStep::Always},
+    {"BiBufOnPymStart", BiBufOnPymStart, StartStep::Always},
     {"BiDbOnPymStart", nullptr, StartStep::Always},
     {"BiDcbOnPymStart", nullptr, StartStep::Always},
     {"BiDtiOnPymStart", nullptr, StartStep::Always},
     {"BiGcOnPymStart", nullptr, StartStep::Always},
     {"BiFxOnPymStart", succeeds, StartStep::Always},
-    {"BiGlbOnPymStart", nullptr, StartStep::Always},
-    {"BiGlbxOnPymStart", succeeds, StartStep::Always},
-    {"BiGrpOnPymStart", nullptr, StartStep::Always},
-    {"BiMsgOnPymStart", nullptr, StartStep::Always},
-    {"BiSemOnPymStart", nullptr, StartStep::Always},
-    {"BiSemxOnPymStart", nullptr, StartStep::Always},
+    {"BiGlbOnPymStart", BiGlbOnPymStart, StartStep::Always},
+    {"BiGlbxOnPymStart", BiGlbxOnPymStart, StartStep::Always},
+    {"BiGrpOnPymStart", BiGrpOnPymStart, StartStep::Always},
+    {"BiMsgOnPymStart", BiMsgOnPymStart, StartStep::Always},
+    {"BiSemOnPymStart", BiSemOnPymStart, StartStep::Always},
+    {"BiSemxOnPymStart", BiSemxOnPymStart, StartStep::Always},
     {"BiSerOnPymStart", nullptr, StartStep::Always},
     {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
     {"BiVidOnPymStart", nullptr, StartStep::Always},

@@ -8,6 +8,7 @@
 #include "engine/builtins.h"
 #include "engine/interp.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
@@ -178,6 +179,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
 
 // What builtin modules hold for a task is given back by those modules.
 void task_cleanup(TaskContext* t, bool /*restarting*/, bool /*chaining*/) {
+  runtime_task_release(t);
   t->waitingEvent = false;
   t->wakeCallback = nullptr;
 }
