@@ -57,6 +57,9 @@ bool Valid(SC_HANDLE h, bool manager) {
   return true;
 }
 
+// Configuration lands in line-oriented files: a line break would split it.
+bool OneLine(const char* text) { return !text || !std::strpbrk(text, "\r\n"); }
+
 std::vector<std::string> DependencyList(const char* deps) {
   std::vector<std::string> out;
   for (const char* p = deps; p && *p; p += std::strlen(p) + 1) out.emplace_back(p);
@@ -85,7 +88,9 @@ SC_HANDLE CreateService(SC_HANDLE manager, const char* name, const char* display
                         const char* dependencies, const char* account, const char* password) {
   (void)access, (void)serviceType, (void)errorControl, (void)account, (void)password;
   if (!Valid(manager, true)) return nullptr;
-  if (!name || !*name || !binaryPath || !*binaryPath) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
+  if (!name || !*name || !binaryPath || !*binaryPath || !OneLine(displayName) || !OneLine(binaryPath) ||
+      !OneLine(loadOrderGroup))
+    return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
   if (plat::ServiceFile(name, "").empty()) return SetLastError(ERROR_INVALID_NAME), nullptr;
   plat::ServiceConfig c;
   c.name = name;
@@ -105,6 +110,8 @@ BOOL ChangeServiceConfig(SC_HANDLE service, DWORD serviceType, DWORD startType, 
                          const char* displayName) {
   (void)serviceType, (void)errorControl, (void)account, (void)password;
   if (!Valid(service, false)) return FALSE;
+  if (!OneLine(binaryPath) || !OneLine(loadOrderGroup) || !OneLine(displayName))
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   plat::ServiceManager& m = plat::TheServiceManager();
   plat::ServiceConfig c;
   if (!m.Read(service->name, &c)) return FALSE;

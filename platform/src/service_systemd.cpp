@@ -22,7 +22,15 @@ namespace {
 
 bool AsRoot() { return geteuid() == 0; }
 
+// A unit directory of our own choosing is outside systemd's search path:
+// nothing to reload, enable or disable there.
+bool OwnUnitDir() {
+  const char* set = std::getenv("QEL_SYSTEMD_UNIT_DIR");
+  return set && *set;
+}
+
 std::string UnitDir() {
+  if (OwnUnitDir()) return std::getenv("QEL_SYSTEMD_UNIT_DIR");
   if (AsRoot()) return "/etc/systemd/system";
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
@@ -44,13 +52,29 @@ std::string Quote(const std::string& arg) {
   return out + "\"";
 }
 
+// systemd expands '%' specifiers in most settings.
+std::string EscapePercent(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '%' ? std::string("%%") : std::string(1, c);
+  return out;
+}
+
+std::string UnescapePercent(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+  }
+  return out;
+}
+
 std::string UnitText(const ServiceConfig& c) {
   std::string deps;
   for (const auto& d : c.dependencies) deps += " " + d + ".service";
   std::string exec;
   for (const auto& a : SplitCommandLine(c.binaryPath)) exec += (exec.empty() ? "" : " ") + Quote(a);
   std::string text = "# BinaryPath=" + c.binaryPath + "\n# Group=" + c.group + "\n[Unit]\nDescription=" +
-                     c.displayName + "\n";
+                     EscapePercent(c.displayName) + "\n";
   if (!deps.empty()) text += "After=" + deps.substr(1) + "\nRequires=" + deps.substr(1) + "\n";
   text += "\n[Service]\nType=notify\nNotifyAccess=main\nExecStart=" + exec + "\nEnvironment=" +
           Quote("QEL_SERVICE_NAME=" + c.name) + " " + Quote("QEL_RUNDIR=" + RuntimeDir()) + " " +
@@ -96,7 +120,7 @@ class SystemdManager : public ServiceManager {
       auto value = [&](const char* key) { return line.substr(std::string(key).size()); };
       if (line.rfind("# BinaryPath=", 0) == 0) c->binaryPath = value("# BinaryPath=");
       else if (line.rfind("# Group=", 0) == 0) c->group = value("# Group=");
-      else if (line.rfind("Description=", 0) == 0) c->displayName = value("Description=");
+      else if (line.rfind("Description=", 0) == 0) c->displayName = UnescapePercent(value("Description="));
       else if (line.rfind("After=", 0) == 0) {
         std::istringstream deps(value("After="));
         for (std::string d; deps >> d;) c->dependencies.push_back(d.substr(0, d.size() - 8));
@@ -112,6 +136,7 @@ class SystemdManager : public ServiceManager {
     std::filesystem::create_directories(UnitDir(), ec);
     if (!WriteFileAtomic(path, UnitText(c))) return SetLastErrorFromErrno(), false;
     chmod(path.c_str(), 0644);
+    if (OwnUnitDir()) return true;
     Systemctl({"daemon-reload"});   // without a running systemd the unit is read at boot
     if (create && c.startType == SERVICE_AUTO_START) Systemctl({"enable", c.name + ".service"});
     return true;
@@ -120,9 +145,9 @@ class SystemdManager : public ServiceManager {
   bool Remove(const std::string& name) override {
     std::string path = UnitPath(name);
     if (access(path.c_str(), F_OK) != 0) return SetLastError(ERROR_SERVICE_DOES_NOT_EXIST), false;
-    Systemctl({"disable", name + ".service"});
+    if (!OwnUnitDir()) Systemctl({"disable", name + ".service"});
     if (unlink(path.c_str()) != 0) return SetLastErrorFromErrno(), false;
-    Systemctl({"daemon-reload"});
+    if (!OwnUnitDir()) Systemctl({"daemon-reload"});
     return true;
   }
 

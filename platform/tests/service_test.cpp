@@ -211,3 +211,60 @@ TEST_F(FakeManagerTest, ConfigurationChangesAndDatabaseLock) {
 }
 
 }  // namespace
+
+namespace {
+
+class SystemdUnitTest : public ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    units_ = root_ + "/units";
+    setenv("QEL_SYSTEMD_UNIT_DIR", units_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QEL_SYSTEMD_UNIT_DIR");
+    ServiceTest::TearDown();
+  }
+  std::string units_;
+};
+
+TEST_F(SystemdUnitTest, InstallWritesANotifyUnitAndRemoveDeletesIt) {
+  SC_HANDLE scm = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(scm, nullptr);
+  SC_HANDLE svc = CreateService(scm, "QelUnitSvc", "QEL 100% test", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                R"("/opt/qel dir/bin/svc" /runservice "a\"b" $HOME)", nullptr, nullptr,
+                                "Dep1\0", nullptr, nullptr);
+  ASSERT_NE(svc, nullptr) << GetLastError();
+  const std::string unit = ReadBytes(units_ + "/QelUnitSvc.service");
+  for (const std::string& line : std::vector<std::string>{
+           "Description=QEL 100%% test\n", "After=Dep1.service\n", "Type=notify\n",
+        R"(ExecStart="/opt/qel dir/bin/svc" "/runservice" "a\"b" "$$HOME")" "\n",
+        "Environment=\"QEL_SERVICE_NAME=QelUnitSvc\" \"QEL_RUNDIR=" + root_ + "/run\" \"QEL_WINDIR=" + windir_ +
+            "\"\n"})
+    EXPECT_NE(unit.find(line), std::string::npos) << line << "\n" << unit;
+  EXPECT_EQ(CreateService(scm, "QelUnitSvc", nullptr, 0, 0, 0, 0, "x", nullptr, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
+  EXPECT_EQ(CreateService(scm, "QelSplit", nullptr, 0, 0, 0, 0, "/bin/x\nExecStartPre=/bin/evil", nullptr, nullptr,
+                          nullptr, nullptr, nullptr),
+            nullptr);   // a line break could add settings to the unit
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // A changed binary path keeps the display name and the dependencies.
+  ASSERT_TRUE(ChangeServiceConfig(svc, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, "/bin/other",
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  const std::string changed = ReadBytes(units_ + "/QelUnitSvc.service");
+  EXPECT_NE(changed.find("ExecStart=\"/bin/other\"\n"), std::string::npos) << changed;
+  EXPECT_NE(changed.find("Description=QEL 100%% test\n"), std::string::npos) << changed;
+  EXPECT_NE(changed.find("After=Dep1.service\n"), std::string::npos) << changed;
+
+  ASSERT_TRUE(DeleteService(svc));
+  EXPECT_FALSE(std::filesystem::exists(units_ + "/QelUnitSvc.service"));
+  CloseServiceHandle(svc);
+  EXPECT_EQ(OpenService(scm, "QelUnitSvc", SERVICE_QUERY_STATUS), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  CloseServiceHandle(scm);
+}
+
+}  // namespace

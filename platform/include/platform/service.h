@@ -13,7 +13,10 @@
 //
 // The manager calls (OpenSCManager ...) work on systemd units: install
 // writes /etc/systemd/system/<name>.service (or the user unit directory when
-// not root), start/stop/status use systemctl. With QEL_SERVICE_MANAGER=fake
+// not root; $QEL_SYSTEMD_UNIT_DIR overrides both), start/stop/status use
+// systemctl. Without a running systemd the unit is still written (systemd
+// reads it when it starts); start, stop and status then fail with
+// ERROR_FAILED_SERVICE_CONTROLLER_CONNECT. With QEL_SERVICE_MANAGER=fake
 // the state is kept in files under <rundir>/services and StartService spawns
 // the binary path's command line itself.
 #pragma once
