@@ -1,0 +1,176 @@
+// CTrunkDev: state table, open and close with the trunk monitor, and the
+// small helpers of the technologies.
+#include "velim/trunkdev.h"
+
+#include <iterator>
+#include <new>
+
+#include "velim/devlink.h"
+#include "velim/errors.h"
+#include "velim/mediadev.h"
+#include "velim/trunkdevmonitor.h"
+
+#define TRUNKSTORE() ErrStore("trunkdev", __LINE__)
+
+namespace {
+const STATETABLEROW kTrunkTable[] = {
+    {DEVSTATE_Closed, COMMAND_Open, DEVSTATE_Opening},
+    {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Closed},
+    {DEVSTATE_Idle, COMMAND_Close, DEVSTATE_Closing},
+    {DEVSTATE_Closing, COMMAND_NONE, DEVSTATE_Closed},
+    {DEVSTATE_ANY, COMMAND_Reset, DEVSTATE_Resetting},
+    {DEVSTATE_Resetting, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Aborting, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_ANY, COMMAND_GoUnavailable, DEVSTATE_GoingUnavailable},
+    {DEVSTATE_GoingUnavailable, COMMAND_NONE, DEVSTATE_Unavailable},
+    {DEVSTATE_Unavailable, COMMAND_Close, DEVSTATE_Closing},
+    {DEVSTATE_Unavailable, COMMAND_GoAvailable, DEVSTATE_GoingAvailable},
+    {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Unavailable},
+    {DEVSTATE_Idle, COMMAND_Block, DEVSTATE_Blocking},
+    {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_Blocked},
+    {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_InboundRinging},
+    {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Blocked, COMMAND_UnBlock, DEVSTATE_UnBlocking},
+    {DEVSTATE_UnBlocking, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_UnBlocking, COMMAND_NONE, DEVSTATE_Blocked},
+    {DEVSTATE_Idle, COMMAND_Call, DEVSTATE_Calling},
+    {DEVSTATE_Calling, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_Calling, COMMAND_NONE, DEVSTATE_InboundRinging},
+    {DEVSTATE_Calling, COMMAND_NONE, DEVSTATE_NoConnect},
+    {DEVSTATE_Calling, COMMAND_Abort, DEVSTATE_Aborting},
+    {DEVSTATE_NoConnect, COMMAND_Disconnect, DEVSTATE_Disconnecting},
+    {DEVSTATE_Connected, COMMAND_Transfer, DEVSTATE_Transferring},
+    {DEVSTATE_Transferring, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Transferring, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_Transferring, COMMAND_NONE, DEVSTATE_RemoteDisconnected},
+    {DEVSTATE_Connected, COMMAND_Hold, DEVSTATE_Holding},
+    {DEVSTATE_Holding, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Holding, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_Holding, COMMAND_NONE, DEVSTATE_RemoteDisconnected},
+    {DEVSTATE_Idle, COMMAND_Retrieve, DEVSTATE_Retrieving},
+    {DEVSTATE_Retrieving, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_Retrieving, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Connected, COMMAND_Disconnect, DEVSTATE_Disconnecting},
+    {DEVSTATE_Disconnecting, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Connected, COMMAND_NONE, DEVSTATE_RemoteDisconnected},
+    {DEVSTATE_RemoteDisconnected, COMMAND_Disconnect, DEVSTATE_Disconnecting},
+    {DEVSTATE_Idle, COMMAND_NONE, DEVSTATE_InboundRinging},
+    {DEVSTATE_InboundRinging, COMMAND_Accept, DEVSTATE_Accepting},
+    {DEVSTATE_InboundRinging, COMMAND_Reject, DEVSTATE_Rejecting},
+    {DEVSTATE_InboundRinging, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Rejecting, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_Accepting, COMMAND_NONE, DEVSTATE_Connected},
+    {DEVSTATE_ANY, COMMAND_NONE, DEVSTATE_NetworkDown},
+    {DEVSTATE_NetworkDown, COMMAND_NONE, DEVSTATE_Idle},
+    {DEVSTATE_NetworkDown, COMMAND_NONE, DEVSTATE_Blocked},
+    {DEVSTATE_NetworkDown, COMMAND_Close, DEVSTATE_Closing},
+};
+}  // namespace
+
+CTrunkDev::CTrunkDev() = default;
+
+// A trunk deleted while open (the manager's shutdown) gives a media device
+// that is still open its own monitor back; one that is gone already never
+// sees the media monitor again.
+CTrunkDev::~CTrunkDev() {
+  if (m_pFrozenMediaDev) {
+    const DevLink& link = GetDevLink();
+    CDev* open = nullptr;
+    if (link.GetDevPtr &&
+        link.GetDevPtr(RESTYPE_Media, m_pFrozenMediaDev->GetResIndex(), &open) &&
+        open == m_pFrozenMediaDev) {
+      m_pFrozenMediaDev->ClearFreeze(*this);
+      RestoreMediaMonitor();
+    }
+  }
+  delete m_pMediaMonitor;
+  delete m_pRetiredMediaMonitor;
+  delete m_pTrunkMonitor;
+}
+
+RESTYPE CTrunkDev::GetResType() { return RESTYPE_Trunk; }
+
+bool CTrunkDev::GetDependentServerResType(RESTYPE* res) {
+  *res = RESTYPE_Media;
+  return true;
+}
+
+bool CTrunkDev::GetStateTable(const STATETABLEROW** rows, int* count) {
+  *rows = kTrunkTable;
+  *count = static_cast<int>(std::size(kTrunkTable));
+  return true;
+}
+
+bool CTrunkDev::OpenDev() {
+  if (!m_pTrunkMonitor) {
+    m_pTrunkMonitor = new (std::nothrow) CTrunkDevTrunkMonitor();
+    if (!m_pTrunkMonitor)
+      return TRUNKSTORE(), Err(14, "Not enough memory to allocate CTrunkDevTrunkMonitor.");
+  }
+  m_pTrunkMonitor->SetDev(*this);
+  m_pTrunkMonitor->SetTrunk(this);
+  SwapMonitor(m_pTrunkMonitor, &m_pSavedClientMonitor);
+  m_pTrunkMonitor->SetPrevious(m_pSavedClientMonitor);
+  return DoOpen();
+}
+
+bool CTrunkDev::CloseDev() {
+  CDevMonitor* trunkMonitor = nullptr;
+  SwapMonitor(m_pSavedClientMonitor, &trunkMonitor);
+  m_pSavedClientMonitor = nullptr;
+  delete m_pTrunkMonitor;
+  m_pTrunkMonitor = nullptr;
+  return DoClose();
+}
+
+bool CTrunkDev::NeedMediaForRemoteDisconnect(bool* need) {
+  *need = false;
+  return true;
+}
+
+bool CTrunkDev::OnMediaCommandComplete(bool) {
+  return TRUNKSTORE(), Err(10, "Internal error: CTrunkDev::OnMediaCommandComplete");
+}
+
+bool CTrunkDev::DoAttachMedia(CMediaDev*) { return true; }
+bool CTrunkDev::DoDetachMedia(CMediaDev*) { return true; }
+
+bool CTrunkDev::GetCPAResult(bool* first, bool* second) {
+  *first = m_bCPAFirst;
+  *second = m_bCPASecond;
+  return true;
+}
+
+bool CTrunkDev::SetCPAResult(bool first, bool second) {
+  m_bCPAFirst = first;
+  m_bCPASecond = second;
+  return true;
+}
+
+bool CTrunkDev::CallResultToState(bool connected, bool ringing, DEVSTATE* state) {
+  *state = connected ? DEVSTATE_Connected : ringing ? DEVSTATE_InboundRinging : DEVSTATE_NoConnect;
+  return true;
+}
+
+const char* CTrunkDev::HoldActionToStr(int action) {
+  switch (action) {
+    case 0: return "HOLD_NOT_SUPPORTED";
+    case 1: return "HOLD_REGULAR";
+    case 2: return "HOLD_TRANSFER";
+    default: return "Unknown HOLD action";
+  }
+}
+
+bool CTrunkDev::ClearIncomingCallsEnabled() {
+  m_bIncomingCallsEnabled = false;
+  return true;
+}
+
+bool CTrunkDev::OnMediaRemoteDisconnect() {
+  DEVSTATE state = GetState();
+  if (state != DEVSTATE_Calling && state != DEVSTATE_Connected) return true;
+  return SetState(DEVSTATE_RemoteDisconnected, true, __FILE__, __LINE__);
+}
