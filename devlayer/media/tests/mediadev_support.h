@@ -10,6 +10,7 @@
 #include "../../core/tests/dev_support.h"
 #include "velim/errors.h"
 #include "velim/mediadev.h"
+#include "velim/ovglobal.h"
 #include "velim/streammgr.h"
 #include "velim/handlefactory.h"
 
