@@ -2,7 +2,9 @@
 // freezes the listened media device behind the trunk's media monitor, the
 // trunk's own operations on that media device, and the capability queries.
 #include "mediadev_support.h"
+#include "velim/enum_names.h"
 #include "velim/trunkdev.h"
+#include "velim/trunkdevmonitor.h"
 
 using namespace mediatest;
 using devtest::PumpUntil;
@@ -453,6 +455,78 @@ TEST_F(TrunkDevTest, CapabilitiesComeFromTechnologyAndProfile) {
   ASSERT_TRUE(trunk->IsANIAvailable(&ani, &name));
   EXPECT_TRUE(ani);
   EXPECT_FALSE(name);
+}
+
+TEST_F(TrunkDevTest, LineCommandsFollowTheStateTable) {
+  enum Op { kEvent, kBlock, kUnBlock, kReject, kHold, kRetrieve, kCall, kTransfer };
+  struct Step {
+    Op op;
+    DEVSTATE state;  // the state to report (kEvent) or expected after the command
+  } steps[] = {
+      {kBlock, DEVSTATE_Blocking},      {kEvent, DEVSTATE_Blocked},
+      {kHold, DEVSTATE_Blocked},  // refused: not in a call
+      {kUnBlock, DEVSTATE_UnBlocking},  {kEvent, DEVSTATE_Idle},
+      {kEvent, DEVSTATE_InboundRinging}, {kReject, DEVSTATE_Rejecting},
+      {kEvent, DEVSTATE_Idle},          {kCall, DEVSTATE_Calling},
+      {kEvent, DEVSTATE_Connected},     {kHold, DEVSTATE_Holding},
+      {kEvent, DEVSTATE_Idle},          {kRetrieve, DEVSTATE_Retrieving},
+      {kEvent, DEVSTATE_Connected},     {kTransfer, DEVSTATE_Transferring},
+      {kEvent, DEVSTATE_RemoteDisconnected},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(DevStateToStr(step.state));
+    switch (step.op) {
+      case kEvent: ASSERT_TRUE(trunk->Event(step.state)); break;
+      case kBlock: trunk->Block(); break;
+      case kUnBlock: trunk->UnBlock(); break;
+      case kReject: trunk->Reject(); break;
+      case kHold: trunk->Hold(); break;
+      case kRetrieve: trunk->Retrieve(); break;
+      case kCall: trunk->Call("42", false); break;
+      case kTransfer: trunk->Transfer("43", true, 0); break;
+    }
+    EXPECT_EQ(trunk->GetState(), step.state);
+  }
+  EXPECT_TRUE(trunk->IsCPARequested());  // the supervised transfer's flag
+  EXPECT_EQ(trunk->calls, (std::vector<std::string>{"block", "unblock", "reject", "call:42",
+                                                    "hold", "retrieve", "transfer:43:0"}));
+}
+
+TEST_F(TrunkDevTest, MonitorsReportWhatTheyCannotHandOn) {
+  CTrunkDevTrunkMonitor lone;
+  struct Case {
+    std::function<bool()> call;
+    int code;
+  } cases[] = {
+      {[&] { return lone.OnOperationComplete(true); }, 1},
+      {[&] { return lone.OnTechEvent(devtest::TestEvent(1)); }, 2},
+      {[&] { return lone.OnNotify(NOTIFYTYPE_Tone, true); }, 3},
+      {[&] { return lone.OnStateChange(DEVSTATE_Idle, DEVSTATE_Calling, true, "", 0); }, 4},
+      {[&] { return lone.Release(); }, 5},
+      {[&] { return lone.OnStateChange(DEVSTATE_Idle, DEVSTATE_NetworkDown, true, "", 0); }, 6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.call());
+    ExpectError("trunkdevtrunkmonitor", c.code, c.code == 6 ? "Internal error: No trunk device."
+                                                            : "Internal error: No original monitor.");
+  }
+
+  // A subclassed media device may only go back to Idle.
+  trunk->needDial = true;
+  trunk->dialThroughMedia = true;
+  media->finishDial = false;
+  Listen();
+  ASSERT_TRUE(trunk->Call("1", false));
+  CDevMonitor* front = nullptr;
+  media->GetMonitor(&front);
+  EXPECT_FALSE(front->OnStateChange(DEVSTATE_Dialing, DEVSTATE_Playing, true, "tech.cpp", 77));
+  ExpectError("trunkdevmediamonitor", 1,
+              "OnStateChange(DEVSTATE_Dialing->DEVSTATE_Playing) new state is not Idle "
+              "(tech.cpp:77)");
+  ASSERT_TRUE(trunk->MediaAbort());
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Connected));
+  EXPECT_EQ(trunk->mediaCompletions, (std::vector<bool>{true}));
+  EXPECT_TRUE(MediaMonitorIsTheClients());
 }
 
 TEST(TrunkDevStatics, NamesAndCallResults) {
