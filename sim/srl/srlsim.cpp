@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
 
 namespace {
@@ -248,5 +249,8 @@ int simsrl_handler_count(long dev) { return Sim().HandlerCount(dev); }
 bool simsrl_drain(long timeoutMs) { return Sim().Drain(timeoutMs); }
 long simsrl_dispatched() { return Sim().Dispatched(); }
 const METAEVENT* simsrl_current_meta() { return Current() && Current()->gc ? &Current()->meta : nullptr; }
-void simsrl_reset() { Sim().Reset(); }
+void simsrl_reset() {
+  Sim().Reset();
+  simsrl_reset_devices();
+}
 }
