@@ -14,9 +14,18 @@ Compilation::Compilation(const CompilerSettings& settings, Diagnostics& diag)
       lexer_(input_, diag, *this),
       symbols_(diag, SymbolLimits{settings.maxStringLength, settings.reportUnusedVariables}),
       code_(diag, *this, settings.generateLineMarks),
-      parser_(ParserContext{lexer_, input_, symbols_, code_, diag, plugins_, settings.verbose}) {
+      pluginLibraries_(diag, plugins_),
+      libraries_(diag),
+      parser_(ParserContext{lexer_, input_, symbols_, code_, diag, plugins_, pluginLibraries_,
+                            settings.verbose}) {
   lexer_.setIncludeDirs(settings.incDirs);
   lexer_.setVerbose(settings.verbose);
+}
+
+void Compilation::openLibraries() {
+  for (const std::string& rll : settings_.rlls) pluginLibraries_.load(rll);
+  for (const std::string& lib : settings_.libs) libraries_.add(lib);
+  if (settings_.verbose >= 2) libraries_.dump();
 }
 
 void Compilation::declareSettingsConstants() {
@@ -128,6 +137,12 @@ bool Compilation::fetchFunctionFile(Function& f) {
       input_.push(path, std::move(bytes));
       return true;
     }
+  }
+  std::string text;
+  if (libraries_.fetch(f.name, text)) {
+    if (settings_.verbose >= 2) std::printf("push_file(%s)\n", f.name.c_str());
+    input_.push(f.name, std::move(text), true);
+    return true;
   }
   errorAtFirstCall(f, format("E1059 Function %s() not defined (%s.fun not found)", f.name.c_str(),
                              f.name.c_str()));

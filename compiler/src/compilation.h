@@ -5,9 +5,11 @@
 #include "code_buffer.h"
 #include "compiler_settings.h"
 #include "diagnostics.h"
+#include "function_libraries.h"
 #include "function_tables.h"
 #include "lexer.h"
 #include "parser.h"
+#include "plugin_libraries.h"
 #include "source_input.h"
 #include "symbols.h"
 
@@ -21,6 +23,9 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
  public:
   Compilation(const CompilerSettings& settings, Diagnostics& diag);
 
+  // Loads the [RLLs] plug-ins (a failure stops the run) and opens the [KLs]
+  // function libraries.
+  void openLibraries();
   // Declares the [Consts] constants and __MAXSTRINGLENGTH.
   void declareSettingsConstants();
   // Compiles source text read from a file of that name. True when no
@@ -62,6 +67,8 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   Symbols symbols_;
   CodeBuffer code_;
   PluginTable plugins_;
+  PluginLibraries pluginLibraries_;
+  FunctionLibraries libraries_;
   Parser parser_;
   std::vector<std::string> sourceFiles_;
 };

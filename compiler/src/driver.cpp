@@ -46,11 +46,6 @@ const char* const kUsage[] = {
     "  MaxStringLength=4095",
 };
 
-bool endsWithNoCase(const std::string& s, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
-}
-
 std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -128,14 +123,8 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
     }
   }
   std::fprintf(stderr, "\nQEL Compiler 9.2.0(W32)  %s %s\n\n", __DATE__, __TIME__);
-  // Plug-in libraries and function libraries are not read yet: say so, so a
-  // call of one of their functions is not a surprise.
-  for (const std::string& rll : settings.rlls)
-    diag.warning(format("Plug-in library %s not loaded: plug-ins are not supported yet", rll.c_str()));
-  for (const std::string& lib : settings.libs)
-    diag.warning(format("Function library %s not opened: libraries are not supported yet",
-                        lib.c_str()));
   auto compilation = std::make_unique<Compilation>(settings, diag);
+  compilation->openLibraries();
   compilation->declareSettingsConstants();
   diag.note(cl.source);
   std::string bytes;

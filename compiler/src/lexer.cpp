@@ -283,6 +283,11 @@ void Lexer::nesting(Tok keyword, BlockKind kind) {
 
 void Lexer::include() {
   Token name;
+  if (in_.libraryText()) {  // the file name goes with the refused command
+    diag_.error("E1049 Cannot use 'include' inside a .kl library file");
+    scan(name);
+    return;
+  }
   Raw r = scan(name);
   if (r != Raw::Token || name.kind != Tok::String) {
     diag_.error("E1049 'include' must be followed by file name in quotes");

@@ -113,7 +113,15 @@ void Parser::declaration() {
       } while (accept(charTok(',')));
       expect(';');
       return;
-    case Tok::Rll: unsupportedDeclaration("rll"); return;
+    case Tok::Rll: {
+      advance();
+      if (kind() != Tok::String) syntaxError();
+      std::string path = toUtf8(tok_.text);
+      advance();
+      expect(';');
+      ctx_.pluginLibraries.load(path);
+      return;
+    }
     case Tok::TypeLib: unsupportedDeclaration("typelib"); return;
     case Tok::Object: unsupportedDeclaration("object"); return;
     default: syntaxError();

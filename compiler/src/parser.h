@@ -6,6 +6,7 @@
 #include "diagnostics.h"
 #include "function_tables.h"
 #include "lexer.h"
+#include "plugin_libraries.h"
 #include "symbols.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct ParserContext {
   CodeBuffer& code;
   Diagnostics& diag;
   PluginTable& plugins;
+  PluginLibraries& pluginLibraries;
   int verbose = 0;
 };
 

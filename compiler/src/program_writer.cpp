@@ -60,6 +60,10 @@ bool Compilation::writeProgram(const std::string& outputName) {
   for (std::size_t at = 0; ok && at < code.size(); at += kCodePiece)
     ok = kx.AppendCodeBlock(code.data() + at, std::min(kCodePiece, code.size() - at));
   if (trace) std::printf("TSR lib table\n");
+  if (ok && parser_.pluginUsed() && !pluginLibraries_.write(kx)) {
+    kx.Reset();
+    return false;
+  }
   if (ok && settings_.generateDebugSymbols) {
     ok = kx.SetCurrDir(currentDirectory());
     for (const Variable& v : symbols_.variables())

@@ -42,7 +42,7 @@ bool SourceInput::readFile(const std::string& path, std::string& bytes) {
   return ok;
 }
 
-void SourceInput::push(const std::string& name, std::string bytes) {
+void SourceInput::push(const std::string& name, std::string bytes, bool libraryText) {
   int number = observer_.onPushFile(name);
   if (depth() >= kMaxDepth) diag_.stop("E1048 'include' nesting too deep");
   auto in = std::make_unique<Input>();
@@ -53,6 +53,7 @@ void SourceInput::push(const std::string& name, std::string bytes) {
   in->end = e.wide ? e.start + (bytes.size() - e.start) / 2 * 2 : bytes.size();
   in->bytes = std::move(bytes);
   in->fileNumber = number;
+  in->libraryText = libraryText;
   diag_.setLocation(in->name, 1);
   stack_.push_back(std::move(in));
 }

@@ -36,7 +36,8 @@ class SourceInput {
   static Encoding detect(const std::string& bytes);
 
   // Makes raw file bytes the current input; stops the run at the depth limit.
-  void push(const std::string& name, std::string bytes);
+  // Library text is a function-library entry, where include is refused.
+  void push(const std::string& name, std::string bytes, bool libraryText = false);
   // Reads a whole file; false when it cannot be opened.
   static bool readFile(const std::string& path, std::string& bytes);
 
@@ -85,6 +86,7 @@ class SourceInput {
   int line() const { return stack_.empty() ? 0 : stack_.back()->line; }
   const std::string& fileName() const { return stack_.back()->name; }
   int fileNumber() const { return stack_.empty() ? 0 : stack_.back()->fileNumber; }
+  bool libraryText() const { return !stack_.empty() && stack_.back()->libraryText; }
 
  private:
   struct Input {
@@ -94,6 +96,7 @@ class SourceInput {
     size_t end = 0;
     bool wide = false;
     bool blankGiven = false;
+    bool libraryText = false;
     int line = 1;
     int fileNumber = 0;
   };

@@ -1,5 +1,8 @@
 #include "text_util.h"
 
+#include <cstring>
+#include <strings.h>
+
 #include <cstdint>
 
 namespace qelc {
@@ -101,6 +104,11 @@ bool textIsTrue(std::u16string_view text) {
   for (char16_t c : text)
     if (c != u' ' && c != u'0') return true;
   return false;
+}
+
+bool endsWithNoCase(const std::string& s, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
 }  // namespace qelc

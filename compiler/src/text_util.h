@@ -9,6 +9,7 @@ namespace qelc {
 std::u16string widen(std::string_view ascii);
 std::string toUtf8(std::u16string_view text);
 std::u16string fromUtf8(std::string_view text);
+bool endsWithNoCase(const std::string& s, const char* suffix);
 // Source paths may use '\' as separator.
 std::string hostPath(std::string_view path);
 // The C library's text-to-long reading: blanks, a sign, decimal digits.

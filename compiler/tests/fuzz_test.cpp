@@ -102,7 +102,8 @@ TEST(CompilerFuzz, MutatedSourcesNeverCrash) {
     }
     test::Compiled c = test::compileText(source, settings);
     if (!c.ok) {
-      EXPECT_GT(c.errors, 0) << source;
+      // A plug-in that cannot be loaded ends the run without a counted error.
+      EXPECT_TRUE(c.errors > 0 || c.stopped) << source;
       continue;
     }
     ++accepted;

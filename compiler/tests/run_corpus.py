@@ -2,7 +2,9 @@
 """Golden corpus of the compiler.
 
 Each corpus/NAME.ks is compiled in a fresh copy of the corpus folder (with
-corpus/NAME.pym as settings file when present). The message stream (banner
+corpus/NAME.pym as settings file when present). corpus/NAME.py, when present,
+runs first in that copy to make binary inputs (function libraries);
+corpus/NAME.env holds KEY=VALUE lines added to the compiler's environment. The message stream (banner
 removed), the exit code and, when a program file was written, the checker's
 tables and listing of it must equal corpus/NAME.expect.
 
@@ -25,10 +27,21 @@ def run_case(compiler, kxcheck, corpus, name):
     with tempfile.TemporaryDirectory(prefix="qelc-corpus-") as tmp:
         work = os.path.join(tmp, "c")
         shutil.copytree(corpus, work)
+        setup = os.path.join(work, name + ".py")
+        if os.path.exists(setup):
+            subprocess.run([sys.executable, setup], cwd=work, check=True)
+        env = dict(os.environ)
+        env_path = os.path.join(work, name + ".env")
+        if os.path.exists(env_path):
+            for line in open(env_path, encoding="utf-8").read().splitlines():
+                if "=" in line:
+                    key, value = line.split("=", 1)
+                    env[key] = value
+        before = set(os.listdir(work))
         args = [compiler, name + ".ks"]
         if os.path.exists(os.path.join(work, name + ".pym")):
             args.append(name + ".pym")
-        proc = subprocess.run(args, cwd=work, capture_output=True, timeout=60)
+        proc = subprocess.run(args, cwd=work, env=env, capture_output=True, timeout=60)
         stderr = proc.stderr.decode("utf-8", "replace")
         problems = []
         if proc.returncode < 0 or proc.returncode > 1:
@@ -52,7 +65,7 @@ def run_case(compiler, kxcheck, corpus, name):
                 out += "--- %s\n" % mode[2:] + check.stdout.decode("utf-8", "replace")
         elif proc.returncode == 0:
             problems.append("exit 0 without a program file")
-        for extra in sorted(set(os.listdir(work)) - set(os.listdir(corpus)) - {name + ".kx"}):
+        for extra in sorted(set(os.listdir(work)) - before - {name + ".kx"}):
             with open(os.path.join(work, extra), encoding="utf-8", errors="replace") as f:
                 out += "--- file %s\n" % extra + f.read()
         return out.replace(work, "<work>"), problems
