@@ -2,7 +2,8 @@
 // fresh Windows and runtime directory, and prints one line per check.
 // "--child TAG NUMBER" is the child it starts to check spawning and what
 // processes share: named objects, shared memory, registered messages,
-// published windows and mailslots.
+// published windows and mailslots; "--service NAME" is the service program
+// it installs and runs under the fake service manager.
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
@@ -13,6 +14,7 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/service.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -323,6 +325,70 @@ std::string CheckSpawn() {
   return {};
 }
 
+// The service side: running until the stop control.
+SERVICE_STATUS_HANDLE g_serviceStatus = nullptr;
+HANDLE g_serviceStop = nullptr;
+
+void ReportService(DWORD state) {
+  SERVICE_STATUS st{SERVICE_WIN32_OWN_PROCESS, state, state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0u, 0, 0, 0, 0};
+  SetServiceStatus(g_serviceStatus, &st);
+}
+
+void ServiceHandler(DWORD control) {
+  if (control == SERVICE_CONTROL_STOP) SetEvent(g_serviceStop);
+}
+
+void ServiceMain(DWORD, char** argv) {
+  g_serviceStatus = RegisterServiceCtrlHandler(argv[0], ServiceHandler);
+  if (!g_serviceStatus) return;
+  ReportService(SERVICE_RUNNING);
+  WaitForSingleObject(g_serviceStop, 60000);
+  ReportService(SERVICE_STOPPED);
+}
+
+int RunService(const char* name) {
+  g_serviceStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const SERVICE_TABLE_ENTRY table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+  return StartServiceCtrlDispatcher(table) ? 0 : 1;
+}
+
+DWORD ServiceStateWithin(SC_HANDLE svc, DWORD want, DWORD ms) {
+  SERVICE_STATUS st{};
+  for (ULONGLONG until = GetTickCount64() + ms; QueryServiceStatus(svc, &st) && st.dwCurrentState != want;) {
+    if (GetTickCount64() >= until) break;
+    Sleep(10);
+  }
+  return st.dwCurrentState;
+}
+
+std::string RunInstalledService(SC_HANDLE svc) {
+  SERVICE_STATUS st{};
+  if (!StartService(svc, 0, nullptr)) return Fail("StartService failed");
+  if (DWORD state = ServiceStateWithin(svc, SERVICE_RUNNING, 30000); state != SERVICE_RUNNING)
+    return "the service did not report running (state " + std::to_string(state) + ")";
+  if (!ControlService(svc, SERVICE_CONTROL_STOP, &st)) return Fail("the stop control failed");
+  if (DWORD state = ServiceStateWithin(svc, SERVICE_STOPPED, 30000); state != SERVICE_STOPPED)
+    return "the service did not stop (state " + std::to_string(state) + ")";
+  return {};
+}
+
+std::string CheckService() {
+  setenv("QEL_SERVICE_MANAGER", "fake", 1);
+  SC_HANDLE scm = OpenSCManager(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!scm) return Fail("OpenSCManager failed");
+  std::string name = "QelSelfcheck" + std::to_string(getpid());
+  std::string binary = plat::JoinCommandLine({plat::ExecutablePath(), "--service", name});
+  SC_HANDLE svc = CreateService(scm, name.c_str(), "QEL selfcheck service", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
+  std::string why = svc ? RunInstalledService(svc) : Fail("CreateService failed");
+  if (svc && !DeleteService(svc) && why.empty()) why = Fail("DeleteService failed");
+  if (svc) CloseServiceHandle(svc);
+  if (why.empty() && OpenService(scm, name.c_str(), SERVICE_QUERY_STATUS)) why = "the deleted service still opens";
+  CloseServiceHandle(scm);
+  return why;
+}
+
 std::string CheckLibrary() {
   HMODULE lib = LoadLibrary("PLATFORM.DLL");
   if (!lib) return Fail("LoadLibrary(\"PLATFORM.DLL\") failed");
@@ -389,6 +455,7 @@ class Scratch {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], UINT(std::atoi(argv[3])));
+  if (argc == 3 && std::strcmp(argv[1], "--service") == 0) return RunService(argv[2]);
   Scratch scratch;
   if (!scratch.Ready()) {
     std::fprintf(stderr, "platform-selfcheck: cannot make a temporary directory\n");
@@ -405,6 +472,7 @@ int main(int argc, char** argv) {
       {"anonymous pipe and broken pipe", CheckAnonymousPipe},
       {"named pipe in message mode", CheckNamedPipe},
       {"child process: named objects, shared memory, message number, published window, mailslot", CheckSpawn},
+      {"service installed, started, stopped and removed (fake manager)", CheckService},
       {"message-box hook and pointer probe", CheckDebug},
       {"LoadLibrary by Windows module name", CheckLibrary},
   };
