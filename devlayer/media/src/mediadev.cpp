@@ -6,6 +6,7 @@
 
 #include "velim/errors.h"
 #include "velim/ovglobal.h"
+#include "velim/trunkdevmonitor.h"
 
 #define MEDIASTORE() ErrStore("mediadev", __LINE__)
 
@@ -45,7 +46,11 @@ const STATETABLEROW kMediaTable[] = {
 
 CMediaDev::CMediaDev() = default;
 
-CMediaDev::~CMediaDev() { m_Streamer.Close(); }
+// A trunk that still holds this device learns that it goes.
+CMediaDev::~CMediaDev() {
+  m_Streamer.Close();
+  if (m_pTrunkFront) m_pTrunkFront->OnMediaGone();
+}
 
 RESTYPE CMediaDev::GetResType() { return RESTYPE_Media; }
 

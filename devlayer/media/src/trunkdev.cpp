@@ -5,7 +5,6 @@
 #include <iterator>
 #include <new>
 
-#include "velim/devlink.h"
 #include "velim/errors.h"
 #include "velim/mediadev.h"
 #include "velim/trunkdevmonitor.h"
@@ -72,23 +71,26 @@ const STATETABLEROW kTrunkTable[] = {
 
 CTrunkDev::CTrunkDev() = default;
 
-// A trunk deleted while open (the manager's shutdown) gives a media device
-// that is still open its own monitor back; one that is gone already never
-// sees the media monitor again.
+// A trunk deleted while open (the manager's shutdown) gives the media device
+// it still holds its own monitor back; its freeze count stays, since the
+// trunk can no longer name itself here. A media device destroyed first has
+// told the trunk already (ForgetFrozenMedia).
 CTrunkDev::~CTrunkDev() {
-  if (m_pFrozenMediaDev) {
-    const DevLink& link = GetDevLink();
-    CDev* open = nullptr;
-    if (link.GetDevPtr &&
-        link.GetDevPtr(RESTYPE_Media, m_pFrozenMediaDev->GetResIndex(), &open) &&
-        open == m_pFrozenMediaDev) {
-      m_pFrozenMediaDev->ClearFreeze(*this);
-      RestoreMediaMonitor();
-    }
-  }
+  if (m_pFrozenMediaDev) RestoreMediaMonitor();
   delete m_pMediaMonitor;
   delete m_pRetiredMediaMonitor;
   delete m_pTrunkMonitor;
+}
+
+bool CTrunkDev::ForgetFrozenMedia() {
+  m_bMediaSubClassed = m_bResetPending = m_bAbortPending = false;
+  m_pSubclassedMedia = nullptr;
+  m_pFrozenMediaDev = nullptr;
+  m_pSavedMediaMonitor = nullptr;
+  delete m_pRetiredMediaMonitor;
+  m_pRetiredMediaMonitor = m_pMediaMonitor;
+  m_pMediaMonitor = nullptr;
+  return true;
 }
 
 RESTYPE CTrunkDev::GetResType() { return RESTYPE_Trunk; }

@@ -133,6 +133,7 @@ bool CTrunkDev::FreezeMedia() {
     }
     m_pMediaMonitor = monitor;
     m_pFrozenMediaDev = media;
+    media->m_pTrunkFront = monitor;
   }
   return server->Freeze(*this);
 }
@@ -140,6 +141,7 @@ bool CTrunkDev::FreezeMedia() {
 bool CTrunkDev::RestoreMediaMonitor() {
   CDevMonitor* ours = nullptr;
   m_pFrozenMediaDev->SwapMonitor(m_pSavedMediaMonitor, &ours);
+  m_pFrozenMediaDev->m_pTrunkFront = nullptr;
   m_pSavedMediaMonitor = nullptr;
   delete m_pRetiredMediaMonitor;
   m_pRetiredMediaMonitor = m_pMediaMonitor;

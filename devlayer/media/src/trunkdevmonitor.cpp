@@ -40,6 +40,8 @@ bool CTrunkDevMediaMonitor::OnStateChange(DEVSTATE oldState, DEVSTATE newState, 
                        DevStateToStr(oldState), DevStateToStr(newState), file ? file : "", line);
 }
 
+bool CTrunkDevMediaMonitor::OnMediaGone() { return m_pTrunk->ForgetFrozenMedia(); }
+
 namespace {
 bool NoPrevious(int code) {
   ErrStore("trunkdevtrunkmonitor", __LINE__);

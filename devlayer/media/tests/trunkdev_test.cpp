@@ -416,6 +416,29 @@ TEST_F(TrunkDevTest, CloseGivesBackTheClientMonitorAndEveryFreeze) {
   trunk = nullptr;
 }
 
+TEST_F(TrunkDevTest, WhicheverOfTheTwoIsDestroyedFirstTheOtherIsLeftSound) {
+  trunk->needIncoming = true;
+  Listen();
+  ASSERT_TRUE(trunk->EnableIncomingCalls());
+  manager.open.erase({RESTYPE_Trunk, trunk->GetResIndex()});
+  delete trunk;
+  trunk = nullptr;
+  EXPECT_TRUE(MediaMonitorIsTheClients());
+
+  trunk = OpenDevice<FakeTrunk>(1);
+  ASSERT_NE(trunk, nullptr);
+  trunk->needIncoming = true;
+  bool pending = false;
+  ASSERT_TRUE(trunk->ListenTo(TECHTYPE_SimMedia, 0, &pending));
+  ASSERT_TRUE(trunk->EnableIncomingCalls());
+  EXPECT_EQ(trunk->GetFrozenMediaDev(), media);
+  manager.open.erase({RESTYPE_Media, media->GetResIndex()});
+  delete media;
+  media = nullptr;
+  EXPECT_EQ(trunk->GetFrozenMediaDev(), nullptr);
+  EXPECT_TRUE(trunk->DisableIncomingCalls());
+}
+
 TEST_F(TrunkDevTest, CapabilitiesComeFromTechnologyAndProfile) {
   struct Case {
     bool tech;

@@ -17,6 +17,7 @@
 
 class CTone;
 class CTrunkDev;
+class CTrunkDevMediaMonitor;
 
 constexpr int kMediaDigitBufferSize = 65;  // 64 digits and the terminator
 
@@ -115,4 +116,6 @@ class CMediaDev : public CDev {
   bool m_bCPAFirst = false;
   bool m_bCPASecond = false;
   char m_cNotifiedTone = 0;
+  // The monitor of the trunk that froze this device, told when it goes.
+  CTrunkDevMediaMonitor* m_pTrunkFront = nullptr;
 };

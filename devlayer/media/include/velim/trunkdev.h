@@ -112,6 +112,8 @@ class CTrunkDev : public CDev {
   // Notification and state changes the media monitor passes to the trunk.
   bool OnMediaRemoteDisconnect();
   CMediaDev* GetFrozenMediaDev() const { return m_pFrozenMediaDev; }
+  // The frozen media device is being destroyed before the trunk.
+  bool ForgetFrozenMedia();
 
  protected:
   bool FreezeMedia();

@@ -23,6 +23,8 @@ class CTrunkDevMediaMonitor : public CDevMonitor {
                      int line) override;
 
   CDevMonitor* GetPrevious() const { return m_pPrevious; }
+  // The media device is being destroyed: the trunk forgets it.
+  bool OnMediaGone();
 
  private:
   CTrunkDev* m_pTrunk;
