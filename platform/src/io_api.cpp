@@ -7,6 +7,7 @@
 #include "platform/mailslot.h"
 #include "platform/sync.h"
 
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -98,4 +99,17 @@ BOOL FlushFileBuffers(HANDLE h) {
   plat::ObjectRef obj(h);
   IoObject* io = IoOf(obj);
   return io && io->Flush();
+}
+
+BOOL SetHandleInformation(HANDLE h, DWORD mask, DWORD flags) {
+  plat::ObjectRef obj(h);
+  IoObject* io = IoOf(obj);
+  if (!io) return FALSE;
+  if (!(mask & HANDLE_FLAG_INHERIT)) return TRUE;
+  int fd = io->Fd();
+  int fdFlags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
+  if (fdFlags < 0) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  fdFlags = (flags & HANDLE_FLAG_INHERIT) ? fdFlags & ~FD_CLOEXEC : fdFlags | FD_CLOEXEC;
+  if (fcntl(fd, F_SETFD, fdFlags) != 0) return plat::SetLastErrorFromErrno(), FALSE;
+  return TRUE;
 }

@@ -92,4 +92,44 @@ TEST(AnonymousPipe, ChildReadsAndWritesThroughPipeEnds) {
   CloseHandle(child);
 }
 
+TEST(AnonymousPipe, InheritableEndReachesTheChildUnderItsNumber) {
+  AnonPipe p;
+  std::string helper = std::string(std::getenv("QEL_TEST_HELPERS")) + "/plat_helper_pipechild";
+  int fd = plat::HandleFd(p.w);
+  ASSERT_TRUE(SetHandleInformation(p.w, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  HANDLE child = plat::Spawn({helper, "--write-fd=" + std::to_string(fd)});
+  ASSERT_NE(child, nullptr);
+  p.CloseWrite();
+  std::string got;
+  BOOL ok;
+  for (std::string more; (more = Read(p.r, 100, &ok)), ok;) got += more;
+  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);   // the child's copy was the last write end
+  EXPECT_EQ(got, "inherited " + std::to_string(fd));
+  ASSERT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  ASSERT_TRUE(plat::GetExitCode(child, &code));
+  EXPECT_EQ(code, 0u);
+  CloseHandle(child);
+
+  // Not inheritable again: a child started now does not hold the end open,
+  // so closing ours breaks the pipe while the child still runs.
+  AnonPipe q, childIn;
+  ASSERT_TRUE(SetHandleInformation(q.w, HANDLE_FLAG_INHERIT, 0));
+  plat::SpawnOptions opt;
+  opt.stdinFd = plat::HandleFd(childIn.r);
+  child = plat::Spawn({helper}, opt);
+  ASSERT_NE(child, nullptr);
+  q.CloseWrite();
+  // The child drops its copies of non-inherited descriptors while it
+  // executes the program, a moment after the spawn returns.
+  DWORD avail = 0;
+  for (int i = 0; i < 200 && PeekNamedPipe(q.r, nullptr, 0, nullptr, &avail, nullptr); ++i) Sleep(10);
+  EXPECT_FALSE(PeekNamedPipe(q.r, nullptr, 0, nullptr, &avail, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+  EXPECT_EQ(WaitForSingleObject(child, 0), WAIT_TIMEOUT);
+  childIn.CloseWrite();
+  ASSERT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
+  CloseHandle(child);
+}
+
 }  // namespace

@@ -27,6 +27,12 @@ BOOL FlushFileBuffers(HANDLE h);
 // Handles on descriptors 0, 1 and 2; never closed by CloseHandle.
 HANDLE GetStdHandle(DWORD which);
 
+// An inheritable pipe or file handle stays open, under the descriptor number
+// plat::HandleFd gives, in every program started afterwards (plat::Spawn);
+// the child takes it up with plat::AdoptFd. Handles start not inheritable.
+constexpr DWORD HANDLE_FLAG_INHERIT = 1;
+BOOL SetHandleInformation(HANDLE h, DWORD mask, DWORD flags);
+
 namespace plat {
 // The descriptor behind a pipe or file handle (for SpawnOptions), or -1.
 int HandleFd(HANDLE h);
