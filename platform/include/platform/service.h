@@ -9,7 +9,10 @@
 // Control codes reach the handler on the dispatcher's thread, through a
 // datagram socket at <rundir>/services/<name>.ctl (same user or root only).
 // The dispatcher returns once the service has reported SERVICE_STOPPED or
-// its main routine has returned.
+// its main routine has returned (a main routine still running 2 s after the
+// stopped report is left to end with the process). SIGINT and SIGTERM are
+// blocked in the dispatcher's thread and the threads it starts: call it
+// before starting other threads, or block them there too.
 //
 // The manager calls (OpenSCManager ...) work on systemd units: install
 // writes /etc/systemd/system/<name>.service (or the user unit directory when
