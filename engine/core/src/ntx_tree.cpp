@@ -115,6 +115,7 @@ int fix_underflow(const Tree& t, NtxCursor& c, int level, NtxNode& n);
 int remove_at(const Tree& t, NtxCursor& c, int level, int e) {
   NtxNode n;
   if (int r = load(t, c.page[level], n)) return r;
+  if (e >= n.count) return kNtxBadCount;
   std::uint32_t child = n.items[e].child;
   remove_item(n, e);
   set_child(n, e, child);
@@ -132,6 +133,7 @@ int fix_underflow(const Tree& t, NtxCursor& c, int level, NtxNode& n) {
   NtxNode parent, sib;
   if (int r = load(t, c.page[level - 1], parent)) return r;
   int pi = c.pos[level - 1];
+  if (parent.count == 0 || pi > parent.count) return kNtxBadCount;
   bool rightSib = pi < parent.count;
   int sep = rightSib ? pi : pi - 1;
   std::uint32_t sibPage = child_at(parent, rightSib ? pi + 1 : pi - 1);
@@ -359,6 +361,7 @@ int ix_delete(NtxCursor& c) {
   if (next) {
     c.pos[level] = e + 1;
     if (int x = descend_first(t, c, next, leaf)) return x;
+    if (leaf.count == 0) return kNtxBadCount;
     std::uint32_t keepChild = n.items[e].child;
     n.items[e] = leaf.items[0];
     n.items[e].child = keepChild;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <utility>
@@ -171,6 +172,64 @@ TEST_F(IndexedTable, EmptyIndexAndSearchPastTheEnd) {
   EXPECT_EQ(c.curRec, 0);
   EXPECT_EQ(ix_prev(c), 1);
   EXPECT_EQ(c.curRec, 3);
+}
+
+}  // namespace
+
+namespace {
+
+void patch_u32(const std::string& path, long at, std::uint32_t v) {
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  std::fseek(f, at, SEEK_SET);
+  std::fwrite(&v, 4, 1, f);
+  std::fclose(f);
+}
+
+std::uint32_t read_u32(const std::string& path, long at) {
+  std::string b = file_bytes(path);
+  std::uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+TEST_F(IndexedTable, DamagedPagesAreRefused) {
+  for (int i = 1; i <= 300; ++i) {
+    int rd = dbf_append(bd, 0);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  dbf_release_task(0);
+  std::string good = file_bytes(ntx);
+  std::uint32_t root = read_u32(ntx, 4);
+  std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  struct Case {
+    const char* what;
+    long at;
+    std::uint32_t value;
+    int result;
+  } cases[] = {
+      {"child pointing at its own page (cycle)", static_cast<long>(root + firstItem), root, kNtxTooDeep},
+      {"child off a page boundary", static_cast<long>(root + firstItem), 1000, kNtxBadPage},
+      {"child beyond the end", static_cast<long>(root + firstItem), 4096 * 1024, kNtxBadPage},
+      {"key count above max items", static_cast<long>(root), (read_u32(ntx, root) & 0xFFFF0000u) | 0xFF, kNtxBadCount},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
+    patch_u32(ntx, c.at, c.value);
+    std::string out;
+    EXPECT_EQ(ntx_tool({"verify", ntx}, &out), 1) << c.what << ": " << out;
+    bd = dbf_open(dbf, 1, 0);
+    ASSERT_GE(bd, 0);
+    NtxCursor cur;
+    cur.slot = dbf_base_of(bd)->fields[0].index;
+    std::memset(cur.searchKey, ' ', 10);
+    cur.searchRec = -1;
+    EXPECT_EQ(ix_search(cur, false), c.result) << c.what;
+    int rd = dbf_append(bd, 0);
+    EXPECT_EQ(rd, kDbIndex) << c.what;
+    dbf_release_task(0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+// Script file handles: open, close, position, lines, buffers, sizes and
+// region locks; the module's start and stop steps.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bi_file_table.h"
+#include "dbf_lock.h"
+#include "engine/builtins.h"
+#include "engine/files.h"
+#include "engine/runtime.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "settings/settings.h"
+
+FileTables g_files;
+
+namespace {
+
+constexpr int kBufBytes = 4096;
+
+int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
+std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
+
+off_t position(const FileEntry& f) { return lseek(f.fd, 0, SEEK_CUR); }
+
+bool write_all(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// The text as the file holds it: UTF-16 (with a byte-order mark at position
+// 0) in Unicode mode, else ANSI.
+std::string encoded(const FileEntry& f, const char16_t* text, bool lineEnd) {
+  std::u16string t(text);
+  if (lineEnd) t += u"\r\n";
+  if (!f.unicode) return plat::U16ToAnsi(t);
+  std::string out;
+  if (position(f) == 0) out = "\xFF\xFE";
+  for (char16_t c : t) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+void fil_open() {
+  std::string name = arg_utf8(0);
+  std::string mode = bi_arg_ansi(1);
+  bool r = false, w = false, c = false, t = false, s = false, u = false;
+  for (char ch : mode) {
+    switch (ch) {
+      case 'r': r = true; break;
+      case 'w': w = true; break;
+      case 'c': c = true; break;
+      case 't': t = true; break;
+      case 's': s = true; break;
+      case 'u': u = true; break;
+      default: bi_warning("409 unknown mode '%c'", ch);
+    }
+  }
+  if (!r && !w) {
+    bi_error("Invalid mode argument, must include 'r' and/or 'w'");
+    return bi_ret_int(-13);
+  }
+  int flags = (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
+  if (c) flags |= O_CREAT;
+  int fd = open(name.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return bi_ret_int(file_sys_error("CreateFile() failed."));
+  // Without 's' the file is the handle's alone: an exclusive lock that other
+  // holders' 's'-less opens meet.
+  if (!s && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    errno = EACCES;
+    return bi_ret_int(file_sys_error("CreateFile() failed."));
+  }
+  int h = -1;
+  for (std::size_t i = 0; i < g_files.handles.size() && h < 0; ++i)
+    if (!g_files.handles[i].inUse) h = static_cast<int>(i);
+  if (h < 0) {
+    bi_error("Too many files open. MaxHandles = %d", static_cast<int>(g_files.handles.size()));
+    close(fd);
+    return bi_ret_int(-1);
+  }
+  FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
+  f = FileEntry();
+  f.inUse = true;
+  f.fd = fd;
+  f.unicode = u;
+  f.owner = g_cur_task_nr;
+  std::snprintf(f.name, sizeof f.name, "%s", name.c_str());
+  if (t && ftruncate(fd, 0) != 0) return bi_ret_int(file_sys_error("SetEndOfFile() failed."));
+  bi_ret_int(h);
+}
+
+void close_entry(int h) {
+  FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
+  file_unlock_all(h);
+  close(f.fd);
+  f = FileEntry();
+}
+
+void fil_close() {
+  if (!file_checked(arg_int(0))) return bi_ret_int(-6);
+  close_entry(arg_int(0));
+  bi_ret_int(0);
+}
+
+void fil_closeall() {
+  file_release_task(g_cur_task_nr);
+  bi_ret_empty();
+}
+
+void fil_seek() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  int method = arg_int(2);
+  int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
+  off_t p = lseek(f->fd, arg_int(1), whence);
+  if (p < 0) return bi_ret_int(file_sys_error("SetFilePointer"));
+  bi_ret_printf("%lld", static_cast<long long>(p));
+}
+
+// A line at the position; the position moves past the line and its end (CR
+// LF, LF or CR). At the end of the file: empty, the position stays.
+void fil_getline() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  std::size_t unit = f->unicode ? 2 : 1;
+  std::size_t maxChars = static_cast<std::size_t>(max_string_length());
+  std::string data((maxChars + 2) * unit, '\0');
+  off_t at = position(*f);
+  ssize_t n = pread(f->fd, data.data(), data.size(), at);
+  if (n <= 0) return bi_ret_empty();
+  data.resize(static_cast<std::size_t>(n) / unit * unit);
+  std::u16string chars;
+  for (std::size_t i = 0; i < data.size(); i += unit)
+    chars += unit == 2 ? static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                               static_cast<unsigned char>(data[i + 1]) << 8)
+                       : static_cast<char16_t>(static_cast<unsigned char>(data[i]));
+  std::size_t start = (f->unicode && at == 0 && !chars.empty() && chars[0] == 0xFEFF) ? 1 : 0;
+  std::size_t end = start;
+  while (end < chars.size() && end - start < maxChars && chars[end] != u'\r' && chars[end] != u'\n') ++end;
+  std::size_t next = end;
+  if (next < chars.size() && chars[next] == u'\r') ++next;
+  if (next < chars.size() && chars[next] == u'\n') ++next;
+  lseek(f->fd, at + static_cast<off_t>(next * unit), SEEK_SET);
+  if (f->unicode) return bi_ret_strn(chars.data() + start, end - start);
+  std::u16string w = plat::AnsiToU16(data.substr(start, end - start));
+  bi_ret_strn(w.data(), w.size());
+}
+
+void write_text(bool line) {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  if (line) lseek(f->fd, 0, SEEK_END);
+  std::string bytes = encoded(*f, g_call.argc > 1 ? g_call.args[1] : u"", line);
+  bi_ret_int(write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
+}
+
+void fil_putline() { write_text(true); }
+void fil_writes() { write_text(false); }
+
+void fil_eof() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  struct stat st {};
+  if (fstat(f->fd, &st) != 0) return bi_ret_int(file_sys_error("SetFilePointer(End)"));
+  if (position(*f) >= st.st_size) return bi_ret_int(1);
+  bi_ret_empty();
+}
+
+// The buffer of fil_read and fil_write, or null after the report.
+std::uint8_t* transfer_buffer(int count, int n, long* result) {
+  if (count > kBufBytes || count < 0) {
+    bi_error("%d bytes exceed the buffer size %d", count, kBufBytes);
+    *result = -8;
+    return nullptr;
+  }
+  std::uint8_t* b = buf_address(n);
+  if (!b) {
+    bi_error("Buffer Number %d is not valid.", n);
+    *result = -5;
+  }
+  return b;
+}
+
+void buffer_transfer(bool toFile) {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  long result = 0;
+  std::uint8_t* b = transfer_buffer(arg_int(2), arg_int(1), &result);
+  if (!b) return bi_ret_int(result);
+  std::size_t count = static_cast<std::size_t>(arg_int(2));
+  ssize_t n = toFile ? write(f->fd, b, count) : read(f->fd, b, count);
+  if (n < 0) return bi_ret_int(static_cast<long>(plat::ErrnoToWin(errno)));
+  bi_ret_int(static_cast<long>(n));
+}
+
+void fil_read() { buffer_transfer(false); }
+void fil_write() { buffer_transfer(true); }
+
+void fil_setsize() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  if (ftruncate(f->fd, arg_int(1)) != 0) return bi_ret_int(file_sys_error("SetEndOfFile"));
+  lseek(f->fd, arg_int(1), SEEK_SET);
+  bi_ret_int(arg_int(1));
+}
+
+void fil_lock() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  FileLock* slot = nullptr;
+  for (auto& l : g_files.locks)
+    if (!l.inUse && !slot) slot = &l;
+  if (!slot) {
+    bi_error("Too many file locks. MaxLocks = %d", static_cast<int>(g_files.locks.size()));
+    return bi_ret_int(-1);
+  }
+  int r = range_lock(f->fd, arg_int(1), arg_int(2));
+  if (r == kLockConflict) return bi_ret_int(-33);
+  if (r) {
+    errno = r;
+    return bi_ret_int(file_sys_error("LockFile"));
+  }
+  *slot = {true, arg_int(0), arg_int(1), arg_int(2)};
+  bi_ret_int(0);
+}
+
+void fil_unlock() {
+  FileEntry* f = file_checked(arg_int(0));
+  if (!f) return bi_ret_int(-6);
+  for (auto& l : g_files.locks) {
+    if (!l.inUse || l.handle != arg_int(0) || l.offset != arg_int(1)) continue;
+    int r = range_unlock(f->fd, l.offset, l.length);
+    if (r) {
+      errno = r;
+      return bi_ret_int(file_sys_error("UnlockFile"));
+    }
+    l = FileLock();
+    return bi_ret_int(0);
+  }
+  bi_error("Region not locked");
+  bi_ret_int(-1);
+}
+
+bool g_started = false;
+
+}  // namespace
+
+void bi_register_name(const char* name, BuiltinHandler fn) {
+  for (int n = 0; n < kBuiltinCount; ++n)
+    if (std::strcmp(builtin_name(n), name) == 0) {
+      bi_register(n, fn);
+      return;
+    }
+}
+
+FileEntry* file_checked(int h) {
+  int count = static_cast<int>(g_files.handles.size());
+  if (h < 0 || h >= count) {
+    bi_error("Invalid handle value %d. Valid handles = 0..%d", h, count - 1);
+    return nullptr;
+  }
+  FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
+  if (!f.inUse) {
+    bi_error("Invalid handle value %d. No open file with this handle value.", h);
+    return nullptr;
+  }
+  if (f.owner != g_cur_task_nr) {
+    bi_error("The current task (pid=%d) is not the owner of handle=%d. Task (pid=%d) is the owner",
+             g_cur_task_nr, h, f.owner);
+    return nullptr;
+  }
+  if (f.fd < 0) {
+    bi_error("Internal error: Handle = %d does not have an open file.", h);
+    return nullptr;
+  }
+  return &f;
+}
+
+long file_sys_error(const char* call) {
+  int e = errno;
+  DWORD w = plat::ErrnoToWin(e);
+  if (w == 33) return -33;
+  bi_error("%s:%s", call, plat::WinErrorText(w).c_str());
+  return -static_cast<long>(w ? w : 1);
+}
+
+void file_unlock_all(int h) {
+  for (auto& l : g_files.locks) {
+    if (!l.inUse || l.handle != h) continue;
+    range_unlock(g_files.handles[static_cast<std::size_t>(h)].fd, l.offset, l.length);
+    l = FileLock();
+  }
+}
+
+void file_release_task(int taskNr) {
+  for (std::size_t i = 0; i < g_files.handles.size(); ++i)
+    if (g_files.handles[i].inUse && g_files.handles[i].owner == taskNr) close_entry(static_cast<int>(i));
+  dir_release_task(taskNr);
+}
+
+void register_file_io_builtins() {
+  const std::pair<const char*, BuiltinHandler> rows[] = {
+      {"fil_open", fil_open},       {"fil_close", fil_close},     {"fil_closeall", fil_closeall},
+      {"fil_seek", fil_seek},       {"fil_getline", fil_getline}, {"fil_putline", fil_putline},
+      {"fil_writes", fil_writes},   {"fil_eof", fil_eof},         {"fil_read", fil_read},
+      {"fil_write", fil_write},     {"fil_setsize", fil_setsize}, {"fil_lock", fil_lock},
+      {"fil_unlock", fil_unlock},
+  };
+  for (const auto& r : rows) bi_register_name(r.first, r.second);
+}
+
+bool BiFilOnPymStart() {
+  long handles = settings_get_int("File", "MaxHandles"), locks = settings_get_int("File", "MaxLocks");
+  long maxHandles = 0x7FFFFFFF / static_cast<long>(sizeof(FileEntry));
+  long maxLocks = 0x7FFFFFFF / static_cast<long>(sizeof(FileLock));
+  if (handles > maxHandles)
+    return startup_error("[File] MaxHandles=%ld too big, max =%ld", handles, maxHandles);
+  if (locks > maxLocks) return startup_error("[File] MaxLocks=%ld too big, max=%ld", locks, maxLocks);
+  try {
+    g_files.handles.assign(static_cast<std::size_t>(handles > 0 ? handles : 0), FileEntry());
+    g_files.locks.assign(static_cast<std::size_t>(locks > 0 ? locks : 0), FileLock());
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  }
+  register_file_io_builtins();
+  register_file_op_builtins();
+  register_dir_builtins();
+  runtime_add_release_hook(file_release_task);
+  g_started = true;
+  return true;
+}
+
+void BiFilOnPymStop() {
+  if (!g_started) return;
+  for (std::size_t i = 0; i < g_files.handles.size(); ++i)
+    if (g_files.handles[i].inUse) close_entry(static_cast<int>(i));
+  dir_stop();
+  g_files = FileTables();
+  g_started = false;
+}

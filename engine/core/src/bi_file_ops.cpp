@@ -1,0 +1,109 @@
+// Whole-file builtins: delete, rename, status, copy; directories and free
+// disk space.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+
+#include "bi_file_table.h"
+#include "engine/builtins.h"
+#include "engine/task.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
+std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
+
+void fil_delete() {
+  if (unlink(arg_utf8(0).c_str()) != 0) return bi_ret_int(file_sys_error("DeleteFile"));
+  bi_ret_int(0);
+}
+
+void fil_rename() {
+  if (rename(arg_utf8(0).c_str(), arg_utf8(1).c_str()) != 0) return bi_ret_int(file_sys_error("MoveFile"));
+  bi_ret_int(0);
+}
+
+void fil_info() {
+  int item = arg_int(1);
+  if (item < 1 || item > 5) {
+    bi_error("231 Invalid parameter");
+    return bi_ret_int(-1);
+  }
+  struct stat st {};
+  if (stat(arg_utf8(0).c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) bi_error("503 Stat() failed, errno=%d", errno);
+    return bi_ret_empty();
+  }
+  struct tm t {};
+  bool timeOk = localtime_r(&st.st_mtime, &t) != nullptr;
+  switch (item) {
+    case 1: return bi_ret_printf("%lld", static_cast<long long>(st.st_size));
+    case 2:
+      if (!timeOk) return bi_ret_printf("000000");
+      return bi_ret_printf("%02d%02d%02d", t.tm_year % 100, t.tm_mon + 1, t.tm_mday);
+    case 3:
+      if (!timeOk) return bi_ret_printf("000000");
+      return bi_ret_printf("%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    case 4: return bi_ret_printf(S_ISDIR(st.st_mode) ? "D" : "F");
+    default: return bi_ret_printf(access(arg_utf8(0).c_str(), W_OK) == 0 ? "N" : "Y");
+  }
+}
+
+// Copies in the engine thread; the result is the one the waiting task gets.
+void fil_copy() {
+  std::error_code ec;
+  fs::copy_file(arg_utf8(0), arg_utf8(1), fs::copy_options::overwrite_existing, ec);
+  if (!ec) return bi_ret_empty();
+  if (task_errors_on())
+    bi_error("fil_copy(%s,%s) failed with Windows error 0x%lx", arg_utf8(0).c_str(), arg_utf8(1).c_str(),
+             static_cast<unsigned long>(plat::ErrnoToWin(ec.value())));
+  bi_ret_int(-1);
+}
+
+void dos_mkdir() {
+  if (mkdir(arg_utf8(0).c_str(), 0777) == 0) return bi_ret_int(0);
+  if (errno == ENOENT || errno == ENOTDIR) bi_error("233 Invalid path name");
+  else if (errno == EACCES || errno == EEXIST || errno == EPERM) bi_error("005 Access denied (name exists or no right)");
+  else bi_error("045 Cannot create");
+  bi_ret_int(-1);
+}
+
+void dos_rmdir() {
+  if (rmdir(arg_utf8(0).c_str()) == 0) return bi_ret_int(0);
+  if (errno == ENOENT) bi_error("232 Invalid path name or not found");
+  else if (errno == EACCES || errno == ENOTEMPTY || errno == ENOTDIR || errno == EPERM || errno == EEXIST)
+    bi_error("004 Access denied (Not empty, not dir...)");
+  else bi_error("059 Cannot remove, errno=%d", errno);
+  bi_ret_int(-1);
+}
+
+// Drive 0 is the current directory's file system; lettered drives map to the
+// root file system.
+void dos_diskfree() {
+  struct statvfs v {};
+  const char* where = arg_int(0) == 0 ? "." : "/";
+  if (statvfs(where, &v) != 0) {
+    bi_error("537 DiskFree error: %s", plat::WinErrorText(plat::ErrnoToWin(errno)).c_str());
+    return bi_ret_int(-1);
+  }
+  bi_ret_printf("%llu", static_cast<unsigned long long>(v.f_bavail) * v.f_frsize);
+}
+
+}  // namespace
+
+void register_file_op_builtins() {
+  const std::pair<const char*, BuiltinHandler> rows[] = {
+      {"fil_delete", fil_delete}, {"fil_rename", fil_rename}, {"fil_info", fil_info},
+      {"fil_copy", fil_copy},     {"dos_mkdir", dos_mkdir},   {"dos_rmdir", dos_rmdir},
+      {"dos_diskfree", dos_diskfree},
+  };
+  for (const auto& r : rows) bi_register_name(r.first, r.second);
+}

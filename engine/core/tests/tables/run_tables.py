@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""Scripts on tables, end to end: tables made and read back by python3-dbf,
+and appends of several engine processes and tasks to one shared table.
+
+Needs QEL_COMPILER and QEL_ENGINE_TESTHOST; the dbf module of Debian's python3.
+"""
+import datetime
+import fcntl
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import dbf
+
+STAMP = re.compile(r'^\d{6} \d{6}\.\d\d \S+:[0-9a-f]{4,}\[\d+\] (.*)$')
+COMPILER = os.environ['QEL_COMPILER']
+HOST = os.environ['QEL_ENGINE_TESTHOST']
+LOCK_BASE = 1000000000
+
+
+class Engine:
+    """One engine process in its own folder, running the given programs."""
+
+    def __init__(self, root, name, programs, pym_extra=''):
+        self.dir = os.path.join(root, name)
+        os.makedirs(os.path.join(self.dir, 'win'))
+        os.makedirs(os.path.join(self.dir, 'run'), mode=0o700)
+        with open(os.path.join(self.dir, 'win', 'QEL.INI'), 'w') as f:
+            f.write('[Compatibility]\nUseShortKxNames=1\n')
+        lines = ['[GUI]', 'StopIfNoTasks=1', '[AutoStart]']
+        lines += ['KXProgram%d=%s.kx' % (i + 1, p) for i, p in enumerate(programs)]
+        with open(os.path.join(self.dir, 'app.pym'), 'w') as f:
+            f.write('\n'.join(lines) + '\n' + pym_extra)
+        self.env = dict(os.environ, QEL_WINDIR=os.path.join(self.dir, 'win'),
+                        QEL_RUNDIR=os.path.join(self.dir, 'run'))
+        for p, src in programs.items():
+            with open(os.path.join(self.dir, p + '.ks'), 'w') as f:
+                f.write(src)
+            c = subprocess.run([COMPILER, p + '.ks', 'app.pym'], cwd=self.dir, env=self.env,
+                               capture_output=True, text=True, timeout=60)
+            if c.returncode:
+                raise SystemExit('compile failed: ' + c.stdout + c.stderr)
+
+    def start(self):
+        return subprocess.Popen([HOST, 'app.pym'], cwd=self.dir, env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def lines(self):
+        data = open(os.path.join(self.dir, 'QEL.log'), 'rb').read()
+        text = data.decode('utf-16-le') if data.startswith(b'\xff\xfe') else data.decode('latin-1')
+        out = []
+        for line in text.replace('\ufeff', '').replace('\r', '').split('\n'):
+            m = STAMP.match(line)
+            if m and m.group(1).startswith('QEL '):
+                break  # the engine's stop lines follow
+            if m:
+                out.append(m.group(1))
+        return out
+
+
+def run(engines):
+    procs = [e.start() for e in engines]
+    for p in procs:
+        out, err = p.communicate(timeout=240)
+        if p.returncode:
+            raise AssertionError('engine exit %d: %s' % (p.returncode, err.decode()))
+
+
+def check(cond, what):
+    if not cond:
+        raise AssertionError(what)
+
+
+def case_dbf_roundtrip(root):
+    path = os.path.join(root, 'people.dbf')
+    t = dbf.Table(path, 'name C(8); qty N(6,2); when D; ok L', dbf_type='db3', codepage='cp1252')
+    t.open(dbf.READ_WRITE)
+    for row in [('ANNA', 1.5, datetime.date(2024, 1, 31), True), ('BERT', 12, datetime.date(2023, 12, 1), False),
+                ('CARL', 3.25, datetime.date(2022, 6, 15), True)]:
+        t.append(row)
+    t.close()
+    src = '''dec var bd:5, rd:5; enddec
+program
+  bd = db_open("%s", 0, 0);
+  pymlog("n ", db_nrecs(bd), " f ", db_nfields(bd), " ", db_fname(bd, 1), " ", db_fwidth(bd, "QTY"));
+  rd = db_get(bd, 2);
+  pymlog(db_fget(rd, "NAME"), "|", db_fget(rd, "QTY"), "|", db_fget(rd, "WHEN"), "|", db_fget(rd, "OK"));
+  pymlog(db_fput(rd, "QTY", "-5"));
+  db_fput(rd, "NAME", "CHANGED");
+  db_fput(rd, "QTY", " 99.25");
+  db_rls(rd);
+  rd = db_get(bd, 3);
+  db_fput(rd, -1, "*");
+  db_rls(rd);
+  rd = db_append(bd);
+  db_fput(rd, "NAME", "NEW");
+  db_fput(rd, "QTY", "  7.00");
+  db_fput(rd, "WHEN", "20251224");
+  db_fput(rd, "OK", "T");
+  db_rls(rd);
+  pymlog(db_close(bd));
+endprogram
+''' % path
+    e = Engine(root, 'rt', {'rt': src})
+    run([e])
+    got = e.lines()
+    want = ['n 3 f 4 QTY 6', 'BERT| 12.00|20231201|F',
+            '@F db_fput(0,QTY,-5): 140 Field QTY is type N',
+            '-20', '0']
+    check(got == want, 'log lines %r, expected %r' % (got, want))
+    t = dbf.Table(path)
+    t.open(dbf.READ_ONLY)
+    rows = [(r.name.strip(), float(r.qty), r.when, r.ok, dbf.is_deleted(r)) for r in t]
+    t.close()
+    check(rows == [('ANNA', 1.5, datetime.date(2024, 1, 31), True, False),
+                   ('CHANGED', 99.25, datetime.date(2023, 12, 1), False, False),
+                   ('CARL', 3.25, datetime.date(2022, 6, 15), True, True),
+                   ('NEW', 7.0, datetime.date(2025, 12, 24), True, False)], 'python3-dbf read %r' % rows)
+
+
+def empty_table(path, fields):
+    """A header-only table written from the layout (no python3-dbf)."""
+    reclen = 1 + sum(w for _, _, w in fields)
+    head = struct.pack('<B3BIHH20x', 3, 125, 1, 1, 0, 32 * len(fields) + 33, reclen)
+    for name, typ, width in fields:
+        head += struct.pack('<11sc4xBB14x', name.encode(), typ.encode(), width, 0)
+    open(path, 'wb').write(head + b'\r')
+
+
+def append_program(path, tag, count):
+    return '''dec var bd:5, rd:5, i:6, tries:8; enddec
+program
+  bd = db_open("%s", 0, 1);
+  for (i = 1; i <= %d; i += 1)
+    rd = db_append(bd);
+    while (rd < 0)
+      tries++;
+      rd = db_append(bd);
+    endwhile
+    db_fput(rd, "TAG", "%s");
+    db_fput(rd, "SEQ", i);
+    db_rls(rd);
+  endfor
+  pymlog("%s done ", db_close(bd));
+endprogram
+''' % (path, count, tag, tag)
+
+
+def case_table_made_by_script(root):
+    path = os.path.join(root, 'made.dbf')
+    empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
+    e = Engine(root, 'made', {'made': append_program(path, 'M', 25)})
+    run([e])
+    t = dbf.Table(path)
+    t.open(dbf.READ_ONLY)
+    rows = [(r.tag.strip(), r.seq.strip()) for r in t]
+    t.close()
+    check(rows == [('M', str(i)) for i in range(1, 26)], 'python3-dbf read %r' % rows)
+
+
+def case_concurrent_appends(root):
+    path = os.path.join(root, 'shared.dbf')
+    empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
+    per = 2500
+    engines = [Engine(root, 'e%d' % k, {'p%d%s' % (k, s): append_program(path, '%d%s' % (k, s), per)
+                                        for s in 'ab'}) for k in (1, 2)]
+    run(engines)
+    for k, e in zip((1, 2), engines):
+        # The first task to close leaves the table open for the other.
+        got = sorted(e.lines())
+        check(got in (['%da done ' % k, '%db done 0' % k], ['%da done 0' % k, '%db done ' % k]),
+              'log lines %r' % got)
+    data = open(path, 'rb').read()
+    count = struct.unpack_from('<I', data, 4)[0]
+    body = data[97:]
+    check(len(body) == 4 * per * 11 and count == 4 * per, 'records %d / count %d' % (len(body) // 11, count))
+    seen = sorted(body[i * 11:i * 11 + 11].decode() for i in range(4 * per))
+    want = sorted(' %-4s%-6s' % (tag, i) for tag in ('1a', '1b', '2a', '2b') for i in range(1, per + 1))
+    check(seen == want, 'records lost or doubled')
+
+
+def case_other_holder(root):
+    path = os.path.join(root, 'held.dbf')
+    empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
+    with open(path, 'ab') as f:
+        f.write(b' X   1     ')
+    fd = os.open(path, os.O_RDWR)
+    for off in (LOCK_BASE + 1, LOCK_BASE):
+        fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_WRLCK, 0, off, 1, 0))
+    src = '''dec var bd:5; enddec
+program
+  bd = db_open("%s", 0, 1);
+  pymlog(db_get(bd, 1, 2), " ", db_get(bd, 1, 0), " ", db_append(bd), " ", db_nrecs(bd));
+endprogram
+''' % path
+    e = Engine(root, 'held', {'held': src})
+    run([e])
+    os.close(fd)
+    check(e.lines() == ['-24 0 -33 1'], 'log lines %r' % e.lines())
+
+
+def case_files(root):
+    d = os.path.join(root, 'f')
+    os.makedirs(d)
+    open(os.path.join(d, 'lf.txt'), 'wb').write(b'one\ntwo\r\nthree')
+    src = '''dec var h:5; enddec
+program
+  h = fil_open("D/a.txt", "rwc");
+  pymlog(h, " ", fil_putline(h, "first"), " ", fil_putline(h, "second"), " ", fil_seek(h, 0, 0));
+  pymlog("[", fil_getline(h), "] [", fil_getline(h), "] [", fil_getline(h), "] ", fil_eof(h));
+  pymlog(fil_close(h));
+  pymlog(fil_close(h));
+  h = fil_open("D/lf.txt", "r");
+  pymlog("[", fil_getline(h), "] [", fil_getline(h), "] [", fil_getline(h), "] [", fil_getline(h), "]");
+  fil_close(h);
+  h = fil_open("D/u.txt", "rwcu");
+  fil_putline(h, "uni");
+  fil_seek(h, 0, 0);
+  pymlog("[", fil_getline(h), "]");
+  fil_close(h);
+  pymlog(fil_info("D/a.txt", 1), " ", fil_info("D/a.txt", 4), " ", fil_info("D", 4), " [", fil_info("D/none", 1), "]");
+  pymlog(dos_mkdir("D/sub"), " ", dos_rmdir("D/sub"), " ", fil_rename("D/a.txt", "D/b.txt"));
+  pymlog(find_first("D/b*.txt"), " ", find_next(), " ", dir_first("D/lf*", "n"), " ", dir_next());
+  find_end();
+  dir_end();
+  h = fil_open("D/held.bin", "rwcs");
+  pymlog(fil_lock(h, 10, 5), " ", fil_lock(h, 100, 5), " ", fil_unlock(h, 100), " ", fil_unlock(h, 100));
+  fil_writes(h, "abc");
+  pymlog(fil_setsize(h, 2), " ", fil_eof(h), " ", fil_delete("D/gone"));
+endprogram
+'''.replace('D/', d + '/').replace('"D"', '"%s"' % d)
+    fd = os.open(os.path.join(d, 'held.bin'), os.O_RDWR | os.O_CREAT)
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_WRLCK, 0, 12, 1, 0))
+    e = Engine(root, 'files', {'files': src})
+    run([e])
+    os.close(fd)
+    want = ['0 0 0 0', '[first] [second] [] 1', '0',
+            '@F fil_close(0): Invalid handle value 0. No open file with this handle value.', '-6',
+            '[one] [two] [three] []', '[uni]', '15 F D []', '0 0 0', 'b.txt ? lf.txt ?',
+            '-33 0 0 -1', '2 1 -2']
+    got = e.lines()
+    want.insert(10, '@F fil_unlock(0,100): Region not locked')
+    want.insert(12, '@F fil_delete(%s/gone): DeleteFile:The system cannot find the file specified.' % d)
+    check(got == want, 'log lines %r, expected %r' % (got, want))
+    u = open(os.path.join(d, 'u.txt'), 'rb').read()
+    check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
+
+
+CASES = [case_files, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+
+
+def main():
+    base = '/dev/shm' if os.path.isdir('/dev/shm') else None
+    failed = 0
+    for case in CASES:
+        root = tempfile.mkdtemp(prefix='qel-tables-', dir=base)
+        try:
+            case(root)
+            print('%-28s ok' % case.__name__)
+        except AssertionError as e:
+            print('%-28s FAILED: %s' % (case.__name__, e))
+            failed += 1
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
