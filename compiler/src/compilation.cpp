@@ -16,7 +16,8 @@ Compilation::Compilation(const CompilerSettings& settings, Diagnostics& diag)
       code_(diag, *this, settings.generateLineMarks),
       pluginLibraries_(diag, plugins_),
       libraries_(diag),
-      parser_(ParserContext{lexer_, input_, symbols_, code_, diag, plugins_, pluginLibraries_,
+      objects_(diag),
+      parser_(ParserContext{lexer_, input_, symbols_, code_, diag, plugins_, pluginLibraries_, objects_,
                             settings.verbose}) {
   lexer_.setIncludeDirs(settings.incDirs);
   lexer_.setVerbose(settings.verbose);

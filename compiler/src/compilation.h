@@ -2,6 +2,7 @@
 // code and parser, and runs the stages from the first token to the final
 // checks.
 #pragma once
+#include "activex_objects.h"
 #include "code_buffer.h"
 #include "compiler_settings.h"
 #include "diagnostics.h"
@@ -55,6 +56,7 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   const std::u16string* constantValue(const std::string& name) override {
     return symbols_.constantValue(name);
   }
+  bool isObject(const std::string& name) const override { return objects_.isObject(name); }
 
   bool fetchFunctionFile(Function& f);
   void errorAtFirstCall(const Function& f, const std::string& text);
@@ -69,6 +71,7 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   PluginTable plugins_;
   PluginLibraries pluginLibraries_;
   FunctionLibraries libraries_;
+  ActiveXObjects objects_;
   Parser parser_;
   std::vector<std::string> sourceFiles_;
 };

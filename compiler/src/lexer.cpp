@@ -253,7 +253,7 @@ Lexer::Raw Lexer::scanName(Token& t, int first) {
     t.text = *value;
     return Raw::Token;
   }
-  t.kind = Tok::Identifier;
+  t.kind = constants_.isObject(t.name) ? Tok::ObjectIdentifier : Tok::Identifier;
   return Raw::Token;
 }
 

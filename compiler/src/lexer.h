@@ -17,6 +17,8 @@ class ConstantLookup {
   virtual ~ConstantLookup() = default;
   // The constant's value, or nullptr when the name is no visible constant.
   virtual const std::u16string* constantValue(const std::string& name) = 0;
+  // Whether the name is a declared ActiveX object.
+  virtual bool isObject(const std::string& name) const = 0;
 };
 
 class Lexer {

@@ -122,8 +122,16 @@ void Parser::declaration() {
       ctx_.pluginLibraries.load(path);
       return;
     }
-    case Tok::TypeLib: unsupportedDeclaration("typelib"); return;
-    case Tok::Object: unsupportedDeclaration("object"); return;
+    case Tok::TypeLib: {
+      advance();
+      if (kind() != Tok::String) syntaxError();
+      std::string path = toUtf8(tok_.text);
+      advance();
+      expect(';');
+      ctx_.objects.loadTypeLibrary(path);
+      return;
+    }
+    case Tok::Object: objectDeclaration(); return;
     default: syntaxError();
   }
 }
@@ -154,8 +162,14 @@ void Parser::varDeclaration() {
 
 void Parser::functionDefinition() {
   advance();
-  if (kind() != Tok::Identifier) syntaxError();  // event handlers need object declarations
-  std::string name = tok_.name;
+  int eventArgs = -1;
+  std::string name;
+  if (kind() == Tok::ObjectIdentifier) {
+    eventArgs = eventHandlerHead(name);
+  } else {
+    if (kind() != Tok::Identifier) syntaxError();
+    name = tok_.name;
+  }
   if (ctx_.verbose >= 1) std::printf("func %s()\n", name.c_str());
   bool builtin = BuiltinTable::find(name) != nullptr;
   Function* called = builtin ? nullptr : sym_.findFunction(name);
@@ -171,9 +185,18 @@ void Parser::functionDefinition() {
     while (accept(charTok(',')));
   }
   expect(')');
+  if (eventArgs >= 0 && static_cast<int>(sym_.current()->paramNames.size()) != eventArgs)
+    diag_.error(format("Event '%s' requires %d arguments", name.substr(name.find('.') + 1).c_str(),
+                       eventArgs));
+  sym_.current()->eventArgs = eventArgs;
   sym_.endParameters();
   functionBody();
-  code_.op(Op::Ret);
+  if (eventArgs >= 0) {
+    code_.op(Op::RetEvt);
+    code_.u8(static_cast<unsigned>(eventArgs));
+  } else {
+    code_.op(Op::Ret);
+  }
   sym_.endFunction();
   code_.op(Op::EndF);
   sym_.checkGotoLabels();
@@ -362,6 +385,9 @@ void Parser::simpleStatement() {
                : t == Tok::DoEvent ? Op::DoEvent : Op::WaitEvent);
       return;
     }
+    case Tok::ObjectIdentifier:
+      objectStatement();
+      return;
     case Tok::Identifier: {
       std::string name = tok_.name;
       advance();
@@ -638,6 +664,11 @@ void Parser::returnStatement() {
   Function* f = sym_.current();
   if (accept(charTok(';'))) {
     if (!f) diag_.error("E1053 'return' not in function");
+    if (f && f->eventArgs >= 0) {
+      code_.op(Op::RetEvt);
+      code_.u8(static_cast<unsigned>(f->eventArgs));
+      return;
+    }
     code_.op(f && f->isSignal ? Op::RetSig : Op::Ret);
     return;
   }
@@ -789,6 +820,15 @@ bool Parser::primary() {
       std::string name = tok_.name;
       advance();
       return identifierExpr(name);
+    }
+    case Tok::ObjectIdentifier:
+      return objectExpr();
+    case Tok::Object: {
+      advance();
+      if (kind() != Tok::ObjectIdentifier) syntaxError();
+      pushText(decimal(ctx_.objects.find(tok_.name)->number));
+      advance();
+      return false;
     }
     case Tok::Label:
       advance();

@@ -2,6 +2,7 @@
 // symbol tables and the code generator as soon as it is recognised, so code
 // comes out in source order in one pass.
 #pragma once
+#include "activex_objects.h"
 #include "code_buffer.h"
 #include "diagnostics.h"
 #include "function_tables.h"
@@ -23,6 +24,7 @@ struct ParserContext {
   Diagnostics& diag;
   PluginTable& plugins;
   PluginLibraries& pluginLibraries;
+  ActiveXObjects& objects;
   int verbose = 0;
 };
 
@@ -85,6 +87,9 @@ class Parser {
   void functionDefinition();
   void signalHandler();
   void functionBody();
+  void objectDeclaration();
+  // func X.E: the event handler's argument count, or -1 after an error.
+  int eventHandlerHead(std::string& name);
 
   // Constant expressions.
   std::u16string constExpr(int level = 2);
@@ -118,6 +123,18 @@ class Parser {
   void pushText(const std::u16string& text);
   void readName(const std::string& name);
   void warnAssignment(bool plainAssign);
+
+  // Object member uses (the arguments are on the stack before the instruction).
+  void objectStatement();
+  bool objectExpr();
+  int objectArguments();
+  std::string memberName();
+  void objectRead(const std::string& object, const std::string& member, int given,
+                  const DeclaredObject* target);
+  void objectWrite(const std::string& object, const std::string& member, int given);
+  void objectInstruction(kx::Op op, const DeclaredObject& o, const com::TypeMember& m, int given,
+                         int target);
+  bool checkObjectArgs(const char* what, const com::TypeMember& m, int given);
 
   ParserContext ctx_;
   Lexer& lex_;

@@ -85,6 +85,10 @@ bool Compilation::writeProgram(const std::string& outputName) {
     for (std::size_t n = 0; ok && n < sourceFiles_.size(); ++n)
       ok = kx.AddFileInfo(fromUtf8(sourceFiles_[n]), static_cast<std::uint16_t>(n));
   }
+  if (ok && !objects_.empty() && !objects_.write(kx, settings_.verbose)) {
+    kx.Reset();
+    return false;
+  }
   if (!ok) {
     diag_.report(format("%s: %s", outputName.c_str(), kx.GetLastErrorText()));
     kx.Reset();

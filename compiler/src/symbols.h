@@ -46,6 +46,7 @@ struct Function {
   int firstCallLine = 0;
   std::vector<std::uint32_t> fixups;
   bool isSignal = false;
+  int eventArgs = -1;  // an event handler's argument count
 };
 
 struct Label {

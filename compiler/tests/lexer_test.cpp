@@ -29,6 +29,7 @@ struct Fixture : InputObserver, ConstantLookup {
     auto it = constants.find(name);
     return it == constants.end() ? nullptr : &it->second;
   }
+  bool isObject(const std::string&) const override { return false; }
   std::vector<Token> lex(const std::string& text) {
     input.push("t.ks", text);
     std::vector<Token> out;
