@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 import dbf
 
@@ -250,7 +251,41 @@ endprogram
     check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
 
 
-CASES = [case_files, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+def case_serial(root):
+    if not shutil.which('socat'):
+        print('socat missing: serial case skipped')
+        return
+    a, b = os.path.join(root, 'com1'), os.path.join(root, 'com2')
+    socat = subprocess.Popen(['socat', 'pty,raw,echo=0,link=' + a, 'pty,raw,echo=0,link=' + b],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(100):
+            if os.path.exists(a) and os.path.exists(b):
+                break
+            time.sleep(0.05)
+        src = '''program
+  pymlog(ser_parms(0, 9600, "n", 8, 1, 0), " ", ser_parms(1, 9600, "N", 8, 1, 0), " ", ser_parms(2, 9600, "n", 8, 1, 0));
+  pymlog(ser_parms(0, 14400, "n", 8, 1, 0));
+  pymlog(ser_parms(0, 19200, "e", 7, 2, 1), " [", ser_get(1), "]");
+  pymlog(ser_write(0, "hello", 5), " ", ser_put(0, "!"), " ", ser_rdbuf(1, 0, 6, 3), " ", buf_get(0, 0, 6));
+  pymlog(ser_write(1, "back", 5), " ", ser_rdbuf(0, 1, 4, 3), " ", buf_get(1, 0, 4));
+  pymlog(ser_rdbuf(0, 0, 10, 0), " ", ser_rdbuf(0, 0, 10, 1), " ", ser_rdbuf(0, 0, 10, 4000));
+  pymlog(ser_write(0, "Q", 5), " ", ser_rdbuf(1, 2, 1, 2), " ", buf_get(2, 0, 1));
+endprogram
+'''
+        e = Engine(root, 'ser', {'ser': src}, '[Ser]\nPorts=2\n')
+        e.env.update(QEL_COM1=a, QEL_COM2=b)
+        run([e])
+        want = ['@F ser_parms(2,9600,n,8,1,0): 417 Bad port number (exceeds ser_ports)', '0 0 -1',
+                '@F ser_parms(0,14400,n,8,1,0): 423 Invalid speed', '-2', '0 []', '5 1 6 hello!', '4 4 back',
+                '@F ser_rdbuf(0,0,10,4000): 439 Time-out too long', '0 0 -2', '1 1 Q']
+        check(e.lines() == want, 'log lines %r, expected %r' % (e.lines(), want))
+    finally:
+        socat.terminate()
+        socat.wait()
+
+
+CASES = [case_serial, case_files, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
 
 
 def main():
