@@ -3,6 +3,7 @@
 
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
+#include "sim_libs.h"
 #include "test_support.h"
 #include "velim/sharedboard.h"
 
@@ -28,6 +29,7 @@ class SharedBoard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     probe = velimtest::InstallTestClient();
+    velimtest::UseSimLibsFirst();
     HMODULE srl = LoadLibrary("LIBSRLMT.DLL");
     Bind(srl, "simsrl_open_now", sim.openNow);
     Bind(srl, "simsrl_opens_total", sim.opensTotal);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/srl_scenario.h"
+#include "sim_libs.h"
 #include "test_support.h"
 #include "velim/srldev.h"
 
@@ -59,6 +60,7 @@ class SrlPump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     probe = velimtest::InstallTestClient();
+    velimtest::UseSimLibsFirst();
     HMODULE lib = LoadLibrary("LIBSRLMT.DLL");
     ASSERT_NE(lib, nullptr);
     Bind(lib, "simsrl_post", sim.post);
