@@ -120,8 +120,13 @@ bool reshape(TaskContext* t, LoadedProgram* p) {
 
 void bi_chain() {
   if (g_call.argc == 0) return bi_error("260 Missing KX file name");
-  std::u16string name = bi_arg(0);
-  std::vector<std::u16string> args = copy_args(1);
+  // The call's texts move out of the string area that is rebuilt below; the
+  // dispatcher's after-call trace still reads them.
+  static std::vector<std::u16string> held;
+  held = copy_args(0);
+  for (int i = 0; i < g_call.argc; ++i) g_call.args[i] = held[static_cast<std::size_t>(i)].c_str();
+  std::u16string name = held[0];
+  std::vector<std::u16string> args(held.begin() + 1, held.end());
   LoadedProgram* p = nullptr;
   int r = load_program(name, &p);
   if (r != 0) return bi_error("476 Error %d reading file", r);
