@@ -9,6 +9,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/trace.h"
+#include "plugin_interface.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -34,6 +35,7 @@ void PymStop() {
     std::_Exit(1);
   }
   g_stopped = true;
+  rll_unload_all();
   BiTraceOnPymStop();
   TimerOnPymStop();
   runtime_modules_stop();

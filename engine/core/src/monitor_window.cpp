@@ -10,6 +10,7 @@
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
+#include "plugin_interface.h"
 #include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -83,6 +84,8 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgSetVar: case kMsgSetVarW:
       return set_var(reinterpret_cast<const TaskVarSet*>(wp), msg == kMsgSetVarW);
+    case kMsgHangupTask:
+      return rll_hangup_task(static_cast<int>(wp));
     case kMsgGetVar: case kMsgGetVarW:
       return get_var(reinterpret_cast<const TaskVarGet*>(wp), msg == kMsgGetVarW);
     default:

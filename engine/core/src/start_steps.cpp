@@ -8,6 +8,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/trace.h"
+#include "plugin_interface.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const StartStep kSteps[] = {
     {"LogOnPymStart", LogOnPymStart, StartStep::Always},
     {"ProgOnPymStart", ProgOnPymStart, StartStep::Always},
     {"TaskOnPymStart", TaskOnPymStart, StartStep::Always},
-    {"RLLOnPymStart", nullptr, StartStep::LoadEarly},
+    {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadEarly},
     {"FileIoHackOnPymStart", nullptr, StartStep::Always},
     {"BiFilOnPymStart", nullptr, StartStep::Always},
     {"PartParOnPymStart", nullptr, StartStep::Always},
@@ -46,7 +47,7 @@ const StartStep kSteps[] = {
     {"BiVidOnPymStart", nullptr, StartStep::Always},
     {"BiOrvelOnPymStart", nullptr, StartStep::Always},
     {"BiKbOnPymStart", nullptr, StartStep::Always},
-    {"RLLOnPymStart", nullptr, StartStep::LoadLate},
+    {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadLate},
     {"SysTrayOnPymStart", nullptr, StartStep::Always},
 };
 

@@ -7,7 +7,7 @@
 constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 1052,
                kMsgPing = 2024, kMsgWakeup = 2025, kMsgStop = 2026, kMsgKill = 2027,
                kMsgStartTask = 2028, kMsgServiceStop = 2029, kMsgTaskInfo = 2030,
-               kMsgGuiEnable = 2031, kMsgLogText = 2032, kMsgSetVar = 2037, kMsgGetVar = 2038,
+               kMsgGuiEnable = 2031, kMsgLogText = 2032, kMsgHangup = 2035, kMsgHangupTask = 2036, kMsgSetVar = 2037, kMsgGetVar = 2038,
                kMsgSetVarW = 2039, kMsgGetVarW = 2040;
 constexpr UINT_PTR kIdleTimerId = 1239;
 
