@@ -5,16 +5,15 @@
 namespace qelc {
 
 void CodeBuffer::u16(unsigned v) {
-  code_.push_back(static_cast<std::uint8_t>(v));
-  code_.push_back(static_cast<std::uint8_t>(v >> 8));
+  code_.append(static_cast<std::uint8_t>(v));
+  code_.append(static_cast<std::uint8_t>(v >> 8));
 }
 
 void CodeBuffer::u32(std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) code_.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+  for (int k = 0; k < 4; ++k) code_.append(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
 void CodeBuffer::text(const std::u16string& s) {
-  code_.reserve(code_.size() + 2 * s.size() + 2);
   for (char16_t c : s) u16(c);
   u16(0);
 }
@@ -51,8 +50,8 @@ void CodeBuffer::popFile(int line, const std::string& name) {
 }
 
 void CodeBuffer::put16At(std::uint32_t at, int value) {
-  code_[at] = static_cast<std::uint8_t>(value);
-  code_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  code_.store(at, static_cast<std::uint8_t>(value));
+  code_.store(at + 1, static_cast<std::uint8_t>(value >> 8));
 }
 
 void CodeBuffer::relTo(std::uint32_t target) {
@@ -89,7 +88,7 @@ void CodeBuffer::patchTable(std::uint32_t at, std::uint32_t table, std::uint32_t
 }
 
 void CodeBuffer::patch32(std::uint32_t at, std::uint32_t value) {
-  for (int k = 0; k < 4; ++k) code_[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+  for (std::uint32_t k = 0; k < 4; ++k) code_.store(at + k, static_cast<std::uint8_t>(value >> (8 * k)));
 }
 
 void CodeBuffer::varOp(kx::Op narrow, kx::Op wide, int number) {

@@ -1,6 +1,7 @@
 // The code area being generated: instruction emission with line marks,
 // displacements and the patches of forward jumps.
 #pragma once
+#include "code_spool.h"
 #include "diagnostics.h"
 
 #include <kx/opcodes.h>
@@ -24,11 +25,14 @@ class MarkSource {
 class CodeBuffer {
  public:
   CodeBuffer(Diagnostics& diag, const MarkSource& marks, bool lineMarks)
-      : diag_(diag), marks_(marks), lineMarks_(lineMarks) {}
+      : diag_(diag), marks_(marks), lineMarks_(lineMarks), code_(diag) {}
 
-  std::uint32_t offset() const { return static_cast<std::uint32_t>(code_.size()); }
-  const std::vector<std::uint8_t>& bytes() const { return code_; }
-  void reserve(std::size_t bytes) { code_.reserve(bytes); }
+  std::uint32_t offset() const { return code_.size(); }
+  // A copy of the whole code (the older part may lie in the spill file).
+  std::vector<std::uint8_t> bytes() const { return code_.all(); }
+  CodeSpool& spool() { return code_; }
+  const CodeSpool& spool() const { return code_; }
+  std::uint32_t fetch32(std::uint32_t at) const { return code_.fetch32(at); }
 
   // A source file was entered: the next instruction gets a pushfile mark.
   void fileEntered() { fileEntered_ = true; }
@@ -36,8 +40,8 @@ class CodeBuffer {
 
   // Instruction start (with line marks) and its operands.
   void op(kx::Op code);
-  void opRaw(kx::Op code) { code_.push_back(static_cast<std::uint8_t>(code)); }
-  void u8(unsigned v) { code_.push_back(static_cast<std::uint8_t>(v)); }
+  void opRaw(kx::Op code) { code_.append(static_cast<std::uint8_t>(code)); }
+  void u8(unsigned v) { code_.append(static_cast<std::uint8_t>(v)); }
   void u16(unsigned v);
   void u32(std::uint32_t v);
   void text(const std::u16string& s);
@@ -63,7 +67,7 @@ class CodeBuffer {
   bool lineMarks_;
   bool fileEntered_ = false;
   int lastLine_ = -1;
-  std::vector<std::uint8_t> code_;
+  CodeSpool code_;
 };
 
 }  // namespace qelc

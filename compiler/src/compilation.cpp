@@ -40,7 +40,6 @@ void Compilation::declareSettingsConstants() {
 }
 
 bool Compilation::compile(const std::string& name, std::string bytes) {
-  code_.reserve(bytes.size());  // code is usually smaller than its source
   if (settings_.verbose >= 2) std::printf("push_file(%s)\n", name.c_str());
   input_.push(name, std::move(bytes));
   bool parsed = parser_.parseProgram();

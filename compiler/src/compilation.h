@@ -27,6 +27,11 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   // Loads the [RLLs] plug-ins (a failure stops the run) and opens the [KLs]
   // function libraries.
   void openLibraries();
+  // Where the code spills to once it outgrows the window; before compile().
+  void setSpool(const std::string& dir, std::size_t window = CodeSpool::kWindow) {
+    code_.spool().setDirectory(dir);
+    code_.spool().setWindow(window);
+  }
   // Declares the [Consts] constants and __MAXSTRINGLENGTH.
   void declareSettingsConstants();
   // Compiles source text read from a file of that name. True when no

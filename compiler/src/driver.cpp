@@ -125,6 +125,9 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
   std::fprintf(stderr, "\nQEL Compiler 9.2.0(W32)  %s %s\n\n", __DATE__, __TIME__);
   auto compilation = std::make_unique<Compilation>(settings, diag);
   compilation->openLibraries();
+  std::string output = plat::ResolveForCreate(outputNameFor(cl.source));
+  std::size_t slash = output.rfind('/');
+  compilation->setSpool(slash == std::string::npos ? "." : output.substr(0, slash));
   compilation->declareSettingsConstants();
   diag.note(cl.source);
   std::string bytes;

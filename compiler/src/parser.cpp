@@ -711,9 +711,7 @@ void Parser::finishCode() {
     code_.u16(static_cast<unsigned>(labels.size()));
     for (const Label& l : labels) code_.u32(l.offset);
     for (std::int64_t at = lastJumpInd_; at >= 0;) {
-      const auto& b = code_.bytes();
-      std::uint32_t next = b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-                           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+      std::uint32_t next = code_.fetch32(static_cast<std::uint32_t>(at));
       code_.patch32(static_cast<std::uint32_t>(at), table);
       at = next == 0xFFFFFFFFu ? -1 : static_cast<std::int64_t>(next);
     }

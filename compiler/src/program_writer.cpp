@@ -5,14 +5,11 @@
 #include <kx/kxfile.h>
 #include <platform/path.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
 namespace qelc {
 namespace {
-
-constexpr std::size_t kCodePiece = 0x40000;
 
 std::u16string currentDirectory() {
   char buf[4096];
@@ -56,9 +53,10 @@ bool Compilation::writeProgram(const std::string& outputName) {
     }
   }
   if (trace) std::printf("Code segment\n");
-  const auto& code = code_.bytes();
-  for (std::size_t at = 0; ok && at < code.size(); at += kCodePiece)
-    ok = kx.AppendCodeBlock(code.data() + at, std::min(kCodePiece, code.size() - at));
+  ok = ok && code_.spool().copyOut([&](const std::uint8_t* p, std::size_t n) {
+    return kx.AppendCodeBlock(p, n);
+  });
+  code_.spool().close();
   if (trace) std::printf("TSR lib table\n");
   if (ok && parser_.pluginUsed() && !pluginLibraries_.write(kx)) {
     kx.Reset();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,13 @@ struct Compiled {
   std::unique_ptr<Diagnostics> diag;
   std::unique_ptr<Compilation> unit;
 
-  const std::vector<std::uint8_t>& code() const { return unit->code().bytes(); }
+  std::vector<std::uint8_t> code() const { return unit->code().bytes(); }
   bool has(const std::string& text) const { return messages.find(text) != std::string::npos; }
 };
 
 inline Compiled compileText(const std::string& source, CompilerSettings settings = {},
-                            const std::string& name = "t.ks") {
+                            const std::string& name = "t.ks",
+                            const std::function<void(Compilation&)>& prepare = nullptr) {
   Compiled c;
   char* buf = nullptr;
   size_t size = 0;
@@ -35,6 +37,7 @@ inline Compiled compileText(const std::string& source, CompilerSettings settings
   c.unit = std::make_unique<Compilation>(*c.settings, *c.diag);
   try {
     c.unit->declareSettingsConstants();
+    if (prepare) prepare(*c.unit);
     c.ok = c.unit->compile(name, source);
   } catch (const CompileStop&) {
     c.stopped = true;
