@@ -44,6 +44,7 @@ bool Compilation::compile(const std::string& name, std::string bytes) {
   input_.push(name, std::move(bytes));
   bool parsed = parser_.parseProgram();
   if (parsed) parser_.finishCode();
+  if (parsed && settings_.verbose >= 3) listSymbols();
   if (diag_.errorCount() == 0) finalChecks();
   return diag_.errorCount() == 0;
 }

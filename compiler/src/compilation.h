@@ -66,6 +66,8 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   bool fetchFunctionFile(Function& f);
   void errorAtFirstCall(const Function& f, const std::string& text);
   void finalChecks();
+  // Verbose 3: variables, arrays, functions and source files.
+  void listSymbols() const;
 
   const CompilerSettings& settings_;
   Diagnostics& diag_;
