@@ -175,22 +175,27 @@ void ix_flush_all() {
   for (std::size_t i = 0; i < g_slots.size(); ++i) ix_flush(static_cast<int>(i));
 }
 
-bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
+const std::uint8_t* ntx_peek_page(int n, std::uint32_t off) {
   NtxSlot& s = g_slots[n];
-  if (off == 0 || off % kNtxPage) return false;
+  if (off == 0 || off % kNtxPage) return nullptr;
   ++s.access;
   NtxBuffer* b = find_buffer(s, off);
   if (!b) {
     b = choose_buffer(s);
-    if (!b) return false;
+    if (!b) return nullptr;
     b->offset = 0;
     b->dirty = false;
-    if (pread(s.fd, b->data, kNtxPage, off) != kNtxPage) return false;
+    if (pread(s.fd, b->data, kNtxPage, off) != kNtxPage) return nullptr;
     b->offset = off;
   }
   b->stamp = s.access;
-  std::memcpy(out, b->data, kNtxPage);
-  return true;
+  return b->data;
+}
+
+bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
+  const std::uint8_t* p = ntx_peek_page(n, off);
+  if (p) std::memcpy(out, p, kNtxPage);
+  return p != nullptr;
 }
 
 int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {

@@ -45,6 +45,8 @@ bool ntx_decode(const std::uint8_t* h, const std::uint8_t* page, NtxNode& n);
 void ntx_encode(const std::uint8_t* h, const NtxNode& n, std::uint8_t* page);
 
 bool ntx_get_page(int slot, std::uint32_t off, std::uint8_t* out);
+// The cached page itself, valid until the next cache call.
+const std::uint8_t* ntx_peek_page(int slot, std::uint32_t off);
 int ntx_put_page(int slot, std::uint32_t off, const std::uint8_t* data);
 bool ntx_write_header(int slot);
 std::uint32_t ntx_alloc_page(int slot);

@@ -35,13 +35,6 @@ int store(const Tree& t, std::uint32_t off, const NtxNode& n) {
 std::uint32_t child_at(const NtxNode& n, int i) { return i < n.count ? n.items[i].child : n.right; }
 void set_child(NtxNode& n, int i, std::uint32_t c) { (i < n.count ? n.items[i].child : n.right) = c; }
 
-int compare(const Tree& t, const std::uint8_t* a, std::int32_t ra, const NtxItem& b) {
-  int c = std::memcmp(a, b.key, static_cast<std::size_t>(t.keySize));
-  if (c) return c;
-  if (ra == -1) return -1;
-  return ra < b.rec ? -1 : ra > b.rec ? 1 : 0;
-}
-
 void make_current(const Tree& t, NtxCursor& c, const NtxItem& it) {
   std::memcpy(c.curKey, it.key, static_cast<std::size_t>(t.keySize));
   c.curRec = it.rec;
@@ -76,7 +69,30 @@ int descend_first(const Tree& t, NtxCursor& c, std::uint32_t page, NtxNode& n) {
 int split_and_raise(const Tree& t, NtxCursor& c, NtxNode& n, int level);
 
 // Puts 'it' at the level's recorded position; the item after it gets 'right'.
+// Room on the page: the new item takes the free slot of the last item-offset
+// entry, the entries from the position move up by one.
+int insert_in_place(const Tree& t, std::uint32_t off, int pos, const NtxItem& it, std::uint32_t right) {
+  std::uint8_t page[kNtxPage];
+  if (!ntx_get_page(t.slot, off, page)) return kNtxBadPage;
+  int count = get_u16(page);
+  if (count < 0 || count >= t.maxItems || pos > count) return kNtxBadCount;
+  int slot = get_u16(page + 2 + 2 * t.maxItems);
+  if (slot < 2 || slot + 8 + t.keySize > kNtxPage) return kNtxBadCount;
+  set_u32(page + slot, it.child);
+  set_u32(page + slot + 4, static_cast<std::uint32_t>(it.rec));
+  std::memcpy(page + slot + 8, it.key, static_cast<std::size_t>(t.keySize));
+  std::memmove(page + 2 + 2 * (pos + 1), page + 2 + 2 * pos, static_cast<std::size_t>(2 * (t.maxItems - pos)));
+  set_u16(page + 2 + 2 * pos, static_cast<std::uint16_t>(slot));
+  int next = get_u16(page + 2 + 2 * (pos + 1));
+  if (next < 2 || next + 8 + t.keySize > kNtxPage) return kNtxBadCount;
+  set_u32(page + next, right);
+  set_u16(page, static_cast<std::uint16_t>(count + 1));
+  return ntx_put_page(t.slot, off, page) == 1 ? 0 : kNtxWriteFail;
+}
+
 int insert_at(const Tree& t, NtxCursor& c, int level, NtxItem it, std::uint32_t right) {
+  int r = insert_in_place(t, c.page[level], c.pos[level], it, right);
+  if (r != kNtxBadCount) return r;
   NtxNode n;
   if (int r = load(t, c.page[level], n)) return r;
   int pos = c.pos[level];
@@ -228,35 +244,68 @@ void ntx_encode(const std::uint8_t* h, const NtxNode& n, std::uint8_t* page) {
   }
 }
 
+namespace {
+
+// Item i of a raw page, or null when its offset leaves the page.
+const std::uint8_t* raw_item(const Tree& t, const std::uint8_t* page, int i) {
+  int off = get_u16(page + 2 + 2 * i);
+  return off >= 2 && off + 8 + t.keySize <= kNtxPage ? page + off : nullptr;
+}
+
+int raw_compare(const Tree& t, const NtxCursor& c, const std::uint8_t* item) {
+  int cmp = std::memcmp(c.searchKey, item + 8, static_cast<std::size_t>(t.keySize));
+  if (cmp) return cmp;
+  if (c.searchRec == -1) return -1;
+  std::int32_t rec = static_cast<std::int32_t>(get_u32(item + 4));
+  return c.searchRec < rec ? -1 : c.searchRec > rec ? 1 : 0;
+}
+
+void raw_current(const Tree& t, NtxCursor& c, const std::uint8_t* item) {
+  std::memcpy(c.curKey, item + 8, static_cast<std::size_t>(t.keySize));
+  c.curRec = static_cast<std::int32_t>(get_u32(item + 4));
+}
+
+}  // namespace
+
+// Searches the cached pages in place: the first key not below the search key
+// (and record number) is found by bisection on each level.
 int ix_search(NtxCursor& c, bool /*insert*/) {
   Tree t = tree_of(c.slot);
-  NtxNode n;
   c.depth = 0;
   c.page[0] = hdr_u32(t.h, kHdrRoot);
   c.state = kCurPastEnd;
   for (;;) {
-    if (int r = load(t, c.page[c.depth], n)) return r;
-    if (n.count == 0 && c.depth == 0) {
+    const std::uint8_t* page = ntx_peek_page(t.slot, c.page[c.depth]);
+    if (!page) return kNtxBadPage;
+    int count = static_cast<std::int16_t>(get_u16(page));
+    if (count < 0 || count > t.maxItems) return kNtxBadCount;
+    if (count == 0 && c.depth == 0) {
       c.state = kCurEmpty;
       c.pos[0] = 0;
       return 0;
     }
-    int i = 0;
-    for (; i < n.count; ++i) {
-      int cmp = compare(t, c.searchKey, c.searchRec, n.items[i]);
-      if (cmp > 0) continue;
-      make_current(t, c, n.items[i]);
-      bool equal = std::memcmp(c.searchKey, n.items[i].key, static_cast<std::size_t>(t.keySize)) == 0;
+    int lo = 0, hi = count;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      const std::uint8_t* it = raw_item(t, page, mid);
+      if (!it) return kNtxBadCount;
+      if (raw_compare(t, c, it) > 0) lo = mid + 1;
+      else hi = mid;
+    }
+    const std::uint8_t* it = raw_item(t, page, lo);
+    if (!it) return kNtxBadCount;
+    c.pos[c.depth] = lo;
+    if (lo < count) {
+      int cmp = raw_compare(t, c, it);
+      raw_current(t, c, it);
       if (cmp == 0) {
         c.state = kCurOn;
-        c.pos[c.depth] = i;
         return 1;
       }
+      bool equal = std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize)) == 0;
       c.state = equal && c.searchRec == -1 ? kCurOn : kCurAhead;
-      break;
     }
-    c.pos[c.depth] = i;
-    std::uint32_t child = child_at(n, i);
+    std::uint32_t child = get_u32(it);
     if (!child) {
       if (c.state == kCurPastEnd) {
         c.curKey[0] = 0;

@@ -94,6 +94,10 @@ struct IndexedTable : ::testing::Test {
 };
 
 TEST_F(IndexedTable, HundredThousandKeysInOrderAndFill) {
+  // Exclusive: no lock periods, so the page cache lives across appends.
+  dbf_release_task(0);
+  bd = dbf_open(dbf, 0, 0);
+  ASSERT_GE(bd, 0);
   std::uint32_t x = 12345;
   for (int i = 1; i <= 100000; ++i) {
     int rd = dbf_append(bd, 0);
