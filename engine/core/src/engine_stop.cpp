@@ -9,6 +9,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/trace.h"
+#include "partition.h"
 #include "plugin_interface.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
@@ -41,6 +42,7 @@ void PymStop() {
   runtime_modules_stop();
   TaskOnPymStop();
   ProgOnPymStop();
+  PartParOnPymStop();
   log_printf("QEL stopped.\n");
   LogOnPymStop();
   settings_free();

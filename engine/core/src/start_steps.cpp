@@ -8,6 +8,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/trace.h"
+#include "partition.h"
 #include "plugin_interface.h"
 
 namespace {
@@ -24,7 +25,7 @@ const StartStep kSteps[] = {
     {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadEarly},
     {"FileIoHackOnPymStart", nullptr, StartStep::Always},
     {"BiFilOnPymStart", nullptr, StartStep::Always},
-    {"PartParOnPymStart", nullptr, StartStep::Always},
+    {"PartParOnPymStart", PartParOnPymStart, StartStep::Always},
     {"AutoScanOnPymStart", succeeds, StartStep::Always},
     {"TimerOnPymStart", TimerOnPymStart, StartStep::Always},
     {"R4SrlOnPymStart", nullptr, StartStep::Always},
