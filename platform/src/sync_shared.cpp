@@ -1,5 +1,6 @@
 // Shared-memory segments in the per-user namespace and robust pthread helpers.
 #include "sync_shared.h"
+#include "platform/path.h"
 
 #include "kernel_object.h"
 #include "platform/error.h"
@@ -68,8 +69,18 @@ char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 }  // namespace
 
+// Names are scoped by the runtime directory as well as the user, so two
+// runs with their own QEL_RUNDIR (parallel tests) never share an object.
+std::string RunDirScope() {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : RuntimeDir()) h = (h ^ c) * 16777619u;
+  std::string s(8, '0');
+  for (int i = 7; i >= 0; --i, h >>= 4) s[i] = HexDigit(h);
+  return s;
+}
+
 std::string SharedName(const std::string& prefix, const char* name) {
-  std::string s = "/qel-" + std::to_string(geteuid()) + "-" + prefix;
+  std::string s = "/qel-" + std::to_string(geteuid()) + "-" + RunDirScope() + "-" + prefix;
   std::string_view n = name ? name : "";
   // The session prefixes name the same per-user namespace here.
   for (std::string_view p : {"Global\\", "Local\\"})

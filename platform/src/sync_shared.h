@@ -1,5 +1,5 @@
-// Named objects in POSIX shared memory, in a per-user namespace
-// ("/qel-<uid>-<name>"). A process maps each segment once, however many
+// Named objects in POSIX shared memory, in a namespace per user and runtime
+// directory ("/qel-<uid>-<rundir hash>-<name>"). A process maps each segment once, however many
 // handles name it, and holds a shared flock on it; the last process to close
 // unlinks it, and a segment nobody holds (its users died) counts as absent
 // and is made afresh.
@@ -16,7 +16,7 @@
 
 namespace plat {
 
-// "/qel-<uid>-<prefix><name>" with '/' and unprintable bytes escaped.
+// "/qel-<uid>-<rundir hash>-<prefix><name>" with '/' and unprintable bytes escaped.
 std::string SharedName(const std::string& prefix, const char* name);
 
 class SharedSegment {

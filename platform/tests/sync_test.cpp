@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "../src/sync_shared.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -293,7 +294,7 @@ TEST(NamedObjects, NamesWithSlashesAndPrefixes) {
 // is refused rather than shared.
 TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
   std::string name = UniqueName("squat");
-  std::string shm = "/qel-" + std::to_string(geteuid()) + "-" + name;
+  std::string shm = plat::SharedName("", name.c_str());
   int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(fchmod(fd, 0666), 0);
