@@ -11,6 +11,7 @@
 #include "kx/verify.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "plugin_interface.h"
 #include "settings/settings.h"
 
 namespace {
@@ -145,9 +146,13 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   } catch (const std::bad_alloc&) {
     return 4;
   }
-  for (std::size_t i = 0; i < kx.LibCount(); ++i)
-    log_warning("713 RLL %s missing, wrong version or loaded in wrong order",
-                utf8(kx.LibName(i).c_str()).c_str());
+  for (std::size_t i = 0; i < kx.LibCount(); ++i) {
+    std::string kind;
+    std::u16string version;
+    if (rll_check_library(static_cast<int>(i), &kind, &version) != 0 || version != kx.LibVersion(i))
+      log_warning("713 RLL %s missing, wrong version or loaded in wrong order",
+                  utf8(kx.LibName(i).c_str()).c_str());
+  }
   p->name = name;
   p->path = full;
   *out = p;
