@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/console_builtins.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/start.h"
@@ -88,6 +89,12 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return rll_hangup_task(static_cast<int>(wp));
     case kMsgGetVar: case kMsgGetVarW:
       return get_var(reinterpret_cast<const TaskVarGet*>(wp), msg == kMsgGetVarW);
+    case 0x0100: case 0x0104:   // key down, system key down
+      kb_key_down(static_cast<unsigned>(wp), static_cast<long>(lp));
+      return 0;
+    case 0x0101: case 0x0105:   // key up, system key up
+      kb_key_up(static_cast<unsigned>(wp));
+      return 0;
     default:
       break;
   }

@@ -2,6 +2,7 @@
 // not part of this engine yet have no function and are not run; they slot in
 // here when their modules arrive.
 #include "engine/builtins.h"
+#include "engine/console_builtins.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/runtime.h"
@@ -18,7 +19,7 @@ bool succeeds() { return true; }
 const StartStep kSteps[] = {
     {"VariableOnPymStart", VariableOnPymStart, StartStep::Always},
     {"CommandWindowOnPymStart", CommandWindowOnPymStart, StartStep::Always},
-    {"VidOnPymStart", nullptr, StartStep::Always},
+    {"VidOnPymStart", VidOnPymStart, StartStep::Always},
     {"LogOnPymStart", LogOnPymStart, StartStep::Always},
     {"ProgOnPymStart", ProgOnPymStart, StartStep::Always},
     {"TaskOnPymStart", TaskOnPymStart, StartStep::Always},
@@ -45,9 +46,9 @@ const StartStep kSteps[] = {
     {"BiSemxOnPymStart", BiSemxOnPymStart, StartStep::Always},
     {"BiSerOnPymStart", nullptr, StartStep::Always},
     {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
-    {"BiVidOnPymStart", nullptr, StartStep::Always},
+    {"BiVidOnPymStart", BiVidOnPymStart, StartStep::Always},
     {"BiOrvelOnPymStart", nullptr, StartStep::Always},
-    {"BiKbOnPymStart", nullptr, StartStep::Always},
+    {"BiKbOnPymStart", BiKbOnPymStart, StartStep::Always},
     {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadLate},
     {"SysTrayOnPymStart", nullptr, StartStep::Always},
 };

@@ -63,7 +63,7 @@ TEST(EngineRun, TaskOutputIsAStampedLogLine) {
   RunDir d;
   d.write("app.pym", pym());
   d.compile("hello", kHello);
-  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
   std::vector<std::string> lines = task_lines(d.log());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Hello, world");

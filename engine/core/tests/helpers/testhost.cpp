@@ -1,7 +1,6 @@
 // The stand-alone host plus script builtins the tests need before their
-// modules exist: slot 147 writes its texts as one log line, slot 6 sleeps for
-// the given tenths of a second, and slot 56 makes the process crash (for the
-// crash report).
+// modules exist: slot 6 sleeps for the given tenths of a second, and slot 56
+// makes the process crash (for the crash report).
 #include <csignal>
 #include <string>
 #include <vector>
@@ -15,13 +14,6 @@
 
 namespace {
 
-void write_line() {
-  std::u16string line;
-  for (int i = 0; i < g_call.argc; ++i) line += g_call.args[i];
-  line += u"\n";
-  log_write(line.c_str());
-}
-
 void sleep_tenths() { task_sleep(g_cur_task, static_cast<std::uint32_t>(g_call.ints[0]), nullptr); }
 
 void crash() { std::raise(SIGSEGV); }
@@ -30,7 +22,6 @@ void crash() { std::raise(SIGSEGV); }
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
-  bi_register(147, write_line);
   bi_register(6, sleep_tenths);
   bi_register(56, crash);
   static std::vector<std::u16string> texts;

@@ -1,0 +1,45 @@
+// The console: 25 rows of 80 cells, each a UTF-16 character and a text
+// attribute. It lives in memory whether or not a window shows it; a window
+// paints from it under the same lock.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+constexpr int kConsoleRows = 25, kConsoleCols = 80, kConsoleCells = kConsoleRows * kConsoleCols;
+constexpr int kOutputRows = 24;   // rows the running output and the cursor use
+constexpr std::uint8_t kAttrNormal = 0x07, kAttrError = 0x4F;
+
+struct ConsoleCell {
+  char16_t ch = u' ';
+  std::uint8_t attr = kAttrNormal;
+};
+
+class ConsoleBuffer {
+ public:
+  ConsoleBuffer() = default;
+  // Writes from a cell on without wrapping; false (nothing written) when the
+  // text would pass the last cell.
+  bool put(int row, int col, std::u16string_view text, std::uint8_t attr);
+  void fill(int row, int col, int width, int height, char16_t ch, std::uint8_t attr);
+  // Positive lines scroll up, negative down; the freed rows get spaces.
+  void scroll(int row, int col, int width, int height, int lines, std::uint8_t attr);
+  // Running output: wraps at the width, scrolls rows 0 .. 23, ends with a newline.
+  void write_line(std::u16string_view text, std::uint8_t attr);
+  void clear();
+  ConsoleCell cell(int row, int col) const;
+  std::u16string row_text(int row) const;   // the row's characters, trailing spaces removed
+  std::mutex& lock() { return m_; }
+
+ private:
+  void newline_locked(std::uint8_t attr);
+  void scroll_locked(int row, int col, int width, int height, int lines, std::uint8_t attr);
+  mutable std::mutex m_;
+  std::array<ConsoleCell, kConsoleCells> cells_{};
+  int outRow_ = 0, outCol_ = 0;
+};
+
+// The engine's one console.
+ConsoleBuffer& console();

@@ -1,0 +1,22 @@
+// The console and keyboard modules: start and stop steps, and the entry
+// points the engine window calls for the console's key messages.
+#pragma once
+#include <cstdint>
+
+bool VidOnPymStart();
+bool BiVidOnPymStart();
+void BiVidOnPymStop();
+bool BiKbOnPymStart();
+void BiKbOnPymStop();
+// Slot of a builtin by name, -1 when unknown.
+int builtin_slot(const char* name);
+// Attribute of an attribute-table entry (normal for entries beyond the table).
+std::uint8_t vid_attr_entry(int entry);
+
+// Key messages of the console window (virtual key, key data).
+void kb_key_down(unsigned vk, long keyData);
+void kb_key_up(unsigned vk);
+// A translated key: BIOS code (scan code high, character low), raw scan code,
+// UTF-16 character and shift state; taken by a waiting task or queued.
+void kb_keystroke(std::uint16_t code, std::uint8_t scan, char16_t ch, std::uint8_t shift);
+int kb_queue_size();
