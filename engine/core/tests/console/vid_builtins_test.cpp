@@ -8,6 +8,7 @@
 #include "engine/builtins.h"
 #include "engine/console.h"
 #include "engine/console_builtins.h"
+#include "engine/log.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ TEST_F(VidBuiltins, BoxFillScrollAndClear) {
   EXPECT_EQ(console().row_text(0), u"running");
   call("vid_clear", {});
   for (int r = 0; r < kOutputRows; ++r) EXPECT_EQ(console().row_text(r), u"");
+}
+
+TEST_F(VidBuiltins, PymlogShowsErrorLinesOnTheConsoleAndCountsThem) {
+  int errors = error_count();
+  call("pymlog", {t(u"plain "), t(u"line")});
+  call("pymlog", {t(u"@Lonly "), t(u"log")});
+  EXPECT_EQ(console().row_text(0), u"");   // console output of traces is off
+  call("pymlog", {t(u"@E"), t(u" failed")});
+  EXPECT_EQ(error_count(), errors + 1);
+  EXPECT_EQ(console().row_text(0), u"@E failed");
+  EXPECT_EQ(console().cell(0, 0).attr, kAttrError);
 }
 
 }  // namespace
