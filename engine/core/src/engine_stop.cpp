@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/builtins.h"
+#include "engine/console_builtins.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
@@ -40,6 +41,8 @@ void PymStop() {
   BiTraceOnPymStop();
   TimerOnPymStop();
   runtime_modules_stop();
+  BiKbOnPymStop();
+  BiVidOnPymStop();
   TaskOnPymStop();
   ProgOnPymStop();
   PartParOnPymStop();
