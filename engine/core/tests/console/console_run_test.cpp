@@ -32,10 +32,8 @@ const char* kEditor = R"(program
 endprogram
 )";
 
-void key(HWND w, unsigned vk) {
-  EXPECT_TRUE(PostMessage(w, 0x0100, vk, 0));
-  EXPECT_TRUE(PostMessage(w, 0x0101, vk, 0));
-}
+// Key-down only: the engine may stop as soon as the last key is taken.
+void key(HWND w, unsigned vk) { EXPECT_TRUE(PostMessage(w, 0x0100, vk, 0)); }
 
 TEST(ConsoleRun, KeyMessagesFeedTheFieldEditorAndTheQueue) {
   RunDir d;
