@@ -23,7 +23,7 @@ bool Mapped(const char* file) {
              const_cast<char*>(file)) != 0;
 }
 
-std::string TestLibs() { return std::string(getenv("QEL_BUILD_DIR")) + "/tests/libs"; }
+std::string TestLibs() { return std::string(getenv("QEL_BUILD_DIR")) + "/tests/platform-libs"; }
 
 TEST(ModuleNames, MapToSharedObjects) {
   const std::pair<const char*, const char*> cases[] = {

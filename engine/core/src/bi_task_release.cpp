@@ -31,13 +31,3 @@ void runtime_task_release(TaskContext* t) {
   msg_clear_name(n);
   timer_release_task(n);
 }
-
-void runtime_modules_stop() {
-  BiGrpOnPymStop();
-  BiSemxOnPymStop();
-  BiSemOnPymStop();
-  BiMsgOnPymStop();
-  BiGlbxOnPymStop();
-  BiGlbOnPymStop();
-  BiBufOnPymStop();
-}

@@ -4,10 +4,13 @@
 
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
+#include "engine/serial.h"
 #include "engine/start.h"
+#include "engine/tables.h"
 #include "engine/task.h"
 #include "engine/trace.h"
 #include "partition.h"
@@ -31,6 +34,8 @@ void leave_engine(const std::string& lines) {
 
 }  // namespace
 
+// Every stop step runs whatever the others did, in this fixed order; each
+// tolerates a module that never started.
 void PymStop() {
   if (g_stopped) {
     MessageBox(0, "PymStop called twice", "QEL Fatal Error", 0x50010);
@@ -38,11 +43,20 @@ void PymStop() {
   }
   g_stopped = true;
   rll_unload_all();
+  BiBufOnPymStop();
+  BiDbOnPymStop();
+  BiFilOnPymStop();
+  BiGlbOnPymStop();
+  BiGlbxOnPymStop();
+  BiGrpOnPymStop();
+  BiMsgOnPymStop();
+  BiSemOnPymStop();
+  BiSemxOnPymStop();
+  BiSerOnPymStop();
   BiTraceOnPymStop();
-  TimerOnPymStop();
-  runtime_modules_stop();
-  BiKbOnPymStop();
   BiVidOnPymStop();
+  BiKbOnPymStop();
+  TimerOnPymStop();
   TaskOnPymStop();
   ProgOnPymStop();
   PartParOnPymStop();

@@ -3,10 +3,13 @@
 // here when their modules arrive.
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
+#include "engine/files.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/runtime.h"
+#include "engine/serial.h"
 #include "engine/start.h"
+#include "engine/tables.h"
 #include "engine/task.h"
 #include "engine/trace.h"
 #include "partition.h"
@@ -25,7 +28,7 @@ const StartStep kSteps[] = {
     {"TaskOnPymStart", TaskOnPymStart, StartStep::Always},
     {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadEarly},
     {"FileIoHackOnPymStart", nullptr, StartStep::Always},
-    {"BiFilOnPymStart", nullptr, StartStep::Always},
+    {"BiFilOnPymStart", BiFilOnPymStart, StartStep::Always},
     {"PartParOnPymStart", PartParOnPymStart, StartStep::Always},
     {"AutoScanOnPymStart", succeeds, StartStep::Always},
     {"TimerOnPymStart", TimerOnPymStart, StartStep::Always},
@@ -33,7 +36,7 @@ const StartStep kSteps[] = {
     {"BiScOnPymStart", succeeds, StartStep::Always},
     {"PrParOnPymStart", succeeds, StartStep::Always},
     {"BiBufOnPymStart", BiBufOnPymStart, StartStep::Always},
-    {"BiDbOnPymStart", nullptr, StartStep::Always},
+    {"BiDbOnPymStart", BiDbOnPymStart, StartStep::Always},
     {"BiDcbOnPymStart", nullptr, StartStep::Always},
     {"BiDtiOnPymStart", nullptr, StartStep::Always},
     {"BiGcOnPymStart", nullptr, StartStep::Always},
@@ -44,7 +47,7 @@ const StartStep kSteps[] = {
     {"BiMsgOnPymStart", BiMsgOnPymStart, StartStep::Always},
     {"BiSemOnPymStart", BiSemOnPymStart, StartStep::Always},
     {"BiSemxOnPymStart", BiSemxOnPymStart, StartStep::Always},
-    {"BiSerOnPymStart", nullptr, StartStep::Always},
+    {"BiSerOnPymStart", BiSerOnPymStart, StartStep::Always},
     {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
     {"BiVidOnPymStart", BiVidOnPymStart, StartStep::Always},
     {"BiOrvelOnPymStart", nullptr, StartStep::Always},

@@ -218,7 +218,7 @@ TEST(MonitorWindow, AStopMessageFromAnotherProcessEndsTheEngineWithItsCode) {
 TEST(EngineRun, ACrashWritesTheReportAndLetsTheSystemEndTheProcess) {
   RunDir d;
   d.write("app.pym", "[AutoStart]\nKXProgram1=crash.kx\n");
-  d.compile("crash", "program\n  pymlog(\"before\");\n  freemem();\nendprogram\n");
+  d.compile("crash", "program\n  pymlog(\"before\");\n  sc_offhook(1);\nendprogram\n");
   int rc = d.run(testhost_path(), {"app.pym"});
   EXPECT_EQ(rc, 128 + SIGSEGV);
   std::string report = d.read("EXCEPT.RPT");

@@ -20,7 +20,6 @@ bool BiSemxOnPymStart();
 void BiSemxOnPymStop();
 bool BiGrpOnPymStart();
 void BiGrpOnPymStop();
-void runtime_modules_stop();
 
 constexpr int kScriptBufferBytes = 4096;
 // The 4096 bytes of buffer n, or null when n is not a valid buffer number.
