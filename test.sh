@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 qel_install_deps
+# Let ccache share results between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_TESTS=ON -DQEL_BENCH=OFF
 cmake --build build-test
 cd build-test
