@@ -2,9 +2,11 @@
 // there. Both run in the pair's own work area, so a middle format larger
 // than input and output never overruns the caller's buffer.
 #include "velim/cvtpair.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 #include "velim/cvtmgr.h"
 #include "velim/errors.h"
@@ -53,7 +55,10 @@ bool CCvtPair::IsCompatible(const CDataFormat& from, const CDataFormat& to, bool
 
 const char* CCvtPair::GetName() {
   if (!m_pFirst || !m_pSecond) return "bool_CvtNotOpen";
-  std::snprintf(m_szName, sizeof m_szName, "%s+%s", m_pFirst->GetName(), m_pSecond->GetName());
+  // Chain names are short; a longer one is cut to the buffer.
+  std::string name = std::string(m_pFirst->GetName()) + '+' + m_pSecond->GetName();
+  name.copy(m_szName, sizeof m_szName - 1);
+  m_szName[std::min(name.size(), sizeof m_szName - 1)] = '\0';
   return m_szName;
 }
 
