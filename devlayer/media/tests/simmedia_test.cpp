@@ -5,7 +5,18 @@
 #include <fstream>
 
 #include "mediadev_support.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "platform/debug.h"
 #include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+#include "velim/simphone.h"
+#include "velim/simtrunk.h"
 #include "velim/simmedia.h"
 
 using namespace mediatest;
@@ -85,6 +96,10 @@ class SimMediaTest : public MediaFixture {
  protected:
   void SetUp() override {
     MediaFixture::SetUp();
+    for (TECHTYPE tech : {TECHTYPE_SimMedia, TECHTYPE_SimTrunk}) {
+      ASSERT_TRUE(profile.SetDevInt(tech, 0, REGID_ListenType, LISTENTYPE_Free));
+      ASSERT_TRUE(profile.SetDevInt(tech, 0, REGID_ListenBusType, LISTENBUSTYPE_SC));
+    }
     WritePrivateProfileString("WaveDevice", "Backend", "file", "Velim.INI");
     WritePrivateProfileString("WaveDevice", "OutputFile", Path("out.wav").c_str(), "Velim.INI");
     WritePrivateProfileString("WaveDevice", "InputFile", Path("in.wav").c_str(), "Velim.INI");
@@ -198,6 +213,103 @@ TEST_F(SimMediaTest, TheFirstDigitTimeoutEndsGetDigitsWithWhatCame) {
   Key('7');
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(Taken(), "7");
+}
+
+// The whole simulated telephone: the phonesim program rings, the trunk
+// answers, the media plays, the caller keys "12#" and hangs up.
+class SimPhoneCallTest : public SimMediaTest {
+ protected:
+  void SetUp() override {
+    SimMediaTest::SetUp();
+    if (HasFatalFailure()) return;
+    oldHook = plat::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
+      boxes.push_back(text);
+      return IDOK;
+    });
+    if (!PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) == 0; }, 2000))
+      GTEST_SKIP() << "another simulated phone is running";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    plat::SpawnOptions opt;
+    opt.stdinFd = fds[0];
+    opt.stdoutFd = open(Path("phone.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    phone = plat::Spawn({std::string(std::getenv("QEL_BUILD_DIR")) + "/bin/phonesim"}, opt);
+    close(fds[0]);
+    close(opt.stdoutFd);
+    phoneIn = fds[1];
+    ASSERT_TRUE(phone);
+    ASSERT_TRUE(PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) != 0; }, 5000));
+    trunk = OpenDevice<CSimTrunk>(0);
+    ASSERT_TRUE(trunk);
+    bool pending = false;
+    ASSERT_TRUE(trunk->ListenTo(TECHTYPE_SimMedia, 0, &pending));
+  }
+
+  void TearDown() override {
+    if (trunk && trunk->GetState() != DEVSTATE_Closed && trunk->CloseCommand())
+      PumpUntil([&] { return trunk == nullptr || manager.closed.size() == 1; });
+    if (phoneIn >= 0) close(phoneIn);
+    if (phone) {
+      WaitForSingleObject(phone, 10000);
+      CloseHandle(phone);
+    }
+    if (oldHook) plat::SetMessageBoxHook(oldHook);
+    SimMediaTest::TearDown();
+  }
+
+  void Phone(const std::string& line) {
+    std::string l = line + "\n";
+    ASSERT_EQ(write(phoneIn, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+  }
+
+  std::string PhoneOutput() {
+    std::ifstream in(Path("phone.out"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  bool WaitTrunk(DEVSTATE s) { return PumpUntil([&] { return trunk->GetState() == s; }, 5000); }
+
+  CSimTrunk* trunk = nullptr;
+  HANDLE phone = nullptr;
+  int phoneIn = -1;
+  std::vector<std::string> boxes;
+  plat::MessageBoxHook oldHook;
+};
+
+TEST_F(SimPhoneCallTest, RingAnswerPlayKeysAndHangUp) {
+  Phone("wait app 1");
+  ASSERT_TRUE(trunk->EnableIncomingCalls());
+  Phone("ring 5551234 800");
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_InboundRinging));
+  ASSERT_TRUE(trunk->Accept());
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Connected));
+  Phone("wait line 1");
+
+  const Bytes pcm = Linear16(4000);
+  WriteBytes("greeting.raw", pcm);
+  {
+    StreamRef greeting{File("greeting.raw", kLinear16, false)};
+    ASSERT_TRUE(media->Play(*greeting, "#"));
+    ASSERT_TRUE(WaitIdle());
+  }
+  EXPECT_TRUE(ParseWav(ReadBytes("out.wav")).data == pcm);
+
+  ASSERT_TRUE(media->GetDigits(5, 10, 0, "#"));
+  Phone("digits 12#");
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(Taken(), "12#");
+  // The display followed the pending digits, then showed them taken.
+  EXPECT_TRUE(PumpUntil([&] {
+    return PhoneOutput().find("text 1\ntext 12\ntext <empty>\n") != std::string::npos;
+  }, 5000)) << PhoneOutput();
+
+  Phone("hangup");
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_RemoteDisconnected));
+  Phone("quit");
+  ASSERT_EQ(WaitForSingleObject(phone, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
