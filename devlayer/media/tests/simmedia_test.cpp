@@ -1,6 +1,7 @@
 // The simulated media over the wave file back end: plays land in the output
 // WAV file, recordings come from the input WAV file, keypad digits from the
 // trunk are collected by get-digits.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "platform/window.h"
 #include "velim/simphone.h"
 #include "velim/simtrunk.h"
+#include "../src/wavefile_backend.h"
 #include "velim/simmedia.h"
 
 using namespace mediatest;
@@ -206,6 +208,35 @@ TEST_F(SimMediaTest, ABufferedTerminatorEndsAPlayBeforeAnyAudio) {
   ASSERT_TRUE(media->Play(*lin, "*"));
   ASSERT_TRUE(WaitIdle());
   EXPECT_FALSE(std::ifstream(Path("out.wav")).good());
+}
+
+TEST_F(SimMediaTest, ATerminatorKeyDuringPlayStopsIt) {
+  const Bytes pcm = Linear16(80000);  // ten seconds
+  WriteBytes("long.raw", pcm);
+  StreamRef lin{File("long.raw", kLinear16, false)};
+  ASSERT_TRUE(media->Play(*lin, "#"));
+  Key('5');
+  Key('#');
+  ASSERT_TRUE(WaitIdle());
+  Wav out = ParseWav(ReadBytes("out.wav"));
+  EXPECT_GT(out.data.size(), 0u);
+  EXPECT_LT(out.data.size(), pcm.size());
+  EXPECT_TRUE(std::equal(out.data.begin(), out.data.end(), pcm.begin()));
+  int pending = 0;
+  ASSERT_TRUE(media->GetDigitCount(&pending));
+  EXPECT_EQ(pending, 2);
+}
+
+TEST_F(SimMediaTest, AnotherBackEndFailsTheOpen) {
+  WritePrivateProfileString("WaveDevice", "Backend", "alsa", "Velim.INI");
+  auto* dev = new CSimMedia();
+  EXPECT_FALSE(dev->Open(1, &monitor) && PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 500));
+  EXPECT_NE(dev->GetState(), DEVSTATE_Idle);
+  delete dev;
+  CWaveFileBackend backend;
+  std::string error;
+  EXPECT_FALSE(backend.Configure(&error));
+  EXPECT_EQ(error, "Wave back end \"alsa\" is not supported, [WaveDevice] Backend=file");
 }
 
 TEST_F(SimMediaTest, TheFirstDigitTimeoutEndsGetDigitsWithWhatCame) {
