@@ -37,6 +37,8 @@ bool CSimMedia::DoOpen() {
 }
 
 bool CSimMedia::DoClose() {
+  std::string error;
+  if (m_pBackend) m_pBackend->EndPlay(&error);  // a cut-off play still leaves a valid file
   m_pBackend.reset();
   m_sPending.clear();
   m_sTerm.clear();
