@@ -411,7 +411,8 @@ void run_instruction(TaskContext* t) {
         StopTask(t, u"");
         return;
       }
-      end_call(t, false);
+      // A handler leaves no value: it ran between two instructions.
+      if (do_return(t)) object_event_return(t);
       return;
     case 73: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
     case 74: jump_indirect(t, code); return;

@@ -29,8 +29,10 @@ void object_call(TaskContext* t, unsigned op, const std::uint8_t* p) {
   }
   if (t->state != TaskState::Exec) return;
   if (!pop_items(t, popped)) return;
-  if (put) task_push_str(t, value.c_str());
+  // A failed put gives the failure's name as the assignment's value.
+  if (put) task_push_str(t, ok ? value.c_str() : bi_result());
   else task_push_str(t, ok ? bi_result() : u"");
+  object_do_event(t);
 }
 
 void object_assign(TaskContext* t, unsigned to, unsigned from) {
@@ -46,4 +48,12 @@ void object_wait_event(TaskContext* t) {
   list_unlink(t);
   t->state = TaskState::Wait;
   t->waitingEvent = true;
+}
+
+void object_event_return(TaskContext* t) {
+  if (g_object_hooks.event_return) g_object_hooks.event_return(t);
+}
+
+void object_task_end(TaskContext* t) {
+  if (g_object_hooks.task_end) g_object_hooks.task_end(t);
 }

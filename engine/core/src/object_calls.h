@@ -12,6 +12,8 @@ struct ObjectHooks {
   void (*assign)(TaskContext* t, unsigned to, unsigned from) = nullptr;
   bool (*run_event)(TaskContext* t) = nullptr;        // false when none is queued
   bool (*has_event)(TaskContext* t) = nullptr;
+  void (*event_return)(TaskContext* t) = nullptr;   // after retevt
+  void (*task_end)(TaskContext* t) = nullptr;       // end or restart
 };
 extern ObjectHooks g_object_hooks;
 
@@ -19,3 +21,5 @@ void object_call(TaskContext* t, unsigned op, const std::uint8_t* p);
 void object_assign(TaskContext* t, unsigned to, unsigned from);
 void object_do_event(TaskContext* t);
 void object_wait_event(TaskContext* t);
+void object_event_return(TaskContext* t);
+void object_task_end(TaskContext* t);

@@ -11,6 +11,7 @@
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
+#include "object_calls.h"
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
@@ -180,6 +181,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
 // What builtin modules hold for a task is given back by those modules.
 void task_cleanup(TaskContext* t, bool /*restarting*/, bool /*chaining*/) {
   runtime_task_release(t);
+  object_task_end(t);
   t->waitingEvent = false;
   t->wakeCallback = nullptr;
 }

@@ -1,0 +1,145 @@
+// Programs that declare objects of the sample counter class: members called,
+// properties read and written, events run as calls in the task, failures
+// logged with the member and the result.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "com/classreg.h"
+#include "engine_fixture.h"
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A run directory with the sample class registered and its type information
+// next to the sources.
+struct ObjectRun {
+  RunDir d;
+  ObjectRun() {
+    setenv("QEL_WINDIR", d.win.c_str(), 1);
+    setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+    EXPECT_EQ(com::RegisterServerLibrary(std::getenv("QEL_COM_SAMPLE_LIB")), S_OK);
+    std::ifstream in(std::getenv("QEL_SAMPLE_TINFO"), std::ios::binary);
+    std::ofstream out(d.path("counter.tinfo"), std::ios::binary);
+    out << in.rdbuf();
+  }
+  std::string run(const std::string& source) {
+    d.write("app.pym", "[AutoStart]\nKXProgram1=objs.kx\n[GUI]\nStopIfNoTasks=1\n");
+    d.compile("objs", source);
+    EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
+    return d.log();
+  }
+};
+
+const char* kCounter = R"(dec
+  var r : 60;
+  typelib "counter.tinfo";
+  object c : Counter;
+enddec
+program
+  c.Count = 7;
+  pymlog("count " & c.Count);
+  r = c.Add(5);
+  pymlog("add " & r);
+  r = c.Add(1, 3);
+  pymlog("times " & r);
+  c.Label = "hello";
+  pymlog("label " & c.Label);
+  c.Slot(2) = 9;
+  pymlog("slot " & c.Slot(2));
+  r = c.Fail("boom");
+  pymlog("fail [" & r & "]");
+  pymlog("end");
+endprogram
+
+func c.Changed(old, new)
+  pymlog("changed " & old & "->" & new);
+endfunc
+
+func c.Named(text)
+  pymlog("named " & text);
+endfunc
+)";
+
+}  // namespace
+
+TEST(EngineObjects, MembersPropertiesAndEventsOfTheSampleCounter) {
+  ObjectRun run;
+  std::string log = run.run(kCounter);
+  struct Case {
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {"a property put fires Changed, run in the task", "changed 0->7"},
+      {"a property get", "count 7"},
+      {"a method with an omitted optional argument", "add 12"},
+      {"the event of the method ran", "changed 7->12"},
+      {"a method with every argument", "times 15"},
+      {"a text property and its event", "named hello"},
+      {"a text property read back", "label hello"},
+      {"an indexed property", "slot 9"},
+      {"a failing method gives an empty result", "fail []"},
+      {"the failure is logged with the member and result", "@IM c.[0x06](boom)=DISP_E_EXCEPTION"},
+      {"the program ran to its end", "end"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
+  EXPECT_LT(log.find("changed 0->7"), log.find("count 7"));
+  EXPECT_LT(log.find("changed 7->12"), log.find("add 12"));
+}
+
+namespace {
+
+const char* kErrors = R"(dec
+  var r : 80;
+  typelib "counter.tinfo";
+  object c : Counter;
+enddec
+program
+  r = c.Slot(9) = 1;
+  pymlog("put [" & r & "]");
+  pymlog("error [" & AX_error(0) & "] " & AX_error(0, 1) & " " & AX_error(0, 4));
+  AX_clearerror(0);
+  pymlog("cleared [" & AX_error(0) & "] " & AX_error(0, 1));
+  pymlog("defer " & AX_deferevents(1));
+  c.Count = 3;
+  c.Count = 4;
+  pymlog("queued " & AX_eventcount());
+  AX_clearevents();
+  pymlog("cleared " & AX_eventcount());
+  c.Count = 5;
+  pymlog("defer " & AX_deferevents(0));
+  doevent;
+  pymlog("end");
+endprogram
+
+func c.Changed(old, new)
+  pymlog("changed " & old & "->" & new);
+endfunc
+)";
+
+}  // namespace
+
+TEST(EngineObjects, FailuresLastErrorsAndDeferredEvents) {
+  ObjectRun run;
+  std::string log = run.run(kErrors);
+  struct Case {
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {"a failed put gives the result's name", "put [DISP_E_EXCEPTION]"},
+      {"the put's failure is logged", "@IP c.0x03(9)=1"},
+      {"the exception's source and text", "error [QelTest.Counter: "},
+      {"cleared error fields", "cleared [] 0"},
+      {"events wait while deferred", "queued 2"},
+      {"the queue can be emptied", "cleared 0"},
+      {"a deferred event runs at doevent", "changed 4->5"},
+      {"the program ran to its end", "end"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
+  EXPECT_FALSE(has(log, "changed 0->3")) << log;
+  EXPECT_FALSE(has(log, "changed 3->4")) << log;
+  EXPECT_LT(log.find("changed 4->5"), log.find("end"));
+}
