@@ -143,3 +143,25 @@ TEST(EngineObjects, FailuresLastErrorsAndDeferredEvents) {
   EXPECT_FALSE(has(log, "changed 3->4")) << log;
   EXPECT_LT(log.find("changed 4->5"), log.find("end"));
 }
+
+TEST(EngineObjects, AClassNoLongerRegisteredFailsEveryCall) {
+  ObjectRun run;
+  run.d.write("app.pym", "[AutoStart]\nKXProgram1=objs.kx\n[GUI]\nStopIfNoTasks=1\n");
+  run.d.compile("objs", R"(dec
+  typelib "counter.tinfo";
+  object c : Counter;
+enddec
+program
+  pymlog("get [" & c.Count & "]");
+  pymlog("create [" & AX_create(0) & "]");
+  pymlog("end");
+endprogram
+)");
+  ASSERT_EQ(com::UnregisterServerLibrary(std::getenv("QEL_COM_SAMPLE_LIB")), S_OK);
+  EXPECT_EQ(run.d.run(testhost_path(), {"app.pym"}), 0);
+  std::string log = run.d.log();
+  for (const char* line : {"CoCreateInstance({3E3FB0D1-F7E2-4C7D-80E7-8A360D77A141})=REGDB_E_CLASSNOTREG",
+                           "Failed to create object REGDB_E_CLASSNOTREG", "get []",
+                           "create [REGDB_E_CLASSNOTREG]", "end"})
+    EXPECT_TRUE(has(log, line)) << line << "\n" << log;
+}
