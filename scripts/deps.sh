@@ -4,7 +4,7 @@ QEL_DEB_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
-  sox python3-dbf socat
+  sox python3-dbf socat crudini
 )
 
 qel_install_deps() {
