@@ -142,6 +142,8 @@ bool out_of_memory() { return startup_error("Not enough memory"); }
 bool PymStart() {
   if (g_started) fatal("PymStart called twice", 0x50010);
   g_started = true;
+  announce("VerifyOrvelDllVersion");
+  if (!VerifyOrvelDllVersion()) return false;
   register_core_builtins();
   if (!load_settings()) return false;
   return run_start_steps();

@@ -38,6 +38,12 @@ const PymStartParams* start_params();
 bool running_as_service();
 const std::string& engine_module_path();
 std::string build_banner();
+// The device layer's build text this engine was built with.
+const char* resmgr_build_string();
+// Start check: the loaded device layer is the one of this build; on a
+// mismatch it shows both locations and versions and the start fails.
+bool VerifyOrvelDllVersion();
+bool verify_orvel_version(const char* layerVersion, const char* layerPath);
 int message_box(const std::string& text, unsigned flags);
 
 // Start steps in their fixed order; a step without a function belongs to a
