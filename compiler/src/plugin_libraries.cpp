@@ -6,6 +6,7 @@
 #include <platform/error.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace qelc {
 namespace {
@@ -19,6 +20,12 @@ std::string baseNameOf(const std::string& path) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::size_t dot = base.rfind('.');
   return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
 }
 
 }  // namespace
@@ -54,6 +61,10 @@ void PluginLibraries::load(const std::string& path) {
   if (base.size() > kMaxBaseName)
     fail(format("Error: Invalid RLL name (%s > %d chars)", base.c_str(),
                 static_cast<int>(kMaxBaseName)));
+  // A library named both in the settings and by an `rll` declaration is loaded
+  // once: a second entry would have no plug-in at its position in the engine.
+  for (const Library& lib : libs_)
+    if (sameName(lib.baseName, base)) return;
   if (libs_.size() >= kMaxLibraries)
     fail(format("Error: Too many RLLs (%s), at most %d", path.c_str(),
                 static_cast<int>(kMaxLibraries)));

@@ -72,6 +72,7 @@ TEST(EnginePlugins, ProgramsCallPluginFunctionsByNumberAcrossPlugins) {
       {"RLLExit runs after it", "narrow plug-in RLLExit"},
   };
   for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
+  EXPECT_FALSE(has(log, "713 RLL")) << "the plug-ins match the program's library list\n" << log;
   EXPECT_LT(log.find("narrow plug-in exit"), log.find("narrow plug-in RLLExit"));
   EXPECT_LT(log.find("signal"), log.find("after hangup=1"));
 }
@@ -93,5 +94,29 @@ TEST(EnginePlugins, ALoadFailureStopsTheStart) {
     std::string log = d.log();
     EXPECT_TRUE(has(log, c.text)) << log;
     EXPECT_FALSE(has(log, "ran")) << log;
+  }
+}
+
+TEST(EnginePlugins, APluginListDifferingFromTheProgramsIsWarnedAbout) {
+  const char* program = "dec var r : 20; enddec\nprogram\n  if (r = \"never\") r = na_len(\"a\"); endif\n"
+                        "  pymlog(\"ran\");\nendprogram\n";
+  struct Case {
+    const char* plugins;
+    bool warned;
+  } cases[] = {
+      {"[RLLs]\nRLL1=tplugn.dll\n", false},
+      {"[RLLs]\nRLL1=tplugw.dll\nRLL2=tplugn.dll\n", true},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    RunDir d;
+    d.write("build.pym", pym("[RLLs]\nRLL1=tplugn.dll\n"));
+    d.write("app.pym", pym(c.plugins));
+    d.compile("calls", program, "build.pym");
+    EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0) << c.plugins;
+    std::string log = d.log();
+    EXPECT_TRUE(has(log, "ran")) << log;
+    EXPECT_EQ(has(log, "713 RLL tplugn missing, wrong version or loaded in wrong order"), c.warned)
+        << c.plugins << "\n" << log;
   }
 }
