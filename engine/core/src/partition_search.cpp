@@ -1,17 +1,15 @@
 // Relative file names looked up along the search paths of the settings.
-#include <sys/stat.h>
-
 #include <cctype>
 
 #include "partition.h"
+#include "platform/path.h"
 #include "settings/settings.h"
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+// The file on disk for a name, matched without regard to case as the
+// settings and programs expect; empty when there is none.
+std::string on_disk(const std::string& path) { return plat::ResolvePath(plat::NormalizeSeparators(path)); }
 
 bool is_rooted(const std::string& name) {
   if (name.empty()) return false;
@@ -37,14 +35,16 @@ std::vector<std::string> search_dirs(const std::string& list) {
 
 int search_path_find(const std::string& list, const std::string& name, std::string* found) {
   if (is_rooted(name)) {
-    *found = name;
-    return exists(name) ? 1 : -2;
+    std::string path = on_disk(name);
+    *found = path.empty() ? name : path;
+    return path.empty() ? -2 : 1;
   }
   for (const std::string& dir : search_dirs(list)) {
     std::string candidate = dir + "/" + name;
     if (candidate.size() > 260) return -2;
-    if (exists(candidate)) {
-      *found = candidate;
+    std::string path = on_disk(candidate);
+    if (!path.empty()) {
+      *found = path;
       return 1;
     }
   }

@@ -11,6 +11,7 @@
 #include "kx/verify.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "partition.h"
 #include "plugin_interface.h"
 #include "settings/settings.h"
 
@@ -19,29 +20,6 @@ namespace {
 std::list<std::unique_ptr<LoadedProgram>> g_programs;   // newest first
 
 constexpr std::uint32_t kMaxStringBytes = 0x2000000;
-
-bool starts_anchored(const std::string& p) {
-  return !p.empty() && (p[0] == '.' || p[0] == '/' || p[0] == '\\');
-}
-
-// [SearchPaths] KX: anchored names as given, others in each directory in turn.
-std::string search_program(const std::string& name) {
-  if (starts_anchored(name)) return plat::ResolvePath(name);
-  const std::string setting = setting_string(setting_row::SearchPaths_KX);
-  const std::string dirs = setting.empty() ? std::string(1, '.') : setting;
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(';', at);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(at, end - at);
-    if (!dir.empty()) {
-      std::string found = plat::ResolvePath(plat::JoinPath(plat::NormalizeSeparators(dir), name));
-      if (!found.empty()) return found;
-    }
-    at = end + 1;
-  }
-  return {};
-}
 
 std::string full_path(const std::string& p) {
   char buf[4096];
@@ -107,8 +85,8 @@ unsigned builtin_count() { return kBuiltinCount; }
 int load_program(const std::u16string& path16, LoadedProgram** out) {
   std::string path = utf8(path16.c_str());
   if (plat::Extension(plat::BaseName(plat::NormalizeSeparators(path))).empty()) path += ".kx";
-  std::string found = search_program(path);
-  if (found.empty()) {
+  std::string found;
+  if (search_path_open(setting_row::SearchPaths_KX, path, &found) != 1) {
     log_error("665 Program file not found: \"%s\"", path.c_str());
     return 2;
   }

@@ -115,6 +115,7 @@ TEST(SearchPaths, RelativeNamesAreTriedInEachDirectoryInOrder) {
       {one + ";;" + two, "b.kx", 1, two + "/b.kx"},
       {one + ";" + two, "a.kx", 1, one + "/a.kx"},
       {none + ";" + two, "a.kx", 1, two + "/a.kx"},
+      {one + ";" + two, "B.KX", 1, two + "/b.kx"},
       {one, "c.kx", -2, ""},
       {none, two + "/b.kx", 1, two + "/b.kx"},
       {one, std::string(300, 'n'), -2, ""},
@@ -128,6 +129,33 @@ TEST(SearchPaths, RelativeNamesAreTriedInEachDirectoryInOrder) {
   }
   EXPECT_EQ(search_dirs(""), std::vector<std::string>{"."});
   EXPECT_EQ(search_dirs("a;;b;"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(SearchPaths, ProgramsAreFoundAlongTheKXSearchPath) {
+  RunDir d;
+  std::filesystem::create_directory(d.path("progs"));
+  d.write("build.pym", "");
+  std::filesystem::rename(d.compile("hello", "program pymlog(\"hello ran\"); endprogram\n", "build.pym"),
+                          d.path("progs/hello.kx"));
+  struct Case {
+    std::string program, searchPath;
+    bool found;
+  } cases[] = {
+      {"hello", "absent;;progs", true},
+      {"HELLO.KX", "progs", true},
+      {"hello", "absent", false},
+      {"hello", "", false},
+      {"./progs/hello.kx", "absent", true},
+  };
+  for (const Case& c : cases) {
+    d.write("app.pym", "[AutoStart]\nKXProgram1=" + c.program + "\n[GUI]\nStopIfNoTasks=1\n[SearchPaths]\nKX=" +
+                           c.searchPath + "\n");
+    std::filesystem::remove(d.path("QEL.log"));
+    EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), c.found ? 0 : 1) << c.program << " in " << c.searchPath;
+    std::string log = d.log();
+    EXPECT_EQ(log.find("hello ran") != std::string::npos, c.found) << log;
+    EXPECT_EQ(log.find("665 Program file not found") != std::string::npos, !c.found) << log;
+  }
 }
 
 TEST(HostLock, ThePasswordIsKeptAsASaltedHash) {
