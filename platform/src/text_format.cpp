@@ -154,7 +154,7 @@ private:
         }
     }
 
-    // The spec rebuilt for snprintf, with width and precision as numbers.
+    // The conversion rebuilt for snprintf, with width and precision as numbers.
     static std::string CSpec(const Spec& spec, const char* len, char conv) {
         std::string s = "%" + spec.flags;
         if (spec.width >= 0) s += std::to_string(spec.width);
