@@ -13,20 +13,7 @@
 
 namespace {
 const STATETABLEROW kTrunkTable[] = {
-    {DEVSTATE_Closed, COMMAND_Open, DEVSTATE_Opening},
-    {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Idle},
-    {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Closed},
-    {DEVSTATE_Idle, COMMAND_Close, DEVSTATE_Closing},
-    {DEVSTATE_Closing, COMMAND_NONE, DEVSTATE_Closed},
-    {DEVSTATE_ANY, COMMAND_Reset, DEVSTATE_Resetting},
-    {DEVSTATE_Resetting, COMMAND_NONE, DEVSTATE_Idle},
-    {DEVSTATE_Aborting, COMMAND_NONE, DEVSTATE_Idle},
-    {DEVSTATE_ANY, COMMAND_GoUnavailable, DEVSTATE_GoingUnavailable},
-    {DEVSTATE_GoingUnavailable, COMMAND_NONE, DEVSTATE_Unavailable},
-    {DEVSTATE_Unavailable, COMMAND_Close, DEVSTATE_Closing},
-    {DEVSTATE_Unavailable, COMMAND_GoAvailable, DEVSTATE_GoingAvailable},
-    {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Idle},
-    {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Unavailable},
+    STATETABLE_LIFECYCLE_ROWS
     {DEVSTATE_Idle, COMMAND_Block, DEVSTATE_Blocking},
     {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_Blocked},
     {DEVSTATE_Blocking, COMMAND_NONE, DEVSTATE_InboundRinging},

@@ -10,6 +10,24 @@ struct STATETABLEROW {
   DEVSTATE eTo;
 };
 
+// The rows every resource class's table starts with: open, close, reset,
+// abort's end and the availability changes.
+#define STATETABLE_LIFECYCLE_ROWS                                        \
+  {DEVSTATE_Closed, COMMAND_Open, DEVSTATE_Opening},                     \
+  {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Idle},                       \
+  {DEVSTATE_Opening, COMMAND_NONE, DEVSTATE_Closed},                     \
+  {DEVSTATE_Idle, COMMAND_Close, DEVSTATE_Closing},                      \
+  {DEVSTATE_Closing, COMMAND_NONE, DEVSTATE_Closed},                     \
+  {DEVSTATE_ANY, COMMAND_Reset, DEVSTATE_Resetting},                     \
+  {DEVSTATE_Resetting, COMMAND_NONE, DEVSTATE_Idle},                     \
+  {DEVSTATE_Aborting, COMMAND_NONE, DEVSTATE_Idle},                      \
+  {DEVSTATE_ANY, COMMAND_GoUnavailable, DEVSTATE_GoingUnavailable},      \
+  {DEVSTATE_GoingUnavailable, COMMAND_NONE, DEVSTATE_Unavailable},       \
+  {DEVSTATE_Unavailable, COMMAND_Close, DEVSTATE_Closing},               \
+  {DEVSTATE_Unavailable, COMMAND_GoAvailable, DEVSTATE_GoingAvailable},  \
+  {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Idle},                \
+  {DEVSTATE_GoingAvailable, COMMAND_NONE, DEVSTATE_Unavailable},
+
 // Depth-first search over the COMMAND_NONE rows (alternatives in table
 // order, no state twice on a path) for a way from 'from' to 'to'. On success
 // *length is the number of states from 'from' up to, not including, 'to';
