@@ -5,6 +5,9 @@ QEL_DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   sox python3-dbf socat crudini
+  qt6-base-dev fonts-dejavu-core
+  libasound2-dev
+  tcl8.6 lua5.4
 )
 
 qel_install_deps() {
