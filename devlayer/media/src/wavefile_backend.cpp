@@ -1,9 +1,15 @@
-#include "wavefile_backend.h"
-
+// The wave file back end: a play writes a fresh PCM WAV file, a record reads
+// the input WAV file from its start through the layer's own file stream,
+// converted to the opened format when they differ. Without RealTime=1 the
+// audio moves as fast as its owner takes it.
+#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/ini.h"
+#include "velim/cvtmgr.h"
+#include "velim/dataformat.h"
+#include "velim/streammgr.h"
+#include "wavebackend.h"
 
 namespace {
 
@@ -19,8 +25,6 @@ void Put32(unsigned char* p, uint32_t v) {
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
 }
-uint32_t Get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const unsigned char* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
 std::string Setting(const char* key) {
   char value[1024] = {};
@@ -28,123 +32,142 @@ std::string Setting(const char* key) {
   return value;
 }
 
-void Header(unsigned char* h, const CDataFormat& f, uint32_t dataBytes) {
-  const uint32_t align = static_cast<uint32_t>(f.GetChannelCount() * f.GetBitsPerSample() / 8);
+void Header(unsigned char* h, const WAVEFORMATEX& f, uint32_t dataBytes) {
+  const uint32_t align = f.nChannels * f.wBitsPerSample / 8u;
   std::memcpy(h, "RIFF", 4);
   Put32(h + 4, kHeaderBytes - 8 + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
   Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
-  Put16(h + 22, static_cast<uint32_t>(f.GetChannelCount()));
-  Put32(h + 24, static_cast<uint32_t>(f.GetSamplesPerSecond()));
-  Put32(h + 28, static_cast<uint32_t>(f.GetSamplesPerSecond()) * align);
+  Put16(h + 20, WAVE_FORMAT_PCM);
+  Put16(h + 22, f.nChannels);
+  Put32(h + 24, f.nSamplesPerSec);
+  Put32(h + 28, f.nSamplesPerSec * align);
   Put16(h + 32, align);
-  Put16(h + 34, static_cast<uint32_t>(f.GetBitsPerSample()));
+  Put16(h + 34, f.wBitsPerSample);
   std::memcpy(h + 36, "data", 4);
   Put32(h + 40, dataBytes);
 }
 
+// Linear PCM with 8 or 16 bits, mono or stereo, as a sound card takes it.
+bool Playable(const WAVEFORMATEX& f) {
+  return f.wFormatTag == WAVE_FORMAT_PCM && (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) &&
+         (f.nChannels == 1 || f.nChannels == 2) && f.nSamplesPerSec > 0;
+}
+
+class CWaveFileBackend : public CWaveBackend {
+ public:
+  ~CWaveFileBackend() override {
+    std::string ignored;
+    Close(&ignored);
+  }
+
+  MMRESULT Open(UINT, bool input, const WAVEFORMATEX& format, bool query,
+                std::string* detail) override {
+    if (!Playable(format)) return *detail = "the wave file back end takes 8 or 16-bit PCM only", WAVERR_BADFORMAT;
+    m_uBytesPerSecond = format.nSamplesPerSec * format.nChannels * format.wBitsPerSample / 8u;
+    m_bRealTime = GetPrivateProfileInt(kSection, "RealTime", 0, kIni) != 0;
+    return input ? OpenInput(format, query, detail) : OpenOutput(format, query, detail);
+  }
+
+  long Transfer(char* data, long n, std::string* detail) override {
+    if (m_pOut) {
+      if (std::fwrite(data, 1, static_cast<size_t>(n), m_pOut) != static_cast<size_t>(n))
+        return *detail = "cannot write \"" + m_sPath + "\"", -1;
+      m_uWritten += static_cast<uint32_t>(n);
+      return n;
+    }
+    long total = 0;
+    while (m_pIn && !m_bEnded && total < n) {
+      long got = 0;
+      if (!m_pIn->Read(data + total, n - total, n - total, &got, &m_bEnded))
+        return *detail = "cannot read \"" + m_sPath + "\"", -1;
+      total += got;
+      if (got == 0) m_bEnded = true;
+    }
+    return total;
+  }
+
+  bool InputEnded() const override { return m_bEnded; }
+
+  UINT PaceMs(long moved) const override {
+    if (!m_bRealTime || m_uBytesPerSecond == 0) return 0;
+    return static_cast<UINT>(static_cast<unsigned long long>(moved) * 1000 / m_uBytesPerSecond);
+  }
+
+  bool Close(std::string* detail) override {
+    CStreamMgr::Close(m_pIn);
+    m_pIn = nullptr;
+    if (!m_pOut) return true;
+    unsigned char sizes[4];
+    Put32(sizes, kHeaderBytes - 8 + m_uWritten);
+    bool ok = std::fseek(m_pOut, 4, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, m_pOut) == 4;
+    Put32(sizes, m_uWritten);
+    ok = ok && std::fseek(m_pOut, 40, SEEK_SET) == 0 && std::fwrite(sizes, 1, 4, m_pOut) == 4;
+    ok = std::fclose(m_pOut) == 0 && ok;
+    m_pOut = nullptr;
+    if (!ok) *detail = "cannot finish \"" + m_sPath + "\"";
+    return ok;
+  }
+
+ private:
+  MMRESULT OpenOutput(const WAVEFORMATEX& format, bool query, std::string* detail) {
+    m_sPath = Setting("OutputFile");
+    if (m_sPath.empty()) return *detail = "[WaveDevice] OutputFile= is missing", MMSYSERR_BADDEVICEID;
+    if (query) return MMSYSERR_NOERROR;
+    m_pOut = std::fopen(m_sPath.c_str(), "wb");
+    unsigned char h[kHeaderBytes];
+    Header(h, format, 0);
+    m_uWritten = 0;
+    if (m_pOut && std::fwrite(h, 1, sizeof h, m_pOut) == sizeof h) return MMSYSERR_NOERROR;
+    *detail = "cannot write \"" + m_sPath + "\"";
+    if (m_pOut) std::fclose(m_pOut);
+    m_pOut = nullptr;
+    return MMSYSERR_ERROR;
+  }
+
+  // The input file's audio, through a converter when its format differs.
+  MMRESULT OpenInput(const WAVEFORMATEX& format, bool query, std::string* detail) {
+    m_sPath = Setting("InputFile");
+    if (m_sPath.empty()) return *detail = "[WaveDevice] InputFile= is missing", MMSYSERR_BADDEVICEID;
+    CStream* file = nullptr;
+    CDataFormat have, want;
+    want.SetWaveFormat(format);
+    if (!CStreamMgr::OpenFile(&file, m_sPath.c_str(), FILETYPE_Wave, want, false) || !file->GetFormat(&have)) {
+      CStreamMgr::Close(file);
+      return *detail = "\"" + m_sPath + "\" is not a WAV file that can be read", MMSYSERR_ERROR;
+    }
+    CStream* source = file;
+    if (!(have == want)) source = Converted(*file, have, want);
+    if (source != file) CStreamMgr::Close(file);
+    if (!source) return *detail = "\"" + m_sPath + "\" cannot be converted to the format asked", WAVERR_BADFORMAT;
+    if (query) {
+      CStreamMgr::Close(source);
+      return MMSYSERR_NOERROR;
+    }
+    m_pIn = source;
+    m_bEnded = false;
+    return MMSYSERR_NOERROR;
+  }
+
+  static CStream* Converted(CStream& file, const CDataFormat& from, const CDataFormat& to) {
+    CConverter* converter = nullptr;
+    bool found = false;
+    CStream* out = nullptr;
+    if (CCvtMgr::Open(&converter, from, to, &found) && found)
+      CStreamMgr::OpenReadableConverter(&out, file, *converter);
+    if (converter) CCvtMgr::Close(*converter);
+    return out;
+  }
+
+  std::string m_sPath;
+  FILE* m_pOut = nullptr;
+  uint32_t m_uWritten = 0;
+  CStream* m_pIn = nullptr;
+  bool m_bEnded = false;
+  bool m_bRealTime = false;
+  uint32_t m_uBytesPerSecond = 0;
+};
+
 }  // namespace
 
-CWaveFileBackend::~CWaveFileBackend() { CloseFiles(); }
-
-void CWaveFileBackend::CloseFiles() {
-  if (m_pOut) fclose(m_pOut);
-  if (m_pIn) fclose(m_pIn);
-  m_pOut = m_pIn = nullptr;
-}
-
-bool CWaveFileBackend::Configure(std::string* error) {
-  const std::string backend = Setting("Backend");
-  if (backend != "file") {
-    *error = "Wave back end \"" + backend + "\" is not supported, [WaveDevice] Backend=file";
-    return false;
-  }
-  m_sOutput = Setting("OutputFile");
-  m_sInput = Setting("InputFile");
-  return true;
-}
-
-bool CWaveFileBackend::Accepts(const CDataFormat& f) {
-  return f.GetCoding() == CODING_Linear && (f.GetBitsPerSample() == 8 || f.GetBitsPerSample() == 16) &&
-         (f.GetChannelCount() == 1 || f.GetChannelCount() == 2) && f.GetSamplesPerSecond() > 0;
-}
-
-bool CWaveFileBackend::BeginPlay(const CDataFormat& format, std::string* error) {
-  EndPlay(error);
-  if (m_sOutput.empty()) return *error = "OpenWaveDevice: [WaveDevice] OutputFile= is missing", false;
-  m_pOut = fopen(m_sOutput.c_str(), "wb");
-  if (!m_pOut) return *error = "OpenWaveDevice: cannot write \"" + m_sOutput + "\"", false;
-  unsigned char h[kHeaderBytes];
-  Header(h, format, 0);
-  m_uWritten = 0;
-  if (fwrite(h, 1, sizeof h, m_pOut) == sizeof h) return true;
-  *error = "OpenWaveDevice: cannot write \"" + m_sOutput + "\"";
-  CloseFiles();
-  return false;
-}
-
-bool CWaveFileBackend::Write(const void* data, long bytes, std::string* error) {
-  if (m_pOut && fwrite(data, 1, static_cast<size_t>(bytes), m_pOut) == static_cast<size_t>(bytes)) {
-    m_uWritten += static_cast<uint32_t>(bytes);
-    return true;
-  }
-  *error = "SendOutputBuffer: cannot write \"" + m_sOutput + "\"";
-  return false;
-}
-
-bool CWaveFileBackend::EndPlay(std::string* error) {
-  if (!m_pOut) return true;
-  unsigned char sizes[4];
-  Put32(sizes, kHeaderBytes - 8 + m_uWritten);
-  bool ok = fseek(m_pOut, 4, SEEK_SET) == 0 && fwrite(sizes, 1, 4, m_pOut) == 4;
-  Put32(sizes, m_uWritten);
-  ok = ok && fseek(m_pOut, 40, SEEK_SET) == 0 && fwrite(sizes, 1, 4, m_pOut) == 4;
-  ok = fclose(m_pOut) == 0 && ok;
-  m_pOut = nullptr;
-  if (!ok) *error = "CloseWaveDevice: cannot finish \"" + m_sOutput + "\"";
-  return ok;
-}
-
-bool CWaveFileBackend::BeginRecord(CDataFormat* format, std::string* error) {
-  EndRecord();
-  const std::string bad = "OpenWaveDevice: \"" + m_sInput + "\" is not a PCM WAV file";
-  m_pIn = m_sInput.empty() ? nullptr : fopen(m_sInput.c_str(), "rb");
-  unsigned char riff[12];
-  if (!m_pIn || fread(riff, 1, 12, m_pIn) != 12 || memcmp(riff, "RIFF", 4) || memcmp(riff + 8, "WAVE", 4))
-    return *error = bad, EndRecord(), false;
-  bool haveFormat = false;
-  for (unsigned char chunk[8]; fread(chunk, 1, 8, m_pIn) == 8;) {
-    const uint32_t size = Get32(chunk + 4);
-    if (memcmp(chunk, "data", 4) == 0 && haveFormat) {
-      m_uLeft = size;
-      return true;
-    }
-    if (memcmp(chunk, "fmt ", 4) == 0 && size >= 16 && size < 4096) {
-      std::vector<unsigned char> f(size + (size & 1));
-      if (fread(f.data(), 1, f.size(), m_pIn) != f.size() || Get16(f.data()) != 1) break;
-      format->Set(CODING_Linear, static_cast<long>(Get32(f.data() + 4)),
-                  static_cast<int>(Get16(f.data() + 14)), static_cast<int>(Get16(f.data() + 2)));
-      haveFormat = Accepts(*format);
-      if (!haveFormat) break;
-      continue;
-    }
-    if (fseek(m_pIn, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) break;
-  }
-  *error = bad;
-  EndRecord();
-  return false;
-}
-
-bool CWaveFileBackend::Read(void* data, long wanted, long* got) {
-  const size_t n = m_pIn ? std::min<size_t>(static_cast<size_t>(wanted), m_uLeft) : 0;
-  *got = static_cast<long>(n ? fread(data, 1, n, m_pIn) : 0);
-  m_uLeft -= static_cast<uint32_t>(*got);
-  return *got > 0;
-}
-
-void CWaveFileBackend::EndRecord() {
-  if (m_pIn) fclose(m_pIn);
-  m_pIn = nullptr;
-  m_uLeft = 0;
-}
+std::unique_ptr<CWaveBackend> MakeWaveFileBackend() { return std::make_unique<CWaveFileBackend>(); }

@@ -18,7 +18,6 @@
 #include "platform/window.h"
 #include "velim/simphone.h"
 #include "velim/simtrunk.h"
-#include "../src/wavefile_backend.h"
 #include "velim/simmedia.h"
 
 using namespace mediatest;
@@ -227,16 +226,18 @@ TEST_F(SimMediaTest, ATerminatorKeyDuringPlayStopsIt) {
   EXPECT_EQ(pending, 2);
 }
 
-TEST_F(SimMediaTest, AnotherBackEndFailsTheOpen) {
-  WritePrivateProfileString("WaveDevice", "Backend", "alsa", "Velim.INI");
+TEST_F(SimMediaTest, AnUnknownBackEndFailsTheOpen) {
+  WritePrivateProfileString("WaveDevice", "Backend", "oss", "Velim.INI");
   auto* dev = new CSimMedia();
   EXPECT_FALSE(dev->Open(1, &monitor) && PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 500));
   EXPECT_NE(dev->GetState(), DEVSTATE_Idle);
   delete dev;
-  CWaveFileBackend backend;
-  std::string error;
-  EXPECT_FALSE(backend.Configure(&error));
-  EXPECT_EQ(error, "Wave back end \"alsa\" is not supported, [WaveDevice] Backend=file");
+  WAVEFORMATEX f{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+  EXPECT_EQ(waveOutOpen(nullptr, 0, &f, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NODRIVER);
+  char text[MAXERRORLENGTH];
+  waveOutGetErrorText(MMSYSERR_NODRIVER, text, sizeof text);
+  EXPECT_NE(std::string(text).find("Wave back end \"oss\" is not supported, [WaveDevice] Backend=alsa or file"),
+            std::string::npos) << text;
 }
 
 TEST_F(SimMediaTest, TheFirstDigitTimeoutEndsGetDigitsWithWhatCame) {
