@@ -25,6 +25,8 @@ class CWaveAlsaBackend : public CWaveBackend {
                 std::string* detail) override {
     if (f.wFormatTag != WAVE_FORMAT_PCM || (f.wBitsPerSample != 8 && f.wBitsPerSample != 16))
       return *detail = "the sound card takes 8 or 16-bit PCM only", WAVERR_BADFORMAT;
+    if (id != WAVE_MAPPER && id > static_cast<UINT>(INT32_MAX))
+      return *detail = "no wave device id is configured", MMSYSERR_BADDEVICEID;
     snd_lib_error_set_handler(&Quiet);
     const std::string name = PcmName(id);
     const char* side = input ? "record" : "play";

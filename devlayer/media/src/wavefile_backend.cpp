@@ -114,15 +114,33 @@ class CWaveFileBackend : public CWaveBackend {
     m_sPath = Setting("OutputFile");
     if (m_sPath.empty()) return *detail = "[WaveDevice] OutputFile= is missing", MMSYSERR_BADDEVICEID;
     if (query) return MMSYSERR_NOERROR;
-    m_pOut = std::fopen(m_sPath.c_str(), "wb");
     unsigned char h[kHeaderBytes];
     Header(h, format, 0);
+    if (GetPrivateProfileInt(kSection, "OutputAppend", 0, kIni) && Continue(h)) return MMSYSERR_NOERROR;
+    m_pOut = std::fopen(m_sPath.c_str(), "wb");
     m_uWritten = 0;
     if (m_pOut && std::fwrite(h, 1, sizeof h, m_pOut) == sizeof h) return MMSYSERR_NOERROR;
     *detail = "cannot write \"" + m_sPath + "\"";
     if (m_pOut) std::fclose(m_pOut);
     m_pOut = nullptr;
     return MMSYSERR_ERROR;
+  }
+
+  // Appends to an output file of ours in the same format; false: start afresh.
+  bool Continue(const unsigned char* header) {
+    m_pOut = std::fopen(m_sPath.c_str(), "r+b");
+    unsigned char have[kHeaderBytes];
+    if (m_pOut && std::fread(have, 1, kHeaderBytes, m_pOut) == kHeaderBytes &&
+        std::memcmp(have + 8, header + 8, 32) == 0 && std::fseek(m_pOut, 0, SEEK_END) == 0) {
+      const long end = std::ftell(m_pOut);
+      if (end >= static_cast<long>(kHeaderBytes)) {
+        m_uWritten = static_cast<uint32_t>(end) - kHeaderBytes;
+        return true;
+      }
+    }
+    if (m_pOut) std::fclose(m_pOut);
+    m_pOut = nullptr;
+    return false;
   }
 
   // The input file's audio, through a converter when its format differs.

@@ -8,6 +8,8 @@
 //   Backend=file            what is played goes to a WAV file, recordings
 //                           come from one:
 //   OutputFile=<path>       the WAV file each opening for play writes afresh
+//   OutputAppend=1          each opening for play adds to the output file
+//                           instead, when it holds the same format
 //   InputFile=<path>        the WAV file each opening for record reads from
 //                           its start, converted to the opened format; once
 //                           it has run dry, buffers come back empty
