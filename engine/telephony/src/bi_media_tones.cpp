@@ -1,0 +1,84 @@
+// Tones on the task's media device: a tone named in the profile or one
+// given by frequencies, levels and times (tenths of a second), and the
+// notification of detected tones.
+#include "engine/builtins.h"
+#include "telephony/pymdev.h"
+#include "velim/mediadev.h"
+#include "velim/tonemgr.h"
+#include "bi_media.h"
+
+namespace {
+
+// The tone is made for the one play and given back once the play started.
+RmStep play_tone(CPymDev& elem, bool opened, CTone* tone, int termArg) {
+  if (!opened) return RmStep::Fail;
+  const bool ok = media_of(elem).PlayTone(*tone, rm_term_digits(termArg));
+  CToneMgr::Close(*tone);
+  return rm_step(ok);
+}
+
+int a(int k) { return rm_arg_int(k, 0); }
+
+void bi_play_tone() {
+  rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
+    CTone* tone = nullptr;
+    return play_tone(e, CToneMgr::Open(bi_arg_ansi(0).c_str(), &tone), tone, 2);
+  });
+}
+
+void bi_single_continuous() {
+  rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
+    CTone* tone = nullptr;
+    return play_tone(e, CToneMgr::OpenSingleContinuous(a(0), a(1), a(2), &tone, false), tone, 3);
+  });
+}
+
+void bi_single_cadence() {
+  rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
+    CTone* tone = nullptr;
+    return play_tone(e, CToneMgr::OpenSingleCadence(a(0), a(1), a(2), a(3), a(4), &tone, false),
+                     tone, 5);
+  });
+}
+
+void bi_dual_continuous() {
+  rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
+    CTone* tone = nullptr;
+    return play_tone(e, CToneMgr::OpenDualContinuous(a(0), a(1), a(2), a(3), a(4), &tone, false),
+                     tone, 5);
+  });
+}
+
+void bi_dual_cadence() {
+  rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
+    CTone* tone = nullptr;
+    return play_tone(e, CToneMgr::OpenDualCadence(a(0), a(1), a(2), a(3), a(4), a(5), a(6),
+                                                  &tone, false),
+                     tone, 7);
+  });
+}
+
+// The tone is the first character of the argument.
+RmStep notify(CPymDev& elem, bool enable, bool* pending) {
+  return rm_step(media_of(elem).EnableToneNotify(bi_arg_ansi(0)[0], enable, pending));
+}
+
+void bi_enable_tone() {
+  rm_command_pending(RESTYPE_Media, [](CPymDev& e, CDev&, bool* p) { return notify(e, true, p); });
+}
+
+void bi_disable_tone() {
+  rm_command_pending(RESTYPE_Media, [](CPymDev& e, CDev&, bool* p) { return notify(e, false, p); });
+}
+
+}  // namespace
+
+bool register_media_tones() {
+  return rm_register("MediaPlayTone", bi_play_tone) &&
+         rm_register("MediaPlaySingleContinuousTone", bi_single_continuous) &&
+         rm_register("MediaPlaySingleCadenceTone", bi_single_cadence) &&
+         rm_register("MediaPlayDualContinuousTone", bi_dual_continuous) &&
+         rm_register("MediaPlayDualCadenceTone", bi_dual_cadence) &&
+         rm_register("MediaEnableTone", bi_enable_tone) &&
+         rm_register("MediaDisableTone", bi_disable_tone);
+}

@@ -1,0 +1,63 @@
+// ivr-profile <prompt file> <language file>: writes the device profile of the
+// IVR demo into the Windows directory: the simulated telephone's trunk and
+// media device, the prompt file "digits" and the language "English".
+#include <cstdio>
+
+#include "platform/dynlib.h"
+#include "velim/dataformat.h"
+#include "velim/profile.h"
+#include "velim/profileentry.h"
+#include "velim/regid.h"
+#include "velim/scanmgr.h"
+#include "velim/simscanners.h"
+
+namespace {
+
+class QuietMonitor : public CScanMonitor {
+ public:
+  void OnScanStart() override {}
+  void OnTechScanStart(TECHTYPE) override {}
+  void OnTechScanEnd(TECHTYPE, int) override {}
+  void OnTechSkipped(TECHTYPE) override {}
+  void OnScanEnd() override {}
+};
+
+bool AddPromptFile(const char* id, const char* path) {
+  CProfile p;
+  return p.Cd(REGID_IPFs, ProfileNumber(0)) && p.SetStr(REGID_IPFName, id) &&
+         p.SetStr(REGID_IPFFile, path) && p.SetInt(REGID_AudioFormatCoding, CODING_Linear) &&
+         p.SetInt(REGID_AudioFormatSamplesPerSecond, 8000) &&
+         p.SetInt(REGID_AudioFormatBitsPerSample, 16) &&
+         p.SetInt(REGID_AudioFormatChannelCount, 1) && p.CdRoot() && p.SetInt(REGID_IPFCount, 1);
+}
+
+bool AddLanguage(const char* name, const char* path) {
+  CProfile p;
+  return p.Cd(REGID_Languages, ProfileNumber(0)) && p.SetStr(REGID_LanguageName, name) &&
+         p.SetStr(REGID_LanguageFile, path) && p.CdRoot() && p.SetInt(REGID_LanguageCount, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: ivr-profile <prompt file> <language file>\n");
+    return 2;
+  }
+  // The device layer reports through its client, the engine library.
+  if (!LoadLibrary("engine.dll")) {
+    std::fprintf(stderr, "ivr-profile: cannot load the engine library\n");
+    return 1;
+  }
+  QuietMonitor monitor;
+  CSimTrunkScanner trunk;
+  CSimMediaScanner media;
+  CTechProfile profile;
+  if (!CScanMgr::RegisterScanner(trunk, monitor) || !CScanMgr::RegisterScanner(media, monitor) ||
+      !CScanMgr::Scan(profile, monitor) || !AddPromptFile("digits", argv[1]) ||
+      !AddLanguage("English", argv[2]) || !profile.Save()) {
+    std::fprintf(stderr, "ivr-profile: the profile could not be written\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs the IVR demo: run.sh <build dir> [output folder]
+# Builds nothing. Compiles ivr.ks, starts the simulated telephone (phonesim)
+# and the engine in a fresh Windows and runtime directory, places five calls
+# and prints a transcript per call. The played and recorded audio stays in
+# the output folder (default: examples/ivr/out).
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:?usage: run.sh <build dir> [output folder]}" && pwd)"
+out="${2:-$here/out}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+rm -f "$out"/*.wav "$out"/QEL.log
+
+for tool in compiler engine phonesim ivr-profile; do
+  [ -x "$build/bin/$tool" ] || { echo "run.sh: $build/bin/$tool is missing; build first" >&2; exit 1; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/qel-ivr.XXXXXX")"
+phone_pid=""
+cleanup() {
+  if [ -n "$phone_pid" ]; then kill "$phone_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export QEL_WINDIR="$work/win" QEL_RUNDIR="$work/run"
+export QEL_LIBPATH="$build/lib/qel${QEL_LIBPATH:+:$QEL_LIBPATH}"
+mkdir -p "$QEL_WINDIR" "$work/app" "$work/audio"
+mkdir -m 0700 "$QEL_RUNDIR"
+
+python3 "$here/make_audio.py" "$work/audio"
+cat > "$QEL_WINDIR/Velim.INI" <<EOF
+[Profile]
+Path=Profile
+[WaveDevice]
+Backend=file
+OutputFile=$work/played.wav
+InputFile=$work/audio/caller.wav
+EOF
+"$build/bin/ivr-profile" "$work/audio/digits.ipf" "$here/digits.lang"
+
+cat > "$work/app/ivr.pym" <<EOF
+[AutoStart]
+KXProgram1=ivr.kx
+[GUI]
+StopIfNoTasks=1
+[Trace]
+Builtins=1
+EOF
+cp "$here/ivr.ks" "$work/app/"
+(cd "$work/app" && "$build/bin/compiler" ivr.ks ivr.pym >"$work/compile.txt" 2>&1) ||
+  { cat "$work/compile.txt" >&2; exit 1; }
+
+# Five callers: number, dialled number, name, keys.
+calls=(
+  "5551001 800 Ada 12#"
+  "5551002 800 Bob 4711#"
+  "5551003 801 Cy 9#"
+  "5551004 801 Dee 305#"
+  "5551005 802 Eve #"
+)
+script=("wait trunk" "sleep 1500")
+for c in "${calls[@]}"; do
+  read -r ani dnis name keys <<<"$c"
+  script+=("ring $ani $dnis $name" "wait line 1" "sleep 200" "digits $keys" "wait line 0" "sleep 300")
+done
+script+=("quit")
+
+"$build/bin/phonesim" "${script[@]}" </dev/null >"$work/phone.txt" 2>&1 &
+phone_pid=$!
+sleep 0.5
+
+export IVR_CALLS=${#calls[@]} IVR_AUDIO="$work/audio" IVR_OUT="$out" IVR_PLAYED="$work/played.wav"
+engine_rc=0
+(cd "$work/app" && timeout 180 "$build/bin/engine" ivr.pym >"$work/engine.txt" 2>&1) || engine_rc=$?
+phone_rc=0
+wait "$phone_pid" || phone_rc=$?
+phone_pid=""
+cp "$work/app/QEL.log" "$out/QEL.log" 2>/dev/null || true
+
+python3 "$here/transcript.py" "$out/QEL.log" "$out"
+if [ "$engine_rc" -ne 0 ] || [ "$phone_rc" -ne 0 ]; then
+  echo "run.sh: engine exit $engine_rc, phonesim exit $phone_rc" >&2
+  cat "$work/engine.txt" "$work/phone.txt" >&2
+  exit 1
+fi
