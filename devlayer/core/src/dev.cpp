@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "velim/devmonitor.h"
+#include "velim/multicast.h"
 #include "velim/routerinfo.h"
 
 CDev::CDev() = default;
@@ -24,6 +25,8 @@ CDev::~CDev() {
   delete m_pAutoOpenMonitor;
   m_pAutoOpenMonitor = nullptr;
   m_bOpen = false;
+  // A broadcast must never reach a deleted subscriber.
+  CMulticastMgr::Unsubscribe(this);
 }
 
 bool CDev::GetTechIndex(int* index) const {

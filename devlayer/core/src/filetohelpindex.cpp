@@ -226,7 +226,9 @@ const char* const kFrom251000[] = {"MulticastEvent",
                                    "SharedDeviceMgr",
                                    "SharedGlobalCallDevice",
                                    "SharedVoiceDevice",
-                                   "Cvt4ADPCMTo16Lin"};
+                                   "Cvt4ADPCMTo16Lin",
+                                   // The recogniser's partner monitor reports under its own name.
+                                   "VrDevMonitor"};
 
 const BaseRun kRuns[] = {
     {1000, kFrom1000},     {55000, kFrom55000},   {110000, kFrom110000}, {157000, kFrom157000},

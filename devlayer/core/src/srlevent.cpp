@@ -7,6 +7,7 @@
 #include <new>
 
 #include "srlbinding.h"
+#include "velim/eventtext.h"
 #include "velim/ovglobal.h"
 
 namespace {
@@ -153,8 +154,9 @@ bool CSrlEvent::Describe(char* text, int size, int* needed) const {
   *needed = kDescribeSize;
   if (size <= 0) return true;
   const char* name = SrlDeviceName(Device);
-  char line[kDescribeSize * 2];
-  std::snprintf(line, sizeof line, "Event %.127s[%d] %d type 0x%x len %d", name ? name : "?", Device, Type,
-                static_cast<unsigned>(Type), Length);
+  char event[kDescribeSize];
+  GetEventText(Device, Type, Length > 0 ? Data : nullptr, event, sizeof event);
+  char line[kDescribeSize * 3];
+  std::snprintf(line, sizeof line, "Event %.127s[%d] %d %s", name ? name : "?", Device, Type, event);
   return OvCopyString(line, text, size, needed);
 }

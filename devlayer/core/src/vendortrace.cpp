@@ -26,6 +26,8 @@ int SetLogOnEntry(int on) { return SetFlag(LOG_ONENTRY, on); }
 int SetLogStructs(int on) { return SetFlag(LOG_STRUCTS, on); }
 int SetLogEvents(int on) { return SetFlag(LOG_EVENTS, on); }
 int SetLogNone() { return g_flags.exchange(0); }
+int GetDialogicAPILog() { return g_flags.load(); }
+int SetDialogicAPILog(int word) { return g_flags.exchange(word); }
 
 LOGWRITEF SetLogWritef(LOGWRITEF writer) {
   g_writer = writer;

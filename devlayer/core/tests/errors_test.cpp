@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"tpthelper", 0, 249000}, NumberCase{"MulticastEvent", 0, 251000},
                       NumberCase{"profilestore.cpp", 3, 292003},
                       NumberCase{"Cvt4ADPCMTo16Lin", 0, 303000},
+                      NumberCase{"vrdevmonitor", 1, 304001},
                       // Repeated keys: the first row wins.
                       NumberCase{"r4mstrunkgs", 1, 102001}, NumberCase{"swvr", 1, 189001},
                       // Outside the table: exactly 1000, the code not added.

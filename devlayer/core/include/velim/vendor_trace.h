@@ -17,6 +17,9 @@ int SetLogStructs(int on);
 int SetLogEvents(int on);
 // Clears every flag; returns the previous word.
 int SetLogNone();
+// The whole flag word; the setter replaces it and returns the previous word.
+int GetDialogicAPILog();
+int SetDialogicAPILog(int word);
 // Installs the writer of trace lines; returns the writer it was given.
 LOGWRITEF SetLogWritef(LOGWRITEF writer);
 // Installs the writer of vendor error lines; returns the previous one.

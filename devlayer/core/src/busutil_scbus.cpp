@@ -1,0 +1,86 @@
+// SC-bus access of the fax driver, local or through the remote request.
+#include "gfaxbinding.h"
+#include "velim/busutil.h"
+
+namespace {
+
+ScBusMode s_mode = ScBusMode::NotEntered;
+
+// A missing library function counts as a refusal.
+int Local(int (*fn)()) { return fn ? fn() : -1; }
+
+bool Remote(int dev, int request, int value = 0, int* answer = nullptr) {
+  auto fn = GfaxBus().remoteRequest;
+  int result = 0;
+  if (!fn || fn(0, dev, request, value, value, nullptr, 0, &result) != 0) return false;
+  if (answer) *answer = result;
+  return true;
+}
+
+}  // namespace
+
+ScBusMode ScBusGetMode() { return s_mode; }
+
+int ScBusEnter() {
+  if (s_mode != ScBusMode::NotEntered) return -1;
+  if (Local(GfaxBus().scenter) == 0) {
+    s_mode = ScBusMode::Local;
+    return 0;
+  }
+  if (!Remote(0, GFDSCENTER)) return -1;
+  s_mode = ScBusMode::Remote;
+  return 0;
+}
+
+int ScBusGetXmitSlot(int dev, SC_TSINFO* slots) {
+  switch (s_mode) {
+    case ScBusMode::Local:
+      return GfaxBus().getxmitslot ? GfaxBus().getxmitslot(dev, slots) : -1;
+    case ScBusMode::Remote: {
+      int slot = 0;
+      bool ok = Remote(dev, GFDGETTIMESLOT, 0, &slot);
+      slots->sc_tsarrayp[0] = ok ? slot : 0;
+      return ok ? 0 : -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+int ScBusListen(int dev, SC_TSINFO* slots) {
+  switch (s_mode) {
+    case ScBusMode::Local:
+      return GfaxBus().listen ? GfaxBus().listen(dev, slots) : -1;
+    case ScBusMode::Remote:
+      return Remote(dev, GFDLISTEN, slots->sc_tsarrayp[0]) ? 0 : -1;
+    default:
+      return -1;
+  }
+}
+
+int ScBusUnlisten(int dev) {
+  switch (s_mode) {
+    case ScBusMode::Local:
+      return GfaxBus().unlisten ? GfaxBus().unlisten(dev) : -1;
+    case ScBusMode::Remote:
+      return Remote(dev, GFDUNLISTEN) ? 0 : -1;
+    default:
+      return -1;
+  }
+}
+
+int ScBusExit() {
+  switch (s_mode) {
+    case ScBusMode::Local: {
+      int result = Local(GfaxBus().scexit);
+      if (result == 0) s_mode = ScBusMode::NotEntered;
+      return result;
+    }
+    case ScBusMode::Remote:
+      if (!Remote(0, GFDSCEXIT)) return -1;
+      s_mode = ScBusMode::NotEntered;
+      return 0;
+    default:
+      return -1;
+  }
+}
