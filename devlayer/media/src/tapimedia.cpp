@@ -1,0 +1,7 @@
+#include "velim/tapimedia.h"
+
+#include "velim/devfactory.h"
+
+namespace {
+DevClassRegistration<CTapiMedia> reg;
+}  // namespace
