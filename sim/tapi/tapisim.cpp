@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -34,7 +35,7 @@ struct Msg {
   uint32_t device, message;
   uintptr_t instance, p1, p2, p3;
   HCALL onlyWhileAllocated;  // dropped at delivery when this call is gone
-  HCALL* writeHandle;        // the make-call handle, written before the reply
+  HCALL* writeHandle;        // the make-call handle (p3), written before the reply
 };
 
 struct App {
@@ -78,10 +79,15 @@ Line DefaultLine(int i) {
   return l;
 }
 
-// One line until a scenario says otherwise.
+// QEL_SIMTAPI_LINES lines (default 1) until a scenario says otherwise.
 Sim& S() {
   static Sim sim;
-  static const bool once = (sim.lines.push_back(DefaultLine(0)), true);
+  static const bool once = [] {
+    const char* env = std::getenv("QEL_SIMTAPI_LINES");
+    const int count = env ? std::clamp(std::atoi(env), 0, 64) : 1;
+    for (int i = 0; i < count; ++i) sim.lines.push_back(DefaultLine(i));
+    return true;
+  }();
   (void)once;
   return sim;
 }

@@ -1,6 +1,7 @@
 // CTapiTrunk: line messages on the owner thread - replies, call states and
 // keypad digits.
-#include <iterator>
+#include <algorithm>
+#include <initializer_list>
 
 #include "tapibinding.h"
 #include "velim/devlink.h"

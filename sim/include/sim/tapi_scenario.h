@@ -1,6 +1,8 @@
 // In-process control of the simulated line library (libtapi32.so) for tests
 // and the demo: the lines it offers, calls from and to them, digits and
-// hang-ups, and a record of the calls the application made.
+// hang-ups, and a record of the calls the application made. The library
+// starts with QEL_SIMTAPI_LINES lines (default 1, at most 64) as
+// simtapi_set_lines makes them.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +32,6 @@ void simtapi_set_dial_result(int line, uint32_t callState);
 HCALL simtapi_last_call(int line);
 // Function calls so far, one "name(args)=result" per line.
 const char* simtapi_calls();
-// Back to one line, nothing recorded, no application.
+// Back to one line, no open lines or calls, nothing recorded.
 void simtapi_reset();
 }
