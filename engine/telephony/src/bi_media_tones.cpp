@@ -10,8 +10,12 @@
 namespace {
 
 // The tone is made for the one play and given back once the play started.
-RmStep play_tone(CPymDev& elem, bool opened, CTone* tone, int termArg) {
-  if (!opened) return RmStep::Fail;
+// 'open' makes it (false: no such tone).
+using ToneOpen = bool (*)(CTone** tone);
+
+RmStep play_tone(CPymDev& elem, ToneOpen open, int termArg) {
+  CTone* tone = nullptr;
+  if (!open(&tone)) return RmStep::Fail;
   const bool ok = media_of(elem).PlayTone(*tone, rm_term_digits(termArg));
   CToneMgr::Close(*tone);
   return rm_step(ok);
@@ -21,40 +25,39 @@ int a(int k) { return rm_arg_int(k, 0); }
 
 void bi_play_tone() {
   rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
-    CTone* tone = nullptr;
-    return play_tone(e, CToneMgr::Open(bi_arg_ansi(0).c_str(), &tone), tone, 2);
+    return play_tone(e, [](CTone** t) { return CToneMgr::Open(bi_arg_ansi(0).c_str(), t); }, 2);
   });
 }
 
 void bi_single_continuous() {
   rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
-    CTone* tone = nullptr;
-    return play_tone(e, CToneMgr::OpenSingleContinuous(a(0), a(1), a(2), &tone, false), tone, 3);
+    return play_tone(e, [](CTone** t) {
+      return CToneMgr::OpenSingleContinuous(a(0), a(1), a(2), t, false);
+    }, 3);
   });
 }
 
 void bi_single_cadence() {
   rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
-    CTone* tone = nullptr;
-    return play_tone(e, CToneMgr::OpenSingleCadence(a(0), a(1), a(2), a(3), a(4), &tone, false),
-                     tone, 5);
+    return play_tone(e, [](CTone** t) {
+      return CToneMgr::OpenSingleCadence(a(0), a(1), a(2), a(3), a(4), t, false);
+    }, 5);
   });
 }
 
 void bi_dual_continuous() {
   rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
-    CTone* tone = nullptr;
-    return play_tone(e, CToneMgr::OpenDualContinuous(a(0), a(1), a(2), a(3), a(4), &tone, false),
-                     tone, 5);
+    return play_tone(e, [](CTone** t) {
+      return CToneMgr::OpenDualContinuous(a(0), a(1), a(2), a(3), a(4), t, false);
+    }, 5);
   });
 }
 
 void bi_dual_cadence() {
   rm_command(RESTYPE_Media, [](CPymDev& e, CDev&) {
-    CTone* tone = nullptr;
-    return play_tone(e, CToneMgr::OpenDualCadence(a(0), a(1), a(2), a(3), a(4), a(5), a(6),
-                                                  &tone, false),
-                     tone, 7);
+    return play_tone(e, [](CTone** t) {
+      return CToneMgr::OpenDualCadence(a(0), a(1), a(2), a(3), a(4), a(5), a(6), t, false);
+    }, 7);
   });
 }
 
