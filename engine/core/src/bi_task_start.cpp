@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
+#include "telephony/pymdevmonitor.h"
 
 namespace {
 
@@ -174,6 +175,8 @@ void bi_task_hangup() {
     bi_error("364 Task not active");
     return bi_ret_int(-1);
   }
+  abort_task_devs(n);
+  cancel_dev_wait(n);
   if (t == g_cur_task) {
     task_push_str(t, u"");
     JumpToOnsignal(t);

@@ -15,6 +15,7 @@
 #include "engine/trace.h"
 #include "partition.h"
 #include "plugin_interface.h"
+#include "telephony/rm_engine.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -43,6 +44,7 @@ void PymStop() {
   }
   g_stopped = true;
   rll_unload_all();
+  BiOrvelOnPymStop();
   BiBufOnPymStop();
   BiDbOnPymStop();
   BiFilOnPymStop();

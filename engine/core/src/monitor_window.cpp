@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/start.h"
+#include "telephony/rm_engine.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
@@ -85,6 +86,10 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgSetVar: case kMsgSetVarW:
       return set_var(reinterpret_cast<const TaskVarSet*>(wp), msg == kMsgSetVarW);
+    case kMsgResetDevice:
+      return reset_device(static_cast<RESTYPE>(wp), static_cast<int>(lp));
+    case kMsgCloseDevice:
+      return OnCmdCloseDevice(static_cast<RESTYPE>(wp), static_cast<int>(lp));
     case kMsgHangupTask:
       return rll_hangup_task(static_cast<int>(wp));
     case kMsgGetVar: case kMsgGetVarW:

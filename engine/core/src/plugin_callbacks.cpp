@@ -15,6 +15,7 @@
 #include "plugin_exports.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "telephony/pymdevmonitor.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ int rll_hangup_task(int n) {
   TaskContext* t = task_by_number(n);
   if (!t || t->state == TaskState::Stop || t->state == TaskState::None) return -1;
   if (t->flags & kTaskInOnsignal) return 0;
+  abort_task_devs(n);
+  cancel_dev_wait(n);
   t->flags |= kTaskHangupPending;
   TaskNotifyRecord rec{kNotifyHangup, n, {}};
   std::u16string name = prog_stamp_name(t->program);

@@ -14,6 +14,7 @@
 #include "engine/trace.h"
 #include "partition.h"
 #include "plugin_interface.h"
+#include "telephony/rm_engine.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ const StartStep kSteps[] = {
     {"BiSerOnPymStart", BiSerOnPymStart, StartStep::Always},
     {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
     {"BiVidOnPymStart", BiVidOnPymStart, StartStep::Always},
-    {"BiOrvelOnPymStart", nullptr, StartStep::Always},
+    {"BiOrvelOnPymStart", BiOrvelOnPymStart, StartStep::Always},
     {"BiKbOnPymStart", BiKbOnPymStart, StartStep::Always},
     {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadLate},
     {"SysTrayOnPymStart", nullptr, StartStep::Always},

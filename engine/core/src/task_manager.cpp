@@ -12,6 +12,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "object_calls.h"
+#include "telephony/rm_engine.h"
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
@@ -179,7 +180,9 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
 }
 
 // What builtin modules hold for a task is given back by those modules.
-void task_cleanup(TaskContext* t, bool /*restarting*/, bool /*chaining*/) {
+void task_cleanup(TaskContext* t, bool /*restarting*/, bool chaining) {
+  // A chaining task keeps its devices.
+  if (!chaining) rm_task_end(t->number);
   runtime_task_release(t);
   object_task_end(t);
   t->waitingEvent = false;

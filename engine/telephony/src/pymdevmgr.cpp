@@ -1,0 +1,314 @@
+// CPymDevMgr: the element vector (one element per resource of the system)
+// and the operations that open, find, give back and hand over devices.
+#include "telephony/pymdevmgr.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/builtins.h"
+#include "engine/task.h"
+#include "telephony/pymdev.h"
+#include "telephony/pymtask.h"
+#include "velim/dev.h"
+#include "velim/devmgr.h"
+#include "velim/enum_names.h"
+#include "velim/errors.h"
+
+namespace {
+
+constexpr int kMaxResTypes = 20;
+
+std::vector<CPymDev>* g_devs = nullptr;
+std::vector<std::unique_ptr<CPymDevMonitor>> g_retired;
+bool g_failed = false;
+
+bool mgr_error(int code, const char* fmt, int value = 0) {
+  return ErrStore("OvPymDevMgr", __LINE__), Err_(code, fmt, value);
+}
+
+bool count_all(int* total) {
+  int typeCount = 0;
+  RESTYPE types[kMaxResTypes + 32] = {};
+  if (!CDevMgr::GetResTypeCount(&typeCount)) return false;
+  if (typeCount > kMaxResTypes) return mgr_error(3, "CPymDevMgr::InitializePymDevs(): ResTypes[] is too small %d.", kMaxResTypes);
+  if (!CDevMgr::GetResTypes(types)) return false;
+  *total = 0;
+  for (int n = 0; n < typeCount; ++n) {
+    int count = 0;
+    if (!CPymDevMgr::GetDevCount(types[n], &count)) return false;
+    *total += count;
+  }
+  return true;
+}
+
+bool InitializePymDevs() {
+  int total = 0;
+  if (!count_all(&total)) return false;
+  g_devs = new (std::nothrow) std::vector<CPymDev>;
+  if (!g_devs) return mgr_error(2, "CPymDevMgr::InitializePymDevs(): STL new m_pPymDevs <vector> failed");
+  try {
+    std::vector<CPymDev> filled(static_cast<std::size_t>(total));
+    g_devs->swap(filled);
+  } catch (const std::bad_alloc&) {
+    delete g_devs;
+    g_devs = nullptr;
+    return mgr_error(4, "CPymDevMgr::InitializePymDevs(): STL reserve m_pPymDevs(%d) failed", total + 1);
+  }
+  return true;
+}
+
+// Opening failed after the element was taken: nothing of it stays. The
+// element's monitor leaves with it (a closing device still calls it).
+bool undo_open(CPymDev* elem, CDev* dev) {
+  elem->Clear();
+  if (dev) CDevMgr::Close(*dev);
+  return false;
+}
+
+}  // namespace
+
+bool CPymDevMgr::Initialize() {
+  if (g_devs) return true;
+  if (g_failed)
+    return mgr_error(1, "CPymDevMgr::Initialize(): Resource Manager startup failed, cannot use Resource Manager.");
+  if (InitializePymDevs()) return true;
+  g_failed = true;
+  return false;
+}
+
+bool CPymDevMgr::GetDevCount(RESTYPE type, int* count) {
+  if (CDevMgr::GetResDevCount(type, count)) return true;
+  return ErrStore("OvPymDevMgr", __LINE__),
+         Err_(5, "CPymDevMgr::GetDevCount(): CDevMgr::GetResDevCount(%s)", res_type_name(type));
+}
+
+CPymDev* CPymDevMgr::Elem(int n) {
+  if (!g_devs || n < 0 || n >= static_cast<int>(g_devs->size())) return nullptr;
+  return &(*g_devs)[static_cast<std::size_t>(n)];
+}
+
+int CPymDevMgr::ElemCount() { return g_devs ? static_cast<int>(g_devs->size()) : 0; }
+
+CPymDev* CPymDevMgr::FindUsed(RESTYPE type, int index) {
+  for (int n = 0; CPymDev* e = Elem(n); ++n)
+    if (e->IsUsed() && e->HasDev() && e->GetResType() == type && e->GetResIndex() == index) return e;
+  return nullptr;
+}
+
+void CPymDevMgr::RetireMonitor(std::unique_ptr<CPymDevMonitor> monitor) {
+  monitor->SetElem(nullptr);
+  g_retired.push_back(std::move(monitor));
+}
+
+void CPymDevMgr::FreeRetiredMonitors() { g_retired.clear(); }
+
+bool CPymDevMgr::IsPymDevInList(RESTYPE type, int index) {
+  if (!Initialize()) return false;
+  for (int n = 0; CPymDev* e = Elem(n); ++n)
+    if (e->HasDev() && e->GetResType() == type && e->GetResIndex() == index) return true;
+  return false;
+}
+
+bool CPymDevMgr::GetPymDev(RESTYPE type, int index, CPymDev** elem) {
+  if (!Initialize()) return false;
+  *elem = FindUsed(type, index);
+  if (*elem) return true;
+  const char* name = res_type_name(type);
+  return log_errorf("CPymDevMgr::GetPymDev(): Resource %s:%d is not opened. You must call %sUse() or any "
+                    "%sXxxx() function first.", name, index, name, name), false;
+}
+
+bool CPymDevMgr::AddDev(RESTYPE type, int index, CPymDev** elem) {
+  if (!Initialize() || !check_res_index(type, index)) return false;
+  for (int n = 0; CPymDev* e = Elem(n); ++n)
+    if (!e->IsUsed()) {
+      e->Clear();
+      e->MarkUsed();
+      *elem = e;
+      return true;
+    }
+  return log_errorf("No more %s resources are available. No more CPymDev objects in m_pPymDevs.",
+                    res_type_name(type)), false;
+}
+
+bool CPymDevMgr::RemovePymDev(RESTYPE type, int index) {
+  CPymDev* elem = FindUsed(type, index);
+  if (!elem)
+    return log_errorf("CPymDevMgr::RemovePymDev(): Stored PYM handle for %s:%d is null.", res_type_name(type),
+                      index), false;
+  elem->MarkFree();
+  return true;
+}
+
+bool CPymDevMgr::UnUsePymDev(RESTYPE type, int index, int task) {
+  if (!Initialize()) return false;
+  const char* name = res_type_name(type);
+  CPymDev* elem = FindUsed(type, index);
+  if (!elem)
+    return log_errorf("CPymDevMgr::UnUsePymDev(): Resource %s:%d is not opened. You must call %sUse() or any "
+                      "%sXxxx() function first.", name, index, name, name), false;
+  if (elem->Owner() != task)
+    return log_errorf("CPymDevMgr::UnUsePymDev(): Resource %s:%d is not owned by this task.  A task must own "
+                      "a resource to UnUse it.", name, index), false;
+  if (elem->IsCurrent() && !task_clear_current(task, type)) return false;
+  return task_remove_dev(task, type, index) && hand_dev_to_waiter(type, index);
+}
+
+bool check_res_index(RESTYPE type, int index) {
+  int count = 0;
+  if (!CPymDevMgr::GetDevCount(type, &count)) return false;
+  if (index >= 0 && index <= count - 1) return true;
+  return log_errorf("%d is not a valid %s resource index", index, res_type_name(type)), false;
+}
+
+bool is_dev_open(RESTYPE type, int index) {
+  return CPymDevMgr::Initialize() && CPymDevMgr::FindUsed(type, index) != nullptr;
+}
+
+bool is_dev_owner(int task, RESTYPE type, int index) {
+  CPymDev* elem = CPymDevMgr::Initialize() ? CPymDevMgr::FindUsed(type, index) : nullptr;
+  return elem && elem->Owner() == task;
+}
+
+// A used device of the type that no task has as its current device.
+static bool is_candidate(const CPymDev& e, RESTYPE type) {
+  return e.IsUsed() && e.HasDev() && e.GetResType() == type && !e.IsCurrent();
+}
+
+bool find_free_dev(RESTYPE type, int* index, bool* found, TECHTYPE tech) {
+  *found = false;
+  if (!CPymDevMgr::Initialize()) return false;
+  for (int n = 0; CPymDev* e = CPymDevMgr::Elem(n); ++n) {
+    if (!is_candidate(*e, type)) continue;
+    if (tech != TECHTYPE_Undefined) {
+      TECHTYPE t = TECHTYPE_Undefined;
+      int techIndex = 0;
+      if (!CDevMgr::ResToTech(type, e->GetResIndex(), &t, &techIndex)) return false;
+      if (t != tech) continue;
+    }
+    *index = e->GetResIndex();
+    *found = true;
+    return true;
+  }
+  return true;
+}
+
+bool find_compatible_dev(RESTYPE type, CPymDev* trunk, int* index, bool* found) {
+  *found = false;
+  if (!CPymDevMgr::Initialize() || !trunk->HasDev()) return false;
+  for (int n = 0; CPymDev* e = CPymDevMgr::Elem(n); ++n) {
+    if (!is_candidate(*e, type)) continue;
+    bool compatible = false;
+    if (!OvIsCompatible(*trunk->Dev(), *e->Dev(), &compatible)) return false;
+    if (!compatible) continue;
+    *index = e->GetResIndex();
+    *found = true;
+    return true;
+  }
+  return true;
+}
+
+bool open_dev_range(RESTYPE type, int first, int last, int* index) {
+  CPymDev* elem = nullptr;
+  CPymDevMonitor* monitor = nullptr;
+  if (!CPymDevMgr::AddDev(type, first, &elem)) return false;
+  if (!elem->GetMonitor(&monitor)) return undo_open(elem, nullptr);
+  CDev* dev = nullptr;
+  bool noneFree = false;
+  if (!CDevMgr::Open(DEVOPENPARAMS{20, type, first, last, monitor}, &dev, &noneFree))
+    return undo_open(elem, nullptr);
+  if (noneFree || !dev) {
+    log_errorf("No %s resources are available in the range %d - %d.", res_type_name(type), first, last);
+    return undo_open(elem, nullptr);
+  }
+  if (!attach_dev(dev, elem, monitor)) return false;
+  *index = dev->GetResIndex();
+  return true;
+}
+
+bool open_compatible_dev(RESTYPE type, CPymDev* trunk, bool report) {
+  CPymDev* elem = nullptr;
+  CPymDevMonitor* monitor = nullptr;
+  if (!trunk->HasDev() || !CPymDevMgr::AddDev(type, 0, &elem)) return false;
+  if (!elem->GetMonitor(&monitor)) return undo_open(elem, nullptr);
+  CDev* dev = nullptr;
+  bool noneFree = false;
+  if (!OvOpenCompatible(DEVOPENPARAMS{20, type, 0, 0, monitor}, &dev, &noneFree, *trunk->Dev()))
+    return undo_open(elem, nullptr);
+  if (noneFree || !dev) {
+    if (report) log_errorf("No more %s resources.", res_type_name(type));
+    return undo_open(elem, nullptr);
+  }
+  return attach_dev(dev, elem, monitor);
+}
+
+bool attach_dev(CDev* dev, CPymDev* elem, CPymDevMonitor* monitor) {
+  const int task = g_cur_task_nr;
+  if (!elem->SetDev(dev)) return undo_open(elem, dev);
+  if (!monitor->SetDev(*dev)) return undo_open(elem, dev);
+  const RESTYPE type = dev->GetResType();
+  const int index = dev->GetResIndex();
+  if (!task_add_dev(task, type, index)) return undo_open(elem, dev);
+  if (!task_set_current_dev(task, type, index)) {
+    task_remove_dev(task, type, index);
+    return undo_open(elem, dev);
+  }
+  return true;
+}
+
+bool close_dev_elem(int task, RESTYPE type, int index) {
+  CPymDev* elem = nullptr;
+  if (!CPymDevMgr::Initialize() || !check_res_index(type, index) || !CPymDevMgr::GetPymDev(type, index, &elem))
+    return false;
+  if (!elem->HasDev()) return true;
+  if (elem->IsCurrent() && !task_clear_current(task, type)) return false;
+  if (!task_remove_dev(task, type, index)) return false;
+  elem->Clear();
+  return true;
+}
+
+bool queue_dev_waiter(RESTYPE type, int index) {
+  CPymDev* elem = nullptr;
+  CPymTask* rec = nullptr;
+  TaskContext* t = g_cur_task;
+  if (!t || !CPymDevMgr::GetPymDev(type, index, &elem) || !get_pym_task(t->number, &rec)) return false;
+  rec->SetNextWaiter(-1);
+  if (!elem->HasWaiter()) {
+    elem->SetWaiter(t->number);
+  } else {
+    int last = -1;
+    elem->GetWaiter(&last);
+    CPymTask* lastRec = nullptr;
+    while (get_pym_task(last, &lastRec) && lastRec->GetNextWaiter() >= 0) last = lastRec->GetNextWaiter();
+    if (!lastRec) return false;
+    lastRec->SetNextWaiter(t->number);
+  }
+  list_unlink(t);
+  t->state = TaskState::Wait;
+  return true;
+}
+
+// Takes the head off the device's queue; -1 when the queue is empty.
+static int pop_waiter(CPymDev& elem) {
+  int head = -1;
+  CPymTask* rec = nullptr;
+  if (!elem.GetWaiter(&head) || head < 0 || !get_pym_task(head, &rec)) return -1;
+  if (rec->GetNextWaiter() >= 0) elem.SetWaiter(rec->GetNextWaiter());
+  else elem.ClearWaiter();
+  rec->SetNextWaiter(-1);
+  return head;
+}
+
+bool hand_dev_to_waiter(RESTYPE type, int index) {
+  CPymDev* elem = CPymDevMgr::FindUsed(type, index);
+  if (!elem) return true;
+  for (int head; (head = pop_waiter(*elem)) >= 0;) {
+    // A task that ended or was sent on while it waited is passed over.
+    TaskContext* t = task_by_number(head);
+    if (!t || t->state != TaskState::Wait) continue;
+    if (!task_add_dev(head, type, index) || !task_set_current_dev(head, type, index)) return false;
+    ResumeTask(t, u"1");
+    return true;
+  }
+  return true;
+}

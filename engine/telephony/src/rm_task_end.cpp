@@ -1,0 +1,41 @@
+// What the resource manager does when a task ends or is hung up.
+#include "engine/builtins.h"
+#include "engine/task.h"
+#include "telephony/pymdev.h"
+#include "telephony/pymdevmgr.h"
+#include "telephony/pymtask.h"
+#include "telephony/rm_engine.h"
+
+// The most-recently-used list stays: the next task in the slot starts with
+// the devices its predecessor used last.
+void rm_task_end(int task) {
+  CPymTask* rec = nullptr;
+  if (!CPymDevMgr::Initialize() || !get_pym_task(task, &rec)) return;
+  rec->UnUseAllDevs();
+  rec->SetTask(-1);
+  rec->EnableAutoRoute();
+}
+
+// A task suspended on one of its devices keeps waiting for that device's
+// completion (which an abort brings) and goes to its handler then; any
+// other wait or sleep is cancelled at once.
+void deliver_hangup(int task) {
+  TaskContext* t = task_by_number(task);
+  if (!t || t->state == TaskState::Stop) return;
+  CPymTask* rec = nullptr;
+  if ((t->flags & kTaskHangupDeferred) || t->state == TaskState::WaitR4Event) {
+    t->flags |= kTaskHangupPending;
+    return;
+  }
+  if (t->state == TaskState::Exec) return JumpToOnsignal(t);
+  bool onDevice = false;
+  if (get_pym_task(task, &rec))
+    for (int n = 0; n < kPymTaskSlots && !onDevice; ++n)
+      if (CPymDev* e = rec->SlotType(n) ? CPymDevMgr::FindUsed(rec->SlotType(n), rec->SlotIndex(n)) : nullptr)
+        onDevice = e->IsBusy();
+  t->flags |= kTaskHangupPending;
+  if (onDevice) return;
+  list_unlink(t);
+  t->wakeCallback = nullptr;
+  ResumeTask(t, u"");
+}
