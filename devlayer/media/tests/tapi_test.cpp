@@ -2,6 +2,7 @@
 // an answered call with play and keyed digits, placed calls, aborts, the
 // reply table, call information and event texts.
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "mediadev_support.h"
@@ -9,6 +10,7 @@
 #include "platform/ini.h"
 #include "sim/tapi_scenario.h"
 #include "../../core/tests/sim_libs.h"
+#include "velim/devmgr.h"
 #include "velim/profile.h"
 #include "velim/tapievent.h"
 #include "velim/tapimedia.h"
@@ -39,24 +41,29 @@ void Bind(HMODULE lib, const char* name, F& fn) {
   ASSERT_NE(fn, nullptr) << name;
 }
 
+// The scenario functions of the simulated line library, found first on the path.
+void BindScenario() {
+  velimtest::UseSimLibsFirst();
+  HMODULE lib = LoadLibrary("TAPI32.DLL");
+  ASSERT_NE(lib, nullptr);
+  Bind(lib, "simtapi_set_lines", sim.setLines);
+  Bind(lib, "simtapi_set_line", sim.setLine);
+  Bind(lib, "simtapi_offer", sim.offer);
+  Bind(lib, "simtapi_hangup", sim.hangup);
+  Bind(lib, "simtapi_digits", sim.digits);
+  Bind(lib, "simtapi_set_dial_result", sim.setDialResult);
+  Bind(lib, "simtapi_last_call", sim.lastCall);
+  Bind(lib, "simtapi_calls", sim.calls);
+  Bind(lib, "simtapi_reset", sim.reset);
+}
+
 const CDataFormat kLinear8(CODING_Linear, 8000, 8, 1);
 
 class Tapi : public MediaFixture {
  protected:
   static void SetUpTestSuite() {
     MediaFixture::SetUpTestSuite();
-    velimtest::UseSimLibsFirst();
-    HMODULE lib = LoadLibrary("TAPI32.DLL");
-    ASSERT_NE(lib, nullptr);
-    Bind(lib, "simtapi_set_lines", sim.setLines);
-    Bind(lib, "simtapi_set_line", sim.setLine);
-    Bind(lib, "simtapi_offer", sim.offer);
-    Bind(lib, "simtapi_hangup", sim.hangup);
-    Bind(lib, "simtapi_digits", sim.digits);
-    Bind(lib, "simtapi_set_dial_result", sim.setDialResult);
-    Bind(lib, "simtapi_last_call", sim.lastCall);
-    Bind(lib, "simtapi_calls", sim.calls);
-    Bind(lib, "simtapi_reset", sim.reset);
+    BindScenario();
   }
 
   void SetUp() override {
@@ -336,6 +343,113 @@ TEST_F(Tapi, UnsupportedCommands) {
   Answered();
   EXPECT_FALSE(trunk->Hold());
   ExpectError("TapiTrunk", 27, "Hold not implemented");
+}
+
+class QuietScan : public CScanMonitor {
+ public:
+  void OnScanStart() override {}
+  void OnTechScanStart(TECHTYPE) override {}
+  void OnTechScanEnd(TECHTYPE tech, int count) override { counts[tech] = count; }
+  void OnTechSkipped(TECHTYPE) override {}
+  void OnScanEnd() override {}
+  std::map<TECHTYPE, int> counts;
+};
+
+// The whole path: the scanners write the profile, the device manager opens
+// the line's trunk and media by resource, and a call is answered.
+class TapiManager : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    probe = velimtest::InstallTestClient();
+    BindScenario();
+  }
+  void SetUp() override {
+    ASSERT_NE(probe, nullptr);
+    ASSERT_NE(sim.reset, nullptr);
+    CDevMgr::ShutdownHACK();
+    windir = velimtest::UsePrivateDirs("tapimgr");
+    velimtest::WriteFile(windir + "/Velim.INI",
+                         "[VelimClients]\nvelimclient_full.dll\n[Profile]\nPath=Profile\n[WaveDevice]\n"
+                         "Backend=file\nOutputFile=" + windir + "/out.wav\nInputFile=" + windir + "/in.wav\n");
+    DestroyProfileStore();
+    ResetRouterGroups();
+    CScanMgr::Reset();
+    sim.reset();
+  }
+  void TearDown() override {
+    for (CDev* dev : {trunk, media})
+      if (dev) CDevMgr::Close(*dev);
+    PumpUntil([] { return false; }, 100);
+    CDevMgr::ShutdownHACK();
+    CScanMgr::Reset();
+    ResetRouterGroups();
+    DestroyProfileStore();
+  }
+
+  CDev* OpenFirst(RESTYPE res) {
+    CDev* dev = nullptr;
+    bool noneFree = true;
+    EXPECT_TRUE(CDevMgr::Open(DEVOPENPARAMS{20, res, 0, 3, &client}, &dev, &noneFree)) << probe->lastText;
+    EXPECT_FALSE(noneFree);
+    if (dev) {
+      EXPECT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 3000));
+    }
+    return dev;
+  }
+
+  static inline ClientProbe* probe = nullptr;
+  std::string windir;
+  devtest::RecordingMonitor client;
+  CDev* trunk = nullptr;
+  CDev* media = nullptr;
+};
+
+TEST_F(TapiManager, ScannedLineAnswersACall) {
+  sim.setLines(2);
+  sim.setLine(0, "", "", LINEMEDIAMODE_INTERACTIVEVOICE, SIMTAPI_NOWAVE);  // a trunk without audio comes first
+  QuietScan monitor;
+  CTapiTrunkScanner trunks;
+  CTapiMediaScanner medias;
+  CTechProfile scanned;
+  ASSERT_TRUE(CScanMgr::RegisterScanner(trunks, monitor));
+  ASSERT_TRUE(CScanMgr::RegisterScanner(medias, monitor));
+  ASSERT_TRUE(CScanMgr::Scan(scanned, monitor)) << probe->lastText;
+  ASSERT_TRUE(scanned.Save());
+  EXPECT_EQ(monitor.counts[TECHTYPE_TapiTrunk], 2);
+  EXPECT_EQ(monitor.counts[TECHTYPE_TapiMedia], 1);
+
+  media = OpenFirst(RESTYPE_Media);
+  ASSERT_NE(media, nullptr);
+  ASSERT_NE(dynamic_cast<CTapiMedia*>(media), nullptr);
+  DEVOPENPARAMS second{20, RESTYPE_Trunk, 1, 1, &client};
+  bool noneFree = true;
+  CDev* dev = nullptr;
+  ASSERT_TRUE(CDevMgr::Open(second, &dev, &noneFree)) << probe->lastText;
+  trunk = dev;
+  auto* line = dynamic_cast<CTapiTrunk*>(trunk);
+  ASSERT_NE(line, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return line->GetState() == DEVSTATE_Idle; }, 3000));
+  bool pending = false;
+  ASSERT_TRUE(line->ListenTo(TECHTYPE_TapiMedia, 0, &pending)) << probe->lastText;
+  ASSERT_TRUE(line->EnableIncomingCalls());
+
+  HCALL call = sim.offer(1, "5551234", "", "800");
+  ASSERT_NE(call, 0u);
+  ASSERT_TRUE(PumpUntil([&] { return line->GetState() == DEVSTATE_InboundRinging; }, 3000));
+  ASSERT_TRUE(line->Accept());
+  ASSERT_TRUE(PumpUntil([&] { return line->GetState() == DEVSTATE_Connected; }, 3000));
+  auto* wave = static_cast<CTapiMedia*>(media);
+  ASSERT_TRUE(wave->GetDigits(2, 10, 0, ""));
+  ASSERT_TRUE(sim.digits(call, "42"));
+  ASSERT_TRUE(PumpUntil([&] { return wave->GetState() == DEVSTATE_Idle; }, 3000));
+  char digits[8] = {};
+  int length = 0;
+  ASSERT_TRUE(wave->GetDigitBuffer(digits, sizeof digits, &length));
+  EXPECT_STREQ(digits, "42");
+  ASSERT_TRUE(sim.hangup(call));
+  ASSERT_TRUE(PumpUntil([&] { return line->GetState() == DEVSTATE_RemoteDisconnected; }, 3000));
+  ASSERT_TRUE(line->Disconnect());
+  ASSERT_TRUE(PumpUntil([&] { return line->GetState() == DEVSTATE_Idle; }, 3000));
 }
 
 TEST(TapiEvent, DescribesEachMessage) {
