@@ -272,7 +272,8 @@ void ResumeTask(TaskContext* t, const char16_t* result) {
     StopTask(t, u"!");
     return;
   }
-  if (t->flags & kTaskHangupPending) {
+  // A deferred hang-up stays pending until the last deferral is cleared.
+  if ((t->flags & kTaskHangupPending) && !(t->flags & kTaskHangupDeferred)) {
     if (trace_builtins_on()) log_printf("ResumeTask(pid=%d): HangupEvent\n", t->number);
     t->flags &= static_cast<std::uint8_t>(~kTaskHangupPending);
     JumpToOnsignal(t);
