@@ -9,6 +9,8 @@ ScBusMode s_mode = ScBusMode::NotEntered;
 // A missing library function counts as a refusal.
 int Local(int (*fn)()) { return fn ? fn() : -1; }
 
+bool HasSlot(const SC_TSINFO* slots) { return slots && slots->sc_numts >= 1 && slots->sc_tsarrayp; }
+
 bool Remote(int dev, int request, int value = 0, int* answer = nullptr) {
   auto fn = GfaxBus().remoteRequest;
   int result = 0;
@@ -37,6 +39,7 @@ int ScBusGetXmitSlot(int dev, SC_TSINFO* slots) {
     case ScBusMode::Local:
       return GfaxBus().getxmitslot ? GfaxBus().getxmitslot(dev, slots) : -1;
     case ScBusMode::Remote: {
+      if (!HasSlot(slots)) return -1;
       int slot = 0;
       bool ok = Remote(dev, GFDGETTIMESLOT, 0, &slot);
       slots->sc_tsarrayp[0] = ok ? slot : 0;
@@ -52,7 +55,7 @@ int ScBusListen(int dev, SC_TSINFO* slots) {
     case ScBusMode::Local:
       return GfaxBus().listen ? GfaxBus().listen(dev, slots) : -1;
     case ScBusMode::Remote:
-      return Remote(dev, GFDLISTEN, slots->sc_tsarrayp[0]) ? 0 : -1;
+      return HasSlot(slots) && Remote(dev, GFDLISTEN, slots->sc_tsarrayp[0]) ? 0 : -1;
     default:
       return -1;
   }

@@ -105,6 +105,9 @@ TEST_F(Bus, RemoteRequestWhenTheLocalLibraryRefuses) {
   slot = -1;
   EXPECT_EQ(ScBusGetXmitSlot(6, &info), -1) << "no slot for device 6";
   EXPECT_EQ(slot, 0) << "a failed remote query leaves 0";
+  SC_TSINFO noArray{0, nullptr};
+  EXPECT_EQ(ScBusGetXmitSlot(5, &noArray), -1) << "a record without a slot is refused";
+  EXPECT_EQ(ScBusListen(5, &noArray), -1);
   ASSERT_EQ(ScBusExit(), 0);
   EXPECT_EQ(ScBusGetMode(), ScBusMode::NotEntered);
   std::string calls = sim.calls();
