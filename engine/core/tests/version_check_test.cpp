@@ -48,9 +48,11 @@ TEST_F(VersionCheck, AnyDifferenceFailsWithOneBoxNamingBothSides) {
     ASSERT_EQ(boxes_.size(), 1u) << other;
     EXPECT_EQ(boxes_[0].caption, "Mismatched Versions of QEL and Velim Resource Manager");
     EXPECT_EQ(boxes_[0].type, MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
-    EXPECT_NE(boxes_[0].text.find(own), std::string::npos) << boxes_[0].text;
-    EXPECT_NE(boxes_[0].text.find("/opt/layer/libvelim.so\nis " + other), std::string::npos)
+    EXPECT_NE(boxes_[0].text.find("\n\nQEL version = " + own + "\n"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("\nVelim Resource Manager location = /opt/layer/libvelim.so\n"),
+              std::string::npos)
         << boxes_[0].text;
+    EXPECT_TRUE(boxes_[0].text.ends_with("\nVelim Resource Manager version = " + other)) << boxes_[0].text;
   }
 }
 
