@@ -10,7 +10,8 @@
 //   sender's local id on a process-wide line; a receive on any simulated fax
 //   device takes the oldest queued fax (waiting for one), writes its bytes
 //   and reports the sender's id as the remote id. A TIFF document counts its
-//   pages; a text or raw document counts one page.
+//   pages; a text or raw document counts one page. Every document is carried
+//   whole, its bytes one after the other, whatever pages it exposes.
 // Text-to-speech (slot NuTTS): speaks through its media partner (the profile's
 //   proxy server); each character becomes 100 ms of a tone of its own at
 //   8 kHz, 16-bit linear, so the played length follows the text.

@@ -1,0 +1,17 @@
+# Conference, fax, text-to-speech and recognition builtins, run from QEL
+# scripts by the engine host with the simulated devices (sim_scripts/).
+add_executable(sim_engine_host ${CMAKE_CURRENT_LIST_DIR}/sim_host.cpp)
+target_include_directories(sim_engine_host PRIVATE ${CMAKE_SOURCE_DIR}/engine/core/include)
+target_link_libraries(sim_engine_host PRIVATE velim platform)
+set_target_properties(sim_engine_host PROPERTIES OUTPUT_NAME sim-engine
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_dependencies(sim_engine_host engine compiler)
+
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+foreach(family conf fax tts vr)
+  add_test(NAME ${family}_sim_scripts
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sim_script_runner.py
+            ${CMAKE_CURRENT_LIST_DIR}/sim_scripts ${family}_)
+  set_tests_properties(${family}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
+    ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endforeach()
