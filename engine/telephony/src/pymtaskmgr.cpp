@@ -49,6 +49,8 @@ bool CPymTaskMgr::Initialize() {
   return true;
 }
 
+bool CPymTaskMgr::IsStarted() { return g_tasks != nullptr; }
+
 bool get_pym_task(int task, CPymTask** rec) {
   if (!CPymTaskMgr::Initialize()) return false;
   if (task < 0 || task >= static_cast<int>(g_tasks->size()))

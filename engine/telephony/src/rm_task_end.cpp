@@ -10,7 +10,16 @@
 // the devices its predecessor used last.
 void rm_task_end(int task) {
   CPymTask* rec = nullptr;
-  if (!CPymDevMgr::Initialize() || !get_pym_task(task, &rec)) return;
+  // Nothing to give back while no task has used the binding.
+  if (!CPymTaskMgr::IsStarted() || !get_pym_task(task, &rec)) return;
+  // Waits of the ended task are over: a device still busy for it must not
+  // stay busy for the next owner.
+  for (int n = 0; n < kPymTaskSlots; ++n)
+    if (CPymDev* e = rec->SlotType(n) ? CPymDevMgr::FindUsed(rec->SlotType(n), rec->SlotIndex(n)) : nullptr) {
+      e->ClearBusyFlag();
+      e->SetAsyncCall(false);
+      e->SetAsyncWait(false);
+    }
   rec->UnUseAllDevs();
   rec->SetTask(-1);
   rec->EnableAutoRoute();

@@ -86,6 +86,7 @@ class CPymTask {
 class CPymTaskMgr {
  public:
   static bool Initialize();
+  static bool IsStarted();
   // Wake-up action of a device time-out.
   static void TaskSleepCallBack(int task);
 };
