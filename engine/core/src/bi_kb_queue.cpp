@@ -6,9 +6,12 @@
 
 #include "bi_args.h"
 #include "engine/console_builtins.h"
+#include "engine/host_ui.h"
 #include "engine/keyboard.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
+#include "engine/start.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -128,6 +131,23 @@ void kb_edit() {
   wait_for_key(kEdit);
 }
 
+bool stop_question_key(const KeyEntry& k) {
+  if (!stop_question_pending()) return false;
+  if (k.ch == u'y' || k.ch == u'Y') engine_exit(0, "Ctrl+Break");
+  if (k.ch != u'n' && k.ch != u'N') return false;
+  set_stop_question(false);
+  const HostUiHooks* h = host_ui();
+  if (h && h->cancel_stop_question) h->cancel_stop_question();
+  return true;
+}
+
+bool ctrl_break_key(const KeyEntry& k) {
+  if (k.code != kKeyBreak || !setting_bool(setting_row::PymBox_EnableCtrlBreak)) return false;
+  const HostUiHooks* h = host_ui();
+  if (h && h->ask_close) h->ask_close();
+  return true;
+}
+
 void release_task(int taskNr) {
   if (g_wait.task == taskNr) g_wait = Wait{};
 }
@@ -136,6 +156,7 @@ void release_task(int taskNr) {
 
 void kb_keystroke(std::uint16_t code, std::uint8_t scan, char16_t ch, std::uint8_t shift) {
   KeyEntry k{code == 0x4603 ? kKeyBreak : code, scan, ch, shift};
+  if (stop_question_key(k) || ctrl_break_key(k)) return;
   if (g_wait.task >= 0) {
     if (g_wait.kind != kEdit) return end_wait(key_text(k, g_wait.kind, g_wait.task));
     if (g_editor.key(k.code)) end_wait(g_editor.result());

@@ -7,6 +7,7 @@
 #include "bi_args.h"
 #include "engine/console.h"
 #include "engine/console_builtins.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "settings/settings.h"
 
@@ -167,5 +168,5 @@ void BiVidOnPymStop() { g_vid.clear(); }
 
 bool VidOnPymStart() {
   console().clear();
-  return true;
+  return host_ui_start();
 }

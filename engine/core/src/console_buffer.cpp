@@ -1,6 +1,8 @@
 // The console cell buffer.
 #include "engine/console.h"
 
+#include <utility>
+
 namespace {
 
 bool inside(int row, int col) { return row >= 0 && row < kConsoleRows && col >= 0 && col < kConsoleCols; }
@@ -17,6 +19,7 @@ bool ConsoleBuffer::put(int row, int col, std::u16string_view text, std::uint8_t
   std::size_t at = static_cast<std::size_t>(row * kConsoleCols + col);
   if (at + text.size() > cells_.size()) return false;
   std::lock_guard<std::mutex> g(m_);
+  mark_rows(row, static_cast<int>((at + text.size() + kConsoleCols - 1) / kConsoleCols) - row);
   for (char16_t c : text) cells_[at++] = ConsoleCell{c, attr};
   return true;
 }
@@ -25,6 +28,7 @@ void ConsoleBuffer::fill(int row, int col, int width, int height, char16_t ch, s
   if (!inside(row, col) || width <= 0 || height <= 0 || row + height > kConsoleRows || col + width > kConsoleCols)
     return;
   std::lock_guard<std::mutex> g(m_);
+  mark_rows(row, height);
   for (int r = row; r < row + height; ++r)
     for (int c = col; c < col + width; ++c) cells_[static_cast<std::size_t>(r * kConsoleCols + c)] = ConsoleCell{ch, attr};
 }
@@ -37,6 +41,7 @@ void ConsoleBuffer::scroll(int row, int col, int width, int height, int lines, s
 }
 
 void ConsoleBuffer::scroll_locked(int row, int col, int width, int height, int lines, std::uint8_t attr) {
+  mark_rows(row, height);
   int n = lines < 0 ? -lines : lines;
   if (n > height) n = height;
   auto at = [&](int r, int c) -> ConsoleCell& { return cells_[static_cast<std::size_t>(r * kConsoleCols + c)]; };
@@ -63,6 +68,7 @@ void ConsoleBuffer::write_line(std::u16string_view text, std::uint8_t attr) {
       continue;
     }
     if (outCol_ >= kConsoleCols) newline_locked(attr);
+    mark_rows(outRow_, 1);
     cells_[static_cast<std::size_t>(outRow_ * kConsoleCols + outCol_++)] = ConsoleCell{c, attr};
   }
   newline_locked(attr);
@@ -72,12 +78,23 @@ void ConsoleBuffer::clear() {
   std::lock_guard<std::mutex> g(m_);
   cells_.fill(ConsoleCell{});
   outRow_ = outCol_ = 0;
+  mark_rows(0, kConsoleRows);
+}
+
+std::uint32_t ConsoleBuffer::take_dirty_rows() {
+  std::lock_guard<std::mutex> g(m_);
+  return std::exchange(dirty_, 0u);
 }
 
 ConsoleCell ConsoleBuffer::cell(int row, int col) const {
   if (!inside(row, col)) return ConsoleCell{};
   std::lock_guard<std::mutex> g(m_);
   return cells_[static_cast<std::size_t>(row * kConsoleCols + col)];
+}
+
+std::array<ConsoleCell, kConsoleCells> ConsoleBuffer::cells() const {
+  std::lock_guard<std::mutex> g(m_);
+  return cells_;
 }
 
 std::u16string ConsoleBuffer::row_text(int row) const {

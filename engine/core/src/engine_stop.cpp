@@ -5,6 +5,7 @@
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
 #include "engine/files.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
@@ -43,6 +44,7 @@ void PymStop() {
     std::_Exit(1);
   }
   g_stopped = true;
+  close_ctl_panel();
   rll_unload_all();
   BiOrvelOnPymStop();
   BiBufOnPymStop();
@@ -62,6 +64,8 @@ void PymStop() {
   TaskOnPymStop();
   ProgOnPymStop();
   PartParOnPymStop();
+  // The console thread reads the settings and writes the log: it ends first.
+  SysTrayOnPymStop();
   log_printf("QEL stopped.\n");
   LogOnPymStop();
   settings_free();

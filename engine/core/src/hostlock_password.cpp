@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/hostlock.h"
 #include "partition.h"
 #include "platform/ini.h"
 #include "platform/process.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/console_builtins.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/start.h"
@@ -57,6 +58,19 @@ LRESULT get_var(const TaskVarGet* r, bool wide) {
   return res;
 }
 
+// Without a display there is no tray icon to show: the command is only logged.
+LRESULT gui_enable() {
+  if (running_as_service()) {
+    log_printf("OnCmdGuiEnable: RunningAsService=TRUE\n");
+    MessageBox(0, "OnCmdSvcEnable", "QEL Service", 0x40000);
+    return 0;
+  }
+  log_printf("OnCmdGuiEnable: RunningAsService=FALSE\n");
+  const HostUiHooks* h = host_ui();
+  if (h && h->tray_set_visible) h->tray_set_visible(true);
+  return 0;
+}
+
 LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kMsgObjectError:
@@ -81,6 +95,13 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgTaskInfo:
       g_task_info = task_info(static_cast<int>(wp));
       return reinterpret_cast<LRESULT>(g_task_info.c_str());
+    case kMsgGuiEnable:
+      return gui_enable();
+    case kMsgTaskList:
+      *reinterpret_cast<std::vector<TaskRow>*>(wp) = task_rows();
+      return 1;
+    case kMsgReadCell:
+      return console_cell_value(static_cast<long>(wp));
     case kMsgLogText:
       if (wp) trace_text(reinterpret_cast<const char16_t*>(wp));
       return 0;
@@ -125,7 +146,7 @@ bool CommandWindowOnPymStart() {
   if (!g_window)
     return startup_error("CreateWindow failed (PYMMONITOR), GLE=0x%lx", static_cast<unsigned long>(GetLastError()));
   for (UINT m : {kMsgObjectResume, kMsgWakeup, kMsgStartTask, kMsgLogText, kMsgSetVar, kMsgGetVar,
-                 kMsgSetVarW, kMsgGetVarW})
+                 kMsgSetVarW, kMsgGetVarW, kMsgTaskList})
     plat::MarkPointerMessage(g_window, m);
   plat::PublishWindow(g_window);
   return true;

@@ -4,6 +4,7 @@
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
 #include "engine/files.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/runtime.h"
@@ -54,7 +55,7 @@ const StartStep kSteps[] = {
     {"BiOrvelOnPymStart", BiOrvelOnPymStart, StartStep::Always},
     {"BiKbOnPymStart", BiKbOnPymStart, StartStep::Always},
     {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadLate},
-    {"SysTrayOnPymStart", nullptr, StartStep::Always},
+    {"SysTrayOnPymStart", SysTrayOnPymStart, StartStep::Always},
 };
 
 }  // namespace

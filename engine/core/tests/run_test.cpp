@@ -137,7 +137,7 @@ TEST(EngineRun, StartStepsAreAnnouncedUpToTheLast) {
   d.write("app.pym", pym());
   d.compile("hello", kHello);
   EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
-  EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "RLLOnPymStart");
+  EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "SysTrayOnPymStart");
 }
 
 TEST(EngineRun, MissingProgramStopsTheStart) {

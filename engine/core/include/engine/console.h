@@ -30,15 +30,20 @@ class ConsoleBuffer {
   void write_line(std::u16string_view text, std::uint8_t attr);
   void clear();
   ConsoleCell cell(int row, int col) const;
+  std::array<ConsoleCell, kConsoleCells> cells() const;   // all cells at one moment
   std::u16string row_text(int row) const;   // the row's characters, trailing spaces removed
   std::mutex& lock() { return m_; }
+  // Rows changed since the last call, bit n for row n; a window repaints them.
+  std::uint32_t take_dirty_rows();
 
  private:
   void newline_locked(std::uint8_t attr);
   void scroll_locked(int row, int col, int width, int height, int lines, std::uint8_t attr);
+  void mark_rows(int first, int count) { dirty_ |= ((1u << count) - 1u) << first; }
   mutable std::mutex m_;
   std::array<ConsoleCell, kConsoleCells> cells_{};
   int outRow_ = 0, outCol_ = 0;
+  std::uint32_t dirty_ = 0;
 };
 
 // The engine's one console.

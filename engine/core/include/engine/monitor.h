@@ -9,6 +9,9 @@ constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 
                kMsgStartTask = 2028, kMsgServiceStop = 2029, kMsgTaskInfo = 2030,
                kMsgGuiEnable = 2031, kMsgLogText = 2032, kMsgHangup = 2035, kMsgHangupTask = 2036, kMsgSetVar = 2037, kMsgGetVar = 2038,
                kMsgSetVarW = 2039, kMsgGetVarW = 2040;
+// Host window: the task list (pointer to a std::vector<TaskRow>, same process
+// only) and one console cell by index (plain values, any process).
+constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
 constexpr UINT_PTR kIdleTimerId = 1239;
 
 // Records passed by pointer (same process only).

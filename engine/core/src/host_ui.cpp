@@ -1,0 +1,118 @@
+// The engine side of the display front end: loading libengineui, the hooks
+// it registers, and what the engine does alone while it runs headless.
+#include "engine/host_ui.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/console.h"
+#include "engine/console_clock.h"
+#include "engine/log.h"
+#include "engine/start.h"
+#include "engine/task.h"
+#include "engine/text.h"
+#include "platform/dynlib.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::atomic<const HostUiHooks*> g_hooks{nullptr};
+std::atomic<bool> g_stop_question{false};
+std::atomic<DWORD> g_engine_thread{0};
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Without a display the clock still runs in the cell buffer, ticked by the
+// engine thread's own pump.
+void clock_proc(HWND, UINT, UINT_PTR, DWORD) { console_clock_tick(); }
+
+bool start_headless_clock() {
+  console_clock_tick();
+  if (SetTimer(0, 0, 1000, clock_proc)) return true;
+  return startup_error("SetTimer failed, GetLastError=0x%lx", static_cast<unsigned long>(GetLastError()));
+}
+
+}  // namespace
+
+extern "C" void host_ui_register(const HostUiHooks* hooks) { g_hooks = hooks; }
+
+const HostUiHooks* host_ui() { return g_hooks; }
+
+bool host_ui_wanted() {
+  if (running_as_service()) return false;
+  const char* headless = std::getenv("QEL_HEADLESS");
+  if (headless && std::strcmp(headless, "1") == 0) return false;
+  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM");
+}
+
+bool host_ui_start() {
+  note_engine_thread();
+  if (!host_ui_wanted()) return start_headless_clock();
+  HMODULE lib = LoadLibrary("engineui.dll");
+  auto start = lib ? reinterpret_cast<bool (*)()>(GetProcAddress(lib, "EngineUiStart")) : nullptr;
+  if (!start)
+    return startup_error("VidOnPymStart, cannot load the display library %s", plat::ModuleFileName("engineui.dll").c_str());
+  return start();
+}
+
+bool SysTrayOnPymStart() {
+  const HostUiHooks* h = host_ui();
+  if (h && h->tray_set_visible) h->tray_set_visible(setting_bool(setting_row::TrayIcon_Show));
+  return true;
+}
+
+void close_ctl_panel() {
+  const HostUiHooks* h = host_ui();
+  if (h && h->close_ctl_panel) h->close_ctl_panel();
+}
+
+void SysTrayOnPymStop() {
+  const HostUiHooks* h = host_ui();
+  if (h && h->stop) h->stop();
+  g_hooks = nullptr;
+}
+
+void note_engine_thread() { g_engine_thread = GetCurrentThreadId(); }
+unsigned long engine_system_thread_id() { return g_engine_thread; }
+bool on_engine_thread() { return g_engine_thread != 0 && g_engine_thread == GetCurrentThreadId(); }
+
+void set_stop_question(bool pending) { g_stop_question = pending; }
+bool stop_question_pending() { return g_stop_question; }
+
+void console_message_box(unsigned flags, const std::u16string& text) {
+  const HostUiHooks* h = host_ui();
+  if (h && h->message_box) return h->message_box(flags, text.c_str());
+  log_printf("QEL box: %s\n", utf8(text.c_str()).c_str());
+}
+
+std::vector<TaskRow> task_rows() {
+  std::vector<TaskRow> rows;
+  for (int n = 0; n < tasks_created(); ++n) {
+    TaskContext* t = task_by_number(n);
+    if (!t || t->state == TaskState::None) continue;
+    TaskRow r;
+    r.number = t->number;
+    r.name = t->program ? t->program->name : u"";
+    r.state = static_cast<int>(t->state);
+    r.ip = t->pc;
+    r.depth = t->depth;
+    r.stackArea = t->strTop;
+    r.frame = t->frame;
+    r.flags = t->flags;
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+long console_cell_value(long index) {
+  if (index < 0 || index >= kConsoleCells) return -1;
+  ConsoleCell c = console().cell(static_cast<int>(index / kConsoleCols), static_cast<int>(index % kConsoleCols));
+  return static_cast<long>(c.attr) << 16 | c.ch;
+}

@@ -1,0 +1,106 @@
+// The console thread: runs the Qt application that owns the host window, and
+// registers the hooks through which the engine thread reaches it.
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "engine/host_ui.h"
+#include "engine/log.h"
+#include "engine/start.h"
+#include "host_window.h"
+#include "platform/error.h"
+#include "platform/process.h"
+#include "settings/settings.h"
+#include "thread_stats.h"
+
+namespace {
+
+std::thread g_thread;
+std::thread::id g_thread_id;
+HostWindow* g_host = nullptr;
+
+// Runs 'f' on the console thread; the engine thread never waits for it.
+template <class F>
+void on_console(F f) {
+  if (g_host) QMetaObject::invokeMethod(g_host, std::move(f), Qt::QueuedConnection);
+}
+
+void hook_tray(bool on) {
+  on_console([on] { g_host->tray_set_visible(on); });
+}
+
+void hook_box(unsigned flags, const char16_t* text) {
+  QString copy = text ? QString::fromUtf16(text) : QString();
+  on_console([flags, copy] { g_host->message_box(flags, copy); });
+}
+
+void hook_ask_close() {
+  on_console([] { g_host->view()->close(); });
+}
+
+void hook_cancel_question() {
+  on_console([] { g_host->cancel_stop_question(); });
+}
+
+void hook_close_panel() {
+  on_console([] { g_host->close_ctl_panel(); });
+}
+
+void hook_stop() {
+  if (!g_thread.joinable()) return;
+  on_console([] {
+    g_host->tray()->hide();
+    QCoreApplication::exit(0);
+  });
+  if (std::this_thread::get_id() == g_thread_id) return g_thread.detach();
+  g_thread.join();
+}
+
+const HostUiHooks kHooks = {hook_tray, hook_box, hook_ask_close, hook_cancel_question, hook_close_panel, hook_stop};
+
+void set_gui_priority() {
+  int prio = setting_int(setting_row::Prio_GuiThread);
+  DWORD tid = GetCurrentThreadId();
+  if (thread_priority_of_nice(thread_times(tid).nice) == prio) return;
+  if (!set_thread_nice(tid, nice_of_thread_priority(prio)))
+    log_warning("SetThreadPriority failed (GuiThread), GLE=0x%lx", static_cast<unsigned long>(plat::SetLastErrorFromErrno()));
+}
+
+void console_thread(std::promise<void>* ready) {
+  static int argc = 1;
+  static char name[] = "engine";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  {
+    HostWindow host;
+    g_host = &host;
+    host_ui_register(&kHooks);
+    ready->set_value();
+    set_gui_priority();
+    if (setting_bool(setting_row::GUI_ShowCtlPanel)) QTimer::singleShot(0, &host, &HostWindow::show_ctl_panel);
+    app.exec();
+    g_host = nullptr;
+  }
+}
+
+}  // namespace
+
+extern "C" bool EngineUiStart() {
+  // Outlives a thread that answers too late.
+  static std::promise<void> ready;
+  std::future<void> started = ready.get_future();
+  try {
+    g_thread = std::thread(console_thread, &ready);
+  } catch (const std::system_error& e) {
+    return startup_error("VidOnPymStart, _beginthreadex=0 errno=%d GLE=%d", e.code().value(), e.code().value());
+  }
+  g_thread_id = g_thread.get_id();
+  if (started.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    g_thread.detach();
+    return startup_error("VidOnPymStart, Time-out waiting for thread");
+  }
+  return true;
+}

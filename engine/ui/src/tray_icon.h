@@ -1,0 +1,38 @@
+// The tray icon: four animation frames turning once a second, a tooltip,
+// and its clicks routed to the host window.
+#pragma once
+#include <QIcon>
+#include <QObject>
+#include <QTimer>
+#include <array>
+
+class QSystemTrayIcon;
+
+class TrayIcon : public QObject {
+  Q_OBJECT
+ public:
+  explicit TrayIcon(QObject* parent = nullptr);
+  ~TrayIcon() override;
+  // windowId is written to [TrayIcon] HWND while the icon is shown.
+  void show(quint64 windowId);
+  void hide();
+  void set_visible(bool on, quint64 windowId) { on ? show(windowId) : hide(); }
+  void animate(bool on);
+  void set_tooltip();   // [TrayIcon] Tooltip, at most 63 characters
+  bool shown() const { return shown_; }
+  bool animating() const { return timer_.isActive(); }
+  int frame() const { return frame_; }
+  QString tooltip() const;
+  void tick();   // one animation step
+
+ signals:
+  void doubleClicked();
+  void rightClicked();
+
+ private:
+  QSystemTrayIcon* icon_;
+  std::array<QIcon, 4> frames_;
+  QTimer timer_;
+  int frame_ = 0;
+  bool shown_ = false;
+};

@@ -1,0 +1,23 @@
+// Message boxes and file choosers of the host dialogs. Tests replace them
+// with recorders; otherwise they are Qt's own.
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// flags: the button set and icon bits of the engine's message boxes; returns
+// the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No).
+int box(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
+// An existing file, or empty when none was chosen.
+QString choose_open_file(QWidget* owner, const QString& title, const QString& filter);
+QString choose_save_file(QWidget* owner, const QString& title, const QString& filter, const QString& name);
+
+using BoxHook = std::function<int(const QString& text, const QString& caption, unsigned flags)>;
+using FileHook = std::function<QString(const QString& title)>;
+void set_box_hook(BoxHook hook);
+void set_file_hook(FileHook hook);
+
+}  // namespace ui

@@ -1,0 +1,182 @@
+// Each host dialog opens with the current settings, checks its fields and
+// writes what it applies.
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "control_panel.h"
+#include "engine/trace.h"
+#include "interface_dialog.h"
+#include "log_dialog.h"
+#include "settings/settings.h"
+#include "system_dialogs.h"
+#include "tasks_dialog.h"
+#include "ui_fixture.h"
+
+namespace {
+
+class HostDialogs : public UiTest {};
+
+TEST_F(HostDialogs, InterfaceShowsAndWritesTheSwitchesAndTexts) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nConfirmStop=0\n[TrayIcon]\nShow=0\nTooltip=Line 7\n");
+  InterfaceDialog d(nullptr);
+  d.show();
+  EXPECT_EQ(d.windowTitle(), "User Interface");
+  EXPECT_FALSE(d.check(1007)->isChecked());
+  EXPECT_FALSE(d.check(1002)->isChecked());
+  EXPECT_FALSE(d.check(1003)->isEnabled());   // animation only with the icon shown
+  EXPECT_EQ(d.text(1058)->text(), "Line 7");
+  d.check(1002)->setChecked(true);
+  EXPECT_TRUE(d.check(1003)->isEnabled());
+  d.check(1007)->setChecked(true);
+  d.text(1055)->setText("Desk 3");
+  d.text(1056)->setText(QString(200, 'x'));
+  EXPECT_EQ(d.text(1056)->text().size(), 127);
+  EXPECT_TRUE(d.apply());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(setting_bool(setting_row::GUI_ConfirmStop));
+  EXPECT_TRUE(setting_bool(setting_row::TrayIcon_Show));
+  EXPECT_EQ(setting_string(setting_row::PymBox_Title), "Desk 3");
+  EXPECT_EQ(setting("PymBox", "Title"), "Desk 3");
+  EXPECT_EQ(setting_string(setting_row::GUI_CtlPanelTitle).size(), 127u);
+}
+
+TEST_F(HostDialogs, InterfaceWarnsBeforeTurningEveryWindowOff) {
+  start_engine();
+  for (int answer : {2, 1}) {
+    boxes.clear();
+    boxAnswer = answer;
+    InterfaceDialog d(nullptr);
+    for (int id : {1002, 1004, 1005}) d.check(id)->setChecked(false);
+    EXPECT_EQ(d.apply(), answer == 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Requested settings disable all user interface elements. To recover a user interface, edit QEL.INI.");
+    EXPECT_EQ(boxes[0].caption, "QEL");
+    EXPECT_EQ(setting_bool(setting_row::GUI_ShowCtlPanel), answer != 1);
+  }
+}
+
+TEST_F(HostDialogs, LogClampsTheSizeAndAppliesTheTraceSwitches) {
+  start_engine();
+  LogDialog d(nullptr);
+  d.show();
+  EXPECT_EQ(d.windowTitle(), "Log");
+  EXPECT_FALSE(d.check(1119)->isEnabled());
+  auto* tracing = d.findChild<QGroupBox*>("id1087");
+  EXPECT_FALSE(tracing->isEnabled());
+  d.check(1083)->setChecked(true);
+  EXPECT_TRUE(tracing->isEnabled());
+  d.check(1050)->setChecked(true);   // builtins
+  struct Case {
+    const char* typed;
+    int stored;
+  } const cases[] = {{"50", 128}, {"2000000", 1000000}, {"4096", 4096}};
+  for (const Case& c : cases) {
+    d.text(1081)->setText(c.typed);
+    d.store();
+    EXPECT_EQ(setting_int(setting_row::Log_MaxSizeKb), c.stored);
+    EXPECT_EQ(d.text(1081)->text(), QString::number(c.stored));
+  }
+  EXPECT_TRUE(trace_on(TrBuiltins));
+  EXPECT_TRUE(setting_bool(setting_row::Trace_Override));
+  EXPECT_EQ(setting("Trace", "Builtins"), "1");
+  d.check(1083)->setChecked(false);
+  d.store();
+  EXPECT_FALSE(trace_on(TrBuiltins));
+}
+
+TEST_F(HostDialogs, AutoStartKeepsSixteenEntriesInOrder) {
+  start_engine("[GUI]\nStopIfNoTasks=0\n[AutoStart]\nKXProgram3=c.kx\nKXProgram1=a.kx\n");
+  AutoStartDialog d(nullptr);
+  ASSERT_EQ(d.list()->count(), 2);
+  EXPECT_EQ(d.list()->item(0)->text(), "a.kx");
+  auto* add = d.findChild<QPushButton*>("id1035");
+  auto* remove = d.findChild<QPushButton*>("id1093");
+  EXPECT_FALSE(remove->isEnabled());
+  for (int i = 0; i < 14; ++i) files.push_back(QString("p%1.kx").arg(i));
+  for (int i = 0; i < 14; ++i) add->click();
+  EXPECT_EQ(d.list()->count(), 16);
+  EXPECT_FALSE(add->isEnabled());
+  d.list()->item(1)->setSelected(true);
+  EXPECT_TRUE(remove->isEnabled());
+  remove->click();
+  EXPECT_EQ(d.list()->count(), 15);
+  EXPECT_TRUE(add->isEnabled());
+  d.list()->addItem(QString(300, 'l'));
+  d.accept();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Path name too long");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(setting("AutoStart", "KXProgram1"), "a.kx");
+  EXPECT_EQ(setting("AutoStart", "KXProgram2"), "p0.kx");
+  EXPECT_EQ(setting("AutoStart", "KXProgram15"), "p13.kx");
+  EXPECT_EQ(setting("AutoStart", "KXProgram16"), "");
+}
+
+TEST_F(HostDialogs, ControlPanelTitleAndButtons) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nCtlPanelTitle=Panel %name%%ext% of %name%\n");
+  ControlPanel p(nullptr);
+  p.show();
+  EXPECT_EQ(p.windowTitle(), "Panel app.pym of %name%");
+  struct Button {
+    int id;
+    const char* caption;
+  } const buttons[] = {{1, "&Close"}, {1012, "&Interface..."}, {1006, "&Tasks..."}, {1008, "Threa&ds..."},
+                       {1062, "&Log..."}, {9, "&Help"}, {1009, "&About..."}, {5, "T&est..."}, {1007, "&Stop"}};
+  for (const Button& b : buttons) {
+    ASSERT_NE(p.button(b.id), nullptr) << b.id;
+    EXPECT_EQ(p.button(b.id)->text(), b.caption);
+  }
+  setting_set_string(setting_row::GUI_CtlPanelTitle, "Now %file%");
+  p.retitle();
+  EXPECT_EQ(p.windowTitle(), QString::fromStdString("Now " + dir->path("app.pym")));
+  p.button(9)->click();   // no help registered in this machine's registry
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith("Error ")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.endsWith("accessing registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Velim\\QEL"));
+}
+
+TEST_F(HostDialogs, ThreadsAndPrioritiesShowTheThreads) {
+  start_engine();
+  ThreadsDialog t(nullptr);
+  EXPECT_EQ(t.windowTitle(), "QEL Threads");
+  EXPECT_FALSE(t.line(1020).isEmpty());
+  EXPECT_EQ(t.line(1050).size(), QString("12/31/26 23:59:59.99").size());
+  EXPECT_TRUE(t.line(1052).endsWith(" ms")) << t.line(1052).toStdString();
+  EXPECT_FALSE(t.line(1053).isEmpty());
+  // The dialog opens on the priorities the threads have, so applying it
+  // unchanged needs no privilege.
+  PrioritiesDialog p(nullptr);
+  EXPECT_EQ(p.combo(1031)->currentText(), t.line(1053));
+  p.check(1032)->setChecked(true);
+  p.apply();
+  EXPECT_EQ(setting("Prio", "GuiThread"), std::to_string(thread_priority_of_nice(thread_times(gettid()).nice)));
+  EXPECT_FALSE(setting("Prio", "ProcessClass").empty());
+  EXPECT_TRUE(setting_bool(setting_row::Prio_PrimaryBoost));
+}
+
+// The engine window lives on this thread: the tester's pump hands it the
+// ping and takes its answer.
+TEST_F(HostDialogs, TesterCountsPingsAndAnswers) {
+  start_engine();
+  TesterDialog d(nullptr);
+  d.toggle();
+  EXPECT_TRUE(d.running());
+  EXPECT_EQ(d.findChild<QPushButton*>("id1017")->text(), "&Stop");
+  for (int i = 0; i < 50 && d.acks() < 2; ++i) QTest::qWait(100);
+  EXPECT_GE(d.acks(), 2);
+  EXPECT_GE(d.pings(), d.acks());
+  EXPECT_EQ(d.line(1024), "(No response)");   // no scheduler loop in this process
+  d.toggle();
+  EXPECT_FALSE(d.running());
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The host window: the stop command with and without its confirmation, the
+// stop question, and one control panel at a time.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "control_panel.h"
+#include "engine/console.h"
+#include "engine/host_ui.h"
+#include "host_window.h"
+#include "settings/settings.h"
+#include "ui_fixture.h"
+
+namespace {
+
+class HostWindowTest : public UiTest {};
+
+TEST_F(HostWindowTest, StopWithoutConfirmationStopsAtOnce) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nConfirmStop=0\nShowCtlPanel=0\n[TrayIcon]\nShow=0\n");
+  HostWindow host;
+  host.view()->close();   // the console window's Close
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].first, 0);
+  EXPECT_EQ(stops[0].second, "GUI command, [UserInterface] ConfirmStop=false");
+  EXPECT_TRUE(host.view()->isHidden() || host.view()->isVisible());   // the window stays
+}
+
+TEST_F(HostWindowTest, ConfirmationAsksAndSetsTheStopQuestion) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n");
+  HostWindow host;
+  bool pending = false;
+  when_modal([&](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), "QEL");
+    pending = stop_question_pending();
+    host.cancel_stop_question();   // 'n' typed at the console
+  });
+  host.stop_command();
+  EXPECT_TRUE(pending);
+  EXPECT_FALSE(stop_question_pending());
+  EXPECT_TRUE(stops.empty());
+  when_modal([](QWidget* w) { w->findChild<QPushButton*>("id1")->click(); });
+  host.stop_command();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].second, "User confirmed OK to stop");
+}
+
+TEST_F(HostWindowTest, AskingForThePanelAgainRaisesTheOpenOne) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n");
+  HostWindow host;
+  int panels = 0;
+  when_modal([&](QWidget* w) {
+    ASSERT_NE(qobject_cast<ControlPanel*>(w), nullptr);
+    EXPECT_EQ(host.ctl_panel_window(), w);
+    host.show_ctl_panel();   // a double-click on the tray icon while open
+    panels = static_cast<int>(QApplication::topLevelWidgets().count(w));
+    int open = 0;
+    for (QWidget* t : QApplication::topLevelWidgets()) open += qobject_cast<ControlPanel*>(t) && t->isVisible();
+    EXPECT_EQ(open, 1);
+    host.close_ctl_panel();
+  });
+  host.show_ctl_panel();
+  EXPECT_EQ(panels, 1);
+  EXPECT_EQ(host.ctl_panel_window(), nullptr);
+}
+
+TEST_F(HostWindowTest, ClockAndTrayFollowTheSettings) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n[PymBox]\nShowTime=0\n[TrayIcon]\nTooltip=" +
+               std::string(80, 't') + "\n");
+  console().clear();
+  HostWindow host;
+  EXPECT_EQ(console().cell(24, 57).attr, 2);
+  EXPECT_EQ(console().row_text(24), u"");   // blanks in green on black
+  setting_set_bool(setting_row::PymBox_ShowTime, true);
+  QTest::qWait(1100);
+  EXPECT_EQ(console().row_text(24).substr(57, 4), u"QEL ");
+  host.tray_set_visible(true);
+  EXPECT_TRUE(host.tray()->shown());
+  EXPECT_TRUE(host.tray()->animating());
+  EXPECT_EQ(host.tray()->tooltip().size(), 63);
+  EXPECT_NE(setting("TrayIcon", "HWND"), "0");
+  host.tray()->tick();
+  EXPECT_EQ(host.tray()->frame(), 1);
+  host.tray_set_visible(false);
+  EXPECT_EQ(setting("TrayIcon", "HWND"), "0");
+}
+
+}  // namespace

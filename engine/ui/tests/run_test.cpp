@@ -1,0 +1,121 @@
+// The stand-alone engine with and without a display: the screen is read
+// through the engine window from another process, and Ctrl+Break asks the
+// stop question that 'y' answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/monitor.h"
+#include "engine_fixture.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+
+namespace {
+
+const char* kScreen = R"(program
+  vid_clear();
+  vid_cur_pos(3, 5);
+  vid_set_attr(14, 1);
+  vid_print("Hello");
+  while (1)
+    kb_get();
+  endwhile
+endprogram
+)";
+
+HWND find_monitor(int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (HWND w = FindWindow("PYMMONITOR", "QEL Monitor")) return w;
+    Sleep(20);
+  }
+  return 0;
+}
+
+long read_cell(HWND w, int row, int col) { return static_cast<long>(SendMessage(w, kMsgReadCell, row * 80 + col, 0)); }
+
+// Waits until the script has written its greeting; the cells as read.
+std::string greeting(HWND w) {
+  for (int i = 0; i < 250; ++i) {
+    if (read_cell(w, 3, 5) == (0x1EL << 16 | 'H')) break;
+    Sleep(20);
+  }
+  std::string s;
+  for (int c = 5; c < 10; ++c) s += static_cast<char>(read_cell(w, 3, c) & 0xFFFF);
+  return s;
+}
+
+// The window layer keeps the first runtime directory it sees: every engine of
+// this process's tests shares one.
+struct SharedRundir {
+  std::string dir;
+  SharedRundir() {
+    char tmpl[] = "/tmp/qel-ui-run-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~SharedRundir() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const std::string& shared_rundir() {
+  static SharedRundir shared;
+  return shared.dir;
+}
+
+struct EngineRun {
+  RunDir d;
+  void* engine = nullptr;
+  HWND w = 0;
+  explicit EngineRun(bool display) {
+    if (display) unsetenv("QEL_HEADLESS");
+    else setenv("QEL_HEADLESS", "1", 1);
+    d.rundir = shared_rundir();
+    setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+    d.write("app.pym", "[AutoStart]\nKXProgram1=screen.kx\n[GUI]\nStopIfNoTasks=1\n[PymBox]\nShowTime=1\n");
+    d.compile("screen", kScreen);
+    engine = d.start(host_path(), {"app.pym"});
+    w = find_monitor(10000);
+  }
+  void key(unsigned msg, unsigned vk) { EXPECT_TRUE(PostMessage(w, msg, vk, 0)); }
+};
+
+TEST(ScreenRead, HeadlessCellsAndClockThroughTheEngineWindow) {
+  EngineRun run(false);
+  ASSERT_NE(run.engine, nullptr);
+  ASSERT_NE(run.w, 0u);
+  EXPECT_EQ(greeting(run.w), "Hello");
+  EXPECT_EQ(read_cell(run.w, 3, 4), (7L << 16 | ' '));
+  EXPECT_EQ(read_cell(run.w, 24, 57), (2L << 16 | 'Q'));   // the clock runs without a window
+  EXPECT_EQ(read_cell(run.w, 25, 0), -1);
+  EXPECT_EQ(read_cell(run.w, -1, 79), -1);
+  run.key(0x0100, 0x11);   // Ctrl+Break without a window is only swallowed
+  run.key(0x0100, 0x03);
+  run.key(0x0101, 0x11);
+  EXPECT_EQ(read_cell(run.w, 3, 5), (0x1EL << 16 | 'H'));
+  EXPECT_TRUE(PostMessage(run.w, kMsgStop, 0, 0));
+  EXPECT_EQ(run.d.wait(run.engine, 20000), 0) << run.d.log();
+}
+
+TEST(ScreenRead, WithADisplayCtrlBreakAsksAndYStops) {
+  EngineRun run(true);
+  ASSERT_NE(run.engine, nullptr);
+  ASSERT_NE(run.w, 0u);
+  EXPECT_EQ(greeting(run.w), "Hello");
+  run.key(0x0100, 0x11);
+  run.key(0x0100, 0x03);
+  run.key(0x0101, 0x11);
+  // 'y' counts only once the question is up; before that it is a key for the script.
+  bool ended = false;
+  for (int i = 0; i < 60 && !ended; ++i) {
+    PostMessage(run.w, 0x0100, 'Y', 0);   // fails once the engine is gone
+    ended = WaitForSingleObject(static_cast<HANDLE>(run.engine), 300) == WAIT_OBJECT_0;
+  }
+  EXPECT_EQ(run.d.wait(run.engine, ended ? 1000 : 1), 0) << run.d.log();
+  EXPECT_NE(run.d.log().find("Stopping: Ctrl+Break"), std::string::npos) << run.d.log();
+}
+
+}  // namespace
