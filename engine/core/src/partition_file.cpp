@@ -92,7 +92,7 @@ bool PartParOnPymStart() {
   if (!partition_parse(file, setting_int(setting_row::Task_MaxCount), &g_image, &error))
     return startup_error("%s", error.c_str());
   g_loaded = true;
-  return true;
+  return partition_reserve(g_image);
 }
 
 void PartParOnPymStop() {
@@ -100,6 +100,10 @@ void PartParOnPymStop() {
   g_loaded = false;
 }
 
+bool partitions_loaded() { return g_loaded; }
+
 int partition_of(const std::u16string& programName) {
   return g_loaded ? partition_find(g_image, programName) : kNoPartition;
 }
+
+const Partition& partition_at(int n) { return g_image.partitions[static_cast<std::size_t>(n)]; }

@@ -27,9 +27,10 @@ std::string full_path(const std::string& p) {
   return p;
 }
 
+// A record no task runs, other than those reserved for a partition.
 LoadedProgram* program_alloc() {
   for (auto& p : g_programs)
-    if (p->taskCount == 0) return p.get();
+    if (p->taskCount == 0 && p->partition == kNoPartition) return p.get();
   g_programs.push_front(std::make_unique<LoadedProgram>());
   return g_programs.front().get();
 }
@@ -82,6 +83,39 @@ std::u16string prog_stamp_name(const LoadedProgram* p) { return prog_short_name(
 
 unsigned builtin_count() { return kBuiltinCount; }
 
+LoadedProgram* prog_reserve(int partition, std::size_t codeBytes, std::size_t descBytes) {
+  auto p = std::make_unique<LoadedProgram>();
+  p->partition = static_cast<std::uint8_t>(partition);
+  p->code.reserve(codeBytes);
+  p->varLengths.reserve(descBytes / 2);
+  p->arrayDescs.reserve(descBytes / 5);
+  g_programs.push_front(std::move(p));
+  return g_programs.front().get();
+}
+
+int partition_program_slot(const std::u16string& programName, std::size_t codeBytes, std::size_t descBytes,
+                           LoadedProgram** out) {
+  if (!partitions_loaded()) return 1;
+  std::string shown = utf8(programName.c_str());
+  int n = partition_of(programName);
+  if (n == kNoPartition) {
+    log_warning("718 %s not in PART.PAR", shown.c_str());
+    return 1;
+  }
+  const Partition& part = partition_at(n);
+  if (part.codeBytes < codeBytes || part.descBytes < descBytes) {
+    log_warning("719 %s in partition %d but too big", shown.c_str(), n);
+    return 1;
+  }
+  for (auto& p : g_programs)
+    if (p->partition == n && p->taskCount == 0) {
+      *out = p.get();
+      return 0;
+    }
+  log_warning("720 No free prog slots for %s in partition", shown.c_str());
+  return 1;
+}
+
 int load_program(const std::u16string& path16, LoadedProgram** out) {
   std::string path = utf8(path16.c_str());
   if (plat::Extension(plat::BaseName(plat::NormalizeSeparators(path))).empty()) path += ".kx";
@@ -118,8 +152,10 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
     return 3;
   }
   LoadedProgram* p = nullptr;
+  std::size_t descBytes = 2u * h.nrVars + 5u * h.nrArrays;
   try {
-    p = program_alloc();
+    if (partition_program_slot(prog_short_name(full, false), kx.CodeSize(), descBytes, &p) != 0)
+      p = program_alloc();
     fill_program(kx, p);
   } catch (const std::bad_alloc&) {
     return 4;

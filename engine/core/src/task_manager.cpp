@@ -13,6 +13,7 @@
 #include "engine/task.h"
 #include "object_calls.h"
 #include "telephony/rm_engine.h"
+#include "partition.h"
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
@@ -31,8 +32,9 @@ int g_running = 0;
 int g_max_string = 4095;
 bool g_stop_if_no_tasks = true;
 
+// Records reserved for a partition are handed out by partition_task_slot only.
 bool fits(const TaskContext& t, const LoadedProgram& p) {
-  return t.varBlock.size() >= p.varChars && t.items.size() >= p.stackDepth &&
+  return t.partition == kNoPartition && t.varBlock.size() >= p.varChars && t.items.size() >= p.stackDepth &&
          t.strings.size() >= p.stringChars + 1u;
 }
 
@@ -143,13 +145,31 @@ void task_reset(TaskContext* t) {
   t->state = TaskState::Exec;
 }
 
+TaskContext* task_reserve(int partition, std::size_t varChars, std::size_t items, std::size_t stringChars) {
+  if (static_cast<int>(g_tasks.size()) >= g_max_count) return nullptr;
+  auto rec = std::make_unique<TaskContext>();
+  rec->varBlock.assign(varChars, u'\0');
+  rec->items.resize(items);
+  rec->strings.assign(stringChars + 1u, u'\0');
+  rec->number = static_cast<int>(g_tasks.size());
+  rec->state = TaskState::Stop;
+  rec->partition = static_cast<std::uint8_t>(partition);
+  TaskContext* t = rec.get();
+  g_tasks.push_back(std::move(rec));
+  list_push_front(g_free_list, t);
+  return t;
+}
+
 int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
   TaskContext* t = nullptr;
-  for (TaskContext* f = g_free_list.head; f; f = f->next)
-    if (fits(*f, *p)) {
-      t = f;
-      break;
-    }
+  if (partition_task_slot(p, &t) != 0) {
+    t = nullptr;
+    for (TaskContext* f = g_free_list.head; f; f = f->next)
+      if (fits(*f, *p)) {
+        t = f;
+        break;
+      }
+  }
   if (!t) {
     if (static_cast<int>(g_tasks.size()) >= g_max_count) return 6;
     auto rec = std::make_unique<TaskContext>();

@@ -65,6 +65,7 @@ struct TaskContext {
   bool noResult = false;
   bool waitingEvent = false;
   std::uint32_t instrStart = 0;
+  std::uint8_t partition = 255;          // reserved record of a PART.PAR partition, 255 none
 };
 
 struct ArrayDesc {
@@ -83,6 +84,7 @@ class LoadedProgram {
   std::uint32_t stringChars = 0;
   std::uint32_t onsignal = 0;
   int taskCount = 0;
+  std::uint8_t partition = 255;  // reserved record of a PART.PAR partition, 255 none
   std::u16string name;           // as prog_short_name gives it
   std::u16string path;           // full path of the file
 };
