@@ -191,11 +191,13 @@ bool invoke_member(TaskContext* t, TaskObjects& objs, const Call& c, std::u16str
   bool ok = SUCCEEDED(hr);
   if (ok && c.target >= 0 && static_cast<unsigned>(c.target) < objs.objects.size() &&
       result.vt == VT_DISPATCH) {
+    // A target that cannot let its object go keeps it.
     TaskObject& to = objs.objects[c.target];
-    DoDeleteTaskObject(to);
-    to.disp = result.pdispVal;
-    if (to.disp) to.disp->AddRef();
-    ConnectEvents(t, objs, c.target);
+    if (SUCCEEDED(DoDeleteTaskObject(to))) {
+      to.disp = result.pdispVal;
+      if (to.disp) to.disp->AddRef();
+      ConnectEvents(t, objs, c.target);
+    }
     text.clear();
   } else if (ok) {
     variant_to_str(&result, text);
@@ -242,7 +244,8 @@ void assign_object(TaskContext* t, unsigned to, unsigned from) {
   }
   if (to == from) return;
   TaskObject& target = objs->objects[to];
-  DoDeleteTaskObject(target);
+  // Still advised or inside a call of its own: the target stays as it is.
+  if (FAILED(DoDeleteTaskObject(target))) return;
   TaskObject& source = objs->objects[from];
   target.lastError.clear();
   target.exception = false;
@@ -250,6 +253,12 @@ void assign_object(TaskContext* t, unsigned to, unsigned from) {
   target.exceptionCode = 0;
   target.disp = source.disp;
   if (target.disp) target.disp->AddRef();
+  // The source's events go on to the source's handlers, whichever name calls.
+  if (target.sink != source.sink) {
+    if (source.sink) source.sink->hold();
+    drop_event_sink(target.sink);
+    target.sink = source.sink;
+  }
 }
 
 bool run_event(TaskContext* t) {

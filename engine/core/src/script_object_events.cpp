@@ -102,7 +102,9 @@ CEventSink* make_event_sink(TaskContext* t, unsigned object, const IID& iid) {
   return s;
 }
 
-void delete_event_sink(CEventSink* s) { delete s; }
+void drop_event_sink(CEventSink* s) {
+  if (s && s->drop()) delete s;
+}
 
 bool run_next_event(TaskContext* t) {
   TaskObjects* objs = objects_for_task(t);

@@ -91,7 +91,7 @@ TaskObjects* objects_for_task(TaskContext* t) {
 void release_task_objects(TaskObjects& objs) {
   for (TaskObject& o : objs.objects) {
     // A sink still advised to a live object must outlive it.
-    if (SUCCEEDED(DoDeleteTaskObject(o))) delete_event_sink(o.sink);
+    if (SUCCEEDED(DoDeleteTaskObject(o))) drop_event_sink(o.sink);
   }
   objs.objects.clear();
   objs.events.clear();
@@ -131,7 +131,7 @@ HRESULT ConnectEvents(TaskContext*, TaskObjects& objs, unsigned n) {
   HRESULT hr = o.disp->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&cpc));
   if (FAILED(hr)) return hr;
   IConnectionPoint* point = nullptr;
-  hr = cpc->FindConnectionPoint(objs.program->objects[n].eventIid, &point);
+  hr = cpc->FindConnectionPoint(o.sink->iid(), &point);
   cpc->Release();
   if (FAILED(hr)) return hr;
   hr = point->Advise(o.sink, &o.cookie);

@@ -26,7 +26,9 @@ struct ProgramObjects {
   std::vector<ProgEvent> events;
 };
 
-// Receives an object's events for one task object; the engine deletes it.
+// Receives an object's events for one task object. The engine deletes it
+// when the last task object holding it lets it go (objects assigned to one
+// another share the source's sink); the COM count only counts.
 class CEventSink final : public IDispatch {
  public:
   CEventSink(TaskContext* task, unsigned object, const IID& iid)
@@ -40,11 +42,17 @@ class CEventSink final : public IDispatch {
   HRESULT Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
+  const IID& iid() const { return iid_; }
+  void hold() { ++holders_; }
+  // True when no task object holds it any more.
+  bool drop() { return --holders_ == 0; }
+
  private:
   IID iid_;
   TaskContext* task_;
   ULONG refs_ = 0;
   unsigned object_;
+  int holders_ = 1;
 };
 
 struct TaskObject {
@@ -85,7 +93,8 @@ HRESULT DisconnectEvents(TaskObject& o);
 HRESULT DoDeleteTaskObject(TaskObject& o);
 
 CEventSink* make_event_sink(TaskContext* t, unsigned object, const IID& iid);
-void delete_event_sink(CEventSink* s);
+// Lets go of the task object's hold; the last one deletes the sink.
+void drop_event_sink(CEventSink* s);
 // After a handler's return: lowers the handler depth and starts the next event.
 void event_returned(TaskContext* t);
 

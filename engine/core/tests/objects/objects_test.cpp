@@ -165,3 +165,58 @@ endprogram
                            "create [REGDB_E_CLASSNOTREG]", "end"})
     EXPECT_TRUE(has(log, line)) << line << "\n" << log;
 }
+
+namespace {
+
+// b has no handlers of its own: after b = a it carries a's event sink.
+const char* kAssigned = R"(dec
+  typelib "counter.tinfo";
+  object a : Counter;
+  object b : Counter;
+enddec
+program
+  b = a;
+  b.Count = 3;
+  pymlog("own object " & b.Count & " " & a.Count);
+  a.Count = 1;
+  b = a;
+  b.Count = 5;
+  pymlog("shared " & a.Count);
+  AX_delete(0);
+  b.Count = 6;
+  pymlog("after delete " & b.Count);
+  pymlog("assigned run over");
+endprogram
+
+func a.Changed(old, new)
+  pymlog("changed " & old & "->" & new);
+endfunc
+)";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(EngineObjects, AnAssignedObjectCarriesTheSourcesEventSink) {
+  ObjectRun run;
+  std::string log = run.run(kAssigned);
+  struct Case {
+    const char* what;
+    const char* line;
+    std::size_t times;
+  } cases[] = {
+      {"b's own new object reports through a's sink", "changed 0->3", 1},
+      {"a's object is separate", "own object 3 0", 1},
+      {"a's own change", "changed 0->1", 1},
+      {"a change through b of the shared object runs a's handler once", "changed 1->5", 1},
+      {"the shared object", "shared 5", 1},
+      {"after a lets go, its sink no longer hears the object", "changed 5->6", 0},
+      {"b still holds the object", "after delete 6", 1},
+      {"the program ran to its end", "assigned run over", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(count_of(log, c.line), c.times) << c.what << "\n" << log;
+}
