@@ -5,6 +5,7 @@
 #include <kx/format.h>
 #include <kx/kxfile.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qelc {
@@ -105,13 +106,92 @@ void ActiveXObjects::declareByProgId(const std::string& object, const std::strin
     diag_.error(format("%s already declared", object.c_str()));
     return;
   }
-  // The class must be described by a declared type library.
-  for (const auto& lib : libraries_)
-    if (const com::TypeCoClass* c = lib->FindCoClassByProgId(progId)) {
-      declare(object, *lib, c, nullptr);
-      return;
+  const com::TypeLibrary* lib = nullptr;
+  const com::TypeCoClass* coclass = nullptr;
+  HRESULT hr = S_OK;
+  std::string error;
+  if (resolveProgId(progId, lib, coclass, hr, error)) {
+    declare(object, *lib, coclass, nullptr);
+  } else if (hr == CO_E_CLASSSTRING) {
+    diag_.error(format("Object %s: ProgID \"%s\" not found", object.c_str(), progId.c_str()));
+  } else {
+    diag_.error(format("Object '%s' ProgID \"%s\" error %s\n", object.c_str(), progId.c_str(), error.c_str()));
+  }
+}
+
+bool ActiveXObjects::resolveProgId(const std::string& progId, const com::TypeLibrary*& lib,
+                                   const com::TypeCoClass*& coclass, HRESULT& hr, std::string& error) {
+  CLSID clsid;
+  hr = CLSIDFromProgID(widen(progId).c_str(), &clsid);
+  if (FAILED(hr)) {
+    error = com::HResultName(hr) + " CLSIDFromProgID(" + progId + ")";
+    return false;
+  }
+  if (!registeredRead_) {
+    registered_ = com::RegisteredClasses();
+    registeredRead_ = true;
+  }
+  auto reg = std::find_if(registered_.begin(), registered_.end(),
+                          [&](const com::RegisteredClass& c) { return c.clsid == clsid; });
+  if (reg == registered_.end()) {
+    hr = REGDB_E_CLASSNOTREG;
+    error = format("CLSID %s not found", com::GuidToString(clsid).c_str());
+    return false;
+  }
+  // The class as its own registration names it.
+  if (!reg->progId.empty()) {
+    hr = CLSIDFromProgID(widen(reg->progId).c_str(), &clsid);
+    if (FAILED(hr)) {
+      error = com::HResultName(hr) + " CLSIDFromProgID(" + reg->progId + ")";
+      return false;
     }
-  diag_.error(format("Object %s: ProgID \"%s\" not found", object.c_str(), progId.c_str()));
+  }
+  lib = libraryOfClass(clsid, hr, error);
+  if (!lib) return false;
+  coclass = lib->FindCoClassByClsid(clsid);
+  if (!coclass) {
+    hr = TYPE_E_ELEMENTNOTFOUND;
+    error = format("coclass %s not found in type library %s", com::GuidToString(clsid).c_str(),
+                   lib->name.c_str());
+    return false;
+  }
+  return true;
+}
+
+const com::TypeLibrary* ActiveXObjects::libraryOfClass(const CLSID& clsid, HRESULT& hr, std::string& error) {
+  IDispatch* disp = nullptr;
+  hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp));
+  if (FAILED(hr)) {
+    error = com::HResultName(hr) + " CoCreateInstance(IID_IDispatch)=" + com::HResultName(hr);
+    return nullptr;
+  }
+  ITypeInfo* info = nullptr;
+  hr = disp->GetTypeInfo(0, 0, &info);
+  disp->Release();
+  if (FAILED(hr) || !info) {
+    if (SUCCEEDED(hr)) hr = E_POINTER;
+    error = com::HResultName(hr) + " IDispatch::GetTypeInfo";
+    return nullptr;
+  }
+  ITypeLib* typeLib = nullptr;
+  UINT index = 0;
+  hr = info->GetContainingTypeLib(&typeLib, &index);
+  info->Release();
+  if (FAILED(hr) || !typeLib) {
+    if (SUCCEEDED(hr)) hr = E_POINTER;
+    error = com::HResultName(hr) + " ITypeInfo::GetContainingTypeLib";
+    return nullptr;
+  }
+  const com::TypeLibrary* model = typeLib->Library();
+  const com::TypeLibrary* kept = nullptr;
+  for (const auto& l : classLibraries_)
+    if (l->guid == model->guid && l->name == model->name) kept = l.get();
+  if (!kept) {
+    classLibraries_.push_back(std::make_unique<com::TypeLibrary>(*model));
+    kept = classLibraries_.back().get();
+  }
+  typeLib->Release();
+  return kept;
 }
 
 DeclaredObject* ActiveXObjects::find(const std::string& name) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "diagnostics.h"
 
+#include <com/classreg.h>
 #include <com/typeinfo.h>
 
 #include <cstdint>
@@ -59,9 +60,18 @@ class ActiveXObjects {
   bool declare(const std::string& object, const com::TypeLibrary& lib,
                const com::TypeCoClass* coclass, const com::TypeInterface* dispatch);
   bool declareFrom(const std::string& object, const com::TypeLibrary& lib, const std::string& name);
+  // The registered class of a ProgID and the coclass of its type library;
+  // false with 'hr' and the error text ("<code name> <failing call>").
+  bool resolveProgId(const std::string& progId, const com::TypeLibrary*& lib,
+                     const com::TypeCoClass*& coclass, HRESULT& hr, std::string& error);
+  // The library an instance of the class hands out, read once per library.
+  const com::TypeLibrary* libraryOfClass(const CLSID& clsid, HRESULT& hr, std::string& error);
 
   Diagnostics& diag_;
   std::vector<std::unique_ptr<com::TypeLibrary>> libraries_;
+  std::vector<std::unique_ptr<com::TypeLibrary>> classLibraries_;   // read from objects
+  std::vector<com::RegisteredClass> registered_;
+  bool registeredRead_ = false;
   std::map<std::string, DeclaredObject> objects_;
   std::vector<const DeclaredObject*> byNumber_;
   std::vector<EventHandler> events_;

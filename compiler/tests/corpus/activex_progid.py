@@ -1,0 +1,3 @@
+import sample_registry
+
+sample_registry.write()
