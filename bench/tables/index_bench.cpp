@@ -1,5 +1,6 @@
 // Building an index over 1,000,000 records and 100,000 random seeks in it,
-// through the index module with the largest page cache.
+// through the index module with the largest page cache. The build targets
+// 1 s, a seek 5 us.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -67,8 +68,30 @@ struct Index {
   }
 };
 
-// The records' keys sorted first, as an index builder does.
-void BM_BuildSorted(benchmark::State& st) {
+// The index builder's way: the records' keys in record order, sorted and
+// written bottom-up by the index module.
+void build(const std::vector<std::string>& keys) {
+  std::vector<std::uint8_t> flat(keys.size() * kKey);
+  std::vector<std::int32_t> recs(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::memcpy(flat.data() + i * kKey, keys[i].data(), kKey);
+    recs[i] = static_cast<std::int32_t>(i + 1);
+  }
+  ix_build(0, flat.data(), recs.data(), keys.size());
+}
+
+void BM_Build(benchmark::State& st) {
+  auto keys = record_keys();
+  for (auto _ : st) {
+    Index ix;
+    build(keys);
+    ix_flush(0);
+  }
+}
+BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The records' keys sorted first, then one insertion each.
+void BM_InsertSorted(benchmark::State& st) {
   auto keys = record_keys();
   for (auto _ : st) {
     Index ix;
@@ -79,10 +102,10 @@ void BM_BuildSorted(benchmark::State& st) {
     ix_flush(0);
   }
 }
-BENCHMARK(BM_BuildSorted)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertSorted)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The records' keys in record order, one insertion each.
-void BM_BuildRecordOrder(benchmark::State& st) {
+// The records' keys in record order, one insertion each (as appends do).
+void BM_InsertRecordOrder(benchmark::State& st) {
   auto keys = record_keys();
   for (auto _ : st) {
     Index ix;
@@ -90,12 +113,18 @@ void BM_BuildRecordOrder(benchmark::State& st) {
     ix_flush(0);
   }
 }
-BENCHMARK(BM_BuildRecordOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_InsertRecordOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_RandomSeeks(benchmark::State& st) {
+// Seeks in an index grown by insertions (pages about two thirds full) and in
+// a built one (full pages).
+void seeks(benchmark::State& st, bool built) {
   auto keys = record_keys();
   Index ix;
-  for (int i = 0; i < kRecords; ++i) ix.insert(keys[i], i + 1);
+  if (built) {
+    build(keys);
+  } else {
+    for (int i = 0; i < kRecords; ++i) ix.insert(keys[i], i + 1);
+  }
   ix_flush(0);
   std::mt19937 rng(11);
   NtxCursor c;
@@ -111,7 +140,12 @@ void BM_RandomSeeks(benchmark::State& st) {
   if (found != static_cast<long>(kSeeks) * st.iterations()) st.SkipWithError("a key was not found");
   st.SetItemsProcessed(static_cast<long>(kSeeks) * st.iterations());
 }
+
+void BM_RandomSeeks(benchmark::State& st) { seeks(st, false); }
 BENCHMARK(BM_RandomSeeks)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RandomSeeksBuilt(benchmark::State& st) { seeks(st, true); }
+BENCHMARK(BM_RandomSeeksBuilt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -31,8 +31,24 @@ void empty_buffers(NtxSlot& s) {
   }
 }
 
+// A shared index's pages are only good while it is locked.
+bool store_usable(const NtxSlot& s) { return !s.shared || s.locked; }
+
+int slot_number(const NtxSlot& s) { return static_cast<int>(&s - g_slots.data()); }
+
 bool write_buffer(NtxSlot& s, NtxBuffer& b) {
-  return pwrite(s.fd, b.data, kNtxPage, b.offset) == kNtxPage;
+  if (pwrite(s.fd, b.data, kNtxPage, b.offset) != kNtxPage) return false;
+  if (store_usable(s)) ntx_store_put(slot_number(s), b.offset, b.data);
+  return true;
+}
+
+bool read_page(NtxSlot& s, std::uint32_t off, std::uint8_t* out) {
+  int n = slot_number(s);
+  bool usable = store_usable(s);
+  if (usable && ntx_store_get(n, off, out)) return true;
+  if (pread(s.fd, out, kNtxPage, off) != kNtxPage) return false;
+  if (usable) ntx_store_put(n, off, out);
+  return true;
 }
 
 // An empty buffer, else the least recently used clean one, else the least
@@ -62,12 +78,14 @@ void ntx_setup(const NtxSettings& set) {
   g_set = set;
   g_slots.assign(static_cast<std::size_t>(set.maxOpen), NtxSlot());
   for (auto& s : g_slots) s.bufs.assign(static_cast<std::size_t>(set.buffers), NtxBuffer());
+  ntx_store_setup(set.maxOpen);
   g_update = NtxCursor();
   g_ready = set.maxOpen > 0;
 }
 
 void ntx_teardown() {
   g_slots.clear();
+  ntx_store_setup(0);
   g_ready = false;
 }
 
@@ -107,6 +125,7 @@ int ix_open(const std::string& path, bool shared, int n) {
     return 1;
   }
   std::memcpy(s.header, h, kNtxHeader);
+  ntx_store_forget(n);
   s.fd = fd;
   s.shared = shared;
   s.modified = s.locked = false;
@@ -122,6 +141,7 @@ void ix_close(int n) {
   ix_flush(n);
   if (s->locked) range_unlock(s->fd, kLockBase, 1);
   close(s->fd);
+  ntx_store_forget(n);
   s->fd = -1;
   s->locked = false;
 }
@@ -136,6 +156,7 @@ int ix_lock(int n) {
     return -r;
   }
   s.locked = true;
+  ntx_store_forget(n);
   if (pread(s.fd, s.header, kNtxHeader, 0) != kNtxHeader || !ntx_header_valid(s.header)) {
     ix_unlock(n);
     return kNtxBadPage;
@@ -185,10 +206,20 @@ const std::uint8_t* ntx_peek_page(int n, std::uint32_t off) {
     if (!b) return nullptr;
     b->offset = 0;
     b->dirty = false;
-    if (pread(s.fd, b->data, kNtxPage, off) != kNtxPage) return nullptr;
+    if (!read_page(s, off, b->data)) return nullptr;
     b->offset = off;
   }
   b->stamp = s.access;
+  return b->data;
+}
+
+std::uint8_t* ntx_edit_page(int n, std::uint32_t off) {
+  const std::uint8_t* p = ntx_peek_page(n, off);
+  if (!p) return nullptr;
+  NtxSlot& s = g_slots[n];
+  NtxBuffer* b = find_buffer(s, off);
+  s.modified = true;
+  b->dirty = true;
   return b->data;
 }
 

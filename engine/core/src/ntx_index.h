@@ -2,6 +2,7 @@
 // cache per open index, byte-range locking for shared tables, search cursors,
 // key insertion and deletion.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,4 +71,10 @@ int ix_prev(NtxCursor& c);
 // The update cursor's key and record number name the entry.
 int ix_insert(NtxCursor& c);
 int ix_delete(NtxCursor& c);
+// Fills an empty index at once (the index builder's way): 'count' keys of the
+// index's key size one after another, with their record numbers, sorted here;
+// a repeated (key, record) pair is kept once. The index of a shared table
+// must be locked. 1, kNtxBadCount when the index is not empty, or another
+// negative result.
+int ix_build(int slot, const std::uint8_t* keys, const std::int32_t* recs, std::size_t count);
 NtxCursor& ntx_update_cursor();

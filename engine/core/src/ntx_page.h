@@ -47,7 +47,16 @@ void ntx_encode(const std::uint8_t* h, const NtxNode& n, std::uint8_t* page);
 bool ntx_get_page(int slot, std::uint32_t off, std::uint8_t* out);
 // The cached page itself, valid until the next cache call.
 const std::uint8_t* ntx_peek_page(int slot, std::uint32_t off);
+// The cached page to change in place: marked dirty (as a put would) before
+// the caller changes it, so check everything first.
+std::uint8_t* ntx_edit_page(int slot, std::uint32_t off);
 int ntx_put_page(int slot, std::uint32_t off, const std::uint8_t* data);
 bool ntx_write_header(int slot);
+
+// The page store behind the buffers (see ntx_store.cpp).
+void ntx_store_setup(int slots);
+void ntx_store_forget(int slot);
+bool ntx_store_get(int slot, std::uint32_t off, std::uint8_t* out);
+void ntx_store_put(int slot, std::uint32_t off, const std::uint8_t* data);
 std::uint32_t ntx_alloc_page(int slot);
 void ntx_release_page(int slot, std::uint32_t off);

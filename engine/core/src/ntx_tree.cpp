@@ -72,22 +72,22 @@ int split_and_raise(const Tree& t, NtxCursor& c, NtxNode& n, int level);
 // Room on the page: the new item takes the free slot of the last item-offset
 // entry, the entries from the position move up by one.
 int insert_in_place(const Tree& t, std::uint32_t off, int pos, const NtxItem& it, std::uint32_t right) {
-  std::uint8_t page[kNtxPage];
-  if (!ntx_get_page(t.slot, off, page)) return kNtxBadPage;
-  int count = get_u16(page);
+  const std::uint8_t* seen = ntx_peek_page(t.slot, off);
+  if (!seen) return kNtxBadPage;
+  int count = get_u16(seen);
   if (count < 0 || count >= t.maxItems || pos > count) return kNtxBadCount;
-  int slot = get_u16(page + 2 + 2 * t.maxItems);
-  if (slot < 2 || slot + 8 + t.keySize > kNtxPage) return kNtxBadCount;
+  auto fits = [&](int at) { return at >= 2 && at + 8 + t.keySize <= kNtxPage; };
+  int slot = get_u16(seen + 2 + 2 * t.maxItems), next = get_u16(seen + 2 + 2 * pos);
+  if (!fits(slot) || !fits(next)) return kNtxBadCount;
+  std::uint8_t* page = ntx_edit_page(t.slot, off);
   set_u32(page + slot, it.child);
   set_u32(page + slot + 4, static_cast<std::uint32_t>(it.rec));
   std::memcpy(page + slot + 8, it.key, static_cast<std::size_t>(t.keySize));
   std::memmove(page + 2 + 2 * (pos + 1), page + 2 + 2 * pos, static_cast<std::size_t>(2 * (t.maxItems - pos)));
   set_u16(page + 2 + 2 * pos, static_cast<std::uint16_t>(slot));
-  int next = get_u16(page + 2 + 2 * (pos + 1));
-  if (next < 2 || next + 8 + t.keySize > kNtxPage) return kNtxBadCount;
   set_u32(page + next, right);
   set_u16(page, static_cast<std::uint16_t>(count + 1));
-  return ntx_put_page(t.slot, off, page) == 1 ? 0 : kNtxWriteFail;
+  return 0;
 }
 
 int insert_at(const Tree& t, NtxCursor& c, int level, NtxItem it, std::uint32_t right) {
@@ -265,12 +265,41 @@ void raw_current(const Tree& t, NtxCursor& c, const std::uint8_t* item) {
   c.curRec = static_cast<std::int32_t>(get_u32(item + 4));
 }
 
+// Clipper order: the walk from the leftmost key equal to the search key,
+// below 'child' when it is a page, until the record number turns up or a
+// greater key ends it.
+int duplicate_scan(const Tree& t, NtxCursor& c, std::uint32_t child) {
+  c.state = kCurOn;
+  if (child) {
+    NtxNode n;
+    if (int r = descend_first(t, c, child, n)) return r;
+    if (n.count == 0) return kNtxBadCount;
+    make_current(t, c, n.items[0]);
+  }
+  for (;;) {
+    int cmp = std::memcmp(c.searchKey, c.curKey, static_cast<std::size_t>(t.keySize));
+    if (cmp < 0) {
+      c.state = kCurAhead;
+      return 0;
+    }
+    if (cmp == 0 && c.curRec == c.searchRec) return 1;
+    int r = ix_next(c);
+    if (r < 0) return r;
+    if (c.state == kCurPastEnd) {
+      c.state = kCurAhead;
+      return 0;
+    }
+  }
+}
+
 }  // namespace
 
 // Searches the cached pages in place: the first key not below the search key
-// (and record number) is found by bisection on each level.
-int ix_search(NtxCursor& c, bool /*insert*/) {
+// (and record number, unless equal keys keep Clipper order) is found by
+// bisection on each level.
+int ix_search(NtxCursor& c, bool insert) {
   Tree t = tree_of(c.slot);
+  bool clipperOrder = (ntx_settings().clipper & 2) != 0;
   c.depth = 0;
   c.page[0] = hdr_u32(t.h, kHdrRoot);
   c.state = kCurPastEnd;
@@ -289,20 +318,23 @@ int ix_search(NtxCursor& c, bool /*insert*/) {
       int mid = (lo + hi) / 2;
       const std::uint8_t* it = raw_item(t, page, mid);
       if (!it) return kNtxBadCount;
-      if (raw_compare(t, c, it) > 0) lo = mid + 1;
+      int cmp = clipperOrder ? std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize))
+                             : raw_compare(t, c, it);
+      if (cmp > 0) lo = mid + 1;
       else hi = mid;
     }
     const std::uint8_t* it = raw_item(t, page, lo);
     if (!it) return kNtxBadCount;
     c.pos[c.depth] = lo;
     if (lo < count) {
-      int cmp = raw_compare(t, c, it);
+      bool equal = std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize)) == 0;
+      bool sameRec = c.searchRec != -1 && static_cast<std::int32_t>(get_u32(it + 4)) == c.searchRec;
       raw_current(t, c, it);
-      if (cmp == 0) {
+      if (equal && sameRec) {
         c.state = kCurOn;
         return 1;
       }
-      bool equal = std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize)) == 0;
+      if (equal && c.searchRec != -1 && clipperOrder && !insert) return duplicate_scan(t, c, get_u32(it));
       c.state = equal && c.searchRec == -1 ? kCurOn : kCurAhead;
     }
     std::uint32_t child = get_u32(it);

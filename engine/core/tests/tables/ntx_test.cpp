@@ -2,12 +2,14 @@
 // changes, checked by the independent tool; walks and seeks in key order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "dbf_table.h"
 #include "ntx_index.h"
@@ -237,3 +239,206 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Entry> walk_slot(int slot) {
+  NtxCursor c;
+  c.slot = slot;
+  std::memset(c.searchKey, 0, 10);
+  c.searchRec = -1;
+  std::vector<Entry> out;
+  int r = ix_search(c, false);
+  if (c.state == kCurAhead) r = ix_next(c);
+  while (r == 1) {
+    out.push_back({std::string(reinterpret_cast<char*>(c.curKey), 10), c.curRec});
+    r = ix_next(c);
+  }
+  return out;
+}
+
+// An index of 10-byte keys opened alone, with the [NTX] Clipper bits given.
+struct ClipperIndex {
+  TableDir d;
+  std::string path = d.path("CLIP.NTX");
+  int clipper;
+  explicit ClipperIndex(int bits) : clipper(bits) {
+    EXPECT_EQ(ntx_tool({"make", path, "10", "KEY"}), 0);
+    NtxSettings s;
+    s.clipper = bits;
+    ntx_setup(s);
+    EXPECT_EQ(ix_open(path, false, 0), 0);
+  }
+  ~ClipperIndex() {
+    ix_close(0);
+    ntx_teardown();
+  }
+  NtxCursor& named(const std::string& key, int rec) {
+    NtxCursor& c = ntx_update_cursor();
+    c.slot = 0;
+    std::memset(c.searchKey, ' ', 10);
+    std::memcpy(c.searchKey, key.data(), std::min<std::size_t>(key.size(), 10));
+    c.searchRec = rec;
+    return c;
+  }
+  std::vector<Entry> walk() { return walk_slot(0); }
+  std::string verify() {
+    ix_flush(0);
+    std::string out;
+    EXPECT_EQ(ntx_tool({"verify", path, std::to_string(clipper)}, &out), 0) << out;
+    return out;
+  }
+};
+
+std::string dup_key(int rec) { return "D" + std::to_string(rec % 23); }
+
+}  // namespace
+
+TEST(ClipperOrder, ANewEqualKeyGoesInFrontOfTheOnesItMeets) {
+  ClipperIndex ix(2);
+  for (int rec : {5, 3, 9}) ASSERT_EQ(ix_insert(ix.named("SAME", rec)), 1);
+  ASSERT_EQ(ix_insert(ix.named("OTHER", 1)), 1);
+  std::vector<Entry> want = {{"OTHER     ", 1}, {"SAME      ", 9}, {"SAME      ", 3}, {"SAME      ", 5}};
+  EXPECT_EQ(ix.walk(), want);
+  ClipperIndex byRecord(0);
+  for (int rec : {5, 3, 9}) ASSERT_EQ(ix_insert(byRecord.named("SAME", rec)), 1);
+  std::vector<Entry> ordered = {{"SAME      ", 3}, {"SAME      ", 5}, {"SAME      ", 9}};
+  EXPECT_EQ(byRecord.walk(), ordered);
+}
+
+TEST(ClipperOrder, EveryEntryIsFoundByScanningItsEqualKeys) {
+  for (int bits : {2, 3}) {
+    ClipperIndex ix(bits);
+    const int n = 4000;
+    for (int rec = 1; rec <= n; ++rec) ASSERT_EQ(ix_insert(ix.named(dup_key(rec), rec)), 1) << rec;
+    ix.verify();
+    std::vector<Entry> walked = ix.walk();
+    ASSERT_EQ(walked.size(), std::size_t(n));
+    for (int rec = 1; rec <= n; rec += 7) {
+      NtxCursor& c = ix.named(dup_key(rec), rec);
+      ASSERT_EQ(ix_search(c, false), 1) << rec;
+      EXPECT_EQ(c.curRec, rec);
+    }
+    NtxCursor& absent = ix.named(dup_key(5), n + 5);
+    EXPECT_EQ(ix_search(absent, false), 0);
+    EXPECT_EQ(absent.state, kCurAhead);
+    for (int rec = 1; rec <= n; rec += 2) ASSERT_EQ(ix_delete(ix.named(dup_key(rec), rec)), 1) << rec;
+    ix.verify();
+    EXPECT_EQ(ix.walk().size(), std::size_t(n / 2));
+    for (int rec = 1; rec <= 40; ++rec)
+      EXPECT_EQ(ix_search(ix.named(dup_key(rec), rec), false), rec % 2 ? 0 : 1) << "bits " << bits << " rec " << rec;
+  }
+}
+
+namespace {
+
+struct Built {
+  std::vector<std::uint8_t> keys;
+  std::vector<std::int32_t> recs;
+  std::set<Entry> want;
+  void add(const std::string& key, int rec) {
+    std::string k = key;
+    k.resize(10, ' ');
+    keys.insert(keys.end(), k.begin(), k.end());
+    recs.push_back(rec);
+    want.insert({k, rec});
+  }
+};
+
+}  // namespace
+
+TEST(IndexBuild, AFullTreeFromUnsortedEntriesKeepsEveryRule) {
+  struct Case {
+    const char* what;
+    int count;
+  } cases[] = {{"no entries", 0}, {"one page", 50}, {"two pages", 51}, {"many levels", 120000}};
+  for (const Case& c : cases) {
+    ClipperIndex ix(0);
+    Built b;
+    std::uint32_t x = 99;
+    for (int rec = 1; rec <= c.count; ++rec) {
+      x = x * 1103515245u + 12345u;
+      b.add(key_of(x >> 8), rec);
+    }
+    if (c.count > 1) b.add(key_of(7), 1 + c.count / 2), b.add(key_of(7), 1 + c.count / 2);   // a repeat
+    ASSERT_EQ(ix_build(0, b.keys.data(), b.recs.data(), b.recs.size()), 1) << c.what;
+    std::string out = ix.verify();
+    EXPECT_EQ(out, std::to_string(b.want.size()) + " keys\n") << c.what;
+    EXPECT_EQ(ix.walk(), std::vector<Entry>(b.want.begin(), b.want.end())) << c.what;
+    std::size_t i = 0;
+    for (const Entry& e : b.want) {
+      if (i++ % 97) continue;
+      NtxCursor& cur = ix.named(e.first, e.second);
+      ASSERT_EQ(ix_search(cur, false), 1) << c.what;
+      EXPECT_EQ(cur.curRec, e.second);
+    }
+    // The built tree takes ordinary changes.
+    for (int rec = 1; rec <= std::min(c.count, 3000); rec += 3) {
+      std::string k(reinterpret_cast<const char*>(b.keys.data()) + (rec - 1) * 10, 10);
+      ASSERT_EQ(ix_delete(ix.named(k, rec)), 1);
+      b.want.erase({k, rec});
+    }
+    for (int rec = c.count + 5; rec < c.count + 400; ++rec) {
+      ASSERT_EQ(ix_insert(ix.named(key_of(static_cast<std::uint32_t>(rec) * 31u), rec)), 1);
+      b.want.insert({key_of(static_cast<std::uint32_t>(rec) * 31u) + "  ", rec});
+    }
+    ix.verify();
+    EXPECT_EQ(ix.walk(), std::vector<Entry>(b.want.begin(), b.want.end())) << c.what;
+  }
+}
+
+TEST(IndexBuild, OnlyAnEmptyIndexIsBuilt) {
+  ClipperIndex ix(0);
+  ASSERT_EQ(ix_insert(ix.named("ONE", 1)), 1);
+  Built b;
+  b.add("TWO", 2);
+  EXPECT_EQ(ix_build(0, b.keys.data(), b.recs.data(), 1), kNtxBadCount);
+  std::vector<Entry> one = {{"ONE       ", 1}};
+  EXPECT_EQ(ix.walk(), one);
+}
+
+TEST(PageStore, TwoSharedHandlesSeeEachOthersChanges) {
+  TableDir d;
+  std::string path = d.path("SHARED.NTX");
+  ASSERT_EQ(ntx_tool({"make", path, "10", "KEY"}), 0);
+  NtxSettings settings;
+  settings.buffers = 3;   // pages leave the buffers all the time
+  ntx_setup(settings);
+  ASSERT_EQ(ix_open(path, true, 0), 0);
+  ASSERT_EQ(ix_open(path, true, 1), 0);
+  std::set<Entry> want;
+  auto named = [](int slot, const std::string& key, int rec) -> NtxCursor& {
+    NtxCursor& c = ntx_update_cursor();
+    c.slot = slot;
+    std::memcpy(c.searchKey, key.data(), 10);
+    c.searchRec = rec;
+    return c;
+  };
+  for (int round = 0; round < 30; ++round) {
+    int slot = round % 2;
+    ASSERT_EQ(ix_lock(slot), 0);
+    for (int i = 0; i < 150; ++i) {
+      int rec = round * 150 + i + 1;
+      std::string key = key_of(static_cast<std::uint32_t>(rec) * 7919u) + "  ";
+      ASSERT_EQ(ix_insert(named(slot, key, rec)), 1);
+      want.insert({key, rec});
+    }
+    // Some of what the other handle wrote goes again.
+    for (int rec = round * 150 - 140; rec > 0 && rec < round * 150; rec += 9) {
+      std::string key = key_of(static_cast<std::uint32_t>(rec) * 7919u) + "  ";
+      if (!want.count({key, rec})) continue;
+      ASSERT_EQ(ix_delete(named(slot, key, rec)), 1);
+      want.erase({key, rec});
+    }
+    EXPECT_EQ(walk_slot(slot), std::vector<Entry>(want.begin(), want.end())) << "round " << round;
+    ix_unlock(slot);
+  }
+  ASSERT_EQ(ix_lock(0), 0);
+  EXPECT_EQ(walk_slot(0), std::vector<Entry>(want.begin(), want.end()));
+  ix_unlock(0);
+  ix_close(0);
+  ix_close(1);
+  ntx_teardown();
+  std::string out;
+  EXPECT_EQ(ntx_tool({"verify", path}, &out), 0) << out;
+}

@@ -3,7 +3,8 @@
 
   ntx_tool.py make PATH KEYSIZE NAME     an empty index (header and one root page)
   ntx_tool.py verify PATH [CLIPPER]      checks the tree and the free list; prints the key count
-  ntx_tool.py dump PATH                  prints 'key|record' in tree order
+  ntx_tool.py dump PATH [CLIPPER]        prints 'key|record' in tree order
+CLIPPER bit 0: free-list link of Clipper; bit 1: equal keys in any record order.
 """
 import struct
 import sys
@@ -51,6 +52,7 @@ class Index:
         if (self.max_items, self.half) != layout(self.key):
             raise Bad('max items %d / half %d do not fit key size %d' % (self.max_items, self.half, self.key))
         self.link_pos = 2 * (self.max_items + 2) if clipper & 1 else 0
+        self.clipper_order = bool(clipper & 2)
         self.pages = len(self.data) // PAGE
 
     def page(self, off):
@@ -121,7 +123,8 @@ class Index:
     def verify(self):
         entries, tree = self.walk()
         for a, b in zip(entries, entries[1:]):
-            if not a < b:
+            # Clipper order: equal keys in any order of their record numbers.
+            if not (a[0] <= b[0] if self.clipper_order else a < b):
                 raise Bad('keys out of order: %r then %r' % (a, b))
         free = self.free_list()
         if tree & set(free):
