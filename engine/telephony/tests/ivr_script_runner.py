@@ -94,7 +94,10 @@ def check(lines, tmp, engine, phone_rc, phone_out):
         problems.append('engine exit %d: %s' % (engine.returncode, engine.stderr))
     if phone_rc != 0:
         problems.append('phonesim exit %s: %s' % (phone_rc, phone_out))
-    log = read_log(os.path.join(tmp, 'QEL.log'))
+    path = os.path.join(tmp, 'QEL.log')
+    if not os.path.isfile(path):
+        return problems + ['no QEL.log: ' + engine.stdout + engine.stderr]
+    log = read_log(path)
     got = []
     for line in log:
         m = STAMP.match(line)
