@@ -35,6 +35,12 @@ class CSimConf : public CConfDev {
   bool DoSetPartyParams(const CONFPARTYPARAMS& params) override;
 };
 
+class CSimListenConf : public CSimConf {
+ public:
+  static TECHTYPE GetClassTechType() { return TECHTYPE_R4MsConf; }
+  TECHTYPE GetTechType() override { return TECHTYPE_R4MsConf; }
+};
+
 // One fax on the simulated line.
 struct SimFaxCall {
   std::vector<unsigned char> bytes;

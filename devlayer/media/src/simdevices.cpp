@@ -67,6 +67,7 @@ bool SimRouterInfoFactory(CRouterInfoFactory** factory) {
 
 bool SimDevicesInstall() {
   return SetDevClass(TECHTYPE_R4CnfConf, DevClassOf<CSimConf>()) &&
+         SetDevClass(TECHTYPE_R4MsConf, DevClassOf<CSimListenConf>()) &&
          SetDevClass(TECHTYPE_R4FxFax, DevClassOf<CSimFax>()) &&
          SetDevClass(TECHTYPE_NuTTS, DevClassOf<CSimTts>()) &&
          SetDevClass(TECHTYPE_NuVR, DevClassOf<CSimVr>()) &&
@@ -78,6 +79,7 @@ bool SimDevicesWriteProfile(CTechProfile& profile, const SimDeviceCounts& counts
   if (!profile.GetTechInt(TECHTYPE_SimMedia, REGID_DevCount, &media)) return false;
   return WriteTech(profile, {TECHTYPE_SimMedia, RESTYPE_Media, "SimMedia", false}, media > 0 ? 0 : 1) &&
          WriteTech(profile, {TECHTYPE_R4CnfConf, RESTYPE_Conf, "SimConf", false}, counts.conf) &&
+         WriteTech(profile, {TECHTYPE_R4MsConf, RESTYPE_Conf, "SimListenConf", false}, counts.listenConf) &&
          WriteTech(profile, {TECHTYPE_R4FxFax, RESTYPE_Fax, "SimFax", false}, counts.fax) &&
          WriteTech(profile, {TECHTYPE_NuTTS, RESTYPE_TTS, "SimTts", true}, counts.tts) &&
          WriteTech(profile, {TECHTYPE_NuVR, RESTYPE_VR, "SimVr", true}, counts.vr);

@@ -8,6 +8,7 @@ Lines in a source:
   #pym [Sec] Key=V    a setting for the run's .pym file
   #velim [Sec] Key=V  a setting for Velim.INI
   #vr TEXT            a line of the recogniser's results file, in order
+  #devices COUNTS     the simulated devices, as "conf=0 listenconf=1 ..."
   #tiff NAME PAGES    a TIFF file of that many pages in the run folder
   #text NAME TEXT     a text file in the run folder
   #task NAME ... #endtask   another program, started with the case; its
@@ -131,6 +132,7 @@ def prepare(tmp, lines, bindir):
         w.setframerate(8000)
         w.writeframes(b'\x00\x00' * 8000)
     return dict(os.environ, QEL_WINDIR=win, QEL_RUNDIR=run, SIM_DIR=tmp,
+                QEL_SIM_DEVICES=' '.join(directives(lines, '#devices')),
                 QEL_LIBPATH=os.path.join(bindir, '..', 'lib', 'qel'))
 
 

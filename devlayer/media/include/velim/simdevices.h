@@ -6,6 +6,8 @@
 // with the sources "SimConf", "SimFax", "SimTts" and "SimVr".
 //
 // Conference (slot R4CnfConf): parties join without a separate listen.
+// Listening conference (slot R4MsConf): the same, but its parties listen to
+//   it after they joined, as a board conference's do.
 // Fax (slot R4FxFax): a send queues the documents' bytes, page count and the
 //   sender's local id on a process-wide line; a receive on any simulated fax
 //   device takes the oldest queued fax (waiting for one), writes its bytes
@@ -32,6 +34,7 @@ bool SimDevicesInstall();
 
 struct SimDeviceCounts {
   int conf = 1;
+  int listenConf = 0;
   int fax = 2;
   int tts = 1;
   int vr = 1;
