@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/builtins.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/scheduler.h"
 #include "engine/start.h"
@@ -119,9 +120,7 @@ const std::string& engine_module_path() { return g_module_path; }
 
 std::string build_banner() { return "QEL 9.2.0 (non-Debug) Built " __DATE__ " " __TIME__ "\n"; }
 
-int message_box(const std::string& text, unsigned flags) {
-  return MessageBox(0, text.c_str(), "QEL", flags);
-}
+int message_box(const std::string& text, unsigned flags) { return PymMessageBox(flags, text); }
 
 extern "C" void NonDebugFlagFunc() {}
 

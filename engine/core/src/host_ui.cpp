@@ -12,6 +12,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
+#include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -86,10 +87,22 @@ bool on_engine_thread() { return g_engine_thread != 0 && g_engine_thread == GetC
 void set_stop_question(bool pending) { g_stop_question = pending; }
 bool stop_question_pending() { return g_stop_question; }
 
-void console_message_box(unsigned flags, const std::u16string& text) {
+int PymMessageBox(unsigned flags, const std::string& text) {
+  static std::atomic<bool> open{false};
+  if (!setting_bool(setting_row::GUI_EnableDialogs)) return 1;
+  if (open) {
+    log_printf("@W Re-entrant call to PymMessageBox(%s)\n", text.c_str());
+    return -1;
+  }
   const HostUiHooks* h = host_ui();
-  if (h && h->message_box) return h->message_box(flags, text.c_str());
-  log_printf("QEL box: %s\n", utf8(text.c_str()).c_str());
+  if (h && h->message_box && on_engine_thread()) {
+    h->message_box(flags, u16(text.c_str()).c_str());
+    return -1;
+  }
+  open = true;
+  int button = MessageBox(0, text.c_str(), "QEL", flags | MB_TOPMOST | MB_SETFOREGROUND);
+  open = false;
+  return button;
 }
 
 std::vector<TaskRow> task_rows() {

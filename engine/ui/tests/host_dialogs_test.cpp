@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,7 +12,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "about_dialog.h"
 #include "control_panel.h"
+#include "engine/log.h"
 #include "engine/trace.h"
 #include "interface_dialog.h"
 #include "log_dialog.h"
@@ -177,6 +180,37 @@ TEST_F(HostDialogs, TesterCountsPingsAndAnswers) {
   EXPECT_EQ(d.line(1024), "(No response)");   // no scheduler loop in this process
   d.toggle();
   EXPECT_FALSE(d.running());
+}
+
+TEST_F(HostDialogs, AboutShowsTheVersionAndTheSettingsLine) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nAboutBoxText=Line 7 of 12\n");
+  QString caption, version, text;
+  when_modal([&](QWidget* w) {
+    caption = w->windowTitle();
+    version = w->findChild<QLabel*>("id1120")->text();
+    text = w->findChild<QLabel*>("id1059")->text();
+    static_cast<QDialog*>(w)->accept();
+  });
+  show_about(nullptr);
+  EXPECT_EQ(caption, "About QEL Runtime Engine");
+  EXPECT_EQ(version, "QEL QEL Runtime Engine v9.2 (9.2.0)");
+  EXPECT_EQ(text, "Line 7 of 12");
+}
+
+TEST_F(HostDialogs, LogSaveAsRenamesTheLog) {
+  start_engine();
+  log_printf("before the rename\n");
+  LogDialog d(nullptr);
+  files.push_back(QString::fromStdString(dir->path("kept")));
+  d.findChild<QPushButton*>("id1068")->click();
+  EXPECT_TRUE(boxes.empty());
+  std::string kept = dir->read("kept.log");
+  kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());   // the log may be UTF-16
+  EXPECT_NE(kept.find("before the rename"), std::string::npos) << kept;
+  files.push_back(QString::fromStdString(dir->path("no/such/dir/x.log")));
+  d.findChild<QPushButton*>("id1068")->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Save As Error");
 }
 
 }  // namespace

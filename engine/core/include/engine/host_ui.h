@@ -35,8 +35,10 @@ void note_engine_thread();
 void set_stop_question(bool pending);
 bool stop_question_pending();
 
-// Shows a box on the console thread, or only logs it while headless.
-void console_message_box(unsigned flags, const std::u16string& text);
+// The engine's message box: 1 at once with [GUI] EnableDialogs off; on the
+// engine thread with a console window, handed to the console thread (-1);
+// otherwise a box of its own, and the button pressed.
+int PymMessageBox(unsigned flags, const std::string& text);
 
 // A task slot as the Tasks dialog shows it (engine-window message kMsgTaskList).
 struct TaskRow {
