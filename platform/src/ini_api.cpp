@@ -46,7 +46,8 @@ DWORD FillList(const std::vector<std::basic_string<Ch>>& items, Ch* buf, DWORD s
     DWORD pos = 0;
     for (const auto& item : items) {
         if (pos + item.size() + 1 > size - 1) {
-            item.copy(buf + pos, size - 2 - pos);
+            // A list that already fills the buffer takes nothing of this item.
+            if (pos < size - 2) item.copy(buf + pos, size - 2 - pos);
             buf[size - 2] = 0;
             buf[size - 1] = 0;
             SetLastError(ERROR_MORE_DATA);

@@ -130,6 +130,7 @@ TEST_F(IniTest, BufferTruncationRules) {
         {nullptr, nullptr, 2, 0, "||"},
         {"Alpha", nullptr, 7, 6, "k1|k2||"},
         {"Alpha", nullptr, 6, 4, "k1|k||"},
+        {"Alpha", nullptr, 4, 2, "k1||"},
         {"Beta", nullptr, 8, 0, "||"},
     };
     for (const auto& c : cases) {
