@@ -94,8 +94,10 @@ void fil_open() {
     close(fd);
     return bi_ret_int(-1);
   }
+  static std::uint32_t openings = 0;
   FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
   f = FileEntry();
+  f.seq = ++openings;
   f.inUse = true;
   f.fd = fd;
   f.unicode = u;
@@ -108,7 +110,7 @@ void fil_open() {
 void close_entry(int h) {
   FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
   file_unlock_all(h);
-  close(f.fd);
+  if (!file_async_close(h)) close(f.fd);
   f = FileEntry();
 }
 
@@ -139,27 +141,15 @@ void fil_getline() {
   FileEntry* f = file_checked(arg_int(0));
   if (!f) return bi_ret_int(-6);
   std::size_t unit = f->unicode ? 2 : 1;
-  std::size_t maxChars = static_cast<std::size_t>(max_string_length());
-  std::string data((maxChars + 2) * unit, '\0');
+  std::string data((static_cast<std::size_t>(max_string_length()) + 2) * unit, '\0');
   off_t at = position(*f);
+  if (file_async_on()) return file_async_submit(arg_int(0), kXferLine, at, {}, data.size(), 0);
   ssize_t n = pread(f->fd, data.data(), data.size(), at);
   if (n <= 0) return bi_ret_empty();
-  data.resize(static_cast<std::size_t>(n) / unit * unit);
-  std::u16string chars;
-  for (std::size_t i = 0; i < data.size(); i += unit)
-    chars += unit == 2 ? static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                               static_cast<unsigned char>(data[i + 1]) << 8)
-                       : static_cast<char16_t>(static_cast<unsigned char>(data[i]));
-  std::size_t start = (f->unicode && at == 0 && !chars.empty() && chars[0] == 0xFEFF) ? 1 : 0;
-  std::size_t end = start;
-  while (end < chars.size() && end - start < maxChars && chars[end] != u'\r' && chars[end] != u'\n') ++end;
-  std::size_t next = end;
-  if (next < chars.size() && chars[next] == u'\r') ++next;
-  if (next < chars.size() && chars[next] == u'\n') ++next;
-  lseek(f->fd, at + static_cast<off_t>(next * unit), SEEK_SET);
-  if (f->unicode) return bi_ret_strn(chars.data() + start, end - start);
-  std::u16string w = plat::AnsiToU16(data.substr(start, end - start));
-  bi_ret_strn(w.data(), w.size());
+  data.resize(static_cast<std::size_t>(n));
+  std::u16string line;
+  lseek(f->fd, at + file_line_from(*f, at, data, &line), SEEK_SET);
+  bi_ret_strn(line.data(), line.size());
 }
 
 void write_text(bool line) {
@@ -167,6 +157,7 @@ void write_text(bool line) {
   if (!f) return bi_ret_int(-6);
   if (line) lseek(f->fd, 0, SEEK_END);
   std::string bytes = encoded(*f, g_call.argc > 1 ? g_call.args[1] : u"", line);
+  if (file_async_on()) return file_async_submit(arg_int(0), kXferTextWrite, position(*f), std::move(bytes), 0, 0);
   bi_ret_int(write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
 }
 
@@ -204,6 +195,11 @@ void buffer_transfer(bool toFile) {
   std::uint8_t* b = transfer_buffer(arg_int(2), arg_int(1), &result);
   if (!b) return bi_ret_int(result);
   std::size_t count = static_cast<std::size_t>(arg_int(2));
+  if (file_async_on()) {
+    std::string bytes = toFile ? std::string(reinterpret_cast<const char*>(b), count) : std::string();
+    return file_async_submit(arg_int(0), toFile ? kXferBufWrite : kXferBufRead, position(*f), std::move(bytes),
+                             toFile ? 0 : count, arg_int(1));
+  }
   ssize_t n = toFile ? write(f->fd, b, count) : read(f->fd, b, count);
   if (n < 0) return bi_ret_int(static_cast<long>(plat::ErrnoToWin(errno)));
   bi_ret_int(static_cast<long>(n));
@@ -267,6 +263,25 @@ void bi_register_name(const char* name, BuiltinHandler fn) {
       bi_register(n, fn);
       return;
     }
+}
+
+off_t file_line_from(const FileEntry& f, off_t at, const std::string& bytes, std::u16string* line) {
+  std::size_t unit = f.unicode ? 2 : 1;
+  std::size_t maxChars = static_cast<std::size_t>(max_string_length());
+  std::string data = bytes.substr(0, bytes.size() / unit * unit);
+  std::u16string chars;
+  for (std::size_t i = 0; i < data.size(); i += unit)
+    chars += unit == 2 ? static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
+                                               static_cast<unsigned char>(data[i + 1]) << 8)
+                       : static_cast<char16_t>(static_cast<unsigned char>(data[i]));
+  std::size_t start = (f.unicode && at == 0 && !chars.empty() && chars[0] == 0xFEFF) ? 1 : 0;
+  std::size_t end = start;
+  while (end < chars.size() && end - start < maxChars && chars[end] != u'\r' && chars[end] != u'\n') ++end;
+  std::size_t next = end;
+  if (next < chars.size() && chars[next] == u'\r') ++next;
+  if (next < chars.size() && chars[next] == u'\n') ++next;
+  *line = f.unicode ? chars.substr(start, end - start) : plat::AnsiToU16(data.substr(start, end - start));
+  return static_cast<off_t>(next * unit);
 }
 
 FileEntry* file_checked(int h) {
@@ -338,6 +353,8 @@ bool BiFilOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
+  if (!setting_bool(setting_row::Task_SynchronousFileIO) && !file_async_start())
+    return startup_error("Cannot create the file transfer window");
   register_file_io_builtins();
   register_file_op_builtins();
   register_dir_builtins();
@@ -351,6 +368,7 @@ void BiFilOnPymStop() {
   for (std::size_t i = 0; i < g_files.handles.size(); ++i)
     if (g_files.handles[i].inUse) close_entry(static_cast<int>(i));
   dir_stop();
+  file_async_stop();
   g_files = FileTables();
   g_started = false;
 }

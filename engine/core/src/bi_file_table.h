@@ -2,6 +2,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct FileEntry {
   bool unicode = false;
   char name[32] = {};
   int owner = -1;
+  bool pending = false;     // an overlapped transfer runs
+  std::uint32_t seq = 0;    // tells this opening from earlier ones of the entry
 };
 
 struct FileLock {
@@ -35,6 +38,21 @@ FileEntry* file_checked(int handle);
 long file_sys_error(const char* call);
 void file_unlock_all(int handle);
 void file_release_task(int taskNr);
+// The line of 'data' read at 'at' (a byte-order mark at 0 skipped); the
+// bytes it takes with its end.
+off_t file_line_from(const FileEntry& f, off_t at, const std::string& data, std::u16string* line);
+
+// Overlapped transfers (all but [Task] SynchronousFileIO runs): kinds of
+// transfer, the start and stop of the module's window, and the start of a
+// transfer for the running task, which waits until its completion.
+constexpr int kXferLine = 1, kXferTextWrite = 2, kXferBufWrite = 4, kXferBufRead = 5;
+bool file_async_start();
+void file_async_stop();
+bool file_async_on();
+void file_async_submit(int handle, int kind, off_t at, std::string data, std::size_t wanted, int buffer);
+// True when a transfer still runs on the handle: it now owns the descriptor.
+bool file_async_close(int handle);
+
 void bi_register_name(const char* name, BuiltinHandler fn);
 void register_file_io_builtins();
 void register_file_op_builtins();

@@ -251,6 +251,29 @@ endprogram
     check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
 
 
+def case_file_transfers(root):
+    """Buffers and lines moved by overlapped transfers (the default) and by
+    the synchronous builtins give the same results and positions."""
+    src = '''dec var h:5; enddec
+program
+  h = fil_open("D/bin.dat", "rwc");
+  buf_set(0, 0, "abcdefgh");
+  pymlog(fil_write(h, 0, 8), " ", fil_seek(h, 0, 1), " ", fil_seek(h, 2, 0), " ", fil_read(h, 1, 4), " ", buf_get(1, 0, 4), " ", fil_seek(h, 0, 1));
+  pymlog(fil_read(h, 1, 10), " ", fil_read(h, 1, 10), " ", fil_read(h, 9999, 4), " ", fil_read(h, 1, 5000));
+  pymlog(fil_putline(h, "tail"), " ", fil_writes(h, "end"), " ", fil_seek(h, 0, 0), " [", fil_getline(h), "] [", fil_getline(h), "]");
+  fil_close(h);
+endprogram
+'''
+    want = ['8 8 2 4 cdef 6', '@F fil_read(0,9999,4): Buffer Number 9999 is not valid.',
+            '@F fil_read(0,1,5000): 5000 bytes exceed the buffer size 4096', '2 0 -5 -8', '0 0 0 [abcdefghtail] [end]']
+    for mode, extra in (('overlapped', ''), ('synchronous', '[Task]\nSynchronousFileIO=1\n')):
+        d = os.path.join(root, mode)
+        os.makedirs(d)
+        e = Engine(d, 'xfer', {'xfer': src.replace('D/', d + '/')}, extra)
+        run([e])
+        check(e.lines() == want, '%s: log lines %r, expected %r' % (mode, e.lines(), want))
+
+
 def case_serial(root):
     if not shutil.which('socat'):
         print('socat missing: serial case skipped')
@@ -285,7 +308,7 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_files, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+CASES = [case_serial, case_files, case_file_transfers, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
 
 
 def main():
