@@ -76,6 +76,7 @@ void console_thread(std::promise<void>* ready) {
   app.setQuitOnLastWindowClosed(false);
   {
     HostWindow host;
+    app.setWindowIcon(host.tray()->frame_icon(0));
     g_host = &host;
     host_ui_register(&kHooks);
     ready->set_value();

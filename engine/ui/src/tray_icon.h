@@ -22,6 +22,7 @@ class TrayIcon : public QObject {
   bool shown() const { return shown_; }
   bool animating() const { return timer_.isActive(); }
   int frame() const { return frame_; }
+  QIcon frame_icon(int n) const { return frames_[static_cast<std::size_t>(n & 3)]; }
   QString tooltip() const;
   void tick();   // one animation step
 

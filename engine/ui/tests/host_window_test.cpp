@@ -7,6 +7,9 @@
 #include "control_panel.h"
 #include "engine/console.h"
 #include "engine/host_ui.h"
+#include "engine/log.h"
+#include "engine/monitor.h"
+#include "platform/window.h"
 #include "host_window.h"
 #include "settings/settings.h"
 #include "ui_fixture.h"
@@ -22,7 +25,6 @@ TEST_F(HostWindowTest, StopWithoutConfirmationStopsAtOnce) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].first, 0);
   EXPECT_EQ(stops[0].second, "GUI command, [UserInterface] ConfirmStop=false");
-  EXPECT_TRUE(host.view()->isHidden() || host.view()->isVisible());   // the window stays
 }
 
 TEST_F(HostWindowTest, ConfirmationAsksAndSetsTheStopQuestion) {
@@ -82,6 +84,35 @@ TEST_F(HostWindowTest, ClockAndTrayFollowTheSettings) {
   EXPECT_EQ(host.tray()->frame(), 1);
   host.tray_set_visible(false);
   EXPECT_EQ(setting("TrayIcon", "HWND"), "0");
+}
+
+// The engine-thread side of the hooks, with a recorder in place of the
+// console thread.
+struct HookRecorder {
+  static inline std::vector<bool> trays;
+  static inline std::vector<std::pair<unsigned, std::u16string>> boxes;
+  static void tray(bool on) { trays.push_back(on); }
+  static void box(unsigned flags, const char16_t* text) { boxes.emplace_back(flags, text); }
+};
+
+TEST_F(HostWindowTest, GuiEnableShowsTheTrayAndEngineBoxesGoToTheConsoleThread) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nEnableDialogs=1\n");
+  HookRecorder::trays.clear();
+  HookRecorder::boxes.clear();
+  const HostUiHooks hooks{HookRecorder::tray, HookRecorder::box, nullptr, nullptr, nullptr, nullptr};
+  host_ui_register(&hooks);
+  note_engine_thread();
+  EXPECT_EQ(SendMessage(monitor_window(), kMsgGuiEnable, 0, 0), 0);
+  EXPECT_EQ(HookRecorder::trays, std::vector<bool>{true});
+  EXPECT_EQ(PymMessageBox(0x30, "Disk nearly full"), -1);
+  ASSERT_EQ(HookRecorder::boxes.size(), 1u);
+  EXPECT_EQ(HookRecorder::boxes[0].second, u"Disk nearly full");
+  setting_set_bool(setting_row::GUI_EnableDialogs, false);
+  EXPECT_EQ(PymMessageBox(0x30, "not shown"), 1);
+  EXPECT_EQ(HookRecorder::boxes.size(), 1u);
+  host_ui_register(nullptr);
+  log_flush_all();
+  EXPECT_NE(dir->log().find("OnCmdGuiEnable: RunningAsService=FALSE\n"), std::string::npos) << dir->log();
 }
 
 }  // namespace
