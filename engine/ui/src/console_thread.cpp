@@ -2,6 +2,7 @@
 // registers the hooks through which the engine thread reaches it.
 #include <QApplication>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -19,12 +20,13 @@ namespace {
 
 std::thread g_thread;
 std::thread::id g_thread_id;
-HostWindow* g_host = nullptr;
+// Set and cleared on the console thread, read by the engine thread's hooks.
+std::atomic<HostWindow*> g_host{nullptr};
 
 // Runs 'f' on the console thread; the engine thread never waits for it.
 template <class F>
 void on_console(F f) {
-  if (g_host) QMetaObject::invokeMethod(g_host, std::move(f), Qt::QueuedConnection);
+  if (HostWindow* host = g_host) QMetaObject::invokeMethod(host, std::move(f), Qt::QueuedConnection);
 }
 
 void hook_tray(bool on) {
