@@ -23,37 +23,38 @@ std::thread::id g_thread_id;
 // Set and cleared on the console thread, read by the engine thread's hooks.
 std::atomic<HostWindow*> g_host{nullptr};
 
-// Runs 'f' on the console thread; the engine thread never waits for it.
+// Runs 'f' (host) on the console thread; the engine thread never waits for it.
 template <class F>
 void on_console(F f) {
-  if (HostWindow* host = g_host) QMetaObject::invokeMethod(host, std::move(f), Qt::QueuedConnection);
+  if (HostWindow* host = g_host)
+    QMetaObject::invokeMethod(host, [host, f] { f(host); }, Qt::QueuedConnection);
 }
 
 void hook_tray(bool on) {
-  on_console([on] { g_host->tray_set_visible(on); });
+  on_console([on](HostWindow* h) { h->tray_set_visible(on); });
 }
 
 void hook_box(unsigned flags, const char16_t* text) {
   QString copy = text ? QString::fromUtf16(text) : QString();
-  on_console([flags, copy] { g_host->message_box(flags, copy); });
+  on_console([flags, copy](HostWindow* h) { h->message_box(flags, copy); });
 }
 
 void hook_ask_close() {
-  on_console([] { g_host->view()->close(); });
+  on_console([](HostWindow* h) { h->view()->close(); });
 }
 
 void hook_cancel_question() {
-  on_console([] { g_host->cancel_stop_question(); });
+  on_console([](HostWindow* h) { h->cancel_stop_question(); });
 }
 
 void hook_close_panel() {
-  on_console([] { g_host->close_ctl_panel(); });
+  on_console([](HostWindow* h) { h->close_ctl_panel(); });
 }
 
 void hook_stop() {
   if (!g_thread.joinable()) return;
-  on_console([] {
-    g_host->tray()->hide();
+  on_console([](HostWindow* h) {
+    h->tray()->hide();
     QCoreApplication::exit(0);
   });
   if (std::this_thread::get_id() == g_thread_id) return g_thread.detach();
