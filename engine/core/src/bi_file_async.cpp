@@ -3,10 +3,12 @@
 // a window of the engine thread, which moves the file position, frees what
 // the transfer held and resumes the task with the result. A handle closed
 // while its transfer runs hands the descriptor to the transfer, which closes
-// it when done.
+// it when done. A file copy (one at a time in the engine) runs the same way.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include <cerrno>
 #include <map>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bi_file_table.h"
+#include "engine/builtins.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/task.h"
@@ -32,21 +35,32 @@ struct Transfer {
   int handle, task, kind, buffer, fd;
   std::uint32_t seq;
   off_t at;
-  std::string data;        // bytes to write, or the bytes read
+  std::string data;        // bytes to write, the bytes read, or a copy's source
   std::size_t wanted = 0;  // bytes to read
   ssize_t moved = 0;
   int error = 0;
   bool orphan = false;     // the handle was closed meanwhile: close fd, no result
   std::thread worker;
+  std::string target;      // a copy's destination
+  bool reportErrors = true;
 };
 
 std::map<Transfer*, std::unique_ptr<Transfer>> g_running;
 std::mutex g_done_lock;
 std::vector<Transfer*> g_done;
 HWND g_window = 0;
+bool g_overlapped = false;
+bool g_copying = false;
+int g_copier = -1;
 
 void run(Transfer* t) {
-  if (t->kind == kXferTextWrite || t->kind == kXferBufWrite) {
+  if (t->kind == kXferCopy) {
+    // The copy gives way to the engine thread.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+    std::error_code ec;
+    std::filesystem::copy_file(t->data, t->target, std::filesystem::copy_options::overwrite_existing, ec);
+    t->error = ec.value();
+  } else if (t->kind == kXferTextWrite || t->kind == kXferBufWrite) {
     t->moved = pwrite(t->fd, t->data.data(), t->data.size(), t->at);
   } else {
     t->data.assign(t->wanted, '\0');
@@ -84,10 +98,26 @@ std::u16string outcome(Transfer& t, FileEntry& f, off_t* consumed) {
   return text;
 }
 
+std::u16string copy_outcome(const Transfer& t) {
+  g_copying = false;
+  g_copier = -1;
+  if (!t.error) return u"";
+  if (t.reportErrors)
+    log_error("fil_copy(%s,%s) failed with Windows error 0x%lx", t.data.c_str(), t.target.c_str(),
+              static_cast<unsigned long>(plat::ErrnoToWin(t.error)));
+  return u"-1";
+}
+
+void resume(int taskNr, const std::u16string& result) {
+  TaskContext* task = task_by_number(taskNr);
+  if (task && task->state == TaskState::Wait) ResumeTask(task, result.c_str());
+}
+
 void complete(Transfer* t) {
   t->worker.join();
   std::unique_ptr<Transfer> owned = std::move(g_running[t]);
   g_running.erase(t);
+  if (t->kind == kXferCopy) return resume(t->task, copy_outcome(*t));
   if (t->orphan) {
     close(t->fd);
     return;
@@ -99,8 +129,7 @@ void complete(Transfer* t) {
   std::u16string result = outcome(*t, f, &consumed);
   if (consumed > 0 && lseek(f.fd, t->at + consumed, SEEK_SET) < 0)
     log_error("IO Complete:SetFilePointer() %s", plat::WinErrorText(plat::ErrnoToWin(errno)).c_str());
-  TaskContext* task = task_by_number(t->task);
-  if (task && task->state == TaskState::Wait) ResumeTask(task, result.c_str());
+  resume(t->task, result);
 }
 
 LRESULT window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -122,7 +151,10 @@ Transfer* running_on(int handle, std::uint32_t seq) {
 
 }  // namespace
 
-bool file_async_start() {
+bool file_async_start(bool overlapped) {
+  g_overlapped = overlapped;
+  g_copying = false;
+  g_copier = -1;
   static bool registered = false;
   if (!registered) {
     WNDCLASS wc;
@@ -139,7 +171,7 @@ bool file_async_start() {
 void file_async_stop() {
   for (auto& [key, t] : g_running) {
     t->worker.join();
-    if (t->orphan) close(t->fd);
+    if (t->orphan && t->kind != kXferCopy) close(t->fd);
   }
   g_running.clear();
   {
@@ -150,18 +182,54 @@ void file_async_stop() {
   g_window = 0;
 }
 
-bool file_async_on() { return g_window != 0; }
+bool file_async_on() { return g_overlapped && g_window != 0; }
+
+namespace {
+
+// The running task waits for the transfer's thread.
+void launch(std::unique_ptr<Transfer> t) {
+  Transfer* raw = t.get();
+  g_running[raw] = std::move(t);
+  list_unlink(g_cur_task);
+  g_cur_task->state = TaskState::Wait;
+  raw->worker = std::thread(run, raw);
+}
+
+}  // namespace
 
 void file_async_submit(int handle, int kind, off_t at, std::string data, std::size_t wanted, int buffer) {
   FileEntry& f = g_files.handles[static_cast<std::size_t>(handle)];
   auto t = std::make_unique<Transfer>();
-  Transfer* raw = t.get();
-  *raw = Transfer{handle, g_cur_task_nr, kind, buffer, f.fd, f.seq, at, std::move(data), wanted, 0, 0, false, {}};
-  g_running[raw] = std::move(t);
+  t->handle = handle;
+  t->task = g_cur_task_nr;
+  t->kind = kind;
+  t->buffer = buffer;
+  t->fd = f.fd;
+  t->seq = f.seq;
+  t->at = at;
+  t->data = std::move(data);
+  t->wanted = wanted;
   f.pending = true;
-  list_unlink(g_cur_task);
-  g_cur_task->state = TaskState::Wait;
-  raw->worker = std::thread(run, raw);
+  launch(std::move(t));
+}
+
+bool file_async_copy(const std::string& from, const std::string& to, bool reportErrors) {
+  if (g_copying) {
+    bi_error("In use by task %d", g_copier);
+    return false;
+  }
+  auto t = std::make_unique<Transfer>();
+  t->handle = -1;
+  t->task = g_cur_task_nr;
+  t->kind = kXferCopy;
+  t->fd = -1;
+  t->data = from;
+  t->target = to;
+  t->reportErrors = reportErrors;
+  g_copying = true;
+  g_copier = g_cur_task_nr;
+  launch(std::move(t));
+  return true;
 }
 
 bool file_async_close(int handle) {

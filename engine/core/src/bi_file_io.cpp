@@ -353,7 +353,7 @@ bool BiFilOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
-  if (!setting_bool(setting_row::Task_SynchronousFileIO) && !file_async_start())
+  if (!file_async_start(!setting_bool(setting_row::Task_SynchronousFileIO)))
     return startup_error("Cannot create the file transfer window");
   register_file_io_builtins();
   register_file_op_builtins();

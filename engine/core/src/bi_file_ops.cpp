@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <filesystem>
 
 #include "bi_file_table.h"
 #include "engine/builtins.h"
@@ -16,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
 std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
@@ -57,15 +55,9 @@ void fil_info() {
   }
 }
 
-// Copies in the engine thread; the result is the one the waiting task gets.
+// The task waits for the copy's thread.
 void fil_copy() {
-  std::error_code ec;
-  fs::copy_file(arg_utf8(0), arg_utf8(1), fs::copy_options::overwrite_existing, ec);
-  if (!ec) return bi_ret_empty();
-  if (task_errors_on())
-    bi_error("fil_copy(%s,%s) failed with Windows error 0x%lx", arg_utf8(0).c_str(), arg_utf8(1).c_str(),
-             static_cast<unsigned long>(plat::ErrnoToWin(ec.value())));
-  bi_ret_int(-1);
+  if (!file_async_copy(arg_utf8(0), arg_utf8(1), task_errors_on())) bi_ret_int(-1);
 }
 
 void dos_mkdir() {

@@ -42,14 +42,18 @@ void file_release_task(int taskNr);
 // bytes it takes with its end.
 off_t file_line_from(const FileEntry& f, off_t at, const std::string& data, std::u16string* line);
 
-// Overlapped transfers (all but [Task] SynchronousFileIO runs): kinds of
-// transfer, the start and stop of the module's window, and the start of a
-// transfer for the running task, which waits until its completion.
-constexpr int kXferLine = 1, kXferTextWrite = 2, kXferBufWrite = 4, kXferBufRead = 5;
-bool file_async_start();
+// Transfers on threads of their own: the overlapped ones (all but [Task]
+// SynchronousFileIO runs) and file copies. Kinds of transfer, the start and
+// stop of the module's window, and the start of a transfer for the running
+// task, which waits until its completion.
+constexpr int kXferLine = 1, kXferTextWrite = 2, kXferBufWrite = 4, kXferBufRead = 5, kXferCopy = 6;
+bool file_async_start(bool overlapped);
 void file_async_stop();
 bool file_async_on();
 void file_async_submit(int handle, int kind, off_t at, std::string data, std::size_t wanted, int buffer);
+// Copies on a thread while the task waits for "" or "-1"; false after the
+// report when another copy runs.
+bool file_async_copy(const std::string& from, const std::string& to, bool reportErrors);
 // True when a transfer still runs on the handle: it now owns the descriptor.
 bool file_async_close(int handle);
 

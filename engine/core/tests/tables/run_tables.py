@@ -50,11 +50,14 @@ class Engine:
         return subprocess.Popen([HOST, 'app.pym'], cwd=self.dir, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-    def lines(self):
+    def text(self):
         data = open(os.path.join(self.dir, 'QEL.log'), 'rb').read()
         text = data.decode('utf-16-le') if data.startswith(b'\xff\xfe') else data.decode('latin-1')
+        return text.replace('\ufeff', '').replace('\r', '')
+
+    def lines(self):
         out = []
-        for line in text.replace('\ufeff', '').replace('\r', '').split('\n'):
+        for line in self.text().split('\n'):
             m = STAMP.match(line)
             if m and m.group(1).startswith('QEL '):
                 break  # the engine's stop lines follow
@@ -253,7 +256,8 @@ endprogram
 
 def case_file_transfers(root):
     """Buffers and lines moved by overlapped transfers (the default) and by
-    the synchronous builtins give the same results and positions."""
+    the synchronous builtins give the same results and positions; copies run
+    on a thread in both."""
     src = '''dec var h:5; enddec
 program
   h = fil_open("D/bin.dat", "rwc");
@@ -262,6 +266,7 @@ program
   pymlog(fil_read(h, 1, 10), " ", fil_read(h, 1, 10), " ", fil_read(h, 9999, 4), " ", fil_read(h, 1, 5000));
   pymlog(fil_putline(h, "tail"), " ", fil_writes(h, "end"), " ", fil_seek(h, 0, 0), " [", fil_getline(h), "] [", fil_getline(h), "]");
   fil_close(h);
+  pymlog("[", fil_copy("D/bin.dat", "D/copy.dat"), "] ", fil_info("D/copy.dat", 1), " ", fil_copy("D/none.dat", "D/x.dat"));
 endprogram
 '''
     want = ['8 8 2 4 cdef 6', '@F fil_read(0,9999,4): Buffer Number 9999 is not valid.',
@@ -271,7 +276,10 @@ endprogram
         os.makedirs(d)
         e = Engine(d, 'xfer', {'xfer': src.replace('D/', d + '/')}, extra)
         run([e])
-        check(e.lines() == want, '%s: log lines %r, expected %r' % (mode, e.lines(), want))
+        check(e.lines() == want + ['[] 17 -1'], '%s: log lines %r, expected %r' % (mode, e.lines(), want))
+        # The copy's thread ends outside the task: its report has no task stamp.
+        failed = '@E fil_copy(%s/none.dat,%s/x.dat) failed with Windows error 0x2' % (d, d)
+        check(failed in e.text(), '%s: no line %r' % (mode, failed))
 
 
 def case_serial(root):
