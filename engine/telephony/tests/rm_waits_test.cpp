@@ -153,4 +153,47 @@ endprogram
   EXPECT_EQ(run.lines("@Z Media:0 Opening->Idle").size(), 1u) << run.log();
 }
 
+TEST(RmWaits, ParameterCallsCheckTheirArgumentsBeforeTheDevice) {
+  RmRun run(1, "[Buf]\nCount=2\n");
+  ASSERT_EQ(run.run(R"(program
+  pymlog("use ", MediaUse());
+  pymlog("bin ", MediaGetBin(1, 7, 10), " ", MediaGetBin(1, 1, 5000), " ", MediaSetBin(1, 9, 10));
+  pymlog("tech ", MediaUseNextTech("Nothing"), " ", MediaUseNextTech(2003));
+  pymlog("next ", MediaUnUse(), " ", MediaUseNextTech("WaveMedia"), " ", MediaGetIndex());
+endprogram
+)"), 0);
+  const Lines want = {"use 1",
+                      "@F MediaGetBin(1,7,10): 012 Bad buffer nr",
+                      "@F MediaGetBin(1,1,5000): 414 Bytes exceeds buffer size",
+                      "@F MediaSetBin(1,9,10): 012 Bad buffer nr",
+                      "bin 0 0 0",
+                      "@F MediaUseNextTech(Nothing): Unknown technology type 'Nothing'",
+                      "@F MediaUseNextTech(2003): Unknown technology type '2003'",
+                      "tech 0 0",
+                      "next 1 1 0"};
+  EXPECT_EQ(script_lines(run), want) << run.log();
+}
+
+// Twenty devices fill a task's slots; the twenty-first is closed again.
+TEST(RmWaits, ATaskHoldsAtMostTwentyDevices) {
+  RmRun run(21);
+  ASSERT_EQ(run.run(R"(dec
+  var i : 5, ok : 5;
+enddec
+program
+  ok = 1;
+  for (i = 0; i < 20; i++)
+    if (MediaUse(i) eq 0) ok = 0; endif
+  endfor
+  pymlog("twenty ", ok, " ", MediaGetCount(-1));
+  pymlog("more ", MediaUse(20), " ", MediaGetCount(-1), " ", MediaGetOwnerTask(20));
+endprogram
+)"), 0);
+  const std::string log = run.log();
+  EXPECT_EQ(run.lines("twenty ").front(), "twenty 1 20") << log;
+  EXPECT_EQ(run.lines("more ").front(), "more 0 20 -1") << log;
+  EXPECT_TRUE(contains(log, "CPymTask::AddPymDev(Media:20) task=0 The list is full.")) << log;
+  EXPECT_EQ(run.lines("@Z Media:20 Opening->Idle").size(), 0u) << log;
+}
+
 }  // namespace

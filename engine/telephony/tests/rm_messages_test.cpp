@@ -1,0 +1,66 @@
+// The engine window's device messages from another process: 2033 resets a
+// scripts' device (sent, with its result), 2034 closes it (posted); each
+// ends the wait of the task that owns the device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/monitor.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "rm_fixture.h"
+#include "telephony/rm_engine.h"
+
+namespace {
+
+const char* kWaiter = R"(program
+  pymlog("use ", MediaUse(0));
+  pymlog("ready");
+  pymlog("after reset ", MediaWaitStateChange());
+  pymlog("after close ", MediaWaitStateChange(), " owner ", MediaGetOwnerTask(0));
+endprogram
+)";
+
+HWND find_monitor() {
+  for (int waited = 0; waited < 10000; waited += 20) {
+    if (HWND w = FindWindow("PYMMONITOR", "QEL Monitor")) return w;
+    Sleep(20);
+  }
+  return 0;
+}
+
+// Waits until the log holds 'part' (the engine writes it when idle).
+bool log_has(const RmRun& run, const std::string& part) {
+  for (int waited = 0; waited < 10000; waited += 50) {
+    if (contains(run.log(), part)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
+  RmRun run(1, "[Log]\nBuffer=0\n");
+  setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
+  run.dir.write("app.pym", run.settings);
+  run.dir.compile("rm", kWaiter);
+  void* engine = run.dir.start(host_path(), {"app.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(log_has(run, "] ready"));
+  Sleep(300);  // the task is in its wait now
+  EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 0), 1);
+  EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 5), 0);  // not a scripts' device
+  ASSERT_TRUE(log_has(run, "after reset "));
+  Sleep(300);
+  EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 0));
+  EXPECT_EQ(run.dir.wait(engine, 15000), 0);
+  const std::string log = run.log();
+  EXPECT_EQ(run.lines("after reset ").front(), "after reset 1") << log;
+  EXPECT_EQ(run.lines("after close ").front(), "after close 1 owner -1") << log;
+  EXPECT_TRUE(contains(log, "@E Reset device failed.")) << log;
+  EXPECT_EQ(run.lines("@Z Media:0 Resetting->Idle").size(), 1u) << log;
+  EXPECT_EQ(run.lines("@Z Media:0 Closing->Closed").size(), 1u) << log;
+}
+
+}  // namespace
