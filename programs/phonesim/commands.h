@@ -2,7 +2,8 @@
 //   ring <ani> <dnis> [<name>]   ("-" for an empty text)
 //   digits <keys>                 keypad presses
 //   hangup
-//   cpa <n>                       answer later dial requests with result n (-1: not at all)
+//   cpa <n>                       answer later dial requests with result n (-1: not at all);
+//                                 says "cpa <n>" once set
 //   answer <n>                    send call-progress result n now
 //   wait trunk | line <0|1> | app <0|1> | text <digits> | dial <count>
 //   sleep <ms>

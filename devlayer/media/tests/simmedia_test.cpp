@@ -6,17 +6,10 @@
 #include <fstream>
 
 #include "mediadev_support.h"
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <sstream>
-
 #include "platform/debug.h"
 #include "platform/ini.h"
-#include "platform/process.h"
-#include "platform/sync.h"
 #include "platform/window.h"
-#include "velim/simphone.h"
+#include "simphone_support.h"
 #include "velim/simtrunk.h"
 #include "velim/simmedia.h"
 
@@ -254,23 +247,14 @@ class SimPhoneCallTest : public SimMediaTest {
   void SetUp() override {
     SimMediaTest::SetUp();
     if (HasFatalFailure()) return;
+    simtest::UseProgramRunDir();
     oldHook = plat::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
       boxes.push_back(text);
       return IDOK;
     });
-    if (!PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) == 0; }, 2000))
-      GTEST_SKIP() << "another simulated phone is running";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    plat::SpawnOptions opt;
-    opt.stdinFd = fds[0];
-    opt.stdoutFd = open(Path("phone.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    phone = plat::Spawn({std::string(std::getenv("QEL_BUILD_DIR")) + "/bin/phonesim"}, opt);
-    close(fds[0]);
-    close(opt.stdoutFd);
-    phoneIn = fds[1];
-    ASSERT_TRUE(phone);
-    ASSERT_TRUE(PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) != 0; }, 5000));
+    ASSERT_TRUE(phone.Start(Path("phone.out"), [](const std::function<bool()>& done) {
+      return PumpUntil(done, 5000);
+    }));
     trunk = OpenDevice<CSimTrunk>(0);
     ASSERT_TRUE(trunk);
     bool pending = false;
@@ -280,32 +264,19 @@ class SimPhoneCallTest : public SimMediaTest {
   void TearDown() override {
     if (trunk && trunk->GetState() != DEVSTATE_Closed && trunk->CloseCommand())
       PumpUntil([&] { return trunk == nullptr || manager.closed.size() == 1; });
-    if (phoneIn >= 0) close(phoneIn);
-    if (phone) {
-      WaitForSingleObject(phone, 10000);
-      CloseHandle(phone);
-    }
+    phone.Stop();
     if (oldHook) plat::SetMessageBoxHook(oldHook);
     SimMediaTest::TearDown();
   }
 
-  void Phone(const std::string& line) {
-    std::string l = line + "\n";
-    ASSERT_EQ(write(phoneIn, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-  }
+  void Phone(const std::string& line) { ASSERT_TRUE(phone.Send(line)); }
 
-  std::string PhoneOutput() {
-    std::ifstream in(Path("phone.out"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string PhoneOutput() { return phone.Output(); }
 
   bool WaitTrunk(DEVSTATE s) { return PumpUntil([&] { return trunk->GetState() == s; }, 5000); }
 
   CSimTrunk* trunk = nullptr;
-  HANDLE phone = nullptr;
-  int phoneIn = -1;
+  simtest::PhoneProcess phone;
   std::vector<std::string> boxes;
   plat::MessageBoxHook oldHook;
 };
@@ -340,7 +311,7 @@ TEST_F(SimPhoneCallTest, RingAnswerPlayKeysAndHangUp) {
   Phone("hangup");
   ASSERT_TRUE(WaitTrunk(DEVSTATE_RemoteDisconnected));
   Phone("quit");
-  ASSERT_EQ(WaitForSingleObject(phone, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(phone.Stop(), 0u);
   EXPECT_TRUE(boxes.empty());
 }
 

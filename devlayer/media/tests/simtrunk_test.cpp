@@ -1,19 +1,12 @@
 // The simulated trunk against the phonesim program: start, ring with ANI and
 // DNIS, answer, keypad digits to the listened media, dial with call-progress
 // and hang-up from the phone.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "mediadev_support.h"
 #include "platform/debug.h"
-#include "platform/process.h"
-#include "platform/sync.h"
-#include "platform/window.h"
-#include "velim/simphone.h"
+#include "simphone_support.h"
+#include "velim/enum_names.h"
 #include "velim/simtrunk.h"
 
 using namespace mediatest;
@@ -32,12 +25,11 @@ class KeypadMedia : public FakeMedia {
   std::string keys;
 };
 
-std::string PhoneSimPath() { return std::string(std::getenv("QEL_BUILD_DIR")) + "/bin/phonesim"; }
-
 class SimTrunkTest : public MediaFixture {
  protected:
   void SetUp() override {
     MediaFixture::SetUp();
+    simtest::UseProgramRunDir();
     for (TECHTYPE tech : {TECHTYPE_SimMedia, TECHTYPE_SimTrunk}) {
       ASSERT_TRUE(profile.SetDevInt(tech, 0, REGID_ListenType, LISTENTYPE_Free));
       ASSERT_TRUE(profile.SetDevInt(tech, 0, REGID_ListenBusType, LISTENBUSTYPE_SC));
@@ -54,11 +46,7 @@ class SimTrunkTest : public MediaFixture {
   void TearDown() override {
     if (trunk && trunk->GetState() != DEVSTATE_Closed && trunk->CloseCommand())
       PumpUntil([&] { return manager.closed.size() == 1; });
-    if (phoneIn >= 0) close(phoneIn);
-    if (phone) {
-      WaitForSingleObject(phone, 10000);
-      CloseHandle(phone);
-    }
+    phone.Stop();
     plat::SetMessageBoxHook(oldHook);
     MediaFixture::TearDown();
   }
@@ -67,35 +55,13 @@ class SimTrunkTest : public MediaFixture {
     std::ofstream(Path("phonesim.ini")) << "[Program]\nExePath=" << cmd << "\n";
   }
 
-  // A phone of the test's own, driven through its standard input.
   void StartPhone() {
-    // One simulated phone per user: another one running would take the calls.
-    if (PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) == 0; }, 2000) == false)
-      GTEST_SKIP() << "another simulated phone is running";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    plat::SpawnOptions opt;
-    opt.stdinFd = fds[0];
-    opt.stdoutFd = open(Path("phone.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    phone = plat::Spawn({PhoneSimPath()}, opt);
-    close(fds[0]);
-    close(opt.stdoutFd);
-    phoneIn = fds[1];
-    ASSERT_TRUE(phone);
-    ASSERT_TRUE(PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) != 0; }, 5000));
+    ASSERT_TRUE(phone.Start(Path("phone.out"), [](const std::function<bool()>& done) {
+      return PumpUntil(done, 5000);
+    }));
   }
 
-  void Phone(const std::string& line) {
-    std::string l = line + "\n";
-    ASSERT_EQ(write(phoneIn, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-  }
-
-  std::string PhoneOutput() {
-    std::ifstream in(Path("phone.out"));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  void Phone(const std::string& line) { ASSERT_TRUE(phone.Send(line)); }
 
   void OpenTrunk() {
     trunk = OpenDevice<CSimTrunk>(0);
@@ -111,8 +77,7 @@ class SimTrunkTest : public MediaFixture {
   devtest::RecordingMonitor mediaClient;
   KeypadMedia* media = nullptr;
   CSimTrunk* trunk = nullptr;
-  HANDLE phone = nullptr;
-  int phoneIn = -1;
+  simtest::PhoneProcess phone;
   std::vector<std::string> boxes;
   plat::MessageBoxHook oldHook;
 };
@@ -120,7 +85,6 @@ class SimTrunkTest : public MediaFixture {
 TEST_F(SimTrunkTest, AnswersARingCollectsKeysAndHearsTheHangUp) {
   WriteExePath("/nonexistent/phonesim");  // must not be needed: the phone runs
   StartPhone();
-  if (IsSkipped()) return;
   OpenTrunk();
   Phone("wait app 1");
   ASSERT_TRUE(trunk->EnableIncomingCalls());
@@ -157,11 +121,8 @@ TEST_F(SimTrunkTest, AnswersARingCollectsKeysAndHearsTheHangUp) {
             (std::vector<DEVSTATE>{DEVSTATE_InboundRinging, DEVSTATE_Connected,
                                    DEVSTATE_RemoteDisconnected}));
   Phone("quit");
-  DWORD code = 1;
-  ASSERT_EQ(WaitForSingleObject(phone, 10000), WAIT_OBJECT_0);
-  ASSERT_TRUE(plat::GetExitCode(phone, &code));
-  EXPECT_EQ(code, 0u);
-  EXPECT_NE(PhoneOutput().find("trunk\napp 1\nline 0\n"), std::string::npos) << PhoneOutput();
+  EXPECT_EQ(phone.Stop(), 0u);
+  EXPECT_NE(phone.Output().find("trunk\napp 1\nline 0\n"), std::string::npos) << phone.Output();
 }
 
 TEST_F(SimTrunkTest, APhoneThatCannotStartFailsTheOpen) {
@@ -184,6 +145,60 @@ TEST_F(SimTrunkTest, APhoneThatCannotStartFailsTheOpen) {
     PumpUntil([&] { return false; }, 200);
     delete dev;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A dial with call-progress analysis goes to the phone, whose answer decides
+// the call's state and the call-progress result; one without it connects.
+TEST_F(SimTrunkTest, ADialIsAnsweredByThePhonesCallProgressResult) {
+  StartPhone();
+  OpenTrunk();
+  Phone("wait app 1");
+  struct Case {
+    int result;
+    const char* number;
+    const char* dialled;
+    DEVSTATE state;
+    bool connected, ringing;
+  } cases[] = {
+      {8, "5551234", "5551234", DEVSTATE_Connected, true, true},
+      {7, "#12", "\\#12", DEVSTATE_NoConnect, false, false},
+      {12, "", " ", DEVSTATE_InboundRinging, false, true},
+      {3, "42", "42", DEVSTATE_Connected, true, false},
+  };
+  int dials = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    const std::string cpa = "cpa " + std::to_string(c.result);
+    Phone(cpa);
+    // The phone answers the dial only with the result it has been given.
+    ASSERT_TRUE(PumpUntil([&] { return phone.Output().find(cpa + "\n") != std::string::npos; }, 5000));
+    ASSERT_TRUE(trunk->Call(c.number, true));
+    ASSERT_TRUE(WaitTrunk(c.state)) << DevStateToStr(trunk->GetState()) << "\n" << phone.Output();
+    ++dials;
+    EXPECT_TRUE(PumpUntil([&] {
+      return phone.Output().find(std::string("dial ") + c.dialled + "\n") != std::string::npos;
+    }, 5000)) << phone.Output();
+    bool connected = !c.connected, ringing = !c.ringing;
+    ASSERT_TRUE(trunk->GetCPAResult(&connected, &ringing));
+    EXPECT_EQ(connected, c.connected);
+    EXPECT_EQ(ringing, c.ringing);
+    bool pending = false;
+    ASSERT_TRUE(trunk->Reset(&pending));
+    ASSERT_TRUE(WaitTrunk(DEVSTATE_Idle));
+  }
+  Phone("wait dial " + std::to_string(dials));
+  // Without call-progress analysis the line connects at once.
+  ASSERT_TRUE(trunk->Call("777", false));
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Connected));
+  Phone("wait line 1");
+  Phone("quit");
+  EXPECT_EQ(phone.Stop(), 0u);
+  EXPECT_EQ(phone.Output().find("dial 777"), std::string::npos);
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
