@@ -33,6 +33,12 @@ def read_log(path):
     return text.replace('\ufeff', '').replace('\r\n', '\n').split('\n')
 
 
+def write_ini(path, sections):
+    with open(path, 'w') as f:
+        for sec, keys in sections.items():
+            f.write('[%s]\n' % sec + ''.join('%s=%s\n' % kv for kv in keys))
+
+
 def directives(lines, tag):
     return [l[len(tag):].strip() for l in lines if l.startswith(tag + ' ') or l == tag]
 
@@ -43,13 +49,13 @@ def prepare(tmp, bindir, examples, velim):
     os.makedirs(run, mode=0o700)
     subprocess.run([sys.executable, os.path.join(examples, 'make_audio.py'), audio, '30'],
                    check=True)
-    with open(os.path.join(win, 'Velim.INI'), 'w') as f:
-        f.write('[Profile]\nPath=Profile\n[WaveDevice]\nBackend=file\n'
-                'OutputFile=%s\nInputFile=%s\n' % (os.path.join(tmp, 'played.wav'),
-                                                   os.path.join(audio, 'caller.wav')))
-        for l in velim:
-            m = re.match(r'\[(\w+)\] (\w+)=(.*)$', l)
-            f.write('[%s]\n%s=%s\n' % m.groups())
+    sections = {'Profile': [('Path', 'Profile')],
+                'WaveDevice': [('Backend', 'file'), ('OutputFile', os.path.join(tmp, 'played.wav')),
+                               ('InputFile', os.path.join(audio, 'caller.wav'))]}
+    for l in velim:
+        m = re.match(r'\[(\w+)\] (\w+)=(.*)$', l)
+        sections.setdefault(m.group(1), []).append((m.group(2), m.group(3)))
+    write_ini(os.path.join(win, 'Velim.INI'), sections)
     with open(os.path.join(win, 'QEL.INI'), 'w') as f:
         f.write('[Compatibility]\nUseShortKxNames=1\n')
     env = dict(os.environ, QEL_WINDIR=win, QEL_RUNDIR=run, IVR_AUDIO=audio, IVR_DIR=tmp)
@@ -67,9 +73,7 @@ def run_case(src, bindir, examples):
         settings.setdefault(m.group(1), []).append((m.group(2), m.group(3)))
     with tempfile.TemporaryDirectory(prefix='qel-tel-') as tmp:
         env = prepare(tmp, bindir, examples, directives(lines, '#velim'))
-        with open(os.path.join(tmp, 'app.pym'), 'w') as f:
-            for sec, keys in settings.items():
-                f.write('[%s]\n' % sec + ''.join('%s=%s\n' % kv for kv in keys))
+        write_ini(os.path.join(tmp, 'app.pym'), settings)
         with open(os.path.join(tmp, name + '.ks'), 'w', encoding='utf-8') as f:
             f.write('\n'.join(lines))
         c = subprocess.run([os.path.join(bindir, 'compiler'), name + '.ks', 'app.pym'], cwd=tmp,
