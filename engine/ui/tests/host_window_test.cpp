@@ -4,7 +4,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
 #include "control_panel.h"
+#include "interface_dialog.h"
 #include "engine/console.h"
 #include "engine/host_ui.h"
 #include "engine/log.h"
@@ -84,6 +90,45 @@ TEST_F(HostWindowTest, ClockAndTrayFollowTheSettings) {
   EXPECT_EQ(host.tray()->frame(), 1);
   host.tray_set_visible(false);
   EXPECT_EQ(setting("TrayIcon", "HWND"), "0");
+}
+
+TEST_F(HostWindowTest, RightClickMenuOffersPanelStopAndAbout) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nConfirmStop=0\nShowCtlPanel=0\n");
+  HostWindow host;
+  QStringList items;
+  QTimer::singleShot(50, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions()) items << a->text();
+    EXPECT_EQ(menu->defaultAction(), menu->actions().value(0));
+    menu->setActiveAction(menu->actions().value(1));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  host.right_click_menu(QPoint(10, 10));
+  EXPECT_EQ(items, (QStringList{"&Control Panel...", "&Stop", "&About..."}));
+  ASSERT_EQ(stops.size(), 1u);
+}
+
+TEST_F(HostWindowTest, InterfaceChangesReachTheHostWindow) {
+  start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n[PymBox]\nShow=0\n[TrayIcon]\nShow=0\n");
+  HostWindow host;
+  EXPECT_FALSE(host.view()->isVisible());
+  InterfaceDialog d(nullptr);
+  d.check(1004)->setChecked(true);
+  d.check(1002)->setChecked(true);
+  d.check(1003)->setChecked(false);
+  d.check(1009)->setChecked(false);
+  d.text(1055)->setText("Lines 1-24");
+  d.text(1058)->setText("Night shift");
+  ASSERT_TRUE(d.apply());
+  EXPECT_TRUE(host.view()->isVisible());
+  EXPECT_EQ(host.view()->windowTitle(), "Lines 1-24");
+  EXPECT_TRUE(host.tray()->shown());
+  EXPECT_FALSE(host.tray()->animating());
+  EXPECT_EQ(host.tray()->tooltip(), "Night shift");
+  EXPECT_FALSE(host.view()->close_enabled());
+  host.view()->close();   // Close greyed: no stop
+  EXPECT_TRUE(stops.empty());
 }
 
 // The engine-thread side of the hooks, with a recorder in place of the
