@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kBudget = 16384;   // pages, 16 MB
+constexpr std::size_t kBudget = 32768;   // pages, 32 MB
 constexpr std::size_t kChunk = 256;      // pages allocated at a time
 
 struct Entry {
