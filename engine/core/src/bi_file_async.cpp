@@ -39,7 +39,7 @@ struct Transfer {
   std::size_t wanted = 0;  // bytes to read
   ssize_t moved = 0;
   int error = 0;
-  bool orphan = false;     // the handle was closed meanwhile: close fd, no result
+  bool orphan = false;     // the handle was closed or the task ended meanwhile: no result
   std::thread worker;
   std::string target;      // a copy's destination
   bool reportErrors = true;
@@ -117,7 +117,11 @@ void complete(Transfer* t) {
   t->worker.join();
   std::unique_ptr<Transfer> owned = std::move(g_running[t]);
   g_running.erase(t);
-  if (t->kind == kXferCopy) return resume(t->task, copy_outcome(*t));
+  if (t->kind == kXferCopy) {
+    std::u16string result = copy_outcome(*t);
+    if (!t->orphan) resume(t->task, result);
+    return;
+  }
   if (t->orphan) {
     close(t->fd);
     return;
@@ -230,6 +234,11 @@ bool file_async_copy(const std::string& from, const std::string& to, bool report
   g_copier = g_cur_task_nr;
   launch(std::move(t));
   return true;
+}
+
+void file_async_task_ended(int taskNr) {
+  for (auto& [key, t] : g_running)
+    if (t->kind == kXferCopy && t->task == taskNr) t->orphan = true;
 }
 
 bool file_async_close(int handle) {

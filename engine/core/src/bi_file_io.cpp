@@ -324,6 +324,7 @@ void file_unlock_all(int h) {
 }
 
 void file_release_task(int taskNr) {
+  file_async_task_ended(taskNr);
   for (std::size_t i = 0; i < g_files.handles.size(); ++i)
     if (g_files.handles[i].inUse && g_files.handles[i].owner == taskNr) close_entry(static_cast<int>(i));
   dir_release_task(taskNr);

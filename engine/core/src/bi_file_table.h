@@ -56,6 +56,8 @@ void file_async_submit(int handle, int kind, off_t at, std::string data, std::si
 bool file_async_copy(const std::string& from, const std::string& to, bool reportErrors);
 // True when a transfer still runs on the handle: it now owns the descriptor.
 bool file_async_close(int handle);
+// A copy of an ended task finishes without resuming anyone.
+void file_async_task_ended(int taskNr);
 
 void bi_register_name(const char* name, BuiltinHandler fn);
 void register_file_io_builtins();
