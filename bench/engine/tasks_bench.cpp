@@ -54,7 +54,7 @@ void BM_TasksLooping(benchmark::State& state) {
   }
   const int passes = std::max(16, 4000000 / n);
   for (auto _ : state)
-    for (int p = 0; p < passes; ++p) schedule_pass();
+    for (int p = 0; p < passes; p += 16) schedule_passes(16);
   state.SetItemsProcessed(state.iterations() * passes * static_cast<std::int64_t>(n));
   g_cur_task = nullptr;
   g_cur_task_nr = -1;

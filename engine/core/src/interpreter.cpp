@@ -26,13 +26,59 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
   return n;
 }
 
-inline bool push_int(TaskContext* t, std::int32_t v) {
-  char16_t buf[16];
-  int n = int_to_text(v, buf);
-  return push_bytes(t, buf, static_cast<std::size_t>(n));
+// A literal: its length, and its value when it is at most nine plain digits.
+[[gnu::always_inline]] inline void push_literal(TaskContext* t, const std::uint8_t* p, std::uint32_t pc) {
+  std::uint32_t value = 0;
+  bool digits = true;
+  std::size_t n = 0;
+  for (;; ++n) {
+    unsigned c = p[2 * n] | (p[2 * n + 1] << 8);
+    if (!c) break;
+    unsigned d = c - u'0';
+    if (d < 10 && n < 9) value = value * 10 + d;
+    else digits = false;
+  }
+  t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(n);
+  if (push_bytes(t, p, n) && digits) mark_number(t, static_cast<std::int32_t>(value));
 }
 
-inline bool push_truth(TaskContext* t, bool v) { return push_bytes(t, u"1", v ? 1 : 0); }
+// The number cache entry of variable v, grown on first use.
+[[gnu::noinline]] void grow_var_numbers(TaskContext* t, unsigned v) {
+  t->varNumbers.resize(v < t->varCount ? t->varCount : v + 1);
+}
+
+[[gnu::always_inline]] inline VarNumber& var_number(TaskContext* t, unsigned v) {
+  if (v >= t->varNumbers.size()) grow_var_numbers(t, v);
+  return t->varNumbers[v];
+}
+
+// True while the variable still holds the text the entry was read from.
+[[gnu::always_inline]] inline bool holds_number(const VarNumber& c, const char16_t* var) {
+  if (c.len > 11) return false;
+  for (unsigned i = 0; i < c.len; ++i)
+    if (var[i] != c.text[i]) return false;
+  return var[c.len] == 0;
+}
+
+[[gnu::always_inline]] inline void keep_number(VarNumber& c, const char16_t* text, std::size_t n, std::int32_t v) {
+  if (n > 11) {
+    c.len = 0xFF;
+    return;
+  }
+  copy_short(c.text, text, n);
+  c.len = static_cast<std::uint8_t>(n);
+  c.value = v;
+}
+
+[[gnu::always_inline]] inline void push_var(TaskContext* t, unsigned v) {
+  const char16_t* var = t->vars[v];
+  const VarNumber& c = var_number(t, v);
+  if (!holds_number(c, var)) {
+    push_text(t, var);
+    return;
+  }
+  if (push_short(t, c.text, c.len)) mark_number(t, c.value);
+}
 
 inline const char16_t* top_text(TaskContext* t, std::uint32_t k) {
   return item_text(t, t->items[t->depth - 1 - k]);
@@ -40,9 +86,9 @@ inline const char16_t* top_text(TaskContext* t, std::uint32_t k) {
 
 // Stores text into a slot of 'cap' characters, cut and terminated there.
 inline std::size_t store_cut(char16_t* dst, const char16_t* src, std::size_t cap) {
-  std::size_t n = 0;
-  while (n < cap && src[n]) ++n;
-  std::memmove(dst, src, n * 2);
+  std::size_t n = text_len(src);
+  if (n > cap) n = cap;
+  copy_chars(dst, src, n);
   dst[n] = 0;
   return n;
 }
@@ -53,8 +99,8 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
     stack_underflow(t);
     return false;
   }
-  b = text_to_int(top_text(t, 0));
-  a = text_to_int(top_text(t, 1));
+  b = item_int(t, t->items[t->depth - 1]);
+  a = item_int(t, t->items[t->depth - 2]);
   t->depth -= 2;
   t->strTop = t->items[t->depth].mark;
   return true;
@@ -62,20 +108,20 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-void arith(TaskContext* t, unsigned op) {
+[[gnu::always_inline]] inline void arith(TaskContext* t, unsigned op) {
   std::int32_t a, b;
   if (!pop_ints(t, a, b)) return;
   switch (op) {
-    case 9: push_int(t, wrap(std::int64_t(a) + b)); return;
-    case 10: push_int(t, wrap(std::int64_t(a) - b)); return;
-    case 11: push_int(t, wrap(std::int64_t(a) * b)); return;
+    case 9: push_number(t, wrap(std::int64_t(a) + b)); return;
+    case 10: push_number(t, wrap(std::int64_t(a) - b)); return;
+    case 11: push_number(t, wrap(std::int64_t(a) * b)); return;
     case 12:
       if (b == 0) push_bytes(t, u"", 0);
-      else push_int(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
+      else push_number(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
       return;
     case 80:
       if (b == 0) push_bytes(t, u"", 0);
-      else push_int(t, (b == -1) ? 0 : a % b);
+      else push_number(t, (b == -1) ? 0 : a % b);
       return;
     case 15: push_truth(t, a == b); return;
     case 16: push_truth(t, a != b); return;
@@ -86,12 +132,17 @@ void arith(TaskContext* t, unsigned op) {
   }
 }
 
+// Text equality of the two top items.
+bool top_texts_equal(TaskContext* t) {
+  const StackItem& ib = t->items[t->depth - 1];
+  const StackItem& ia = t->items[t->depth - 2];
+  std::size_t la = item_len(t, ia);
+  return la == item_len(t, ib) && std::memcmp(item_text(t, ia), item_text(t, ib), la * 2) == 0;
+}
+
 void str_compare(TaskContext* t, bool wantEqual) {
   if (t->depth < 2) return stack_underflow(t);
-  const char16_t* b = top_text(t, 0);
-  const char16_t* a = top_text(t, 1);
-  std::size_t la = u16len(a), lb = u16len(b);
-  bool eq = la == lb && std::memcmp(a, b, la * 2) == 0;
+  bool eq = top_texts_equal(t);
   pop_items(t, 2);
   push_truth(t, eq == wantEqual);
 }
@@ -102,12 +153,14 @@ void concat(TaskContext* t) {
   StackItem& ib = t->items[t->depth - 1];
   char16_t* a = t->strings.data() + ia.str;
   const char16_t* b = t->strings.data() + ib.str;
-  std::size_t la = u16len(a), lb = u16len(b);
+  std::size_t la = item_len(t, ia), lb = item_len(t, ib);
   std::size_t max = static_cast<std::size_t>(max_string_length());
   std::size_t n = la + lb < max ? la + lb : max;
-  if (ia.kind == kItemString && ia.str != 0 && ib.str >= ia.str + la + 1) {
+  if ((ia.kind == kItemString || ia.kind == kItemNumber) && ia.str != 0 && ib.str >= ia.str + la + 1) {
     if (n > la) std::memmove(a + la, b, (n - la) * 2);
     a[n] = 0;
+    ia.kind = kItemString;
+    ia.len = static_cast<std::uint32_t>(n);
     t->depth -= 1;
     t->strTop = ia.str + static_cast<std::uint32_t>(n) + 1;
     return;
@@ -122,29 +175,50 @@ void concat(TaskContext* t) {
 
 char16_t* var_ptr(TaskContext* t, unsigned v) { return t->vars[v]; }
 
-void assign(TaskContext* t, unsigned v) {
+[[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
   if (t->depth < 1) return stack_underflow(t);
   StackItem& it = t->items[t->depth - 1];
   char16_t* text = t->strings.data() + it.str;
-  std::size_t n = store_cut(var_ptr(t, v), text, t->varLengths[v]);
-  if (it.str != 0 && text[n] != 0) {
+  char16_t* var = var_ptr(t, v);
+  std::size_t len = item_len(t, it);
+  std::size_t n = len < t->varLengths[v] ? len : t->varLengths[v];
+  copy_chars(var, text, n);
+  var[n] = 0;
+  bool cut = n < len;
+  if (it.kind == kItemNumber && !cut) keep_number(var_number(t, v), var, n, static_cast<std::int32_t>(it.aux));
+  if (it.str != 0 && cut) {
     text[n] = 0;
+    it.kind = kItemString;
+    it.len = static_cast<std::uint32_t>(n);
     t->strTop = it.str + static_cast<std::uint32_t>(n) + 1;
   }
 }
 
-void incdec(TaskContext* t, unsigned v, int delta, bool post) {
+[[gnu::always_inline]] inline void incdec(TaskContext* t, unsigned v, int delta, bool post) {
   char16_t* var = var_ptr(t, v);
-  if (post && !push_text(t, var)) return;
-  char16_t buf[16];
-  int_to_text(wrap(std::int64_t(text_to_int(var)) + delta), buf);
-  std::size_t n = store_cut(var, buf, t->varLengths[v]);
-  if (!post) push_bytes(t, var, n);
+  VarNumber& c = var_number(t, v);
+  bool known = holds_number(c, var);
+  std::int32_t old = known ? c.value : text_to_int(var);
+  if (post) {
+    bool pushed = known ? push_short(t, c.text, c.len) : push_text(t, var);
+    if (!pushed) return;
+    if (known) mark_number(t, old);
+  }
+  std::int32_t value = wrap(std::int64_t(old) + delta);
+  char16_t buf[12];
+  std::size_t len = static_cast<std::size_t>(int_to_text(value, buf));
+  std::size_t n = len < t->varLengths[v] ? len : t->varLengths[v];
+  copy_short(var, buf, n);
+  var[n] = 0;
+  if (n == len) keep_number(c, buf, n, value);
+  if (post) return;
+  if (n == len) push_number(t, value);
+  else push_bytes(t, var, n);
 }
 
 void push_element(TaskContext* t, unsigned a) {
   if (t->depth < 1) return stack_underflow(t);
-  std::int32_t i = text_to_int(top_text(t, 0));
+  std::int32_t i = item_int(t, t->items[t->depth - 1]);
   pop_items(t, 1);
   const ArrayDesc& d = t->program->arrayDescs[a];
   if (i < d.low || i > d.high) {
@@ -158,7 +232,7 @@ void push_element(TaskContext* t, unsigned a) {
 void store_element(TaskContext* t, unsigned a) {
   if (t->depth < 2) return stack_underflow(t);
   const char16_t* v = top_text(t, 0);
-  std::int32_t i = text_to_int(top_text(t, 1));
+  std::int32_t i = item_int(t, t->items[t->depth - 2]);
   pop_items(t, 2);
   const ArrayDesc& d = t->program->arrayDescs[a];
   if (i < d.low || i > d.high) {
@@ -230,7 +304,7 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
   std::uint32_t first = t->depth - nargs;
   for (int i = 0; i < g_call.argc; ++i) {
     g_call.args[i] = item_text(t, t->items[first + i]);
-    g_call.ints[i] = text_to_int(g_call.args[i]);
+    g_call.ints[i] = item_int(t, t->items[first + i]);
   }
   pop_items(t, nargs);
   std::uint32_t depthAfterPop = t->depth;
@@ -255,7 +329,7 @@ void iswitch(TaskContext* t, const std::uint8_t* code) {
 void jump_indirect(TaskContext* t, const std::uint8_t* code) {
   if (t->depth < 1) return stack_underflow(t);
   std::uint32_t table = ReadU32(code + t->pc + 1);
-  std::int32_t k = text_to_int(top_text(t, 0));
+  std::int32_t k = item_int(t, t->items[t->depth - 1]);
   std::int16_t count = ReadI16(code + table + 1);
   if (k < 0 || k >= count) {
     log_error("999 indirect jump : invalid label");
@@ -270,7 +344,7 @@ void end_call(TaskContext* t, bool withValue) {
   if (t->frame == 0) return StopTask(t, u"");
   if (withValue && t->depth < 1) return stack_underflow(t);
   const char16_t* v = withValue ? top_text(t, 0) : u"";
-  std::size_t n = u16len(v);
+  std::size_t n = withValue ? item_len(t, t->items[t->depth - 1]) : 0;
   if (do_return(t)) push_bytes(t, v, n);
 }
 
@@ -279,25 +353,16 @@ void restart(TaskContext* t) {
   task_reset(t);
 }
 
-}  // namespace
-
-const char* opcode_name(unsigned code) { return kx::OpcodeName(code).data(); }
-
-void run_instruction(TaskContext* t) {
+[[gnu::always_inline]] inline void step(TaskContext* t) {
   const std::uint8_t* code = t->code;
   std::uint32_t pc = t->pc;
   t->instrStart = pc;
   unsigned op = code[pc];
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
-    case 1: {
-      std::size_t n = code_text_len(p);
-      t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(n);
-      push_bytes(t, p, n);
-      return;
-    }
-    case 2: t->pc = pc + 2; push_text(t, t->vars[p[0]]); return;
-    case 53: t->pc = pc + 3; push_text(t, t->vars[ReadU16(p)]); return;
+    case 1: push_literal(t, p, pc); return;
+    case 2: t->pc = pc + 2; push_var(t, p[0]); return;
+    case 53: t->pc = pc + 3; push_var(t, ReadU16(p)); return;
     case 3: {
       t->pc = pc + 2;
       push_text(t, task_arg(t, p[0]));
@@ -313,9 +378,9 @@ void run_instruction(TaskContext* t) {
     case 13: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
-      std::int32_t v = text_to_int(top_text(t, 0));
+      std::int32_t v = item_int(t, t->items[t->depth - 1]);
       pop_items(t, 1);
-      push_int(t, wrap(-std::int64_t(v)));
+      push_number(t, wrap(-std::int64_t(v)));
       return;
     }
     case 14: t->pc = pc + 1; concat(t); return;
@@ -323,7 +388,7 @@ void run_instruction(TaskContext* t) {
     case 22: t->pc = pc + 1; str_compare(t, false); return;
     case 23: case 24: {
       if (t->depth < 1) return stack_underflow(t);
-      bool v = str_nonzero(top_text(t, 0));
+      bool v = item_truth(t, t->items[t->depth - 1]);
       if (v == (op == 24)) {
         t->pc = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
       } else {
@@ -335,7 +400,7 @@ void run_instruction(TaskContext* t) {
     case 25: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
-      bool v = str_nonzero(top_text(t, 0));
+      bool v = item_truth(t, t->items[t->depth - 1]);
       pop_items(t, 1);
       push_truth(t, !v);
       return;
@@ -345,7 +410,7 @@ void run_instruction(TaskContext* t) {
     case 27: t->pc = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); return;
     case 28: case 29: {
       if (t->depth < 1) return stack_underflow(t);
-      bool v = str_nonzero(top_text(t, 0));
+      bool v = item_truth(t, t->items[t->depth - 1]);
       pop_items(t, 1);
       t->pc = (v == (op == 28)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
       return;
@@ -360,10 +425,7 @@ void run_instruction(TaskContext* t) {
     case 35: t->pc = pc + 1; StopTask(t, u""); return;
     case 38: {
       if (t->depth < 2) return stack_underflow(t);
-      const char16_t* b = top_text(t, 0);
-      const char16_t* a = top_text(t, 1);
-      std::size_t la = u16len(a);
-      if (la == u16len(b) && std::memcmp(a, b, la * 2) == 0) {
+      if (top_texts_equal(t)) {
         t->pc = pc + 3;
         pop_items(t, 2);
       } else {
@@ -424,4 +486,19 @@ void run_instruction(TaskContext* t) {
       t->pc = pc + 1;
       return;
   }
+}
+
+}  // namespace
+
+const char* opcode_name(unsigned code) { return kx::OpcodeName(code).data(); }
+
+void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
+
+std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
+  std::uint32_t done = 0;
+  do {
+    step(t);
+  } while (++done < n && t->state == TaskState::Exec && t->list == &g_run_list && g_run_list.head == t &&
+           !t->next);
+  return done;
 }

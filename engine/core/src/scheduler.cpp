@@ -12,6 +12,7 @@
 namespace {
 
 std::uint32_t g_loop_tick = 0;
+constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
 // Polls of modules built later (device events, serial ports): none yet.
 void (*g_srl_poll)() = nullptr;
@@ -35,17 +36,39 @@ int reload(int row, int fallback) {
 
 std::uint32_t loop_tick() { return g_loop_tick; }
 
-void schedule_pass() {
+std::uint32_t schedule_pass() {
+  std::uint32_t ran = 0;
   TaskContext* cur = g_run_list.head;
   while (cur) {
     if (cur->state != TaskState::Exec || cur->list != &g_run_list) cur = g_run_list.head;
-    if (!cur) return;
+    if (!cur) break;
     TaskContext* next = cur->next;
     g_cur_task = cur;
     g_cur_task_nr = cur->number;
     run_instruction(cur);
+    ++ran;
     cur = next;
   }
+  return ran;
+}
+
+std::uint32_t schedule_passes(std::uint32_t passes) {
+  std::uint32_t ran = 0;
+  while (passes) {
+    TaskContext* lone = g_run_list.head;
+    if (!lone) break;
+    if (lone->next || lone->state != TaskState::Exec) {
+      ran += schedule_pass();
+      --passes;
+      continue;
+    }
+    g_cur_task = lone;
+    g_cur_task_nr = lone->number;
+    std::uint32_t k = run_lone_task(lone, passes);
+    ran += k;
+    passes -= k;
+  }
+  return ran;
 }
 
 void pump_messages() {
@@ -55,16 +78,22 @@ void pump_messages() {
 }
 
 void engine_main_loop() {
-  std::uint32_t previous = 0;
+  std::uint32_t previous = 0, sinceClock = 0;
   int msgCountdown = 0, srlCountdown = 0, serCountdown = 0;
   const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
   const int srlInterval = reload(setting_row::SRL_IntervalMs, 25);
   const int serInterval = reload(setting_row::Ser_IntervalMs, 50);
   for (;;) {
-    for (int i = 0; i < 16; ++i) schedule_pass();
+    sinceClock += schedule_passes(16);
     g_cur_task = nullptr;
     g_cur_task_nr = -1;
-    if (!g_run_list.head) idle_wait();
+    if (!g_run_list.head) {
+      idle_wait();
+      sinceClock = kInstructionsPerClockRead;
+    }
+    // A clock read costs as much as dozens of instructions: a few short rounds share one.
+    if (sinceClock < kInstructionsPerClockRead) continue;
+    sinceClock = 0;
     std::uint32_t t = GetTickCount();
     g_loop_tick = t;
     if (t == previous) continue;

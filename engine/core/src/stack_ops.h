@@ -3,56 +3,143 @@
 #include <cstring>
 
 #include "engine/task.h"
+#include "engine/text.h"
 
 void stack_overflow(TaskContext* t);
 void string_overflow(TaskContext* t);
 void stack_underflow(TaskContext* t);
 
-// Pushes n characters from 'src' (any alignment; may lie in the string area).
-inline bool push_bytes(TaskContext* t, const void* src, std::size_t n) {
+// Copies n characters, n at most 16, without a library call. Both halves
+// are loaded before either is stored, so overlap is harmless.
+[[gnu::always_inline]] inline void copy_short(void* dst, const void* src, std::size_t n) {
+  auto* d = static_cast<unsigned char*>(dst);
+  auto* s = static_cast<const unsigned char*>(src);
+  std::size_t bytes = n * 2;
+  if (bytes >= 16) {
+    unsigned char a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + bytes - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + bytes - 16, b, 16);
+  } else if (bytes >= 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + bytes - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + bytes - 8, &b, 8);
+  } else if (bytes >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + bytes - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + bytes - 4, &b, 4);
+  } else if (bytes) {
+    std::memcpy(d, s, 2);
+  }
+}
+
+// Copies n characters; short texts (most values) without a library call.
+[[gnu::always_inline]] inline void copy_chars(void* dst, const void* src, std::size_t n) {
+  if (n > 16) std::memmove(dst, src, n * 2);
+  else copy_short(dst, src, n);
+}
+
+// Makes a text item of n characters at the top; its characters and their
+// terminator are the caller's to write (after reading a source that may lie
+// just above the top). Null when there is no room (the task is stopped).
+[[gnu::always_inline]] inline char16_t* push_room(TaskContext* t, std::size_t n) {
   if (t->depth >= t->stackCapacity) {
     stack_overflow(t);
-    return false;
+    return nullptr;
   }
   std::uint32_t at = t->strTop;
   if (at + n + 1 > t->stringCapacity + 1) {
     string_overflow(t);
-    return false;
+    return nullptr;
   }
-  char16_t* dst = t->strings.data() + at;
-  std::memmove(dst, src, n * 2);
-  dst[n] = 0;
-  t->items[t->depth++] = StackItem{at, at, 0, kItemString};
+  t->items[t->depth++] = StackItem{at, at, 0, kItemString, static_cast<std::uint32_t>(n)};
   t->strTop = at + static_cast<std::uint32_t>(n) + 1;
+  return t->strings.data() + at;
+}
+
+// Pushes n characters from 'src' (any alignment; may lie in the string area).
+[[gnu::always_inline]] inline bool push_bytes(TaskContext* t, const void* src, std::size_t n) {
+  char16_t* dst = push_room(t, n);
+  if (!dst) return false;
+  copy_chars(dst, src, n);
+  dst[n] = 0;
   return true;
 }
 
-// Pushes a terminated text in one pass. The source may lie in the string
-// area above the top (a popped value): the forward copy never overtakes it.
-inline bool push_text(TaskContext* t, const char16_t* s) {
+// As push_bytes for at most 16 characters.
+[[gnu::always_inline]] inline bool push_short(TaskContext* t, const void* src, std::size_t n) {
+  char16_t* dst = push_room(t, n);
+  if (!dst) return false;
+  copy_short(dst, src, n);
+  dst[n] = 0;
+  return true;
+}
+
+// Pushes a terminated text. The source may lie in the string area above the
+// top (a popped value): memmove copes with the overlap.
+[[gnu::always_inline]] inline bool push_text(TaskContext* t, const char16_t* s) { return push_bytes(t, s, text_len(s)); }
+
+// Pushes an integer as its decimal text, keeping the value beside it.
+[[gnu::always_inline]] inline bool push_number(TaskContext* t, std::int32_t v) {
   if (t->depth >= t->stackCapacity) {
     stack_overflow(t);
     return false;
   }
   std::uint32_t at = t->strTop;
-  char16_t* base = t->strings.data();
-  char16_t* dst = base + at;
-  char16_t* last = base + t->stringCapacity;
-  while ((*dst = *s) != 0) {
-    if (dst == last) {
-      *dst = 0;
-      string_overflow(t);
-      return false;
-    }
-    ++dst;
-    ++s;
+  if (at + 12 > t->stringCapacity + 1) {
+    char16_t buf[12];
+    return push_short(t, buf, static_cast<std::size_t>(int_to_text(v, buf)));
   }
-  t->items[t->depth++] = StackItem{at, at, 0, kItemString};
-  t->strTop = static_cast<std::uint32_t>(dst - base) + 1;
+  int n = int_to_text(v, t->strings.data() + at);
+  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemNumber, static_cast<std::uint32_t>(n)};
+  t->strTop = at + static_cast<std::uint32_t>(n) + 1;
   return true;
 }
 
-inline bool pop_items(TaskContext* t, std::uint32_t n) {
+// Truth values: "1" or the empty text.
+[[gnu::always_inline]] inline bool push_truth(TaskContext* t, bool v) {
+  if (t->depth >= t->stackCapacity) {
+    stack_overflow(t);
+    return false;
+  }
+  std::uint32_t at = t->strTop;
+  if (at + 1 + v > t->stringCapacity + 1) {
+    string_overflow(t);
+    return false;
+  }
+  char16_t* dst = t->strings.data() + at;
+  dst[0] = v ? u'1' : 0;
+  dst[v] = 0;
+  t->items[t->depth++] = StackItem{at, at, v, kItemNumber, v};
+  t->strTop = at + 1 + v;
+  return true;
+}
+
+// Marks the item just pushed as a number; v must be its text's integer reading.
+[[gnu::always_inline]] inline void mark_number(TaskContext* t, std::int32_t v) {
+  StackItem& it = t->items[t->depth - 1];
+  it.aux = static_cast<std::uint32_t>(v);
+  it.kind = kItemNumber;
+}
+
+[[gnu::always_inline]] inline std::size_t item_len(const TaskContext* t, const StackItem& it) {
+  return it.len != kLenUnknown ? it.len : text_len(item_text(t, it));
+}
+
+[[gnu::always_inline]] inline std::int32_t item_int(const TaskContext* t, const StackItem& it) {
+  return it.kind == kItemNumber ? static_cast<std::int32_t>(it.aux) : text_to_int(item_text(t, it));
+}
+
+[[gnu::always_inline]] inline bool item_truth(const TaskContext* t, const StackItem& it) {
+  return it.kind == kItemNumber ? it.aux != 0 : str_nonzero(item_text(t, it));
+}
+
+[[gnu::always_inline]] inline bool pop_items(TaskContext* t, std::uint32_t n) {
   if (n > t->depth) {
     stack_underflow(t);
     return false;

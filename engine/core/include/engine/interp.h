@@ -2,5 +2,10 @@
 #pragma once
 #include "engine/task.h"
 
-void run_instruction(TaskContext* t);
+// Library-internal: the scheduler calls them without going through the
+// dynamic symbol table.
+[[gnu::visibility("hidden")]] void run_instruction(TaskContext* t);
+// Runs up to n instructions of t while it is the only runnable task (as many
+// passes of one instruction each would); returns how many ran.
+[[gnu::visibility("hidden")]] std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n);
 const char* opcode_name(unsigned code);

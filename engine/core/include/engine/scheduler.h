@@ -4,7 +4,10 @@
 #include "engine/task.h"
 
 [[noreturn]] void engine_main_loop();
-void schedule_pass();
+// One instruction of each runnable task; returns the instructions run.
+std::uint32_t schedule_pass();
+// 'passes' passes (a lone task runs them in one stretch); returns the instructions run.
+std::uint32_t schedule_passes(std::uint32_t passes);
 void pump_messages();
 std::int64_t tenth_clock();
 void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb);

@@ -13,17 +13,29 @@ enum class TaskState : std::uint8_t { None = 0, Exec = 1, Stop = 2, Sleep = 3, W
 constexpr std::uint8_t kTaskHangupDeferred = 0x01, kTaskHangupPending = 0x02,
                        kTaskInOnsignal = 0x04, kTaskKillPending = 0x10;
 
-// Item kinds of the value stack.
-constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3;
+// Item kinds of the value stack. A number item is a text item whose integer
+// reading is also held in 'aux', so arithmetic need not read the text again.
+constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4;
 
 // One value-stack item. 'str' is an offset into the string area (offset 0
 // always holds an empty text, so any item can be read as a text); 'mark' is
-// the string top before the item was pushed.
+// the string top before the item was pushed; 'len' the text's length when
+// known (whoever changes the text in place keeps it or sets kLenUnknown).
+constexpr std::uint32_t kLenUnknown = 0xFFFFFFFF;
 struct StackItem {
   std::uint32_t str;
   std::uint32_t mark;
-  std::uint32_t aux;   // return: code offset; link: previous frame | arg count << 16
+  std::uint32_t aux;   // return: code offset; link: previous frame | arg count << 16; number: value
   std::uint32_t kind;
+  std::uint32_t len = kLenUnknown;
+};
+
+// A variable's integer reading kept with the text it was read from; it holds
+// only while the variable still holds that text, so writers need not know it.
+struct VarNumber {
+  std::int32_t value = 0;
+  std::uint8_t len = 0xFF;  // characters of 'text'; 0xFF: nothing kept
+  char16_t text[11] = {};
 };
 
 class LoadedProgram;
@@ -43,6 +55,7 @@ struct TaskContext {
   std::vector<char16_t> strings;         // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<char16_t*> arrays;         // array pointer table
+  std::vector<VarNumber> varNumbers;     // the interpreter's number cache, by variable
   const std::uint16_t* varLengths = nullptr;
   std::uint32_t pc = 0;
   std::uint32_t depth = 0;
