@@ -202,11 +202,9 @@ bool CWave::CloseWaveDevices() {
 
 bool CWave::DoReset() { return StopOperation(); }
 
+// A running record stops first, so the buffer being filled keeps its audio.
 bool CWave::DoAbort() {
-  if (GetState() == DEVSTATE_Recording || (m_hWaveIn && !m_bEndOfStream)) {
-    if (!m_hWaveIn) return Report(__LINE__, 47, "internal error: m_hWaveIn == NULL");
-    waveInStop(m_hWaveIn);
-  }
+  if (m_hWaveIn && !m_bEndOfStream) waveInStop(m_hWaveIn);
   return StopOperation();
 }
 

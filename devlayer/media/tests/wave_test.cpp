@@ -281,6 +281,24 @@ TEST_F(WaveTest, AnAbortDuringAPlayStopsItWhenTheBuffersReturn) {
   EXPECT_LT(played, 8000u);
 }
 
+TEST_F(WaveTest, ATerminatingDigitStopsARecordWithWhatCameSoFar) {
+  Setting("RealTime", "1");
+  WriteBytes("in.wav", MakeWav(LoudThenQuiet(16000, 0), 8000, 8));
+  std::remove(Path("rec.raw").c_str());
+  {
+    StreamRef out{File("rec.raw", kLinear8, true)};
+    ASSERT_TRUE(media->Record(*out, 10, 0, "#"));
+    PumpUntil([] { return false; }, 300);
+    ASSERT_EQ(media->GetState(), DEVSTATE_Recording);
+    Keys("5#");
+    ASSERT_TRUE(WaitIdle());
+  }
+  const size_t got = ReadBytes("rec.raw").size();
+  EXPECT_GT(got, 0u);
+  EXPECT_LT(got, 8000u);
+  EXPECT_EQ(media->PendingDigits(), "5#");
+}
+
 TEST_F(WaveTest, AnEmptyStreamCompletesAtOnce) {
   WriteBytes("empty.raw", {});
   StreamRef s{File("empty.raw", kLinear8, false)};
