@@ -53,8 +53,10 @@ std::uint8_t* ntx_edit_page(int slot, std::uint32_t off);
 int ntx_put_page(int slot, std::uint32_t off, const std::uint8_t* data);
 bool ntx_write_header(int slot);
 
-// The page store behind the buffers (see ntx_store.cpp).
-void ntx_store_setup(int slots);
+// The page store behind the buffers (see ntx_store.cpp), holding at most
+// 'budget' pages of all slots together.
+constexpr std::size_t kNtxStorePages = 32768;   // 32 MB
+void ntx_store_setup(int slots, std::size_t budget = kNtxStorePages);
 void ntx_store_forget(int slot);
 bool ntx_store_get(int slot, std::uint32_t off, std::uint8_t* out);
 void ntx_store_put(int slot, std::uint32_t off, const std::uint8_t* data);

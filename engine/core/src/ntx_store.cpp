@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kBudget = 32768;   // pages, 32 MB
 constexpr std::size_t kChunk = 256;      // pages allocated at a time
 
 struct Entry {
@@ -25,6 +24,7 @@ struct Store {
   std::unordered_map<std::uint64_t, std::uint32_t> where;
   std::vector<std::uint32_t> gens;
   std::size_t hand = 0;
+  std::size_t budget = 0;
 };
 
 Store g_store;
@@ -42,7 +42,7 @@ bool current(const Entry& e) {
 // stale or unused since its last pass.
 std::size_t place() {
   Store& s = g_store;
-  if (s.entries.size() < kBudget) {
+  if (s.entries.size() < s.budget) {
     if (s.entries.size() % kChunk == 0) s.chunks.push_back(std::make_unique<std::uint8_t[]>(kChunk * kNtxPage));
     s.entries.push_back({0, 0, false});
     return s.entries.size() - 1;
@@ -62,9 +62,10 @@ std::size_t place() {
 
 }  // namespace
 
-void ntx_store_setup(int slots) {
+void ntx_store_setup(int slots, std::size_t budget) {
   g_store = Store();
   g_store.gens.assign(static_cast<std::size_t>(slots), 0);
+  g_store.budget = budget;
 }
 
 void ntx_store_forget(int slot) {

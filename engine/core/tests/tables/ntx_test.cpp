@@ -13,6 +13,7 @@
 
 #include "dbf_table.h"
 #include "ntx_index.h"
+#include "ntx_page.h"
 #include "table_fixture.h"
 
 namespace {
@@ -397,13 +398,17 @@ TEST(IndexBuild, OnlyAnEmptyIndexIsBuilt) {
   EXPECT_EQ(ix.walk(), one);
 }
 
-TEST(PageStore, TwoSharedHandlesSeeEachOthersChanges) {
+namespace {
+
+// Two handles of one index in turn, each change inside a lock period.
+void shared_handles(std::size_t storePages) {
   TableDir d;
   std::string path = d.path("SHARED.NTX");
   ASSERT_EQ(ntx_tool({"make", path, "10", "KEY"}), 0);
   NtxSettings settings;
   settings.buffers = 3;   // pages leave the buffers all the time
   ntx_setup(settings);
+  ntx_store_setup(settings.maxOpen, storePages);   // a small store replaces pages all the time
   ASSERT_EQ(ix_open(path, true, 0), 0);
   ASSERT_EQ(ix_open(path, true, 1), 0);
   std::set<Entry> want;
@@ -441,4 +446,13 @@ TEST(PageStore, TwoSharedHandlesSeeEachOthersChanges) {
   ntx_teardown();
   std::string out;
   EXPECT_EQ(ntx_tool({"verify", path}, &out), 0) << out;
+}
+
+}  // namespace
+
+TEST(PageStore, TwoSharedHandlesSeeEachOthersChanges) {
+  for (std::size_t budget : {kNtxStorePages, std::size_t(40)}) {
+    SCOPED_TRACE(budget);
+    shared_handles(budget);
+  }
 }
