@@ -1,4 +1,5 @@
-// Crash report EXCEPT.RPT, the fatal internal error and R4 event names.
+// Crash report EXCEPT.RPT, the call chain in the log, the fatal internal
+// error and R4 event names.
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <signal.h>
@@ -34,15 +35,15 @@ const CodeName kCodes[] = {{SIGSEGV, 0xC0000005u, "ACCESS_VIOLATION"},
                            {SIGFPE, 0xC0000094u, "INT_DIVIDE_BY_ZERO"},
                            {SIGILL, 0xC000001Du, "ILLEGAL_INSTRUCTION"}};
 
-void write_module(std::FILE* f, void* addr) {
+// One stack-trace entry: the module holding the address and the address.
+void frame_text(char* out, std::size_t size, void* addr) {
   Dl_info info{};
   if (dladdr(addr, &info) && info.dli_fname) {
-    std::fprintf(f, "Module %s\n", info.dli_fname);
-    std::fprintf(f, "Function(0x0, 0x0, 0x0...), Addr 0x%lx, 0x1:0x%lx\n",
-                 reinterpret_cast<unsigned long>(addr),
-                 static_cast<unsigned long>(static_cast<char*>(addr) - static_cast<char*>(info.dli_fbase)));
+    std::snprintf(out, size, "Module %s\nFunction(0x0, 0x0, 0x0...), Addr 0x%lx, 0x1:0x%lx\n", info.dli_fname,
+                  reinterpret_cast<unsigned long>(addr),
+                  static_cast<unsigned long>(static_cast<char*>(addr) - static_cast<char*>(info.dli_fbase)));
   } else {
-    std::fprintf(f, "GetLogicalAddress(0x%lx)=FALSE\nModule ?\n", reinterpret_cast<unsigned long>(addr));
+    std::snprintf(out, size, "GetLogicalAddress(0x%lx)=FALSE\nModule ?\n", reinterpret_cast<unsigned long>(addr));
   }
 }
 
@@ -82,7 +83,11 @@ void report(int sig, siginfo_t* info, void* ctx) {
     std::fprintf(f, "Stack trace:\n");
     void* frames[22];
     int n = backtrace(frames, 22);
-    for (int i = 1; i < n; ++i) write_module(f, frames[i]);
+    char entry[1200];
+    for (int i = 1; i < n; ++i) {
+      frame_text(entry, sizeof entry, frames[i]);
+      std::fputs(entry, f);
+    }
     std::fprintf(f, "\n");
     std::fclose(f);
   }
@@ -108,6 +113,18 @@ void install_crash_handler(int mode) {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaction(s, &sa, nullptr);
+}
+
+// Frame 0 is this function: the chain starts at its caller.
+[[gnu::noinline]] void log_call_chain() {
+  void* frames[22];
+  int n = backtrace(frames, 22);
+  log_printf("Stack trace:\n");
+  char entry[1200];
+  for (int i = 1; i < n; ++i) {
+    frame_text(entry, sizeof entry, frames[i]);
+    log_printf("%s", entry);
+  }
 }
 
 void raise_error(const char* fmt, ...) {

@@ -23,5 +23,8 @@ void trace_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace_text(const char16_t* text);
 void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void install_crash_handler(int mode);
+// The calling thread's call chain, written to the log as the crash report
+// writes its stack trace.
+void log_call_chain();
 [[noreturn]] void raise_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const char* sc_event_name(int code);
