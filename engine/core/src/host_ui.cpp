@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/builtins.h"
 #include "engine/console.h"
 #include "engine/console_clock.h"
 #include "engine/log.h"
@@ -38,6 +39,16 @@ bool start_headless_clock() {
   console_clock_tick();
   if (SetTimer(0, 0, 1000, clock_proc)) return true;
   return startup_error("SetTimer failed, GetLastError=0x%lx", static_cast<unsigned long>(GetLastError()));
+}
+
+// Builtin calls are opcode 31 (one-byte number) and 66 (two-byte number).
+std::u16string waiting_in(const TaskContext& t) {
+  if (t.state != TaskState::Wait && t.state != TaskState::WaitR4Event) return {};
+  if (!t.code) return {};
+  const std::uint8_t* in = t.code + t.instrStart;
+  if (in[0] != 31 && in[0] != 66) return {};
+  unsigned number = in[0] == 31 ? in[2] : unsigned(in[2] | in[3] << 8);
+  return u16(builtin_name(static_cast<int>(number)));
 }
 
 }  // namespace
@@ -119,6 +130,7 @@ std::vector<TaskRow> task_rows() {
     r.stackArea = t->strTop;
     r.frame = t->frame;
     r.flags = t->flags;
+    r.func = waiting_in(*t);
     rows.push_back(std::move(r));
   }
   return rows;

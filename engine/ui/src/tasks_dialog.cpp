@@ -101,7 +101,7 @@ void TasksDialog::refresh() {
   list_->clear();
   for (const TaskRow& r : rows) {
     auto* item = new QTreeWidgetItem(list_, {QString::number(r.number), u16_text(r.name), task_state_name(r.state),
-                                             QString::asprintf("0x%04x", r.ip), QString()});
+                                             QString::asprintf("0x%04x", r.ip), u16_text(r.func)});
     item->setData(0, Qt::UserRole, r.number);
     item->setData(1, Qt::UserRole, QString::asprintf("Task %04x: sp %04x, stack area %04x, frame %04x, flags %04x",
                                                      r.number, r.depth, r.stackArea, r.frame, r.flags));

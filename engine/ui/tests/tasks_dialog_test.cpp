@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
+#include "engine/console_builtins.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "tasks_dialog.h"
@@ -67,6 +70,31 @@ TEST_F(TasksTest, ListsStartsAndKillsTasks) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Failed to start, see log file");
   EXPECT_EQ(boxes[0].caption, "New QEL Task");
+}
+
+// A task stopped at its first instruction, a builtin call, as if it waited there.
+TEST_F(TasksTest, AWaitingTaskShowsTheBuiltinItWaitsIn) {
+  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
+  std::string kx = dir->compile("keys", "program\n  kb_get();\nendprogram\n");
+  LoadedProgram* p = nullptr;
+  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
+  TaskContext* t = nullptr;
+  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  const int slot = builtin_slot("kb_get");
+  const std::uint8_t one[] = {31, 0, static_cast<std::uint8_t>(slot)};
+  const std::uint8_t two[] = {66, 0, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(slot >> 8)};
+  const std::uint8_t* begin = p->code.data();
+  const std::uint8_t* end = begin + p->code.size();
+  const std::uint8_t* at = slot < 256 ? std::search(begin, end, one, one + 3) : std::search(begin, end, two, two + 4);
+  ASSERT_NE(at, end);
+  TaskState was = t->state;
+  t->state = TaskState::Wait;
+  t->instrStart = static_cast<std::uint32_t>(at - begin);
+  TasksDialog d(nullptr);
+  t->state = was;
+  ASSERT_EQ(d.list()->topLevelItemCount(), 1);
+  EXPECT_EQ(d.list()->topLevelItem(0)->text(2), "Wait");
+  EXPECT_EQ(d.list()->topLevelItem(0)->text(4), "kb_get");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ struct TaskRow {
   std::u16string name;
   int state = 0;
   std::uint32_t ip = 0, depth = 0, stackArea = 0, frame = 0, flags = 0;
+  std::u16string func;   // the builtin a waiting task waits in
 };
 std::vector<TaskRow> task_rows();
 // One console cell as the engine-window message kMsgReadCell answers it:
