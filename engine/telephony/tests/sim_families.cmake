@@ -15,3 +15,6 @@ foreach(family conf fax tts vr)
   set_tests_properties(${family}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+# Speech on a call uses the simulated telephone, which finds its trunk by
+# window class: never beside another test that runs one.
+set_tests_properties(tts_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)

@@ -2,7 +2,8 @@
 // simulated conference, fax, text-to-speech and recognition devices
 // installed and written into the profile (beside what the profile holds)
 // before the engine starts. QEL_SIM_DEVICES may give their counts as
-// "conf=1 listenconf=0 fax=2 tts=1 vr=1" (any of them, the others default).
+// "conf=1 listenconf=0 fax=2 tts=1 vr=1" (any of them, the others default);
+// "trunk=1" adds the simulated telephone's trunk and its media device.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,11 +14,31 @@
 #include "platform/dynlib.h"
 #include "platform/text.h"
 #include "velim/profile.h"
+#include "velim/scanmgr.h"
 #include "velim/simdevices.h"
+#include "velim/simscanners.h"
 
 namespace {
 
-SimDeviceCounts counts_from_environment() {
+class QuietMonitor : public CScanMonitor {
+ public:
+  void OnScanStart() override {}
+  void OnTechScanStart(TECHTYPE) override {}
+  void OnTechScanEnd(TECHTYPE, int) override {}
+  void OnTechSkipped(TECHTYPE) override {}
+  void OnScanEnd() override {}
+};
+
+// The simulated telephone's trunk and media, as its scanners write them.
+bool scan_telephone(CTechProfile& profile) {
+  static QuietMonitor monitor;
+  static CSimTrunkScanner trunk;
+  static CSimMediaScanner media;
+  return CScanMgr::RegisterScanner(trunk, monitor) && CScanMgr::RegisterScanner(media, monitor) &&
+         CScanMgr::Scan(profile, monitor);
+}
+
+SimDeviceCounts counts_from_environment(bool* telephone) {
   SimDeviceCounts counts;
   const char* text = std::getenv("QEL_SIM_DEVICES");
   std::istringstream in(text ? text : "");
@@ -30,6 +51,7 @@ SimDeviceCounts counts_from_environment() {
     else if (name == "fax") counts.fax = n;
     else if (name == "tts") counts.tts = n;
     else if (name == "vr") counts.vr = n;
+    else if (name == "trunk") *telephone = n > 0;
   }
   return counts;
 }
@@ -45,8 +67,10 @@ int main(int argc, char** argv) {
   HMODULE lib = LoadLibrary("engine.dll");
   auto start = lib ? reinterpret_cast<PymDllStartFn>(GetProcAddress(lib, "PymDllStart")) : nullptr;
   CTechProfile profile;
-  if (!start || !SimDevicesInstall() || !SimDevicesWriteProfile(profile, counts_from_environment()) ||
-      !profile.Save()) {
+  bool telephone = false;
+  const SimDeviceCounts counts = counts_from_environment(&telephone);
+  if (!start || !SimDevicesInstall() || (telephone && !scan_telephone(profile)) ||
+      !SimDevicesWriteProfile(profile, counts) || !profile.Save()) {
     std::fprintf(stderr, "sim-engine: the engine or the simulated devices could not be set up\n");
     return 1;
   }

@@ -9,6 +9,9 @@ Lines in a source:
   #velim [Sec] Key=V  a setting for Velim.INI
   #vr TEXT            a line of the recogniser's results file, in order
   #devices COUNTS     the simulated devices, as "conf=0 listenconf=1 ..."
+                      ("trunk=1": the simulated telephone's trunk as well)
+  #phone CMD          a phonesim command, in order ("quit" is added); the
+                      simulated telephone runs only when a case has these
   #tiff NAME PAGES    a TIFF file of that many pages in the run folder
   #text NAME TEXT     a text file in the run folder
   #task NAME ... #endtask   another program, started with the case; its
@@ -181,9 +184,20 @@ def run_case(src, bindir):
         failed = compile_programs(tmp, env, bindir, programs)
         if failed:
             return [failed]
-        r = subprocess.run([os.path.join(bindir, 'sim-engine'), 'app.pym'], cwd=tmp, env=env,
-                           capture_output=True, text=True, timeout=120)
-        return check(own, [t for _, t in programs], tmp, r)
+        phone = directives(lines, '#phone')
+        caller = subprocess.Popen([os.path.join(bindir, 'phonesim')] + phone + ['quit'], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) if phone else None
+        try:
+            r = subprocess.run([os.path.join(bindir, 'sim-engine'), 'app.pym'], cwd=tmp, env=env,
+                               capture_output=True, text=True, timeout=120)
+            problems = check(own, [t for _, t in programs], tmp, r)
+            if caller and caller.wait(timeout=30) != 0:
+                problems.append('phonesim exit %d' % caller.returncode)
+            return problems
+        finally:
+            if caller:
+                caller.kill()
 
 
 def check(lines, programs, tmp, engine):
