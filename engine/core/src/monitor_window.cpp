@@ -6,6 +6,7 @@
 
 #include "engine/console_builtins.h"
 #include "engine/host_ui.h"
+#include "engine/hostlock.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/start.h"
@@ -71,8 +72,28 @@ LRESULT gui_enable() {
   return 0;
 }
 
+// The end of the session asks as the stop command does. With a console the
+// question goes to its thread and the session is refused meanwhile; the
+// engine stops if the user confirms. Without one nobody can answer: a set
+// password refuses, otherwise the confirmation counts as not shown.
+LRESULT query_end_session(WPARAM wp, LPARAM lp) {
+  if (running_as_service() && static_cast<std::int32_t>(lp) < 0) return 1;
+  log_printf("Shutdown requested, WM_QUERYENDSESSION wParam=0x%x lParam=0x%lx\n", static_cast<unsigned>(wp),
+             static_cast<unsigned long>(lp));
+  const HostUiHooks* h = host_ui();
+  if (h && h->ask_close) {
+    h->ask_close();
+    return 0;
+  }
+  if (password_is_set()) return 0;
+  if (!setting_bool(setting_row::GUI_ConfirmStop)) external_stop(0, "GUI command, [UserInterface] ConfirmStop=false");
+  external_stop(1, "CreateDialog(IDD_CONFIRMSTOP) failed");
+}
+
 LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
+    case kWmQueryEndSession:
+      return query_end_session(wp, lp);
     case kMsgObjectError:
       log_error("Object thread task %d error %d", static_cast<int>(wp), static_cast<int>(lp));
       return 0;

@@ -214,6 +214,29 @@ TEST(MonitorWindow, AStopMessageFromAnotherProcessEndsTheEngineWithItsCode) {
       << d.log();
 }
 
+TEST(MonitorWindow, EndOfSessionWithoutConsoleStopsAsTheUnshownConfirmationDoes) {
+  struct Case {
+    const char* confirm;
+    int code;
+    const char* reason;
+  } cases[] = {{"0", 0, "GUI command, [UserInterface] ConfirmStop=false"},
+               {"1", 1, "CreateDialog(IDD_CONFIRMSTOP) failed"}};
+  for (const Case& c : cases) {
+    RunDir d;
+    setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+    setenv("QEL_HEADLESS", "1", 1);
+    d.write("app.pym", std::string("[GUI]\nStopIfNoTasks=0\nConfirmStop=") + c.confirm + "\n");
+    void* engine = d.start(testhost_path(), {"app.pym"});
+    ASSERT_NE(engine, nullptr);
+    HWND w = find_monitor(10000);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(PostMessage(w, kWmQueryEndSession, 0, 1));
+    EXPECT_EQ(d.wait(engine, 10000), c.code);
+    std::string log = d.log();
+    EXPECT_TRUE(has(log, "Shutdown requested, WM_QUERYENDSESSION wParam=0x0 lParam=0x1")) << log;
+    EXPECT_TRUE(has(log, c.reason)) << log;
+  }
+}
 
 TEST(EngineRun, ACrashWritesTheReportAndLetsTheSystemEndTheProcess) {
   RunDir d;

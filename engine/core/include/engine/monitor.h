@@ -12,6 +12,8 @@ constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 
 // Host window: the task list (pointer to a std::vector<TaskRow>, same process
 // only) and one console cell by index (plain values, any process).
 constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
+// The system's end-of-session question.
+constexpr UINT kWmQueryEndSession = 0x0011;
 constexpr UINT_PTR kIdleTimerId = 1239;
 
 // Records passed by pointer (same process only).
