@@ -2,6 +2,7 @@
 // scheduler passes.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/console_builtins.h"
@@ -15,6 +16,7 @@
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "plugin_interface.h"
+#include "script_objects.h"
 #include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/process.h"
@@ -94,6 +96,12 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kWmQueryEndSession:
       return query_end_session(wp, lp);
+    case kMsgObjectResume: {
+      // The text was made with new[] by the object thread; it is ours now.
+      std::unique_ptr<char16_t[]> text(reinterpret_cast<char16_t*>(lp));
+      ObjectResumeTask(static_cast<int>(wp), text.get());
+      return 0;
+    }
     case kMsgObjectError:
       log_error("Object thread task %d error %d", static_cast<int>(wp), static_cast<int>(lp));
       return 0;

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "settings/settings.h"
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "script_objects.h"
@@ -27,6 +28,7 @@ bool DoFireEvent(TaskContext* t, const QueuedEvent& e) {
   if (t->state != TaskState::Exec) {
     log_error("DoFireEvent, task state=%d", static_cast<int>(t->state));
     StopTask(t, u"?");
+    log_call_chain();
     return false;
   }
   if (t->depth + 2 > t->stackCapacity) {
@@ -121,6 +123,30 @@ void event_returned(TaskContext* t) {
   if (!objs) return;
   if (objs->handlerDepth > 0) --objs->handlerDepth;
   if (objs->handlerDepth == 0 && t->state == TaskState::Exec) run_next_event(t);
+  while (!objs->retvals.empty() && t->state == TaskState::Exec) {
+    task_push_str(t, objs->retvals.front().c_str());
+    objs->retvals.pop_front();
+  }
+}
+
+void ObjectResumeTask(int taskNr, const char16_t* text) {
+  int max = setting_int(setting_row::Task_MaxCount);
+  if (taskNr < 0 || taskNr >= max) {
+    log_error("ObjectResumeTask: TaskNr=%d, max=%d", taskNr, max);
+    return;
+  }
+  if (!text) {
+    log_error("ObjectResumeTask: Value=NULL");
+    return;
+  }
+  TaskContext* t = task_by_number(taskNr);
+  TaskObjects* objs = t ? objects_for_task(t) : nullptr;
+  if (objs && objs->callsInProgress > 0) {
+    objs->retvals.emplace_back(text);
+    return;
+  }
+  if (t && t->state == TaskState::Wait) ResumeTask(t, text);
+  else log_error("OnObjResumeTask: State=%d", t ? static_cast<int>(t->state) : 0);
 }
 
 void set_engine_thread() { g_engine_thread = std::this_thread::get_id(); }

@@ -95,6 +95,7 @@ void release_task_objects(TaskObjects& objs) {
   }
   objs.objects.clear();
   objs.events.clear();
+  objs.retvals.clear();
   objs.handlerDepth = 0;
   objs.callsInProgress = 0;
 }

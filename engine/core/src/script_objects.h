@@ -76,6 +76,7 @@ struct TaskObjects {
   const ProgramObjects* program = nullptr;
   std::vector<TaskObject> objects;
   std::deque<QueuedEvent> events;
+  std::deque<std::u16string> retvals;   // results that came while a call was in progress
   int callsInProgress = 0;
   int handlerDepth = 0;
 };
@@ -99,6 +100,8 @@ void drop_event_sink(CEventSink* s);
 void event_returned(TaskContext* t);
 
 bool run_next_event(TaskContext* t);
+// Monitor message 1048: an object call made on another thread has ended.
+void ObjectResumeTask(int taskNr, const char16_t* text);
 // Events are taken only on the thread that made the first task objects.
 void set_engine_thread();
 

@@ -71,6 +71,19 @@ TEST(MonitorInProcess, MessagesFromOtherThreadsRunBetweenPasses) {
   badKill.join();
   EXPECT_TRUE(bad);
 
+  std::thread results([w, task] {
+    auto text = [](const char16_t* s) {
+      auto* p = new char16_t[16];
+      std::char_traits<char16_t>::copy(p, s, std::char_traits<char16_t>::length(s) + 1);
+      return reinterpret_cast<LPARAM>(p);
+    };
+    PostMessage(w, kMsgObjectResume, static_cast<WPARAM>(task->number), text(u"running"));
+    PostMessage(w, kMsgObjectResume, 999, text(u"nobody"));
+    PostMessage(w, kMsgObjectResume, static_cast<WPARAM>(task->number), 0);
+  });
+  results.join();
+  pump_messages();
+
   LRESULT killed = -5;
   std::thread killer([&] { killed = SendMessage(w, kMsgKill, static_cast<WPARAM>(task->number), 0); });
   run_until([&] { return task->state == TaskState::Stop; });
@@ -81,4 +94,6 @@ TEST(MonitorInProcess, MessagesFromOtherThreadsRunBetweenPasses) {
   std::string log = d.log();
   EXPECT_NE(log.find("line from a worker"), std::string::npos) << log;
   EXPECT_NE(log.find("@E 638 KillTask: Invalid task number"), std::string::npos) << log;
+  for (const char* line : {"OnObjResumeTask: State=1", "ObjectResumeTask: TaskNr=999, max=8", "ObjectResumeTask: Value=NULL"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }

@@ -16,6 +16,8 @@ constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
 constexpr UINT kWmQueryEndSession = 0x0011;
 constexpr UINT_PTR kIdleTimerId = 1239;
 
+// Message 1048 carries the result text in lParam, made with new char16_t[]:
+// the engine deletes it.
 // Records passed by pointer (same process only).
 struct TaskVarSet {
   std::int32_t task;
