@@ -219,6 +219,27 @@ TEST_F(SimMediaTest, ATerminatorKeyDuringPlayStopsIt) {
   EXPECT_EQ(pending, 2);
 }
 
+// Digits play as their dual tones: 200 ms of tone and 100 ms of pause each.
+TEST_F(SimMediaTest, PlayDigitsWritesTheirTonesToTheOutputWav) {
+  WritePrivateProfileString("WaveDevice", "OutputAppend", "1", "Velim.INI");
+  ASSERT_TRUE(media->PlayDigits("*#"));
+  ASSERT_TRUE(WaitIdle());
+  Wav out = ParseWav(ReadBytes("out.wav"));
+  EXPECT_EQ(out.bits, 16u);
+  ASSERT_EQ(out.data.size(), 2u * 2 * 2400);
+  for (size_t digit = 0; digit < 2; ++digit) {
+    SCOPED_TRACE(digit);
+    int loud = 0, quiet = 0;
+    for (size_t i = 0; i < 2400; ++i) {
+      const int v = static_cast<int16_t>(Le(out.data, 2 * (digit * 2400 + i), 2));
+      if (i < 1600) loud = std::max(loud, std::abs(v));
+      else quiet = std::max(quiet, std::abs(v));
+    }
+    EXPECT_GT(loud, 3000);
+    EXPECT_EQ(quiet, 0);
+  }
+}
+
 TEST_F(SimMediaTest, AnUnknownBackEndFailsTheOpen) {
   WritePrivateProfileString("WaveDevice", "Backend", "oss", "Velim.INI");
   auto* dev = new CSimMedia();
