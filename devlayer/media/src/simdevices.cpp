@@ -9,20 +9,8 @@
 #include "velim/profileentry.h"
 #include "velim/routerinfo.h"
 #include "velim/scanmgr.h"
-#include "velim/simmedia.h"
 
 namespace {
-
-// The simulated media device as the device classes' table wants it.
-class CSimMediaClass : public CSimMedia {
- public:
-  static TECHTYPE GetClassTechType() { return TECHTYPE_SimMedia; }
-  static RESTYPE GetClassResType() { return RESTYPE_Media; }
-  static bool GetClassRouterInfoFactory(CRouterInfoFactory** f) {
-    CSimMediaClass probe;
-    return probe.GetRouterInfoFactory(f);
-  }
-};
 
 struct TechEntry {
   TECHTYPE tech;
@@ -70,8 +58,7 @@ bool SimDevicesInstall() {
          SetDevClass(TECHTYPE_R4MsConf, DevClassOf<CSimListenConf>()) &&
          SetDevClass(TECHTYPE_R4FxFax, DevClassOf<CSimFax>()) &&
          SetDevClass(TECHTYPE_NuTTS, DevClassOf<CSimTts>()) &&
-         SetDevClass(TECHTYPE_NuVR, DevClassOf<CSimVr>()) &&
-         SetDevClass(TECHTYPE_SimMedia, DevClassOf<CSimMediaClass>());
+         SetDevClass(TECHTYPE_NuVR, DevClassOf<CSimVr>());
 }
 
 bool SimDevicesWriteProfile(CTechProfile& profile, const SimDeviceCounts& counts) {

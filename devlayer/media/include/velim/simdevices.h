@@ -1,9 +1,9 @@
 // Simulated conference, fax, text-to-speech and recognition devices: no board
 // or speech engine behind them, for tests and demonstrations. Nothing installs
-// them by itself: SimDevicesInstall puts their classes (and the simulated
-// media device's) into the technology slots they stand in for, and
-// SimDevicesWriteProfile writes their device entries. Errors are reported
-// with the sources "SimConf", "SimFax", "SimTts" and "SimVr".
+// them by itself: SimDevicesInstall puts their classes into the technology
+// slots they stand in for, and SimDevicesWriteProfile writes their device
+// entries. Errors are reported with the sources "SimConf", "SimFax",
+// "SimTts" and "SimVr".
 //
 // Conference (slot R4CnfConf): parties join without a separate listen.
 // Listening conference (slot R4MsConf): the same, but its parties listen to
