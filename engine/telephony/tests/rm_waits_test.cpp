@@ -3,6 +3,7 @@
 // a task, and the state changes in the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "rm_fixture.h"
@@ -194,6 +195,35 @@ endprogram
   EXPECT_EQ(run.lines("more ").front(), "more 0 20 -1") << log;
   EXPECT_TRUE(contains(log, "CPymTask::AddPymDev(Media:20) task=0 The list is full.")) << log;
   EXPECT_EQ(run.lines("@Z Media:20 Opening->Idle").size(), 0u) << log;
+}
+
+// A hang-up sent by another task ends a wait for a state change with "0"
+// and sends the task to its handler.
+TEST(RmWaits, AHangUpFromAnotherTaskEndsAStateWait) {
+  RmRun run;
+  ASSERT_EQ(run.run(R"(program
+  if (strcmp(arg(1), "") eq 0)
+    msg_settaskname("waiter");
+    pymlog("use ", MediaUse(0));
+    spawn("rm", "hanger");
+    pymlog("wait ", MediaWaitStateChange());
+  else
+    sleep(3);
+    pymlog("hangup ", task_hangup("waiter"));
+  endif
+endprogram
+onsignal
+  pymlog("onsignal");
+endonsignal
+)"), 0);
+  const std::string log = run.log();
+  EXPECT_EQ(run.lines("use ").front(), "use 1") << log;
+  EXPECT_EQ(run.lines("hangup ").front(), "hangup 0") << log;
+  const Lines got = script_lines(run);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "onsignal"), 1) << log;
+  // Back from the handler, the wait's value is the cancelled wait's "0".
+  EXPECT_EQ(run.lines("wait ").front(), "wait 0") << log;
+  EXPECT_EQ(run.lines("Resource Manager triggered an OnHangup on task 0").size(), 1u) << log;
 }
 
 }  // namespace
