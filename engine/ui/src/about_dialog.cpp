@@ -2,11 +2,9 @@
 // settings' own line.
 #include "about_dialog.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "engine/start.h"
@@ -18,7 +16,6 @@ constexpr const char* kProduct = "QEL", *kDescription = "QEL Runtime Engine", *k
 constexpr int kMajor = 9, kMinor = 2;
 constexpr const char* kCopyright = "Copyright (C) Halvern";
 constexpr const char* kTrademarks = "QEL is a trademark of Halvern";
-constexpr const char* kProductPage = "https://www.halvern.example/qel";
 
 QLabel* line(QDialog* d, QVBoxLayout* l, int id, const QString& text) {
   auto* label = new QLabel(text, d);
@@ -34,9 +31,8 @@ void show_about(QWidget* owner) {
   d.setObjectName("IDD_ABOUTBOX");
   d.setWindowTitle(QString("About %1").arg(kDescription));
   auto* l = new QVBoxLayout(&d);
-  QLabel* picture = line(&d, l, 1117, QString("<a href=\"%1\">%2</a>").arg(kProductPage, kProduct));
-  picture->setCursor(Qt::PointingHandCursor);
-  QObject::connect(picture, &QLabel::linkActivated, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+  // No product page is known, so the picture links nowhere.
+  line(&d, l, 1117, QString())->setPixmap(d.windowIcon().pixmap(32, 32));
   line(&d, l, 1120, QString("%1 %2 v%3.%4 (%5)").arg(kProduct, kDescription).arg(kMajor).arg(kMinor).arg(kVersionText));
   line(&d, l, 1121, kCopyright);
   line(&d, l, 1122, kTrademarks);

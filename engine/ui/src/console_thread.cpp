@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/start.h"
 #include "host_window.h"
+#include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "settings/settings.h"
@@ -71,11 +74,24 @@ void set_gui_priority() {
     log_warning("SetThreadPriority failed (GuiThread), GLE=0x%lx", static_cast<unsigned long>(plat::SetLastErrorFromErrno()));
 }
 
+// A display that cannot be opened makes Qt give up with a fatal message,
+// which would abort the process: it ends the engine as a failed window does.
+void display_failure(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return;
+  }
+  MessageBox(0, "Cannot create QEL Box window", "QEL Fatal Error", MB_ICONERROR);
+  std::_Exit(1);
+}
+
 void console_thread(std::promise<void>* ready) {
   static int argc = 1;
   static char name[] = "engine";
   static char* argv[] = {name, nullptr};
+  QtMessageHandler previous = qInstallMessageHandler(display_failure);
   QApplication app(argc, argv);
+  qInstallMessageHandler(previous);
   app.setQuitOnLastWindowClosed(false);
   {
     HostWindow host;

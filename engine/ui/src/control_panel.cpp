@@ -13,6 +13,8 @@
 #include "log_dialog.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
+#include "rlls_dialog.h"
+#include "rmdialogs/rmdialogs.h"
 #include "settings/settings.h"
 #include "system_dialogs.h"
 #include "tasks_dialog.h"
@@ -51,8 +53,8 @@ ControlPanel::ControlPanel(QWidget* owner) : QDialog(owner) {
       {1009, "&About...", [this] { show_about(this); }},
       {5, "T&est...", [this] { run_modal<TesterDialog>(this); }},
       {1007, "&Stop", [] { if (HostWindow* h = HostWindow::instance()) h->stop_command(); }},
-      {1011, "&RLLs...", nullptr},
-      {1013, "Q&EL...", nullptr},
+      {1011, "&RLLs...", [this] { run_modal<RllsDialog>(this); }},
+      {1013, "Q&EL...", [this] { resmgr_dialog(this); }},
       {1, "&Close", [this] { reject(); }},
   };
   int n = 0;
@@ -60,8 +62,7 @@ ControlPanel::ControlPanel(QWidget* owner) : QDialog(owner) {
     auto* b = new QPushButton(e.caption, this);
     b->setObjectName(QString("id%1").arg(e.id));
     b->setAutoDefault(false);
-    if (e.action) connect(b, &QPushButton::clicked, this, e.action);
-    else b->setEnabled(false);   // their dialogs belong to modules this host does not load
+    connect(b, &QPushButton::clicked, this, e.action);
     grid->addWidget(b, n % 4, 1 + n / 4);
     ++n;
   }

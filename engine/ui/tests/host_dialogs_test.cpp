@@ -18,6 +18,7 @@
 #include "engine/trace.h"
 #include "interface_dialog.h"
 #include "log_dialog.h"
+#include "rlls_dialog.h"
 #include "settings/settings.h"
 #include "system_dialogs.h"
 #include "tasks_dialog.h"
@@ -147,6 +148,47 @@ TEST_F(HostDialogs, ControlPanelTitleAndButtons) {
   EXPECT_TRUE(boxes[0].text.endsWith("accessing registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Velim\\QEL"));
 }
 
+TEST_F(HostDialogs, ControlPanelOpensThePlugInAndResourceDialogs) {
+  start_engine();
+  ControlPanel p(nullptr);
+  p.show();
+  const std::pair<int, QString> opens[] = {{1011, "Runtime Link Libraries"}, {1013, "Velim Resource Manager"}};
+  for (const auto& [id, dialog] : opens) {
+    QString opened;
+    when_modal([&opened](QWidget* w) {
+      opened = w->windowTitle();
+      static_cast<QDialog*>(w)->reject();
+    });
+    p.button(id)->click();
+    EXPECT_EQ(opened, dialog) << id;
+  }
+}
+
+TEST_F(HostDialogs, PlugInListRewritesTheKeysInOrder) {
+  start_engine("[GUI]\nStopIfNoTasks=0\n[RLLs]\nRLL4=d.dll\nRLL1=a.dll\n[RLLParameters]\nMaxArgvLength=300\n");
+  RllsDialog d(nullptr);
+  EXPECT_EQ(d.windowTitle(), "Runtime Link Libraries");
+  ASSERT_EQ(d.list()->count(), 2);
+  EXPECT_EQ(d.list()->item(1)->text(), "d.dll");
+  EXPECT_EQ(d.max_argv()->text(), "300");
+  auto* remove = d.findChild<QPushButton*>("id1093");
+  EXPECT_FALSE(remove->isEnabled());
+  files.push_back("n.dll");
+  d.findChild<QPushButton*>("id1035")->click();
+  d.list()->item(0)->setSelected(true);
+  remove->click();
+  d.list()->addItem(QString(260, 'l'));
+  d.max_argv()->setText("512");
+  d.accept();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Path name too long");
+  EXPECT_EQ(setting("RLLs", "RLL1"), "d.dll");
+  EXPECT_EQ(setting("RLLs", "RLL2"), "n.dll");
+  EXPECT_EQ(setting("RLLs", "RLL3"), "");
+  EXPECT_EQ(setting("RLLs", "RLL4"), "");
+  EXPECT_EQ(setting("RLLParameters", "MaxArgvLength"), "512");
+}
+
 TEST_F(HostDialogs, ThreadsAndPrioritiesShowTheThreads) {
   start_engine();
   ThreadsDialog t(nullptr);
@@ -184,17 +226,19 @@ TEST_F(HostDialogs, TesterCountsPingsAndAnswers) {
 
 TEST_F(HostDialogs, AboutShowsTheVersionAndTheSettingsLine) {
   start_engine("[GUI]\nStopIfNoTasks=0\nAboutBoxText=Line 7 of 12\n");
-  QString caption, version, text;
+  QString caption, version, text, picture;
   when_modal([&](QWidget* w) {
     caption = w->windowTitle();
     version = w->findChild<QLabel*>("id1120")->text();
     text = w->findChild<QLabel*>("id1059")->text();
+    picture = w->findChild<QLabel*>("id1117")->text();
     static_cast<QDialog*>(w)->accept();
   });
   show_about(nullptr);
   EXPECT_EQ(caption, "About QEL Runtime Engine");
   EXPECT_EQ(version, "QEL QEL Runtime Engine v9.2 (9.2.0)");
   EXPECT_EQ(text, "Line 7 of 12");
+  EXPECT_EQ(picture, "");   // no product page to link to
 }
 
 TEST_F(HostDialogs, LogSaveAsRenamesTheLog) {

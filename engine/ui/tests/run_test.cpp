@@ -3,6 +3,9 @@
 // stop question that 'y' answers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -116,6 +119,31 @@ TEST(ScreenRead, WithADisplayCtrlBreakAsksAndYStops) {
   }
   EXPECT_EQ(run.d.wait(run.engine, ended ? 1000 : 1), 0) << run.d.log();
   EXPECT_NE(run.d.log().find("Stopping: Ctrl+Break"), std::string::npos) << run.d.log();
+}
+
+// A display that is named but cannot be opened ends the engine with the
+// window failure, not with Qt's abort.
+TEST(ScreenRead, UnreachableDisplayEndsWithTheWindowFailure) {
+  RunDir d;
+  d.rundir = shared_rundir();
+  d.write("app.pym", "[GUI]\nStopIfNoTasks=0\n");
+  std::string qpa = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QEL_HEADLESS");
+  setenv("DISPLAY", ":99", 1);
+  plat::SpawnOptions opt;
+  opt.workingDir = d.dir;
+  opt.extraEnv = d.env();
+  int err = open(d.path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  opt.stderrFd = err;
+  void* engine = plat::Spawn({host_path(), "app.pym"}, opt);
+  close(err);
+  setenv("QT_QPA_PLATFORM", qpa.c_str(), 1);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(d.wait(engine, 20000), 1);
+  EXPECT_NE(d.read("stderr.txt").find("QEL Fatal Error: Cannot create QEL Box window"), std::string::npos)
+      << d.read("stderr.txt");
 }
 
 }  // namespace
