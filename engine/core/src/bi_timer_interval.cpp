@@ -53,6 +53,14 @@ void timer_release_task(int taskNr) {
     g_timers[static_cast<std::size_t>(taskNr)] = IntervalTimer{};
 }
 
+long timer_elapsed_secs(int taskNr) {
+  if (taskNr < 0 || static_cast<std::size_t>(taskNr) >= g_timers.size()) return -1;
+  const IntervalTimer& t = g_timers[static_cast<std::size_t>(taskNr)];
+  if (!t.started) return -1;
+  std::int64_t d = now(t.fine) - t.start;
+  return static_cast<long>(t.fine ? d / 1000000 : d);
+}
+
 void register_timer_builtins() {
   bi_register(252, bi_tmr_start);
   bi_register(253, bi_tmr_secs);

@@ -10,6 +10,7 @@
 #include "engine/console.h"
 #include "engine/console_clock.h"
 #include "engine/log.h"
+#include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
@@ -18,6 +19,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "plugin_table.h"
 #include "settings/settings.h"
 
 namespace {
@@ -41,14 +43,22 @@ bool start_headless_clock() {
   return startup_error("SetTimer failed, GetLastError=0x%lx", static_cast<unsigned long>(GetLastError()));
 }
 
-// Builtin calls are opcode 31 (one-byte number) and 66 (two-byte number).
+std::string plugin_function_name(int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= g_plugins.functions.size()) return {};
+  return g_plugins.functions[static_cast<std::size_t>(n)].name;
+}
+
+// Builtin calls are opcode 31 (one-byte number) and 66 (two-byte number),
+// plug-in calls 52 and 79 likewise.
 std::u16string waiting_in(const TaskContext& t) {
   if (t.state != TaskState::Wait && t.state != TaskState::WaitR4Event) return {};
   if (!t.code) return {};
   const std::uint8_t* in = t.code + t.instrStart;
-  if (in[0] != 31 && in[0] != 66) return {};
-  unsigned number = in[0] == 31 ? in[2] : unsigned(in[2] | in[3] << 8);
-  return u16(builtin_name(static_cast<int>(number)));
+  bool wide = in[0] == 66 || in[0] == 79;
+  if (in[0] != 31 && in[0] != 66 && in[0] != 52 && in[0] != 79) return {};
+  int number = wide ? int(in[2] | in[3] << 8) : int(in[2]);
+  if (in[0] == 52 || in[0] == 79) return u16(plugin_function_name(number).c_str());
+  return u16(builtin_name(number));
 }
 
 }  // namespace
@@ -131,9 +141,19 @@ std::vector<TaskRow> task_rows() {
     r.frame = t->frame;
     r.flags = t->flags;
     r.func = waiting_in(*t);
+    r.timerSecs = timer_elapsed_secs(t->number);
     rows.push_back(std::move(r));
   }
   return rows;
+}
+
+// The engine thread writes these plainly on every call; a torn read is
+// impossible for an aligned int, and a stale one only names the previous call.
+std::string engine_calling() {
+  int plugin = std::atomic_ref<int>(g_plugins.current).load(std::memory_order_relaxed);
+  if (plugin >= 0) return plugin_function_name(plugin);
+  int builtin = std::atomic_ref<int>(g_call.current).load(std::memory_order_relaxed);
+  return builtin >= 0 ? builtin_name(builtin) : std::string();
 }
 
 long console_cell_value(long index) {

@@ -188,6 +188,12 @@ TesterDialog::~TesterDialog() {
   set_thread_nice(GetCurrentThreadId(), oldNice_);
 }
 
+QString scheduler_status(bool loopMoved, const std::string& calling) {
+  if (loopMoved) return "Running";
+  if (!calling.empty()) return QString::asprintf("Calling %s", calling.c_str());
+  return "(No response)";
+}
+
 QString TesterDialog::line(int id) const { return findChild<QLabel*>(id_name(id))->text(); }
 
 void TesterDialog::pump() {
@@ -242,6 +248,6 @@ void TesterDialog::tick() {
   findChild<QLabel*>(id_name(1022))->setText(QString::asprintf("%d.%d", static_cast<int>(avg10 / 10), static_cast<int>(avg10 % 10)));
   std::uint32_t loop = loop_tick();
   findChild<QLabel*>(id_name(1023))->setText(QString::asprintf("%ld ms", static_cast<long>(loop % 10000)));
-  findChild<QLabel*>(id_name(1024))->setText(loop != lastLoop_ ? "Running" : "(No response)");
+  findChild<QLabel*>(id_name(1024))->setText(scheduler_status(loop != lastLoop_, engine_calling()));
   lastLoop_ = loop;
 }

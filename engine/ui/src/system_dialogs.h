@@ -1,5 +1,6 @@
 // The Threads (127), Set Priorities (128) and Tester (126) dialogs.
 #pragma once
+#include <string>
 #include <QDialog>
 #include <QTimer>
 #include <cstdint>
@@ -57,3 +58,7 @@ class TesterDialog : public QDialog {
   bool waiting_ = false;
   std::uint32_t lastLoop_ = 0;
 };
+
+// The tester's "Scheduler status:" line: whether the scheduler's loop moved
+// since the last look, and what the engine thread is calling now.
+QString scheduler_status(bool loopMoved, const std::string& calling);

@@ -103,8 +103,10 @@ void TasksDialog::refresh() {
     auto* item = new QTreeWidgetItem(list_, {QString::number(r.number), u16_text(r.name), task_state_name(r.state),
                                              QString::asprintf("0x%04x", r.ip), u16_text(r.func)});
     item->setData(0, Qt::UserRole, r.number);
-    item->setData(1, Qt::UserRole, QString::asprintf("Task %04x: sp %04x, stack area %04x, frame %04x, flags %04x",
-                                                     r.number, r.depth, r.stackArea, r.frame, r.flags));
+    QString line = QString::asprintf("Task %04x: sp %04x, stack area %04x, frame %04x, flags %04x", r.number, r.depth,
+                                     r.stackArea, r.frame, r.flags);
+    if (r.timerSecs >= 0) line += QString::asprintf(", timer %ld s", r.timerSecs);
+    item->setData(1, Qt::UserRole, line);
     if (r.number == keep) item->setSelected(true);
   }
   if (many) list_->setVisible(true);

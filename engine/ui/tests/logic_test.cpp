@@ -10,6 +10,7 @@
 #include "engine/console_clock.h"
 #include "engine/log.h"
 #include "key_map.h"
+#include "system_dialogs.h"
 #include "thread_stats.h"
 #include "title_macros.h"
 
@@ -82,6 +83,20 @@ TEST(ThreadStats, FiguresAndNames) {
   ASSERT_TRUE(t.ok);
   EXPECT_GT(t.startMs, 0);
   EXPECT_EQ(format_creation_time(t.startMs).size(), std::string("12/31/26 23:59:59.99").size());
+}
+
+TEST(TesterStatus, RunningThenTheCallThenNoResponse) {
+  struct Case {
+    bool moved;
+    const char* calling;
+    const char* shown;
+  } const cases[] = {
+      {true, "kb_get", "Running"},
+      {false, "kb_get", "Calling kb_get"},
+      {false, "wi_later", "Calling wi_later"},
+      {false, "", "(No response)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scheduler_status(c.moved, c.calling).toStdString(), c.shown) << c.calling;
 }
 
 }  // namespace

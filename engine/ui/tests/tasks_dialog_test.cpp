@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
+#include "engine/builtins.h"
 #include "engine/console_builtins.h"
+#include "engine/runtime.h"
 #include "engine/task.h"
 #include "engine/text.h"
+#include "plugin_table.h"
 #include "tasks_dialog.h"
 #include "ui_fixture.h"
 
@@ -95,6 +98,60 @@ TEST_F(TasksTest, AWaitingTaskShowsTheBuiltinItWaitsIn) {
   ASSERT_EQ(d.list()->topLevelItemCount(), 1);
   EXPECT_EQ(d.list()->topLevelItem(0)->text(2), "Wait");
   EXPECT_EQ(d.list()->topLevelItem(0)->text(4), "kb_get");
+}
+
+// A plug-in call at the task's first instruction, as if it waited there.
+TEST_F(TasksTest, AWaitingTaskShowsThePlugInFunctionItWaitsIn) {
+  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
+  std::string kx = dir->compile("plug", kLoop);
+  LoadedProgram* p = nullptr;
+  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
+  TaskContext* t = nullptr;
+  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  const std::vector<PluginFunction> kept = g_plugins.functions;
+  g_plugins.functions.assign(300, PluginFunction{0, "", nullptr, 0});
+  g_plugins.functions[3].name = "wi_later";
+  g_plugins.functions[259].name = "wi_vars";
+  struct Case {
+    std::vector<std::uint8_t> call;
+    const char* func;
+  } const cases[] = {{{52, 1, 3}, "wi_later"}, {{79, 0, 3, 1}, "wi_vars"}};
+  const std::vector<std::uint8_t> code = p->code;
+  TaskState was = t->state;
+  for (const Case& c : cases) {
+    std::copy(c.call.begin(), c.call.end(), p->code.begin());
+    t->state = TaskState::Wait;
+    t->instrStart = 0;
+    TasksDialog d(nullptr);
+    t->state = was;
+    ASSERT_EQ(d.list()->topLevelItemCount(), 1);
+    EXPECT_EQ(d.list()->topLevelItem(0)->text(4), c.func);
+  }
+  p->code = code;
+  g_plugins.functions = kept;
+}
+
+TEST_F(TasksTest, SelectedTaskShowsTheTimeSinceItsTimerStart) {
+  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
+  std::string kx = dir->compile("timed", kLoop);
+  LoadedProgram* p = nullptr;
+  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
+  TaskContext* t = nullptr;
+  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  auto selected_line = [] {
+    TasksDialog d(nullptr);
+    d.list()->topLevelItem(0)->setSelected(true);
+    return d.selection_line();
+  };
+  EXPECT_FALSE(selected_line().contains("timer")) << selected_line().toStdString();
+  ASSERT_TRUE(TimerOnPymStart());
+  TaskContext* cur = g_cur_task;
+  g_cur_task = t;
+  g_call.number = builtin_slot("tmr_start");
+  g_call.argc = 0;
+  bi_dispatch();
+  g_cur_task = cur;
+  EXPECT_TRUE(selected_line().endsWith(", timer 0 s")) << selected_line().toStdString();
 }
 
 }  // namespace

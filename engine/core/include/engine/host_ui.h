@@ -46,9 +46,13 @@ struct TaskRow {
   std::u16string name;
   int state = 0;
   std::uint32_t ip = 0, depth = 0, stackArea = 0, frame = 0, flags = 0;
-  std::u16string func;   // the builtin a waiting task waits in
+  std::u16string func;   // the builtin or plug-in function a waiting task waits in
+  long timerSecs = -1;   // since its interval timer started, -1 when it never did
 };
 std::vector<TaskRow> task_rows();
+// The builtin or plug-in function the engine thread runs now, empty when
+// none; read from other threads, so only a snapshot.
+std::string engine_calling();
 // One console cell as the engine-window message kMsgReadCell answers it:
 // attribute in bits 16-23, character in bits 0-15; -1 outside the screen.
 long console_cell_value(long index);

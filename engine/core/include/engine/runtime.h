@@ -46,3 +46,5 @@ void msg_clear_name(int taskNr);
 int msg_resolve_task(const char16_t* text);
 // The interval timer of a task slot starts afresh.
 void timer_release_task(int taskNr);
+// Whole seconds since the task's interval timer started; -1 when it never did.
+long timer_elapsed_secs(int taskNr);
