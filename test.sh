@@ -11,5 +11,7 @@ cmake --build build-test
 cd build-test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export QT_QPA_PLATFORM=offscreen
+# Engines in the tests run headless; the window tests ask for the offscreen
+# platform themselves.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 ctest --output-on-failure -j"$(nproc)" "$@"
