@@ -2,6 +2,7 @@
 // load (opcodes, operand numbers, jump targets), so operands are used as they
 // stand; only what depends on the run (stack depth, string room, indexes held
 // in values) is checked here.
+#include <array>
 #include <cstring>
 
 #include "engine/builtins.h"
@@ -53,11 +54,11 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 }
 
 // True while the variable still holds the text the entry was read from.
-[[gnu::always_inline]] inline bool holds_number(const VarNumber& c, const char16_t* var) {
-  if (c.len > 11) return false;
-  for (unsigned i = 0; i < c.len; ++i)
-    if (var[i] != c.text[i]) return false;
-  return var[c.len] == 0;
+[[gnu::always_inline]] inline bool holds_number(const VarNumber& c, const char16_t* var, std::size_t cap) {
+  // Entries outlive the program a task slot ran before: only one that fits
+  // the variable's room is compared, so the comparison stays inside it.
+  if (c.len > 11 || c.len > cap) return false;
+  return equal_short(var, c.text, c.len) && var[c.len] == 0;
 }
 
 [[gnu::always_inline]] inline void keep_number(VarNumber& c, const char16_t* text, std::size_t n, std::int32_t v) {
@@ -73,7 +74,7 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 [[gnu::always_inline]] inline void push_var(TaskContext* t, unsigned v) {
   const char16_t* var = t->vars[v];
   const VarNumber& c = var_number(t, v);
-  if (!holds_number(c, var)) {
+  if (!holds_number(c, var, t->varLengths[v])) {
     push_text(t, var);
     return;
   }
@@ -197,7 +198,7 @@ char16_t* var_ptr(TaskContext* t, unsigned v) { return t->vars[v]; }
 [[gnu::always_inline]] inline void incdec(TaskContext* t, unsigned v, int delta, bool post) {
   char16_t* var = var_ptr(t, v);
   VarNumber& c = var_number(t, v);
-  bool known = holds_number(c, var);
+  bool known = holds_number(c, var, t->varLengths[v]);
   std::int32_t old = known ? c.value : text_to_int(var);
   if (post) {
     bool pushed = known ? push_short(t, c.text, c.len) : push_text(t, var);
@@ -494,11 +495,29 @@ const char* opcode_name(unsigned code) { return kx::OpcodeName(code).data(); }
 
 void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
+namespace {
+
+// Instructions that touch only their own task's values, stack and counter
+// (their failures stop the task): after them no other task can have become
+// runnable, so the lone task goes on without looking at the run list.
+constexpr std::array<bool, 256> kOwnTaskOnly = [] {
+  std::array<bool, 256> own{};
+  for (unsigned op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                      30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
+                      61, 62, 63, 64, 65, 67, 74, 76, 80})
+    own[op] = true;
+  return own;
+}();
+
+}  // namespace
+
 std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   std::uint32_t done = 0;
-  do {
+  for (;;) {
+    bool own = kOwnTaskOnly[t->code[t->pc]];
     step(t);
-  } while (++done < n && t->state == TaskState::Exec && t->list == &g_run_list && g_run_list.head == t &&
-           !t->next);
+    if (++done >= n || t->state != TaskState::Exec) break;
+    if (!own && (t->list != &g_run_list || g_run_list.head != t || t->next)) break;
+  }
   return done;
 }

@@ -38,6 +38,40 @@ void stack_underflow(TaskContext* t);
   }
 }
 
+// Whether n characters (n at most 16) at a and b are equal; both must be
+// readable for n characters.
+[[gnu::always_inline]] inline bool equal_short(const void* a, const void* b, std::size_t n) {
+  auto* x = static_cast<const unsigned char*>(a);
+  auto* y = static_cast<const unsigned char*>(b);
+  std::size_t bytes = n * 2;
+  if (bytes >= 8) {
+    std::uint64_t x0, x1, y0, y1;
+    std::size_t mid = bytes >= 16 ? 8 : bytes - 8;
+    std::memcpy(&x0, x, 8);
+    std::memcpy(&y0, y, 8);
+    if (bytes > 16) {
+      std::memcpy(&x1, x + 8, 8);
+      std::memcpy(&y1, y + 8, 8);
+      if ((x0 ^ y0) | (x1 ^ y1)) return false;
+      std::memcpy(&x0, x + bytes - 16, 8);
+      std::memcpy(&y0, y + bytes - 16, 8);
+      mid = bytes - 8;
+    }
+    std::memcpy(&x1, x + mid, 8);
+    std::memcpy(&y1, y + mid, 8);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (bytes >= 4) {
+    std::uint32_t x0, x1, y0, y1;
+    std::memcpy(&x0, x, 4);
+    std::memcpy(&y0, y, 4);
+    std::memcpy(&x1, x + bytes - 4, 4);
+    std::memcpy(&y1, y + bytes - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  return std::memcmp(x, y, bytes) == 0;
+}
+
 // Copies n characters; short texts (most values) without a library call.
 [[gnu::always_inline]] inline void copy_chars(void* dst, const void* src, std::size_t n) {
   if (n > 16) std::memmove(dst, src, n * 2);

@@ -28,7 +28,10 @@ TEST(Values, IntegerWriting) {
   struct Case {
     std::int32_t value;
     const char16_t* text;
-  } cases[] = {{0, u"0"}, {7, u"7"}, {-42, u"-42"}, {INT32_MAX, u"2147483647"}, {INT32_MIN, u"-2147483648"}};
+  } cases[] = {{0, u"0"},           {7, u"7"},           {-42, u"-42"},         {INT32_MAX, u"2147483647"},
+               {INT32_MIN, u"-2147483648"}, {9, u"9"},         {10, u"10"},           {99, u"99"},
+               {100, u"100"},       {-1000, u"-1000"},   {999999999, u"999999999"}, {1000000000, u"1000000000"},
+               {-999999999, u"-999999999"}};
   for (const Case& c : cases) {
     char16_t buf[16];
     int n = int_to_text(c.value, buf);

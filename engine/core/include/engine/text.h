@@ -33,9 +33,12 @@ inline std::int32_t text_to_int(const char16_t* s) {
 
 // Decimal digits of u (1 to 10).
 inline int decimal_digits(std::uint32_t u) {
-  int n = 1;
-  for (std::uint32_t p = 10; n < 10 && u >= p; p *= 10) ++n;
-  return n;
+  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                              100000, 1000000, 10000000, 100000000, 1000000000};
+  u |= 1;   // same digits (no power of ten is odd but 1), and clz needs a bit
+  int bits = 32 - __builtin_clz(u);   // 1233 / 4096 is just above log10(2)
+  int n = (bits * 1233) >> 12;
+  return n + (u >= kPowers[n]);
 }
 
 // Writes v in decimal with its terminator; returns the number of characters.
