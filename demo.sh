@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything optimised and runs the main job.
+# Builds everything optimised and runs the main job: the IVR demo on the
+# simulated telephone line (output folder: first argument, default examples/ivr/out).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -8,4 +9,4 @@ qel_install_deps
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF -DQEL_BENCH=ON
 cmake --build build-release
-./build-release/bin/platform-selfcheck "$@"
+examples/ivr/run.sh build-release "$@"
