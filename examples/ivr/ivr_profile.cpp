@@ -13,15 +13,6 @@
 
 namespace {
 
-class QuietMonitor : public CScanMonitor {
- public:
-  void OnScanStart() override {}
-  void OnTechScanStart(TECHTYPE) override {}
-  void OnTechScanEnd(TECHTYPE, int) override {}
-  void OnTechSkipped(TECHTYPE) override {}
-  void OnScanEnd() override {}
-};
-
 bool AddPromptFile(const char* id, const char* path) {
   CProfile p;
   return p.Cd(REGID_IPFs, ProfileNumber(0)) && p.SetStr(REGID_IPFName, id) &&
@@ -49,7 +40,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ivr-profile: cannot load the engine library\n");
     return 1;
   }
-  QuietMonitor monitor;
+  CQuietScanMonitor monitor;
   CSimTrunkScanner trunk;
   CSimMediaScanner media;
   CTechProfile profile;

@@ -20,18 +20,9 @@
 
 namespace {
 
-class QuietMonitor : public CScanMonitor {
- public:
-  void OnScanStart() override {}
-  void OnTechScanStart(TECHTYPE) override {}
-  void OnTechScanEnd(TECHTYPE, int) override {}
-  void OnTechSkipped(TECHTYPE) override {}
-  void OnScanEnd() override {}
-};
-
 // The simulated telephone's trunk and media, as its scanners write them.
 bool scan_telephone(CTechProfile& profile) {
-  static QuietMonitor monitor;
+  static CQuietScanMonitor monitor;
   static CSimTrunkScanner trunk;
   static CSimMediaScanner media;
   return CScanMgr::RegisterScanner(trunk, monitor) && CScanMgr::RegisterScanner(media, monitor) &&

@@ -27,6 +27,16 @@ class CScanMonitor {
   ~CScanMonitor() = default;
 };
 
+// A monitor for tools and tests that scan without reporting progress.
+class CQuietScanMonitor final : public CScanMonitor {
+ public:
+  void OnScanStart() override {}
+  void OnTechScanStart(TECHTYPE) override {}
+  void OnTechScanEnd(TECHTYPE, int) override {}
+  void OnTechSkipped(TECHTYPE) override {}
+  void OnScanEnd() override {}
+};
+
 class CTechScanner {
  public:
   CTechScanner() = default;

@@ -7,23 +7,10 @@
 #include "velim/scanmgr.h"
 #include "velim/wavescanner.h"
 
-namespace {
-
-class QuietMonitor : public CScanMonitor {
- public:
-  void OnScanStart() override {}
-  void OnTechScanStart(TECHTYPE) override {}
-  void OnTechScanEnd(TECHTYPE, int) override {}
-  void OnTechSkipped(TECHTYPE) override {}
-  void OnScanEnd() override {}
-};
-
-}  // namespace
-
 int main() {
   CTechProfile profile;
   CWaveScanner scanner;
-  QuietMonitor monitor;
+  CQuietScanMonitor monitor;
   if (!CScanMgr::RegisterScanner(scanner, monitor) || !CScanMgr::Scan(profile, monitor) || !profile.Save()) {
     std::fprintf(stderr, "rm-profile: the profile could not be written\n");
     return 1;
