@@ -28,9 +28,20 @@ void FieldEditor::start(int row, int col, int width, std::uint8_t attr, const st
   text_ = initial_;
   cursor_ = 0;
   draw();
+  console().show_cursor(true);
 }
 
-void FieldEditor::draw() const { console().put(row_, col_, text_, attr_); }
+// The console's caret follows the editor's cursor.
+void FieldEditor::draw() const {
+  console().put(row_, col_, text_, attr_);
+  console().set_cursor(row_, col_ + cursor_);
+}
+
+bool FieldEditor::finish() const {
+  draw();
+  console().show_cursor(false);
+  return true;
+}
 
 bool FieldEditor::key(std::uint16_t code) {
   char16_t ch = static_cast<char16_t>(code & 0xFF);
@@ -38,8 +49,7 @@ bool FieldEditor::key(std::uint16_t code) {
   switch (code) {
     case kKeyEsc:
       text_ = initial_;
-      draw();
-      return true;
+      return finish();
     case kKeyBackspace:
       if (cursor_ > 0) {
         text_.erase(at - 1, 1);
@@ -66,10 +76,7 @@ bool FieldEditor::key(std::uint16_t code) {
       if (cursor_ < width_ - 1) ++cursor_;
       break;
     default:
-      if (code == kKeyEnter || code == kKeyTab || ch == 0) {
-        draw();
-        return true;
-      }
+      if (code == kKeyEnter || code == kKeyTab || ch == 0) return finish();
       if (ch < 32) break;
       text_[at] = ch;
       if (cursor_ < width_ - 1) ++cursor_;

@@ -9,6 +9,7 @@
 #include "engine/console_builtins.h"
 #include "engine/host_ui.h"
 #include "engine/log.h"
+#include "engine/thread_stats.h"
 #include "settings/settings.h"
 
 namespace {
@@ -50,6 +51,7 @@ void vid_cur_pos() {
   if (row < 0 || row >= kOutputRows || col < 0 || col >= kConsoleCols) return;
   me().row = row;
   me().col = col;
+  console().set_cursor(row, col);
 }
 
 void vid_set_attr() {
@@ -167,6 +169,10 @@ bool BiVidOnPymStart() {
 void BiVidOnPymStop() { g_vid.clear(); }
 
 bool VidOnPymStart() {
-  console().clear();
+  console().allocate();
+  note_engine_thread();
+  apply_engine_priorities();
   return host_ui_start();
 }
+
+void VidOnPymStop() { console().release(); }

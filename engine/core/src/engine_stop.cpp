@@ -68,6 +68,7 @@ void PymStop() {
   SysTrayOnPymStop();
   log_printf("QEL stopped.\n");
   LogOnPymStop();
+  VidOnPymStop();
   settings_free();
   VariableOnPymStop();
 }

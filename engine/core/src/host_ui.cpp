@@ -14,6 +14,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
+#include "engine/thread_stats.h"
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
@@ -85,6 +86,7 @@ bool host_ui_start() {
 }
 
 bool SysTrayOnPymStart() {
+  write_priority_warnings();
   const HostUiHooks* h = host_ui();
   if (h && h->tray_set_visible) h->tray_set_visible(setting_bool(setting_row::TrayIcon_Show));
   return true;

@@ -17,7 +17,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "settings/settings.h"
-#include "thread_stats.h"
+#include "engine/thread_stats.h"
 
 namespace {
 
@@ -71,7 +71,9 @@ void set_gui_priority() {
   DWORD tid = GetCurrentThreadId();
   if (thread_priority_of_nice(thread_times(tid).nice) == prio) return;
   if (!set_thread_nice(tid, nice_of_thread_priority(prio)))
-    log_warning("SetThreadPriority failed (GuiThread), GLE=0x%lx", static_cast<unsigned long>(plat::SetLastErrorFromErrno()));
+    priority_warning(QString::asprintf("SetThreadPriority failed (GuiThread), GLE=0x%lx",
+                                       static_cast<unsigned long>(plat::SetLastErrorFromErrno()))
+                         .toStdString());
 }
 
 // A display that cannot be opened makes Qt give up with a fatal message,

@@ -109,9 +109,10 @@ void ConsoleView::paintEvent(QPaintEvent* e) {
   const QRect r = e->rect();
   const int row0 = std::max(0, r.top() / lineHeight_ - 1), row1 = std::min(kConsoleRows - 1, r.bottom() / lineHeight_ + 1);
   const int col0 = std::max(0, r.left() / cellWidth_ - 1), col1 = std::min(kConsoleCols - 1, r.right() / cellWidth_ + 1);
+  p.fillRect(r, colour(palette_.back()));
+  if (!console().allocated()) return;   // the buffer is gone after the stop
   const auto cells = console().cells();
   const int ascent = QFontMetrics(font_).ascent();
-  p.fillRect(r, colour(palette_.back()));
   for (int row = row0; row <= row1; ++row) {
     for (int col = col0; col <= col1;) {
       const std::uint8_t attr = cells[static_cast<std::size_t>(row * kConsoleCols + col)].attr;
@@ -127,6 +128,21 @@ void ConsoleView::paintEvent(QPaintEvent* e) {
       col = end;
     }
   }
+  paint_caret(p, cells.data());
+}
+
+// A caret two pixels wide and one line high in the cell's text colour.
+void ConsoleView::paint_caret(QPainter& p, const ConsoleCell* cells) {
+  const ConsoleCursor c = console().cursor();
+  if (!c.shown) return;
+  const std::uint8_t attr = cells[c.row * kConsoleCols + c.col].attr;
+  p.fillRect(QRect(c.col * cellWidth_, c.row * lineHeight_, kCaretWidth, lineHeight_), colour(palette_.foreground(attr)));
+}
+
+QRect ConsoleView::caret_rect() const {
+  const ConsoleCursor c = console().cursor();
+  if (!c.shown || !console().allocated()) return {};
+  return {c.col * cellWidth_, c.row * lineHeight_, kCaretWidth, lineHeight_};
 }
 
 void ConsoleView::post_key(QKeyEvent* e, bool down) {

@@ -6,6 +6,9 @@
 
 #include "console_palette.h"
 
+class QPainter;
+struct ConsoleCell;
+
 class ConsoleView : public QWidget {
   Q_OBJECT
  public:
@@ -17,6 +20,9 @@ class ConsoleView : public QWidget {
   QSize cell_size() const { return {cellWidth_, lineHeight_}; }
   QRect cell_rect(int row, int col) const;
   const ConsolePalette& console_palette() const { return palette_; }
+  // Where the caret is drawn; empty while the cursor is hidden.
+  QRect caret_rect() const;
+  static constexpr int kCaretWidth = 2;
   // Repaints the rows the writers changed since the last call.
   void refresh_changed_rows();
   void set_close_enabled(bool on) { closeEnabled_ = on; }
@@ -37,6 +43,7 @@ class ConsoleView : public QWidget {
 
  private:
   void post_key(QKeyEvent* e, bool down);
+  void paint_caret(QPainter& p, const ConsoleCell* cells);
   QFont font_;
   ConsolePalette palette_;
   int cellWidth_ = 8, lineHeight_ = 16;

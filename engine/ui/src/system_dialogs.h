@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <cstdint>
 
-#include "thread_stats.h"
+#include "engine/thread_stats.h"
 
 class QCheckBox;
 class QComboBox;

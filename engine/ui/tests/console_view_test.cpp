@@ -10,6 +10,7 @@
 #include "console_view.h"
 #include "engine/console.h"
 #include "engine/console_builtins.h"
+#include "engine/keyboard.h"
 #include "engine/monitor.h"
 #include "platform/window.h"
 #include "settings/settings.h"
@@ -86,6 +87,50 @@ TEST_F(ConsoleViewTest, KeysGoToTheEngineWindow) {
   while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
   EXPECT_EQ(kb_queue_size(), before + 2);
   BiKbOnPymStop();
+}
+
+bool all_pixels(const QImage& img, QRect r, QRgb colour) {
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if ((img.pixel(x, y) | 0xFF000000u) != colour) return false;
+  return true;
+}
+
+// The caret shows while a field is edited, follows its cursor and goes when
+// the edit ends; once the buffer is freed nothing but the background is drawn.
+TEST_F(ConsoleViewTest, CaretFollowsTheFieldEditorAndTheStopLeavesTheBackground) {
+  start_engine();
+  console().allocate();
+  ConsoleView view;
+  const QSize cell = view.cell_size();
+  const QRgb fg = rgb(view.console_palette().foreground(0x07)), bg = rgb(view.console_palette().background(0x07));
+  EXPECT_TRUE(view.caret_rect().isEmpty());
+  FieldEditor editor;
+  editor.start(5, 10, 8, 0x07, u"abc");
+  struct Step {
+    std::uint16_t key;
+    int col;   // the caret's column, -1 when hidden
+  } const steps[] = {{0, 10}, {kKeyRight, 11}, {kKeyRight, 12}, {kKeyEnd, 13}, {kKeyEnter, -1}};
+  for (const Step& st : steps) {
+    if (st.key) editor.key(st.key);
+    QImage img = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (st.col < 0) {
+      EXPECT_TRUE(view.caret_rect().isEmpty());
+      EXPECT_FALSE(all_pixels(img, QRect(13 * cell.width(), 5 * cell.height(), 2, cell.height()), fg));
+      continue;
+    }
+    const QRect caret(st.col * cell.width(), 5 * cell.height(), ConsoleView::kCaretWidth, cell.height());
+    EXPECT_EQ(view.caret_rect(), caret) << st.key;
+    EXPECT_TRUE(all_pixels(img, caret, fg)) << st.key;
+  }
+  VidOnPymStop();
+  EXPECT_FALSE(console().put(0, 0, u"gone", 0x4F));
+  editor.start(5, 10, 8, 0x07, u"abc");
+  EXPECT_TRUE(view.caret_rect().isEmpty());
+  QImage img = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(all_pixels(img, img.rect(), bg));
+  console().allocate();
+  EXPECT_TRUE(console().put(0, 0, u"back", 0x07));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "engine/log.h"
 #include "key_map.h"
 #include "system_dialogs.h"
-#include "thread_stats.h"
+#include "engine/thread_stats.h"
 #include "title_macros.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -119,6 +120,30 @@ TEST(ScreenRead, WithADisplayCtrlBreakAsksAndYStops) {
   }
   EXPECT_EQ(run.d.wait(run.engine, ended ? 1000 : 1), 0) << run.d.log();
   EXPECT_NE(run.d.log().find("Stopping: Ctrl+Break"), std::string::npos) << run.d.log();
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Without the privilege to raise priorities the engine says so once, in the
+// log that opens after the priorities were asked for, and runs on.
+TEST(StartPriorities, ARefusedRaiseIsLoggedOnce) {
+  rlimit nice{};
+  if (getrlimit(RLIMIT_NICE, &nice) == 0 && nice.rlim_cur >= 30 && geteuid() != 0)
+    GTEST_SKIP() << "this user may raise priorities";
+  RunDir d;
+  d.rundir = shared_rundir();
+  d.write("app.pym", "[GUI]\nStopIfNoTasks=1\n[Prio]\nPrimaryThread=2\n");
+  setenv("QEL_HEADLESS", "1", 1);
+  std::vector<std::string> args{host_path(), "app.pym"};
+  if (geteuid() == 0) args.insert(args.begin(), {"--inh-caps=-sys_nice", "--bounding-set=-sys_nice"});
+  int rc = geteuid() == 0 ? d.run("setpriv", args, 20000) : d.run(host_path(), {"app.pym"}, 20000);
+  EXPECT_EQ(rc, 0) << d.log();
+  EXPECT_EQ(count(d.log(), "@W SetThreadPriority failed (PrimaryThread), GLE=0x5"), 1u) << d.log();
+  EXPECT_EQ(count(d.log(), "SetPriorityClass=FALSE"), 0u) << d.log();   // the normal class needs no privilege
 }
 
 // A display that is named but cannot be opened ends the engine with the

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,9 +18,20 @@ struct ConsoleCell {
   std::uint8_t attr = kAttrNormal;
 };
 
+// The console's cursor: where the window shows its caret while shown.
+struct ConsoleCursor {
+  int row = 0, col = 0;
+  bool shown = false;
+};
+
 class ConsoleBuffer {
  public:
-  ConsoleBuffer() = default;
+  ConsoleBuffer();
+  // A fresh buffer of blanks at start; after release every write is ignored
+  // and the cells read as blanks until the next allocation.
+  void allocate();
+  void release();
+  bool allocated() const;
   // Writes from a cell on without wrapping; false (nothing written) when the
   // text would pass the last cell.
   bool put(int row, int col, std::u16string_view text, std::uint8_t attr);
@@ -33,6 +45,9 @@ class ConsoleBuffer {
   std::array<ConsoleCell, kConsoleCells> cells() const;   // all cells at one moment
   std::u16string row_text(int row) const;   // the row's characters, trailing spaces removed
   std::mutex& lock() { return m_; }
+  void set_cursor(int row, int col);   // ignored outside the screen
+  void show_cursor(bool shown);
+  ConsoleCursor cursor() const;
   // Rows changed since the last call, bit n for row n; a window repaints them.
   std::uint32_t take_dirty_rows();
 
@@ -40,8 +55,10 @@ class ConsoleBuffer {
   void newline_locked(std::uint8_t attr);
   void scroll_locked(int row, int col, int width, int height, int lines, std::uint8_t attr);
   void mark_rows(int first, int count) { dirty_ |= ((1u << count) - 1u) << first; }
+  using Cells = std::array<ConsoleCell, kConsoleCells>;
   mutable std::mutex m_;
-  std::array<ConsoleCell, kConsoleCells> cells_{};
+  std::unique_ptr<Cells> cells_;
+  ConsoleCursor cursor_;
   int outRow_ = 0, outCol_ = 0;
   std::uint32_t dirty_ = 0;
 };

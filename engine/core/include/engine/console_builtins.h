@@ -4,6 +4,7 @@
 #include <cstdint>
 
 bool VidOnPymStart();
+void VidOnPymStop();   // frees the cell buffer: later console writes are ignored
 bool BiVidOnPymStart();
 void BiVidOnPymStop();
 bool BiKbOnPymStart();

@@ -42,6 +42,7 @@ class FieldEditor {
 
  private:
   void draw() const;
+  bool finish() const;   // redraws, hides the caret; true
   int row_ = 0, col_ = 0, width_ = 0, cursor_ = 0;
   std::uint8_t attr_ = 7;
   std::u16string text_, initial_;

@@ -1,5 +1,5 @@
 // Thread times from /proc and priorities as nice values.
-#include "thread_stats.h"
+#include "engine/thread_stats.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

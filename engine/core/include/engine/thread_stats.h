@@ -26,3 +26,12 @@ int nice_of_class(int priorityClass);
 int class_of_nice(int nice);
 std::string priority_class_name(int priorityClass);
 bool set_thread_nice(unsigned long tid, int nice);
+
+// Start step: the process class and the engine thread's priority from [Prio].
+// Raising them needs privileges the engine may lack: each refusal is a
+// warning, given once per process, and the engine runs on as it is.
+void apply_engine_priorities();
+// A refused priority change: logged now when the log is open, else kept until
+// write_priority_warnings (a later start step).
+void priority_warning(const std::string& text);
+void write_priority_warnings();
