@@ -30,30 +30,8 @@ std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.ar
 
 off_t position(const FileEntry& f) { return lseek(f.fd, 0, SEEK_CUR); }
 
-bool write_all(int fd, const void* data, std::size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n) {
-    ssize_t w = write(fd, p, n);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// The text as the file holds it: UTF-16 (with a byte-order mark at position
-// 0) in Unicode mode, else ANSI.
 std::string encoded(const FileEntry& f, const char16_t* text, bool lineEnd) {
-  std::u16string t(text);
-  if (lineEnd) t += u"\r\n";
-  if (!f.unicode) return plat::U16ToAnsi(t);
-  std::string out;
-  if (position(f) == 0) out = "\xFF\xFE";
-  for (char16_t c : t) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
+  return file_text_bytes(f.unicode, position(f) == 0, text, lineEnd);
 }
 
 void fil_open() {
@@ -158,7 +136,7 @@ void write_text(bool line) {
   if (line) lseek(f->fd, 0, SEEK_END);
   std::string bytes = encoded(*f, g_call.argc > 1 ? g_call.args[1] : u"", line);
   if (file_async_on()) return file_async_submit(arg_int(0), kXferTextWrite, position(*f), std::move(bytes), 0, 0);
-  bi_ret_int(write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
+  bi_ret_int(file_write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
 }
 
 void fil_putline() { write_text(true); }
@@ -255,6 +233,8 @@ void fil_unlock() {
 
 bool g_started = false;
 
+bool overlapped_tables(long handles, long locks);
+
 }  // namespace
 
 void bi_register_name(const char* name, BuiltinHandler fn) {
@@ -263,6 +243,30 @@ void bi_register_name(const char* name, BuiltinHandler fn) {
       bi_register(n, fn);
       return;
     }
+}
+
+bool file_write_all(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n) {
+    ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+std::string file_text_bytes(bool unicode, bool atStart, const char16_t* text, bool lineEnd) {
+  std::u16string t(text);
+  if (lineEnd) t += u"\r\n";
+  if (!unicode) return plat::U16ToAnsi(t);
+  std::string out;
+  if (atStart) out = "\xFF\xFE";
+  for (char16_t c : t) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
 }
 
 off_t file_line_from(const FileEntry& f, off_t at, const std::string& bytes, std::u16string* line) {
@@ -327,6 +331,7 @@ void file_release_task(int taskNr) {
   file_async_task_ended(taskNr);
   for (std::size_t i = 0; i < g_files.handles.size(); ++i)
     if (g_files.handles[i].inUse && g_files.handles[i].owner == taskNr) close_entry(static_cast<int>(i));
+  file_sync_release_task(taskNr);
   dir_release_task(taskNr);
 }
 
@@ -343,6 +348,21 @@ void register_file_io_builtins() {
 
 bool BiFilOnPymStart() {
   long handles = settings_get_int("File", "MaxHandles"), locks = settings_get_int("File", "MaxLocks");
+  bool sync = setting_bool(setting_row::Task_SynchronousFileIO);
+  if (sync ? !file_sync_start(handles, locks) : !overlapped_tables(handles, locks)) return false;
+  if (!file_async_start(!sync)) return startup_error("Cannot create the file transfer window");
+  register_file_io_builtins();
+  register_file_op_builtins();
+  register_dir_builtins();
+  if (sync) register_file_sync_builtins();
+  runtime_add_release_hook(file_release_task);
+  g_started = true;
+  return true;
+}
+
+namespace {
+
+bool overlapped_tables(long handles, long locks) {
   long maxHandles = 0x7FFFFFFF / static_cast<long>(sizeof(FileEntry));
   long maxLocks = 0x7FFFFFFF / static_cast<long>(sizeof(FileLock));
   if (handles > maxHandles)
@@ -354,20 +374,16 @@ bool BiFilOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
-  if (!file_async_start(!setting_bool(setting_row::Task_SynchronousFileIO)))
-    return startup_error("Cannot create the file transfer window");
-  register_file_io_builtins();
-  register_file_op_builtins();
-  register_dir_builtins();
-  runtime_add_release_hook(file_release_task);
-  g_started = true;
   return true;
 }
+
+}  // namespace
 
 void BiFilOnPymStop() {
   if (!g_started) return;
   for (std::size_t i = 0; i < g_files.handles.size(); ++i)
     if (g_files.handles[i].inUse) close_entry(static_cast<int>(i));
+  file_sync_stop();
   dir_stop();
   file_async_stop();
   g_files = FileTables();

@@ -41,6 +41,18 @@ void file_release_task(int taskNr);
 // The line of 'data' read at 'at' (a byte-order mark at 0 skipped); the
 // bytes it takes with its end.
 off_t file_line_from(const FileEntry& f, off_t at, const std::string& data, std::u16string* line);
+// The text as the file holds it: UTF-16 (with a byte-order mark at position
+// 0) in Unicode mode, else ANSI.
+std::string file_text_bytes(bool unicode, bool atStart, const char16_t* text, bool lineEnd);
+bool file_write_all(int fd, const void* data, std::size_t n);
+
+// The synchronous builtins ([Task] SynchronousFileIO): the script's handle is
+// the descriptor. Start (false after the start error), the builtins that
+// replace the overlapped ones, a task's end and the stop.
+bool file_sync_start(long handles, long locks);
+void register_file_sync_builtins();
+void file_sync_release_task(int taskNr);
+void file_sync_stop();
 
 // Transfers on threads of their own: the overlapped ones (all but [Task]
 // SynchronousFileIO runs) and file copies. Kinds of transfer, the start and

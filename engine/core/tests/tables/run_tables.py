@@ -255,31 +255,79 @@ endprogram
 
 
 def case_file_transfers(root):
-    """Buffers and lines moved by overlapped transfers (the default) and by
-    the synchronous builtins give the same results and positions; copies run
-    on a thread in both."""
-    src = '''dec var h:5; enddec
+    """One script in both modes. Overlapped transfers (the default) and the
+    synchronous builtins move the same bytes; each mode reports with its own
+    texts and numbers handles its own way (table index, or the descriptor);
+    copies run on a thread in both."""
+    src = '''dec var h:5, u:5; enddec
 program
   h = fil_open("D/bin.dat", "rwc");
   buf_set(0, 0, "abcdefgh");
+  pymlog(h);
   pymlog(fil_write(h, 0, 8), " ", fil_seek(h, 0, 1), " ", fil_seek(h, 2, 0), " ", fil_read(h, 1, 4), " ", buf_get(1, 0, 4), " ", fil_seek(h, 0, 1));
   pymlog(fil_read(h, 1, 10), " ", fil_read(h, 1, 10), " ", fil_read(h, 9999, 4), " ", fil_read(h, 1, 5000));
   pymlog(fil_putline(h, "tail"), " ", fil_writes(h, "end"), " ", fil_seek(h, 0, 0), " [", fil_getline(h), "] [", fil_getline(h), "]");
+  pymlog(fil_setsize(h, 3), " ", fil_seek(h, 0, 1), " ", fil_lock(h, 0, 2), " ", fil_unlock(h, 1), " ", fil_unlock(h, 0));
   fil_close(h);
+  pymlog(fil_close(h), " ", fil_seek(h, 0, 0), " ", fil_lock(h, 0, 1), " [", fil_getline(h), "]");
+  u = fil_open("D/w.txt", "rwcu");
+  pymlog(fil_write(u, 0, 2), " ", fil_info("D/w.txt", 1), " ", fil_open("D/w.txt", "r"), " ", fil_open("D/none/x", "rwc"));
+  fil_close(u);
   pymlog("[", fil_copy("D/bin.dat", "D/copy.dat"), "] ", fil_info("D/copy.dat", 1), " ", fil_copy("D/none.dat", "D/x.dat"));
+  pymlog("[", fil_delete("D/copy.dat"), "] ", fil_rename("D/none.dat", "D/y.dat"));
 endprogram
 '''
-    want = ['8 8 2 4 cdef 6', '@F fil_read(0,9999,4): Buffer Number 9999 is not valid.',
-            '@F fil_read(0,1,5000): 5000 bytes exceed the buffer size 4096', '2 0 -5 -8', '0 0 0 [abcdefghtail] [end]']
+    shared = ['8 8 2 4 cdef 6', '{r9999}', '{r5000}', '2 0 -5 -8', '0 0 0 [abcdefghtail] [end]']
+    texts = {
+        'overlapped': {
+            'r9999': '@F fil_read(H,9999,4): Buffer Number 9999 is not valid.',
+            'r5000': '@F fil_read(H,1,5000): 5000 bytes exceed the buffer size 4096',
+            'tail': ['@F fil_unlock(H,1): Region not locked', '3 3 0 -1 0',
+                     '@F fil_close(H): Invalid handle value H. No open file with this handle value.',
+                     '@F fil_seek(H,0,0): Invalid handle value H. No open file with this handle value.',
+                     '@F fil_lock(H,0,1): Invalid handle value H. No open file with this handle value.',
+                     '@F fil_getline(H): Invalid handle value H. No open file with this handle value.',
+                     '-6 -6 -6 [-6]',
+                     '@F fil_open(D/w.txt,r): CreateFile() failed.:Access is denied.',
+                     '@F fil_open(D/none/x,rwc): CreateFile() failed.:The system cannot find the file specified.',
+                     '2 2 -5 -2', '[] 3 -1',
+                     '@F fil_rename(D/none.dat,D/y.dat): MoveFile:The system cannot find the file specified.',
+                     '[0] -2']},
+        'synchronous': {
+            'r9999': '@F fil_read(H,9999,4): 012 Bad buffer nr',
+            'r5000': '@F fil_read(H,1,5000): 414 Bytes exceeds buffer size',
+            'tail': ['@F fil_unlock(H,1): 400 file/address not locked', '3 17 0 -1 0',
+                     '@F fil_close(H): 016 Bad handle/not owner',
+                     '@W fil_seek(H,0,0): 016 Bad handle/not owner', '@F fil_seek(H,0,0): 088 Error 6',
+                     '@F fil_lock(H,0,1): 016 Bad handle/not owner',
+                     '@W fil_getline(H): 016 Bad handle/not owner', '@F fil_getline(H): 088 Error 6',
+                     '-6 -6 -5 []',
+                     '@F fil_open(D/w.txt,r): 088 error 5',
+                     '@F fil_open(D/none/x,rwc): 0042 Cannot create file, error 2',
+                     '2 4 -5 -2', '[] 3 -1',
+                     '@F fil_rename(D/none.dat,D/y.dat): 088 Error 2',
+                     '[] -2']},
+    }
     for mode, extra in (('overlapped', ''), ('synchronous', '[Task]\nSynchronousFileIO=1\n')):
         d = os.path.join(root, mode)
         os.makedirs(d)
         e = Engine(d, 'xfer', {'xfer': src.replace('D/', d + '/')}, extra)
         run([e])
-        check(e.lines() == want + ['[] 17 -1'], '%s: log lines %r, expected %r' % (mode, e.lines(), want))
+        got = e.lines()
+        h = got[0] if got else ''
+        # The descriptor of the synchronous mode is past the standard ones
+        # and the engine's own files.
+        check(h == '0' if mode == 'overlapped' else h.isdigit() and int(h) > 2, '%s: handle %r' % (mode, h))
+        t = texts[mode]
+        want = [h] + [t[line[1:-1]] if line.startswith('{') else line for line in shared] + t['tail']
+        want = [w.replace('(H', '(' + h).replace('value H.', 'value %s.' % h).replace('D/', d + '/')
+                for w in want]
+        check(got == want, '%s: log lines %r, expected %r' % (mode, got, want))
         # The copy's thread ends outside the task: its report has no task stamp.
         failed = '@E fil_copy(%s/none.dat,%s/x.dat) failed with Windows error 0x2' % (d, d)
         check(failed in e.text(), '%s: no line %r' % (mode, failed))
+        w = open(os.path.join(d, 'w.txt'), 'rb').read()
+        check(w == (b'ab' if mode == 'overlapped' else b'\xff\xfeab'), '%s: unicode buffer file %r' % (mode, w))
 
 
 def case_serial(root):
