@@ -134,7 +134,8 @@ TEST_F(HostDialogs, ControlPanelTitleAndButtons) {
     int id;
     const char* caption;
   } const buttons[] = {{1, "&Close"}, {1012, "&Interface..."}, {1006, "&Tasks..."}, {1008, "Threa&ds..."},
-                       {1062, "&Log..."}, {9, "&Help"}, {1009, "&About..."}, {5, "T&est..."}, {1007, "&Stop"}};
+                       {1062, "&Log..."}, {9, "&Help"}, {1009, "&About..."}, {5, "T&est..."}, {1007, "&Stop"},
+                       {1011, "&RLLs..."}, {1013, "Q&EL..."}};
   for (const Button& b : buttons) {
     ASSERT_NE(p.button(b.id), nullptr) << b.id;
     EXPECT_EQ(p.button(b.id)->text(), b.caption);

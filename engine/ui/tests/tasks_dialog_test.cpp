@@ -8,6 +8,7 @@
 
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
+#include "engine/host_ui.h"
 #include "engine/runtime.h"
 #include "engine/task.h"
 #include "engine/text.h"
@@ -128,6 +129,24 @@ TEST_F(TasksTest, AWaitingTaskShowsThePlugInFunctionItWaitsIn) {
     EXPECT_EQ(d.list()->topLevelItem(0)->text(4), c.func);
   }
   p->code = code;
+  g_plugins.functions = kept;
+}
+
+// What the tester names: a plug-in function before the builtin that called it.
+TEST_F(TasksTest, EngineCallingNamesTheRunningCall) {
+  const std::vector<PluginFunction> kept = g_plugins.functions;
+  g_plugins.functions.assign(4, PluginFunction{0, "", nullptr, 0});
+  g_plugins.functions[3].name = "wi_later";
+  struct Case {
+    int builtin, plugin;
+    const char* name;
+  } const cases[] = {{-1, -1, ""}, {builtin_slot("kb_get"), -1, "kb_get"}, {builtin_slot("kb_get"), 3, "wi_later"}};
+  for (const Case& c : cases) {
+    g_call.current = c.builtin;
+    g_plugins.current = c.plugin;
+    EXPECT_EQ(engine_calling(), c.name);
+  }
+  g_call.current = g_plugins.current = -1;
   g_plugins.functions = kept;
 }
 
