@@ -330,6 +330,50 @@ endprogram
         check(w == (b'ab' if mode == 'overlapped' else b'\xff\xfeab'), '%s: unicode buffer file %r' % (mode, w))
 
 
+def case_sync_tasks(root):
+    """Synchronous mode: a task's handle refused to another task, the
+    handles and regions of a task given back at its end, the tables' limits."""
+    sync = '[Task]\nSynchronousFileIO=1\n'
+    owner = '''dec var h:5; enddec
+program
+  h = fil_open("D/t.txt", "rwc");
+  glb_set(1, h);
+  pymlog("a ", fil_lock(h, 0, 5));
+  sleep(5);
+endprogram
+'''
+    other = '''dec var h:5, k:5; enddec
+program
+  sleep(2);
+  h = glb_get(1);
+  pymlog("b ", fil_writes(h, "x"), " ", fil_lock(h, 0, 1), " ", fil_close(h), " ", fil_open("D/t.txt", "r"));
+  sleep(10);
+  k = fil_open("D/t.txt", "rw");
+  pymlog("c ", fil_lock(k, 0, 5), " ", fil_close(k));
+endprogram
+'''
+    progs = {n: p.replace('D/', root + '/') for n, p in (('owner', owner), ('other', other))}
+    e = Engine(root, 'tasks', progs, sync)
+    run([e])
+    got = e.lines()
+    h = got[1].split('(')[1].split(',')[0] if len(got) > 1 and '(' in got[1] else '?'
+    want = ['a 0', '@F fil_writes(H,x): 016 Bad handle/not owner', '@F fil_lock(H,0,1): 016 Bad handle/not owner',
+            '@F fil_close(H): 016 Bad handle/not owner', '@F fil_open(D/t.txt,r): 088 error 5',
+            'b -6 -5 -6 -5', 'c 0 0']
+    want = [w.replace('(H,', '(%s,' % h).replace('(H)', '(%s)' % h).replace('D/', root + '/') for w in want]
+    check(got == want, 'log lines %r, expected %r' % (got, want))
+
+    few = Engine(root, 'few', {'few': 'program\n  pymlog(fil_open("%s/f.txt", "rwc"));\nendprogram\n' % root},
+                 sync + '[File]\nMaxHandles=3\n')
+    run([few])
+    want = ['@F fil_open(%s/f.txt,rwc): 001 Too many files open' % root, '-1']
+    check(few.lines() == want, 'log lines %r, expected %r' % (few.lines(), want))
+
+    big = Engine(root, 'big', {'big': 'program\nendprogram\n'}, sync + '[File]\nMaxHandles=999999999\n')
+    big.start().communicate(timeout=60)
+    check('XXX [File] MaxHandles=999999999 too big' in big.text(), 'start error missing: %r' % big.text()[-300:])
+
+
 def case_serial(root):
     if not shutil.which('socat'):
         print('socat missing: serial case skipped')
@@ -364,7 +408,7 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_files, case_file_transfers, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+CASES = [case_serial, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
 
 
 def main():
