@@ -76,7 +76,8 @@ SyncOwner* checked_warn(int fd) {
   return o;
 }
 
-bool has_byte_order_mark_room(int fd) { return lseek(fd, 0, SEEK_CUR) == 0; }
+// A Unicode file written here first gets the byte-order mark.
+bool at_start(int fd) { return lseek(fd, 0, SEEK_CUR) == 0; }
 
 void fil_open() {
   std::string name = arg_utf8(0);
@@ -98,9 +99,7 @@ void fil_open() {
   }
   if (c && access(name.c_str(), F_OK) != 0) {
     int made = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (made < 0) {
-      return bi_ret_int(failure("0042 Cannot create file, error %ld"));
-    }
+    if (made < 0) return bi_ret_int(failure("0042 Cannot create file, error %ld"));
     close(made);
   }
   int fd = open(name.c_str(), (w ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -110,9 +109,7 @@ void fil_open() {
     fd = -1;
     errno = EACCES;
   }
-  if (fd < 0) {
-    return bi_ret_int(failure("088 error %ld"));
-  }
+  if (fd < 0) return bi_ret_int(failure("088 error %ld"));
   if (fd >= static_cast<int>(g_owners.size())) {
     bi_error("001 Too many files open");
     close(fd);
@@ -165,9 +162,7 @@ void fil_seek() {
   int method = arg_int(2);
   int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
   off_t p = checked_warn(fd) ? lseek(fd, arg_off(1), whence) : -1;
-  if (p < 0) {
-    return bi_ret_int(failure("088 Error %ld"));
-  }
+  if (p < 0) return bi_ret_int(failure("088 Error %ld"));
   bi_ret_printf("%lld", static_cast<long long>(p));
 }
 
@@ -199,7 +194,7 @@ void write_text(bool lineEnd) {
   if (!o) return bi_ret_int(-6);
   if (lineEnd) lseek(fd, 0, SEEK_END);
   std::string bytes =
-      file_text_bytes(o->unicode, has_byte_order_mark_room(fd), g_call.argc > 1 ? g_call.args[1] : u"", lineEnd);
+      file_text_bytes(o->unicode, at_start(fd), g_call.argc > 1 ? g_call.args[1] : u"", lineEnd);
   if (!file_write_all(fd, bytes.data(), bytes.size())) {
     bi_error("393 Write code=%ld", dos_error());
     return bi_ret_int(-1);
@@ -214,13 +209,9 @@ void fil_eof() {
   int fd = arg_int(0);
   if (!checked(fd)) return bi_ret_int(-6);
   off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0) {
-    return bi_ret_int(failure("349 Seek error (Curr) %ld"));
-  }
+  if (at < 0) return bi_ret_int(failure("349 Seek error (Curr) %ld"));
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    return bi_ret_int(failure("349 Seek error (Size) %ld"));
-  }
+  if (fstat(fd, &st) != 0) return bi_ret_int(failure("349 Seek error (Size) %ld"));
   if (at >= st.st_size) return bi_ret_int(1);
   bi_ret_empty();
 }
@@ -239,14 +230,11 @@ void buffer_transfer(bool toFile) {
     bi_error("012 Bad buffer nr");
     return bi_ret_int(-5);
   }
-  if (toFile && o->unicode && has_byte_order_mark_room(fd) && !file_write_all(fd, "\xFF\xFE", 2)) {
+  if (toFile && o->unicode && at_start(fd) && !file_write_all(fd, "\xFF\xFE", 2))
     return bi_ret_int(failure("088 Error %ld"));
-  }
   std::size_t n = static_cast<std::size_t>(count);
   ssize_t moved = toFile ? write(fd, b, n) : read(fd, b, n);
-  if (moved < 0) {
-    return bi_ret_int(failure("088 Error %ld"));
-  }
+  if (moved < 0) return bi_ret_int(failure("088 Error %ld"));
   bi_ret_int(static_cast<long>(moved));
 }
 
