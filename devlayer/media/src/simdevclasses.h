@@ -61,7 +61,7 @@ class CSimFax : public CFaxDev {
   bool DoAbort() override;
   bool DoEventNotify(const CEvent&) override { return true; }
   bool GetRouterInfoFactory(CRouterInfoFactory** f) override { return SimRouterInfoFactory(f); }
-  bool DoListen(TECHTYPE, int) override { return OperationCompleteListen(true); }
+  bool DoListen(TECHTYPE tech, int index) override;
   bool DoUnlisten() override { return OperationCompleteUnlisten(true); }
   bool OnTechTimer(int timer) override;
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "platform/ini.h"
 #include "simdevclasses.h"
 #include "velim/errors.h"
 #include "velim/handlefactory.h"
@@ -17,6 +18,8 @@ namespace {
 
 #define SIMFAXSTORE() ErrStore("SimFax", __LINE__)
 constexpr int kReceivePollMs = 50;
+constexpr unsigned char kReceiveTimer = 0;
+constexpr unsigned char kListenTimer = 1;
 
 // The technology's handle: the device reads the streams itself.
 class CSimFaxHandle : public CStreamHandle {
@@ -72,12 +75,14 @@ bool ReadStream(CStream& s, std::vector<unsigned char>* bytes) {
 bool CSimFax::DoOpen() { return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__); }
 
 bool CSimFax::DoClose() {
-  KillTechTimer(0);
+  KillTechTimer(kReceiveTimer);
+  KillTechTimer(kListenTimer);
   return SetState(DEVSTATE_Closed, true, __FILE__, __LINE__);
 }
 
 bool CSimFax::DoReset() {
-  KillTechTimer(0);
+  KillTechTimer(kReceiveTimer);
+  KillTechTimer(kListenTimer);
   return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);
 }
 
@@ -145,13 +150,22 @@ bool CSimFax::DoSend() {
 bool CSimFax::DoReceive() {
   m_pages = 0;
   m_remoteId.clear();
-  return TryReceive() || SetTechTimer(0, kReceivePollMs);
+  return TryReceive() || SetTechTimer(kReceiveTimer, kReceivePollMs);
+}
+
+// Velim.INI [SimFax] ListenLaterMs: a listen completes that much later, as a
+// board's routing may (0: at once).
+bool CSimFax::DoListen(TECHTYPE, int) {
+  const UINT later = GetPrivateProfileInt("SimFax", "ListenLaterMs", 0, "Velim.INI");
+  if (later == 0) return OperationCompleteListen(true);
+  return SetAsyncCompletion() && SetTechTimer(kListenTimer, later);
 }
 
 bool CSimFax::OnTechTimer(int timer) {
-  if (timer != 0) return CFaxDev::OnTechTimer(timer);
-  if (GetState() != DEVSTATE_Receiving) return KillTechTimer(0);
-  if (TryReceive()) KillTechTimer(0);
+  if (timer == kListenTimer) return KillTechTimer(kListenTimer) && OperationCompleteListen(true);
+  if (timer != kReceiveTimer) return CFaxDev::OnTechTimer(timer);
+  if (GetState() != DEVSTATE_Receiving) return KillTechTimer(kReceiveTimer);
+  if (TryReceive()) KillTechTimer(kReceiveTimer);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/builtins.h"
 #include "engine/task.h"
 #include "telephony/pymdev.h"
+#include "telephony/pymdevmonitor.h"
 #include "telephony/pymtask.h"
 #include "velim/dev.h"
 #include "velim/devmgr.h"
@@ -307,6 +308,10 @@ bool hand_dev_to_waiter(RESTYPE type, int index) {
     TaskContext* t = task_by_number(head);
     if (!t || t->state != TaskState::Wait) continue;
     if (!task_add_dev(head, type, index) || !task_set_current_dev(head, type, index)) return false;
+    // A builtin that queued for the device on its way to its own command
+    // runs again; a Use builtin gets "1".
+    CPymTask* rec = nullptr;
+    if (get_pym_task(head, &rec) && rec->IsWaiting() && rerun_after_step(*rec, *elem, true)) return true;
     ResumeTask(t, u"1");
     return true;
   }

@@ -9,16 +9,27 @@
 #include "telephony/pymtask.h"
 #include "velim/dev.h"
 
+namespace {
+
+// 'first': the completion runs the builtin again for the second direction.
+bool suspend_for_listen(CPymTask& rec, RESTYPE type, bool first) {
+  if (first) rec.SetWaiting();
+  if (wait_dev_pending(type, true)) return true;
+  if (first) rec.ClearWaiting();
+  return false;
+}
+
+}  // namespace
+
 bool route_one_way(TECHTYPE tech, int techIndex, bool* pending, CDev& listener, bool first) {
   *pending = false;
-  const bool ok = listener.ListenTo(tech, techIndex, pending);
+  bool ok = listener.ListenTo(tech, techIndex, pending);
   const RESTYPE type = listener.GetResType();
   CPymTask* rec = nullptr;
   const bool hasRec = get_pym_task(g_cur_task_nr, &rec);
-  if (ok && *pending && hasRec) {
-    if (first) rec->SetWaiting();
-    wait_dev_pending(type, true);
-  }
+  // A listen that completes later is only a success for a task that can
+  // wait for it on its own device of the listener's type.
+  if (ok && *pending) ok = hasRec && suspend_for_listen(*rec, type, first);
   CPymDev* elem = nullptr;
   if (hasRec && rec->HasCurrentDev(type) && rec->GetCurrentDev(type, &elem)) elem->SetBoolResult(ok);
   return ok;

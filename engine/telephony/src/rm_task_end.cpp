@@ -44,6 +44,8 @@ void deliver_hangup(int task) {
         onDevice = e->IsBusy();
   t->flags |= kTaskHangupPending;
   if (onDevice) return;
+  // The builtin it waited in is left for the handler: never run it again.
+  if (rec) rec->ClearWaiting();
   list_unlink(t);
   t->wakeCallback = nullptr;
   ResumeTask(t, u"");

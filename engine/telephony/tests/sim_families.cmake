@@ -8,7 +8,7 @@ set_target_properties(sim_engine_host PROPERTIES OUTPUT_NAME sim-engine
 add_dependencies(sim_engine_host engine compiler)
 
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
-foreach(family conf fax tts vr)
+foreach(family conf fax tts vr route trunk)
   add_test(NAME ${family}_sim_scripts
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sim_script_runner.py
             ${CMAKE_CURRENT_LIST_DIR}/sim_scripts ${family}_)
@@ -17,4 +17,4 @@ foreach(family conf fax tts vr)
 endforeach()
 # Speech on a call uses the simulated telephone, which finds its trunk by
 # window class: never beside another test that runs one.
-set_tests_properties(tts_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)
+set_tests_properties(tts_sim_scripts trunk_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)

@@ -23,6 +23,8 @@
 //   hypothesis "score:word word ...", a word "text" or "text/id/score" (id 0
 //   and the hypothesis score by default). Hypotheses count from 0, words
 //   from 1. No line left: a recognition without hypotheses.
+// Velim.INI [SimFax] ListenLaterMs: the fax's listens complete that many
+//   milliseconds later instead of at once (as a board's routing may).
 #pragma once
 #include "velim/confdev.h"
 #include "velim/enums.h"
