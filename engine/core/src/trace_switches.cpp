@@ -2,8 +2,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/builtins.h"
+#include "engine/console.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
@@ -106,6 +108,17 @@ void trace_printf(const char* fmt, ...) {
 
 void trace_text(const char16_t* text) {
   log_write(text);
+  if (!setting_bool(setting_row::Trace_OutputToPymBox)) return;
+  // Each line of the text is one console line; the final line end adds none.
+  std::u16string_view rest(text);
+  while (!rest.empty()) {
+    std::size_t end = rest.find(u'\n');
+    std::u16string_view line = rest.substr(0, end);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    console().write_line(line, kAttrNormal);
+    if (end == std::u16string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 void debug_printf(const char* fmt, ...) {

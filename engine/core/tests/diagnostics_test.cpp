@@ -3,15 +3,26 @@
 
 #include <string>
 
+#include "engine/console.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "engine/voice_tables.h"
 #include "engine_fixture.h"
+#include "settings/settings.h"
 
 namespace {
 
 bool has_line(const std::string& log, const std::string& line) {
   return log.find("\n" + line + "\n") != std::string::npos;
+}
+
+std::string console_text() {
+  std::string out;
+  for (int r = 0; r < kConsoleRows; ++r) {
+    std::u16string row = console().row_text(r);
+    if (!row.empty()) out += std::string(row.begin(), row.end()) + "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -56,6 +67,22 @@ TEST(Diagnostics, DumpsAndCallChainGoToTheLog) {
   EXPECT_EQ(log.find("TptNr  2"), std::string::npos) << "the walk stops after the end row";
   EXPECT_EQ(log.find("@T    tp_data  0x0000"), std::string::npos) << "zero fields are left out";
   EXPECT_EQ(log.find("IottNr  2"), std::string::npos);
+
+  // Trace lines reach the console only with [Trace] OutputToPymBox.
+  console().allocate();
+  struct Case {
+    bool toBox;
+    const char* text;
+  } cases[] = {{false, "hidden trace\n"}, {true, "first trace\r\nsecond trace\n"}};
+  for (const Case& c : cases) {
+    setting_set_bool(setting_row::Trace_OutputToPymBox, c.toBox);
+    trace_printf("%s", c.text);
+  }
+  EXPECT_EQ(console_text(), "first trace\nsecond trace\n");
+  log_flush_all();
+  log = d.log();
+  for (const char* line : {"hidden trace", "first trace", "second trace"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
   std::string chain = log.substr(log.find("after the dumps"));
   EXPECT_NE(chain.find("Stack trace:"), std::string::npos) << chain;

@@ -16,10 +16,14 @@ inline bool trace_drivers_on() { return trace_on(TrDrivers); }
 inline bool trace_builtins_on() { return trace_on(TrBuiltins); }
 inline bool trace_inout_on() { return trace_on(TrInOut); }
 inline bool trace_rlls_on() { return trace_on(TrRLLs); }
+inline bool trace_activex_on() { return trace_on(TrActiveX); }
+inline bool trace_structs_on() { return trace_on(TrStructs); }
+inline bool trace_layer_on() { return trace_on(TrLayer); }
 bool BiTraceOnPymStart();
 void BiTraceOnPymStop();
 void trace_builtin();   // the trace builtin
 void trace_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The log and, with [Trace] OutputToPymBox, the console.
 void trace_text(const char16_t* text);
 void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void install_crash_handler(int mode);
