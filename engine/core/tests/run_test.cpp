@@ -238,6 +238,35 @@ TEST(MonitorWindow, EndOfSessionWithoutConsoleStopsAsTheUnshownConfirmationDoes)
   }
 }
 
+// Nobody can answer the question: a service at log-off and a set password
+// refuse it, and the engine goes on until stopped. (Posted: a reply could not
+// find this process once an earlier test has moved QEL_RUNDIR.)
+TEST(MonitorWindow, EndOfSessionThatIsNotConfirmedLeavesTheEngineRunning) {
+  struct Case {
+    const char* service;
+    bool password;
+    LPARAM flags;
+    bool logged;
+  } cases[] = {{"1", false, static_cast<LPARAM>(0x80000000u), false}, {"0", true, 0, true}};
+  for (const Case& c : cases) {
+    RunDir d;
+    setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+    setenv("QEL_HEADLESS", "1", 1);
+    setenv("QEL_TEST_SERVICE", c.service, 1);
+    if (c.password) d.write("win/XBUGFIX.INI", "[CodePage]\nUSEnglish=$argon2id$set\n");
+    d.write("app.pym", "[GUI]\nStopIfNoTasks=0\nConfirmStop=0\n");
+    void* engine = d.start(testhost_path(), {"app.pym"});
+    unsetenv("QEL_TEST_SERVICE");
+    ASSERT_NE(engine, nullptr);
+    HWND w = find_monitor(10000);
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(PostMessage(w, kWmQueryEndSession, 0, c.flags));
+    EXPECT_TRUE(PostMessage(w, kMsgStop, 42, 0));
+    EXPECT_EQ(d.wait(engine, 10000), 42) << c.service;
+    EXPECT_EQ(has(d.log(), "Shutdown requested"), c.logged) << d.log();
+  }
+}
+
 TEST(EngineRun, ACrashWritesTheReportAndLetsTheSystemEndTheProcess) {
   RunDir d;
   d.write("app.pym", "[AutoStart]\nKXProgram1=crash.kx\n");

@@ -1,8 +1,11 @@
 // The stand-alone host plus script builtins the tests need before their
 // modules exist: slot 6 sleeps for the given tenths of a second, and slot 20
 // (a board telephony builtin, whose module this engine does not carry yet)
-// makes the process crash (for the crash report).
+// makes the process crash (for the crash report). QEL_TEST_SERVICE=1 runs
+// the engine as the service host does.
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   static PymStartParams params{};
   params.size = sizeof params;
   params.settingsPath = texts[0].c_str();
+  const char* service = std::getenv("QEL_TEST_SERVICE");
+  params.serviceFlag = service && std::strcmp(service, "1") == 0;
   params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
   for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
   PymDllStart(&params);
