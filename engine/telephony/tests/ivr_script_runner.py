@@ -21,26 +21,16 @@ import subprocess
 import sys
 import tempfile
 
-STAMP = re.compile(r'^\d{6} \d{6}\.\d\d \S+:[0-9a-f]{4,}\[\d+\] (.*)$')
-BANNER = re.compile(r'^QEL \S+ \(non-Debug\) Built ')
+from qel_log import directives, read_log, task_output
+
 # The device layer's own error texts: their wording is the layer's.
 LAYER_ERROR = re.compile(r'^@[EFW] .*(Velim Resource Manager error:|\(\d+ \S+:\d+\)$)')
-
-
-def read_log(path):
-    data = open(path, 'rb').read()
-    text = data.decode('utf-16-le') if data.startswith(b'\xff\xfe') else data.decode('latin-1')
-    return text.replace('\ufeff', '').replace('\r\n', '\n').split('\n')
 
 
 def write_ini(path, sections):
     with open(path, 'w') as f:
         for sec, keys in sections.items():
             f.write('[%s]\n' % sec + ''.join('%s=%s\n' % kv for kv in keys))
-
-
-def directives(lines, tag):
-    return [l[len(tag):].strip() for l in lines if l.startswith(tag + ' ') or l == tag]
 
 
 def prepare(tmp, bindir, examples, velim):
@@ -102,14 +92,7 @@ def check(lines, tmp, engine, phone_rc, phone_out):
     if not os.path.isfile(path):
         return problems + ['no QEL.log: ' + engine.stdout + engine.stderr]
     log = read_log(path)
-    got = []
-    for line in log:
-        m = STAMP.match(line)
-        if m and BANNER.match(m.group(1)):
-            break
-        if m and (not m.group(1).startswith('@') or m.group(1)[:2] in ('@F', '@E', '@W')) \
-                and not LAYER_ERROR.match(m.group(1)):
-            got.append(m.group(1))
+    got = [text for _, text in task_output(log) if not LAYER_ERROR.match(text)]
     expected = directives(lines, '#>')
     if got != expected:
         problems.append('task lines differ:\n  got:      %r\n  expected: %r' % (got, expected))

@@ -32,18 +32,7 @@ import sys
 import tempfile
 import wave
 
-STAMP = re.compile(r'^\d{6} \d{6}\.\d\d \S+:[0-9a-f]{4,}\[(\d+)\] (.*)$')
-BANNER = re.compile(r'^QEL \S+ \(non-Debug\) Built ')
-
-
-def read_log(path):
-    data = open(path, 'rb').read()
-    text = data.decode('utf-16-le') if data.startswith(b'\xff\xfe') else data.decode('latin-1')
-    return text.replace('\ufeff', '').replace('\r\n', '\n').split('\n')
-
-
-def directives(lines, tag):
-    return [l[len(tag):].strip() for l in lines if l.startswith(tag + ' ') or l == tag]
+from qel_log import directives, read_log, task_output
 
 
 def expected_lines(lines):
@@ -153,11 +142,8 @@ def compile_programs(tmp, env, bindir, programs):
 def task_lines(log):
     """Lines of each task number up to the closing banner."""
     got = {}
-    for m in map(STAMP.match, log):
-        if m and BANNER.match(m.group(2)):
-            break  # the closing banner: the stop sequence follows
-        if m and (not m.group(2).startswith('@') or m.group(2)[:2] in ('@F', '@E', '@W')):
-            got.setdefault(int(m.group(1)), []).append(m.group(2))
+    for task, text in task_output(log):
+        got.setdefault(task, []).append(text)
     return got
 
 
