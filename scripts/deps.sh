@@ -7,7 +7,7 @@ QEL_DEB_PACKAGES=(
   sox python3-dbf socat crudini
   qt6-base-dev fonts-dejavu-core
   libasound2-dev
-  tcl8.6 lua5.4
+  tcl8.6 lua5.4 sqlite3
 )
 
 qel_install_deps() {
