@@ -220,3 +220,49 @@ TEST(EngineObjects, AnAssignedObjectCarriesTheSourcesEventSink) {
   };
   for (const Case& c : cases) EXPECT_EQ(count_of(log, c.line), c.times) << c.what << "\n" << log;
 }
+
+namespace {
+
+// Later posts its text to the engine window from a thread of its own; with a
+// wait it pumps the engine's messages inside the call and then fires Changed.
+const char* kLater = R"(dec
+  var r : 60;
+  rll "tplugw.dll";
+  typelib "counter.tinfo";
+  object c : Counter;
+enddec
+program
+  c.Later(getpid(), "late result");
+  r = wi_wait();
+  pymlog("resumed with " & r);
+  r = c.Later(getpid(), "queued result", 400);
+  pymlog("after the call " & r);
+  pymlog("later run over");
+endprogram
+
+func c.Changed(old, new)
+  pymlog("changed " & old & "->" & new);
+endfunc
+)";
+
+}  // namespace
+
+TEST(EngineObjects, AResultPostedFromAnObjectThreadResumesTheTaskOrWaitsForTheHandlersReturn) {
+  ObjectRun run;
+  run.d.write("app.pym", "[AutoStart]\nKXProgram1=objs.kx\n[GUI]\nStopIfNoTasks=1\n[RLLs]\nRLL1=tplugw.dll\n");
+  run.d.compile("objs", kLater);
+  EXPECT_EQ(run.d.run(testhost_path(), {"app.pym"}), 0);
+  std::string log = run.d.log();
+  struct Case {
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {"the waiting task resumes with the posted text", "resumed with late result"},
+      {"the event of the call runs after it", "changed 0->1"},
+      {"the text that came during the call is pushed at the handler's return", "after the call queued result"},
+      {"the program ran to its end", "later run over"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
+  EXPECT_FALSE(has(log, "OnObjResumeTask")) << log;
+  EXPECT_LT(log.find("changed 0->1"), log.find("after the call"));
+}

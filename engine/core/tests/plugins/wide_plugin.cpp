@@ -82,6 +82,12 @@ PLUGIN_EXPORT const char16_t* wi_hangup(int, const char16_t**) {
   return u"";
 }
 
+// Only suspends the task: something else wakes it.
+PLUGIN_EXPORT const char16_t* wi_wait(int, const char16_t**) {
+  g_cb.suspend();
+  return u"";
+}
+
 // Registers the same device-event function twice: both results.
 PLUGIN_EXPORT const char16_t* wi_register(int, const char16_t**) {
   g_result = plat::Utf8ToU16(std::to_string(g_cb.deventf(no_event)) + "," + std::to_string(g_cb.deventf(no_event)));
@@ -91,8 +97,8 @@ PLUGIN_EXPORT const char16_t* wi_register(int, const char16_t**) {
 PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count, const RLLFUNCINFO** table,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
-      ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register")};
-  *count = 5;
+      ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register"), ROW(0, "wi_wait")};
+  *count = 6;
   *table = kRows;
   std::u16string v = u"W2.5";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));

@@ -4,14 +4,33 @@
 
 #include "com/errorinfo.h"
 
+#include "platform/window.h"
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr char16_t kSource[] = u"QelTest.Counter";
+// The engine window's message for an object call that ended on another thread.
+constexpr UINT kMsgObjectResume = 1048;
+
+// After a short delay, as a call finishing elsewhere would; the engine
+// deletes the text.
+void post_result_later(LONG task, std::u16string text) {
+  std::thread([task, text] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto* copy = new char16_t[text.size() + 1];
+    std::char_traits<char16_t>::copy(copy, text.c_str(), text.size() + 1);
+    HWND engine = FindWindow("PYMMONITOR", nullptr);
+    if (!engine || !PostMessage(engine, kMsgObjectResume, static_cast<WPARAM>(task), reinterpret_cast<LPARAM>(copy)))
+      delete[] copy;
+  }).detach();
+}
 
 class CounterObject final : public ICounterDispatch,
                             public IConnectionPointContainer,
@@ -119,6 +138,21 @@ class CounterObject final : public ICounterDispatch,
     if (!other) return com::RaiseError(E_POINTER, IID_ICounter, kSource, u"No counter");
     other->get_Count(&n);
     SetCount(count_ + n);
+    return Out(result, count_);
+  }
+  // With a wait, the caller's messages are pumped meanwhile and the count
+  // goes up by one at the end.
+  HRESULT Later(LONG task, BSTR text, LONG waitMs, LONG* result) override {
+    post_result_later(task, std::u16string(com::BstrView(text)));
+    if (waitMs > 0) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+      MSG msg;
+      while (std::chrono::steady_clock::now() < until) {
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      SetCount(count_ + 1);
+    }
     return Out(result, count_);
   }
   HRESULT Greet(BSTR whom, BSTR* result) override {
