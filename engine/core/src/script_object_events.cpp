@@ -145,7 +145,8 @@ void ObjectResumeTask(int taskNr, const char16_t* text) {
     objs->retvals.emplace_back(text);
     return;
   }
-  if (t && t->state == TaskState::Wait) ResumeTask(t, text);
+  // A task in waitevent takes no value: resuming it would end the engine.
+  if (t && t->state == TaskState::Wait && !t->waitingEvent) ResumeTask(t, text);
   else log_error("OnObjResumeTask: State=%d", t ? static_cast<int>(t->state) : 0);
 }
 

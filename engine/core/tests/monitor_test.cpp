@@ -84,6 +84,23 @@ TEST(MonitorInProcess, MessagesFromOtherThreadsRunBetweenPasses) {
   results.join();
   pump_messages();
 
+  // A task waiting for an event awaits no result: a posted one is refused
+  // and the task goes on waiting.
+  d.compile("waits", "program\n  waitevent;\nendprogram\n");
+  LoadedProgram* waits = nullptr;
+  ASSERT_EQ(load_program(u"waits", &waits), 0);
+  TaskContext* waiter = nullptr;
+  ASSERT_EQ(MakeTask(waits, &waiter, -1), 0);
+  run_until([&] { return waiter->state == TaskState::Wait; });
+  ASSERT_EQ(waiter->state, TaskState::Wait);
+  std::thread([w, waiter] {
+    auto* text = new char16_t[12];
+    std::char_traits<char16_t>::copy(text, u"not awaited", 12);
+    PostMessage(w, kMsgObjectResume, static_cast<WPARAM>(waiter->number), reinterpret_cast<LPARAM>(text));
+  }).join();
+  pump_messages();
+  EXPECT_EQ(waiter->state, TaskState::Wait);
+
   LRESULT killed = -5;
   std::thread killer([&] { killed = SendMessage(w, kMsgKill, static_cast<WPARAM>(task->number), 0); });
   run_until([&] { return task->state == TaskState::Stop; });
@@ -94,6 +111,6 @@ TEST(MonitorInProcess, MessagesFromOtherThreadsRunBetweenPasses) {
   std::string log = d.log();
   EXPECT_NE(log.find("line from a worker"), std::string::npos) << log;
   EXPECT_NE(log.find("@E 638 KillTask: Invalid task number"), std::string::npos) << log;
-  for (const char* line : {"OnObjResumeTask: State=1", "ObjectResumeTask: TaskNr=999, max=8", "ObjectResumeTask: Value=NULL"})
+  for (const char* line : {"OnObjResumeTask: State=1", "OnObjResumeTask: State=5", "ObjectResumeTask: TaskNr=999, max=8", "ObjectResumeTask: Value=NULL"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
