@@ -34,25 +34,32 @@ std::string encoded(const FileEntry& f, const char16_t* text, bool lineEnd) {
   return file_text_bytes(f.unicode, position(f) == 0, text, lineEnd);
 }
 
-void fil_open() {
-  std::string name = arg_utf8(0);
-  std::string mode = bi_arg_ansi(1);
-  bool r = false, w = false, c = false, t = false, s = false, u = false;
-  for (char ch : mode) {
+}  // namespace
+
+bool file_open_mode(const std::string& text, FileOpenMode* mode) {
+  for (char ch : text) {
     switch (ch) {
-      case 'r': r = true; break;
-      case 'w': w = true; break;
-      case 'c': c = true; break;
-      case 't': t = true; break;
-      case 's': s = true; break;
-      case 'u': u = true; break;
+      case 'r': mode->r = true; break;
+      case 'w': mode->w = true; break;
+      case 'c': mode->c = true; break;
+      case 't': mode->t = true; break;
+      case 's': mode->s = true; break;
+      case 'u': mode->u = true; break;
       default: bi_warning("409 unknown mode '%c'", ch);
     }
   }
-  if (!r && !w) {
-    bi_error("Invalid mode argument, must include 'r' and/or 'w'");
-    return bi_ret_int(-13);
-  }
+  if (mode->r || mode->w) return true;
+  bi_error("Invalid mode argument, must include 'r' and/or 'w'");
+  return false;
+}
+
+namespace {
+
+void fil_open() {
+  std::string name = arg_utf8(0);
+  FileOpenMode mode;
+  if (!file_open_mode(bi_arg_ansi(1), &mode)) return bi_ret_int(-13);
+  auto [r, w, c, t, s, u] = mode;
   int flags = (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
   if (c) flags |= O_CREAT;
   int fd = open(name.c_str(), flags | O_CLOEXEC, 0666);

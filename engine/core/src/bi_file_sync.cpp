@@ -81,22 +81,9 @@ bool at_start(int fd) { return lseek(fd, 0, SEEK_CUR) == 0; }
 
 void fil_open() {
   std::string name = arg_utf8(0);
-  bool r = false, w = false, c = false, t = false, s = false, u = false;
-  for (char ch : bi_arg_ansi(1)) {
-    switch (ch) {
-      case 'r': r = true; break;
-      case 'w': w = true; break;
-      case 'c': c = true; break;
-      case 't': t = true; break;
-      case 's': s = true; break;
-      case 'u': u = true; break;
-      default: bi_warning("409 unknown mode '%c'", ch);
-    }
-  }
-  if (!r && !w) {
-    bi_error("Invalid mode argument, must include 'r' and/or 'w'");
-    return bi_ret_int(-13);
-  }
+  FileOpenMode mode;
+  if (!file_open_mode(bi_arg_ansi(1), &mode)) return bi_ret_int(-13);
+  auto [r, w, c, t, s, u] = mode;
   if (c && access(name.c_str(), F_OK) != 0) {
     int made = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (made < 0) return bi_ret_int(failure("0042 Cannot create file, error %ld"));

@@ -36,6 +36,12 @@ FileEntry* file_checked(int handle);
 // Reports a failed system call as "call:text" and gives minus the Windows
 // error number of errno (a lock conflict gives -33 without a report).
 long file_sys_error(const char* call);
+// The letters of an open mode (r w c t s u); warns of unknown letters and
+// reports a mode without r or w as the builtin's error (false).
+struct FileOpenMode {
+  bool r = false, w = false, c = false, t = false, s = false, u = false;
+};
+bool file_open_mode(const std::string& text, FileOpenMode* mode);
 void file_unlock_all(int handle);
 void file_release_task(int taskNr);
 // The line of 'data' read at 'at' (a byte-order mark at 0 skipped); the
