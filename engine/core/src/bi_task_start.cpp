@@ -95,27 +95,7 @@ bool reshape(TaskContext* t, LoadedProgram* p) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  t->program = p;
-  t->code = p->code.data();
-  t->varLengths = p->varLengths.data();
-  t->varCount = static_cast<std::uint16_t>(p->varLengths.size());
-  t->arrayCount = static_cast<std::uint16_t>(p->arrayDescs.size());
-  t->onsignal = p->onsignal;
-  t->stackCapacity = p->stackDepth;
-  t->stringCapacity = p->stringChars;
-  char16_t* at = t->varBlock.data();
-  for (std::size_t i = 0; i < t->varCount; ++i) {
-    t->vars[i] = at;
-    at += p->varLengths[i] + 1u;
-  }
-  for (std::size_t j = 0; j < t->arrayCount; ++j) {
-    const ArrayDesc& d = p->arrayDescs[j];
-    t->arrays[j] = at;
-    at += std::size_t(d.high - d.low + 1) * (d.elemLen + 1u);
-  }
-  t->depth = 0;
-  t->strTop = 1;
-  task_save_base(t);
+  task_lay_out(t, p);
   return true;
 }
 

@@ -38,7 +38,9 @@ bool fits(const TaskContext& t, const LoadedProgram& p) {
          t.strings.size() >= p.stringChars + 1u;
 }
 
-void lay_out(TaskContext* t, LoadedProgram* p) {
+}  // namespace
+
+void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->program = p;
   t->code = p->code.data();
   t->varLengths = p->varLengths.data();
@@ -63,8 +65,6 @@ void lay_out(TaskContext* t, LoadedProgram* p) {
   t->strTop = 1;
   task_save_base(t);
 }
-
-}  // namespace
 
 void list_push_front(TaskList& l, TaskContext* t) {
   t->prev = nullptr;
@@ -187,7 +187,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
     list_push_front(g_free_list, t);
   }
   t->parent = parent;
-  lay_out(t, p);
+  task_lay_out(t, p);
   list_unlink(t);
   list_push_front(g_run_list, t);
   ++p->taskCount;

@@ -109,6 +109,9 @@ bool task_pop(TaskContext* t, std::uint32_t n);
 const char16_t* task_top(TaskContext* t, std::uint32_t k);
 const char16_t* task_arg(TaskContext* t, std::uint32_t k);
 void task_save_base(TaskContext* t);
+// Points the task's record at a program: code, variables and arrays laid out
+// in its variable block, stacks empty.
+void task_lay_out(TaskContext* t, LoadedProgram* p);
 void task_restore_base(TaskContext* t);
 void task_save_signal(TaskContext* t);
 void task_restore_signal(TaskContext* t);
