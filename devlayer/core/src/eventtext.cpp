@@ -36,22 +36,17 @@ HMODULE LoadEither(const char* first, const char* second) {
   return lib ? lib : LoadLibrary(second);
 }
 
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
-
 const StatusApi& Status() {
   static const StatusApi api = [] {
     StatusApi a;
     HMODULE voice = LoadEither("LIBDXXMT.DLL", "LIBDXXX.DLL");
-    Bind(voice, "ATDX_TERMMSK", a.termmsk);
-    Bind(voice, "ATDX_CPTERM", a.cpterm);
-    Bind(voice, "ATDX_CPERROR", a.cperror);
-    Bind(LoadEither("LIBFAXMT.DLL", "LIBFAX.DLL"), "ATFX_TERMMSK", a.faxTermmsk);
+    BindProc(voice, "ATDX_TERMMSK", a.termmsk);
+    BindProc(voice, "ATDX_CPTERM", a.cpterm);
+    BindProc(voice, "ATDX_CPERROR", a.cperror);
+    BindProc(LoadEither("LIBFAXMT.DLL", "LIBFAX.DLL"), "ATFX_TERMMSK", a.faxTermmsk);
     HMODULE srl = LoadEither("LIBSRLMT.DLL", "LIBSRL.DLL");
-    Bind(srl, "ATDV_ERRMSGP", a.errmsg);
-    Bind(srl, "ATDV_LASTERR", a.lasterr);
+    BindProc(srl, "ATDV_ERRMSGP", a.errmsg);
+    BindProc(srl, "ATDV_LASTERR", a.lasterr);
     return a;
   }();
   return api;

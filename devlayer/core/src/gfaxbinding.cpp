@@ -4,20 +4,15 @@
 
 namespace {
 
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
-
 GfaxBusApi Load() {
   GfaxBusApi api;
   HMODULE lib = LoadLibrary("NTGDK.DLL");
-  Bind(lib, "gl_scenter", api.scenter);
-  Bind(lib, "gl_scexit", api.scexit);
-  Bind(lib, "gl_getxmitslot", api.getxmitslot);
-  Bind(lib, "gl_listen", api.listen);
-  Bind(lib, "gl_unlisten", api.unlisten);
-  Bind(lib, "gfdRemoteRequest", api.remoteRequest);
+  BindProc(lib, "gl_scenter", api.scenter);
+  BindProc(lib, "gl_scexit", api.scexit);
+  BindProc(lib, "gl_getxmitslot", api.getxmitslot);
+  BindProc(lib, "gl_listen", api.listen);
+  BindProc(lib, "gl_unlisten", api.unlisten);
+  BindProc(lib, "gfdRemoteRequest", api.remoteRequest);
   return api;
 }
 

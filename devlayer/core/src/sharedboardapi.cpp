@@ -15,11 +15,6 @@ struct BoardApi {
   decltype(&cnf_Close) cnfClose = nullptr;
 };
 
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
-
 HMODULE LoadEither(const char* first, const char* second) {
   HMODULE lib = LoadLibrary(first);
   return lib ? lib : LoadLibrary(second);
@@ -29,15 +24,15 @@ const BoardApi& Api() {
   static const BoardApi api = [] {
     BoardApi a;
     HMODULE dx = LoadEither("LIBDXXMT.DLL", "LIBDXXX.DLL");
-    Bind(dx, "dx_open", a.dxOpen);
-    Bind(dx, "dx_close", a.dxClose);
+    BindProc(dx, "dx_open", a.dxOpen);
+    BindProc(dx, "dx_close", a.dxClose);
     HMODULE gc = LoadLibrary("LIBGC.DLL");
-    Bind(gc, "gc_OpenEx", a.gcOpen);
-    Bind(gc, "gc_Close", a.gcClose);
-    Bind(gc, "gc_Stop", a.gcStop);
+    BindProc(gc, "gc_OpenEx", a.gcOpen);
+    BindProc(gc, "gc_Close", a.gcClose);
+    BindProc(gc, "gc_Stop", a.gcStop);
     HMODULE cnf = LoadLibrary("LIBCNF.DLL");
-    Bind(cnf, "cnf_OpenEx", a.cnfOpen);
-    Bind(cnf, "cnf_Close", a.cnfClose);
+    BindProc(cnf, "cnf_OpenEx", a.cnfOpen);
+    BindProc(cnf, "cnf_Close", a.cnfClose);
     return a;
   }();
   return api;

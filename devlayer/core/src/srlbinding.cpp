@@ -1,28 +1,22 @@
 #include "srlbinding.h"
 
-
 #include "platform/dynlib.h"
 
 namespace {
-
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
 
 SrlApi Load() {
   SrlApi api;
   HMODULE srl = LoadLibrary("LIBSRLMT.DLL");
   if (!srl) srl = LoadLibrary("LIBSRL.DLL");
-  Bind(srl, "sr_enbhdlr", api.enbhdlr);
-  Bind(srl, "sr_dishdlr", api.dishdlr);
-  Bind(srl, "sr_getevtdev", api.getevtdev);
-  Bind(srl, "sr_getevttype", api.getevttype);
-  Bind(srl, "sr_getevtlen", api.getevtlen);
-  Bind(srl, "sr_getevtdatap", api.getevtdatap);
-  Bind(srl, "ATDV_LASTERR", api.lasterr);
-  Bind(srl, "ATDV_NAMEP", api.namep);
-  Bind(LoadLibrary("LIBGC.DLL"), "gc_GetMetaEvent", api.getMetaEvent);
+  BindProc(srl, "sr_enbhdlr", api.enbhdlr);
+  BindProc(srl, "sr_dishdlr", api.dishdlr);
+  BindProc(srl, "sr_getevtdev", api.getevtdev);
+  BindProc(srl, "sr_getevttype", api.getevttype);
+  BindProc(srl, "sr_getevtlen", api.getevtlen);
+  BindProc(srl, "sr_getevtdatap", api.getevtdatap);
+  BindProc(srl, "ATDV_LASTERR", api.lasterr);
+  BindProc(srl, "ATDV_NAMEP", api.namep);
+  BindProc(LoadLibrary("LIBGC.DLL"), "gc_GetMetaEvent", api.getMetaEvent);
   return api;
 }
 

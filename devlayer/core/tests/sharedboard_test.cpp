@@ -18,11 +18,6 @@ struct BoardControl {
   void (*reset)();
 };
 
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
-
 long NoOpHandler() { return 0; }
 
 class SharedBoard : public ::testing::Test {
@@ -31,12 +26,12 @@ class SharedBoard : public ::testing::Test {
     probe = velimtest::InstallTestClient();
     velimtest::UseSimLibsFirst();
     HMODULE srl = LoadLibrary("LIBSRLMT.DLL");
-    Bind(srl, "simsrl_open_now", sim.openNow);
-    Bind(srl, "simsrl_opens_total", sim.opensTotal);
-    Bind(srl, "simsrl_fail_open", sim.failOpen);
-    Bind(srl, "simsrl_handler_count", sim.handlerCount);
-    Bind(srl, "simsrl_reset", sim.reset);
-    Bind(LoadLibrary("LIBGC.DLL"), "simgc_stops", sim.gcStops);
+    BindProc(srl, "simsrl_open_now", sim.openNow);
+    BindProc(srl, "simsrl_opens_total", sim.opensTotal);
+    BindProc(srl, "simsrl_fail_open", sim.failOpen);
+    BindProc(srl, "simsrl_handler_count", sim.handlerCount);
+    BindProc(srl, "simsrl_reset", sim.reset);
+    BindProc(LoadLibrary("LIBGC.DLL"), "simgc_stops", sim.gcStops);
   }
   void SetUp() override {
     ASSERT_NE(probe, nullptr);

@@ -4,27 +4,22 @@
 
 namespace {
 
-template <class F>
-void Bind(HMODULE lib, const char* name, F& fn) {
-  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
-}
-
 TapiApi Load() {
   TapiApi api;
   HMODULE lib = LoadLibrary("TAPI32.DLL");
-  Bind(lib, "lineInitializeEx", api.initializeEx);
-  Bind(lib, "lineShutdown", api.shutdown);
-  Bind(lib, "lineNegotiateAPIVersion", api.negotiate);
-  Bind(lib, "lineGetDevCaps", api.getDevCaps);
-  Bind(lib, "lineOpen", api.open);
-  Bind(lib, "lineClose", api.close);
-  Bind(lib, "lineGetID", api.getId);
-  Bind(lib, "lineMakeCall", api.makeCall);
-  Bind(lib, "lineAnswer", api.answer);
-  Bind(lib, "lineDrop", api.drop);
-  Bind(lib, "lineDeallocateCall", api.deallocateCall);
-  Bind(lib, "lineMonitorDigits", api.monitorDigits);
-  Bind(lib, "lineGetCallInfo", api.getCallInfo);
+  BindProc(lib, "lineInitializeEx", api.initializeEx);
+  BindProc(lib, "lineShutdown", api.shutdown);
+  BindProc(lib, "lineNegotiateAPIVersion", api.negotiate);
+  BindProc(lib, "lineGetDevCaps", api.getDevCaps);
+  BindProc(lib, "lineOpen", api.open);
+  BindProc(lib, "lineClose", api.close);
+  BindProc(lib, "lineGetID", api.getId);
+  BindProc(lib, "lineMakeCall", api.makeCall);
+  BindProc(lib, "lineAnswer", api.answer);
+  BindProc(lib, "lineDrop", api.drop);
+  BindProc(lib, "lineDeallocateCall", api.deallocateCall);
+  BindProc(lib, "lineMonitorDigits", api.monitorDigits);
+  BindProc(lib, "lineGetCallInfo", api.getCallInfo);
   return api;
 }
 

@@ -21,4 +21,9 @@ BOOL FreeLibrary(HMODULE module);
 // name is the executable's base name ("profcli.exe"); nullptr -> the program.
 HMODULE GetModuleHandle(const char* name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
+// Points fn at an export of lib; nullptr when lib or the export is missing.
+template <class F>
+void BindProc(HMODULE lib, const char* name, F& fn) {
+  fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
+}
 DWORD GetModuleFileName(HMODULE module, char* buf, DWORD size);
