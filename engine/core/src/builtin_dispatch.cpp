@@ -126,7 +126,7 @@ void RewindBuiltin(int taskNr) {
   std::uint32_t argc = t->code[t->instrStart + 1];
   t->depth += argc;
   if (argc) {
-    const StackItem& last = t->items[t->depth - 1];
+    StackItem& last = t->items[t->depth - 1];
     t->strTop = last.str + static_cast<std::uint32_t>(u16len(item_text(t, last))) + 1;
   }
   t->noResult = true;

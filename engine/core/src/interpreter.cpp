@@ -12,6 +12,7 @@
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
 #include "object_calls.h"
+#include "quick_ops.h"
 #include "stack_ops.h"
 
 namespace {
@@ -43,42 +44,29 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
   if (push_bytes(t, p, n) && digits) mark_number(t, static_cast<std::int32_t>(value));
 }
 
-// The number cache entry of variable v, grown on first use.
-[[gnu::noinline]] void grow_var_numbers(TaskContext* t, unsigned v) {
-  t->varNumbers.resize(v < t->varCount ? t->varCount : v + 1);
+// Pushes a variable's value; its number, when known, goes with it.
+[[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) {
+  const VarNumber& c = t->varNumbers[v];
+  if (c.known == VarKnown::Written || c.known == VarKnown::Unwritten) return push_value(t, c.value);
+  if (!push_text(t, t->vars[v])) return false;
+  if (c.known == VarKnown::Reading) mark_number(t, c.value);
+  return true;
 }
 
-[[gnu::always_inline]] inline VarNumber& var_number(TaskContext* t, unsigned v) {
-  if (v >= t->varNumbers.size()) grow_var_numbers(t, v);
-  return t->varNumbers[v];
-}
-
-// True while the variable still holds the text the entry was read from.
-[[gnu::always_inline]] inline bool holds_number(const VarNumber& c, const char16_t* var, std::size_t cap) {
-  // Entries outlive the program a task slot ran before: only one that fits
-  // the variable's room is compared, so the comparison stays inside it.
-  if (c.len > 11 || c.len > cap) return false;
-  return equal_short(var, c.text, c.len) && var[c.len] == 0;
-}
-
-[[gnu::always_inline]] inline void keep_number(VarNumber& c, const char16_t* text, std::size_t n, std::int32_t v) {
-  if (n > 11) {
-    c.len = 0xFF;
-    return;
+// Stores n in variable v; false when the variable's room cut it (its text
+// then holds the cut writing).
+[[gnu::always_inline]] inline bool store_int(TaskContext* t, unsigned v, std::int32_t n) {
+  std::size_t cap = t->varLengths[v];
+  if (value_len(n) <= cap) {
+    t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten};
+    return true;
   }
-  copy_short(c.text, text, n);
-  c.len = static_cast<std::uint8_t>(n);
-  c.value = v;
-}
-
-[[gnu::always_inline]] inline void push_var(TaskContext* t, unsigned v) {
-  const char16_t* var = t->vars[v];
-  const VarNumber& c = var_number(t, v);
-  if (!holds_number(c, var, t->varLengths[v])) {
-    push_text(t, var);
-    return;
-  }
-  if (push_short(t, c.text, c.len)) mark_number(t, c.value);
+  char16_t buf[12];
+  int_to_text(n, buf);
+  copy_short(t->vars[v], buf, cap);
+  t->vars[v][cap] = 0;
+  t->varNumbers[v] = VarNumber{};
+  return false;
 }
 
 inline const char16_t* top_text(TaskContext* t, std::uint32_t k) {
@@ -109,34 +97,41 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
+[[gnu::always_inline]] inline bool compare(unsigned op, std::int32_t a, std::int32_t b) {
+  switch (op) {
+    case 15: return a == b;
+    case 16: return a != b;
+    case 17: return a > b;
+    case 18: return a < b;
+    case 19: return a >= b;
+    default: return a <= b;
+  }
+}
+
 [[gnu::always_inline]] inline void arith(TaskContext* t, unsigned op) {
   std::int32_t a, b;
   if (!pop_ints(t, a, b)) return;
   switch (op) {
-    case 9: push_number(t, wrap(std::int64_t(a) + b)); return;
-    case 10: push_number(t, wrap(std::int64_t(a) - b)); return;
-    case 11: push_number(t, wrap(std::int64_t(a) * b)); return;
+    case 9: push_value(t, wrap(std::int64_t(a) + b)); return;
+    case 10: push_value(t, wrap(std::int64_t(a) - b)); return;
+    case 11: push_value(t, wrap(std::int64_t(a) * b)); return;
     case 12:
       if (b == 0) push_bytes(t, u"", 0);
-      else push_number(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
+      else push_value(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
       return;
     case 80:
       if (b == 0) push_bytes(t, u"", 0);
-      else push_number(t, (b == -1) ? 0 : a % b);
+      else push_value(t, (b == -1) ? 0 : a % b);
       return;
-    case 15: push_truth(t, a == b); return;
-    case 16: push_truth(t, a != b); return;
-    case 17: push_truth(t, a > b); return;
-    case 18: push_truth(t, a < b); return;
-    case 19: push_truth(t, a >= b); return;
-    default: push_truth(t, a <= b); return;
+    default: push_truth(t, compare(op, a, b)); return;
   }
 }
 
 // Text equality of the two top items.
 bool top_texts_equal(TaskContext* t) {
-  const StackItem& ib = t->items[t->depth - 1];
-  const StackItem& ia = t->items[t->depth - 2];
+  StackItem& ib = t->items[t->depth - 1];
+  StackItem& ia = t->items[t->depth - 2];
+  if (ia.kind == kItemValue && ib.kind == kItemValue) return ia.aux == ib.aux;
   std::size_t la = item_len(t, ia);
   return la == item_len(t, ib) && std::memcmp(item_text(t, ia), item_text(t, ib), la * 2) == 0;
 }
@@ -153,11 +148,12 @@ void concat(TaskContext* t) {
   StackItem& ia = t->items[t->depth - 2];
   StackItem& ib = t->items[t->depth - 1];
   char16_t* a = t->strings.data() + ia.str;
-  const char16_t* b = t->strings.data() + ib.str;
+  const char16_t* b = item_text(t, ib);
+  item_text(t, ia);
   std::size_t la = item_len(t, ia), lb = item_len(t, ib);
   std::size_t max = static_cast<std::size_t>(max_string_length());
   std::size_t n = la + lb < max ? la + lb : max;
-  if ((ia.kind == kItemString || ia.kind == kItemNumber) && ia.str != 0 && ib.str >= ia.str + la + 1) {
+  if (ia.kind != kItemReturn && ia.kind != kItemLink && ia.str != 0 && ib.str >= ia.str + la + 1) {
     if (n > la) std::memmove(a + la, b, (n - la) * 2);
     a[n] = 0;
     ia.kind = kItemString;
@@ -174,19 +170,24 @@ void concat(TaskContext* t) {
   push_bytes(t, joined.data(), n);
 }
 
-char16_t* var_ptr(TaskContext* t, unsigned v) { return t->vars[v]; }
-
 [[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
   if (t->depth < 1) return stack_underflow(t);
   StackItem& it = t->items[t->depth - 1];
+  std::size_t cap = t->varLengths[v];
+  if (it.kind == kItemValue && item_len(t, it) <= cap) {
+    t->varNumbers[v] = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten};
+    return;
+  }
+  item_text(t, it);
   char16_t* text = t->strings.data() + it.str;
-  char16_t* var = var_ptr(t, v);
+  char16_t* var = t->vars[v];
   std::size_t len = item_len(t, it);
-  std::size_t n = len < t->varLengths[v] ? len : t->varLengths[v];
+  std::size_t n = len < cap ? len : cap;
   copy_chars(var, text, n);
   var[n] = 0;
   bool cut = n < len;
-  if (it.kind == kItemNumber && !cut) keep_number(var_number(t, v), var, n, static_cast<std::int32_t>(it.aux));
+  bool reads = item_has_number(it) && !cut;
+  t->varNumbers[v] = reads ? VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Reading} : VarNumber{};
   if (it.str != 0 && cut) {
     text[n] = 0;
     it.kind = kItemString;
@@ -196,25 +197,114 @@ char16_t* var_ptr(TaskContext* t, unsigned v) { return t->vars[v]; }
 }
 
 [[gnu::always_inline]] inline void incdec(TaskContext* t, unsigned v, int delta, bool post) {
-  char16_t* var = var_ptr(t, v);
-  VarNumber& c = var_number(t, v);
-  bool known = holds_number(c, var, t->varLengths[v]);
-  std::int32_t old = known ? c.value : text_to_int(var);
-  if (post) {
-    bool pushed = known ? push_short(t, c.text, c.len) : push_text(t, var);
-    if (!pushed) return;
-    if (known) mark_number(t, old);
-  }
+  std::int32_t old = var_int(t, v);
+  if (post && !push_var(t, v)) return;
   std::int32_t value = wrap(std::int64_t(old) + delta);
-  char16_t buf[12];
-  std::size_t len = static_cast<std::size_t>(int_to_text(value, buf));
-  std::size_t n = len < t->varLengths[v] ? len : t->varLengths[v];
-  copy_short(var, buf, n);
-  var[n] = 0;
-  if (n == len) keep_number(c, buf, n, value);
+  bool whole = store_int(t, v, value);
   if (post) return;
-  if (n == len) push_number(t, value);
-  else push_bytes(t, var, n);
+  if (whole) push_value(t, value);
+  else push_bytes(t, t->vars[v], t->varLengths[v]);
+}
+
+// An increment whose result is popped at once: only the variable changes,
+// unless the push would have stopped the task, which the plain path reports.
+// Where control goes on from 'next' without running anything: past a line
+// marker and through an unconditional jump (one of each, so that a jump to
+// itself still returns to the scheduler).
+[[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
+  if (code[next] == 49) next += 5;
+  if (code[next] == 27) {
+    next = static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
+    if (code[next] == 49) next += 5;
+  }
+  return next;
+}
+
+// Whether there is room for 'items' more items and 'chars' more characters.
+[[gnu::always_inline]] inline bool room_for(const TaskContext* t, std::uint32_t items, std::size_t chars) {
+  return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
+}
+
+// The value and length of a quickened push at q.
+[[gnu::always_inline]] inline std::int32_t quick_literal(const std::uint8_t* q, std::uint32_t& length) {
+  if (q[0] == quick::kPushDigit || q[0] == quick::kDigitArith) {
+    length = 5;
+    return q[1];
+  }
+  length = ReadU16(q + 5);
+  return static_cast<std::int32_t>(ReadU32(q + 1));
+}
+
+// The joined instructions below return the instruction they go on with.
+// Each runs its first instruction alone where the whole could stop the task
+// on the way (no room for what it would push), so errors come as before.
+
+// A variable against a literal, then a conditional jump.
+[[gnu::always_inline]] inline std::uint32_t var_test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                         unsigned v, std::uint32_t width) {
+  std::uint32_t at = pc + 1 + width, length;
+  std::size_t cap = t->varLengths[v];
+  if (!room_for(t, 2, (cap > 11 ? cap : 11) + 12)) {
+    t->pc = at;
+    push_var(t, v);
+    return at;
+  }
+  std::int32_t k = quick_literal(code + at, length);
+  at += length;
+  bool holds = compare(code[at], var_int(t, v), k);
+  std::uint32_t jump = at + 1;
+  std::uint32_t next = holds == (code[jump] == 28) ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1))
+                                                    : jump + 3;
+  next = go_on(code, next);
+  t->pc = next;
+  return next;
+}
+
+// A literal added to, taken from or multiplied with the top item.
+[[gnu::always_inline]] inline std::uint32_t arith_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  std::uint32_t length;
+  std::int32_t k = quick_literal(code + pc, length);
+  std::uint32_t next = pc + length;
+  if (t->depth < 1 || !room_for(t, 1, 11)) {
+    t->pc = next;
+    push_value(t, k);
+    return next;
+  }
+  unsigned op = code[next++];
+  std::int32_t a = item_int(t, t->items[t->depth - 1]);
+  pop_items(t, 1);
+  std::int64_t r = op == 9 ? std::int64_t(a) + k : op == 10 ? std::int64_t(a) - k : std::int64_t(a) * k;
+  t->pc = next;
+  push_value(t, wrap(r));
+  return next;
+}
+
+[[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
+                                                      bool post, std::uint32_t next) {
+  std::size_t room = t->varLengths[v] > 11 ? t->varLengths[v] : 11;
+  if (t->depth >= t->stackCapacity || t->strTop + room > t->stringCapacity) {
+    t->pc = next - 1;
+    incdec(t, v, delta, post);
+    return next - 1;
+  }
+  next = go_on(code, next);
+  t->pc = next;
+  store_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+  return next;
+}
+
+[[gnu::always_inline]] inline std::uint32_t assign_pop(TaskContext* t, const std::uint8_t* code, unsigned v,
+                                                      std::uint32_t next) {
+  if (t->depth < 1) {
+    t->pc = next - 1;
+    stack_underflow(t);
+    return next - 1;
+  }
+  next = go_on(code, next);
+  t->pc = next;
+  assign(t, v);
+  pop_items(t, 1);
+  return next;
 }
 
 void push_element(TaskContext* t, unsigned a) {
@@ -246,18 +336,18 @@ void store_element(TaskContext* t, unsigned a) {
   push_bytes(t, e, n);
 }
 
-void push_indirect(TaskContext* t, const char16_t* from) {
-  unsigned n = static_cast<std::uint16_t>(text_to_int(from));
+void push_indirect(TaskContext* t, std::int32_t k) {
+  unsigned n = static_cast<std::uint16_t>(k);
   if (n >= t->varCount) {
     log_error("618 indirect variable=%d out of bounds", static_cast<int>(n));
     push_bytes(t, u"", 0);
     return;
   }
-  push_text(t, t->vars[n]);
+  push_var(t, n);
 }
 
-void assign_indirect(TaskContext* t, const char16_t* from) {
-  unsigned n = static_cast<std::uint16_t>(text_to_int(from));
+void assign_indirect(TaskContext* t, std::int32_t k) {
+  unsigned n = static_cast<std::uint16_t>(k);
   if (n >= t->varCount) {
     log_error("618 indirect variable nr=%d out of bounds", static_cast<int>(n));
     return;
@@ -320,7 +410,7 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
   std::uint32_t tableAt = t->pc + 3;
-  std::int32_t k = text_to_int(t->vars[ReadU16(code + t->pc + 1)]);
+  std::int32_t k = var_int(t, ReadU16(code + t->pc + 1));
   const std::uint8_t* table = code + tableAt;
   std::uint16_t d = (k >= 0 && k < 16) ? ReadU16(table + 2 * k) : 0;
   if (d == 0) d = ReadU16(table + 2 * kx::kSwitchDefault);
@@ -344,9 +434,25 @@ void jump_indirect(TaskContext* t, const std::uint8_t* code) {
 void end_call(TaskContext* t, bool withValue) {
   if (t->frame == 0) return StopTask(t, u"");
   if (withValue && t->depth < 1) return stack_underflow(t);
+  if (withValue && t->items[t->depth - 1].kind == kItemValue) {
+    std::int32_t v = static_cast<std::int32_t>(t->items[t->depth - 1].aux);
+    if (do_return(t)) push_value(t, v);
+    return;
+  }
   const char16_t* v = withValue ? top_text(t, 0) : u"";
   std::size_t n = withValue ? item_len(t, t->items[t->depth - 1]) : 0;
   if (do_return(t)) push_bytes(t, v, n);
+}
+
+// Pushes argument k of the current call.
+void push_arg(TaskContext* t, unsigned k) {
+  if (t->frame < k + 2) {
+    push_bytes(t, u"", 0);
+    return;
+  }
+  StackItem& it = t->items[t->frame - k - 2];
+  if (it.kind == kItemValue) push_value(t, static_cast<std::int32_t>(it.aux));
+  else push_text(t, item_text(t, it));
 }
 
 void restart(TaskContext* t) {
@@ -354,50 +460,43 @@ void restart(TaskContext* t) {
   task_reset(t);
 }
 
-[[gnu::always_inline]] inline void step(TaskContext* t) {
-  const std::uint8_t* code = t->code;
-  std::uint32_t pc = t->pc;
-  t->instrStart = pc;
-  unsigned op = code[pc];
+// Instructions that touch only their own task's values, stack and counter
+// (their failures stop the task): after them no other task can have become
+// runnable, so the lone task goes on without looking at the run list.
+constexpr std::array<bool, 256> kOwnTaskOnly = [] {
+  std::array<bool, 256> own{};
+  for (int op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                      30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
+                      61, 62, 63, 64, 65, 67, 74, 76, 80, int(quick::kPushDigit), int(quick::kPushInt),
+                 int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith)})
+    own[op] = true;
+  for (unsigned op : {26, 54, 39, 40, 41, 42, 55, 56, 57, 58}) own[op | quick::kThenPop] = true;
+  return own;
+}();
+
+// What step gives back after an instruction outside the hot set, which
+// leaves the next instruction in t->pc: whether it touched only its task.
+constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
+
+// Instructions outside the hot set; they leave the next instruction in t->pc.
+[[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, unsigned op) {
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
     case 1: push_literal(t, p, pc); return;
-    case 2: t->pc = pc + 2; push_var(t, p[0]); return;
-    case 53: t->pc = pc + 3; push_var(t, ReadU16(p)); return;
-    case 3: {
-      t->pc = pc + 2;
-      push_text(t, task_arg(t, p[0]));
-      return;
-    }
+    case 3: t->pc = pc + 2; push_arg(t, p[0]); return;
     case 7: call(t, p[0], ReadU32(p + 1), pc + 6); return;
     case 30: call(t, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4); return;
-    case 9: case 10: case 11: case 12: case 80:
-    case 15: case 16: case 17: case 18: case 19: case 20:
-      t->pc = pc + 1;
-      arith(t, op);
-      return;
     case 13: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
       std::int32_t v = item_int(t, t->items[t->depth - 1]);
       pop_items(t, 1);
-      push_number(t, wrap(-std::int64_t(v)));
+      push_value(t, wrap(-std::int64_t(v)));
       return;
     }
     case 14: t->pc = pc + 1; concat(t); return;
     case 21: t->pc = pc + 1; str_compare(t, true); return;
     case 22: t->pc = pc + 1; str_compare(t, false); return;
-    case 23: case 24: {
-      if (t->depth < 1) return stack_underflow(t);
-      bool v = item_truth(t, t->items[t->depth - 1]);
-      if (v == (op == 24)) {
-        t->pc = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
-      } else {
-        t->pc = pc + 3;
-        pop_items(t, 1);
-      }
-      return;
-    }
     case 25: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
@@ -406,23 +505,12 @@ void restart(TaskContext* t) {
       push_truth(t, !v);
       return;
     }
-    case 26: t->pc = pc + 2; assign(t, p[0]); return;
-    case 54: t->pc = pc + 3; assign(t, ReadU16(p)); return;
-    case 27: t->pc = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); return;
-    case 28: case 29: {
-      if (t->depth < 1) return stack_underflow(t);
-      bool v = item_truth(t, t->items[t->depth - 1]);
-      pop_items(t, 1);
-      t->pc = (v == (op == 28)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
-      return;
-    }
     case 31: t->pc = pc + 3; builtin_call(t, p[0], p[1], false); return;
     case 66: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), false); return;
     case 52: t->pc = pc + 3; builtin_call(t, p[0], p[1], true); return;
     case 79: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), true); return;
     case 32: case 37: t->pc = pc + 1; end_call(t, false); return;
     case 33: t->pc = pc + 1; end_call(t, true); return;
-    case 34: t->pc = pc + 1; pop_items(t, 1); return;
     case 35: t->pc = pc + 1; StopTask(t, u""); return;
     case 38: {
       if (t->depth < 2) return stack_underflow(t);
@@ -435,14 +523,6 @@ void restart(TaskContext* t) {
       }
       return;
     }
-    case 39: t->pc = pc + 2; incdec(t, p[0], 1, false); return;
-    case 40: t->pc = pc + 2; incdec(t, p[0], 1, true); return;
-    case 41: t->pc = pc + 2; incdec(t, p[0], -1, false); return;
-    case 42: t->pc = pc + 2; incdec(t, p[0], -1, true); return;
-    case 55: t->pc = pc + 3; incdec(t, ReadU16(p), 1, false); return;
-    case 56: t->pc = pc + 3; incdec(t, ReadU16(p), 1, true); return;
-    case 57: t->pc = pc + 3; incdec(t, ReadU16(p), -1, false); return;
-    case 58: t->pc = pc + 3; incdec(t, ReadU16(p), -1, true); return;
     case 44: t->pc = pc + 2; push_element(t, p[0]); return;
     case 45: t->pc = pc + 2; store_element(t, p[0]); return;
     case 46:
@@ -452,14 +532,13 @@ void restart(TaskContext* t) {
       return;
     case 47: restart(t); return;
     case 48: t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(code_text_len(p)); return;
-    case 49: t->pc = pc + 5; return;
     case 50: t->pc = pc + 7 + 2 * static_cast<std::uint32_t>(code_text_len(p + 4)); return;
-    case 59: t->pc = pc + 2; assign_indirect(t, t->vars[p[0]]); return;
-    case 60: t->pc = pc + 3; assign_indirect(t, t->vars[ReadU16(p)]); return;
-    case 61: t->pc = pc + 2; push_indirect(t, t->vars[p[0]]); return;
-    case 62: t->pc = pc + 3; push_indirect(t, t->vars[ReadU16(p)]); return;
-    case 63: t->pc = pc + 2; push_indirect(t, task_arg(t, p[0])); return;
-    case 64: t->pc = pc + 2; assign_indirect(t, task_arg(t, p[0])); return;
+    case 59: t->pc = pc + 2; assign_indirect(t, var_int(t, p[0])); return;
+    case 60: t->pc = pc + 3; assign_indirect(t, var_int(t, ReadU16(p))); return;
+    case 61: t->pc = pc + 2; push_indirect(t, var_int(t, p[0])); return;
+    case 62: t->pc = pc + 3; push_indirect(t, var_int(t, ReadU16(p))); return;
+    case 63: t->pc = pc + 2; push_indirect(t, text_to_int(task_arg(t, p[0]))); return;
+    case 64: t->pc = pc + 2; assign_indirect(t, text_to_int(task_arg(t, p[0]))); return;
     case 65:
       if (t->flags & kTaskInOnsignal) t->flags = 0;
       t->pc = ReadU32(p);
@@ -479,7 +558,6 @@ void restart(TaskContext* t) {
       return;
     case 73: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
     case 74: jump_indirect(t, code); return;
-    case 76: t->pc = ReadU32(p); return;
     case 77: t->pc = pc + 1; object_do_event(t); return;
     case 78: t->pc = pc + 1; object_wait_event(t); return;
     default:
@@ -489,35 +567,103 @@ void restart(TaskContext* t) {
   }
 }
 
+// The hot set inline; returns the next instruction (also left in t->pc), so
+// a run of them keeps it in a register, or kRanOwn / kRanOther.
+[[gnu::always_inline]] inline std::uint32_t step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                unsigned op) {
+  t->instrStart = pc;
+  const std::uint8_t* p = code + pc + 1;
+  std::uint32_t next;
+  switch (op) {
+    case 2: next = pc + 2; t->pc = next; push_var(t, p[0]); return next;
+    case 53: next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); return next;
+    case quick::kPushDigit: next = pc + 5; t->pc = next; push_value(t, p[0]); return next;
+    case quick::kPushInt:
+      next = pc + ReadU16(p + 4);
+      t->pc = next;
+      push_value(t, static_cast<std::int32_t>(ReadU32(p)));
+      return next;
+    case 9: case 10: case 11: case 12: case 80:
+    case 15: case 16: case 17: case 18: case 19: case 20:
+      next = pc + 1;
+      t->pc = next;
+      arith(t, op);
+      return next;
+    case 23: case 24: {
+      if (t->depth < 1) break;
+      bool v = item_truth(t, t->items[t->depth - 1]);
+      if (v == (op == 24)) {
+        next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
+      } else {
+        next = pc + 3;
+        pop_items(t, 1);
+      }
+      t->pc = next;
+      return next;
+    }
+    case quick::kVarTestJump: return var_test_jump(t, code, pc, p[0], 1);
+    case quick::kVarWTestJump: return var_test_jump(t, code, pc, ReadU16(p), 2);
+    case quick::kDigitArith: case quick::kIntArith: return arith_literal(t, code, pc);
+    case 26: next = pc + 2; t->pc = next; assign(t, p[0]); return next;
+    case 54: next = pc + 3; t->pc = next; assign(t, ReadU16(p)); return next;
+    case quick::kThenPop | 26: return assign_pop(t, code, p[0], pc + 3);
+    case quick::kThenPop | 54: return assign_pop(t, code, ReadU16(p), pc + 4);
+    case 27: next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); t->pc = next; return next;
+    case 76: next = ReadU32(p); t->pc = next; return next;
+    case 28: case 29: {
+      if (t->depth < 1) break;
+      bool v = item_truth(t, t->items[t->depth - 1]);
+      pop_items(t, 1);
+      next = (v == (op == 28)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
+      t->pc = next;
+      return next;
+    }
+    case 34: next = pc + 1; t->pc = next; pop_items(t, 1); return next;
+    case 49: next = pc + 5; t->pc = next; return next;
+    case quick::kThenPop | 39: return incdec_pop(t, code, p[0], 1, false, pc + 3);
+    case quick::kThenPop | 40: return incdec_pop(t, code, p[0], 1, true, pc + 3);
+    case quick::kThenPop | 41: return incdec_pop(t, code, p[0], -1, false, pc + 3);
+    case quick::kThenPop | 42: return incdec_pop(t, code, p[0], -1, true, pc + 3);
+    case quick::kThenPop | 55: return incdec_pop(t, code, ReadU16(p), 1, false, pc + 4);
+    case quick::kThenPop | 56: return incdec_pop(t, code, ReadU16(p), 1, true, pc + 4);
+    case quick::kThenPop | 57: return incdec_pop(t, code, ReadU16(p), -1, false, pc + 4);
+    case quick::kThenPop | 58: return incdec_pop(t, code, ReadU16(p), -1, true, pc + 4);
+    case 39: next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); return next;
+    case 40: next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); return next;
+    case 41: next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); return next;
+    case 42: next = pc + 2; t->pc = next; incdec(t, p[0], -1, true); return next;
+    case 55: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); return next;
+    case 56: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); return next;
+    case 57: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); return next;
+    case 58: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); return next;
+    default:
+      slow_step(t, code, pc, op);
+      return kOwnTaskOnly[op] ? kRanOwn : kRanOther;
+  }
+  // A test on an empty stack: the task stops.
+  stack_underflow(t);
+  return kRanOwn;
+}
+
 }  // namespace
 
-const char* opcode_name(unsigned code) { return kx::OpcodeName(code).data(); }
+const char* opcode_name(unsigned code) { return kx::OpcodeName(quick::original(code)).data(); }
 
 void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
-namespace {
-
-// Instructions that touch only their own task's values, stack and counter
-// (their failures stop the task): after them no other task can have become
-// runnable, so the lone task goes on without looking at the run list.
-constexpr std::array<bool, 256> kOwnTaskOnly = [] {
-  std::array<bool, 256> own{};
-  for (unsigned op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                      30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
-                      61, 62, 63, 64, 65, 67, 74, 76, 80})
-    own[op] = true;
-  return own;
-}();
-
-}  // namespace
-
 std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
-  std::uint32_t done = 0;
+  std::uint32_t left = n;
+  std::uint32_t pc = t->pc;
   for (;;) {
-    bool own = kOwnTaskOnly[t->code[t->pc]];
-    step(t);
-    if (++done >= n || t->state != TaskState::Exec) break;
-    if (!own && (t->list != &g_run_list || g_run_list.head != t || t->next)) break;
+    const std::uint8_t* code = t->code;
+    --left;
+    pc = step(t, code, pc, code[pc]);
+    if (left == 0 || t->state != TaskState::Exec) break;
+    if (pc < kRanOwn) continue;
+    // Others may make another task runnable, chain the task to another
+    // program or move its counter.
+    if (pc == kRanOther && (t->list != &g_run_list || g_run_list.head != t || t->next)) break;
+    pc = t->pc;
   }
-  return done;
+  return n - left;
 }

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "partition.h"
 #include "plugin_interface.h"
+#include "quick_ops.h"
 #include "settings/settings.h"
 
 namespace {
@@ -44,6 +45,7 @@ LoadedProgram* find_shared(const std::u16string& name) {
 int fill_program(const CKxFile& kx, LoadedProgram* p) {
   kx::KxHeader h = kx.GetHeader();
   p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
+  quick::quicken_code(p->code);
   p->varLengths.resize(h.nrVars);
   p->arrayDescs.resize(h.nrArrays);
   std::uint32_t chars = 0;

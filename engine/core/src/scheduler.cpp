@@ -52,7 +52,7 @@ std::uint32_t schedule_pass() {
   return ran;
 }
 
-std::uint32_t schedule_passes(std::uint32_t passes) {
+std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch) {
   std::uint32_t ran = 0;
   while (passes) {
     TaskContext* lone = g_run_list.head;
@@ -64,9 +64,10 @@ std::uint32_t schedule_passes(std::uint32_t passes) {
     }
     g_cur_task = lone;
     g_cur_task_nr = lone->number;
-    std::uint32_t k = run_lone_task(lone, passes);
+    std::uint32_t k = run_lone_task(lone, passes > loneStretch ? passes : loneStretch);
     ran += k;
-    passes -= k;
+    passes -= k < passes ? k : passes;
+    loneStretch -= k < loneStretch ? k : loneStretch;
   }
   return ran;
 }
@@ -84,7 +85,8 @@ void engine_main_loop() {
   const int srlInterval = reload(setting_row::SRL_IntervalMs, 25);
   const int serInterval = reload(setting_row::Ser_IntervalMs, 50);
   for (;;) {
-    sinceClock += schedule_passes(16);
+    // Between rounds only the clock is looked at: a lone task runs on to the next read.
+    sinceClock += schedule_passes(16, kInstructionsPerClockRead - sinceClock);
     g_cur_task = nullptr;
     g_cur_task_nr = -1;
     if (!g_run_list.head) {

@@ -118,23 +118,28 @@ void stack_underflow(TaskContext* t);
 // top (a popped value): memmove copes with the overlap.
 [[gnu::always_inline]] inline bool push_text(TaskContext* t, const char16_t* s) { return push_bytes(t, s, text_len(s)); }
 
-// Pushes an integer as its decimal text, keeping the value beside it.
-[[gnu::always_inline]] inline bool push_number(TaskContext* t, std::int32_t v) {
+// Characters of v's decimal writing.
+[[gnu::always_inline]] inline std::uint32_t value_len(std::int32_t v) {
+  std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  return static_cast<std::uint32_t>(decimal_digits(u)) + (v < 0);
+}
+
+// Pushes an integer as a value item: its room is kept, its text written when
+// read.
+[[gnu::always_inline]] inline bool push_value(TaskContext* t, std::int32_t v) {
   if (t->depth >= t->stackCapacity) {
     stack_overflow(t);
     return false;
   }
-  std::uint32_t at = t->strTop;
-  if (at + 12 > t->stringCapacity + 1) {
-    char16_t buf[12];
-    return push_short(t, buf, static_cast<std::size_t>(int_to_text(v, buf)));
+  std::uint32_t at = t->strTop, n = value_len(v);
+  if (at + n + 1 > t->stringCapacity + 1) {
+    string_overflow(t);
+    return false;
   }
-  int n = int_to_text(v, t->strings.data() + at);
-  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemNumber, static_cast<std::uint32_t>(n)};
-  t->strTop = at + static_cast<std::uint32_t>(n) + 1;
+  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, kLenUnknown};
+  t->strTop = at + n + 1;
   return true;
 }
-
 // Truth values: "1" or the empty text.
 [[gnu::always_inline]] inline bool push_truth(TaskContext* t, bool v) {
   if (t->depth >= t->stackCapacity) {
@@ -161,16 +166,28 @@ void stack_underflow(TaskContext* t);
   it.kind = kItemNumber;
 }
 
-[[gnu::always_inline]] inline std::size_t item_len(const TaskContext* t, const StackItem& it) {
-  return it.len != kLenUnknown ? it.len : text_len(item_text(t, it));
+[[gnu::always_inline]] inline bool item_has_number(const StackItem& it) {
+  return it.kind == kItemNumber || it.kind == kItemValue;
 }
 
-[[gnu::always_inline]] inline std::int32_t item_int(const TaskContext* t, const StackItem& it) {
-  return it.kind == kItemNumber ? static_cast<std::int32_t>(it.aux) : text_to_int(item_text(t, it));
+[[gnu::always_inline]] inline std::size_t item_len(TaskContext* t, StackItem& it) {
+  if (it.len != kLenUnknown) return it.len;
+  if (it.kind == kItemValue) return value_len(static_cast<std::int32_t>(it.aux));
+  return text_len(item_text(t, it));
 }
 
-[[gnu::always_inline]] inline bool item_truth(const TaskContext* t, const StackItem& it) {
-  return it.kind == kItemNumber ? it.aux != 0 : str_nonzero(item_text(t, it));
+[[gnu::always_inline]] inline std::int32_t item_int(TaskContext* t, StackItem& it) {
+  return item_has_number(it) ? static_cast<std::int32_t>(it.aux) : text_to_int(item_text(t, it));
+}
+
+[[gnu::always_inline]] inline bool item_truth(TaskContext* t, StackItem& it) {
+  return item_has_number(it) ? it.aux != 0 : str_nonzero(item_text(t, it));
+}
+
+// A variable's integer reading.
+[[gnu::always_inline]] inline std::int32_t var_int(TaskContext* t, unsigned v) {
+  const VarNumber& c = t->varNumbers[v];
+  return c.known != VarKnown::Text ? c.value : text_to_int(t->vars[v]);
 }
 
 [[gnu::always_inline]] inline bool pop_items(TaskContext* t, std::uint32_t n) {

@@ -50,6 +50,7 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->stackCapacity = p->stackDepth;
   t->stringCapacity = p->stringChars;
   t->vars.resize(t->varCount);
+  t->varNumbers.assign(t->varCount, VarNumber{});
   t->arrays.resize(t->arrayCount);
   char16_t* at = t->varBlock.data();
   for (std::size_t i = 0; i < t->varCount; ++i) {
@@ -142,6 +143,7 @@ void task_reset(TaskContext* t) {
   t->waitingEvent = false;
   t->noResult = false;
   std::fill(t->varBlock.begin(), t->varBlock.end(), u'\0');
+  std::fill(t->varNumbers.begin(), t->varNumbers.end(), VarNumber{});
   t->state = TaskState::Exec;
 }
 
@@ -347,7 +349,7 @@ int task_get_var(int n, int var, char16_t* buf, int bufChars) {
   if (!t || t->state == TaskState::Stop) return 8;
   if (var < 0 || var >= t->varCount) return 9;
   if (bufChars <= 0) return 10;
-  const char16_t* v = t->vars[static_cast<std::size_t>(var)];
+  const char16_t* v = task_var_text(t, static_cast<unsigned>(var));
   std::size_t len = u16len(v);
   std::size_t n2 = std::min(len, static_cast<std::size_t>(bufChars - 1));
   std::memcpy(buf, v, n2 * 2);
@@ -365,6 +367,7 @@ int task_set_var(int n, int var, const char16_t* text) {
   char16_t* v = t->vars[static_cast<std::size_t>(var)];
   std::memmove(v, text, n2 * 2);
   v[n2] = 0;
+  t->varNumbers[static_cast<std::size_t>(var)] = VarNumber{};
   return n2 < len ? 10 : 0;
 }
 

@@ -1,4 +1,5 @@
-// Value-stack operations shared by the interpreter, builtins and the monitor.
+// Value-stack and variable operations shared by the interpreter, builtins
+// and the monitor.
 #include <cstring>
 
 #include "engine/log.h"
@@ -19,6 +20,21 @@ void string_overflow(TaskContext* t) {
 void stack_underflow(TaskContext* t) {
   log_error("513 Stack depth underflow %s--task stopped", utf8(t->program->name.c_str()).c_str());
   StopTask(t, u"?");
+}
+
+const char16_t* item_write_value(TaskContext* t, StackItem& it) {
+  char16_t* at = t->strings.data() + it.str;
+  it.len = static_cast<std::uint32_t>(int_to_text(static_cast<std::int32_t>(it.aux), at));
+  return at;
+}
+
+const char16_t* task_var_text(TaskContext* t, unsigned v) {
+  VarNumber& c = t->varNumbers[v];
+  if (c.known == VarKnown::Unwritten) {
+    int_to_text(c.value, t->vars[v]);
+    c.known = VarKnown::Written;
+  }
+  return t->vars[v];
 }
 
 bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n) {

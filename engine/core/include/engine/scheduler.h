@@ -6,8 +6,9 @@
 [[noreturn]] void engine_main_loop();
 // One instruction of each runnable task; returns the instructions run.
 std::uint32_t schedule_pass();
-// 'passes' passes (a lone task runs them in one stretch); returns the instructions run.
-std::uint32_t schedule_passes(std::uint32_t passes);
+// 'passes' passes (a lone task runs them in one stretch, or up to
+// 'loneStretch' instructions when that is more); returns the instructions run.
+std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch = 0);
 void pump_messages();
 std::int64_t tenth_clock();
 void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb);

@@ -15,7 +15,10 @@ constexpr std::uint8_t kTaskHangupDeferred = 0x01, kTaskHangupPending = 0x02,
 
 // Item kinds of the value stack. A number item is a text item whose integer
 // reading is also held in 'aux', so arithmetic need not read the text again.
-constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4;
+// A value item is a number whose text is the decimal writing of 'aux'; room
+// for it is kept when it is pushed, but it is written only when first read
+// (its 'len' stays kLenUnknown until then), so arithmetic writes no digits.
+constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4, kItemValue = 5;
 
 // One value-stack item. 'str' is an offset into the string area (offset 0
 // always holds an empty text, so any item can be read as a text); 'mark' is
@@ -30,12 +33,14 @@ struct StackItem {
   std::uint32_t len = kLenUnknown;
 };
 
-// A variable's integer reading kept with the text it was read from; it holds
-// only while the variable still holds that text, so writers need not know it.
+// What the interpreter knows of a variable's number. Text: only the text.
+// Reading: the text reads as 'value'. Written: the text is the decimal writing
+// of 'value'. Unwritten: the same, but the text is written only when read
+// (task_var_text). Whoever else writes a variable's text sets Text.
+enum class VarKnown : std::uint8_t { Text, Reading, Written, Unwritten };
 struct VarNumber {
   std::int32_t value = 0;
-  std::uint8_t len = 0xFF;  // characters of 'text'; 0xFF: nothing kept
-  char16_t text[11] = {};
+  VarKnown known = VarKnown::Text;
 };
 
 class LoadedProgram;
@@ -55,7 +60,7 @@ struct TaskContext {
   std::vector<char16_t> strings;         // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<char16_t*> arrays;         // array pointer table
-  std::vector<VarNumber> varNumbers;     // the interpreter's number cache, by variable
+  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable
   const std::uint16_t* varLengths = nullptr;
   std::uint32_t pc = 0;
   std::uint32_t depth = 0;
@@ -115,7 +120,12 @@ void task_lay_out(TaskContext* t, LoadedProgram* p);
 void task_restore_base(TaskContext* t);
 void task_save_signal(TaskContext* t);
 void task_restore_signal(TaskContext* t);
-inline const char16_t* item_text(const TaskContext* t, const StackItem& it) {
+// The text of a variable or of an item, written first when it is a number
+// kept unwritten.
+const char16_t* task_var_text(TaskContext* t, unsigned v);
+const char16_t* item_write_value(TaskContext* t, StackItem& it);
+inline const char16_t* item_text(TaskContext* t, StackItem& it) {
+  if (it.kind == kItemValue && it.len == kLenUnknown) return item_write_value(t, it);
   return t->strings.data() + it.str;
 }
 
