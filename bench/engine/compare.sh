@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times the QEL loops in the engine beside the same loops in tclsh 8.6 and
 # lua5.4 (each when installed) and prints the ratios. Each time is processor
-# time (user and system), the best of three runs, so other load on the
+# time (user and system), the best of five runs, so other load on the
 # machine counts little; the engine's own start and stop (an empty program's
 # run) is taken off its times, so the ratios compare the loops.
 # Usage: bench/engine/compare.sh <build dir, ideally a Release build>
@@ -25,9 +25,9 @@ r = os.wait4(pid, 0)[2]
 print("%.4f" % (r.ru_utime + r.ru_stime))' "$@"
 }
 
-seconds() {  # command... -> best processor seconds of three runs
+seconds() {  # command... -> best processor seconds of five runs
   best=
-  for run in 1 2 3; do
+  for run in 1 2 3 4 5; do
     t=$(cpu "$@")
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
   done

@@ -47,7 +47,7 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 // Pushes a variable's value; its number, when known, goes with it.
 [[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) {
   const VarNumber& c = t->varNumbers[v];
-  if (c.known == VarKnown::Written || c.known == VarKnown::Unwritten) return push_value(t, c.value);
+  if (c.known == VarKnown::Written || c.known == VarKnown::Unwritten) return push_value_n(t, c.value, c.len);
   if (!push_text(t, t->vars[v])) return false;
   if (c.known == VarKnown::Reading) mark_number(t, c.value);
   return true;
@@ -57,8 +57,9 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 // then holds the cut writing).
 [[gnu::always_inline]] inline bool store_int(TaskContext* t, unsigned v, std::int32_t n) {
   std::size_t cap = t->varLengths[v];
-  if (value_len(n) <= cap) {
-    t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten};
+  std::uint32_t len = value_len(n);
+  if (len <= cap) {
+    t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, static_cast<std::uint8_t>(len)};
     return true;
   }
   char16_t buf[12];
@@ -131,7 +132,7 @@ inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(stat
 bool top_texts_equal(TaskContext* t) {
   StackItem& ib = t->items[t->depth - 1];
   StackItem& ia = t->items[t->depth - 2];
-  if (ia.kind == kItemValue && ib.kind == kItemValue) return ia.aux == ib.aux;
+  if (item_is_value(ia) && item_is_value(ib)) return ia.aux == ib.aux;
   std::size_t la = item_len(t, ia);
   return la == item_len(t, ib) && std::memcmp(item_text(t, ia), item_text(t, ib), la * 2) == 0;
 }
@@ -174,8 +175,9 @@ void concat(TaskContext* t) {
   if (t->depth < 1) return stack_underflow(t);
   StackItem& it = t->items[t->depth - 1];
   std::size_t cap = t->varLengths[v];
-  if (it.kind == kItemValue && item_len(t, it) <= cap) {
-    t->varNumbers[v] = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten};
+  if (item_is_value(it) && it.len <= cap) {
+    auto len = static_cast<std::uint8_t>(it.len);
+    t->varNumbers[v] = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, len};
     return;
   }
   item_text(t, it);
@@ -206,8 +208,6 @@ void concat(TaskContext* t) {
   else push_bytes(t, t->vars[v], t->varLengths[v]);
 }
 
-// An increment whose result is popped at once: only the variable changes,
-// unless the push would have stopped the task, which the plain path reports.
 // Where control goes on from 'next' without running anything: past a line
 // marker and through an unconditional jump (one of each, so that a jump to
 // itself still returns to the scheduler).
@@ -260,6 +260,50 @@ void concat(TaskContext* t) {
   return next;
 }
 
+// +, - or * by its code, which a later join may have changed into its stored form.
+[[gnu::always_inline]] inline std::int32_t arith3(unsigned op, std::int32_t a, std::int32_t b) {
+  if (op > quick::kArithStore) op -= quick::kArithStore;
+  std::int64_t r = op == 9 ? std::int64_t(a) + b : op == 10 ? std::int64_t(a) - b : std::int64_t(a) * b;
+  return wrap(r);
+}
+
+// A variable and a literal added, subtracted or multiplied.
+[[gnu::always_inline]] inline std::uint32_t var_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                     unsigned v, std::uint32_t width) {
+  std::uint32_t at = pc + 1 + width, length;
+  std::size_t cap = t->varLengths[v];
+  if (!room_for(t, 2, (cap > 11 ? cap : 11) + 12)) {
+    t->pc = at;
+    push_var(t, v);
+    return at;
+  }
+  std::int32_t k = quick_literal(code + at, length);
+  at += length;
+  std::uint32_t next = at + 1;
+  t->pc = next;
+  push_value(t, arith3(code[at], var_int(t, v), k));
+  return next;
+}
+
+// +, - or * of the two top items stored in a variable, the result dropped.
+[[gnu::always_inline]] inline std::uint32_t arith_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                       unsigned op) {
+  const std::uint8_t* ass = code + pc + 1;
+  bool wide = (*ass & ~quick::kThenPop) == 54;
+  unsigned v = wide ? ReadU16(ass + 1) : ass[1];
+  if (t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
+    t->pc = pc + 1;
+    arith(t, op);
+    return pc + 1;
+  }
+  std::uint32_t next = go_on(code, pc + (wide ? 5 : 4));
+  t->pc = next;
+  std::int32_t a, b;
+  pop_ints(t, a, b);
+  store_int(t, v, arith3(op, a, b));
+  return next;
+}
+
 // A literal added to, taken from or multiplied with the top item.
 [[gnu::always_inline]] inline std::uint32_t arith_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
   std::uint32_t length;
@@ -273,12 +317,13 @@ void concat(TaskContext* t) {
   unsigned op = code[next++];
   std::int32_t a = item_int(t, t->items[t->depth - 1]);
   pop_items(t, 1);
-  std::int64_t r = op == 9 ? std::int64_t(a) + k : op == 10 ? std::int64_t(a) - k : std::int64_t(a) * k;
   t->pc = next;
-  push_value(t, wrap(r));
+  push_value(t, arith3(op, a, k));
   return next;
 }
 
+// An increment whose result is popped at once: only the variable changes,
+// unless the push would have stopped the task, which the plain path reports.
 [[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
                                                       bool post, std::uint32_t next) {
   std::size_t room = t->varLengths[v] > 11 ? t->varLengths[v] : 11;
@@ -434,7 +479,7 @@ void jump_indirect(TaskContext* t, const std::uint8_t* code) {
 void end_call(TaskContext* t, bool withValue) {
   if (t->frame == 0) return StopTask(t, u"");
   if (withValue && t->depth < 1) return stack_underflow(t);
-  if (withValue && t->items[t->depth - 1].kind == kItemValue) {
+  if (withValue && item_is_value(t->items[t->depth - 1])) {
     std::int32_t v = static_cast<std::int32_t>(t->items[t->depth - 1].aux);
     if (do_return(t)) push_value(t, v);
     return;
@@ -451,7 +496,7 @@ void push_arg(TaskContext* t, unsigned k) {
     return;
   }
   StackItem& it = t->items[t->frame - k - 2];
-  if (it.kind == kItemValue) push_value(t, static_cast<std::int32_t>(it.aux));
+  if (item_is_value(it)) push_value_n(t, static_cast<std::int32_t>(it.aux), it.len);
   else push_text(t, item_text(t, it));
 }
 
@@ -468,7 +513,9 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
   for (int op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
                       30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
                       61, 62, 63, 64, 65, 67, 74, 76, 80, int(quick::kPushDigit), int(quick::kPushInt),
-                 int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith)})
+                 int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith),
+                 int(quick::kVarArith), int(quick::kVarWArith), int(quick::kArithStore + 9),
+                 int(quick::kArithStore + 10), int(quick::kArithStore + 11)})
     own[op] = true;
   for (unsigned op : {26, 54, 39, 40, 41, 42, 55, 56, 57, 58}) own[op | quick::kThenPop] = true;
   return own;
@@ -604,6 +651,10 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
     case quick::kVarTestJump: return var_test_jump(t, code, pc, p[0], 1);
     case quick::kVarWTestJump: return var_test_jump(t, code, pc, ReadU16(p), 2);
     case quick::kDigitArith: case quick::kIntArith: return arith_literal(t, code, pc);
+    case quick::kVarArith: return var_arith(t, code, pc, p[0], 1);
+    case quick::kVarWArith: return var_arith(t, code, pc, ReadU16(p), 2);
+    case quick::kArithStore + 9: case quick::kArithStore + 10: case quick::kArithStore + 11:
+      return arith_store(t, code, pc, op - quick::kArithStore);
     case 26: next = pc + 2; t->pc = next; assign(t, p[0]); return next;
     case 54: next = pc + 3; t->pc = next; assign(t, ReadU16(p)); return next;
     case quick::kThenPop | 26: return assign_pop(t, code, p[0], pc + 3);

@@ -60,9 +60,16 @@ void join(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& sta
   std::uint8_t& op = code[starts[i]];
   unsigned next = code[starts[i + 1]];
   bool quickPush = next == kPushDigit || next == kPushInt;
-  if ((op == op_code(Op::PushVar) || op == op_code(Op::PushVarW)) && quickPush && i + 4 < starts.size() &&
-      is_compare(code[starts[i + 2]]) && is_cond_jump(code[starts[i + 3]]))
-    op = op == op_code(Op::PushVar) ? kVarTestJump : kVarWTestJump;
+  bool pushVar = op == op_code(Op::PushVar) || op == op_code(Op::PushVarW);
+  bool byte = op == op_code(Op::PushVar);
+  if (pushVar && quickPush && i + 4 < starts.size() && is_compare(code[starts[i + 2]]) &&
+      is_cond_jump(code[starts[i + 3]]))
+    op = byte ? kVarTestJump : kVarWTestJump;
+  else if (pushVar && quickPush && i + 3 < starts.size() && is_arith(code[starts[i + 2]]))
+    op = byte ? kVarArith : kVarWArith;
+  else if (is_arith(op) && i + 3 < starts.size() &&
+           (next == op_code(Op::Ass) || next == op_code(Op::AssW)) && code[starts[i + 2]] == op_code(Op::Pop))
+    op = static_cast<std::uint8_t>(kArithStore + op);
   else if ((op == kPushDigit || op == kPushInt) && is_arith(next))
     op = op == kPushDigit ? kDigitArith : kIntArith;
   else if (pops_after(op) && next == op_code(Op::Pop))
@@ -74,9 +81,9 @@ void join(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& sta
 unsigned original(unsigned op) {
   switch (op) {
     case kPushDigit: case kPushInt: case kDigitArith: case kIntArith: return op_code(Op::Push);
-    case kVarTestJump: return op_code(Op::PushVar);
-    case kVarWTestJump: return op_code(Op::PushVarW);
-    default: return op & ~kThenPop;
+    case kVarTestJump: case kVarArith: return op_code(Op::PushVar);
+    case kVarWTestJump: case kVarWArith: return op_code(Op::PushVarW);
+    default: return op > kArithStore ? op - kArithStore : op & ~kThenPop;
   }
 }
 

@@ -18,6 +18,12 @@ constexpr unsigned kPushInt = 0xF1;
 constexpr unsigned kVarTestJump = 0xF2, kVarWTestJump = 0xF3;
 // A quickened push followed by +, - or *: the top item changes in place.
 constexpr unsigned kDigitArith = 0xF4, kIntArith = 0xF5;
+// A push of a variable (8- or 16-bit number) followed by a literal's push
+// and +, - or *: the result pushed in one.
+constexpr unsigned kVarArith = 0xF6, kVarWArith = 0xF7;
+// Added to +, - or * (9, 10, 11) followed by an assignment and a pop: the
+// result stored in one.
+constexpr unsigned kArithStore = 0xE0;
 // Or'ed into an assignment's or increment's code: the pop that follows it
 // runs with it.
 constexpr unsigned kThenPop = 0x80;

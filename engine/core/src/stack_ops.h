@@ -124,21 +124,25 @@ void stack_underflow(TaskContext* t);
   return static_cast<std::uint32_t>(decimal_digits(u)) + (v < 0);
 }
 
-// Pushes an integer as a value item: its room is kept, its text written when
-// read.
-[[gnu::always_inline]] inline bool push_value(TaskContext* t, std::int32_t v) {
+// Pushes an integer of n characters as a value item: its room is kept, its
+// text written when read.
+[[gnu::always_inline]] inline bool push_value_n(TaskContext* t, std::int32_t v, std::uint32_t n) {
   if (t->depth >= t->stackCapacity) {
     stack_overflow(t);
     return false;
   }
-  std::uint32_t at = t->strTop, n = value_len(v);
+  std::uint32_t at = t->strTop;
   if (at + n + 1 > t->stringCapacity + 1) {
     string_overflow(t);
     return false;
   }
-  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, kLenUnknown};
+  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, n};
   t->strTop = at + n + 1;
   return true;
+}
+
+[[gnu::always_inline]] inline bool push_value(TaskContext* t, std::int32_t v) {
+  return push_value_n(t, v, value_len(v));
 }
 // Truth values: "1" or the empty text.
 [[gnu::always_inline]] inline bool push_truth(TaskContext* t, bool v) {
@@ -167,12 +171,16 @@ void stack_underflow(TaskContext* t);
 }
 
 [[gnu::always_inline]] inline bool item_has_number(const StackItem& it) {
-  return it.kind == kItemNumber || it.kind == kItemValue;
+  return it.kind >= kItemNumber;
+}
+
+// Whether the item's text is the decimal writing of its number.
+[[gnu::always_inline]] inline bool item_is_value(const StackItem& it) {
+  return it.kind == kItemValue || it.kind == kItemValueWritten;
 }
 
 [[gnu::always_inline]] inline std::size_t item_len(TaskContext* t, StackItem& it) {
   if (it.len != kLenUnknown) return it.len;
-  if (it.kind == kItemValue) return value_len(static_cast<std::int32_t>(it.aux));
   return text_len(item_text(t, it));
 }
 

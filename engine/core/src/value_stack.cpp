@@ -24,7 +24,8 @@ void stack_underflow(TaskContext* t) {
 
 const char16_t* item_write_value(TaskContext* t, StackItem& it) {
   char16_t* at = t->strings.data() + it.str;
-  it.len = static_cast<std::uint32_t>(int_to_text(static_cast<std::int32_t>(it.aux), at));
+  int_to_text(static_cast<std::int32_t>(it.aux), at);
+  it.kind = kItemValueWritten;
   return at;
 }
 

@@ -15,10 +15,12 @@ constexpr std::uint8_t kTaskHangupDeferred = 0x01, kTaskHangupPending = 0x02,
 
 // Item kinds of the value stack. A number item is a text item whose integer
 // reading is also held in 'aux', so arithmetic need not read the text again.
-// A value item is a number whose text is the decimal writing of 'aux'; room
-// for it is kept when it is pushed, but it is written only when first read
-// (its 'len' stays kLenUnknown until then), so arithmetic writes no digits.
-constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4, kItemValue = 5;
+// A value item is a number whose text is the decimal writing of 'aux' (and
+// 'len' its length); room for it is kept when it is pushed, but it is written
+// only when first read, when it becomes a written value item. So arithmetic
+// writes no digits.
+constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4, kItemValue = 5,
+                        kItemValueWritten = 6;
 
 // One value-stack item. 'str' is an offset into the string area (offset 0
 // always holds an empty text, so any item can be read as a text); 'mark' is
@@ -41,6 +43,7 @@ enum class VarKnown : std::uint8_t { Text, Reading, Written, Unwritten };
 struct VarNumber {
   std::int32_t value = 0;
   VarKnown known = VarKnown::Text;
+  std::uint8_t len = 0;   // Written, Unwritten: the decimal writing's length
 };
 
 class LoadedProgram;
@@ -125,7 +128,7 @@ void task_restore_signal(TaskContext* t);
 const char16_t* task_var_text(TaskContext* t, unsigned v);
 const char16_t* item_write_value(TaskContext* t, StackItem& it);
 inline const char16_t* item_text(TaskContext* t, StackItem& it) {
-  if (it.kind == kItemValue && it.len == kLenUnknown) return item_write_value(t, it);
+  if (it.kind == kItemValue) return item_write_value(t, it);
   return t->strings.data() + it.str;
 }
 

@@ -100,7 +100,7 @@ TEST(PartitionSlots, NamedProgramsTakeTheirReservedRecords) {
   EXPECT_NE(first, second);
   EXPECT_LT(first->number, 3);
   EXPECT_LT(second->number, 3);
-  EXPECT_FALSE(s.logged("722"));
+  EXPECT_FALSE(s.logged("No task slot")) << s.log();
   TaskContext* third = s.task(ivr);
   EXPECT_EQ(third->partition, kNoPartition);
   EXPECT_EQ(third->number, 3);
@@ -111,7 +111,7 @@ TEST(PartitionSlots, NamedProgramsTakeTheirReservedRecords) {
   EXPECT_EQ(other->partition, kNoPartition);
   TaskContext* otherTask = s.task(other);
   EXPECT_EQ(otherTask->partition, 1) << "its tasks still use the partition's task slot";
-  EXPECT_FALSE(s.logged("718"));
+  EXPECT_FALSE(s.logged("not in PART.PAR")) << s.log();
 }
 
 TEST(PartitionSlots, ShortagesAreWarningsAndOrdinaryRecordsServe) {
@@ -140,7 +140,7 @@ TEST(PartitionSlots, WithoutAFileNothingIsReservedOrWarned) {
   EXPECT_EQ(tasks_created(), 0);
   TaskContext* t = s.task(s.load("ivr"));
   EXPECT_EQ(t->partition, kNoPartition);
-  EXPECT_FALSE(s.logged("718"));
+  EXPECT_FALSE(s.logged("not in PART.PAR")) << s.log();
 }
 
 TEST(PartitionSlots, MoreSlotsThanTheTaskTableFailTheStart) {
