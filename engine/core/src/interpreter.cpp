@@ -239,16 +239,21 @@ void concat(TaskContext* t) {
 // Each runs its first instruction alone where the whole could stop the task
 // on the way (no room for what it would push), so errors come as before.
 
+// Whether a joined step that pushes variable v and then a literal has room
+// for both; when not, the variable's push runs alone, going on at 'at'.
+[[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, unsigned v, std::uint32_t at) {
+  std::size_t cap = t->varLengths[v];
+  if (room_for(t, 2, (cap > 11 ? cap : 11) + 12)) return true;
+  t->pc = at;
+  push_var(t, v);
+  return false;
+}
+
 // A variable against a literal, then a conditional jump.
 [[gnu::always_inline]] inline std::uint32_t var_test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                          unsigned v, std::uint32_t width) {
   std::uint32_t at = pc + 1 + width, length;
-  std::size_t cap = t->varLengths[v];
-  if (!room_for(t, 2, (cap > 11 ? cap : 11) + 12)) {
-    t->pc = at;
-    push_var(t, v);
-    return at;
-  }
+  if (!pushes_fit(t, v, at)) return at;
   std::int32_t k = quick_literal(code + at, length);
   at += length;
   bool holds = compare(code[at], var_int(t, v), k);
@@ -271,12 +276,7 @@ void concat(TaskContext* t) {
 [[gnu::always_inline]] inline std::uint32_t var_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                      unsigned v, std::uint32_t width) {
   std::uint32_t at = pc + 1 + width, length;
-  std::size_t cap = t->varLengths[v];
-  if (!room_for(t, 2, (cap > 11 ? cap : 11) + 12)) {
-    t->pc = at;
-    push_var(t, v);
-    return at;
-  }
+  if (!pushes_fit(t, v, at)) return at;
   std::int32_t k = quick_literal(code + at, length);
   at += length;
   std::uint32_t next = at + 1;
