@@ -268,11 +268,45 @@ bool close_dev_elem(int task, RESTYPE type, int index) {
   return true;
 }
 
+// The element whose queue holds 'task', and the record of the task before
+// it (null at the head); null when the task waits in no queue.
+static CPymDev* queue_of(int task, CPymTask** before) {
+  for (int n = 0; CPymDev* e = CPymDevMgr::Elem(n); ++n) {
+    *before = nullptr;
+    int cur = -1;
+    CPymTask* rec = nullptr;
+    for (e->GetWaiter(&cur); cur >= 0 && get_pym_task(cur, &rec); cur = rec->GetNextWaiter()) {
+      if (cur == task) return e;
+      *before = rec;
+    }
+  }
+  return nullptr;
+}
+
+bool is_dev_waiter(int task) {
+  CPymTask* before = nullptr;
+  return queue_of(task, &before) != nullptr;
+}
+
+void leave_dev_queue(int task) {
+  CPymTask* before = nullptr;
+  CPymTask* rec = nullptr;
+  CPymDev* elem = queue_of(task, &before);
+  if (!elem || !get_pym_task(task, &rec)) return;
+  const int next = rec->GetNextWaiter();
+  if (before) before->SetNextWaiter(next);
+  else if (next >= 0) elem->SetWaiter(next);
+  else elem->ClearWaiter();
+  rec->SetNextWaiter(-1);
+}
+
 bool queue_dev_waiter(RESTYPE type, int index) {
   CPymDev* elem = nullptr;
   CPymTask* rec = nullptr;
   TaskContext* t = g_cur_task;
   if (!t || !CPymDevMgr::GetPymDev(type, index, &elem) || !get_pym_task(t->number, &rec)) return false;
+  // A task waits in one queue only, and at most once in it.
+  leave_dev_queue(t->number);
   rec->SetNextWaiter(-1);
   if (!elem->HasWaiter()) {
     elem->SetWaiter(t->number);

@@ -43,12 +43,16 @@ bool CPymDevMonitor::OnOperationComplete(bool ok) {
   int task = -1;
   if (!Owner(&dev, &task, &rec)) return true;
   CPymDev& elem = *m_pElem;
-  const bool deliver = (elem.IsBusy() && !elem.IsAsync()) || (elem.IsAsyncWait() && elem.IsAsync());
+  // A task in another device's queue waits for the hand-over there: the
+  // completion is only recorded here.
+  const bool queued = is_dev_waiter(task);
+  const bool deliver =
+      !queued && ((elem.IsBusy() && !elem.IsAsync()) || (elem.IsAsyncWait() && elem.IsAsync()));
   if (trace_builtins_on())
     rm_task_trace(task, "@Q%s %s:%d Operation Completed\n\n", ok ? "" : "!", res_type_name(elem.GetResType()),
                   elem.GetResIndex());
   elem.ClearBusyFlag();
-  if (rec->IsWaiting() && rerun_after_step(*rec, elem, ok)) return true;
+  if (rec->IsWaiting() && !queued && rerun_after_step(*rec, elem, ok)) return true;
   if (deliver) deliver_pending(elem, task, ok);
   return true;
 }
@@ -64,7 +68,8 @@ bool CPymDevMonitor::OnStateChange(DEVSTATE oldState, DEVSTATE newState, bool ok
   const int index = elem.GetResIndex();
   const bool waiting = rec->IsWaiting(), async = elem.IsAsync(), asyncWait = elem.IsAsyncWait();
   const bool busy = elem.IsBusy();
-  const bool deliver = (busy && !async) || (asyncWait && async);
+  const bool queued = is_dev_waiter(task);  // see OnOperationComplete
+  const bool deliver = !queued && ((busy && !async) || (asyncWait && async));
   rec->SetStateWait(false);
   if (trace_builtins_on())
     rm_task_trace(task, "@Z%s %s:%d %s->%s (%s%s%s%s) (%s:%i)\n", ok ? "" : "!", res_type_name(type), index,
@@ -73,16 +78,16 @@ bool CPymDevMonitor::OnStateChange(DEVSTATE oldState, DEVSTATE newState, bool ok
   if (oldState == DEVSTATE_NetworkDown && newState == DEVSTATE_Idle) return true;
   if (newState == DEVSTATE_Closed) {
     // Only a task suspended on the device is resumed.
-    if (!async && busy) {
+    if (!async && busy && !queued) {
       if (oldState == DEVSTATE_Opening) rm_task_error(task, "Opening the resource failed.");
       elem.ClearBusy(task, oldState == DEVSTATE_Opening ? u"0" : u"1");
     }
-    rec->ClearWaiting();
+    if (!queued) rec->ClearWaiting();
     close_dev_elem(task, type, index);
     return true;
   }
   elem.ClearBusyFlag();
-  if (waiting && busy && rerun_after_step(*rec, elem, ok)) return true;
+  if (waiting && busy && !queued && rerun_after_step(*rec, elem, ok)) return true;
   if (newState == DEVSTATE_RemoteDisconnected) {
     abort_task_devs(task);
     deliver_hangup(task);

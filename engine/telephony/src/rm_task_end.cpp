@@ -20,6 +20,8 @@ void rm_task_end(int task) {
       e->SetAsyncCall(false);
       e->SetAsyncWait(false);
     }
+  // Nor is a device handed to it any more.
+  leave_dev_queue(task);
   rec->UnUseAllDevs();
   rec->SetTask(-1);
   rec->EnableAutoRoute();
@@ -37,15 +39,19 @@ void deliver_hangup(int task) {
     return;
   }
   if (t->state == TaskState::Exec) return JumpToOnsignal(t);
+  // A task in a device's queue waits for no device of its own.
+  const bool queued = is_dev_waiter(task);
   bool onDevice = false;
   if (get_pym_task(task, &rec))
-    for (int n = 0; n < kPymTaskSlots && !onDevice; ++n)
+    for (int n = 0; n < kPymTaskSlots && !onDevice && !queued; ++n)
       if (CPymDev* e = rec->SlotType(n) ? CPymDevMgr::FindUsed(rec->SlotType(n), rec->SlotIndex(n)) : nullptr)
         onDevice = e->IsBusy();
   t->flags |= kTaskHangupPending;
   if (onDevice) return;
-  // The builtin it waited in is left for the handler: never run it again.
+  // The builtin it waited in is left for the handler: never run it again,
+  // and never hand it the device it queued for.
   if (rec) rec->ClearWaiting();
+  leave_dev_queue(task);
   list_unlink(t);
   t->wakeCallback = nullptr;
   ResumeTask(t, u"");
