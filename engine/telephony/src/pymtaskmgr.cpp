@@ -62,14 +62,18 @@ bool get_pym_task(int task, CPymTask** rec) {
 
 bool CPymTask::suspend_on_dev(RESTYPE type, int timeout, bool suspend, bool stateWait) {
   CPymDev* elem = nullptr;
-  if (!GetCurrentDev(type, &elem)) return false;
-  const int index = elem->GetResIndex();
+  return GetCurrentDev(type, &elem) && suspend_on_elem(*elem, timeout, suspend, stateWait);
+}
+
+bool CPymTask::suspend_on_elem(CPymDev& elem, int timeout, bool suspend, bool stateWait) {
+  const RESTYPE type = elem.GetResType();
+  const int index = elem.GetResIndex();
   if (stateWait) m_bStateWait = true;
-  if (!elem->IsAsyncCall() && suspend && !elem->SetBusy()) return false;
+  if (!elem.IsAsyncCall() && suspend && !elem.SetBusy()) return false;
   TaskContext* t = task_by_number(m_nTask);
   if (!t) return log_errorf("Task %d does not exist.", m_nTask), false;
   if (timeout != -1) {
-    if (elem->IsAsync()) return log_errorf("Timeout values are not supported in asynchronous mode."), false;
+    if (elem.IsAsync()) return log_errorf("Timeout values are not supported in asynchronous mode."), false;
     if (m_bWaiting) return log_errorf("Timeout values are not supported in auto-open mode."), false;
     SetSuspendDev(type, index);
     task_sleep(t, static_cast<std::uint32_t>(std::max(timeout, 0)), sleep_callback);
@@ -78,8 +82,8 @@ bool CPymTask::suspend_on_dev(RESTYPE type, int timeout, bool suspend, bool stat
                    timeout / 10);
     return true;
   }
-  if (elem->IsAsync() && !elem->IsAsyncWait()) {
-    elem->SetAsyncCall(true);
+  if (elem.IsAsync() && !elem.IsAsyncWait()) {
+    elem.SetAsyncCall(true);
     return true;
   }
   if (suspend) {

@@ -12,11 +12,25 @@
 namespace {
 
 // 'first': the completion runs the builtin again for the second direction.
-bool suspend_for_listen(CPymTask& rec, RESTYPE type, bool first) {
+bool suspend_for_listen(CPymTask& rec, CPymDev& listener, bool first) {
   if (first) rec.SetWaiting();
-  if (wait_dev_pending(type, true)) return true;
+  if (rec.suspend_on_elem(listener, -1, true, false)) return true;
   if (first) rec.ClearWaiting();
   return false;
+}
+
+// The element a listen of 'listener' is waited on: the listener's own,
+// since its completion reaches only its owner. Null (reported) when the
+// task does not own the listener.
+CPymDev* wait_elem(CPymTask& rec, CDev& listener) {
+  const RESTYPE type = listener.GetResType();
+  const int index = listener.GetResIndex();
+  CPymDev* elem = CPymDevMgr::FindUsed(type, index);
+  if (elem && elem->Owner() == rec.GetTask()) return elem;
+  CPymDev* current = nullptr;
+  if (rec.GetCurrentDev(type, &current))
+    log_errorf("%s:%d is not owned by this task. Its listen cannot be waited for.", res_type_name(type), index);
+  return nullptr;
 }
 
 }  // namespace
@@ -28,10 +42,18 @@ bool route_one_way(TECHTYPE tech, int techIndex, bool* pending, CDev& listener, 
   CPymTask* rec = nullptr;
   const bool hasRec = get_pym_task(g_cur_task_nr, &rec);
   // A listen that completes later is only a success for a task that can
-  // wait for it on its own device of the listener's type.
-  if (ok && *pending) ok = hasRec && suspend_for_listen(*rec, type, first);
-  CPymDev* elem = nullptr;
-  if (hasRec && rec->HasCurrentDev(type) && rec->GetCurrentDev(type, &elem)) elem->SetBoolResult(ok);
+  // wait for it on the listening device.
+  CPymDev* waitedOn = nullptr;
+  if (ok && *pending) {
+    waitedOn = hasRec ? wait_elem(*rec, listener) : nullptr;
+    ok = waitedOn && suspend_for_listen(*rec, *waitedOn, first);
+    if (!ok) waitedOn = nullptr;
+  }
+  // The outcome is the pending result of the device waited on, else of
+  // the task's current device of the listener's type.
+  CPymDev* elem = waitedOn;
+  if (!elem && hasRec && rec->HasCurrentDev(type)) rec->GetCurrentDev(type, &elem);
+  if (elem) elem->SetBoolResult(ok);
   return ok;
 }
 

@@ -67,6 +67,8 @@ class CPymTask {
   // Records and performs the suspension of the task on its current device
   // of the type: busy mark, sleep with a time-out or off the run list.
   bool suspend_on_dev(RESTYPE type, int timeout, bool suspend, bool stateWait);
+  // The same on one of the task's devices, current or not.
+  bool suspend_on_elem(CPymDev& elem, int timeout, bool suspend, bool stateWait);
 
  private:
   RESTYPE m_slotResType[kPymTaskSlots];

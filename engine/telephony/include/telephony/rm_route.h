@@ -7,8 +7,9 @@ class CDev;
 
 // A listens to B, then B to A (each only when it can listen). 'pending':
 // a listen completes later; the task is then suspended (and, for the first
-// direction, its builtin runs again once the listen has completed). A task
-// without a current device of the listener's type cannot wait: false.
+// direction, its builtin runs again once the listen has completed). The task
+// waits on the listening device itself; one that does not own it cannot
+// wait: false.
 bool route_devs_full_duplex(RESTYPE typeA, int indexA, RESTYPE typeB, int indexB,
                             bool* pending);
 // One direction: 'listener' listens to (tech, techIndex).
