@@ -284,8 +284,10 @@ static CPymDev* queue_of(int task, CPymTask** before) {
 }
 
 bool is_dev_waiter(int task) {
+  // An entry of a task that runs or sleeps is one its wait left behind.
+  const TaskContext* t = task_by_number(task);
   CPymTask* before = nullptr;
-  return queue_of(task, &before) != nullptr;
+  return t && t->state == TaskState::Wait && queue_of(task, &before) != nullptr;
 }
 
 void leave_dev_queue(int task) {

@@ -68,6 +68,9 @@ bool CPymTask::suspend_on_dev(RESTYPE type, int timeout, bool suspend, bool stat
 bool CPymTask::suspend_on_elem(CPymDev& elem, int timeout, bool suspend, bool stateWait) {
   const RESTYPE type = elem.GetResType();
   const int index = elem.GetResIndex();
+  // The task runs (a wait in a queue that was ended some other way left its
+  // entry behind): no device may be handed to it for that wait.
+  leave_dev_queue(m_nTask);
   if (stateWait) m_bStateWait = true;
   if (!elem.IsAsyncCall() && suspend && !elem.SetBusy()) return false;
   TaskContext* t = task_by_number(m_nTask);

@@ -51,7 +51,8 @@ bool attach_dev(CDev* dev, CPymDev* elem, CPymDevMonitor* monitor);
 bool close_dev_elem(int task, RESTYPE type, int index);
 bool queue_dev_waiter(RESTYPE type, int index);
 bool hand_dev_to_waiter(RESTYPE type, int index);
-// Whether the task waits in a device's queue (it waits in at most one).
+// Whether the task waits (engine state Wait) in a device's queue; it waits
+// in at most one.
 bool is_dev_waiter(int task);
 // Takes the task out of the queue it waits in, if any; the tasks before and
 // after it are linked to each other.
