@@ -66,6 +66,29 @@ bool undo_open(CPymDev* elem, CDev* dev) {
   return false;
 }
 
+// Takes the head off the device's queue; -1 when the queue is empty.
+int pop_waiter(CPymDev& elem) {
+  int head = -1;
+  CPymTask* rec = nullptr;
+  if (!elem.GetWaiter(&head) || head < 0 || !get_pym_task(head, &rec)) return -1;
+  if (rec->GetNextWaiter() >= 0) elem.SetWaiter(rec->GetNextWaiter());
+  else elem.ClearWaiter();
+  rec->SetNextWaiter(-1);
+  return head;
+}
+
+// A device that closes is handed to none of the tasks queued for it: each
+// still waiting gets "0" (a builtin queued on its way is not run again).
+void refuse_waiters(CPymDev& elem) {
+  for (int head; (head = pop_waiter(elem)) >= 0;) {
+    TaskContext* t = task_by_number(head);
+    if (!t || t->state != TaskState::Wait) continue;
+    CPymTask* rec = nullptr;
+    if (get_pym_task(head, &rec)) rec->ClearWaiting();
+    ResumeTask(t, u"0");
+  }
+}
+
 }  // namespace
 
 bool CPymDevMgr::Initialize() {
@@ -264,6 +287,7 @@ bool close_dev_elem(int task, RESTYPE type, int index) {
   if (!elem->HasDev()) return true;
   if (elem->IsCurrent() && !task_clear_current(task, type)) return false;
   if (!task_remove_dev(task, type, index)) return false;
+  refuse_waiters(*elem);
   elem->Clear();
   return true;
 }
@@ -323,17 +347,6 @@ bool queue_dev_waiter(RESTYPE type, int index) {
   list_unlink(t);
   t->state = TaskState::Wait;
   return true;
-}
-
-// Takes the head off the device's queue; -1 when the queue is empty.
-static int pop_waiter(CPymDev& elem) {
-  int head = -1;
-  CPymTask* rec = nullptr;
-  if (!elem.GetWaiter(&head) || head < 0 || !get_pym_task(head, &rec)) return -1;
-  if (rec->GetNextWaiter() >= 0) elem.SetWaiter(rec->GetNextWaiter());
-  else elem.ClearWaiter();
-  rec->SetNextWaiter(-1);
-  return head;
 }
 
 bool hand_dev_to_waiter(RESTYPE type, int index) {

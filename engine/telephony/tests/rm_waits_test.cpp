@@ -61,6 +61,25 @@ TEST(RmWaits, TasksWaitingForOneDeviceAreServedInOrder) {
   EXPECT_EQ(run.lines("@Z Media:0 Opening->Idle").size(), 1u) << run.log();
 }
 
+// A device its owner closes is handed to none of the tasks queued for it:
+// each gets "0" and has no device (instead of waiting for ever).
+TEST(RmWaits, ClosingADeviceEndsTheWaitsQueuedForIt) {
+  RmRun run;
+  ASSERT_EQ(run.run(R"(program
+  if (strcmp(arg(1), "") eq 0)
+    pymlog("use ", MediaUse(0));
+    spawn("rm", "waiter");
+    sleep(3);
+    pymlog("close ", MediaClose());
+  else
+    pymlog("waiter ", MediaUse(0), " ", MediaGetIndex());
+  endif
+endprogram
+)", 15000), 0) << run.log();
+  EXPECT_EQ(run.lines("close ").front(), "close 1") << run.log();
+  EXPECT_EQ(run.lines("waiter ").front(), "waiter 0 -1") << run.log();
+}
+
 TEST(RmWaits, AWaitWithATimeOutGivesZeroWhenItExpires) {
   RmRun run;
   ASSERT_EQ(run.run(R"(program
