@@ -2,8 +2,8 @@
 # Times the QEL loops in the engine beside the same loops in tclsh 8.6 and
 # lua5.4 (each when installed) and prints the ratios. Each time is processor
 # time (user and system), the best of five runs, so other load on the
-# machine counts little; the engine's own start and stop (an empty program's
-# run) is taken off its times, so the ratios compare the loops.
+# machine counts little; each interpreter's own start and stop (an empty
+# program's run) is taken off its times, so the ratios compare the loops.
 # Usage: bench/engine/compare.sh <build dir, ideally a Release build>
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
@@ -48,7 +48,8 @@ for loop in numeric strings; do
   for lang in tclsh8.6 lua5.4; do
     command -v "$lang" > /dev/null || continue
     ext=tcl; [ "$lang" = lua5.4 ] && ext=lua
-    t=$(seconds "$lang" "$here/$loop.$ext")
+    : > "$work/empty.$ext"
+    t=$(echo "$(seconds "$lang" "$here/$loop.$ext") - $(seconds "$lang" "$work/empty.$ext")" | bc -l)
     ratio=$(echo "$qel / $t" | bc -l)
     line="$line, $lang $(printf '%.3f' "$t")s (qel/$lang $(printf '%.2f' "$ratio"))"
   done
