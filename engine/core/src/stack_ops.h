@@ -105,15 +105,6 @@ void stack_underflow(TaskContext* t);
   return true;
 }
 
-// As push_bytes for at most 16 characters.
-[[gnu::always_inline]] inline bool push_short(TaskContext* t, const void* src, std::size_t n) {
-  char16_t* dst = push_room(t, n);
-  if (!dst) return false;
-  copy_short(dst, src, n);
-  dst[n] = 0;
-  return true;
-}
-
 // Pushes a terminated text. The source may lie in the string area above the
 // top (a popped value): memmove copes with the overlap.
 [[gnu::always_inline]] inline bool push_text(TaskContext* t, const char16_t* s) { return push_bytes(t, s, text_len(s)); }
