@@ -6,7 +6,6 @@
 #include "platform/debug.h"
 #include "platform/window.h"
 #include "velim/devfactory.h"
-#include "velim/devlink.h"
 #include "velim/enum_names.h"
 #include "velim/errors.h"
 #include "velim/ovglobal.h"
@@ -207,20 +206,7 @@ bool CSimTrunk::OnPhoneCommand(WPARAM code, LPARAM value) {
 }
 
 bool CSimTrunk::OnDigit(char digit) {
-  TECHTYPE tech = TECHTYPE_Undefined;
-  int index = 0;
-  bool listening = false;
-  if (!IsListening(&listening) || !listening || !GetListenedTo(&tech, &index) ||
-      tech != TECHTYPE_SimMedia)
-    return true;
-  const DevLink& link = GetDevLink();
-  RESTYPE res;
-  int resIndex = 0;
-  CDev* media = nullptr;
-  if (!link.TechToRes || !link.GetDevPtr || !link.TechToRes(tech, index, &res, &resIndex) ||
-      !link.GetDevPtr(res, resIndex, &media))
-    return true;  // the media is not open: nobody to hear the key
-  return media->PostTechMsg(0, static_cast<WPARAM>(static_cast<unsigned char>(digit)), 0);
+  return PostDigitToListener(TECHTYPE_SimMedia, static_cast<unsigned char>(digit));
 }
 
 bool CSimTrunk::OnRing() {

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "tapibinding.h"
-#include "velim/devlink.h"
 #include "velim/errors.h"
 #include "velim/tapievent.h"
 #include "velim/tapimedia.h"
@@ -128,17 +127,5 @@ bool CTapiTrunk::StartDigitMonitor() {
 }
 
 bool CTapiTrunk::OnDigit(const CTapiEvent& event) {
-  TECHTYPE tech = TECHTYPE_Undefined;
-  int index = 0;
-  bool listening = false;
-  if (!IsListening(&listening) || !listening || !GetListenedTo(&tech, &index) || tech != TECHTYPE_TapiMedia)
-    return true;
-  const DevLink& link = GetDevLink();
-  RESTYPE res;
-  int resIndex = 0;
-  CDev* media = nullptr;
-  if (!link.TechToRes || !link.GetDevPtr || !link.TechToRes(tech, index, &res, &resIndex) ||
-      !link.GetDevPtr(res, resIndex, &media))
-    return true;  // the media is not open: nobody to hear the key
-  return media->PostTechMsg(0, static_cast<WPARAM>(event.Param1 & 0xFF), 0);
+  return PostDigitToListener(TECHTYPE_TapiMedia, static_cast<unsigned char>(event.Param1 & 0xFF));
 }

@@ -1,4 +1,6 @@
-// CTrunkDev: capability and caller queries, incoming calls on and off.
+// CTrunkDev: capability and caller queries, incoming calls on and off, keys
+// passed on to the listening media.
+#include "velim/devlink.h"
 #include "velim/devmgr.h"
 #include "velim/errors.h"
 #include "velim/trunkdev.h"
@@ -95,4 +97,19 @@ bool CTrunkDev::DisableIncomingCalls() {
   if (need && m_pFrozenMediaDev && !UnfreezeMedia()) return false;
   m_bIncomingCallsEnabled = false;
   return true;
+}
+
+bool CTrunkDev::PostDigitToListener(TECHTYPE mediaTech, unsigned char digit) {
+  TECHTYPE tech = TECHTYPE_Undefined;
+  int index = 0;
+  bool listening = false;
+  if (!IsListening(&listening) || !listening || !GetListenedTo(&tech, &index) || tech != mediaTech) return true;
+  const DevLink& link = GetDevLink();
+  RESTYPE res;
+  int resIndex = 0;
+  CDev* media = nullptr;
+  if (!link.TechToRes || !link.GetDevPtr || !link.TechToRes(tech, index, &res, &resIndex) ||
+      !link.GetDevPtr(res, resIndex, &media))
+    return true;  // the media is not open: nobody to hear the key
+  return media->PostTechMsg(0, static_cast<WPARAM>(digit), 0);
 }

@@ -15,13 +15,18 @@ namespace {
 
 // At most 1,023 characters to the log (and, with [Trace] OutputToPymBox,
 // the console, which trace_printf decides).
-int log_writef(const char* fmt, ...) {
+int log_vwritef(const char* fmt, va_list ap) {
   char buf[1024];
+  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  trace_printf("%s", buf);
+  return n;
+}
+
+int log_writef(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = log_vwritef(fmt, ap);
   va_end(ap);
-  trace_printf("%s", buf);
   return n;
 }
 
@@ -29,12 +34,10 @@ int log_writef(const char* fmt, ...) {
 // reports switched off.
 int error_writef(const char* fmt, ...) {
   if (!task_errors_on()) return 0;
-  char buf[1024];
   va_list ap;
   va_start(ap, fmt);
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+  int n = log_vwritef(fmt, ap);
   va_end(ap);
-  trace_printf("%s", buf);
   return n;
 }
 

@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-from qel_log import directives, read_log, task_output
+from qel_log import directives, read_log, task_output, unmatched_patterns
 
 # The device layer's own error texts: their wording is the layer's.
 LAYER_ERROR = re.compile(r'^@[EFW] .*(Velim Resource Manager error:|\(\d+ \S+:\d+\)$)')
@@ -96,15 +96,7 @@ def check(lines, tmp, engine, phone_rc, phone_out):
     expected = directives(lines, '#>')
     if got != expected:
         problems.append('task lines differ:\n  got:      %r\n  expected: %r' % (got, expected))
-    pos = 0
-    for pattern in directives(lines, '#@'):
-        rx = re.compile(pattern)
-        while pos < len(log) and not rx.search(log[pos]):
-            pos += 1
-        if pos == len(log):
-            problems.append('no log line (in order) matches %r' % pattern)
-            break
-        pos += 1
+    problems += unmatched_patterns(lines, log)
     for out in directives(lines, '#out'):
         if not os.path.isfile(os.path.join(tmp, out)):
             problems.append('missing output file ' + out)

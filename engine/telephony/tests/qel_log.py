@@ -26,3 +26,17 @@ def task_output(log):
             return
         if not text.startswith('@') or text[:2] in ('@F', '@E', '@W'):
             yield int(m.group(1)), text
+
+
+def unmatched_patterns(lines, log):
+    """The problem, if any, with the script's '#@' patterns: each must match a
+    log line after the one the pattern before it matched."""
+    pos = 0
+    for pattern in directives(lines, '#@'):
+        rx = re.compile(pattern)
+        while pos < len(log) and not rx.search(log[pos]):
+            pos += 1
+        if pos == len(log):
+            return ['no log line (in order) matches %r' % pattern]
+        pos += 1
+    return []

@@ -32,7 +32,7 @@ import sys
 import tempfile
 import wave
 
-from qel_log import directives, read_log, task_output
+from qel_log import directives, read_log, task_output, unmatched_patterns
 
 
 def expected_lines(lines):
@@ -197,15 +197,7 @@ def check(lines, programs, tmp, engine):
         if not compare(got.get(task, []), expected):
             problems.append('lines of task %d differ:\n  got:      %r\n  expected: %r' %
                             (task, got.get(task, []), [e for e, _ in expected]))
-    pos = 0
-    for pattern in directives(lines, '#@'):
-        rx = re.compile(pattern)
-        while pos < len(log) and not rx.search(log[pos]):
-            pos += 1
-        if pos == len(log):
-            problems.append('no log line (in order) matches %r' % pattern)
-            break
-        pos += 1
+    problems += unmatched_patterns(lines, log)
     path = lambda n: os.path.join(tmp, n)
     helpers = {
         'read': lambda n: open(path(n), 'rb').read(),

@@ -116,6 +116,9 @@ class CTrunkDev : public CDev {
   bool ForgetFrozenMedia();
 
  protected:
+  // Hands a key the line heard to the media device of 'mediaTech' the trunk
+  // listens to; nothing when it listens to none or that media is not open.
+  bool PostDigitToListener(TECHTYPE mediaTech, unsigned char digit);
   bool FreezeMedia();
   bool UnfreezeMedia();
   bool UnfreezeAllMedia();
