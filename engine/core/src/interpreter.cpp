@@ -322,6 +322,47 @@ void concat(TaskContext* t) {
   return next;
 }
 
+// Room enough to push a variable's text or number.
+[[gnu::always_inline]] inline std::size_t var_room(const TaskContext* t, unsigned v) {
+  std::size_t cap = t->varLengths[v];
+  return (cap > 11 ? cap : 11) + 1;
+}
+
+// `a = a op X`, the value dropped (see quick::kSelfUpdate). Where the pushes
+// of a, X's parts and the intermediate result might not fit, a's push runs
+// alone.
+[[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                       unsigned a, std::uint32_t width, unsigned form) {
+  std::uint32_t at = pc + 1 + width, length;
+  std::size_t need = var_room(t, a) + 12;
+  std::int32_t x;
+  if (form == 0) {
+    x = quick_literal(code + at, length);
+    at += length;
+  } else {
+    bool wide = (code[at] & 1) != 0;  // 53 and kVarWArith are odd, 2 and kVarArith even
+    unsigned b = wide ? ReadU16(code + at + 1) : code[at + 1];
+    need += var_room(t, b);
+    at += wide ? 3 : 2;
+    x = var_int(t, b);
+    if (form == 2) {
+      std::int32_t k = quick_literal(code + at, length);
+      at += length;
+      x = arith3(code[at++], x, k);
+    }
+  }
+  if (!room_for(t, 3, need)) {
+    t->pc = pc + 1 + width;
+    push_var(t, a);
+    return t->pc;
+  }
+  std::int32_t r = arith3(code[at], var_int(t, a), x);
+  std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
+  t->pc = next;
+  store_int(t, a, r);
+  return next;
+}
+
 // An increment whose result is popped at once: only the variable changes,
 // unless the push would have stopped the task, which the plain path reports.
 [[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
@@ -514,7 +555,9 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
                       30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
                       61, 62, 63, 64, 65, 67, 74, 76, 80, int(quick::kPushDigit), int(quick::kPushInt),
                  int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith),
-                 int(quick::kVarArith), int(quick::kVarWArith), int(quick::kArithStore + 9),
+                 int(quick::kVarArith), int(quick::kVarWArith), int(quick::kSelfUpdate), int(quick::kSelfUpdate + 1),
+                 int(quick::kSelfUpdate + 2), int(quick::kSelfUpdate + 3), int(quick::kSelfUpdate + 4),
+                 int(quick::kSelfUpdate + 5), int(quick::kArithStore + 9),
                  int(quick::kArithStore + 10), int(quick::kArithStore + 11)})
     own[op] = true;
   for (unsigned op : {26, 54, 39, 40, 41, 42, 55, 56, 57, 58}) own[op | quick::kThenPop] = true;
@@ -653,6 +696,12 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
     case quick::kDigitArith: case quick::kIntArith: return arith_literal(t, code, pc);
     case quick::kVarArith: return var_arith(t, code, pc, p[0], 1);
     case quick::kVarWArith: return var_arith(t, code, pc, ReadU16(p), 2);
+    case quick::kSelfUpdate: return self_update(t, code, pc, p[0], 1, 0);
+    case quick::kSelfUpdate + 1: return self_update(t, code, pc, ReadU16(p), 2, 0);
+    case quick::kSelfUpdate + 2: return self_update(t, code, pc, p[0], 1, 1);
+    case quick::kSelfUpdate + 3: return self_update(t, code, pc, ReadU16(p), 2, 1);
+    case quick::kSelfUpdate + 4: return self_update(t, code, pc, p[0], 1, 2);
+    case quick::kSelfUpdate + 5: return self_update(t, code, pc, ReadU16(p), 2, 2);
     case quick::kArithStore + 9: case quick::kArithStore + 10: case quick::kArithStore + 11:
       return arith_store(t, code, pc, op - quick::kArithStore);
     case 26: next = pc + 2; t->pc = next; assign(t, p[0]); return next;

@@ -54,15 +54,44 @@ bool is_compare(unsigned op) { return op >= op_code(Op::Eq) && op <= op_code(Op:
 bool is_cond_jump(unsigned op) { return op == op_code(Op::JTrue) || op == op_code(Op::JFalse); }
 bool is_arith(unsigned op) { return op >= op_code(Op::Add) && op <= op_code(Op::Mul); }
 
+bool is_quick_push(unsigned op) { return op == kPushDigit || op == kPushInt; }
+bool is_push_var(unsigned op) { return op == op_code(Op::PushVar) || op == op_code(Op::PushVarW); }
+
+// The variable a push or an assignment at 'at' names.
+unsigned var_named(const std::vector<std::uint8_t>& code, std::uint32_t at) {
+  bool wide = code[at] == op_code(Op::PushVarW) || code[at] == op_code(Op::AssW);
+  return wide ? kx::ReadU16(&code[at + 1]) : code[at + 1];
+}
+
+// Whether instruction i starts `a = a op X` whose value is dropped (see
+// kSelfUpdate): the form of X, or -1.
+int self_update_form(const std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts, std::size_t i) {
+  auto op = [&](std::size_t k) -> unsigned { return k < starts.size() ? code[starts[k]] : 0; };
+  if (!is_push_var(op(i))) return -1;
+  int form;
+  std::size_t j;  // the instruction applying op to a and X
+  if (is_quick_push(op(i + 1))) form = 0, j = i + 2;
+  else if (is_push_var(op(i + 1)) && is_arith(op(i + 2))) form = 1, j = i + 2;
+  else if (is_push_var(op(i + 1)) && is_quick_push(op(i + 2)) && is_arith(op(i + 3))) form = 2, j = i + 4;
+  else return -1;
+  bool assigns = op(j + 1) == op_code(Op::Ass) || op(j + 1) == op_code(Op::AssW);
+  if (!is_arith(op(j)) || !assigns || op(j + 2) != op_code(Op::Pop) || j + 3 >= starts.size()) return -1;
+  bool sameWidth = (op(i) == op_code(Op::PushVar)) == (op(j + 1) == op_code(Op::Ass));
+  return sameWidth && var_named(code, starts[i]) == var_named(code, starts[j + 1]) ? form : -1;
+}
+
 // Joins instruction i with those after it where a joined code exists; the
 // starts of instructions are listed, the last one (endfile) never joins.
 void join(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts, std::size_t i) {
   std::uint8_t& op = code[starts[i]];
   unsigned next = code[starts[i + 1]];
-  bool quickPush = next == kPushDigit || next == kPushInt;
-  bool pushVar = op == op_code(Op::PushVar) || op == op_code(Op::PushVarW);
+  bool quickPush = is_quick_push(next);
+  bool pushVar = is_push_var(op);
   bool byte = op == op_code(Op::PushVar);
-  if (pushVar && quickPush && i + 4 < starts.size() && is_compare(code[starts[i + 2]]) &&
+  int form = self_update_form(code, starts, i);
+  if (form >= 0)
+    op = static_cast<std::uint8_t>(kSelfUpdate + 2 * form + !byte);
+  else if (pushVar && quickPush && i + 4 < starts.size() && is_compare(code[starts[i + 2]]) &&
       is_cond_jump(code[starts[i + 3]]))
     op = byte ? kVarTestJump : kVarWTestJump;
   else if (pushVar && quickPush && i + 3 < starts.size() && is_arith(code[starts[i + 2]]))
@@ -70,7 +99,7 @@ void join(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& sta
   else if (is_arith(op) && i + 3 < starts.size() &&
            (next == op_code(Op::Ass) || next == op_code(Op::AssW)) && code[starts[i + 2]] == op_code(Op::Pop))
     op = static_cast<std::uint8_t>(kArithStore + op);
-  else if ((op == kPushDigit || op == kPushInt) && is_arith(next))
+  else if (is_quick_push(op) && is_arith(next))
     op = op == kPushDigit ? kDigitArith : kIntArith;
   else if (pops_after(op) && next == op_code(Op::Pop))
     op |= kThenPop;
@@ -83,6 +112,8 @@ unsigned original(unsigned op) {
     case kPushDigit: case kPushInt: case kDigitArith: case kIntArith: return op_code(Op::Push);
     case kVarTestJump: case kVarArith: return op_code(Op::PushVar);
     case kVarWTestJump: case kVarWArith: return op_code(Op::PushVarW);
+    case kSelfUpdate: case kSelfUpdate + 2: case kSelfUpdate + 4: return op_code(Op::PushVar);
+    case kSelfUpdate + 1: case kSelfUpdate + 3: case kSelfUpdate + 5: return op_code(Op::PushVarW);
     default: return op > kArithStore ? op - kArithStore : op & ~kThenPop;
   }
 }

@@ -21,6 +21,11 @@ constexpr unsigned kDigitArith = 0xF4, kIntArith = 0xF5;
 // A push of a variable (8- or 16-bit number) followed by a literal's push
 // and +, - or *: the result pushed in one.
 constexpr unsigned kVarArith = 0xF6, kVarWArith = 0xF7;
+// An update of a variable by itself: `a = a op X` with +, - or * whose value
+// is dropped, X a literal (form 0), a variable (form 1) or a variable
+// combined with a literal by +, - or * (form 2). The code is
+// kSelfUpdate + 2 * form, plus 1 when a's number is 16-bit.
+constexpr unsigned kSelfUpdate = 0xF8;
 // Added to +, - or * (9, 10, 11) followed by an assignment and a pop: the
 // result stored in one.
 constexpr unsigned kArithStore = 0xE0;
