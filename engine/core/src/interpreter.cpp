@@ -225,6 +225,12 @@ void concat(TaskContext* t) {
   return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
 }
 
+// Room enough to push a variable's text or number.
+[[gnu::always_inline]] inline std::size_t var_room(const TaskContext* t, unsigned v) {
+  std::size_t cap = t->varLengths[v];
+  return (cap > 11 ? cap : 11) + 1;
+}
+
 // The value and length of a quickened push at q.
 [[gnu::always_inline]] inline std::int32_t quick_literal(const std::uint8_t* q, std::uint32_t& length) {
   if (q[0] == quick::kPushDigit || q[0] == quick::kDigitArith) {
@@ -242,8 +248,7 @@ void concat(TaskContext* t) {
 // Whether a joined step that pushes variable v and then a literal has room
 // for both; when not, the variable's push runs alone, going on at 'at'.
 [[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, unsigned v, std::uint32_t at) {
-  std::size_t cap = t->varLengths[v];
-  if (room_for(t, 2, (cap > 11 ? cap : 11) + 12)) return true;
+  if (room_for(t, 2, var_room(t, v) + 11)) return true;
   t->pc = at;
   push_var(t, v);
   return false;
@@ -322,12 +327,6 @@ void concat(TaskContext* t) {
   return next;
 }
 
-// Room enough to push a variable's text or number.
-[[gnu::always_inline]] inline std::size_t var_room(const TaskContext* t, unsigned v) {
-  std::size_t cap = t->varLengths[v];
-  return (cap > 11 ? cap : 11) + 1;
-}
-
 // `a = a op X`, the value dropped (see quick::kSelfUpdate). Where the pushes
 // of a, X's parts and the intermediate result might not fit, a's push runs
 // alone.
@@ -367,8 +366,7 @@ void concat(TaskContext* t) {
 // unless the push would have stopped the task, which the plain path reports.
 [[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
                                                       bool post, std::uint32_t next) {
-  std::size_t room = t->varLengths[v] > 11 ? t->varLengths[v] : 11;
-  if (t->depth >= t->stackCapacity || t->strTop + room > t->stringCapacity) {
+  if (!room_for(t, 1, var_room(t, v))) {
     t->pc = next - 1;
     incdec(t, v, delta, post);
     return next - 1;
