@@ -183,14 +183,6 @@ void db_commit_bi() {
 
 int setting(const char* section, const char* key) { return settings_get_int(section, key) & 0xFFFF; }
 
-void register_db(const char* name, BuiltinHandler fn) {
-  for (int n = 0; n < kBuiltinCount; ++n)
-    if (std::strcmp(builtin_name(n), name) == 0) {
-      bi_register(n, fn);
-      return;
-    }
-}
-
 void register_table_builtins() {
   const std::pair<const char*, BuiltinHandler> rows[] = {
       {"db_open", db_open_bi},       {"db_close", db_close_bi},   {"db_get", db_get_bi},
@@ -201,7 +193,7 @@ void register_table_builtins() {
       {"db_commit", db_commit_bi},   {"db_first", db_first_bi},   {"db_key", db_key_bi},
       {"db_next", db_next_bi},       {"db_prev", db_prev_bi},
   };
-  for (const auto& r : rows) register_db(r.first, r.second);
+  for (const auto& r : rows) bi_register_name(r.first, r.second);
 }
 
 bool g_started = false;

@@ -244,14 +244,6 @@ bool overlapped_tables(long handles, long locks);
 
 }  // namespace
 
-void bi_register_name(const char* name, BuiltinHandler fn) {
-  for (int n = 0; n < kBuiltinCount; ++n)
-    if (std::strcmp(builtin_name(n), name) == 0) {
-      bi_register(n, fn);
-      return;
-    }
-}
-
 bool file_write_all(int fd, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n) {

@@ -77,7 +77,6 @@ bool file_async_close(int handle);
 // A copy of an ended task finishes without resuming anyone.
 void file_async_task_ended(int taskNr);
 
-void bi_register_name(const char* name, BuiltinHandler fn);
 void register_file_io_builtins();
 void register_file_op_builtins();
 void register_dir_builtins();

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "bi_args.h"
@@ -99,7 +98,5 @@ void register_general_builtins() {
       {748, bi_random}, {56, bi_freemem}, {52, bi_getenv}, {17, bi_exit}, {159, bi_errctl},
   };
   for (const auto& r : kRows) bi_register(r.n, r.fn);
-  for (int n = 0; n < kBuiltinCount; ++n)
-    for (const char* name : kUnsupported)
-      if (std::strcmp(builtin_name(n), name) == 0) bi_register(n, not_implemented);
+  for (const char* name : kUnsupported) bi_register_name(name, not_implemented);
 }

@@ -179,7 +179,7 @@ bool BiKbOnPymStart() {
       {"kb_GetCode", kb_getcode}, {"kb_qsize", kb_qsize},     {"kb_class", kb_class},
       {"kb_GetClass", kb_getclass}, {"kb_edit", kb_edit},
   };
-  for (const Entry& e : kTable) bi_register(builtin_slot(e.name), e.fn);
+  for (const Entry& e : kTable) bi_register_name(e.name, e.fn);
   runtime_add_release_hook(release_task);
   return true;
 }

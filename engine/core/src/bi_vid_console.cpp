@@ -139,12 +139,6 @@ void pymlog() {
 
 }  // namespace
 
-int builtin_slot(const char* name) {
-  for (int n = 0; n < kBuiltinCount; ++n)
-    if (std::strcmp(builtin_name(n), name) == 0) return n;
-  return -1;
-}
-
 std::uint8_t vid_attr_entry(int entry) { return entry >= 0 && entry < kAttrEntries ? g_attrs[entry] : kAttrNormal; }
 
 bool BiVidOnPymStart() {
@@ -162,7 +156,7 @@ bool BiVidOnPymStart() {
       {"vid_scroll_area", vid_scroll_area}, {"vid_scroll", vid_scroll}, {"vid_box", vid_box},
       {"vid_fill", vid_fill},       {"vid_put_nch", vid_put_nch}, {"pymlog", pymlog},
   };
-  for (const Entry& e : kTable) bi_register(builtin_slot(e.name), e.fn);
+  for (const Entry& e : kTable) bi_register_name(e.name, e.fn);
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The builtin table, dispatch with its traces, and the error lines of builtins.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/builtins.h"
@@ -68,6 +69,14 @@ bool bi_register(int n, BuiltinHandler fn) {
   g_handlers[n] = fn;
   return true;
 }
+
+int builtin_slot(const char* name) {
+  for (int n = 0; n < kBuiltinCount; ++n)
+    if (std::strcmp(builtin_name(n), name) == 0) return n;
+  return -1;
+}
+
+void bi_register_name(const char* name, BuiltinHandler fn) { bi_register(builtin_slot(name), fn); }
 
 BuiltinHandler bi_handler(int n) { return n >= 0 && n < kBuiltinCount ? g_handlers[n] : nullptr; }
 

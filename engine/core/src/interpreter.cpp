@@ -231,13 +231,14 @@ void concat(TaskContext* t) {
   return (cap > 11 ? cap : 11) + 1;
 }
 
-// The value and length of a quickened push at q.
-[[gnu::always_inline]] inline std::int32_t quick_literal(const std::uint8_t* q, std::uint32_t& length) {
+// The value of the quickened push at 'at', which moves past it.
+[[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
+  const std::uint8_t* q = code + at;
   if (q[0] == quick::kPushDigit || q[0] == quick::kDigitArith) {
-    length = 5;
+    at += 5;
     return q[1];
   }
-  length = ReadU16(q + 5);
+  at += ReadU16(q + 5);
   return static_cast<std::int32_t>(ReadU32(q + 1));
 }
 
@@ -245,10 +246,12 @@ void concat(TaskContext* t) {
 // Each runs its first instruction alone where the whole could stop the task
 // on the way (no room for what it would push), so errors come as before.
 
-// Whether a joined step that pushes variable v and then a literal has room
-// for both; when not, the variable's push runs alone, going on at 'at'.
-[[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, unsigned v, std::uint32_t at) {
-  if (room_for(t, 2, var_room(t, v) + 11)) return true;
+// Whether a joined step that starts with the push of variable v has room
+// for the items and characters its pushes take at most; when not, the
+// variable's push runs alone, going on at 'at'.
+[[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, unsigned v, std::uint32_t at, std::uint32_t items,
+                                              std::size_t chars) {
+  if (room_for(t, items, chars)) return true;
   t->pc = at;
   push_var(t, v);
   return false;
@@ -257,10 +260,9 @@ void concat(TaskContext* t) {
 // A variable against a literal, then a conditional jump.
 [[gnu::always_inline]] inline std::uint32_t var_test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                          unsigned v, std::uint32_t width) {
-  std::uint32_t at = pc + 1 + width, length;
-  if (!pushes_fit(t, v, at)) return at;
-  std::int32_t k = quick_literal(code + at, length);
-  at += length;
+  std::uint32_t at = pc + 1 + width;
+  if (!pushes_fit(t, v, at, 2, var_room(t, v) + 11)) return at;
+  std::int32_t k = take_literal(code, at);
   bool holds = compare(code[at], var_int(t, v), k);
   std::uint32_t jump = at + 1;
   std::uint32_t next = holds == (code[jump] == 28) ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1))
@@ -280,10 +282,9 @@ void concat(TaskContext* t) {
 // A variable and a literal added, subtracted or multiplied.
 [[gnu::always_inline]] inline std::uint32_t var_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                      unsigned v, std::uint32_t width) {
-  std::uint32_t at = pc + 1 + width, length;
-  if (!pushes_fit(t, v, at)) return at;
-  std::int32_t k = quick_literal(code + at, length);
-  at += length;
+  std::uint32_t at = pc + 1 + width;
+  if (!pushes_fit(t, v, at, 2, var_room(t, v) + 11)) return at;
+  std::int32_t k = take_literal(code, at);
   std::uint32_t next = at + 1;
   t->pc = next;
   push_value(t, arith3(code[at], var_int(t, v), k));
@@ -311,9 +312,8 @@ void concat(TaskContext* t) {
 
 // A literal added to, taken from or multiplied with the top item.
 [[gnu::always_inline]] inline std::uint32_t arith_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
-  std::uint32_t length;
-  std::int32_t k = quick_literal(code + pc, length);
-  std::uint32_t next = pc + length;
+  std::uint32_t next = pc;
+  std::int32_t k = take_literal(code, next);
   if (t->depth < 1 || !room_for(t, 1, 11)) {
     t->pc = next;
     push_value(t, k);
@@ -332,12 +332,11 @@ void concat(TaskContext* t) {
 // alone.
 [[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                        unsigned a, std::uint32_t width, unsigned form) {
-  std::uint32_t at = pc + 1 + width, length;
+  std::uint32_t at = pc + 1 + width;
   std::size_t need = var_room(t, a) + 12;
   std::int32_t x;
   if (form == 0) {
-    x = quick_literal(code + at, length);
-    at += length;
+    x = take_literal(code, at);
   } else {
     bool wide = (code[at] & 1) != 0;  // 53 and kVarWArith are odd, 2 and kVarArith even
     unsigned b = wide ? ReadU16(code + at + 1) : code[at + 1];
@@ -345,16 +344,11 @@ void concat(TaskContext* t) {
     at += wide ? 3 : 2;
     x = var_int(t, b);
     if (form == 2) {
-      std::int32_t k = quick_literal(code + at, length);
-      at += length;
+      std::int32_t k = take_literal(code, at);
       x = arith3(code[at++], x, k);
     }
   }
-  if (!room_for(t, 3, need)) {
-    t->pc = pc + 1 + width;
-    push_var(t, a);
-    return t->pc;
-  }
+  if (!pushes_fit(t, a, pc + 1 + width, 3, need)) return pc + 1 + width;
   std::int32_t r = arith3(code[at], var_int(t, a), x);
   std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
   t->pc = next;

@@ -152,8 +152,7 @@ RESTYPE family_type(const char* name) {
 RESTYPE cur_family_type() { return family_type(builtin_name(g_call.current)); }
 
 bool rm_register(const char* name, void (*fn)()) {
-  for (int n = 0; n < kBuiltinCount; ++n)
-    if (std::strcmp(builtin_name(n), name) == 0) return bi_register(n, fn);
+  if (int n = builtin_slot(name); n >= 0) return bi_register(n, fn);
   log_error("No builtin is named %s", name);
   return false;
 }

@@ -20,16 +20,28 @@ namespace {
 
 const char* kLoop = "dec\n var i : 8;\nenddec\nprogram\n  while (1)\n    i++;\n  endwhile\nendprogram\n";
 
-class TasksTest : public UiTest {};
+class TasksTest : public UiTest {
+ protected:
+  // Starts the engine and a task running 'source', compiled as 'name': the
+  // task, or null after a failure; 'program' receives its program.
+  TaskContext* start_task(const char* name, const char* source, LoadedProgram** program = nullptr) {
+    start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
+    std::string kx = dir->compile(name, source);
+    LoadedProgram* p = nullptr;
+    TaskContext* t = nullptr;
+    if (load_program(u16(kx.c_str()), &p) != 0 || MakeTask(p, &t, -1) != 0) {
+      ADD_FAILURE() << "cannot start a task of " << kx;
+      return nullptr;
+    }
+    if (program) *program = p;
+    return t;
+  }
+};
 
 TEST_F(TasksTest, ListsStartsAndKillsTasks) {
-  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-  std::string loop = dir->compile("loop", kLoop);
+  TaskContext* t = start_task("loop", kLoop);
+  ASSERT_NE(t, nullptr);
   std::string spin = dir->compile("spin", kLoop);
-  LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u16(loop.c_str()), &p), 0);
-  TaskContext* t = nullptr;
-  ASSERT_EQ(MakeTask(p, &t, -1), 0);
 
   TasksDialog d(nullptr);
   d.show();
@@ -78,12 +90,9 @@ TEST_F(TasksTest, ListsStartsAndKillsTasks) {
 
 // A task stopped at its first instruction, a builtin call, as if it waited there.
 TEST_F(TasksTest, AWaitingTaskShowsTheBuiltinItWaitsIn) {
-  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-  std::string kx = dir->compile("keys", "program\n  kb_get();\nendprogram\n");
   LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
-  TaskContext* t = nullptr;
-  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  TaskContext* t = start_task("keys", "program\n  kb_get();\nendprogram\n", &p);
+  ASSERT_NE(t, nullptr);
   const int slot = builtin_slot("kb_get");
   const std::uint8_t one[] = {31, 0, static_cast<std::uint8_t>(slot)};
   const std::uint8_t two[] = {66, 0, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(slot >> 8)};
@@ -103,12 +112,9 @@ TEST_F(TasksTest, AWaitingTaskShowsTheBuiltinItWaitsIn) {
 
 // A plug-in call at the task's first instruction, as if it waited there.
 TEST_F(TasksTest, AWaitingTaskShowsThePlugInFunctionItWaitsIn) {
-  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-  std::string kx = dir->compile("plug", kLoop);
   LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
-  TaskContext* t = nullptr;
-  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  TaskContext* t = start_task("plug", kLoop, &p);
+  ASSERT_NE(t, nullptr);
   const std::vector<PluginFunction> kept = g_plugins.functions;
   g_plugins.functions.assign(300, PluginFunction{0, "", nullptr, 0});
   g_plugins.functions[3].name = "wi_later";
@@ -151,12 +157,8 @@ TEST_F(TasksTest, EngineCallingNamesTheRunningCall) {
 }
 
 TEST_F(TasksTest, SelectedTaskShowsTheTimeSinceItsTimerStart) {
-  start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-  std::string kx = dir->compile("timed", kLoop);
-  LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u16(kx.c_str()), &p), 0);
-  TaskContext* t = nullptr;
-  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  TaskContext* t = start_task("timed", kLoop);
+  ASSERT_NE(t, nullptr);
   auto selected_line = [] {
     TasksDialog d(nullptr);
     d.list()->topLevelItem(0)->setSelected(true);

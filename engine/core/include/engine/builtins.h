@@ -20,6 +20,10 @@ extern BuiltinCall g_call;
 const char* builtin_name(int n);   // "bi_%d" for a number without a name
 // Installs the handler of a slot (modules do this in their start steps).
 bool bi_register(int n, BuiltinHandler fn);
+// Slot of a builtin by name, -1 when unknown.
+int builtin_slot(const char* name);
+// Installs the handler of the builtin so named (none when unknown).
+void bi_register_name(const char* name, BuiltinHandler fn);
 BuiltinHandler bi_handler(int n);
 bool in_builtin();
 void bi_dispatch();

@@ -9,8 +9,6 @@ bool BiVidOnPymStart();
 void BiVidOnPymStop();
 bool BiKbOnPymStart();
 void BiKbOnPymStop();
-// Slot of a builtin by name, -1 when unknown.
-int builtin_slot(const char* name);
 // Attribute of an attribute-table entry (normal for entries beyond the table).
 std::uint8_t vid_attr_entry(int entry);
 
