@@ -29,11 +29,13 @@ bool read_bound(const std::u16string& s, std::size_t pos, std::uint32_t* value) 
   return true;
 }
 
-// "(1-N)" from the last '('; an upper bound of 0 counts as 1.
-bool has_subscript_range(const std::u16string& name, std::uint32_t* n, HubLog* log) {
+// "(1-N)" from the last '(': *written is N as written, *n the size (an
+// upper bound of 0 counts as 1).
+bool has_subscript_range(const std::u16string& name, std::uint32_t* written, std::uint32_t* n, HubLog* log) {
   std::size_t open = name.rfind(u'(');
   if (open == std::u16string::npos || name.compare(open, 3, u"(1-") != 0) return false;
-  if (!read_bound(name, open + 3, n)) return false;
+  if (!read_bound(name, open + 3, written)) return false;
+  *n = *written;
   if (*n == 0) {
     HUB_DETAIL(log, "ServerResourceMgr::HasSubscriptRange: UpperBound of '0' set to '1'");
     *n = 1;
@@ -140,9 +142,9 @@ Status ServerResourceMgr::HandleVariableRequest(const MessageParser& m, std::u16
   const bool hasBody = m.contentLength > 0;
   std::lock_guard lock(variablesMu_);
   if (m.method == METHOD_PUT) {
-    std::uint32_t n = 0;
-    if (!has_subscript_range(uri.Name(), &n, log)) return status::BadRange;
-    uri.StripSuffix(u16("(1-" + std::to_string(n) + ")"));
+    std::uint32_t written = 0, n = 0;
+    if (!has_subscript_range(uri.Name(), &written, &n, log)) return status::BadRange;
+    uri.StripSuffix(u16("(1-" + std::to_string(written) + ")"));
     auto it = variables_.find(uri.Name());
     if (it != variables_.end()) {
       if (it->second.UpperBound() != n) return status::Conflict;

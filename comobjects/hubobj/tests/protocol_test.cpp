@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,50 @@ TEST(HubParser, SplitAndMergedStreams) {
   EXPECT_EQ(feed(stream, {}), expected) << "all in one read";
   EXPECT_EQ(feed(stream, everyByte), expected) << "one byte at a time";
   EXPECT_EQ(feed(stream, atTerminators), expected) << "cut inside every line end";
+}
+
+// Mutated messages and random bytes, cut anywhere: every parse stays inside
+// the bytes it was given, and a stream is always either consumed or kept
+// for more input, never stuck with a whole message in hand.
+TEST(HubParser, FuzzedInput) {
+  const std::vector<std::string> seeds = {
+      "REGISTER 127.0.0.1:2222 NXCH/1.1\r\nContact:a@127.0.0.1:2222\r\nCSeq:REGISTER 5\r\n\r\n",
+      "POST b@h:1 NXCH/1.1\r\nContact:a@h:1\r\nCSeq:POST 6\r\nContent-Length:5\r\n"
+      "Content-Type:text;charset=utf8\r\nPriority:urgent\r\n\r\nh\xc3\xa9ll",
+      "NXCH/1.1 200 OK\r\nCseq:GET 7\r\nContent-Length:2\r\n\r\nok",
+      "GET var:v(1)@h NXCH/1.1\r\nCSeq:GET\r\n\t8\r\n\r\n",
+  };
+  std::mt19937 rng(42);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    int parts = 1 + static_cast<int>(rng() % 3);
+    for (int p = 0; p < parts; ++p) bytes += seeds[rng() % seeds.size()];
+    int edits = static_cast<int>(rng() % 6);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = bytes.empty() ? 0 : rng() % bytes.size();
+      switch (rng() % 4) {
+        case 0: if (!bytes.empty()) bytes[at] = static_cast<char>(rng()); break;
+        case 1: bytes.erase(at, rng() % 6); break;
+        case 2: bytes.insert(at, std::string(rng() % 5, static_cast<char>(rng()))); break;
+        case 3: bytes.insert(at, rng() % 2 ? "\r\n" : "Content-Length:9999\r\n"); break;
+      }
+    }
+    // Exactly the bytes, in a buffer of their own, so a read past them is caught.
+    std::unique_ptr<char[]> exact(new char[bytes.size() + 1]);
+    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    std::string_view all(exact.get(), bytes.size());
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+      MessageParser m;
+      std::size_t used = 0;
+      bool ok = m.Parse(all.substr(pos), &used);
+      ASSERT_LE(used, all.size() - pos);
+      if (!ok && m.Incomplete()) break;
+      if (!ok && m.error == MessageParser::PARSE_TOO_LARGE) break;
+      ASSERT_GT(used, 0u) << "no progress at " << pos;
+      pos += used;
+    }
+  }
 }
 
 TEST(HubUtf8, UnitsRoundTripAndTraceRendering) {

@@ -230,7 +230,8 @@ void SocketLoop::Flush(const ConnectionPtr& conn) {
 }
 
 void SocketLoop::Close(const ConnectionPtr& conn, CloseReason reason) {
-  HubConnection& c = *conn;
+  ConnectionPtr keep = conn;   // conn may be the map's own entry
+  HubConnection& c = *keep;
   c.MarkClosed();
   poller_.Remove(c.fd_);
   connections_.erase(&c);

@@ -170,13 +170,20 @@ long Receive(int fd, void* buffer, std::size_t size) {
   return n < 0 ? fail() : n;
 }
 
-int WaitWritable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLOUT, 0};
+namespace {
+
+int wait_for(int fd, short events, int timeoutMs) {
+  pollfd p{fd, events, 0};
   int n;
   do n = poll(&p, 1, timeoutMs);
   while (n < 0 && errno == EINTR);
   return n < 0 ? fail() : n;
 }
+
+}  // namespace
+
+int WaitWritable(int fd, int timeoutMs) { return wait_for(fd, POLLOUT, timeoutMs); }
+int WaitReadable(int fd, int timeoutMs) { return wait_for(fd, POLLIN, timeoutMs); }
 
 bool ShutdownSend(int fd) { return ::shutdown(fd, SHUT_WR) == 0 || fail() == 0; }
 bool Close(int fd) { return ::close(fd) == 0 || fail() == 0; }

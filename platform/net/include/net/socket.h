@@ -45,8 +45,10 @@ bool SetNoDelay(int fd);
 // -1 on error (would-block included).
 long Send(int fd, const void* data, std::size_t size);
 long Receive(int fd, void* buffer, std::size_t size);
-// Waits until fd can be written or timeoutMs passes: 1 ready, 0 timed out, -1 error.
+// Waits until fd can be written (read) or timeoutMs passes: 1 ready, 0 timed
+// out, -1 error.
 int WaitWritable(int fd, int timeoutMs);
+int WaitReadable(int fd, int timeoutMs);
 bool ShutdownSend(int fd);
 bool Close(int fd);
 
