@@ -25,6 +25,7 @@ constexpr DWORD kBusyWaitMs = 1000;
 constexpr int kForceCheckEvery = 100;
 constexpr char kPipeName[] = "\\\\.\\pipe\\pymlog";
 constexpr char kServerKey[] = "SOFTWARE\\Halvern\\Velim\\Logging";
+constexpr int LOG_Disabled = 0, LOG_Enabled = 1, LOG_Detailed = 2;
 
 // Shared by every client of the module.
 struct PipeState {

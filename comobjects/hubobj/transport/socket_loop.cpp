@@ -98,8 +98,10 @@ void SocketLoop::Run() {
       nextCheck = now + std::chrono::milliseconds(kHousekeepingMs);
     }
   }
-  while (!connections_.empty()) Close(connections_.begin()->second, CloseReason::Stopped);
+  // What was answered before the stop still goes out, as far as the
+  // sockets take it without waiting.
   TakeNewConnections();
+  FlushPending();
   while (!connections_.empty()) Close(connections_.begin()->second, CloseReason::Stopped);
   if (listener_ >= 0) {
     poller_.Remove(listener_);
@@ -137,6 +139,7 @@ void SocketLoop::Accept() {
         HUB_SOCKET_ERROR(log_, LOG_Enabled, err, "ServerSocketReader: accept() failed on Server socket");
       return;
     }
+    net::SetNoDelay(fd);
     auto conn = std::make_shared<HubConnection>(fd, this, log_);
     conn->SetPeer(peer);
     if (!handler_.AcceptConnection(conn) || !poller_.Add(fd, conn.get(), false)) {

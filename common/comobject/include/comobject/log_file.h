@@ -3,12 +3,11 @@
 // log server over the pipe "\\.\pipe\pymlog", starting the server (as
 // registered under HKEY_LOCAL_MACHINE "SOFTWARE\Halvern\Velim\Logging",
 // value "Server") when the pipe is absent. Every object owns one client; a
-// module owns one more for lines of no object.
+// module owns one more for lines of no object. Levels are those of the
+// objects' LOG_Level: 0 disabled, 1 enabled, 2 detailed.
 #pragma once
 #include <cstdarg>
 #include <string>
-
-enum LOG_LEVEL { LOG_Disabled = 0, LOG_Enabled = 1, LOG_Detailed = 2 };
 
 class CLogFile {
  public:
@@ -50,7 +49,7 @@ class CLogFile {
   bool failed_ = false;
   bool opened_ = false;
   bool timeStamp_ = true;
-  int level_ = LOG_Disabled;
+  int level_ = 0;
   int savedLevel_ = -1;
   int checkCounter_ = 0;
   std::u16string line_;
