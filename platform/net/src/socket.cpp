@@ -1,5 +1,6 @@
-// TCP sockets over the POSIX calls; the error of a failed call stays in a
-// thread-local slot as WinSock's does.
+// TCP sockets over the POSIX calls; the error of a failed call is left in
+// errno (the library keeps no thread-local state of its own, so it can be
+// loaded late into threads that already run).
 #include "net/socket.h"
 
 #include <arpa/inet.h>
@@ -16,11 +17,11 @@
 namespace net {
 namespace {
 
-thread_local int t_error = 0;
-
-int fail() {
-  t_error = errno;
-  return -1;
+// Closes fd without losing the error that made the caller give up.
+void close_keeping_error(int fd) {
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
 }
 
 sockaddr_in make_address(std::uint32_t addr, std::uint16_t port) {
@@ -32,19 +33,25 @@ sockaddr_in make_address(std::uint32_t addr, std::uint16_t port) {
 }
 
 bool set_option(int fd, int level, int name, int value) {
-  if (setsockopt(fd, level, name, &value, sizeof value) == 0) return true;
-  t_error = errno;
-  return false;
+  return setsockopt(fd, level, name, &value, sizeof value) == 0;
+}
+
+int wait_for(int fd, short events, int timeoutMs) {
+  pollfd p{fd, events, 0};
+  int n;
+  do n = poll(&p, 1, timeoutMs);
+  while (n < 0 && errno == EINTR);
+  return n;
 }
 
 int tcp_socket() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-  return fd < 0 ? fail() : fd;
+  return fd;
 }
 
 }  // namespace
 
-int LastError() { return t_error; }
+int LastError() { return errno; }
 std::string ErrorText(int err) { return std::strerror(err); }
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINPROGRESS; }
 
@@ -82,8 +89,7 @@ int TcpListen(std::uint32_t addr, std::uint16_t port, int backlog) {
   sockaddr_in a = make_address(addr, port);
   if (!set_option(fd, SOL_SOCKET, SO_REUSEADDR, 1) ||
       bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
-    t_error = errno;
-    ::close(fd);
+    close_keeping_error(fd);
     return -1;
   }
   return fd;
@@ -92,7 +98,7 @@ int TcpListen(std::uint32_t addr, std::uint16_t port, int backlog) {
 int BoundPort(int fd) {
   sockaddr_in a{};
   socklen_t len = sizeof a;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return fail();
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
   return ntohs(a.sin_port);
 }
 
@@ -100,7 +106,7 @@ int TcpAccept(int listener, std::string* peer) {
   sockaddr_in a{};
   socklen_t len = sizeof a;
   int fd = accept4(listener, reinterpret_cast<sockaddr*>(&a), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return fail();
+  if (fd < 0) return -1;
   if (peer) *peer = FormatIPv4(ntohl(a.sin_addr.s_addr));
   return fd;
 }
@@ -110,43 +116,34 @@ int TcpConnectStart(std::uint32_t addr, std::uint16_t port) {
   if (fd < 0) return -1;
   sockaddr_in a = make_address(addr, port);
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
-    t_error = errno;
-    ::close(fd);
+    close_keeping_error(fd);
     return -1;
   }
   return fd;
 }
 
 ConnectResult TcpConnectWait(int fd, int timeoutMs) {
-  pollfd p{fd, POLLOUT, 0};
-  int n;
-  do n = poll(&p, 1, timeoutMs);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    t_error = errno;
-    return ConnectResult::Failed;
-  }
+  int n = wait_for(fd, POLLOUT, timeoutMs);
+  if (n < 0) return ConnectResult::Failed;
   if (n == 0) return ConnectResult::TimedOut;
   int err = 0;
   socklen_t len = sizeof err;
   if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
   if (err == 0) return ConnectResult::Connected;
-  t_error = err;
+  errno = err;
   return err == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
 }
 
 bool SetBlocking(int fd, bool blocking) {
   int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return fail() == 0;
+  if (flags < 0) return false;
   flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-  return fcntl(fd, F_SETFL, flags) == 0 || fail() == 0;
+  return fcntl(fd, F_SETFL, flags) == 0;
 }
 
 bool SetLingerZero(int fd) {
   linger l{1, 0};
-  if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0) return true;
-  t_error = errno;
-  return false;
+  return setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0;
 }
 
 bool SetKeepAlive(int fd, int idleSeconds) {
@@ -160,32 +157,20 @@ long Send(int fd, const void* data, std::size_t size) {
   long n;
   do n = ::send(fd, data, size, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
-  return n < 0 ? fail() : n;
+  return n;
 }
 
 long Receive(int fd, void* buffer, std::size_t size) {
   long n;
   do n = ::recv(fd, buffer, size, 0);
   while (n < 0 && errno == EINTR);
-  return n < 0 ? fail() : n;
+  return n;
 }
-
-namespace {
-
-int wait_for(int fd, short events, int timeoutMs) {
-  pollfd p{fd, events, 0};
-  int n;
-  do n = poll(&p, 1, timeoutMs);
-  while (n < 0 && errno == EINTR);
-  return n < 0 ? fail() : n;
-}
-
-}  // namespace
 
 int WaitWritable(int fd, int timeoutMs) { return wait_for(fd, POLLOUT, timeoutMs); }
 int WaitReadable(int fd, int timeoutMs) { return wait_for(fd, POLLIN, timeoutMs); }
 
-bool ShutdownSend(int fd) { return ::shutdown(fd, SHUT_WR) == 0 || fail() == 0; }
-bool Close(int fd) { return ::close(fd) == 0 || fail() == 0; }
+bool ShutdownSend(int fd) { return ::shutdown(fd, SHUT_WR) == 0; }
+bool Close(int fd) { return ::close(fd) == 0; }
 
 }  // namespace net

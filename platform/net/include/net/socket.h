@@ -1,6 +1,7 @@
 // TCP over IPv4 for the network services: dotted addresses only (no name
 // resolution), non-blocking sockets for event loops, and the socket options
-// the hub uses. Functions return -1 (or false) with the error in LastError().
+// the hub uses. Functions return -1 (or false) with the error in LastError(),
+// which reads the thread's errno: read it before the next system call.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace net {
 
-// errno of the last failed call of this layer on this thread.
+// The error of the last failed call of this layer on this thread.
 int LastError();
 std::string ErrorText(int err);
 bool WouldBlock(int err);
