@@ -127,4 +127,85 @@ TEST(HubPlugin, TasksOfTwoEnginesMeetThroughTheHub) {
     EXPECT_TRUE(has(*c.lines, c.line)) << c.line << "\n" << (c.lines == &la ? a.log() : b.log());
 }
 
+// One engine, two tasks: the serving task reads an urgent message before a
+// normal one sent earlier, then stops its hub while the other task waits
+// for a message, which ends that wait with -1.
+const char* kHost = R"(dec
+  var r : 20, n : 5, port : 10;
+  rll "hubplug.dll";
+enddec
+program
+  port = getenv("HUB_PORT");
+  pymlog("start ", HubStartServer(port));
+  pymlog("connect ", HubServerConnect("127.0.0.1", port));
+  pymlog("name ", HubSetName("host"));
+  r = HubMsgQueueCount();
+  while (r < 2 and n < 100)
+    n++;
+    sleep(1);
+    r = HubMsgQueueCount();
+  endwhile
+  pymlog("queued ", r);
+  pymlog("first ", HubMsgGet(0), " ", HubGetMsgString());
+  pymlog("second ", HubMsgGet(0), " ", HubGetMsgString());
+  sleep(5);
+  pymlog("stop ", HubStopServer());
+endprogram
+)";
+
+const char* kGuest = R"(dec
+  var r : 20, n : 5, port : 10;
+  rll "hubplug.dll";
+enddec
+program
+  port = getenv("HUB_PORT");
+  r = HubServerConnect("127.0.0.1", port);
+  while (r <> 0 and n < 100)
+    n++;
+    sleep(1);
+    r = HubServerConnect("127.0.0.1", port);
+  endwhile
+  pymlog("trace ", HubSetLog(2));
+  pymlog("name ", HubSetName("guest"));
+  n = 0;
+  r = HubPriorityMsgSend("host", "normal", "x");
+  while (r <> 0 and n < 100)
+    n++;
+    sleep(1);
+    r = HubPriorityMsgSend("host", "normal", "x");
+  endwhile
+  pymlog("normal ", r);
+  pymlog("urgent ", HubPriorityMsgSend("host", "urgent", "1"));
+  pymlog("lost ", HubMsgGet(300));
+  pymlog("after ", HubMsgSend("host", "late"), " ", HubGetLastError());
+  HubClearLastError();
+  pymlog("cleared ", HubGetLastError());
+endprogram
+)";
+
+TEST(HubPlugin, UrgentFirstAndALostConnectionEndsAWait) {
+  RunDir d;
+  setenv("QEL_WINDIR", d.win.c_str(), 1);
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  char lib[PATH_MAX];
+  ASSERT_NE(realpath(std::getenv("QEL_HUBOBJ_LIB"), lib), nullptr);
+  ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
+  for (const char* key : {"ErrorPopup", "LogForce"}) ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", key, "No"));
+  int probe = net::TcpListen(0x7F000001, 0, 1);
+  std::string port = std::to_string(net::BoundPort(probe));
+  net::Close(probe);
+  setenv("HUB_PORT", port.c_str(), 1);
+  d.write("app.pym", "[AutoStart]\nKXProgram1=host.kx\nKXProgram2=guest.kx\n[GUI]\nStopIfNoTasks=1\n"
+                     "[RLLs]\nRLL1=hubplug.dll\n");
+  d.compile("host", kHost);
+  d.compile("guest", kGuest);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}, 60000), 0);
+  std::string log = d.log();
+  std::vector<std::string> lines = task_lines(log);
+  for (const char* line : {"start 0", "queued 2", "first 0 urgent", "second 0 normal", "stop 0", "trace 0",
+                           "normal 0", "urgent 0", "lost -1", "after -1 20004", "cleared 0"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << log;
+  EXPECT_NE(log.find("@I 0x"), std::string::npos) << "the plug-in's trace lines";
+}
+
 }  // namespace
