@@ -106,23 +106,13 @@ bool CLogFile::SetTimeStamp(bool on) {
   return was;
 }
 
-int CLogFile::SetDetailed() {
-  int was = level_;
-  level_ = LOG_Detailed;
-  CheckForce();
-  return was;
-}
+int CLogFile::SetDetailed() { return SetLevel(LOG_Detailed); }
+int CLogFile::SetEnabled() { return SetLevel(LOG_Enabled); }
+int CLogFile::SetDisabled() { return SetLevel(LOG_Disabled); }
 
-int CLogFile::SetEnabled() {
+int CLogFile::SetLevel(int level) {
   int was = level_;
-  level_ = LOG_Enabled;
-  CheckForce();
-  return was;
-}
-
-int CLogFile::SetDisabled() {
-  int was = level_;
-  level_ = LOG_Disabled;
+  level_ = level;
   CheckForce();
   return was;
 }
@@ -150,23 +140,24 @@ bool CLogFile::Print(const char* fmt, ...) {
 }
 
 bool CLogFile::PrintEnabled(const char* fmt, ...) {
-  CheckForce();
-  if (level_ < LOG_Enabled) return true;
   va_list ap;
   va_start(ap, fmt);
-  bool ok = VPrint(fmt, ap);
+  bool ok = PrintAt(LOG_Enabled, fmt, ap);
   va_end(ap);
   return ok;
 }
 
 bool CLogFile::PrintDetailed(const char* fmt, ...) {
-  CheckForce();
-  if (level_ < LOG_Detailed) return true;
   va_list ap;
   va_start(ap, fmt);
-  bool ok = VPrint(fmt, ap);
+  bool ok = PrintAt(LOG_Detailed, fmt, ap);
   va_end(ap);
   return ok;
+}
+
+bool CLogFile::PrintAt(int minimum, const char* fmt, va_list ap) {
+  CheckForce();
+  return level_ < minimum || VPrint(fmt, ap);
 }
 
 // Cuts the text into lines; a line goes out when its line feed arrives or

@@ -44,28 +44,12 @@ HubLog* LogFor(HubLog* log, int minLevel) {
   return log && log->Wants(minLevel) ? log : nullptr;
 }
 
-void TraceDetail(HubLog* log, const char* file, int line, const char* fmt, ...) {
+void TraceLine(HubLog* log, int level, const char* prefix, const char* file, int line, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::string text = format(fmt, ap);
   va_end(ap);
-  emit(log, LOG_Detailed, located("   ", text, file, line));
-}
-
-void TraceWarning(HubLog* log, int level, const char* file, int line, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string text = format(fmt, ap);
-  va_end(ap);
-  emit(log, level, located("   Warning:", text, file, line));
-}
-
-void TraceError(HubLog* log, int level, const char* file, int line, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string text = format(fmt, ap);
-  va_end(ap);
-  emit(log, level, located("@E ", text, file, line));
+  emit(log, level, located(prefix, text, file, line));
 }
 
 void TraceSocketError(HubLog* log, int level, int err, const char* file, int line, const char* fmt,

@@ -23,37 +23,25 @@ HubLog* LogFor(HubLog* log, int minLevel);
 void SetModuleLog(HubLog* log);
 HubLog* ModuleLog();
 
-// "   %s (%s: %d)\n" at detailed level.
-void TraceDetail(HubLog* log, const char* file, int line, const char* fmt, ...)
-    __attribute__((format(printf, 4, 5)));
-// "Warning:" then the text, at the given level.
-void TraceWarning(HubLog* log, int level, const char* file, int line, const char* fmt, ...)
-    __attribute__((format(printf, 5, 6)));
-// "@E %s (%s: %d)\n" at the given level.
-void TraceError(HubLog* log, int level, const char* file, int line, const char* fmt, ...)
-    __attribute__((format(printf, 5, 6)));
-// As TraceError with "Socket:" and the last socket error, when there is one.
+// The prefix, the text and "(file: line)" at the given level: the prefix is
+// "   " for detail lines, "   Warning:" for warnings and "@E " for errors.
+void TraceLine(HubLog* log, int level, const char* prefix, const char* file, int line, const char* fmt, ...)
+    __attribute__((format(printf, 6, 7)));
+// As an error line, with "Socket:" before the text and the socket error after.
 void TraceSocketError(HubLog* log, int level, int err, const char* file, int line, const char* fmt,
                       ...) __attribute__((format(printf, 6, 7)));
 
 }  // namespace hub
 
 // The arguments are evaluated only when the line is written.
-#define HUB_DETAIL(log, ...)                                                      \
-  do {                                                                            \
-    if (::hub::HubLog* hub_log_ = ::hub::LogFor((log), ::hub::LOG_Detailed))      \
-      ::hub::TraceDetail(hub_log_, __FILE__, __LINE__, __VA_ARGS__);              \
+#define HUB_TRACE(log, level, prefix, ...)                                              \
+  do {                                                                                  \
+    if (::hub::HubLog* hub_log_ = ::hub::LogFor((log), (level)))                        \
+      ::hub::TraceLine(hub_log_, (level), (prefix), __FILE__, __LINE__, __VA_ARGS__);   \
   } while (0)
-#define HUB_WARNING(log, level, ...)                                              \
-  do {                                                                            \
-    if (::hub::HubLog* hub_log_ = ::hub::LogFor((log), (level)))                  \
-      ::hub::TraceWarning(hub_log_, (level), __FILE__, __LINE__, __VA_ARGS__);    \
-  } while (0)
-#define HUB_ERROR(log, level, ...)                                                \
-  do {                                                                            \
-    if (::hub::HubLog* hub_log_ = ::hub::LogFor((log), (level)))                  \
-      ::hub::TraceError(hub_log_, (level), __FILE__, __LINE__, __VA_ARGS__);      \
-  } while (0)
+#define HUB_DETAIL(log, ...) HUB_TRACE((log), ::hub::LOG_Detailed, "   ", __VA_ARGS__)
+#define HUB_WARNING(log, level, ...) HUB_TRACE((log), (level), "   Warning:", __VA_ARGS__)
+#define HUB_ERROR(log, level, ...) HUB_TRACE((log), (level), "@E ", __VA_ARGS__)
 #define HUB_SOCKET_ERROR(log, level, err, ...)                                           \
   do {                                                                                   \
     if (::hub::HubLog* hub_log_ = ::hub::LogFor((log), (level)))                         \

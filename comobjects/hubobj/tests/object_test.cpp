@@ -67,6 +67,22 @@ class Sink final : public _IHubObjEventsSink {
   int lost = 0;
 };
 
+// A sink advised to a hub object's events while it lives.
+class Advised {
+ public:
+  Advised(IHubObj* hub, Sink& sink) {
+    com::ComPtr<IConnectionPointContainer> cpc;
+    EXPECT_EQ(hub->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid()), S_OK);
+    EXPECT_EQ(cpc->FindConnectionPoint(DIID__IHubObjEvents, point_.Put()), S_OK);
+    EXPECT_EQ(point_->Advise(&sink, &cookie_), S_OK);
+  }
+  ~Advised() { point_->Unadvise(cookie_); }
+
+ private:
+  com::ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
 class HubObjectTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -197,12 +213,7 @@ TEST_F(HubObjectTest, MessageEventsAndSemaphoreEvents) {
   com::ComPtr<IHubObj> a = Client(u"ev-a", true);
   com::ComPtr<IHubObj> b = Client(u"ev-b");
   Sink sink;
-  com::ComPtr<IConnectionPointContainer> cpc;
-  ASSERT_EQ(a->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid()), S_OK);
-  com::ComPtr<IConnectionPoint> cp;
-  ASSERT_EQ(cpc->FindConnectionPoint(DIID__IHubObjEvents, cp.Put()), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(cp->Advise(&sink, &cookie), S_OK);
+  Advised advised(a.Get(), sink);
 
   LONG result = 0;
   EXPECT_EQ(a->MsgGet(Int(0), &result), Code(CSE_Illegal));   // events are on
@@ -231,7 +242,6 @@ TEST_F(HubObjectTest, MessageEventsAndSemaphoreEvents) {
   ASSERT_EQ(b->SemClear(Text(u"ev-sem2")), S_OK);
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(sink.semaphores.size(), 1u);
-  cp->Unadvise(cookie);
 }
 
 TEST_F(HubObjectTest, BlockingSemaphoreWaitsForTheRelease) {
@@ -350,12 +360,7 @@ TEST_F(HubObjectTest, InstanceCountKeepAliveAndReset) {
 TEST_F(HubObjectTest, LosingTheServerFiresConnectionLostOnce) {
   com::ComPtr<IHubObj> a = Client(u"lost-a");
   Sink sink;
-  com::ComPtr<IConnectionPointContainer> cpc;
-  ASSERT_EQ(a->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid()), S_OK);
-  com::ComPtr<IConnectionPoint> cp;
-  ASSERT_EQ(cpc->FindConnectionPoint(DIID__IHubObjEvents, cp.Put()), S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(cp->Advise(&sink, &cookie), S_OK);
+  Advised advised(a.Get(), sink);
   VARIANT on;
   VariantInit(&on);
   on.vt = VT_BOOL;
@@ -366,7 +371,6 @@ TEST_F(HubObjectTest, LosingTheServerFiresConnectionLostOnce) {
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(sink.lost, 1);
   EXPECT_EQ(a->MsgSend(Text(u"lost-a"), Text(u"x")), Code(CSE_NoInit));
-  cp->Unadvise(cookie);
   // Variables and semaphores outlive the server.
   ASSERT_EQ(server_->StartHubServer(Int(port_)), S_OK);
 }

@@ -168,20 +168,22 @@ void w_stop_server(int, const std::u16string*, std::u16string& r) {
   simple<kStopServer>(r, [](IHubObj* h) { return h->StopHubServer(); });
 }
 
-void get_text(std::u16string& r, const char* text, HRESULT (IHubObj::*getter)(BSTR*)) {
+// Workers whose result is a text a member call gives, or the empty text.
+template <class F>
+void get_text(std::u16string& r, const char* text, F f) {
   Call c;
   BSTR value = nullptr;
   r.clear();
-  if (c && c.Member(text, [&] { return (c.hub->*getter)(&value); }) && value) r = std::u16string(com::BstrView(value));
+  if (c && c.Member(text, [&] { return f(c.hub, &value); }) && value) r = std::u16string(com::BstrView(value));
   SysFreeString(value);
 }
 
 void w_msg_sender(int, const std::u16string*, std::u16string& r) {
-  get_text(r, "get_MsgSender(&bstrValue)", &IHubObj::get_MsgSender);
+  get_text(r, "get_MsgSender(&bstrValue)", [](IHubObj* h, BSTR* v) { return h->get_MsgSender(v); });
 }
 
 void w_msg_string(int, const std::u16string*, std::u16string& r) {
-  get_text(r, "get_MsgString(&bstrValue)", &IHubObj::get_MsgString);
+  get_text(r, "get_MsgString(&bstrValue)", [](IHubObj* h, BSTR* v) { return h->get_MsgString(v); });
 }
 
 bool events(Call& c, VARIANT_BOOL on) {
@@ -254,14 +256,9 @@ void w_var_dim(int argc, const std::u16string* argv, std::u16string& r) {
 }
 
 void w_var_get(int argc, const std::u16string* argv, std::u16string& r) {
-  Call c;
-  BSTR value = nullptr;
-  r.clear();
-  if (c && c.Member("VarGet((BSTR)btVarName, vIndex, &bstrReturnValue)", [&] {
-        return c.hub->VarGet(Bstr(arg(argc, argv, 0)).b, int_variant(to_int(arg(argc, argv, 1, u"1"))), &value);
-      }) && value)
-    r = std::u16string(com::BstrView(value));
-  SysFreeString(value);
+  get_text(r, "VarGet((BSTR)btVarName, vIndex, &bstrReturnValue)", [&](IHubObj* h, BSTR* v) {
+    return h->VarGet(Bstr(arg(argc, argv, 0)).b, int_variant(to_int(arg(argc, argv, 1, u"1"))), v);
+  });
 }
 
 void w_var_set(int argc, const std::u16string* argv, std::u16string& r) {

@@ -81,17 +81,11 @@ program
 endprogram
 )";
 
-bool has(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines)
-    if (l == line) return true;
-  return false;
-}
-
-TEST(HubPlugin, TasksOfTwoEnginesMeetThroughTheHub) {
-  RunDir a, b;
-  b.win = a.win;   // one machine: one registry and one WYX.INI
-  setenv("QEL_WINDIR", a.win.c_str(), 1);
-  setenv("QEL_RUNDIR", a.rundir.c_str(), 1);
+// The machine of the engines: the hub object registered, no pop-ups, and a
+// free port for the hub in HUB_PORT.
+void prepare_machine(const RunDir& d) {
+  setenv("QEL_WINDIR", d.win.c_str(), 1);
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
   char lib[PATH_MAX];
   ASSERT_NE(realpath(std::getenv("QEL_HUBOBJ_LIB"), lib), nullptr);
   ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
@@ -101,6 +95,18 @@ TEST(HubPlugin, TasksOfTwoEnginesMeetThroughTheHub) {
   std::string port = std::to_string(net::BoundPort(probe));
   net::Close(probe);
   setenv("HUB_PORT", port.c_str(), 1);
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(HubPlugin, TasksOfTwoEnginesMeetThroughTheHub) {
+  RunDir a, b;
+  b.win = a.win;   // one machine: one registry and one WYX.INI
+  prepare_machine(a);
 
   a.write("app.pym", pym("serving"));
   b.write("app.pym", pym("sending"));
@@ -185,16 +191,7 @@ endprogram
 
 TEST(HubPlugin, UrgentFirstAndALostConnectionEndsAWait) {
   RunDir d;
-  setenv("QEL_WINDIR", d.win.c_str(), 1);
-  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
-  char lib[PATH_MAX];
-  ASSERT_NE(realpath(std::getenv("QEL_HUBOBJ_LIB"), lib), nullptr);
-  ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
-  for (const char* key : {"ErrorPopup", "LogForce"}) ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", key, "No"));
-  int probe = net::TcpListen(0x7F000001, 0, 1);
-  std::string port = std::to_string(net::BoundPort(probe));
-  net::Close(probe);
-  setenv("HUB_PORT", port.c_str(), 1);
+  prepare_machine(d);
   d.write("app.pym", "[AutoStart]\nKXProgram1=host.kx\nKXProgram2=guest.kx\n[GUI]\nStopIfNoTasks=1\n"
                      "[RLLs]\nRLL1=hubplug.dll\n");
   d.compile("host", kHost);

@@ -42,6 +42,8 @@ class CLogFile {
   virtual void Error(const std::u16string& text);
 
  private:
+  int SetLevel(int level);
+  bool PrintAt(int minimum, const char* fmt, va_list ap);
   bool Open();
   void Flush();
   bool WriteToPipe(const std::u16string& line);
