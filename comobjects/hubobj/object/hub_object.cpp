@@ -23,7 +23,7 @@ const ObjectErrorInfo kErrorInfo{&IID_IHubObj, kProgId, CseName, "HubObj Object 
 
 }  // namespace
 
-bool ObjectLog::Wants(int minLevel) { return minLevel <= log_.Level(); }
+bool ObjectLog::Wants(int minLevel) { return log_.Usable() && minLevel <= log_.Level(); }
 
 void ObjectLog::Write(int minLevel, const std::string& text) {
   if (minLevel <= 0) log_.Print("%s", text.c_str());

@@ -25,6 +25,8 @@ class CLogFile {
   int SetEnabled();
   int SetDisabled();
   int Level() const { return level_; }
+  // False once the client failed to reach the log server: it sends nothing more.
+  bool Usable() const { return opened_ || !failed_; }
 
   // Sends whatever the level; false when the pipe cannot be had.
   bool Print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
