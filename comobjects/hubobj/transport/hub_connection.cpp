@@ -4,23 +4,39 @@
 #include "net/socket.h"
 #include "socket_loop.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace hub {
 namespace {
 
 std::atomic<std::uint64_t> g_next_id{1};
+// Most connections carry small messages: their buffers start small.
+constexpr std::size_t kFirstReceiveBytes = 4096;
+constexpr std::size_t kSendChunkBytes = 8192;
 
 }  // namespace
 
 HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
     : id_(g_next_id++), fd_(fd), loop_(loop), log_(log), outbound_(log) {
   outbound_.SetBufferSize(kFifoBytes);
-  inbound_.resize(kReceiveBytes + kMaxMessageBytes);
-  sending_.resize(kFifoBytes);
+  inbound_.resize(kFirstReceiveBytes);
+  sending_.resize(kSendChunkBytes);
 }
 
 HubConnection::~HubConnection() = default;
+
+// Room for the next receive: the buffer grows (up to a full receive beside
+// the longest unfinished message) when less than a quarter of it is free.
+std::size_t HubConnection::ReceiveRoom() {
+  constexpr std::size_t kMost = kReceiveBytes + kMaxMessageBytes;
+  std::size_t free = inbound_.size() - inboundLength_;
+  if (free < inbound_.size() / 4 && inbound_.size() < kMost) {
+    inbound_.resize(std::min(kMost, inbound_.size() * 2));
+    free = inbound_.size() - inboundLength_;
+  }
+  return std::min(kReceiveBytes, free);
+}
 
 bool HubConnection::WriteOutbound(std::string_view bytes) {
   {

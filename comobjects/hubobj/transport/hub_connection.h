@@ -47,6 +47,7 @@ class HubConnection final : public OutboundFifo {
   FlushResult Flush();
   void MarkClosed();
   std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
+  std::size_t ReceiveRoom();
 
   const std::uint64_t id_;
   const int fd_;

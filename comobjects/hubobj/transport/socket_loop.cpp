@@ -155,7 +155,7 @@ void SocketLoop::Accept() {
 
 void SocketLoop::Read(const ConnectionPtr& conn) {
   HubConnection& c = *conn;
-  std::size_t room = std::min(kReceiveBytes, c.inbound_.size() - c.inboundLength_);
+  std::size_t room = c.ReceiveRoom();
   long n = net::Receive(c.fd_, c.inbound_.data() + c.inboundLength_, room);
   if (n < 0 && net::WouldBlock(net::LastError())) return;
   if (n <= 0) {
