@@ -184,16 +184,18 @@ void db_commit_bi() {
 int setting(const char* section, const char* key) { return settings_get_int(section, key) & 0xFFFF; }
 
 void register_table_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"db_open", db_open_bi},       {"db_close", db_close_bi},   {"db_get", db_get_bi},
-      {"db_append", db_append_bi},   {"db_rls", db_rls_bi},       {"db_rlsall", db_rlsall_bi},
-      {"db_fget", db_fget_bi},       {"db_fput", db_fput_bi},     {"db_nrecs", db_nrecs_bi},
-      {"db_nfields", db_nfields_bi}, {"db_fname", db_fname_bi},   {"db_fwidth", db_fwidth_bi},
-      {"db_recnum", db_recnum_bi},   {"db_flock", db_flock_bi},   {"db_ixopen", db_ixopen_bi},
-      {"db_commit", db_commit_bi},   {"db_first", db_first_bi},   {"db_key", db_key_bi},
-      {"db_next", db_next_bi},       {"db_prev", db_prev_bi},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::db_open, db_open_bi}, {Builtin::db_close, db_close_bi},
+      {Builtin::db_get, db_get_bi}, {Builtin::db_append, db_append_bi},
+      {Builtin::db_rls, db_rls_bi}, {Builtin::db_rlsall, db_rlsall_bi},
+      {Builtin::db_fget, db_fget_bi}, {Builtin::db_fput, db_fput_bi},
+      {Builtin::db_nrecs, db_nrecs_bi}, {Builtin::db_nfields, db_nfields_bi},
+      {Builtin::db_fname, db_fname_bi}, {Builtin::db_fwidth, db_fwidth_bi},
+      {Builtin::db_recnum, db_recnum_bi}, {Builtin::db_flock, db_flock_bi},
+      {Builtin::db_ixopen, db_ixopen_bi}, {Builtin::db_commit, db_commit_bi},
+      {Builtin::db_first, db_first_bi}, {Builtin::db_key, db_key_bi},
+      {Builtin::db_next, db_next_bi}, {Builtin::db_prev, db_prev_bi},
+  });
 }
 
 bool g_started = false;

@@ -335,14 +335,14 @@ void file_release_task(int taskNr) {
 }
 
 void register_file_io_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_open", fil_open},       {"fil_close", fil_close},     {"fil_closeall", fil_closeall},
-      {"fil_seek", fil_seek},       {"fil_getline", fil_getline}, {"fil_putline", fil_putline},
-      {"fil_writes", fil_writes},   {"fil_eof", fil_eof},         {"fil_read", fil_read},
-      {"fil_write", fil_write},     {"fil_setsize", fil_setsize}, {"fil_lock", fil_lock},
-      {"fil_unlock", fil_unlock},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_open, fil_open}, {Builtin::fil_close, fil_close},
+      {Builtin::fil_closeall, fil_closeall}, {Builtin::fil_seek, fil_seek},
+      {Builtin::fil_getline, fil_getline}, {Builtin::fil_putline, fil_putline},
+      {Builtin::fil_writes, fil_writes}, {Builtin::fil_eof, fil_eof}, {Builtin::fil_read, fil_read},
+      {Builtin::fil_write, fil_write}, {Builtin::fil_setsize, fil_setsize},
+      {Builtin::fil_lock, fil_lock}, {Builtin::fil_unlock, fil_unlock},
+  });
 }
 
 bool BiFilOnPymStart() {

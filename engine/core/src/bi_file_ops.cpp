@@ -92,10 +92,9 @@ void dos_diskfree() {
 }  // namespace
 
 void register_file_op_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_delete", fil_delete}, {"fil_rename", fil_rename}, {"fil_info", fil_info},
-      {"fil_copy", fil_copy},     {"dos_mkdir", dos_mkdir},   {"dos_rmdir", dos_rmdir},
-      {"dos_diskfree", dos_diskfree},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_delete, fil_delete}, {Builtin::fil_rename, fil_rename},
+      {Builtin::fil_info, fil_info}, {Builtin::fil_copy, fil_copy}, {Builtin::dos_mkdir, dos_mkdir},
+      {Builtin::dos_rmdir, dos_rmdir}, {Builtin::dos_diskfree, dos_diskfree},
+  });
 }

@@ -303,14 +303,15 @@ bool file_sync_start(long handles, long locks) {
 }
 
 void register_file_sync_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_open", fil_open},       {"fil_close", fil_close},     {"fil_closeall", fil_closeall},
-      {"fil_seek", fil_seek},       {"fil_getline", fil_getline}, {"fil_putline", fil_putline},
-      {"fil_writes", fil_writes},   {"fil_eof", fil_eof},         {"fil_read", fil_read},
-      {"fil_write", fil_write},     {"fil_setsize", fil_setsize}, {"fil_lock", fil_lock},
-      {"fil_unlock", fil_unlock},   {"fil_delete", fil_delete},   {"fil_rename", fil_rename},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_open, fil_open}, {Builtin::fil_close, fil_close},
+      {Builtin::fil_closeall, fil_closeall}, {Builtin::fil_seek, fil_seek},
+      {Builtin::fil_getline, fil_getline}, {Builtin::fil_putline, fil_putline},
+      {Builtin::fil_writes, fil_writes}, {Builtin::fil_eof, fil_eof}, {Builtin::fil_read, fil_read},
+      {Builtin::fil_write, fil_write}, {Builtin::fil_setsize, fil_setsize},
+      {Builtin::fil_lock, fil_lock}, {Builtin::fil_unlock, fil_unlock},
+      {Builtin::fil_delete, fil_delete}, {Builtin::fil_rename, fil_rename},
+  });
 }
 
 void file_sync_release_task(int taskNr) {

@@ -361,12 +361,12 @@ bool BiSerOnPymStart() {
   if (ports > 4) return startup_error("[Ser] Ports = %d in QEL settings file, max is %d.", ports, 4);
   g_ports.assign(static_cast<std::size_t>(ports > 0 ? ports : 0), Port());
   g_buffBytes = settings_get_int("Ser", "BuffKb") * 1024;
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"ser_parms", ser_parms}, {"ser_put", ser_put},       {"ser_get", ser_get},
-      {"ser_write", ser_write}, {"ser_wrbuf", ser_wrbuf},   {"ser_rdbuf", ser_rdbuf},
-      {"ser_iflush", ser_iflush}, {"ser_oflush", ser_oflush},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::ser_parms, ser_parms}, {Builtin::ser_put, ser_put}, {Builtin::ser_get, ser_get},
+      {Builtin::ser_write, ser_write}, {Builtin::ser_wrbuf, ser_wrbuf},
+      {Builtin::ser_rdbuf, ser_rdbuf}, {Builtin::ser_iflush, ser_iflush},
+      {Builtin::ser_oflush, ser_oflush},
+  });
   runtime_add_release_hook(ser_release_task);
   return true;
 }
