@@ -181,7 +181,7 @@ void db_commit_bi() {
   bi_ret_empty();
 }
 
-int setting(const char* section, const char* key) { return settings_get_int(section, key) & 0xFFFF; }
+int setting(int row) { return setting_int(row) & 0xFFFF; }
 
 void register_table_builtins() {
   bi_register({
@@ -204,18 +204,18 @@ bool g_started = false;
 
 bool BiDbOnPymStart() {
   DbfSettings d;
-  d.maxBases = setting("DBF", "MaxBases");
-  d.maxBaseHandles = setting("DBF", "MaxBaseHandles");
-  d.maxFields = setting("DBF", "MaxFields");
-  d.maxRecHandles = setting("DBF", "MaxRecHandles");
-  d.maxRecBytes = setting("DBF", "MaxRecBytes");
-  d.maxRecs = setting("DBF", "MaxRecs");
-  d.allowUnsafe = settings_get_bool("DBF", "AllowUnsafe");
+  d.maxBases = setting(setting_row::DBF_MaxBases);
+  d.maxBaseHandles = setting(setting_row::DBF_MaxBaseHandles);
+  d.maxFields = setting(setting_row::DBF_MaxFields);
+  d.maxRecHandles = setting(setting_row::DBF_MaxRecHandles);
+  d.maxRecBytes = setting(setting_row::DBF_MaxRecBytes);
+  d.maxRecs = setting(setting_row::DBF_MaxRecs);
+  d.allowUnsafe = setting_bool(setting_row::DBF_AllowUnsafe);
   NtxSettings x;
-  x.maxOpen = setting("NTX", "MaxOpen");
-  x.buffers = setting("NTX", "Buffers");
-  x.clipper = setting("NTX", "Clipper") & 3;
-  x.maxKey = setting("NTX", "MaxKey");
+  x.maxOpen = setting(setting_row::NTX_MaxOpen);
+  x.buffers = setting(setting_row::NTX_Buffers);
+  x.clipper = setting(setting_row::NTX_Clipper) & 3;
+  x.maxKey = setting(setting_row::NTX_MaxKey);
   if (x.maxOpen > 0 && (x.buffers < 3 || x.buffers > 32))
     return startup_error("589 Bad ix_cache value (3..32 OK)");
   if (x.maxOpen > 0 && (x.maxKey < 1 || x.maxKey > 127))
@@ -223,7 +223,7 @@ bool BiDbOnPymStart() {
   try {
     dbf_setup(d);
     ntx_setup(x);
-    search_setup(setting("Task", "MaxCount"));
+    search_setup(setting(setting_row::Task_MaxCount));
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }

@@ -346,7 +346,7 @@ void register_file_io_builtins() {
 }
 
 bool BiFilOnPymStart() {
-  long handles = settings_get_int("File", "MaxHandles"), locks = settings_get_int("File", "MaxLocks");
+  long handles = setting_int(setting_row::File_MaxHandles), locks = setting_int(setting_row::File_MaxLocks);
   bool sync = setting_bool(setting_row::Task_SynchronousFileIO);
   if (sync ? !file_sync_start(handles, locks) : !overlapped_tables(handles, locks)) return false;
   if (!file_async_start(!sync)) return startup_error("Cannot create the file transfer window");

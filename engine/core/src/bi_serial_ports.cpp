@@ -357,10 +357,10 @@ void ser_release_task(int taskNr) {
 }  // namespace
 
 bool BiSerOnPymStart() {
-  int ports = settings_get_int("Ser", "Ports");
+  int ports = setting_int(setting_row::Ser_Ports);
   if (ports > 4) return startup_error("[Ser] Ports = %d in QEL settings file, max is %d.", ports, 4);
   g_ports.assign(static_cast<std::size_t>(ports > 0 ? ports : 0), Port());
-  g_buffBytes = settings_get_int("Ser", "BuffKb") * 1024;
+  g_buffBytes = setting_int(setting_row::Ser_BuffKb) * 1024;
   bi_register({
       {Builtin::ser_parms, ser_parms}, {Builtin::ser_put, ser_put}, {Builtin::ser_get, ser_get},
       {Builtin::ser_write, ser_write}, {Builtin::ser_wrbuf, ser_wrbuf},
