@@ -6,11 +6,13 @@
 //                             (kx::Builtin::length == 3); a name that is no
 //                             row does not compile.
 //   kx::kBuiltinCount         763, the slots of the engine's table.
+//   kx::kBuiltinNameCount     787, the names a call may use.
 //   kx::kBuiltinSlots[n]      name ("" for a number without a builtin) and
 //                             family of builtin n.
 //   kx::kBuiltinNames         every name a call may use, alternative names
 //                             included, with its argument range and number.
-// The build refuses a table whose numbers do not run 0, 1, ... 762.
+// The build refuses a table whose numbers do not run 0, 1, ... 762 or whose
+// name count is not kBuiltinNameCount.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,7 @@ enum class Builtin : std::uint16_t {
 };
 
 inline constexpr int kBuiltinCount = 763;
+inline constexpr int kBuiltinNameCount = 787;
 
 struct BuiltinSlot {
   const char* name;
@@ -88,8 +91,12 @@ constexpr bool BuiltinNumbersRunOn() {
 
 }  // namespace detail
 
-// A number is never dropped or reused: a builtin that goes leaves a gap row.
+// Compiled programs name builtins by number and by name: a number is never
+// dropped or reused (a builtin that goes leaves a gap row), and no name goes
+// unnoticed.
 static_assert(detail::BuiltinNumbersRunOn(),
               "builtin rows must number 0 to kBuiltinCount - 1 in order, one row each");
+static_assert(std::size(kBuiltinNames) == kBuiltinNameCount,
+              "a builtin name was added or dropped: change kBuiltinNameCount with it");
 
 }  // namespace kx
