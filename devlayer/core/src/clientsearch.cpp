@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "bindingbox.h"
+#include "inikeys/ini_keys.h"
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/error.h"
-#include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -81,7 +81,7 @@ void Pin(const std::string& name, HMODULE loaded, const PinTexts& texts) {
 std::vector<std::string> ClientsSectionLines() {
   constexpr DWORD kSectionSize = 65536;
   std::vector<char> buf(kSectionSize, '\0');
-  DWORD len = GetPrivateProfileSection("VelimClients", buf.data(), kSectionSize, "Velim.INI");
+  DWORD len = ini_read_section(ini_key::VelimClients, buf.data(), kSectionSize);
   std::vector<std::string> lines;
   for (DWORD i = 0; i < len && buf[i];) {
     std::string line(&buf[i]);

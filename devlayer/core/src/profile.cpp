@@ -2,7 +2,7 @@
 #include "velim/profile.h"
 #include <algorithm>
 #include <string>
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "platform/path.h"
 #include "profilestore.h"
 #include "velim/critsec.h"
@@ -19,9 +19,8 @@ std::string* s_profileDir = nullptr;   // read once per process from Velim.INI
 bool ReadProfileDir(std::string* dir) {
   CCritSecLock lock(s_dirLock);
   if (!s_profileDir) {
-    char buf[MAX_PATH] = {};
-    GetPrivateProfileString("Profile", "Path", "", buf, MAX_PATH, "Velim.INI");
-    if (buf[0] == '\0') {
+    std::string path = ini_read(ini_key::Profile_Path);
+    if (path.empty()) {
       ERRSTORE();
       Err_(0,
            "The Profile path entry was not found in the 'Velim.INI' file. Either the 'Velim.INI' "
@@ -29,7 +28,6 @@ bool ReadProfileDir(std::string* dir) {
            "'Velim.INI' file.");
       return false;
     }
-    std::string path = buf;
     if (plat::NormalizeSeparators(path).front() != '/') path = plat::WindowsDir() + "\\" + path;
     s_profileDir = new std::string(std::move(path));
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "velim/enum_names.h"
 
 namespace {
@@ -35,7 +35,7 @@ bool AddExclusion(ScanMgrData& d, const std::string& line) {
 
 bool LoadExclusions(ScanMgrData& d) {
   char buf[kSectionBufferSize];
-  DWORD len = GetPrivateProfileSection("ProfileExcludeTechnologies", buf, sizeof buf, "Velim.INI");
+  DWORD len = ini_read_section(ini_key::ProfileExcludeTechnologies, buf, sizeof buf);
   // A section cut to fit comes back as size - 2 bytes.
   if (len >= kSectionBufferSize - 2)
     return SCANSTORE(), Err_(2, "Technology exclusion list in the [ProfileExcludeTechnologies] "

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "platform/path.h"
 #include "scanmgr_internal.h"
 #include "velim/profile.h"
@@ -14,9 +14,7 @@ namespace {
 // below the Windows directory when relative), found without loading the
 // store, which would report files that are not there yet.
 std::string ProfileDir() {
-  char buf[MAX_PATH] = {};
-  GetPrivateProfileString("Profile", "Path", "", buf, MAX_PATH, "Velim.INI");
-  std::string path = buf;
+  std::string path = ini_read(ini_key::Profile_Path);
   if (path.empty() || plat::NormalizeSeparators(path).front() == '/') return path;
   return plat::WindowsDir() + "/" + path;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "velim/critsec.h"
 #include "velim/errors.h"
 #include "velim/filestream.h"
@@ -59,7 +59,7 @@ bool Loaded(int index, const LANGUAGE** lang) {
 
 bool DisableLeadingZeros() {
   if (s_disableLeadingZeros < 0)
-    s_disableLeadingZeros = GetPrivateProfileInt("Prompts", "DisableLeadingZeros", 0, "Velim.INI") != 0;
+    s_disableLeadingZeros = ini_read(ini_key::Prompts_DisableLeadingZeros);
   return s_disableLeadingZeros != 0;
 }
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "simdevclasses.h"
 #include "velim/errors.h"
 #include "velim/handlefactory.h"
@@ -156,7 +156,7 @@ bool CSimFax::DoReceive() {
 // Velim.INI [SimFax] ListenLaterMs: a listen completes that much later, as a
 // board's routing may (0: at once).
 bool CSimFax::DoListen(TECHTYPE, int) {
-  const UINT later = GetPrivateProfileInt("SimFax", "ListenLaterMs", 0, "Velim.INI");
+  const UINT later = static_cast<UINT>(ini_read(ini_key::SimFax_ListenLaterMs));
   if (later == 0) return OperationCompleteListen(true);
   return SetAsyncCompletion() && SetTechTimer(kListenTimer, later);
 }

@@ -1,7 +1,7 @@
 // Scanners of the simulated telephone's two devices.
 #include "velim/simscanners.h"
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "velim/profile.h"
 
 bool CSimTrunkScanner::DoScan(int first, int* devCount) {
@@ -21,9 +21,8 @@ bool CSimMediaScanner::DoScan(int first, int* devCount) {
   CTechProfile& p = *m_pProfile;
   const TECHTYPE t = TECHTYPE_SimMedia;
   *devCount = 0;
-  const int in = static_cast<int>(GetPrivateProfileInt("SimMediaScanner", "WaveIn", 0, "Velim.INI"));
-  const int out =
-      static_cast<int>(GetPrivateProfileInt("SimMediaScanner", "WaveOut", 0, "Velim.INI"));
+  const int in = ini_read(ini_key::SimMediaScanner_WaveIn);
+  const int out = ini_read(ini_key::SimMediaScanner_WaveOut);
   if (!p.SetDevStr(t, first, REGID_DevName, "PhoneSimMedia") ||
       !SetFixedListen(p, t, first, TECHTYPE_SimTrunk, 0) ||
       !p.SetDevInt(t, first, REGID_WaveInId, in) || !p.SetDevInt(t, first, REGID_WaveOutId, out))

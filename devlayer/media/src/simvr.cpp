@@ -5,7 +5,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "simdevclasses.h"
 #include "velim/errors.h"
 #include "velim/handlefactory.h"
@@ -27,8 +27,7 @@ size_t g_linesTaken = 0;
 std::string g_resultFile;
 
 std::string NextLine() {
-  char path[1024] = {};
-  GetPrivateProfileString("SimVR", "ResultFile", "", path, sizeof path, "Velim.INI");
+  const std::string path = ini_read(ini_key::SimVR_ResultFile);
   std::lock_guard lock(g_resultLock);
   if (g_resultFile != path) {
     g_resultFile = path;

@@ -3,12 +3,10 @@
 
 #include <cctype>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 
 std::string WaveBackendName() {
-  char value[64] = {};
-  GetPrivateProfileString("WaveDevice", "Backend", "alsa", value, sizeof value, "Velim.INI");
-  std::string name = value;
+  std::string name = ini_read(ini_key::WaveDevice_Backend);
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "velim/cvtmgr.h"
 #include "velim/dataformat.h"
 #include "velim/streammgr.h"
@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kSection = "WaveDevice";
-constexpr const char* kIni = "Velim.INI";
 constexpr uint32_t kHeaderBytes = 44;
 
 void Put16(unsigned char* p, uint32_t v) {
@@ -24,12 +22,6 @@ void Put16(unsigned char* p, uint32_t v) {
 void Put32(unsigned char* p, uint32_t v) {
   Put16(p, v & 0xFFFF);
   Put16(p + 2, v >> 16);
-}
-
-std::string Setting(const char* key) {
-  char value[1024] = {};
-  GetPrivateProfileString(kSection, key, "", value, sizeof value, kIni);
-  return value;
 }
 
 void Header(unsigned char* h, const WAVEFORMATEX& f, uint32_t dataBytes) {
@@ -65,7 +57,7 @@ class CWaveFileBackend : public CWaveBackend {
                 std::string* detail) override {
     if (!Playable(format)) return *detail = "the wave file back end takes 8 or 16-bit PCM only", WAVERR_BADFORMAT;
     m_uBytesPerSecond = format.nSamplesPerSec * format.nChannels * format.wBitsPerSample / 8u;
-    m_bRealTime = GetPrivateProfileInt(kSection, "RealTime", 0, kIni) != 0;
+    m_bRealTime = ini_read(ini_key::WaveDevice_RealTime);
     return input ? OpenInput(format, query, detail) : OpenOutput(format, query, detail);
   }
 
@@ -111,12 +103,12 @@ class CWaveFileBackend : public CWaveBackend {
 
  private:
   MMRESULT OpenOutput(const WAVEFORMATEX& format, bool query, std::string* detail) {
-    m_sPath = Setting("OutputFile");
+    m_sPath = ini_read(ini_key::WaveDevice_OutputFile);
     if (m_sPath.empty()) return *detail = "[WaveDevice] OutputFile= is missing", MMSYSERR_BADDEVICEID;
     if (query) return MMSYSERR_NOERROR;
     unsigned char h[kHeaderBytes];
     Header(h, format, 0);
-    if (GetPrivateProfileInt(kSection, "OutputAppend", 0, kIni) && Continue(h)) return MMSYSERR_NOERROR;
+    if (ini_read(ini_key::WaveDevice_OutputAppend) && Continue(h)) return MMSYSERR_NOERROR;
     m_pOut = std::fopen(m_sPath.c_str(), "wb");
     m_uWritten = 0;
     if (m_pOut && std::fwrite(h, 1, sizeof h, m_pOut) == sizeof h) return MMSYSERR_NOERROR;
@@ -145,7 +137,7 @@ class CWaveFileBackend : public CWaveBackend {
 
   // The input file's audio, through a converter when its format differs.
   MMRESULT OpenInput(const WAVEFORMATEX& format, bool query, std::string* detail) {
-    m_sPath = Setting("InputFile");
+    m_sPath = ini_read(ini_key::WaveDevice_InputFile);
     if (m_sPath.empty()) return *detail = "[WaveDevice] InputFile= is missing", MMSYSERR_BADDEVICEID;
     CStream* file = nullptr;
     CDataFormat have, want;

@@ -8,15 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ini.h"
+#include "inikeys/ini_keys.h"
 #include "velim/errors.h"
 #include "velim/profile.h"
 #include "velim/wave.h"
 
 namespace {
 #define SCANSTORE() ErrStore("WaveMediaScanner", __LINE__)
-constexpr const char* kSection = "WaveScanner";
-constexpr const char* kIni = "Velim.INI";
+constexpr const ini_key::Section& kEntries = ini_key::WaveScanner;
 constexpr UINT kInsaneCount = 64000;
 
 // One side of an entry: a decimal id or "None", blanks before it allowed.
@@ -50,15 +49,15 @@ bool CWaveScanner::DoScan(int first, int* devCount) {
 
 bool CWaveScanner::ReadIniEntries(int first, int* devCount, bool* found) {
   char keys[64] = {};
-  *found = GetPrivateProfileSection(kSection, keys, sizeof keys, kIni) > 0;
+  *found = ini_read_section(kEntries, keys, sizeof keys) > 0;
   if (!*found) return true;
   for (int i = 0;; ++i) {
-    char key[32], value[256] = {};
+    char key[32];
     std::snprintf(key, sizeof key, "WaveDeviceID%d", i);
-    GetPrivateProfileString(kSection, key, "", value, sizeof value, kIni);
-    if (!value[0]) return true;
+    const std::string value = ini_read(kEntries, key);
+    if (value.empty()) return true;
     int in = kWaveNoDevice, out = kWaveNoDevice;
-    if (!ParseINIEntry(key, value, &in, &out)) return false;
+    if (!ParseINIEntry(key, value.c_str(), &in, &out)) return false;
     if (in == kWaveNoDevice && out == kWaveNoDevice) continue;
     if (!ScanWaveDev(first + *devCount, in, out)) return *devCount = 0, false;
     ++*devCount;
@@ -68,12 +67,13 @@ bool CWaveScanner::ReadIniEntries(int first, int* devCount, bool* found) {
 bool CWaveScanner::ParseINIEntry(const char* key, const char* value, int* in, int* out) {
   const char* comma = std::strchr(value, ',');
   if (!comma)
-    return SCANSTORE(), Err_(4, "Comma is missing from \"%s\" entry in [%s] section of the %s file.", key, kSection,
-                             kIni);
+    return SCANSTORE(), Err_(4, "Comma is missing from \"%s\" entry in [%s] section of the %s file.", key,
+                             kEntries.section, kEntries.file);
   const std::string inText(value, comma), outText(comma + 1);
   for (const auto& [text, id] : {std::pair{&inText, in}, std::pair{&outText, out}})
     if (!ParseSide(*text, id))
-      return SCANSTORE(), Err_(3, "\"%s\" is not a valid [%s] entry in the Velim.INI file.", text->c_str(), kSection);
+      return SCANSTORE(), Err_(3, "\"%s\" is not a valid [%s] entry in the Velim.INI file.", text->c_str(),
+                               kEntries.section);
   return true;
 }
 

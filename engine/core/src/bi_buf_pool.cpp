@@ -118,11 +118,12 @@ void buf_release_task(int taskNr) {
 }
 
 void register_buffer_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {83, bi_buf_use},  {84, bi_buf_rls},  {85, bi_buf_rlsall}, {591, bi_buf_count},
-      {86, bi_buf_copy}, {87, bi_buf_move}, {88, bi_buf_set},    {89, bi_buf_get},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::buf_use, bi_buf_use}, {Builtin::buf_rls, bi_buf_rls},
+      {Builtin::buf_rlsall, bi_buf_rlsall}, {Builtin::buf_count, bi_buf_count},
+      {Builtin::buf_copy, bi_buf_copy}, {Builtin::buf_move, bi_buf_move},
+      {Builtin::buf_set, bi_buf_set}, {Builtin::buf_get, bi_buf_get},
+  });
 }
 
 bool BiBufOnPymStart() {

@@ -227,9 +227,10 @@ void bi_dos_settime() {
 }  // namespace
 
 void register_date_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {8, bi_date},       {7, bi_time},       {15, bi_ticks},    {160, bi_datecvt},
-      {280, bi_dateadd},  {276, bi_timeadd},  {148, bi_timesub}, {130, bi_dos_settime},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::date, bi_date}, {Builtin::time, bi_time}, {Builtin::ticks, bi_ticks},
+      {Builtin::datecvt, bi_datecvt}, {Builtin::dateadd, bi_dateadd},
+      {Builtin::timeadd, bi_timeadd}, {Builtin::timesub, bi_timesub},
+      {Builtin::dos_settime, bi_dos_settime},
+  });
 }

@@ -1,6 +1,7 @@
 // The table builtins (db_*) and the module's start and stop steps.
 #include <cstring>
 
+#include "bi_args.h"
 #include "bi_dbf_common.h"
 #include "dbf_table.h"
 #include "engine/builtins.h"
@@ -14,15 +15,13 @@
 
 namespace {
 
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
-
 void db_open_bi() {
   std::string name = arg_path(0);
-  if (arg_int(1) != 0) {
-    bi_error(arg_int(1) == 1 ? "040 Btrieve not supported" : "225 Invalid mode");
+  if (bi_int(1, 0) != 0) {
+    bi_error(bi_int(1, 0) == 1 ? "040 Btrieve not supported" : "225 Invalid mode");
     return bi_ret_int(kDbBadArg);
   }
-  int mode2 = arg_int(2);
+  int mode2 = bi_int(2, 0);
   if (mode2 != 0 && mode2 != 1) {
     bi_error("225 Invalid open mode");
     return bi_ret_int(kDbBadArg);
@@ -35,8 +34,8 @@ void db_open_bi() {
 }
 
 void db_close_bi() {
-  if (!checked_base(arg_int(0), false)) return bi_ret_int(kDbBadBd);
-  int r = dbf_close(arg_int(0), g_cur_task_nr);
+  if (!checked_base(bi_int(0, 0), false)) return bi_ret_int(kDbBadBd);
+  int r = dbf_close(bi_int(0, 0), g_cur_task_nr);
   if (r == 1) return bi_ret_empty();
   bi_ret_int(r);
 }
@@ -46,17 +45,17 @@ void db_get_bi() {
     bi_error("266 Must have 2 or 3 args");
     return bi_ret_int(kDbBadArg);
   }
-  if (!checked_base(arg_int(0), true)) return bi_ret_int(kDbBadBd);
-  bi_ret_int(dbf_get(arg_int(0), arg_int(1), arg_int(2), g_cur_task_nr));
+  if (!checked_base(bi_int(0, 0), true)) return bi_ret_int(kDbBadBd);
+  bi_ret_int(dbf_get(bi_int(0, 0), bi_int(1, 0), bi_int(2, 0), g_cur_task_nr));
 }
 
 void db_append_bi() {
-  if (!checked_base(arg_int(0), true)) return bi_ret_int(kDbBadBd);
-  bi_ret_int(dbf_append(arg_int(0), g_cur_task_nr));
+  if (!checked_base(bi_int(0, 0), true)) return bi_ret_int(kDbBadBd);
+  bi_ret_int(dbf_append(bi_int(0, 0), g_cur_task_nr));
 }
 
 void db_rls_bi() {
-  int rd = arg_int(0);
+  int rd = bi_int(0, 0);
   if (!dbf_record_of(rd)) {
     bi_error("236 Invalid record descriptor");
     return bi_ret_int(kDbBadRd);
@@ -74,7 +73,7 @@ void db_rlsall_bi() {
 }
 
 void db_fget_bi() {
-  int rd = arg_int(0);
+  int rd = bi_int(0, 0);
   DbfRecord* r = checked_record(rd);
   if (!r) return bi_ret_empty();
   DbfBase& b = *base_of_record(*r);
@@ -87,7 +86,7 @@ void db_fget_bi() {
 }
 
 void db_fput_bi() {
-  int rd = arg_int(0);
+  int rd = bi_int(0, 0);
   DbfRecord* r = checked_record(rd);
   if (!r) return bi_ret_int(kDbBadRd);
   int field = dbf_field_index(*base_of_record(*r), bi_arg_ansi(1));
@@ -101,7 +100,7 @@ void db_fput_bi() {
 }
 
 void db_nrecs_bi() {
-  DbfBase* b = dbf_base_of(arg_int(0));
+  DbfBase* b = dbf_base_of(bi_int(0, 0));
   if (!b) {
     bi_error("173 Invalid base descriptor");
     return bi_ret_int(kDbBadBd);
@@ -111,7 +110,7 @@ void db_nrecs_bi() {
 }
 
 void db_nfields_bi() {
-  DbfBase* b = dbf_base_of(arg_int(0));
+  DbfBase* b = dbf_base_of(bi_int(0, 0));
   if (!b) {
     bi_error("173 Invalid base descriptor");
     return bi_ret_int(kDbBadBd);
@@ -121,12 +120,12 @@ void db_nfields_bi() {
 
 // The field of db_fname and db_fwidth, or null after reporting.
 const DbfField* named_field(bool byNumber) {
-  DbfBase* b = dbf_base_of(arg_int(0));
+  DbfBase* b = dbf_base_of(bi_int(0, 0));
   if (!b) {
     bi_error("173 Invalid base descriptor");
     return nullptr;
   }
-  int f = byNumber ? arg_int(1) : dbf_field_index(*b, bi_arg_ansi(1));
+  int f = byNumber ? bi_int(1, 0) : dbf_field_index(*b, bi_arg_ansi(1));
   if (f < 0 || f >= b->fieldCount) {
     bi_error("210 Invalid field name/number");
     return nullptr;
@@ -147,7 +146,7 @@ void db_fwidth_bi() {
 }
 
 void db_recnum_bi() {
-  DbfRecord* r = dbf_record_of(arg_int(0));
+  DbfRecord* r = dbf_record_of(bi_int(0, 0));
   if (!r) {
     bi_error("236 Invalid record descriptor");
     return bi_ret_empty();
@@ -156,14 +155,14 @@ void db_recnum_bi() {
 }
 
 void db_flock_bi() {
-  if (!checked_base(arg_int(0), false)) return bi_ret_int(kDbBadBd);
-  int r = dbf_flock(arg_int(0), arg_int(1) != 0);
+  if (!checked_base(bi_int(0, 0), false)) return bi_ret_int(kDbBadBd);
+  int r = dbf_flock(bi_int(0, 0), bi_int(1, 0) != 0);
   if (r == 1) return bi_ret_empty();
   bi_ret_int(r);
 }
 
 void db_ixopen_bi() {
-  DbfBase* b = dbf_base_of(arg_int(0));
+  DbfBase* b = dbf_base_of(bi_int(0, 0));
   if (!b) {
     bi_error("173 Invalid base descriptor");
     return bi_ret_int(kDbBadBd);
@@ -173,7 +172,7 @@ void db_ixopen_bi() {
     bi_error("210 Invalid field name/number");
     return bi_ret_int(kDbBadField);
   }
-  bi_ret_int(dbf_ixopen(arg_int(0), field, arg_path(2)));
+  bi_ret_int(dbf_ixopen(bi_int(0, 0), field, arg_path(2)));
 }
 
 void db_commit_bi() {
@@ -181,19 +180,21 @@ void db_commit_bi() {
   bi_ret_empty();
 }
 
-int setting(const char* section, const char* key) { return settings_get_int(section, key) & 0xFFFF; }
+int setting(int row) { return setting_int(row) & 0xFFFF; }
 
 void register_table_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"db_open", db_open_bi},       {"db_close", db_close_bi},   {"db_get", db_get_bi},
-      {"db_append", db_append_bi},   {"db_rls", db_rls_bi},       {"db_rlsall", db_rlsall_bi},
-      {"db_fget", db_fget_bi},       {"db_fput", db_fput_bi},     {"db_nrecs", db_nrecs_bi},
-      {"db_nfields", db_nfields_bi}, {"db_fname", db_fname_bi},   {"db_fwidth", db_fwidth_bi},
-      {"db_recnum", db_recnum_bi},   {"db_flock", db_flock_bi},   {"db_ixopen", db_ixopen_bi},
-      {"db_commit", db_commit_bi},   {"db_first", db_first_bi},   {"db_key", db_key_bi},
-      {"db_next", db_next_bi},       {"db_prev", db_prev_bi},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::db_open, db_open_bi}, {Builtin::db_close, db_close_bi},
+      {Builtin::db_get, db_get_bi}, {Builtin::db_append, db_append_bi},
+      {Builtin::db_rls, db_rls_bi}, {Builtin::db_rlsall, db_rlsall_bi},
+      {Builtin::db_fget, db_fget_bi}, {Builtin::db_fput, db_fput_bi},
+      {Builtin::db_nrecs, db_nrecs_bi}, {Builtin::db_nfields, db_nfields_bi},
+      {Builtin::db_fname, db_fname_bi}, {Builtin::db_fwidth, db_fwidth_bi},
+      {Builtin::db_recnum, db_recnum_bi}, {Builtin::db_flock, db_flock_bi},
+      {Builtin::db_ixopen, db_ixopen_bi}, {Builtin::db_commit, db_commit_bi},
+      {Builtin::db_first, db_first_bi}, {Builtin::db_key, db_key_bi},
+      {Builtin::db_next, db_next_bi}, {Builtin::db_prev, db_prev_bi},
+  });
 }
 
 bool g_started = false;
@@ -202,18 +203,18 @@ bool g_started = false;
 
 bool BiDbOnPymStart() {
   DbfSettings d;
-  d.maxBases = setting("DBF", "MaxBases");
-  d.maxBaseHandles = setting("DBF", "MaxBaseHandles");
-  d.maxFields = setting("DBF", "MaxFields");
-  d.maxRecHandles = setting("DBF", "MaxRecHandles");
-  d.maxRecBytes = setting("DBF", "MaxRecBytes");
-  d.maxRecs = setting("DBF", "MaxRecs");
-  d.allowUnsafe = settings_get_bool("DBF", "AllowUnsafe");
+  d.maxBases = setting(setting_row::DBF_MaxBases);
+  d.maxBaseHandles = setting(setting_row::DBF_MaxBaseHandles);
+  d.maxFields = setting(setting_row::DBF_MaxFields);
+  d.maxRecHandles = setting(setting_row::DBF_MaxRecHandles);
+  d.maxRecBytes = setting(setting_row::DBF_MaxRecBytes);
+  d.maxRecs = setting(setting_row::DBF_MaxRecs);
+  d.allowUnsafe = setting_bool(setting_row::DBF_AllowUnsafe);
   NtxSettings x;
-  x.maxOpen = setting("NTX", "MaxOpen");
-  x.buffers = setting("NTX", "Buffers");
-  x.clipper = setting("NTX", "Clipper") & 3;
-  x.maxKey = setting("NTX", "MaxKey");
+  x.maxOpen = setting(setting_row::NTX_MaxOpen);
+  x.buffers = setting(setting_row::NTX_Buffers);
+  x.clipper = setting(setting_row::NTX_Clipper) & 3;
+  x.maxKey = setting(setting_row::NTX_MaxKey);
   if (x.maxOpen > 0 && (x.buffers < 3 || x.buffers > 32))
     return startup_error("589 Bad ix_cache value (3..32 OK)");
   if (x.maxOpen > 0 && (x.maxKey < 1 || x.maxKey > 127))
@@ -221,7 +222,7 @@ bool BiDbOnPymStart() {
   try {
     dbf_setup(d);
     ntx_setup(x);
-    search_setup(setting("Task", "MaxCount"));
+    search_setup(setting(setting_row::Task_MaxCount));
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bi_args.h"
 #include "bi_dbf_common.h"
 #include "dbf_store.h"
 #include "engine/builtins.h"
@@ -14,8 +15,6 @@
 namespace {
 
 std::vector<NtxCursor> g_cursors;
-
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
 
 NtxCursor* task_cursor() {
   if (g_cur_task_nr < 0 || g_cur_task_nr >= static_cast<int>(g_cursors.size())) return nullptr;
@@ -68,8 +67,8 @@ void search_setup(int tasks) { g_cursors.assign(static_cast<std::size_t>(tasks >
 void search_teardown() { g_cursors.clear(); }
 
 void db_first_bi() {
-  if (!checked_base(arg_int(0), false)) return bi_ret_int(kDbBadBd);
-  DbfBase& b = *dbf_base_of(arg_int(0));
+  if (!checked_base(bi_int(0, 0), false)) return bi_ret_int(kDbBadBd);
+  DbfBase& b = *dbf_base_of(bi_int(0, 0));
   int field = dbf_field_index(b, bi_arg_ansi(1));
   NtxCursor* c = task_cursor();
   if (field < 0 || b.fields[static_cast<std::size_t>(field)].index < 0 || !c) {
@@ -81,7 +80,7 @@ void db_first_bi() {
   std::string key = bi_arg_ansi_short(2);
   key.resize(static_cast<std::size_t>(f.width), ' ');
   std::memcpy(c->searchKey, key.data(), key.size());
-  c->searchRec = g_call.argc > 3 ? arg_int(3) : -1;
+  c->searchRec = g_call.argc > 3 ? bi_int(3, 0) : -1;
   if (ix_lock(c->slot) != 0) return bi_ret_int(kDbConflict);
   int r = ix_search(*c, false);
   ix_unlock(c->slot);
@@ -111,7 +110,7 @@ void db_next_bi() {
   if (r >= 0) r = ix_next(*c);
   if (r < 0) return bi_ret_int(r);
   if (r == 0) return bi_ret_int(0);
-  if (arg_int(0) != 0 && std::memcmp(prev, c->curKey, key_size(*c)) != 0) return bi_ret_int(0);
+  if (bi_int(0, 0) != 0 && std::memcmp(prev, c->curKey, key_size(*c)) != 0) return bi_ret_int(0);
   bi_ret_int(c->curRec);
 }
 
@@ -132,7 +131,7 @@ void db_prev_bi() {
   if (r >= 0) r = ix_prev(*c);
   if (r < 0) return bi_ret_int(r);
   if (r == 0) return bi_ret_int(0);
-  if (arg_int(0) != 0 && std::memcmp(c->searchKey, c->curKey, key_size(*c)) != 0) return bi_ret_int(0);
+  if (bi_int(0, 0) != 0 && std::memcmp(c->searchKey, c->curKey, key_size(*c)) != 0) return bi_ret_int(0);
   bi_ret_int(c->curRec);
 }
 

@@ -165,9 +165,9 @@ void dir_stop() {
 }
 
 void register_dir_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"dir_first", dir_first},   {"dir_next", dir_next},   {"dir_end", dir_end},
-      {"find_first", find_first}, {"find_next", find_next}, {"find_end", find_end},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::dir_first, dir_first}, {Builtin::dir_next, dir_next}, {Builtin::dir_end, dir_end},
+      {Builtin::find_first, find_first}, {Builtin::find_next, find_next},
+      {Builtin::find_end, find_end},
+  });
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bi_args.h"
 #include "bi_file_table.h"
 #include "dbf_lock.h"
 #include "engine/builtins.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kBufBytes = 4096;
 
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
 std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
 
 off_t position(const FileEntry& f) { return lseek(f.fd, 0, SEEK_CUR); }
@@ -100,8 +100,8 @@ void close_entry(int h) {
 }
 
 void fil_close() {
-  if (!file_checked(arg_int(0))) return bi_ret_int(-6);
-  close_entry(arg_int(0));
+  if (!file_checked(bi_int(0, 0))) return bi_ret_int(-6);
+  close_entry(bi_int(0, 0));
   bi_ret_int(0);
 }
 
@@ -111,11 +111,11 @@ void fil_closeall() {
 }
 
 void fil_seek() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
-  int method = arg_int(2);
+  int method = bi_int(2, 0);
   int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
-  off_t p = lseek(f->fd, arg_int(1), whence);
+  off_t p = lseek(f->fd, bi_int(1, 0), whence);
   if (p < 0) return bi_ret_int(file_sys_error("SetFilePointer"));
   bi_ret_printf("%lld", static_cast<long long>(p));
 }
@@ -123,12 +123,12 @@ void fil_seek() {
 // A line at the position; the position moves past the line and its end (CR
 // LF, LF or CR). At the end of the file: empty, the position stays.
 void fil_getline() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   std::size_t unit = f->unicode ? 2 : 1;
   std::string data((static_cast<std::size_t>(max_string_length()) + 2) * unit, '\0');
   off_t at = position(*f);
-  if (file_async_on()) return file_async_submit(arg_int(0), kXferLine, at, {}, data.size(), 0);
+  if (file_async_on()) return file_async_submit(bi_int(0, 0), kXferLine, at, {}, data.size(), 0);
   ssize_t n = pread(f->fd, data.data(), data.size(), at);
   if (n <= 0) return bi_ret_empty();
   data.resize(static_cast<std::size_t>(n));
@@ -138,11 +138,11 @@ void fil_getline() {
 }
 
 void write_text(bool line) {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   if (line) lseek(f->fd, 0, SEEK_END);
   std::string bytes = encoded(*f, g_call.argc > 1 ? g_call.args[1] : u"", line);
-  if (file_async_on()) return file_async_submit(arg_int(0), kXferTextWrite, position(*f), std::move(bytes), 0, 0);
+  if (file_async_on()) return file_async_submit(bi_int(0, 0), kXferTextWrite, position(*f), std::move(bytes), 0, 0);
   bi_ret_int(file_write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
 }
 
@@ -150,7 +150,7 @@ void fil_putline() { write_text(true); }
 void fil_writes() { write_text(false); }
 
 void fil_eof() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   struct stat st {};
   if (fstat(f->fd, &st) != 0) return bi_ret_int(file_sys_error("SetFilePointer(End)"));
@@ -174,16 +174,16 @@ std::uint8_t* transfer_buffer(int count, int n, long* result) {
 }
 
 void buffer_transfer(bool toFile) {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   long result = 0;
-  std::uint8_t* b = transfer_buffer(arg_int(2), arg_int(1), &result);
+  std::uint8_t* b = transfer_buffer(bi_int(2, 0), bi_int(1, 0), &result);
   if (!b) return bi_ret_int(result);
-  std::size_t count = static_cast<std::size_t>(arg_int(2));
+  std::size_t count = static_cast<std::size_t>(bi_int(2, 0));
   if (file_async_on()) {
     std::string bytes = toFile ? std::string(reinterpret_cast<const char*>(b), count) : std::string();
-    return file_async_submit(arg_int(0), toFile ? kXferBufWrite : kXferBufRead, position(*f), std::move(bytes),
-                             toFile ? 0 : count, arg_int(1));
+    return file_async_submit(bi_int(0, 0), toFile ? kXferBufWrite : kXferBufRead, position(*f), std::move(bytes),
+                             toFile ? 0 : count, bi_int(1, 0));
   }
   ssize_t n = toFile ? write(f->fd, b, count) : read(f->fd, b, count);
   if (n < 0) return bi_ret_int(static_cast<long>(plat::ErrnoToWin(errno)));
@@ -194,15 +194,15 @@ void fil_read() { buffer_transfer(false); }
 void fil_write() { buffer_transfer(true); }
 
 void fil_setsize() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
-  if (ftruncate(f->fd, arg_int(1)) != 0) return bi_ret_int(file_sys_error("SetEndOfFile"));
-  lseek(f->fd, arg_int(1), SEEK_SET);
-  bi_ret_int(arg_int(1));
+  if (ftruncate(f->fd, bi_int(1, 0)) != 0) return bi_ret_int(file_sys_error("SetEndOfFile"));
+  lseek(f->fd, bi_int(1, 0), SEEK_SET);
+  bi_ret_int(bi_int(1, 0));
 }
 
 void fil_lock() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   FileLock* slot = nullptr;
   for (auto& l : g_files.locks)
@@ -211,21 +211,21 @@ void fil_lock() {
     bi_error("Too many file locks. MaxLocks = %d", static_cast<int>(g_files.locks.size()));
     return bi_ret_int(-1);
   }
-  int r = range_lock(f->fd, arg_int(1), arg_int(2));
+  int r = range_lock(f->fd, bi_int(1, 0), bi_int(2, 0));
   if (r == kLockConflict) return bi_ret_int(-33);
   if (r) {
     errno = r;
     return bi_ret_int(file_sys_error("LockFile"));
   }
-  *slot = {true, arg_int(0), arg_int(1), arg_int(2)};
+  *slot = {true, bi_int(0, 0), bi_int(1, 0), bi_int(2, 0)};
   bi_ret_int(0);
 }
 
 void fil_unlock() {
-  FileEntry* f = file_checked(arg_int(0));
+  FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   for (auto& l : g_files.locks) {
-    if (!l.inUse || l.handle != arg_int(0) || l.offset != arg_int(1)) continue;
+    if (!l.inUse || l.handle != bi_int(0, 0) || l.offset != bi_int(1, 0)) continue;
     int r = range_unlock(f->fd, l.offset, l.length);
     if (r) {
       errno = r;
@@ -335,18 +335,18 @@ void file_release_task(int taskNr) {
 }
 
 void register_file_io_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_open", fil_open},       {"fil_close", fil_close},     {"fil_closeall", fil_closeall},
-      {"fil_seek", fil_seek},       {"fil_getline", fil_getline}, {"fil_putline", fil_putline},
-      {"fil_writes", fil_writes},   {"fil_eof", fil_eof},         {"fil_read", fil_read},
-      {"fil_write", fil_write},     {"fil_setsize", fil_setsize}, {"fil_lock", fil_lock},
-      {"fil_unlock", fil_unlock},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_open, fil_open}, {Builtin::fil_close, fil_close},
+      {Builtin::fil_closeall, fil_closeall}, {Builtin::fil_seek, fil_seek},
+      {Builtin::fil_getline, fil_getline}, {Builtin::fil_putline, fil_putline},
+      {Builtin::fil_writes, fil_writes}, {Builtin::fil_eof, fil_eof}, {Builtin::fil_read, fil_read},
+      {Builtin::fil_write, fil_write}, {Builtin::fil_setsize, fil_setsize},
+      {Builtin::fil_lock, fil_lock}, {Builtin::fil_unlock, fil_unlock},
+  });
 }
 
 bool BiFilOnPymStart() {
-  long handles = settings_get_int("File", "MaxHandles"), locks = settings_get_int("File", "MaxLocks");
+  long handles = setting_int(setting_row::File_MaxHandles), locks = setting_int(setting_row::File_MaxLocks);
   bool sync = setting_bool(setting_row::Task_SynchronousFileIO);
   if (sync ? !file_sync_start(handles, locks) : !overlapped_tables(handles, locks)) return false;
   if (!file_async_start(!sync)) return startup_error("Cannot create the file transfer window");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "bi_args.h"
 #include "bi_file_table.h"
 #include "engine/builtins.h"
 #include "engine/task.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
 std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
 
 void fil_delete() {
@@ -30,7 +29,7 @@ void fil_rename() {
 }
 
 void fil_info() {
-  int item = arg_int(1);
+  int item = bi_int(1, 0);
   if (item < 1 || item > 5) {
     bi_error("231 Invalid parameter");
     return bi_ret_int(-1);
@@ -81,7 +80,7 @@ void dos_rmdir() {
 // root file system.
 void dos_diskfree() {
   struct statvfs v {};
-  const char* where = arg_int(0) == 0 ? "." : "/";
+  const char* where = bi_int(0, 0) == 0 ? "." : "/";
   if (statvfs(where, &v) != 0) {
     bi_error("537 DiskFree error: %s", plat::WinErrorText(plat::ErrnoToWin(errno)).c_str());
     return bi_ret_int(-1);
@@ -92,10 +91,9 @@ void dos_diskfree() {
 }  // namespace
 
 void register_file_op_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_delete", fil_delete}, {"fil_rename", fil_rename}, {"fil_info", fil_info},
-      {"fil_copy", fil_copy},     {"dos_mkdir", dos_mkdir},   {"dos_rmdir", dos_rmdir},
-      {"dos_diskfree", dos_diskfree},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_delete, fil_delete}, {Builtin::fil_rename, fil_rename},
+      {Builtin::fil_info, fil_info}, {Builtin::fil_copy, fil_copy}, {Builtin::dos_mkdir, dos_mkdir},
+      {Builtin::dos_rmdir, dos_rmdir}, {Builtin::dos_diskfree, dos_diskfree},
+  });
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bi_args.h"
 #include "bi_file_table.h"
 #include "dbf_lock.h"
 #include "engine/builtins.h"
@@ -40,7 +41,6 @@ struct SyncLock {
 std::vector<SyncOwner> g_owners;
 std::vector<SyncLock> g_locks;
 
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
 std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
 off_t arg_off(int k) { return g_call.argc > k ? std::strtoll(bi_arg_ansi(k).c_str(), nullptr, 10) : 0; }
 long dos_error() { return static_cast<long>(plat::ErrnoToWin(errno)); }
@@ -129,7 +129,7 @@ long close_file(int fd) {
 }
 
 void fil_close() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   if (!checked(fd)) return bi_ret_int(-6);
   unlock_regions(fd);
   if (long e = close_file(fd)) {
@@ -145,8 +145,8 @@ void fil_closeall() {
 }
 
 void fil_seek() {
-  int fd = arg_int(0);
-  int method = arg_int(2);
+  int fd = bi_int(0, 0);
+  int method = bi_int(2, 0);
   int whence = method == 1 ? SEEK_CUR : method == 2 ? SEEK_END : SEEK_SET;
   off_t p = checked_warn(fd) ? lseek(fd, arg_off(1), whence) : -1;
   if (p < 0) return bi_ret_int(failure("088 Error %ld"));
@@ -156,7 +156,7 @@ void fil_seek() {
 // A line at the position; the position moves past the line and its end (CR
 // LF, LF or CR). At the end of the file: empty, the position stays.
 void fil_getline() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   SyncOwner* o = checked_warn(fd);
   off_t at = o ? lseek(fd, 0, SEEK_CUR) : -1;
   FileEntry f;
@@ -176,7 +176,7 @@ void fil_getline() {
 }
 
 void write_text(bool lineEnd) {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   SyncOwner* o = checked(fd);
   if (!o) return bi_ret_int(-6);
   if (lineEnd) lseek(fd, 0, SEEK_END);
@@ -193,7 +193,7 @@ void fil_putline() { write_text(true); }
 void fil_writes() { write_text(false); }
 
 void fil_eof() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   if (!checked(fd)) return bi_ret_int(-6);
   off_t at = lseek(fd, 0, SEEK_CUR);
   if (at < 0) return bi_ret_int(failure("349 Seek error (Curr) %ld"));
@@ -204,15 +204,15 @@ void fil_eof() {
 }
 
 void buffer_transfer(bool toFile) {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   SyncOwner* o = checked(fd);
   if (!o) return bi_ret_int(-6);
-  int count = arg_int(2);
+  int count = bi_int(2, 0);
   if (count > kBufBytes || count < 0) {
     bi_error("414 Bytes exceeds buffer size");
     return bi_ret_int(-8);
   }
-  std::uint8_t* b = buf_address(arg_int(1));
+  std::uint8_t* b = buf_address(bi_int(1, 0));
   if (!b) {
     bi_error("012 Bad buffer nr");
     return bi_ret_int(-5);
@@ -229,7 +229,7 @@ void fil_read() { buffer_transfer(false); }
 void fil_write() { buffer_transfer(true); }
 
 void fil_setsize() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   if (!checked(fd)) return bi_ret_int(-6);
   off_t size = arg_off(1);
   if (ftruncate(fd, size) != 0) {
@@ -241,7 +241,7 @@ void fil_setsize() {
 }
 
 void fil_lock() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   if (!checked(fd)) return bi_ret_int(-5);
   SyncLock* slot = nullptr;
   for (SyncLock& l : g_locks)
@@ -262,7 +262,7 @@ void fil_lock() {
 }
 
 void fil_unlock() {
-  int fd = arg_int(0);
+  int fd = bi_int(0, 0);
   if (!checked(fd)) return bi_ret_int(-6);
   off_t offset = arg_off(1);
   for (SyncLock& l : g_locks) {
@@ -303,14 +303,15 @@ bool file_sync_start(long handles, long locks) {
 }
 
 void register_file_sync_builtins() {
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"fil_open", fil_open},       {"fil_close", fil_close},     {"fil_closeall", fil_closeall},
-      {"fil_seek", fil_seek},       {"fil_getline", fil_getline}, {"fil_putline", fil_putline},
-      {"fil_writes", fil_writes},   {"fil_eof", fil_eof},         {"fil_read", fil_read},
-      {"fil_write", fil_write},     {"fil_setsize", fil_setsize}, {"fil_lock", fil_lock},
-      {"fil_unlock", fil_unlock},   {"fil_delete", fil_delete},   {"fil_rename", fil_rename},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  bi_register({
+      {Builtin::fil_open, fil_open}, {Builtin::fil_close, fil_close},
+      {Builtin::fil_closeall, fil_closeall}, {Builtin::fil_seek, fil_seek},
+      {Builtin::fil_getline, fil_getline}, {Builtin::fil_putline, fil_putline},
+      {Builtin::fil_writes, fil_writes}, {Builtin::fil_eof, fil_eof}, {Builtin::fil_read, fil_read},
+      {Builtin::fil_write, fil_write}, {Builtin::fil_setsize, fil_setsize},
+      {Builtin::fil_lock, fil_lock}, {Builtin::fil_unlock, fil_unlock},
+      {Builtin::fil_delete, fil_delete}, {Builtin::fil_rename, fil_rename},
+  });
 }
 
 void file_sync_release_task(int taskNr) {

@@ -21,9 +21,9 @@ void bi_get() { ret((u(0) >> shift()) & 1u); }
 }  // namespace
 
 void register_bit_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {638, bi_not}, {639, bi_and}, {640, bi_or}, {641, bi_xor},
-      {642, bi_shr}, {643, bi_shl}, {644, bi_get},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::bit_not, bi_not}, {Builtin::bit_and, bi_and}, {Builtin::bit_or, bi_or},
+      {Builtin::bit_xor, bi_xor}, {Builtin::bit_shr, bi_shr}, {Builtin::bit_shl, bi_shl},
+      {Builtin::bit_get, bi_get},
+  });
 }

@@ -79,24 +79,30 @@ void bi_errctl() {
 
 void not_implemented() { log_error("653 Builtin function %s() not implemented", builtin_name(g_call.number)); }
 
-const char* const kUnsupported[] = {
-    "AMX_make", "AMX_break", "AMX_mask", "AMX_off", "AMX_ring", "AMX_setring", "AMX_ports", "AMX_trans",
-    "AMX_clrtrans", "AMX_signal", "DTI_clrdigits", "t1_clrdigits", "t1_undrop", "t1_drop", "t1_route",
-    "db_fputbt", "db_fgetbt", "db_firstbt", "db_skeybt", "db_rget", "strmatch", "vr_adjust", "vr_flush",
-    "vr_getparm", "vr_getresp", "vr_score", "vr_setparm", "vr_abort", "vr_att", "vr_trace", "vr_drop",
-    "vr_recog", "vr_data", "vr_ldvoc", "vr_recogx", "vr_scorex", "vr_idx", "vr_recogc", "vr_scorec",
-    "vr_idc", "vr_cstat", "vr_ldvocab", "ic_alarmstate", "ic_getcar", "ic_ANI", "ic_category", "ic_DNIS",
-    "ic_language", "ic_state", "ic_getslot", "ic_getchan", "ic_ack", "ic_drop", "ic_undrop", "ic_call",
-    "ic_open", "ic_setlinestate", "ic_disconnect", "ic_transfer", "ic_trace", "TrunkS100WaitForReturn",
-    "TrunkS100HandOff", "TrunkS100Return", "TrunkS100Retrieve",
+const Builtin kUnsupported[] = {
+    Builtin::AMX_make, Builtin::AMX_break, Builtin::AMX_mask, Builtin::AMX_off, Builtin::AMX_ring,
+    Builtin::AMX_setring, Builtin::AMX_ports, Builtin::AMX_trans, Builtin::AMX_clrtrans,
+    Builtin::AMX_signal, Builtin::DTI_clrdigits, Builtin::t1_undrop, Builtin::t1_drop,
+    Builtin::t1_route, Builtin::db_fputbt, Builtin::db_fgetbt, Builtin::db_firstbt,
+    Builtin::db_skeybt, Builtin::db_rget, Builtin::strmatch, Builtin::vr_adjust, Builtin::vr_flush,
+    Builtin::vr_getparm, Builtin::vr_getresp, Builtin::vr_score, Builtin::vr_setparm,
+    Builtin::vr_abort, Builtin::vr_att, Builtin::vr_trace, Builtin::vr_drop, Builtin::vr_recog,
+    Builtin::vr_data, Builtin::vr_ldvoc, Builtin::vr_recogx, Builtin::vr_scorex, Builtin::vr_idx,
+    Builtin::vr_recogc, Builtin::vr_scorec, Builtin::vr_idc, Builtin::vr_cstat, Builtin::vr_ldvocab,
+    Builtin::ic_alarmstate, Builtin::ic_getcar, Builtin::ic_ANI, Builtin::ic_category,
+    Builtin::ic_DNIS, Builtin::ic_language, Builtin::ic_state, Builtin::ic_getslot,
+    Builtin::ic_getchan, Builtin::ic_ack, Builtin::ic_drop, Builtin::ic_undrop, Builtin::ic_call,
+    Builtin::ic_open, Builtin::ic_setlinestate, Builtin::ic_disconnect, Builtin::ic_transfer,
+    Builtin::ic_trace, Builtin::TrunkS100WaitForReturn, Builtin::TrunkS100HandOff,
+    Builtin::TrunkS100Return, Builtin::TrunkS100Retrieve,
 };
 
 }  // namespace
 
 void register_general_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {748, bi_random}, {56, bi_freemem}, {52, bi_getenv}, {17, bi_exit}, {159, bi_errctl},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
-  for (const char* name : kUnsupported) bi_register_name(name, not_implemented);
+  bi_register({
+      {Builtin::Random, bi_random}, {Builtin::freemem, bi_freemem}, {Builtin::getenv, bi_getenv},
+      {Builtin::exit, bi_exit}, {Builtin::errctl, bi_errctl},
+  });
+  for (Builtin b : kUnsupported) bi_register(b, not_implemented);
 }

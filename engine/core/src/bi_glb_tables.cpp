@@ -233,14 +233,20 @@ void limit(Limit which) {
 }  // namespace
 
 bool BiGlbxOnPymStart() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {410, bi_glb_dimx},    {411, bi_glb_setx},    {412, bi_glb_getx},
-      {415, bi_glb_incx},    {416, bi_glb_decx},    {414, bi_glb_setallx},
-      {413, bi_glb_clrallx}, {417, bi_glb_nrdimsx}, {418, bi_glb_getsizex},
-      {419, [] { limit(Limit::Lower); }}, {420, [] { limit(Limit::Upper); }},
-      {421, [] { limit(Limit::Range); }},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::glb_dimx, bi_glb_dimx},
+      {Builtin::glb_setx, bi_glb_setx},
+      {Builtin::glb_getx, bi_glb_getx},
+      {Builtin::glb_incx, bi_glb_incx},
+      {Builtin::glb_decx, bi_glb_decx},
+      {Builtin::glb_setallx, bi_glb_setallx},
+      {Builtin::glb_clrallx, bi_glb_clrallx},
+      {Builtin::glb_nrdimsx, bi_glb_nrdimsx},
+      {Builtin::glb_getsizex, bi_glb_getsizex},
+      {Builtin::glb_lowerx, [] { limit(Limit::Lower); }},
+      {Builtin::glb_upperx, [] { limit(Limit::Upper); }},
+      {Builtin::glb_rangex, [] { limit(Limit::Range); }},
+  });
   g_tables.clear();
   return true;
 }

@@ -55,8 +55,8 @@ bool BiGlbOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
-  bi_register(124, bi_glb_get);
-  bi_register(125, bi_glb_set);
+  bi_register(Builtin::glb_get, bi_glb_get);
+  bi_register(Builtin::glb_set, bi_glb_set);
   return true;
 }
 

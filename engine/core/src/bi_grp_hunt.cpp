@@ -227,11 +227,14 @@ void grp_release_task(int taskNr) {
 bool BiGrpOnPymStart() {
   g_groups.fill(HuntGroup{});
   g_waiting_in.clear();
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {363, bi_grp_define}, {364, bi_grp_assign}, {366, bi_grp_free},
-      {365, bi_grp_info},   {368, bi_grp_tasknr}, {367, [] { grp_release_task(cur_task_nr()); }},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::grp_define, bi_grp_define},
+      {Builtin::grp_assign, bi_grp_assign},
+      {Builtin::grp_free, bi_grp_free},
+      {Builtin::grp_info, bi_grp_info},
+      {Builtin::grp_tasknr, bi_grp_tasknr},
+      {Builtin::grp_freeall, [] { grp_release_task(cur_task_nr()); }},
+  });
   return true;
 }
 

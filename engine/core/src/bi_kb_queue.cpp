@@ -171,15 +171,12 @@ bool BiKbOnPymStart() {
   g_queue.clear();
   g_wait = Wait{};
   g_formats.clear();
-  struct Entry {
-    const char* name;
-    BuiltinHandler fn;
-  } const kTable[] = {
-      {"kb_get", kb_get},         {"kb_getx", kb_getx},       {"kb_GetChar", kb_getchar},
-      {"kb_GetCode", kb_getcode}, {"kb_qsize", kb_qsize},     {"kb_class", kb_class},
-      {"kb_GetClass", kb_getclass}, {"kb_edit", kb_edit},
-  };
-  for (const Entry& e : kTable) bi_register_name(e.name, e.fn);
+  bi_register({
+      {Builtin::kb_get, kb_get}, {Builtin::kb_getx, kb_getx}, {Builtin::kb_GetChar, kb_getchar},
+      {Builtin::kb_GetCode, kb_getcode}, {Builtin::kb_qsize, kb_qsize},
+      {Builtin::kb_class, kb_class}, {Builtin::kb_GetClass, kb_getclass},
+      {Builtin::kb_edit, kb_edit},
+  });
   runtime_add_release_hook(release_task);
   return true;
 }

@@ -245,14 +245,20 @@ bool BiMsgOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {119, bi_msg_put},       {120, bi_msg_get},    {760, [] { peek(false); }},
-      {762, [] { peek(true); }}, {761, bi_msg_count}, {122, [] { flush(cur_task_nr()); }},
-      {213, bi_msg_nfree},     {121, [] { bi_ret_int(mine().lastSender); }},
-      {286, [] { bi_ret_int(mine().lastPriority); }}, {359, bi_msg_sendername},
-      {360, bi_msg_settaskname}, {361, bi_msg_gettaskname},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::msg_put, bi_msg_put},
+      {Builtin::msg_get, bi_msg_get},
+      {Builtin::msg_peek, [] { peek(false); }},
+      {Builtin::msg_delete, [] { peek(true); }},
+      {Builtin::msg_count, bi_msg_count},
+      {Builtin::msg_flush, [] { flush(cur_task_nr()); }},
+      {Builtin::msg_nfree, bi_msg_nfree},
+      {Builtin::msg_pid, [] { bi_ret_int(mine().lastSender); }},
+      {Builtin::msg_priority, [] { bi_ret_int(mine().lastPriority); }},
+      {Builtin::msg_sendername, bi_msg_sendername},
+      {Builtin::msg_settaskname, bi_msg_settaskname},
+      {Builtin::msg_gettaskname, bi_msg_gettaskname},
+  });
   return true;
 }
 

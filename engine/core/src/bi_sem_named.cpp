@@ -136,11 +136,11 @@ void semx_release_task(int taskNr) {
 bool BiSemxOnPymStart() {
   g_sems.clear();
   g_records.clear();
-  bi_register(405, bi_sem_createx);
-  bi_register(406, bi_sem_setx);
-  bi_register(407, bi_sem_testx);
-  bi_register(408, bi_sem_clearx);
-  bi_register(409, bi_sem_clrallx);
+  bi_register(Builtin::sem_createx, bi_sem_createx);
+  bi_register(Builtin::sem_setx, bi_sem_setx);
+  bi_register(Builtin::sem_testx, bi_sem_testx);
+  bi_register(Builtin::sem_clearx, bi_sem_clearx);
+  bi_register(Builtin::sem_clrallx, bi_sem_clrallx);
   return true;
 }
 

@@ -114,10 +114,10 @@ bool BiSemOnPymStart() {
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
-  bi_register(116, bi_sem_set);
-  bi_register(115, bi_sem_test);
-  bi_register(117, bi_sem_clear);
-  bi_register(16, [] { sem_release_owned(cur_task_nr()); });
+  bi_register(Builtin::sem_set, bi_sem_set);
+  bi_register(Builtin::sem_test, bi_sem_test);
+  bi_register(Builtin::sem_clear, bi_sem_clear);
+  bi_register(Builtin::sem_clrall, [] { sem_release_owned(cur_task_nr()); });
   return true;
 }
 

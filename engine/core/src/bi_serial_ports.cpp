@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bi_args.h"
 #include "bi_file_table.h"
 #include "engine/builtins.h"
 #include "engine/runtime.h"
@@ -43,8 +44,6 @@ struct Port {
 std::vector<Port> g_ports;
 int g_buffBytes = 2048;
 
-int arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
-
 std::string device_of(int index) {
   std::string var = "QEL_COM" + std::to_string(index + 1);
   const char* v = std::getenv(var.c_str());
@@ -58,7 +57,7 @@ long sys_error(const char* call) {
 
 // The port of argument 0, or null after the result is set.
 Port* port_arg(bool mustBeOpen) {
-  int n = arg_int(0);
+  int n = bi_int(0, 0);
   if (n < 0 || n >= static_cast<int>(g_ports.size())) {
     bi_error("419 Bad port nr %d", n);
     bi_ret_int(-1);
@@ -109,7 +108,7 @@ void ser_parms() {
     bi_error("266 Must have 6 - 9 args");
     return bi_ret_int(-2);
   }
-  int n = arg_int(0);
+  int n = bi_int(0, 0);
   if (n < 0 || n >= static_cast<int>(g_ports.size())) {
     bi_error("417 Bad port number (exceeds ser_ports)");
     return bi_ret_int(-1);
@@ -118,8 +117,8 @@ void ser_parms() {
   if (busy(p.rd, "418 Task nr %d using port") || busy(p.wr, "418 Task nr %d using port")) return;
   std::string par = plat::Upper(bi_arg_ansi(2));
   char parity = par.empty() ? ' ' : par[0];
-  int bits = arg_int(3), stop = arg_int(4), flow = arg_int(5);
-  speed_t speed = speed_of(arg_int(1));
+  int bits = bi_int(3, 0), stop = bi_int(4, 0), flow = bi_int(5, 0);
+  speed_t speed = speed_of(bi_int(1, 0));
   const char* bad = std::string("EMNOS").find(parity) == std::string::npos || parity == ' ' ? "420 Invalid parity"
                     : bits < 5 || bits > 8                                                 ? "421 Invalid data bits"
                     : stop < 0 || stop > 2                                                 ? "422 Invalid stop bits"
@@ -143,7 +142,7 @@ void ser_parms() {
     return bi_ret_int(-5);
   }
   p.fd = fd;
-  p.unicode = g_call.argc == 9 && arg_int(8) == 1;
+  p.unicode = g_call.argc == 9 && bi_int(8, 0) == 1;
   bi_ret_int(0);
 }
 
@@ -205,7 +204,7 @@ std::string char_bytes(const Port& p, const char16_t* text, bool one) {
 }
 
 bool timeout_ok(int k) {
-  if (arg_int(k) <= 3600 && arg_int(k) >= 0) return true;
+  if (bi_int(k, 0) <= 3600 && bi_int(k, 0) >= 0) return true;
   bi_error("439 Time-out too long");
   bi_ret_int(-2);
   return false;
@@ -225,7 +224,7 @@ void ser_write() {
     bi_error("440 String exceeds ser_buff size");
     return bi_ret_int(-9);
   }
-  start_write(*p, std::move(bytes), arg_int(2), false);
+  start_write(*p, std::move(bytes), bi_int(2, 0), false);
 }
 
 std::uint8_t* script_buffer(int count, int n) {
@@ -250,13 +249,14 @@ std::uint8_t* script_buffer(int count, int n) {
 void ser_wrbuf() {
   Port* p = port_arg(true);
   if (!p || busy(p->wr, "438 Task nr %d using port") || !timeout_ok(3)) return;
-  std::uint8_t* b = script_buffer(arg_int(2), arg_int(1));
+  std::uint8_t* b = script_buffer(bi_int(2, 0), bi_int(1, 0));
   if (!b) return;
-  start_write(*p, std::string(reinterpret_cast<char*>(b), static_cast<std::size_t>(arg_int(2))), arg_int(3), false);
+  start_write(*p, std::string(reinterpret_cast<char*>(b), static_cast<std::size_t>(bi_int(2, 0))), bi_int(3, 0),
+              false);
 }
 
 void ser_get() {
-  int n = arg_int(0);
+  int n = bi_int(0, 0);
   if (n < 0 || n >= static_cast<int>(g_ports.size())) {
     bi_error("419 Bad port nr");
     return bi_ret_int(-1);
@@ -285,18 +285,18 @@ void ser_get() {
 void ser_rdbuf() {
   Port* p = port_arg(true);
   if (!p || busy(p->rd, "427 Task nr %d using  port") || !timeout_ok(3)) return;
-  std::uint8_t* b = script_buffer(arg_int(2), arg_int(1));
+  std::uint8_t* b = script_buffer(bi_int(2, 0), bi_int(1, 0));
   if (!b) return;
   p->rd = Pending();
   p->rd.buf = b;
-  p->rd.want = arg_int(2);
+  p->rd.want = bi_int(2, 0);
   long result = 0;
-  if (pull_read(*p, &result) || arg_int(3) == 0) {
+  if (pull_read(*p, &result) || bi_int(3, 0) == 0) {
     p->rd = Pending();
     return bi_ret_int(result);
   }
   p->rd.task = g_cur_task_nr;
-  p->rd.deadline = tenth_clock() + arg_int(3) * 10;
+  p->rd.deadline = tenth_clock() + bi_int(3, 0) * 10;
   task_sleep(g_cur_task, 1, poll_port);
 }
 
@@ -357,16 +357,16 @@ void ser_release_task(int taskNr) {
 }  // namespace
 
 bool BiSerOnPymStart() {
-  int ports = settings_get_int("Ser", "Ports");
+  int ports = setting_int(setting_row::Ser_Ports);
   if (ports > 4) return startup_error("[Ser] Ports = %d in QEL settings file, max is %d.", ports, 4);
   g_ports.assign(static_cast<std::size_t>(ports > 0 ? ports : 0), Port());
-  g_buffBytes = settings_get_int("Ser", "BuffKb") * 1024;
-  const std::pair<const char*, BuiltinHandler> rows[] = {
-      {"ser_parms", ser_parms}, {"ser_put", ser_put},       {"ser_get", ser_get},
-      {"ser_write", ser_write}, {"ser_wrbuf", ser_wrbuf},   {"ser_rdbuf", ser_rdbuf},
-      {"ser_iflush", ser_iflush}, {"ser_oflush", ser_oflush},
-  };
-  for (const auto& r : rows) bi_register_name(r.first, r.second);
+  g_buffBytes = setting_int(setting_row::Ser_BuffKb) * 1024;
+  bi_register({
+      {Builtin::ser_parms, ser_parms}, {Builtin::ser_put, ser_put}, {Builtin::ser_get, ser_get},
+      {Builtin::ser_write, ser_write}, {Builtin::ser_wrbuf, ser_wrbuf},
+      {Builtin::ser_rdbuf, ser_rdbuf}, {Builtin::ser_iflush, ser_iflush},
+      {Builtin::ser_oflush, ser_oflush},
+  });
   runtime_add_release_hook(ser_release_task);
   return true;
 }

@@ -151,12 +151,13 @@ void bi_ctoi() {
 }  // namespace
 
 void register_text_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {3, bi_length},     {4, bi_substr},     {249, bi_strend},   {250, bi_strpos},
-      {145, bi_strcnt},   {256, bi_strcmp},   {254, bi_strupr},   {255, bi_strlwr},
-      {248, bi_strstrip}, {299, bi_strltrim}, {300, bi_strrtrim}, {211, bi_rjust},
-      {212, bi_ljust},    {296, bi_strindex}, {297, bi_strselect}, {113, bi_itox},
-      {114, bi_xtoi},     {109, bi_itoc},     {110, bi_ctoi},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::length, bi_length}, {Builtin::substr, bi_substr}, {Builtin::strend, bi_strend},
+      {Builtin::strpos, bi_strpos}, {Builtin::strcnt, bi_strcnt}, {Builtin::strcmp, bi_strcmp},
+      {Builtin::strupr, bi_strupr}, {Builtin::strlwr, bi_strlwr}, {Builtin::strstrip, bi_strstrip},
+      {Builtin::strltrim, bi_strltrim}, {Builtin::strrtrim, bi_strrtrim},
+      {Builtin::rjust, bi_rjust}, {Builtin::ljust, bi_ljust}, {Builtin::strindex, bi_strindex},
+      {Builtin::strselect, bi_strselect}, {Builtin::itox, bi_itox}, {Builtin::xtoi, bi_xtoi},
+      {Builtin::itoc, bi_itoc}, {Builtin::ctoi, bi_ctoi},
+  });
 }

@@ -89,6 +89,6 @@ void bi_shell_wait() {
 }  // namespace
 
 void register_shell_builtins() {
-  bi_register(376, bi_shell);
-  bi_register(377, bi_shell_wait);
+  bi_register(Builtin::shell, bi_shell);
+  bi_register(Builtin::shell_wait, bi_shell_wait);
 }

@@ -190,10 +190,10 @@ void bi_sleep() {
 }  // namespace
 
 void register_task_builtins() {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {81, bi_getpid}, {2, bi_spawn},  {80, bi_spawna},         {277, bi_exec},
-      {278, bi_exec_return}, {153, bi_chain}, {82, bi_arg_builtin}, {279, bi_kill},
-      {400, bi_task_hangup}, {6, bi_sleep},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::getpid, bi_getpid}, {Builtin::spawn, bi_spawn}, {Builtin::spawna, bi_spawna},
+      {Builtin::exec, bi_exec}, {Builtin::exec_return, bi_exec_return}, {Builtin::chain, bi_chain},
+      {Builtin::arg, bi_arg_builtin}, {Builtin::kill, bi_kill},
+      {Builtin::task_hangup, bi_task_hangup}, {Builtin::sleep, bi_sleep},
+  });
 }

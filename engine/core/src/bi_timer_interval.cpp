@@ -62,8 +62,8 @@ long timer_elapsed_secs(int taskNr) {
 }
 
 void register_timer_builtins() {
-  bi_register(252, bi_tmr_start);
-  bi_register(253, bi_tmr_secs);
+  bi_register(Builtin::tmr_start, bi_tmr_start);
+  bi_register(Builtin::tmr_secs, bi_tmr_secs);
 }
 
 bool TimerOnPymStart() {

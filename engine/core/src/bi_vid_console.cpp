@@ -147,16 +147,14 @@ bool BiVidOnPymStart() {
   std::memcpy(g_attrs, kInitial, sizeof kInitial);
   g_vid.assign(1, VidTask{});
   g_area = Area{};
-  struct Entry {
-    const char* name;
-    BuiltinHandler fn;
-  } const kTable[] = {
-      {"vid_write", vid_write},     {"vid_print", vid_print},   {"vid_cur_pos", vid_cur_pos},
-      {"vid_set_attr", vid_set_attr}, {"vid_attr_def", vid_attr_def}, {"vid_clear", vid_clear},
-      {"vid_scroll_area", vid_scroll_area}, {"vid_scroll", vid_scroll}, {"vid_box", vid_box},
-      {"vid_fill", vid_fill},       {"vid_put_nch", vid_put_nch}, {"pymlog", pymlog},
-  };
-  for (const Entry& e : kTable) bi_register_name(e.name, e.fn);
+  bi_register({
+      {Builtin::vid_write, vid_write}, {Builtin::vid_print, vid_print},
+      {Builtin::vid_cur_pos, vid_cur_pos}, {Builtin::vid_set_attr, vid_set_attr},
+      {Builtin::vid_attr_def, vid_attr_def}, {Builtin::vid_clear, vid_clear},
+      {Builtin::vid_scroll_area, vid_scroll_area}, {Builtin::vid_scroll, vid_scroll},
+      {Builtin::vid_box, vid_box}, {Builtin::vid_fill, vid_fill},
+      {Builtin::vid_put_nch, vid_put_nch}, {Builtin::pymlog, pymlog},
+  });
   return true;
 }
 

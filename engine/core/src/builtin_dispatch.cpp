@@ -14,10 +14,6 @@ BuiltinCall g_call;
 
 namespace {
 
-const char* const kNames[kBuiltinCount] = {
-#include "builtin_names.inc"
-};
-
 BuiltinHandler g_handlers[kBuiltinCount] = {};
 
 // "a, b" for traces, "a,b" for error lines; the whole line stays below 1024.
@@ -59,15 +55,20 @@ void unsupported() {
 
 const char* builtin_name(int n) {
   static thread_local char buf[16];
-  if (n >= 0 && n < kBuiltinCount && kNames[n][0]) return kNames[n];
+  if (n >= 0 && n < kBuiltinCount && kx::kBuiltinSlots[n].name[0]) return kx::kBuiltinSlots[n].name;
   std::snprintf(buf, sizeof buf, "bi_%d", n);
   return buf;
 }
 
-bool bi_register(int n, BuiltinHandler fn) {
-  if (n < 0 || n >= kBuiltinCount) return false;
+bool bi_register(Builtin b, BuiltinHandler fn) {
+  const int n = static_cast<int>(b);
+  if (n >= kBuiltinCount) return false;
   g_handlers[n] = fn;
   return true;
+}
+
+void bi_register(std::initializer_list<BuiltinEntry> rows) {
+  for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn);
 }
 
 int builtin_slot(const char* name) {
@@ -75,8 +76,6 @@ int builtin_slot(const char* name) {
     if (std::strcmp(builtin_name(n), name) == 0) return n;
   return -1;
 }
-
-void bi_register_name(const char* name, BuiltinHandler fn) { bi_register(builtin_slot(name), fn); }
 
 BuiltinHandler bi_handler(int n) { return n >= 0 && n < kBuiltinCount ? g_handlers[n] : nullptr; }
 
@@ -143,9 +142,9 @@ void RewindBuiltin(int taskNr) {
 }
 
 void register_core_builtins() {
-  bi_register(281, [] { bi_error("341 Requires Debug version of QEL"); });
-  bi_register(99, trace_builtin);
-  bi_register(422, [] {
+  bi_register(Builtin::watchvar, [] { bi_error("341 Requires Debug version of QEL"); });
+  bi_register(Builtin::trace, trace_builtin);
+  bi_register(Builtin::log_save, [] {
     int r = log_save_as(g_call.argc > 0 ? g_call.args[0] : u"", g_call.argc > 1 && g_call.ints[1] != 0);
     if (r != 0) bi_error("999 Failed to save log file");
     bi_ret_int(r);

@@ -15,8 +15,8 @@
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
+#include "inikeys/ini_keys.h"
 #include "platform/debug.h"
-#include "platform/ini.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 
@@ -33,7 +33,7 @@ std::thread::id g_engine_thread;
 }
 
 void announce(const char* step) {
-  if (!WritePrivateProfileString("StartupLog", "LastStep", step, "QEL.INI"))
+  if (!ini_write(ini_key::StartupLog_LastStep, step))
     fatal("Failed to write to QEL.INI", 0x10);
 }
 
@@ -48,7 +48,7 @@ std::string own_module_path() {
 void set_locale() {
   const char* ct = std::setlocale(LC_CTYPE, nullptr);
   debug_printf("Conversion type is: %s\n", ct ? ct : "NULL");
-  std::string want = plat::IniGet("QEL.INI", "Localization", "locale", "notspecified");
+  std::string want = ini_read(ini_key::Localization_locale);
   if (!plat::IEquals(want, "notspecified")) {
     if (const char* set = std::setlocale(LC_ALL, want.c_str())) {
       debug_printf("Locale set to: %s\n", set);
@@ -168,7 +168,7 @@ extern "C" void PymDllStart(PymStartParams* params) {
   g_engine_thread = std::this_thread::get_id();
   install_crash_handler(setting_int(setting_row::Exceptions_Handler));
   if (params->exitCallback) std::atexit(params->exitCallback);
-  params->shortNameFlag = plat::IniGetInt("QEL.INI", "Compatibility", "UseShortKxNames", 0) != 0;
+  params->shortNameFlag = ini_read(ini_key::Compatibility_UseShortKxNames);
   g_params = params;
   g_module_path = own_module_path();
   if (g_module_path.empty()) fatal("GetModuleFileName failed", 0x10);

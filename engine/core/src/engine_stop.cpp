@@ -14,11 +14,11 @@
 #include "engine/tables.h"
 #include "engine/task.h"
 #include "engine/trace.h"
+#include "inikeys/ini_keys.h"
 #include "partition.h"
 #include "plugin_interface.h"
 #include "telephony/rm_engine.h"
 #include "platform/debug.h"
-#include "platform/ini.h"
 #include "platform/process.h"
 #include "settings/settings.h"
 
@@ -75,7 +75,7 @@ void PymStop() {
 
 void engine_exit(int code, const char* text) {
   leave_engine(std::string("\nStopping: ") + text + "\n");
-  Sleep(static_cast<DWORD>(plat::IniGetInt("QEL.INI", "Settings", "TimeToSleepBeforeExit", 100)));
+  Sleep(static_cast<DWORD>(ini_read(ini_key::Settings_TimeToSleepBeforeExit)));
   std::exit(code);
 }
 

@@ -82,11 +82,12 @@ void ax_clearevents() {
 }
 
 [[maybe_unused]] const bool g_registered = [] {
-  static const struct { int n; BuiltinHandler fn; } kRows[] = {
-      {424, ax_create},      {425, ax_delete},     {426, ax_clearerror},  {427, ax_error},
-      {428, ax_deferevents}, {429, ax_eventcount}, {430, ax_clearevents},
-  };
-  for (const auto& r : kRows) bi_register(r.n, r.fn);
+  bi_register({
+      {Builtin::AX_create, ax_create}, {Builtin::AX_delete, ax_delete},
+      {Builtin::AX_clearerror, ax_clearerror}, {Builtin::AX_error, ax_error},
+      {Builtin::AX_deferevents, ax_deferevents}, {Builtin::AX_eventcount, ax_eventcount},
+      {Builtin::AX_clearevents, ax_clearevents},
+  });
   return true;
 }();
 

@@ -6,4 +6,4 @@ class CConfDev;
 class CPymDev;
 
 CConfDev& conf_of(CPymDev& elem);
-bool register_conf_queries();
+void register_conf_queries();

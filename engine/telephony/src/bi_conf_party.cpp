@@ -108,8 +108,13 @@ void bi_remove_all() {
 
 CConfDev& conf_of(CPymDev& elem) { return *static_cast<CConfDev*>(elem.Dev()); }
 
-bool RegisterConfBuiltins() {
-  return rm_register("ConfAddParty", bi_add_party) && rm_register("ConfRemoveParty", bi_remove_party) &&
-         rm_register("ConfCreate", bi_create) && rm_register("ConfDestroy", bi_destroy) &&
-         rm_register("ConfRemoveAllParties", bi_remove_all) && register_conf_queries();
+void RegisterConfBuiltins() {
+  bi_register({
+      {Builtin::ConfAddParty, bi_add_party},
+      {Builtin::ConfRemoveParty, bi_remove_party},
+      {Builtin::ConfCreate, bi_create},
+      {Builtin::ConfDestroy, bi_destroy},
+      {Builtin::ConfRemoveAllParties, bi_remove_all},
+  });
+  register_conf_queries();
 }

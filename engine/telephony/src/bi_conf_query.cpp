@@ -85,10 +85,12 @@ void bi_is_member() {
 
 }  // namespace
 
-bool register_conf_queries() {
-  return rm_register("ConfGetPartyCount", bi_party_count) &&
-         rm_register("ConfGetPartyResType", bi_party_res_type) &&
-         rm_register("ConfGetPartyResIndex", bi_party_res_index) &&
-         rm_register("ConfGetPartyIndex", bi_party_index) &&
-         rm_register("ConfIsPartyMember", bi_is_member);
+void register_conf_queries() {
+  bi_register({
+      {Builtin::ConfGetPartyCount, bi_party_count},
+      {Builtin::ConfGetPartyResType, bi_party_res_type},
+      {Builtin::ConfGetPartyResIndex, bi_party_res_index},
+      {Builtin::ConfGetPartyIndex, bi_party_index},
+      {Builtin::ConfIsPartyMember, bi_is_member},
+  });
 }

@@ -2,4 +2,4 @@
 #pragma once
 #include "telephony/rm_builtin.h"
 
-bool register_fax_documents();
+void register_fax_documents();

@@ -98,11 +98,16 @@ void bi_remote_id() {
 
 }  // namespace
 
-bool RegisterFaxBuiltins() {
-  return rm_register("FaxSend", bi_send) && rm_register("FaxReceive", bi_receive) &&
-         rm_register("FaxIsPollingSupported", bi_polling_supported) &&
-         rm_register("FaxIsPollingRequested", bi_polling_requested) &&
-         rm_register("FaxSetLocalID", bi_set_local_id) && rm_register("FaxGetRemoteID", bi_remote_id) &&
-         rm_register("FaxSetHeaderText", bi_set_header) &&
-         rm_register("FaxGetPageCount", bi_page_count) && register_fax_documents();
+void RegisterFaxBuiltins() {
+  bi_register({
+      {Builtin::FaxSend, bi_send},
+      {Builtin::FaxReceive, bi_receive},
+      {Builtin::FaxIsPollingSupported, bi_polling_supported},
+      {Builtin::FaxIsPollingRequested, bi_polling_requested},
+      {Builtin::FaxSetLocalID, bi_set_local_id},
+      {Builtin::FaxGetRemoteID, bi_remote_id},
+      {Builtin::FaxSetHeaderText, bi_set_header},
+      {Builtin::FaxGetPageCount, bi_page_count},
+  });
+  register_fax_documents();
 }

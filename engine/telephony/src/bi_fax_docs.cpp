@@ -53,7 +53,9 @@ void bi_clear_files() {
 
 }  // namespace
 
-bool register_fax_documents() {
-  return rm_register("FaxAddTiffFile", bi_add_tiff) && rm_register("FaxAddTextFile", bi_add_text) &&
-         rm_register("FaxAddRawFile", bi_add_raw) && rm_register("FaxClearFiles", bi_clear_files);
+void register_fax_documents() {
+  bi_register({
+      {Builtin::FaxAddTiffFile, bi_add_tiff}, {Builtin::FaxAddTextFile, bi_add_text},
+      {Builtin::FaxAddRawFile, bi_add_raw}, {Builtin::FaxClearFiles, bi_clear_files},
+  });
 }

@@ -20,7 +20,7 @@ void play_list(CPymDev& elem, const char* termDigits);
 // regard to case; 'create' for a file that may not exist yet.
 std::string arg_path(int k, bool create);
 
-bool register_media_lists();
-bool register_media_phrases();
-bool register_media_record();
-bool register_media_tones();
+void register_media_lists();
+void register_media_phrases();
+void register_media_record();
+void register_media_tones();

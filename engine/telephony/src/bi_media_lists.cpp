@@ -47,9 +47,11 @@ void bi_list_clear() {
 
 }  // namespace
 
-bool register_media_lists() {
-  return rm_register("MediaPlayList", bi_play_list) &&
-         rm_register("MediaPlayListModeOn", bi_list_mode_on) &&
-         rm_register("MediaPlayListModeOff", bi_list_mode_off) &&
-         rm_register("MediaPlayListClear", bi_list_clear);
+void register_media_lists() {
+  bi_register({
+      {Builtin::MediaPlayList, bi_play_list},
+      {Builtin::MediaPlayListModeOn, bi_list_mode_on},
+      {Builtin::MediaPlayListModeOff, bi_list_mode_off},
+      {Builtin::MediaPlayListClear, bi_list_clear},
+  });
 }

@@ -90,15 +90,17 @@ void bi_get_language() {
 
 }  // namespace
 
-bool register_media_phrases() {
-  return rm_register("MediaPlayInteger", [] { phrase_of_type(Integer); }) &&
-         rm_register("MediaPlayOrdinal", [] { phrase_of_type(Ordinal); }) &&
-         rm_register("MediaPlayDate", [] { phrase_of_type(Date); }) &&
-         rm_register("MediaPlayTime", [] { phrase_of_type(Time); }) &&
-         rm_register("MediaPlayString", [] { phrase_of_type(String); }) &&
-         rm_register("MediaPlayMoney", bi_play_money) &&
-         rm_register("MediaPlayUserDefined", bi_play_user_defined) &&
-         rm_register("MediaPlayPrompt", bi_play_prompt) &&
-         rm_register("MediaSetLanguage", bi_set_language) &&
-         rm_register("MediaGetLanguage", bi_get_language);
+void register_media_phrases() {
+  bi_register({
+      {Builtin::MediaPlayInteger, [] { phrase_of_type(Integer); }},
+      {Builtin::MediaPlayOrdinal, [] { phrase_of_type(Ordinal); }},
+      {Builtin::MediaPlayDate, [] { phrase_of_type(Date); }},
+      {Builtin::MediaPlayTime, [] { phrase_of_type(Time); }},
+      {Builtin::MediaPlayString, [] { phrase_of_type(String); }},
+      {Builtin::MediaPlayMoney, bi_play_money},
+      {Builtin::MediaPlayUserDefined, bi_play_user_defined},
+      {Builtin::MediaPlayPrompt, bi_play_prompt},
+      {Builtin::MediaSetLanguage, bi_set_language},
+      {Builtin::MediaGetLanguage, bi_get_language},
+  });
 }

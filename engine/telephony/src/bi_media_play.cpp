@@ -73,8 +73,12 @@ std::string arg_path(int k, bool create) {
   return resolved.empty() ? name : resolved;
 }
 
-bool RegisterMediaBuiltins() {
-  return rm_register("MediaPlayFile", bi_play_file) &&
-         rm_register("MediaPlayDigits", bi_play_digits) && register_media_lists() &&
-         register_media_phrases() && register_media_record() && register_media_tones();
+void RegisterMediaBuiltins() {
+  bi_register({
+      {Builtin::MediaPlayFile, bi_play_file}, {Builtin::MediaPlayDigits, bi_play_digits},
+  });
+  register_media_lists();
+  register_media_phrases();
+  register_media_record();
+  register_media_tones();
 }

@@ -86,11 +86,13 @@ void bi_play_record_duration() {
 
 }  // namespace
 
-bool register_media_record() {
-  return rm_register("MediaRecordFile", bi_record_file) &&
-         rm_register("MediaWaitDigits", bi_wait_digits) &&
-         rm_register("MediaGetDigitBuffer", bi_get_digit_buffer) &&
-         rm_register("MediaGetDigitCount", bi_get_digit_count) &&
-         rm_register("MediaClearDigitBuffer", bi_clear_digit_buffer) &&
-         rm_register("MediaGetPlayRecordDuration", bi_play_record_duration);
+void register_media_record() {
+  bi_register({
+      {Builtin::MediaRecordFile, bi_record_file},
+      {Builtin::MediaWaitDigits, bi_wait_digits},
+      {Builtin::MediaGetDigitBuffer, bi_get_digit_buffer},
+      {Builtin::MediaGetDigitCount, bi_get_digit_count},
+      {Builtin::MediaClearDigitBuffer, bi_clear_digit_buffer},
+      {Builtin::MediaGetPlayRecordDuration, bi_play_record_duration},
+  });
 }

@@ -76,12 +76,14 @@ void bi_disable_tone() {
 
 }  // namespace
 
-bool register_media_tones() {
-  return rm_register("MediaPlayTone", bi_play_tone) &&
-         rm_register("MediaPlaySingleContinuousTone", bi_single_continuous) &&
-         rm_register("MediaPlaySingleCadenceTone", bi_single_cadence) &&
-         rm_register("MediaPlayDualContinuousTone", bi_dual_continuous) &&
-         rm_register("MediaPlayDualCadenceTone", bi_dual_cadence) &&
-         rm_register("MediaEnableTone", bi_enable_tone) &&
-         rm_register("MediaDisableTone", bi_disable_tone);
+void register_media_tones() {
+  bi_register({
+      {Builtin::MediaPlayTone, bi_play_tone},
+      {Builtin::MediaPlaySingleContinuousTone, bi_single_continuous},
+      {Builtin::MediaPlaySingleCadenceTone, bi_single_cadence},
+      {Builtin::MediaPlayDualContinuousTone, bi_dual_continuous},
+      {Builtin::MediaPlayDualCadenceTone, bi_dual_cadence},
+      {Builtin::MediaEnableTone, bi_enable_tone},
+      {Builtin::MediaDisableTone, bi_disable_tone},
+  });
 }

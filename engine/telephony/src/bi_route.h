@@ -2,4 +2,4 @@
 // RegisterRouteBuiltins.
 #pragma once
 
-bool register_tech_builtins();
+void register_tech_builtins();

@@ -44,9 +44,11 @@ void set_auto_route(bool on) {
 
 }  // namespace
 
-bool RegisterRouteBuiltins() {
-  return rm_register("OrvelRoute", bi_orvel_route) &&
-         rm_register("OrvelEnableAutoRoute", [] { set_auto_route(true); }) &&
-         rm_register("OrvelDisableAutoRoute", [] { set_auto_route(false); }) &&
-         register_tech_builtins();
+void RegisterRouteBuiltins() {
+  bi_register({
+      {Builtin::OrvelRoute, bi_orvel_route},
+      {Builtin::OrvelEnableAutoRoute, [] { set_auto_route(true); }},
+      {Builtin::OrvelDisableAutoRoute, [] { set_auto_route(false); }},
+  });
+  register_tech_builtins();
 }

@@ -120,13 +120,15 @@ void bi_installed_first_channel() {
 
 }  // namespace
 
-bool register_tech_builtins() {
-  return rm_register("OrvelResTypeToTechType", bi_res_to_tech_type) &&
-         rm_register("OrvelResIndexToTechIndex", bi_res_to_tech_index) &&
-         rm_register("OrvelTechTypeToResType", bi_tech_to_res_type) &&
-         rm_register("OrvelTechIndexToResIndex", bi_tech_to_res_index) &&
-         rm_register("GetInstalledTechnologyTypesCount", bi_installed_types_count) &&
-         rm_register("GetInstalledTechnologyTypes", bi_installed_types) &&
-         rm_register("GetInstalledTechnologyChannels", bi_installed_channels) &&
-         rm_register("GetInstalledTechnologyFirstChannelNumer", bi_installed_first_channel);
+void register_tech_builtins() {
+  bi_register({
+      {Builtin::OrvelResTypeToTechType, bi_res_to_tech_type},
+      {Builtin::OrvelResIndexToTechIndex, bi_res_to_tech_index},
+      {Builtin::OrvelTechTypeToResType, bi_tech_to_res_type},
+      {Builtin::OrvelTechIndexToResIndex, bi_tech_to_res_index},
+      {Builtin::GetInstalledTechnologyTypesCount, bi_installed_types_count},
+      {Builtin::GetInstalledTechnologyTypes, bi_installed_types},
+      {Builtin::GetInstalledTechnologyChannels, bi_installed_channels},
+      {Builtin::GetInstalledTechnologyFirstChannelNumer, bi_installed_first_channel},
+  });
 }

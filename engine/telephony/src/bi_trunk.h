@@ -18,5 +18,5 @@ RmStep media_for_call(CPymDev& elem, CTrunkDev& trunk);
 RmStep media_for_incoming(CTrunkDev& trunk);
 RmStep media_for_disconnect(CTrunkDev& trunk);
 
-bool register_trunk_queries();
-bool register_trunk_defer();
+void register_trunk_queries();
+void register_trunk_defer();

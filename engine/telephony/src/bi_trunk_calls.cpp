@@ -122,23 +122,22 @@ void bi_retrieve() {
 
 }  // namespace
 
-bool RegisterTrunkBuiltins() {
-  const std::pair<const char*, void (*)()> rows[] = {
-      {"TrunkWaitCall", bi_wait_call},
-      {"TrunkWaitDisconnect", bi_wait_disconnect},
-      {"TrunkAnswerCall", bi_answer},
-      {"TrunkRejectCall", bi_reject},
-      {"TrunkMakeCall", bi_make_call},
-      {"TrunkTransfer", bi_transfer_supervised},
-      {"TrunkBlindTransfer", bi_transfer_blind},
-      {"TrunkTransferConsultative", bi_transfer_consultative},
-      {"TrunkDisconnect", bi_disconnect},
-      {"TrunkBlock", bi_block},
-      {"TrunkUnblock", bi_unblock},
-      {"TrunkHold", bi_hold},
-      {"TrunkHoldRetrieve", bi_retrieve},
-  };
-  for (const auto& [name, fn] : rows)
-    if (!rm_register(name, fn)) return false;
-  return register_trunk_queries() && register_trunk_defer();
+void RegisterTrunkBuiltins() {
+  bi_register({
+      {Builtin::TrunkWaitCall, bi_wait_call},
+      {Builtin::TrunkWaitDisconnect, bi_wait_disconnect},
+      {Builtin::TrunkAnswerCall, bi_answer},
+      {Builtin::TrunkRejectCall, bi_reject},
+      {Builtin::TrunkMakeCall, bi_make_call},
+      {Builtin::TrunkTransfer, bi_transfer_supervised},
+      {Builtin::TrunkBlindTransfer, bi_transfer_blind},
+      {Builtin::TrunkTransferConsultative, bi_transfer_consultative},
+      {Builtin::TrunkDisconnect, bi_disconnect},
+      {Builtin::TrunkBlock, bi_block},
+      {Builtin::TrunkUnblock, bi_unblock},
+      {Builtin::TrunkHold, bi_hold},
+      {Builtin::TrunkHoldRetrieve, bi_retrieve},
+  });
+  register_trunk_queries();
+  register_trunk_defer();
 }

@@ -53,8 +53,10 @@ void bi_clear_all_defer() {
 
 }  // namespace
 
-bool register_trunk_defer() {
-  return rm_register("TrunkDeferOnHangup", bi_defer) &&
-         rm_register("TrunkClearDeferOnHangup", bi_clear_defer) &&
-         rm_register("TrunkClearAllDeferOnHangup", bi_clear_all_defer);
+void register_trunk_defer() {
+  bi_register({
+      {Builtin::TrunkDeferOnHangup, bi_defer},
+      {Builtin::TrunkClearDeferOnHangup, bi_clear_defer},
+      {Builtin::TrunkClearAllDeferOnHangup, bi_clear_all_defer},
+  });
 }

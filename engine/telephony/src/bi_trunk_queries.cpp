@@ -154,28 +154,25 @@ void bi_set_caller_id() {
 
 }  // namespace
 
-bool register_trunk_queries() {
-  const std::pair<const char*, void (*)()> rows[] = {
-      {"TrunkGetANI", bi_get_ani},
-      {"TrunkGetDNIS", bi_get_dnis},
-      {"TrunkGetCallerName", bi_get_caller_name},
-      {"TrunkIsANISupported", bi_ani_supported},
-      {"TrunkIsANIAvailable", bi_ani_available},
-      {"TrunkIsCallerNameSupported", bi_ani_supported},
-      {"TrunkIsCallerNameAvailable", bi_caller_name_available},
-      {"TrunkIsDNISSupported", bi_dnis_supported},
-      {"TrunkIsDNISAvailable", bi_dnis_available},
-      {"TrunkGlare", bi_glare},
-      {"TrunkEnableCallAnalysis", bi_enable_call_analysis},
-      {"TrunkDisableCallAnalysis", bi_disable_call_analysis},
-      {"TrunkTransferConsultativeSupported", bi_transfer_consultative_supported},
-      {"TrunkTransferSupervisedSupported", bi_transfer_supervised_supported},
-      {"TrunkTransferBlindSupported", bi_transfer_blind_supported},
-      {"TrunkEnableIncomingCalls", bi_enable_incoming},
-      {"TrunkDisableIncomingCalls", bi_disable_incoming},
-      {"TrunkSetCallerID", bi_set_caller_id},
-  };
-  for (const auto& [name, fn] : rows)
-    if (!rm_register(name, fn)) return false;
-  return true;
+void register_trunk_queries() {
+  bi_register({
+      {Builtin::TrunkGetANI, bi_get_ani},
+      {Builtin::TrunkGetDNIS, bi_get_dnis},
+      {Builtin::TrunkGetCallerName, bi_get_caller_name},
+      {Builtin::TrunkIsANISupported, bi_ani_supported},
+      {Builtin::TrunkIsANIAvailable, bi_ani_available},
+      {Builtin::TrunkIsCallerNameSupported, bi_ani_supported},
+      {Builtin::TrunkIsCallerNameAvailable, bi_caller_name_available},
+      {Builtin::TrunkIsDNISSupported, bi_dnis_supported},
+      {Builtin::TrunkIsDNISAvailable, bi_dnis_available},
+      {Builtin::TrunkGlare, bi_glare},
+      {Builtin::TrunkEnableCallAnalysis, bi_enable_call_analysis},
+      {Builtin::TrunkDisableCallAnalysis, bi_disable_call_analysis},
+      {Builtin::TrunkTransferConsultativeSupported, bi_transfer_consultative_supported},
+      {Builtin::TrunkTransferSupervisedSupported, bi_transfer_supervised_supported},
+      {Builtin::TrunkTransferBlindSupported, bi_transfer_blind_supported},
+      {Builtin::TrunkEnableIncomingCalls, bi_enable_incoming},
+      {Builtin::TrunkDisableIncomingCalls, bi_disable_incoming},
+      {Builtin::TrunkSetCallerID, bi_set_caller_id},
+  });
 }

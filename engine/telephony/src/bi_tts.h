@@ -6,4 +6,4 @@ class CPymDev;
 class CTTSDev;
 
 CTTSDev& tts_of(CPymDev& elem);
-bool register_tts_settings();
+void register_tts_settings();

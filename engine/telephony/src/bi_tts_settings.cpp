@@ -34,8 +34,12 @@ void bi_set_volume() { set_int([](CTTSDev& t, int v) { return t.SetVolume(v); })
 
 }  // namespace
 
-bool register_tts_settings() {
-  return rm_register("TtsGetSpeakElapsedChars", bi_elapsed) && rm_register("TtsGetSpeed", bi_get_speed) &&
-         rm_register("TtsSetSpeed", bi_set_speed) && rm_register("TtsGetVolume", bi_get_volume) &&
-         rm_register("TtsSetVolume", bi_set_volume);
+void register_tts_settings() {
+  bi_register({
+      {Builtin::TtsGetSpeakElapsedChars, bi_elapsed},
+      {Builtin::TtsGetSpeed, bi_get_speed},
+      {Builtin::TtsSetSpeed, bi_set_speed},
+      {Builtin::TtsGetVolume, bi_get_volume},
+      {Builtin::TtsSetVolume, bi_set_volume},
+  });
 }

@@ -74,7 +74,11 @@ void bi_set_personality() {
 
 CTTSDev& tts_of(CPymDev& elem) { return *static_cast<CTTSDev*>(elem.Dev()); }
 
-bool RegisterTtsBuiltins() {
-  return rm_register("TtsSpeakString", bi_speak_string) && rm_register("TtsSpeakFile", bi_speak_file) &&
-         rm_register("TtsSetPersonality", bi_set_personality) && register_tts_settings();
+void RegisterTtsBuiltins() {
+  bi_register({
+      {Builtin::TtsSpeakString, bi_speak_string},
+      {Builtin::TtsSpeakFile, bi_speak_file},
+      {Builtin::TtsSetPersonality, bi_set_personality},
+  });
+  register_tts_settings();
 }

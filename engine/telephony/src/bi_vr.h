@@ -6,4 +6,4 @@ class CPymDev;
 class CVRDev;
 
 CVRDev& vr_of(CPymDev& elem);
-bool register_vr_results();
+void register_vr_results();

@@ -106,14 +106,23 @@ void bi_end_session() { command([](CVRDev& v) { return v.EndSession(); }); }
 
 CVRDev& vr_of(CPymDev& elem) { return *static_cast<CVRDev*>(elem.Dev()); }
 
-bool RegisterVrBuiltins() {
-  return rm_register("VrPlayAndRecogYesNo", bi_yes_no) && rm_register("VrPlayAndRecogDigit", bi_digit) &&
-         rm_register("VrPlayAndRecogDigits", bi_digits) && rm_register("VrPlayAndRecogInt", bi_int) &&
-         rm_register("VrPlayAndRecogDate", bi_date) && rm_register("VrPlayAndRecogTime", bi_time) &&
-         rm_register("VrPlayAndRecogPhoneNumber", bi_phone_number) &&
-         rm_register("VrPlayAndRecogAlpha", bi_alpha) && rm_register("VrPlayAndRecogAlphaNum", bi_alpha_num) &&
-         rm_register("VrPlayAndRecogMoney", bi_money) && rm_register("VrPlayAndRecogUser", bi_user) &&
-         rm_register("VrPlayAndRecogGrammar", bi_grammar) && rm_register("VrExecuteForm", bi_form) &&
-         rm_register("VrStartSession", bi_start_session) && rm_register("VrEndSession", bi_end_session) &&
-         register_vr_results();
+void RegisterVrBuiltins() {
+  bi_register({
+      {Builtin::VrPlayAndRecogYesNo, bi_yes_no},
+      {Builtin::VrPlayAndRecogDigit, bi_digit},
+      {Builtin::VrPlayAndRecogDigits, bi_digits},
+      {Builtin::VrPlayAndRecogInt, bi_int},
+      {Builtin::VrPlayAndRecogDate, bi_date},
+      {Builtin::VrPlayAndRecogTime, bi_time},
+      {Builtin::VrPlayAndRecogPhoneNumber, bi_phone_number},
+      {Builtin::VrPlayAndRecogAlpha, bi_alpha},
+      {Builtin::VrPlayAndRecogAlphaNum, bi_alpha_num},
+      {Builtin::VrPlayAndRecogMoney, bi_money},
+      {Builtin::VrPlayAndRecogUser, bi_user},
+      {Builtin::VrPlayAndRecogGrammar, bi_grammar},
+      {Builtin::VrExecuteForm, bi_form},
+      {Builtin::VrStartSession, bi_start_session},
+      {Builtin::VrEndSession, bi_end_session},
+  });
+  register_vr_results();
 }

@@ -71,13 +71,19 @@ void bi_field_value() {
 
 }  // namespace
 
-bool register_vr_results() {
-  return rm_register("VrEnableWordSpotting", bi_enable_spotting) &&
-         rm_register("VrDisableWordSpotting", bi_disable_spotting) &&
-         rm_register("VrGetHypoCount", bi_hypo_count) && rm_register("VrGetHypoScore", bi_hypo_score) &&
-         rm_register("VrGetHypoStr", bi_hypo_str) && rm_register("VrGetWordCount", bi_word_count) &&
-         rm_register("VrGetWordId", bi_word_id) && rm_register("VrGetWordStr", bi_word_str) &&
-         rm_register("VrGetWordScore", bi_word_score) &&
-         rm_register("VrIsWordScoreSupported", bi_word_score_supported) &&
-         rm_register("VrGetFieldValue", bi_field_value) && rm_register("VrIsDTMFSupported", bi_dtmf_supported);
+void register_vr_results() {
+  bi_register({
+      {Builtin::VrEnableWordSpotting, bi_enable_spotting},
+      {Builtin::VrDisableWordSpotting, bi_disable_spotting},
+      {Builtin::VrGetHypoCount, bi_hypo_count},
+      {Builtin::VrGetHypoScore, bi_hypo_score},
+      {Builtin::VrGetHypoStr, bi_hypo_str},
+      {Builtin::VrGetWordCount, bi_word_count},
+      {Builtin::VrGetWordId, bi_word_id},
+      {Builtin::VrGetWordStr, bi_word_str},
+      {Builtin::VrGetWordScore, bi_word_score},
+      {Builtin::VrIsWordScoreSupported, bi_word_score_supported},
+      {Builtin::VrGetFieldValue, bi_field_value},
+      {Builtin::VrIsDTMFSupported, bi_dtmf_supported},
+  });
 }

@@ -151,12 +151,6 @@ RESTYPE family_type(const char* name) {
 
 RESTYPE cur_family_type() { return family_type(builtin_name(g_call.current)); }
 
-bool rm_register(const char* name, void (*fn)()) {
-  if (int n = builtin_slot(name); n >= 0) return bi_register(n, fn);
-  log_error("No builtin is named %s", name);
-  return false;
-}
-
 void rm_warningf(const char* fmt, ...) {
   char msg[1024];
   va_list ap;

@@ -22,12 +22,10 @@ namespace {
 
 constexpr int kMaxBannerTypes = 32;
 
-bool register_builtins() {
-  bool ok = RegisterFamilyBuiltins();
-  for (auto fn : {RegisterTrunkBuiltins, RegisterMediaBuiltins, RegisterRouteBuiltins, RegisterConfBuiltins,
-                  RegisterFaxBuiltins, RegisterTtsBuiltins, RegisterVrBuiltins})
-    ok = fn() && ok;
-  return ok;
+void register_builtins() {
+  for (auto fn : {RegisterFamilyBuiltins, RegisterTrunkBuiltins, RegisterMediaBuiltins, RegisterRouteBuiltins,
+                  RegisterConfBuiltins, RegisterFaxBuiltins, RegisterTtsBuiltins, RegisterVrBuiltins})
+    fn();
 }
 
 void log_banner() {
@@ -73,7 +71,7 @@ bool BiOrvelOnPymStart() {
   Orvel_AddRef();
   log_banner();
   OvSetCBPYMRLLFunc(device_event_hook);
-  if (!register_builtins()) log_error("Resource Manager builtins are not all registered");
+  register_builtins();
   return true;
 }
 
