@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "sim/gfax.h"
 #include "sim/gfax_scenario.h"
+#include "vendor/gammafax.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The fax library's SC-bus functions, bound by name at first use. Members
 // are null when the library or the function is missing.
 #pragma once
-#include "sim/gfax.h"
+#include "vendor/gammafax.h"
 
 struct GfaxBusApi {
   int (*scenter)() = nullptr;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "platform/dynlib.h"
-#include "sim/cllib.h"
-#include "velim/eventtext.h"
-#include "velim/vendor_trace.h"
+#include "vendor/calllog.h"
+#include "vendorapi/events.h"
+#include "vendorapi/trace.h"
 
 namespace {
 

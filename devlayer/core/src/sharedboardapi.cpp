@@ -1,13 +1,13 @@
 #include "sharedboardapi.h"
 
 #include "platform/dynlib.h"
-#include "sim/boards.h"
+#include "vendor/cnf.h"
+#include "vendor/gc.h"
+#include "vendor/voice.h"
 
 namespace {
 
 struct BoardApi {
-  decltype(&dx_open) dxOpen = nullptr;
-  decltype(&dx_close) dxClose = nullptr;
   decltype(&gc_OpenEx) gcOpen = nullptr;
   decltype(&gc_Close) gcClose = nullptr;
   decltype(&gc_Stop) gcStop = nullptr;
@@ -15,17 +15,9 @@ struct BoardApi {
   decltype(&cnf_Close) cnfClose = nullptr;
 };
 
-HMODULE LoadEither(const char* first, const char* second) {
-  HMODULE lib = LoadLibrary(first);
-  return lib ? lib : LoadLibrary(second);
-}
-
 const BoardApi& Api() {
   static const BoardApi api = [] {
     BoardApi a;
-    HMODULE dx = LoadEither("LIBDXXMT.DLL", "LIBDXXX.DLL");
-    BindProc(dx, "dx_open", a.dxOpen);
-    BindProc(dx, "dx_close", a.dxClose);
     HMODULE gc = LoadLibrary("LIBGC.DLL");
     BindProc(gc, "gc_OpenEx", a.gcOpen);
     BindProc(gc, "gc_Close", a.gcClose);
@@ -40,8 +32,8 @@ const BoardApi& Api() {
 
 }  // namespace
 
-int BoardDxOpen(const char* name) { return Api().dxOpen ? Api().dxOpen(name, 0) : -1; }
-int BoardDxClose(int dev) { return Api().dxClose ? Api().dxClose(dev) : -1; }
+int BoardDxOpen(const char* name) { return dx_open(name, 0); }
+int BoardDxClose(int dev) { return dx_close(dev); }
 int BoardGcOpen(long* linedev, const char* name) {
   return Api().gcOpen ? Api().gcOpen(linedev, name, EV_SYNC, nullptr) : -1;
 }

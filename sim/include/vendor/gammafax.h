@@ -1,15 +1,9 @@
-// Declarations of the fax library's SC-bus functions and its remote request,
-// as the device layer's bus helpers use them.
+// The GammaFax library's SC-bus functions and its remote request.
 #pragma once
-#include <cstdint>
+
+#include "vendor/scbus.h"
 
 extern "C" {
-
-// Time slots of one device: a count and the caller's array of slot numbers.
-struct SC_TSINFO {
-  uint32_t sc_numts;
-  int32_t* sc_tsarrayp;
-};
 
 // Remote request codes of gfdRemoteRequest.
 constexpr int GFDLISTEN = 28100;
@@ -26,6 +20,5 @@ int gl_listen(int dev, SC_TSINFO* slots);
 int gl_unlisten(int dev);
 // Asks the fax driver to act for this process; 0 on success, the request's
 // answer (a transmit slot for GFDGETTIMESLOT) in *result.
-int gfdRemoteRequest(int unit, int dev, int request, int value1, int value2, void* buffer, int size,
-                     int* result);
+int gfdRemoteRequest(int unit, int dev, int request, int value1, int value2, void* buffer, int size, int* result);
 }
