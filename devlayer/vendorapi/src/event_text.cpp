@@ -128,11 +128,10 @@ void TraceDeviceEvent(void*, long dev, long type, const void* data) {
   char text[1024];
   GetEventText(dev, type, data, text, sizeof text);
   if (data)
-    WriteLine(LogWriter(), "@D Dev %d %s Evt 0x%lx Data 0x%lx %s \n", static_cast<int>(dev), name,
-              static_cast<unsigned long>(type), reinterpret_cast<unsigned long>(data), text);
+    WriteLine(LogWriter(), "@D Dev %d %s Evt 0x%x Data 0x%lx %s \n", static_cast<int>(dev), name,
+              static_cast<uint32_t>(type), reinterpret_cast<unsigned long>(data), text);
   else
-    WriteLine(LogWriter(), "@D Dev %d %s Evt 0x%lx %s \n", static_cast<int>(dev), name, static_cast<unsigned long>(type),
-              text);
+    WriteLine(LogWriter(), "@D Dev %d %s Evt 0x%x %s \n", static_cast<int>(dev), name, static_cast<uint32_t>(type), text);
   AfterLine();
 }
 

@@ -34,7 +34,8 @@ struct ValueText {
 // HexPtrToStr of an address a member returned.
 ValueText HexValueText(const void* p);
 
-// The first entry of a channel-name list, or null when the list cannot be read.
+// The first entry of a channel-name list, or null when the list cannot be read
+// (the entry itself is for SafeStr to test).
 const char* ChNamesFirst(char** list);
 // What ATDX_CHNAMES gives when it cannot ask the library.
 extern char** const kUnknownDeviceNames;
