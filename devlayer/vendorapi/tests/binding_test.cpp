@@ -13,6 +13,7 @@
 #include "test_support.h"
 #include "vendor/csp.h"
 #include "vendor/fax.h"
+#include "vendor/ncm.h"
 #include "vendor/voice.h"
 #include "vendorapi/wrappers.h"
 #include "vendorapi_support.h"
@@ -79,9 +80,15 @@ TEST(Binding, MissingLibraryIsSoughtOncePerName) {
   EXPECT_EQ(Count(run.err, "LoadLibrary:"), 5) << "a blank first name never reaches the loader\n" << run.err;
 }
 
+// Two calls without the library; then it is installed and the next call binds.
 TEST(Child, MissingSpeechLibraryIsSoughtOnEveryCall) {
   VAPI_CHILD_ONLY();
   for (int i = 0; i < 2; ++i) std::printf("result%d=%d\n", i, ec_stopch(3, 0, 0));
+  std::string library = vapitest::EnvOr("VAPI_VENDOR_DIR", "") + "/libecmt.so";
+  unlink(library.c_str());
+  if (symlink((vapitest::EnvOr("VAPI_FAKES", "") + "/libecmt.so").c_str(), library.c_str()) != 0) return;
+  vfake_set_result("ec_stopch", 12);
+  std::printf("result2=%d\n", ec_stopch(3, 0, 0));
   std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
 }
 
@@ -95,6 +102,8 @@ TEST(Binding, MissingSpeechLibraryIsSoughtAgain) {
                          "resources|"), 2) << trace;
   EXPECT_EQ(Count(trace, ": DLL containing this function not found|"), 2) << trace;
   EXPECT_EQ(Count(run.err, "libecmt.so:"), 3) << "the start step once, then every call\n" << run.err;
+  EXPECT_EQ(Value(run.out, "result2"), "12") << "installed while the process runs";
+  EXPECT_EQ(Count(trace, "libecmt.so found.|"), 1) << trace;
 }
 
 TEST(Child, LibraryLackingOneFunction) {
@@ -164,6 +173,7 @@ TEST(Binding, FoundLinesAndVersionConflict) {
 
 TEST(Child, FirstCallsFromManyThreads) {
   VAPI_CHILD_ONLY();
+  std::printf("loadedbefore=%d\n", IsDxxLibLoaded());
   constexpr int kThreads = 8;
   std::barrier start(kThreads);
   std::vector<std::thread> threads;
@@ -173,7 +183,7 @@ TEST(Child, FirstCallsFromManyThreads) {
       dx_close(1);
     });
   for (auto& t : threads) t.join();
-  std::printf("firstloads=%d\n", vapitest::FirstLoads());
+  std::printf("firstloads=%d\nloaded=%d\n", vapitest::FirstLoads(), IsDxxLibLoaded());
   std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
 }
 
@@ -181,6 +191,8 @@ TEST(Binding, ConcurrentFirstCallsBindOnce) {
   vapitest::ChildRun run = RunChild("Child.FirstCallsFromManyThreads", vapitest::EnvOr("VAPI_FAKES", ""));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Value(run.out, "firstloads"), "1");
+  EXPECT_EQ(Value(run.out, "loadedbefore"), "0") << "the query never binds";
+  EXPECT_EQ(Value(run.out, "loaded"), "1");
   std::string trace = Value(run.out, "trace");
   EXPECT_EQ(Count(trace, "libdxxmt.so found."), 1) << trace;
   EXPECT_EQ(Count(trace, "libsrlmt.so found."), 1) << trace;
@@ -221,6 +233,45 @@ TEST_F(Guard, VendorLastErrorSurvivesTheTracing) {
   EXPECT_EQ(dx_play(5, nullptr, nullptr, EV_SYNC), -1);
   EXPECT_EQ(GetLastError(), 77u);
   EXPECT_NE(Take().find("ATDV_LASTERR(5)=3"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration manager's devices: "dev0" of an ordinary model, "dev1" of
+// the special one; a value query fails when VAPI_MODEL_FAILS is set.
+char g_dev0[] = "dev0", g_dev1[] = "dev1";
+NCM_NAME_NODE g_second{g_dev1, nullptr};
+NCM_NAME_NODE g_first{g_dev0, &g_second};
+uint32_t g_models[] = {0x1234, 0x8029};
+
+TEST(Child, Dm3BoardQuery) {
+  VAPI_CHILD_ONLY();
+  vfake_set_action("NCM_GetInstalledDevices",
+                   [](const uint64_t* args, int) { *reinterpret_cast<NCM_NAME_NODE**>(args[1]) = &g_first; });
+  vfake_set_action("NCM_GetValueEx", [](const uint64_t* args, int) {
+    auto* device = reinterpret_cast<NCM_NAME_NODE*>(args[1]);
+    reinterpret_cast<NCMValueEx*>(args[3])->dataValue = &g_models[device == &g_second ? 1 : 0];
+  });
+  if (std::getenv("VAPI_MODEL_FAILS")) vfake_set_result("NCM_GetValueEx", NCME_GENERAL);
+  bool first = IsDm3BoardPresent();
+  bool second = IsDm3BoardPresent();
+  std::printf("present=%d%d\n", first, second);
+  std::printf("calls=%s\n", std::regex_replace(vfake_calls(), std::regex("\\(.*\n"), "|").c_str());
+}
+
+TEST(Binding, Dm3BoardIsRecognisedByItsModel) {
+  const std::string fakes = vapitest::EnvOr("VAPI_FAKES", "");
+  vapitest::ChildRun found = RunChild("Child.Dm3BoardQuery", fakes);
+  ASSERT_EQ(found.exitCode, 0) << found.out << found.err;
+  EXPECT_EQ(Value(found.out, "present"), "11");
+  EXPECT_EQ(Value(found.out, "calls"), "NCM_GetInstalledDevices|NCM_GetValueEx|NCM_GetValueEx|")
+      << "asked once per process";
+  vapitest::ChildRun failing = RunChild("Child.Dm3BoardQuery", fakes, {"VAPI_MODEL_FAILS=1"});
+  ASSERT_EQ(failing.exitCode, 0) << failing.out << failing.err;
+  EXPECT_EQ(Value(failing.out, "present"), "00");
+  EXPECT_EQ(Value(failing.out, "calls"), "NCM_GetInstalledDevices|NCM_GetValueEx|") << "the first failure ends it";
 }
 
 }  // namespace

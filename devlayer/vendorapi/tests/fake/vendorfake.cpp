@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.h"
@@ -21,8 +22,9 @@ struct Behaviour {
 
 struct State {
   std::mutex lock;
-  std::map<std::string, Behaviour> members;
+  std::map<std::string, Behaviour, std::less<>> members;
   std::string calls;
+  bool recording = true;
   std::string snapshot;
 };
 
@@ -49,11 +51,14 @@ int64_t vfake_call(const char* name, const vfake::Arg* args, int count) {
   Behaviour b;
   {
     std::lock_guard guard(s.lock);
-    s.calls += name;
-    s.calls += '(';
-    for (int i = 0; i < count; ++i) s.calls += (i ? ", " : "") + ArgText(args[i]);
-    s.calls += ")\n";
-    b = s.members[name];
+    if (s.recording) {
+      s.calls += name;
+      s.calls += '(';
+      for (int i = 0; i < count; ++i) s.calls += (i ? ", " : "") + ArgText(args[i]);
+      s.calls += ")\n";
+    }
+    auto it = s.members.find(std::string_view(name));
+    if (it != s.members.end()) b = it->second;
   }
   if (b.action) {
     std::vector<uint64_t> bits;
@@ -70,6 +75,13 @@ void vfake_reset() {
   std::lock_guard guard(s.lock);
   s.members.clear();
   s.calls.clear();
+  s.recording = true;
+}
+
+void vfake_set_recording(int on) {
+  State& s = TheState();
+  std::lock_guard guard(s.lock);
+  s.recording = on != 0;
 }
 
 void vfake_set_result(const char* name, int64_t result) {

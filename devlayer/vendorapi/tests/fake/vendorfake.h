@@ -41,6 +41,8 @@ void vfake_set_throw(const char* name, int throws);
 void vfake_set_action(const char* name, VFAKE_ACTION action);
 // One "name(arg, ...)" line per call since the reset; valid until the next call.
 const char* vfake_calls();
+// Calls are recorded (the default) or only answered.
+void vfake_set_recording(int on);
 }
 
 namespace vfake {
