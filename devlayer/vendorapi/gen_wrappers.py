@@ -14,6 +14,8 @@ settings, one per line, indented:
   count     VoiceFuncCount          (function returning the row count)
   fail      -1                      (failure value of the int members)
   bindfirst SRL                     (family bound before this one)
+  devname   GcDeviceNameForTrace    (name maker of "%d[%s]" handles; DevNameForTrace)
+  modetext  SyncModeToStrL          (text maker of a lone "%s" without its own)
   retry                             (a missing library is sought again on every call)
   rows      138                     (checked against the rows given)
 
@@ -25,7 +27,9 @@ Then one row per member, in table order, fields separated by '|':
                                        reads another argument; /N sets the buffer size
 | =RESULT FORM [: expr, ...]           r is the result
 | WRITER                               result-line writer
-| dumpX(param) ...                     calls after the result line (writer first)
+| dumpX(param) ...                     calls after the result line (writer first);
+                                       entry:dumpX(param) after the entry line and
+                                       after a not-found line
 """
 import argparse
 import os
@@ -107,6 +111,23 @@ def split_conversions(fmt):
             pos = c.end()
 
 
+def widen(fmt, widened):
+    """The format with the conversions of addresses printed as numbers made long."""
+    out, pos, i = "", 0, 0
+    while True:
+        g = GROUP.search(fmt, pos)
+        c = CONVERSION.search(fmt, pos)
+        if not c:
+            return out + fmt[pos:]
+        start, end, conv = (g.start(), g.end(), g.group(1)) if g and g.start() <= c.start() else (c.start(), c.end(), c.group(0))
+        piece = fmt[start:end]
+        if i < len(widened) and widened[i]:
+            piece = re.sub(r"(%0?\d*)(d|x)", lambda mm: mm.group(1) + "l" + mm.group(2), piece, count=1)
+        out += fmt[pos:start] + piece
+        pos = end
+        i += 1
+
+
 def cast(conv, expr, param=None):
     spec = conv.lstrip("0x")
     if spec.endswith("p"):
@@ -135,6 +156,7 @@ class Member:
 
 
 def parse_row(family, line, where):
+    # 'family' gives the prototypes and the default text makers.
     fields = [f.strip() for f in line.split("|")]
     if len(fields) != 6:
         fail(where, f"expected 6 fields, got {len(fields)}")
@@ -171,25 +193,34 @@ def parse_row(family, line, where):
     if len(groups) != len(m.params):
         fail(where, f"{len(groups)} placeholders for {len(m.params)} parameters")
     m.args = []
+    widened = []
     for (kind, conv), p in zip(groups, m.params):
         note = notes.get(p.name)
+        maker = note if note and note != "&" else None
+        address = note == "&" or p.is_pointer()
         expr = f"&{p.name}" if note == "&" else p.name
-        if kind == "named":
-            if conv == "0x%x":
-                if not note:
-                    fail(where, f"{p.name}: 0x%x[%s] needs a text maker")
-                m.args += [cast("0x%x", expr), f"{note}({p.name})"]
-            else:
-                maker = note or "DevNameForTrace"
-                m.args += [cast(conv, expr), f"{maker}(static_cast<long>({p.name}))"]
-        elif conv.endswith("s") or conv.endswith("S"):
-            if not note or note == "&":
-                fail(where, f"{p.name}: %s needs a text maker")
-            m.args.append(f"{note}({p.name})")
-        elif note == "&" and conv.endswith("x"):
-            m.args.append(f"static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&{p.name}))")
+        # An address printed as a number keeps its full width.
+        if address and (conv in ("%d", "%x") or re.match(r"%0\d+x$", conv)):
+            widened.append(conv)
+            number = f"reinterpret_cast<{'long' if conv == '%d' else 'unsigned long'}>({expr})"
         else:
-            m.args.append(cast(conv, expr))
+            widened.append(None)
+            number = None
+        if kind == "named":
+            name = f"TextOf({maker}({p.name}))" if maker else f"{family.devname}(static_cast<long>({p.name}))"
+            if conv == "0x%x" and not maker:
+                fail(where, f"{p.name}: 0x%x[%s] needs a text maker")
+            m.args += [number or cast(conv, expr), name]
+        elif conv.endswith("s") or conv.endswith("S"):
+            maker = maker or family.modetext
+            if not maker:
+                fail(where, f"{p.name}: %s needs a text maker")
+            m.args.append(f"TextOf({maker}({p.name}))")
+        elif maker:
+            m.args.append(cast(conv, f"{maker}({p.name})"))
+        else:
+            m.args.append(number or cast(conv, expr))
+    m.argfmt = widen(m.argfmt, widened)
 
     m.items = []
     for item in fields[2].split():
@@ -231,8 +262,10 @@ def parse_row(family, line, where):
     m.writer = fields[4]
     if m.writer not in WRITERS:
         fail(where, f"unknown writer {m.writer}")
-    m.after = re.findall(r"(\w+)\(([^)]*)\)", fields[5])
-    for fn, arg in m.after:
+    calls = re.findall(r"(entry:)?(\w+)\(([^)]*)\)", fields[5])
+    m.after = [(fn, arg) for entry, fn, arg in calls if not entry]
+    m.entry_after = [(fn, arg) for entry, fn, arg in calls if entry]
+    for fn, arg in m.after + m.entry_after:
         for a in (x.strip() for x in arg.split(",")):
             base = a.lstrip("&")
             if base and base not in pnames and base != "r" and not re.match(r"^\d+$", base):
@@ -263,6 +296,8 @@ def parse_table(path, headers):
             fam.retry = False
             fam.rows = None
             fam.header = None
+            fam.devname = "DevNameForTrace"
+            fam.modetext = None
             fam.protos = {}
             families.append(fam)
             continue
@@ -283,7 +318,7 @@ def parse_table(path, headers):
                 fam.newer = re.findall(r'"([^"]*)"', value)[0]
             elif key == "describe":
                 fam.describe = re.findall(r'"([^"]*)"', value)[0]
-            elif key in ("loader", "count", "bindfirst", "rows"):
+            elif key in ("loader", "count", "bindfirst", "rows", "devname", "modetext"):
                 setattr(fam, key, value)
             elif key == "fail":
                 fam.failvalue = value
@@ -307,7 +342,7 @@ def c_string(s):
 
 
 def item_buffers(m):
-    return [f"  char b_{label}[{size}];" for label, quoted, maker, source, size in m.items if maker != "SafeStr"]
+    return [f"  char b_{label}[{size}];" for label, quoted, maker, source, size in m.items if not maker.startswith("SafeStr")]
 
 
 def item_format(m):
@@ -320,8 +355,8 @@ def item_format(m):
 def item_args(m):
     args = []
     for label, quoted, maker, source, size in m.items:
-        if maker == "SafeStr":
-            args.append(f"SafeStr({source})")
+        if maker.startswith("SafeStr"):
+            args.append(f"{maker}({source})")
         else:
             args.append(f"{maker}({source}, b_{label}, sizeof b_{label})")
     return args
@@ -359,11 +394,19 @@ def emit_member(fam, m, index):
     lines.append(f"  void* const fn = g_table[{index}].address;")
     lines += item_buffers(m)
     ret_stmt = "return;" if fv is None else f"return {fv};"
+    entry_dumps = [f"{fn}(w, {arg.strip()});" for fn, arg in m.entry_after]
     lines.append(f"  if (Unbound(fn)) {{")
     lines.append(f"    TraceNotFound(w, fn, {callfmt}{entry_args});")
+    lines += ["    " + d for d in entry_dumps]
     lines.append(f"    {ret_stmt}")
     lines.append(f"  }}")
-    lines.append(f"  if (IsLogOnEntry()) TraceOnEntry(w, {callfmt}{entry_args});")
+    if entry_dumps:
+        lines.append(f"  if (IsLogOnEntry()) {{")
+        lines.append(f"    TraceOnEntry(w, {callfmt}{entry_args});")
+        lines += ["    " + d for d in entry_dumps]
+        lines.append(f"  }}")
+    else:
+        lines.append(f"  if (IsLogOnEntry()) TraceOnEntry(w, {callfmt}{entry_args});")
     call = f"reinterpret_cast<decltype(&{m.name})>(fn)({', '.join(x.name for x in p)})"
     if m.ret == "void":
         lines.append(f"  try {{")

@@ -6,6 +6,7 @@
 
 #include "platform/debug.h"
 #include "vendorapi/texts.h"
+#include "vendor/gammafax.h"
 #include "vendor/srl.h"
 
 namespace {
@@ -85,6 +86,32 @@ const char* HexPtrToStr(const void* p, char* buf, std::size_t size) {
 
 const char* DevPtrToStr(const int* p, char* buf, std::size_t size) {
   return ValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d[%s]", v, DevNameForTrace(v)); });
+}
+
+const char* GcDevPtrToStr(const long* p, char* buf, std::size_t size) {
+  return ValueText(p, buf, size, [&](long v) { std::snprintf(buf, size, "%ld[%s]", v, GcDeviceNameForTrace(v)); });
+}
+
+const char* StatusBytePtrToStr(const unsigned char* p, char* buf, std::size_t size) {
+  return ValueText(p, buf, size, [&](unsigned char v) { std::snprintf(buf, size, "0x%02x", v); });
+}
+
+const char* SafeStrAt(char* const* p) {
+  if (!p) return "NULL";
+  if (!Readable(p, sizeof *p)) return "BadPointer";
+  char* text;
+  std::memcpy(&text, p, sizeof text);
+  return SafeStr(text);
+}
+
+char FirstChar(const char* text) { return Readable(text, 1) ? *text : '\0'; }
+
+const char* GfdRequestToStr(int code) {
+  static const char* const kNames[] = {"GFDLISTEN", "GFDUNLISTEN", "GFDGETTIMESLOT", "GFDSCENTER", "GFDSCEXIT"};
+  thread_local char buf[32];
+  if (code >= GFDLISTEN && code <= GFDSCEXIT) return kNames[code - GFDLISTEN];
+  std::snprintf(buf, sizeof buf, "%d", code);
+  return buf;
 }
 
 const char* SyncModeToStr(int mode) {

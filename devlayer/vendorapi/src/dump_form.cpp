@@ -1,6 +1,7 @@
 #include "dump_form.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "vendorapi/texts.h"
 
@@ -13,6 +14,16 @@ const char* FindName(const ValueName* names, unsigned value) {
 const char* NameOrUnknown(const ValueName* names, unsigned value) {
   const char* name = FindName(names, value);
   return name ? name : UnknownValueToStr(value);
+}
+
+std::string HexBytes(const uint8_t* data, int count) {
+  std::string text;
+  char piece[8];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(piece, sizeof piece, "x%x", data[i]);
+    text += piece;
+  }
+  return text;
 }
 
 StructDump::StructDump(LOGWRITEF w, const char* name, const void* p, std::size_t size, int column,

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "vendorapi/lines.h"
 
@@ -16,6 +17,25 @@ struct ValueName {
 const char* FindName(const ValueName* names, unsigned value);
 // The name, or UnknownValueToStr of the value.
 const char* NameOrUnknown(const ValueName* names, unsigned value);
+
+// The bracket calls around one dump's lines: 0 before them, then 1 or what
+// the opening call returned.
+class DumpBrackets {
+ public:
+  explicit DumpBrackets(bool closeWithFirst = false) {
+    int first = DumpBracket(0);
+    m_close = closeWithFirst ? first : 1;
+  }
+  ~DumpBrackets() { DumpBracket(m_close); }
+  DumpBrackets(const DumpBrackets&) = delete;
+  DumpBrackets& operator=(const DumpBrackets&) = delete;
+
+ private:
+  int m_close;
+};
+
+// "x%x" for each byte of a data block shown in a dump, without separators.
+std::string HexBytes(const uint8_t* data, int count);
 
 class StructDump {
  public:

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <strings.h>
 
+#include "vendor/calllog.h"
 #include "vendor/fax.h"
 #include "vendor/srl.h"
 #include "vendor/voice.h"
@@ -113,11 +115,45 @@ void GetEventText(long dev, long type, const void* data, char* text, int size) {
   std::snprintf(text, size, "%s%s", NameOf(type), detail);
 }
 
+void GetHiZDeviceName(long dev, long type, char* name, int size) {
+  std::snprintf(name, size, "HiZ Device");
+  if (type != 0x3001) return;
+  // The queries stay out of the trace.
+  const int saved = SetLogNone();
+  void* data = sr_getevtdatap(0);
+  SetDialogicAPILog(saved);
+  char channel[64] = "";
+  SetLogNone();
+  int found = cl_GetChannel(static_cast<int>(dev), static_cast<CL_EVENTDATA*>(data), channel, sizeof channel);
+  SetDialogicAPILog(saved);
+  const int number = found == 0 ? std::atoi(channel) : 0;
+  if (number < 1) return;
+  long message = 0;
+  int side = 0;
+  char details[64] = "", trace[64] = "";
+  SetLogNone();
+  found = cl_GetMessageDetails(static_cast<int>(dev), &message, static_cast<CL_EVENTDATA*>(data), &side, details,
+                               sizeof details, trace, sizeof trace);
+  SetDialogicAPILog(saved);
+  if (found != 0) return;
+  details[sizeof details - 1] = '\0';
+  const char letter = side == 1 ? 'N' : side == 2 ? 'U' : '?';
+  const uint32_t word = Readable(data, sizeof(uint32_t)) ? static_cast<uint32_t>(Int32At(data, 0)) : 0;
+  std::snprintf(name, size, "HiZ Chan %d Side %c %s 0x%x", number, letter, details, word);
+}
+
 void GetEventDeviceName(long dev, long type, char* name, int size) {
   if (size < 1 || !Readable(name, 1)) return;
   const char* srl = ATDV_NAMEP(dev);
-  const char* text = srl ? SafeStr(srl) : "?";
-  (void)type;
+  const char* text = srl && SafeStr(srl) == srl ? srl : "?";
+  if (strcasecmp(text, "Invalid Device") == 0) {
+    if (((type >> 8) & 0xFF) == 0x08) {
+      text = GetGcDeviceName(dev);
+    } else if ((type & 0x3000) == 0x3000) {
+      GetHiZDeviceName(dev, type, name, size);
+      return;
+    }
+  }
   std::snprintf(name, size, "%s", text);
 }
 

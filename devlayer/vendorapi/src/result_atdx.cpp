@@ -1,9 +1,6 @@
-// Result lines with the device's last error, and with the device-management
-// error record.
+// Result lines with the device's last error.
 #include <cstdarg>
-#include <cstring>
 
-#include "vendor/devmgmt.h"
 #include "vendor/srl.h"
 #include "vendorapi/results.h"
 #include "vendorapi/texts.h"
@@ -34,26 +31,4 @@ void TraceAtdxPtrResult(LOGWRITEF w, const void* result, long dev, const char* f
   va_start(ap, fmt);
   AtdxLine(w, result == nullptr, dev, fmt, ap);
   va_end(ap);
-}
-
-void TraceDevResult(LOGWRITEF w, long result, const char* fmt, ...) {
-  DEV_ERRINFO info{};
-  bool haveInfo = false;
-  const bool explain = result == -1 && LogErrors();
-  if (explain) {
-    if (std::strstr(fmt, "dev_ErrorInfo")) return;
-    haveInfo = dev_ErrorInfo(&info) != -1;
-    if (!haveInfo) w("No ErrorValue (dev_ErrorInfo failed)\n");
-  }
-  if (!explain && !IsLogExit()) return;
-  char line[kLineSize];
-  va_list ap;
-  va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
-  va_end(ap);
-  if (haveInfo) {
-    info.ErrMsg[DEV_ERRMSG_SIZE - 1] = '\0';
-    AppendText(line, ", error 0x%x, suberror 0x%x, msg %s", info.ErrValue, info.SubErrValue, info.ErrMsg);
-  }
-  w(result < 0 ? "@X %s\n" : "@D %s\n", line);
 }

@@ -2,6 +2,7 @@
 // the result writers and the dumps.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <type_traits>
 
 #include "binding.h"
@@ -10,6 +11,7 @@
 #include "vendorapi/events.h"
 #include "vendorapi/lines.h"
 #include "vendorapi/results.h"
+#include "vendorapi/station_texts.h"
 #include "vendorapi/texts.h"
 
 #define VAPI_HIDDEN __attribute__((visibility("hidden")))
@@ -23,6 +25,10 @@ const void* VPtr(T* p) {
     return p;
 }
 inline const void* VPtr(std::nullptr_t) { return nullptr; }
+
+// A text maker's answer for "%s": a text, or a string built for the line.
+inline const char* TextOf(const char* text) { return text; }
+inline const char* TextOf(const std::string& text) { return text.c_str(); }
 
 // The not-found line that fits the row: the library or the function missing.
 void TraceNotFound(LOGWRITEF w, const void* row, const char* fmt, ...) VAPI_PRINTF(3, 4);
@@ -45,3 +51,7 @@ const char* NcmResultToStr(int code);
 // dumpNcmString of the list a caller's list address holds.
 struct NCM_NAME_NODE;
 void dumpNcmList(LOGWRITEF w, NCM_NAME_NODE** list);
+
+// The GlobalCall handle queries of the device-name text: quiet, no result line.
+int GcGetResourceHForName(long linedev, int* resourceh, int type);
+int GcGetNetworkHForName(long linedev, int* networkh);

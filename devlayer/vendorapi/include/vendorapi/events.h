@@ -9,6 +9,9 @@
 void GetEventText(long dev, long type, const void* data, char* text, int size);
 // The device's name for an event, cut to 'size' and terminated.
 void GetEventDeviceName(long dev, long type, char* name, int size);
+// The name of a high-impedance channel of a call-logging event:
+// "HiZ Chan %d Side %c %s 0x%x", or "HiZ Device" when it cannot be told.
+void GetHiZDeviceName(long dev, long type, char* name, int size);
 // "@D Dev ..." for one event when device-event lines are on.
 void TraceDeviceEvent(void* unused, long dev, long type, const void* data);
 // The device-event line of the event behind a handle (after sr_getevttype).

@@ -36,3 +36,18 @@ const char* DevNameForTrace(long dev);
 
 // Whether [p, p + size) can be read; never touches the memory itself.
 bool Readable(const void* p, std::size_t size);
+
+// The GlobalCall name of a line device (its network or resource device's
+// name, else its own), and a line device number at p as "%d[%s]" with it.
+const char* GcDeviceNameForTrace(long linedev);
+const char* GetGcDeviceName(long linedev);
+const char* GcDevPtrToStr(const long* p, char* buf, std::size_t size);
+// The text a text pointer at p points at (SafeStr), "BadPointer" when p
+// itself cannot be read.
+const char* SafeStrAt(char* const* p);
+// The byte at p as "0x%02x".
+const char* StatusBytePtrToStr(const unsigned char* p, char* buf, std::size_t size);
+// The first character of a text (0 for null or unreadable).
+char FirstChar(const char* text);
+// GammaFax remote request codes by name, other codes as the number.
+const char* GfdRequestToStr(int code);
