@@ -264,7 +264,8 @@ const char* NameAt(const SiName* names, const int* p) {
 // A record's fields as "name=value, ...", cut to the text's room.
 class RecordText {
  public:
-  RecordText(const void* record, std::size_t recordSize, std::size_t room) : m_room(room - 1) {
+  RecordText(const void* record, std::size_t recordSize, std::size_t room)
+      : m_room(room - 1), m_missing(record ? "<BadPtr>" : "NULL") {
     m_ok = Readable(record, recordSize);
   }
   bool ok() const { return m_ok; }
@@ -278,7 +279,7 @@ class RecordText {
     m_text += text;
     return *this;
   }
-  std::string str() const { return m_ok ? m_text.substr(0, m_room) : "<BadPtr>"; }
+  std::string str() const { return m_ok ? m_text.substr(0, m_room) : m_missing; }
 
  private:
   RecordText& Add(const char* name, const std::string& value) {
@@ -290,6 +291,7 @@ class RecordText {
   }
   std::string m_text;
   std::size_t m_room;
+  const char* m_missing;
   bool m_ok;
 };
 

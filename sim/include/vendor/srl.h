@@ -24,6 +24,11 @@ constexpr int SR_MODEID = 5;
 constexpr long SR_POLLMODE = 0;  // handlers run inside sr_waitevt
 constexpr long SR_SIGMODE = 1;   // handlers run on the library's thread (default)
 
+// The name of one virtual board of a physical board.
+struct SRL_BOARD_NAME {
+  char name[32];
+};
+
 // Device attributes.
 const char* ATDV_ERRMSGP(long dev);
 long ATDV_IOPORT(long dev);
@@ -50,6 +55,7 @@ int sr_setparm(long dev, int parm, void* valuep);
 // 0 when an event was handled within 'timeout' milliseconds, else -1.
 long sr_waitevt(long timeout);
 long sr_waitevtEx(long* handlep, int count, long timeout, long* evthp);
-int SRLGetVirtualBoardsOnPhysicalBoard(int physical_board, void* virtual_boards, int* piNum);
+// *piNum: the room of 'boards' on entry, the count of virtual boards on return.
+int SRLGetVirtualBoardsOnPhysicalBoard(int physical_board, SRL_BOARD_NAME* boards, int* piNum);
 void* sr_getUserContext(unsigned long evt_handle);
 }
