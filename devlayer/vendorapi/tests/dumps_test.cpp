@@ -3,8 +3,15 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include "vendor/calllog.h"
+#include "vendor/cnf.h"
+#include "vendor/gammafax.h"
+#include "vendor/gc.h"
+#include "vendor/isdn.h"
+#include "vendor/msi.h"
 #include "vendor/devmgmt.h"
 #include "vendor/fax.h"
 #include "vendor/ncm.h"
@@ -346,6 +353,147 @@ TEST_F(Dumps, NameListsAreWrittenWithDumpsOff) {
                          "@S     next=0x0000000000000000\n",
                          {{"f", Hex(&first)}, {"s", Hex(&second)}}));
   EXPECT_EQ(g_brackets, "");
+}
+
+}  // namespace
+
+namespace {
+
+using vapitest::Fill;
+using vapitest::Hex;
+using vapitest::Take;
+
+TEST_F(Dumps, CallControlConferenceAndFaxRecordsAtAPageWithoutAccess) {
+  const void* page = vapitest::NoAccessPage();
+  struct Case {
+    std::function<void()> dump;
+    const char* line;
+  } cases[] = {
+      {[&] { dumpCC_PARM(w, static_cast<const int32_t*>(page)); }, "@S CC_PARM = 0x{p} : BadPtr\n"},
+      {[&] { dumpMAKECALL_BLK(w, static_cast<const MAKECALL_BLK*>(page)); }, "@S MAKECALL_BLK = 0x{p} : BadPtr\n"},
+      {[&] { dumpL2_BLK(w, static_cast<const L2_BLK*>(page)); }, "@S L2_BLK = 0x{p} : BadPtr\n"},
+      {[&] { dumpNONCRN_BLK(w, static_cast<const NONCRN_BLK*>(page)); }, "@S NONCRN_BLK = 0x{p} : BadPtr\n"},
+      {[&] { dumpTERM_BLK(w, static_cast<const TERM_BLK*>(page)); }, "@S TERM_BLK = 0x{p} : BadPtr\n"},
+      {[&] { dumpGC_IE_BLK(w, static_cast<const GC_IE_BLK*>(page)); }, "@S GC_IE_BLK= 0x{p} : BadPtr\n"},
+      {[&] { dumpGC_PARM_BLKP(w, static_cast<const GC_PARM_BLK*>(page)); }, "@S GC_PARM_BLKP = 0x{p} : BadPtr\n"},
+      {[&] { dumpGC_MAKECALL_BLK(w, static_cast<const GC_MAKECALL_BLK*>(page)); },
+       "@S GC_MAKECALL_BLK = 0x{p} : BadPtr\n"},
+      {[&] { dumpMS_CDT(w, static_cast<const MS_CDT*>(page)); }, "@S MS_CDT = 0x{p} : BadPtr\n"},
+      {[&] { dumpCnfPtyInfo(w, static_cast<const CNF_PARTY_INFO*>(page)); }, "@S CnfPtyInfo = 0x{p} : BadPtr\n"},
+      {[&] { dumpCnfErrorInfo(w, static_cast<const CNF_ERROR_INFO*>(page)); }, "@S ErrorInfoPtr = 0x{p} : BadPtr\n"},
+      {[&] { dumpGFQRECORD(w, static_cast<const GFQRECORD*>(page)); }, "@S GFQRECORD = 0x{p} : BadPtr\n"},
+      {[&] { dumpGRT_EVENT(w, static_cast<const GRT_EVENT*>(page)); }, "@S GRT_EVENT = 0x{p} : BadPtr\n"},
+  };
+  for (const Case& c : cases) {
+    c.dump();
+    EXPECT_EQ(Take(), Fill(c.line, {{"p", Hex(page)}}));
+  }
+}
+
+TEST_F(Dumps, CallControlRecords) {
+  MAKECALL_BLK call{};
+  call.isdn.BC_xfer_cap = 16;
+  call.isdn.usr_rate = 13;
+  std::strcpy(call.isdn.origination_phone_number, "5551234");
+  call.isdn.completion_point = -2;
+  dumpMAKECALL_BLK(w, &call);
+  std::string lines = Take();
+  for (const char* line : {"@S      isdn.BC_xfer_cap                    = 16[BEAR_CAP_3DOT1K_AUDIO]\n",
+                           "@S      isdn.usr_rate                       = 13[Unknown Value 0xd]\n",
+                           "@S      isdn.origination_phone_number   = 5551234\n",
+                           "@S      isdn.completion_point               = -2\n"})
+    EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
+
+  L2_BLK frame{};
+  frame.sapi = 0;
+  frame.ces = 1;
+  frame.length = 60;
+  for (int i = 0; i < 60; ++i) frame.data[i] = static_cast<uint8_t>(i);
+  dumpL2_BLK(w, &frame);
+  std::string bytes;
+  for (int i = 0; i < 50; ++i) bytes += "x" + (std::stringstream() << std::hex << i).str();
+  EXPECT_EQ(Take(), Fill("@S L2_BLK pointer = 0x{p}\n"
+                         "@S L2 sapi = 0, ces = 1\n"
+                         "@S L2 data size=60, truncating to 50 for logging\n"
+                         "@S L2 size=50, data=[{bytes}]\n",
+                         {{"p", Hex(&frame)}, {"bytes", bytes}}));
+
+  unsigned char ie[8] = {3, 0, 0xa, 0xb, 0xc};
+  GC_IE_BLK block{nullptr, reinterpret_cast<IE_BLK*>(ie)};
+  dumpGC_IE_BLK(w, &block);
+  EXPECT_EQ(Take(), Fill("@S GC_IE_BLK pointer = 0x{p}\n@S IE size=3, data=[xaxbxc]\n", {{"p", Hex(&block)}}));
+  EXPECT_EQ(g_brackets, "010000") << "the frame and element dumps close with the opening call's answer";
+
+  GC_PARM_BLK* none = nullptr;
+  dumpGC_PARM_BLKPP(w, &none);
+  EXPECT_EQ(Take(), "@S GC_PARM_BLKP = 0x0000000000000000 : BadPtr\n");
+}
+
+TEST_F(Dumps, ConferenceRecords) {
+  MS_CDT member{4, MSPN_TS, MSPA_COACH};
+  dumpMS_CDT(w, &member);
+  dumpMS_CDTLts(w, &member);
+  EXPECT_EQ(Take(), Fill("@S MS_CDT = 0x{p} :\n"
+                         "@S      chan_num     = 4\n"
+                         "@S      chan_sel     = 16[MSPN_TS]\n"
+                         "@S      chan_attr     = 8[MSPA_COACH]\n"
+                         "@S MS_CDT = 0x{p} :\n"
+                         "@S      chan_num     = 4\n"
+                         "@S      chan_sel     = 16[MSPN_TS]\n"
+                         "@S      chan_lts      = 8\n",
+                         {{"p", Hex(&member)}}));
+  int parties[] = {5, 6};
+  CNF_PARTY_INFO info{1, 2, parties};
+  dumpCnfPtyInfo(w, &info);
+  EXPECT_EQ(Take(), "@S      PtyCount\t\t= 2\n"
+                    "@S      PtyHandle\t\t= 5\n@S      PtyName\t\t\t= dxxxB1C1\n"
+                    "@S      PtyHandle\t\t= 6\n@S      PtyName\t\t\t= dxxxB1C1\n");
+  dumpCnfPtyInfo(w, nullptr);
+  EXPECT_EQ(Take(), "@S CnfPtyInfo pointer = NULL\n");
+}
+
+TEST_F(Dumps, FaxQueueRecordAndBoardEvents) {
+  GFQRECORD record{};
+  record.list_type = 2;
+  record.record_control = 0x1 | 0x40;
+  record.time = 0x80000000u;
+  record.rate = -1;
+  record.nsf_length = 3;
+  record.nsf_field[0] = 0xAB;
+  record.signal_strength = 7000;
+  record.operation = 99;
+  std::strcpy(record.phone_no, "5551234");
+  dumpGFQRECORD(w, &record);
+  std::string lines = Take();
+  for (const char* line :
+       {"@S      list_type = GFQRECV_LIST\n",
+        "@S      record_control = 0x41 : busy | transaction | on host | post | no resubmit | viewed | unrouted | recv "
+        "undeleted | log undeleted | unannounced | unprinted | unforwarded | autoroute not attempted\n",
+        "@S      time = 0x80000000 seconds since Jan. 1, 1970\n", "@S      rate = GFQMAX_RATE\n",
+        "@S      nsf_field = ab0000\n", "@S      signal_strength = 7000 : \n",
+        "@S      operation = 99 : [UNRECOGNIZED VALUE]\n", "@S      phone_no = 5551234\n",
+        "@S      security = 0 :None\n"})
+    EXPECT_NE(lines.find(line), std::string::npos) << line << lines;
+  EXPECT_EQ(lines.rfind(Fill("@S GFQRECORD = 0x{p} :\n@S      prev = 0l\n", {{"p", Hex(&record)}}), 0), 0u) << lines;
+
+  std::vector<char> data(516);
+  std::memcpy(data.data(), &record, sizeof record);
+  GRT_EVENT event{GRT_CALL_TERM, 3, 100, data.data()};
+  dumpGRT_EVENT(w, &event);
+  EXPECT_EQ(Take(), Fill("@S GRT_EVENT = 0x{p} :\n"
+                         "@S      chan       = 3\n"
+                         "@S      num_bytes  = 100\n"
+                         "@S      event_type = GRT_CALL_TERM\n"
+                         "@S          [pdata does not contain enough data for a GFQRECORD structure]:\n",
+                         {{"p", Hex(&event)}}));
+  event.num_bytes = 516;
+  dumpGRT_EVENT(w, &event);
+  EXPECT_NE(Take().find("@S          dumping GFQRECORD:\n@S GFQRECORD = 0x"), std::string::npos);
+  g_brackets.clear();
+  GRT_EVENT none{0, 3, 0, nullptr};
+  dumpGRT_EVENT(w, &none);
+  EXPECT_EQ(Take(), "");
+  EXPECT_EQ(g_brackets, "0") << "an event of type 0 opens and never closes";
 }
 
 }  // namespace

@@ -7,7 +7,15 @@
 
 #include "platform/dynlib.h"
 #include "test_support.h"
+#include "vendor/calllog.h"
+#include "vendor/cnf.h"
 #include "vendor/csp.h"
+#include "vendor/dcb.h"
+#include "vendor/gc.h"
+#include "vendor/isdn.h"
+#include "vendor/station.h"
+#include "vendor/t1e1.h"
+#include "vendorapi/wrappers.h"
 #include "vendor/devmgmt.h"
 #include "vendor/fax.h"
 #include "vendor/voice.h"
@@ -96,6 +104,16 @@ void VendorTest::SetUp() {
   ec_stopch(0, 0, 0);
   fx_close(-1);
   dev_ErrorInfo(nullptr);
+  gc_Stop();
+  dt_close(-1);
+  cc_Close(-1);
+  si_Close(-1);
+  cl_Close(-1);
+  ms_close(-1);
+  cnf_Close(-1, nullptr);
+  dcb_close(-1);
+  for (const char* hidden : {"ATD4_BDTYPE", "gfdQueryStatus"})
+    reinterpret_cast<int (*)(int)>(GetVendorWrapper(hidden))(-1);
   vfake_reset();
   FakeReturns("ATDV_NAMEP", kName);
   Take();
