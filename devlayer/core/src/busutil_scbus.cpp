@@ -1,20 +1,16 @@
 // SC-bus access of the fax driver, local or through the remote request.
-#include "gfaxbinding.h"
+#include "vendor/gammafax.h"
 #include "velim/busutil.h"
 
 namespace {
 
 ScBusMode s_mode = ScBusMode::NotEntered;
 
-// A missing library function counts as a refusal.
-int Local(int (*fn)()) { return fn ? fn() : -1; }
-
 bool HasSlot(const SC_TSINFO* slots) { return slots && slots->sc_numts >= 1 && slots->sc_tsarrayp; }
 
 bool Remote(int dev, int request, int value = 0, int* answer = nullptr) {
-  auto fn = GfaxBus().remoteRequest;
   int result = 0;
-  if (!fn || fn(0, dev, request, value, value, nullptr, 0, &result) != 0) return false;
+  if (gfdRemoteRequest(0, dev, request, value, value, nullptr, 0, &result) != 0) return false;
   if (answer) *answer = result;
   return true;
 }
@@ -25,7 +21,7 @@ ScBusMode ScBusGetMode() { return s_mode; }
 
 int ScBusEnter() {
   if (s_mode != ScBusMode::NotEntered) return -1;
-  if (Local(GfaxBus().scenter) == 0) {
+  if (gl_scenter() == 0) {
     s_mode = ScBusMode::Local;
     return 0;
   }
@@ -37,7 +33,7 @@ int ScBusEnter() {
 int ScBusGetXmitSlot(int dev, SC_TSINFO* slots) {
   switch (s_mode) {
     case ScBusMode::Local:
-      return GfaxBus().getxmitslot ? GfaxBus().getxmitslot(dev, slots) : -1;
+      return gl_getxmitslot(dev, slots);
     case ScBusMode::Remote: {
       if (!HasSlot(slots)) return -1;
       int slot = 0;
@@ -53,7 +49,7 @@ int ScBusGetXmitSlot(int dev, SC_TSINFO* slots) {
 int ScBusListen(int dev, SC_TSINFO* slots) {
   switch (s_mode) {
     case ScBusMode::Local:
-      return GfaxBus().listen ? GfaxBus().listen(dev, slots) : -1;
+      return gl_listen(dev, slots);
     case ScBusMode::Remote:
       return HasSlot(slots) && Remote(dev, GFDLISTEN, slots->sc_tsarrayp[0]) ? 0 : -1;
     default:
@@ -64,7 +60,7 @@ int ScBusListen(int dev, SC_TSINFO* slots) {
 int ScBusUnlisten(int dev) {
   switch (s_mode) {
     case ScBusMode::Local:
-      return GfaxBus().unlisten ? GfaxBus().unlisten(dev) : -1;
+      return gl_unlisten(dev);
     case ScBusMode::Remote:
       return Remote(dev, GFDUNLISTEN) ? 0 : -1;
     default:
@@ -75,7 +71,7 @@ int ScBusUnlisten(int dev) {
 int ScBusExit() {
   switch (s_mode) {
     case ScBusMode::Local: {
-      int result = Local(GfaxBus().scexit);
+      int result = gl_scexit();
       if (result == 0) s_mode = ScBusMode::NotEntered;
       return result;
     }

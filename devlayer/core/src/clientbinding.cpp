@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "velim/client_binding.h"
 #include "velim/client_exports.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 namespace {
 

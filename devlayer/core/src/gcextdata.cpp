@@ -7,7 +7,7 @@
 
 #include "velim/critsec.h"
 #include "velim/errors.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 namespace {
 

@@ -3,34 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dynlib.h"
-#include "sim/cllib.h"
-#include "velim/eventtext.h"
-#include "velim/vendor_trace.h"
+#include "vendor/calllog.h"
+#include "vendorapi/events.h"
+#include "vendorapi/trace.h"
 
 namespace {
 
 constexpr int kDescribeSize = 128;
 
-using GETUSRATTR = int (*)(int, void**);
-
-GETUSRATTR UsrAttrFn() {
-  static const GETUSRATTR fn = [] {
-    HMODULE lib = LoadLibrary("CLLIB.DLL");
-    return lib ? reinterpret_cast<GETUSRATTR>(GetProcAddress(lib, "cl_GetUsrAttr")) : nullptr;
-  }();
-  return fn;
-}
-
 // The device's user attribute text, asked with the vendor trace off.
 void DeviceName(int dev, char* name, size_t size) {
   std::snprintf(name, size, "CL device ?");
-  GETUSRATTR fn = UsrAttrFn();
-  if (!fn) return;
   int saved = GetDialogicAPILog();
   SetLogNone();
   void* attr = nullptr;
-  int result = fn(dev, &attr);
+  int result = cl_GetUsrAttr(dev, &attr);
   SetDialogicAPILog(saved);
   const char* text = static_cast<const char*>(attr);
   if (result == 0 && text && *text) std::snprintf(name, size, "%.127s", text);

@@ -45,7 +45,7 @@ const char* OvGetDLLPathName() {
 
 const char* GetVUXVersion() { return QEL_BUILD_STAMP; }
 
-LOGWRITEF OvSetLogErrors(LOGWRITEF writer) { return SetLogErrors(writer); }
+LOGERRORSFN OvSetLogErrors(LOGERRORSFN predicate) { return SetLogErrors(predicate); }
 int OvSetLogExit(int on) { return SetLogExit(on); }
 int OvSetLogEvents(int on) { return SetLogEvents(on); }
 int OvSetLogOnEntry(int on) { return SetLogOnEntry(on); }

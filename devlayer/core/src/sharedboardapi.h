@@ -1,5 +1,5 @@
-// The vendor open and close functions of the shared board devices, bound by
-// name at first use; each gives the vendor's failure value when missing.
+// The vendor open and close functions of the shared board devices; each gives
+// the vendor's failure value when the library or the function is missing.
 #pragma once
 
 int BoardDxOpen(const char* name);

@@ -1,21 +1,8 @@
-// The board event library and the GlobalCall meta-event reader, bound by name
-// at first use. Members are null when the library or the function is missing.
+// The event pump's view of the board event library: the current event of the
+// calling thread (event handle 0) and the device attributes.
 #pragma once
-#include "sim/srl.h"
-
-struct SrlApi {
-  int (*enbhdlr)(long, unsigned long, SRL_HANDLER) = nullptr;
-  int (*dishdlr)(long, unsigned long, SRL_HANDLER) = nullptr;
-  long (*getevtdev)(unsigned long) = nullptr;
-  long (*getevttype)(unsigned long) = nullptr;
-  long (*getevtlen)(unsigned long) = nullptr;
-  void* (*getevtdatap)(unsigned long) = nullptr;
-  long (*lasterr)(long) = nullptr;
-  const char* (*namep)(long) = nullptr;
-  int (*getMetaEvent)(METAEVENT*) = nullptr;
-};
-
-const SrlApi& Srl();
+#include "vendor/gc.h"
+#include "vendor/srl.h"
 
 // Each returns the vendor's failure value when the function is missing.
 int SrlEnableHandler(long dev, SRL_HANDLER handler);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "srlbinding.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 namespace {
 

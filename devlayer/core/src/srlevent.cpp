@@ -7,7 +7,7 @@
 #include <new>
 
 #include "srlbinding.h"
-#include "velim/eventtext.h"
+#include "vendorapi/events.h"
 #include "velim/ovglobal.h"
 
 namespace {
@@ -153,10 +153,11 @@ bool CSrlEvent::GetParams(int* p1, int* p2, int* p3, int* p4) const {
 bool CSrlEvent::Describe(char* text, int size, int* needed) const {
   *needed = kDescribeSize;
   if (size <= 0) return true;
-  const char* name = SrlDeviceName(Device);
+  char name[kDescribeSize];
+  GetEventDeviceName(Device, Type, name, sizeof name);
   char event[kDescribeSize];
   GetEventText(Device, Type, Length > 0 ? Data : nullptr, event, sizeof event);
   char line[kDescribeSize * 3];
-  std::snprintf(line, sizeof line, "Event %.127s[%d] %d %s", name ? name : "?", Device, Type, event);
+  std::snprintf(line, sizeof line, "Event %.127s[%d] %d %s", name, Device, Type, event);
   return OvCopyString(line, text, size, needed);
 }

@@ -30,16 +30,8 @@ int log_writef(const char* fmt, ...) {
   return n;
 }
 
-// Vendor-API error lines, kept back while the current task has its error
-// reports switched off.
-int error_writef(const char* fmt, ...) {
-  if (!task_errors_on()) return 0;
-  va_list ap;
-  va_start(ap, fmt);
-  int n = log_vwritef(fmt, ap);
-  va_end(ap);
-  return n;
-}
+// Failed vendor calls are traced while the current task reports its errors.
+int errors_wanted() { return task_errors_on() ? 1 : 0; }
 
 void format_report(const ERR_DATA& data, char* text, std::size_t size) {
   std::snprintf(text, size, "%s (%d %s:%d)", data.pszText ? data.pszText : "", data.iErrorNumber,
@@ -73,7 +65,7 @@ HINSTANCE VuxGetInstanceHandle() { return nullptr; }
 LOGWRITEF OvGetLogWritef() { return &log_writef; }
 
 int OvOnFirstDllLoad() {
-  OvSetLogErrors(&error_writef);
+  OvSetLogErrors(&errors_wanted);
   if (setting_bool(setting_row::Trace_Drivers)) {
     OvSetLogExit(1);
     OvSetLogEvents(1);

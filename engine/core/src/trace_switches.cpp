@@ -11,7 +11,7 @@
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "settings/settings.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "sim/srl.h"
+#include "vendor/srl.h"
 #include "velim/critsec.h"
 
 enum SHAREDDEVTYPE {

@@ -4,7 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/srl.h"
+#include "vendor/cnf.h"
+#include "vendor/gc.h"
 #include "velim/event.h"
 
 class CSrlEvent : public TEvent<CSrlEvent> {
