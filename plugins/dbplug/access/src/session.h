@@ -47,8 +47,6 @@ struct ConnectionString {
   std::u16string Get(std::initializer_list<std::u16string_view> keys) const;
   bool Has(std::initializer_list<std::u16string_view> keys) const;
 };
-// The text with the values of Password and PWD replaced by asterisks.
-std::u16string MaskPasswords(std::u16string_view text);
 
 enum class Provider { Sqlite, Postgres, Odbc };
 

@@ -370,6 +370,9 @@ class Recordset : public Object {
   std::shared_ptr<RecordsetState> st_;
 };
 
+// A connection string with the values of Password and PWD masked, for logs.
+std::u16string MaskPasswords(std::u16string_view text);
+
 // The connection a variant names (VT_UNKNOWN holding a Connection), or null.
 Connection* ConnectionOf(const VARIANT& v);
 // A variant holding a connection (VT_UNKNOWN with a new reference).
