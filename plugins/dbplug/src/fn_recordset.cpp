@@ -297,19 +297,25 @@ std::u16string Body_ASMvBot(Call& c) {
 std::u16string Body_ASIsEmpty(Call& c) {
   return Synchronous(c, [](CADORs* rs, int) {
     bool v = false;
-    return rs ? Truth(rs->IsEmpty(&v), v) : u"";
+    if (!rs) return std::u16string();
+    int rc = rs->IsEmpty(&v);
+    return Truth(rc, v);
   });
 }
 std::u16string Body_ASAtBot(Call& c) {
   return Synchronous(c, [](CADORs* rs, int) {
     bool v = false;
-    return rs ? Truth(rs->AtBottom(&v), v) : u"";
+    if (!rs) return std::u16string();
+    int rc = rs->AtBottom(&v);
+    return Truth(rc, v);
   });
 }
 std::u16string Body_ASAtTop(Call& c) {
   return Synchronous(c, [](CADORs* rs, int) {
     bool v = false;
-    return rs ? Truth(rs->AtTop(&v), v) : u"";
+    if (!rs) return std::u16string();
+    int rc = rs->AtTop(&v);
+    return Truth(rc, v);
   });
 }
 std::u16string Body_ASGet(Call& c) {

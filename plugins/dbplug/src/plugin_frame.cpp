@@ -2,7 +2,9 @@
 // exit functions, the end of a task, and the script functions' exports
 // generated from the one function table.
 #include <cstdint>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "com/classreg.h"
 #include "functions.h"
@@ -44,6 +46,13 @@ const RLLFUNCINFO kTable[] = {
 #undef DBP_SYNC
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == 107, "the function table has 107 rows");
 
+void FreeState() {
+  g_state.tasks.reset();
+  g_state.publicConns.reset();
+  g_state.publicRs.reset();
+  g_state.publicCmds.reset();
+}
+
 void ShutdownAllConnectionsForTask(CADOMap* map, int task) {
   CADO* found = nullptr;
   while (map->FindFirstByTID(task, &found) == kOk) {
@@ -75,14 +84,36 @@ void TaskShutdownCallback(const TaskNotify* record) {
   g_state.publicRs->ShutdownAllByTID(task);
   t->GetConnMap()->ShutdownAllByTID(task);
   ShutdownAllConnectionsForTask(g_state.publicConns.get(), task);
+  // The task's private commands go with it: no later task could close them.
+  t->ClrCurrCmd();
+  t->GetCmdMap()->ShutdownAllByTID(task);
 }
 
-void FreeState() {
-  g_state.tasks.reset();
-  g_state.publicConns.reset();
-  g_state.publicRs.reset();
-  g_state.publicCmds.reset();
-}
+// At unload, when no call thread runs any more, every object left is closed
+// and freed (open connections are closed in an orderly way).
+struct Teardown {
+  ~Teardown() {
+    // A call thread that woke its task may still be on its way out.
+    for (int i = 0; i < 200 && RunningCalls(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (RunningCalls() || !g_state.tasks) return;
+    SilenceLog();
+    g_trace = false;
+    std::vector<CADO*> all;
+    for (CPYMTask* t : g_state.tasks->Present()) {
+      t->ForgetAll();
+      for (CADOMap* m : {t->GetRsMap(), t->GetCmdMap(), t->GetConnMap()})
+        for (CADO* o : m->TakeAll()) all.push_back(o);
+    }
+    for (CADOMap* m : {g_state.publicRs.get(), g_state.publicCmds.get(), g_state.publicConns.get()})
+      for (CADO* o : m->TakeAll()) all.push_back(o);
+    for (CADO* o : all) {
+      o->MarkDestroyed();
+      o->Shutdown();
+      o->Release();
+    }
+    FreeState();
+  }
+} g_teardown;
 
 }  // namespace
 }  // namespace dbp

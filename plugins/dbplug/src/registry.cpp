@@ -246,6 +246,13 @@ int CADOMap::ShutdownAllRsByConn(CADOConn* conn) {
   return kOk;
 }
 
+std::vector<CADO*> CADOMap::TakeAll() {
+  std::vector<CADO*> all;
+  for (auto& [name, o] : entries_) all.push_back(o);
+  entries_.clear();
+  return all;
+}
+
 // CPYMTask ---------------------------------------------------------------
 
 int CPYMTask::Init(int task) {
@@ -387,6 +394,14 @@ void CPYMTask::Forget(CADO* obj) {
     cmd_ = nullptr;
     obj->Release();
   }
+}
+
+void CPYMTask::ForgetAll() {
+  for (CADO* o : {static_cast<CADO*>(conn_), static_cast<CADO*>(rs_cur_), static_cast<CADO*>(cmd_)})
+    if (o) o->Release();
+  conn_ = nullptr;
+  rs_cur_ = nullptr;
+  cmd_ = nullptr;
 }
 
 int CPYMTask::Dump() {

@@ -107,6 +107,8 @@ class CADOMap {
   int CloseAllOurs(int task);
   int ShutdownAllByTID(int task);
   int ShutdownAllRsByConn(CADOConn* conn);
+  // Empties the map and hands its objects over.
+  std::vector<CADO*> TakeAll();
   bool initialised() const { return initialised_; }
 
  private:
@@ -136,6 +138,8 @@ class CPYMTask {
   int SetOrClrCurrRs(CADORs* obj) { return obj ? SetCurrRs(obj) : ClrCurrRs(); }
   // Forgets a destroyed object without touching it.
   void Forget(CADO* obj);
+  // Drops the current objects without the use counts (plug-in unload).
+  void ForgetAll();
   int Dump();
   int task() const { return task_; }
 

@@ -1,5 +1,7 @@
 #include "runtime_link.h"
 
+#include <atomic>
+
 #include "platform/debug.h"
 #include "platform/dynlib.h"
 #include "platform/text.h"
@@ -56,8 +58,18 @@ bool BindRuntime(const std::u16string& path) {
   return true;
 }
 
-void LogLine(const std::u16string& text) { g_rt.pymlogW(text.c_str()); }
+namespace {
+std::atomic<bool> g_silent{false};
+}
 
-void ConsoleLine(const std::u16string& text) { g_rt.vid_writeW(text.c_str()); }
+void SilenceLog() { g_silent = true; }
+
+void LogLine(const std::u16string& text) {
+  if (!g_silent) g_rt.pymlogW(text.c_str());
+}
+
+void ConsoleLine(const std::u16string& text) {
+  if (!g_silent) g_rt.vid_writeW(text.c_str());
+}
 
 }  // namespace dbp

@@ -35,6 +35,8 @@ bool BindRuntime(const std::u16string& path);
 // One line to the runtime log (the runtime stamps it and cuts it at 254
 // characters).
 void LogLine(const std::u16string& text);
+// From here on lines are dropped (the runtime may be gone at unload).
+void SilenceLog();
 // The same line on the runtime's console.
 void ConsoleLine(const std::u16string& text);
 

@@ -20,6 +20,7 @@ namespace {
 std::mutex g_lock;
 thread_local bool t_held = false;
 constexpr std::size_t kMaxValue = 65535;
+std::atomic<int> g_running{0};
 // The immediate result: valid until the next call on the engine thread.
 char16_t g_immediate[kMaxValue + 1];
 
@@ -31,6 +32,8 @@ const char16_t* Immediate(const std::u16string& text) {
 }
 
 }  // namespace
+
+int RunningCalls() { return g_running; }
 
 std::u16string PluginState::NullText() {
   std::lock_guard<std::mutex> g(nullMu);
@@ -129,7 +132,11 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
   // The task waits from here until the thread wakes it.
   g_rt.suspend();
   try {
+    ++g_running;
     std::thread([function, body, task, copies = std::move(copies)] {
+      struct Running {
+        ~Running() { --g_running; }
+      } running;
       CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       std::vector<char16_t> buffer(kMaxValue + 1, 0);
       std::vector<const char16_t*> argv;
@@ -150,6 +157,7 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
       CoUninitialize();
     }).detach();
   } catch (const std::system_error&) {
+    --g_running;
     LogLine(u"cannot create a new thread");
     // The task was suspended already: release it with the failure.
     g_rt.wakeupW(task, u"-21");
@@ -165,6 +173,7 @@ const char16_t* RunSynchronous(const char* function, Body body, int argc, const 
   for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
   int rc = CheckGlobalData(c.task);
   if (rc != kOk) return Immediate(Result(rc));
+  LockScope scope;   // a failure report takes the lock again
   try {
     return Immediate(body(c));
   } catch (const ThreadEnd&) {

@@ -37,6 +37,9 @@ int TaskState(Call& c, CPYMTask** out);
 // Copies a value into a call's result under the length rule.
 std::u16string SetReturnValue(const std::u16string& value);
 
+// Call threads still running.
+int RunningCalls();
+
 // Engine-thread entry of a background function; the immediate result.
 const char16_t* StartBackground(const char* function, Body body, int argc, const char16_t** argv);
 // The body as the thread runs it (also exported as ThreadMain_ entries).
