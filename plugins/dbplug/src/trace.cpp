@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "dbaccess/dal.h"
 #include "platform/text.h"
 #include "runtime_link.h"
 #include "values.h"
@@ -47,10 +48,17 @@ void TraceLine(const char16_t* fmt, ...) {
 
 void TraceCall(const char* function, int argc, const char16_t* const* argv) {
   if (!Tracing()) return;
+  // The opens carry a connection string (argument 2) and a password
+  // (argument 5): neither password reaches the log.
+  std::string_view f(function);
+  bool opens = f == "ABOpPub" || f == "ABOpPrv";
   std::u16string args;
   for (int i = 0; i < argc; ++i) {
     if (i) args += u", ";
-    args += argv[i] ? argv[i] : u"";
+    std::u16string a = argv[i] ? argv[i] : u"";
+    if (opens && (i == 1 || i == 6)) a = dal::MaskPasswords(a);
+    if (opens && i == 4 && !a.empty()) a = u"********";
+    args += a;
   }
   TraceLine(u" ");
   TraceLine(u"' %hs(%s)", function, args.c_str());

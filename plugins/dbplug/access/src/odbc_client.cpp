@@ -304,5 +304,6 @@ std::string Info(SQLHDBC dbc, SQLUSMALLINT what) {
 std::string Client::DbmsName() { return Info(h_->dbc, SQL_DBMS_NAME); }
 std::string Client::DbmsVersion() { return Info(h_->dbc, SQL_DBMS_VER); }
 std::string Client::DatabaseName() { return Info(h_->dbc, SQL_DATABASE_NAME); }
+std::string Client::DriverFile() { return Info(h_->dbc, SQL_DRIVER_NAME); }
 
 }  // namespace dal::odbc

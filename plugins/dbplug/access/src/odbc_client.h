@@ -46,6 +46,7 @@ class Client {
   std::string DbmsName();
   std::string DbmsVersion();
   std::string DatabaseName();
+  std::string DriverFile();
 
  private:
   Client() = default;

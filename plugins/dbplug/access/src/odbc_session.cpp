@@ -2,6 +2,7 @@
 // connection string goes to the driver without our Provider key, values
 // travel as UTF-8 text in both directions.
 #include "odbc_client.h"
+#include "platform/dynlib.h"
 #include "platform/text.h"
 #include "session.h"
 
@@ -157,6 +158,10 @@ std::unique_ptr<Session> OpenOdbc(const ConnectionString& cs, const OpenRequest&
     Convert(d, f);
     return nullptr;
   }
+  // A driver stays loaded for the life of the process once used: the driver
+  // manager would otherwise unload and reload it with every connection.
+  std::string driver = c->DriverFile();
+  if (!driver.empty()) LoadLibrary(driver.c_str());
   return std::make_unique<OdbcSession>(std::move(c));
 }
 

@@ -2,6 +2,7 @@
 // absent unless the connection is opened read-only.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text.h"
@@ -256,6 +257,27 @@ std::unique_ptr<Session> OpenSqlite(const ConnectionString& cs, const OpenReques
   sqlite3_extended_result_codes(db, 1);
   auto s = std::make_unique<SqliteSession>(db);
   s->SetTimeout(r.timeoutSeconds > 0 ? r.timeoutSeconds : 30);
+  // Journal and sync settings a site may choose for many writers (WAL with
+  // NORMAL sync); only the engine's own words are accepted, never spliced text.
+  struct Pragma {
+    std::initializer_list<std::u16string_view> keys;
+    const char16_t* pragma;
+    std::initializer_list<std::u16string_view> values;
+  };
+  const Pragma pragmas[] = {
+      {{u"Journal Mode"}, u"journal_mode", {u"DELETE", u"TRUNCATE", u"PERSIST", u"MEMORY", u"WAL", u"OFF"}},
+      {{u"Synchronous"}, u"synchronous", {u"OFF", u"NORMAL", u"FULL", u"EXTRA"}},
+  };
+  for (const Pragma& p : pragmas) {
+    std::u16string v = plat::U16Upper(cs.Get(p.keys));
+    if (v.empty()) continue;
+    if (std::find(p.values.begin(), p.values.end(), v) == p.values.end()) {
+      f = {adErrInvalidConnection, u"The connection string gives an unknown value: " + v, u"08001", 0, u"SQLite"};
+      return nullptr;
+    }
+    std::vector<ResultSet> out;
+    if (!s->Run(u"PRAGMA " + std::u16string(p.pragma) + u" = " + v, {}, out, f)) return nullptr;
+  }
   // A file that is not a database shows only at the first read.
   Failure probe;
   std::vector<ResultSet> out;
