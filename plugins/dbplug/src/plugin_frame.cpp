@@ -89,33 +89,31 @@ void TaskShutdownCallback(const TaskNotify* record) {
   t->GetCmdMap()->ShutdownAllByTID(task);
 }
 
-// At unload, when no call thread runs any more, every object left is closed
-// and freed (open connections are closed in an orderly way).
-struct Teardown {
-  ~Teardown() {
-    // A call thread that woke its task may still be on its way out.
-    for (int i = 0; i < 200 && RunningCalls(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (RunningCalls() || !g_state.tasks) return;
-    SilenceLog();
-    g_trace = false;
-    std::vector<CADO*> all;
-    for (CPYMTask* t : g_state.tasks->Present()) {
-      t->ForgetAll();
-      for (CADOMap* m : {t->GetRsMap(), t->GetCmdMap(), t->GetConnMap()})
-        for (CADO* o : m->TakeAll()) all.push_back(o);
-    }
-    for (CADOMap* m : {g_state.publicRs.get(), g_state.publicCmds.get(), g_state.publicConns.get()})
-      for (CADO* o : m->TakeAll()) all.push_back(o);
-    for (CADO* o : all) {
-      o->MarkDestroyed();
-      o->Shutdown();
-      o->Release();
-    }
-    FreeState();
-  }
-} g_teardown;
+
 
 }  // namespace
+
+PluginState::~PluginState() {
+  // A call thread that woke its task may still be on its way out.
+  for (int i = 0; i < 200 && RunningCalls(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (RunningCalls() || !tasks) return;
+  SilenceLog();
+  g_trace = false;
+  std::vector<CADO*> all;
+  for (CPYMTask* t : tasks->Present()) {
+    t->ForgetAll();
+    for (CADOMap* m : {t->GetRsMap(), t->GetCmdMap(), t->GetConnMap()})
+      for (CADO* o : m->TakeAll()) all.push_back(o);
+  }
+  for (CADOMap* m : {publicRs.get(), publicCmds.get(), publicConns.get()})
+    for (CADO* o : m->TakeAll()) all.push_back(o);
+  for (CADO* o : all) {
+    o->MarkDestroyed();
+    o->Shutdown();
+    o->Release();
+  }
+}
+
 }  // namespace dbp
 
 using namespace dbp;

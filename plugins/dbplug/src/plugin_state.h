@@ -50,6 +50,11 @@ class CTaskVect;
 class CADOMap;
 
 struct PluginState {
+  PluginState() = default;
+  PluginState(const PluginState&) = delete;
+  PluginState& operator=(const PluginState&) = delete;
+  // At unload, once no call thread runs, every object left is closed and freed.
+  ~PluginState();
   std::atomic<bool> started{false};
   std::atomic<bool> shuttingDown{false};
   std::unique_ptr<CTaskVect> tasks;
