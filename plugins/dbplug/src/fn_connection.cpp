@@ -33,26 +33,14 @@ int ArgCountError(const Call& c, const char16_t* fmt, ...) {
 
 bool Blank(const std::u16string& s) { return s.find_first_not_of(u" \t") == std::u16string::npos; }
 
-namespace {
-
 int Label(const Call& c, int code, const char16_t* msg) {
   return ReportPlainError(code, plat::Utf8ToU16(c.function).c_str(), u"%s", msg);
 }
 
-// Creates and registers a connection; it becomes the task's current one.
+namespace {
+
 int NewConn(Call& c, CPYMTask* t, const std::u16string& name, bool isPublic, CADOConn** out) {
-  auto* conn = new CADOConn;
-  int rc = conn->Init(name, isPublic, c.task);
-  CADOMap* map = isPublic ? g_state.publicConns.get() : t->GetConnMap();
-  if (rc == kOk) rc = map->Add(conn);
-  if (rc == kOk) rc = t->SetCurrConn(conn);
-  if (rc != kOk) {
-    map->DelByString(name);
-    Destroy(conn);
-    return rc;
-  }
-  *out = conn;
-  return kOk;
+  return NewObject(c, t, name, isPublic, g_state.publicConns.get(), &CPYMTask::GetConnMap, &CPYMTask::SetCurrConn, out);
 }
 
 std::u16string Create(Call& c, bool isPublic) {

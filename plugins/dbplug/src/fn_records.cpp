@@ -9,19 +9,6 @@ namespace dbp {
 
 namespace {
 
-template <class Op>
-std::u16string OnCurrent(Call& c, Op op) {
-  CPYMTask* t = nullptr;
-  CADORs* rs = nullptr;
-  int rc = CurrentRs(c, &t, &rs);
-  if (rc != kOk) return Result(rc);
-  CADORef keep(rs);
-  bool woken = false;
-  rc = op(rs, &woken);
-  c.Woken(woken);
-  return Result(rc);
-}
-
 std::u16string Affect(Call& c, int (CADORs::*op)(const std::u16string*, int, bool*)) {
   if (c.argc() > 1) return Result(ArgCountError(c, u"This function requires 0 to 1 arguments"));
   return OnCurrent(c, [&](CADORs* rs, bool* w) { return (rs->*op)(c.Arg(0), c.task, w); });

@@ -13,23 +13,8 @@ namespace dbp {
 
 namespace {
 
-int Label(const Call& c, int code, const char16_t* msg) {
-  return ReportPlainError(code, plat::Utf8ToU16(c.function).c_str(), u"%s", msg);
-}
-
 int NewRs(Call& c, CPYMTask* t, const std::u16string& name, bool isPublic, CADORs** out) {
-  auto* rs = new CADORs;
-  int rc = rs->Init(name, isPublic, c.task);
-  CADOMap* map = isPublic ? g_state.publicRs.get() : t->GetRsMap();
-  if (rc == kOk) rc = map->Add(rs);
-  if (rc == kOk) rc = t->SetCurrRs(rs);
-  if (rc != kOk) {
-    map->DelByString(name);
-    Destroy(rs);
-    return rc;
-  }
-  *out = rs;
-  return kOk;
+  return NewObject(c, t, name, isPublic, g_state.publicRs.get(), &CPYMTask::GetRsMap, &CPYMTask::SetCurrRs, out);
 }
 
 std::u16string Create(Call& c, bool isPublic) {
@@ -156,19 +141,6 @@ std::u16string Copy(Call& c, bool isPublic) {
     map->DelByString(c.args[0]);
     Destroy(rs);
   }
-  return Result(rc);
-}
-
-template <class Op>
-std::u16string OnCurrent(Call& c, Op op) {
-  CPYMTask* t = nullptr;
-  CADORs* rs = nullptr;
-  int rc = CurrentRs(c, &t, &rs);
-  if (rc != kOk) return Result(rc);
-  CADORef keep(rs);
-  bool woken = false;
-  rc = op(rs, &woken);
-  c.Woken(woken);
   return Result(rc);
 }
 

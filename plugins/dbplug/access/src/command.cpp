@@ -172,25 +172,7 @@ HRESULT Command::Execute(VARIANT* recordsAffected, const VARIANT*, long options,
     executing_ = false;
   }
   if (FAILED(hr)) return hr;
-  long affected = 0;
-  Ref<Recordset> rs;
-  for (ResultSet& r : results) {
-    if (r.affected > 0) affected += r.affected;
-    if (r.HasRows() && !rs && out && !(options & adExecuteNoRecords)) {
-      rs = Make<Recordset>();
-      RecordsetState& st = *rs->state();
-      st.conn = conn;
-      st.sourceCommand = this;
-      st.Load(std::move(r));
-    }
-  }
-  if (recordsAffected) {
-    VariantClear(recordsAffected);
-    recordsAffected->vt = VT_I4;
-    recordsAffected->lVal = affected;
-  }
-  if (out) *out = rs.Detach();
-  return S_OK;
+  return DeliverResults(results, conn.Get(), this, sql, options, recordsAffected, out);
 }
 
 HRESULT Command::Cancel() {

@@ -160,25 +160,7 @@ HRESULT Connection::Execute(BSTR text, VARIANT* recordsAffected, long options, R
   if (FAILED(hr)) return st_->Fail(hr, u"Stored procedures are not available on this provider.");
   std::vector<ResultSet> results;
   if (FAILED(hr = st_->Run(sql, {}, results))) return hr;
-  long affected = 0;
-  Ref<Recordset> rs;
-  for (ResultSet& r : results) {
-    if (r.affected > 0) affected += r.affected;
-    if (r.HasRows() && !rs && out && !(options & adExecuteNoRecords)) {
-      rs = Make<Recordset>();
-      RecordsetState& st = *rs->state();
-      st.conn = this;
-      st.sourceText = sql;
-      st.Load(std::move(r));
-    }
-  }
-  if (recordsAffected) {
-    VariantClear(recordsAffected);
-    recordsAffected->vt = VT_I4;
-    recordsAffected->lVal = affected;
-  }
-  if (out) *out = rs.Detach();
-  return S_OK;
+  return DeliverResults(results, this, nullptr, sql, options, recordsAffected, out);
 }
 
 HRESULT Connection::BeginTrans(long* level) {
@@ -194,25 +176,18 @@ HRESULT Connection::BeginTrans(long* level) {
   return S_OK;
 }
 
-HRESULT Connection::CommitTrans() {
+HRESULT Connection::EndTrans(bool commit) {
   std::shared_ptr<Session> s = st_->Live();
   if (!s) return st_->Closed();
   if (st_->transactions == 0) return st_->Fail(E_FAIL, u"No transaction is active.", u"25000");
   Failure f;
   std::lock_guard<std::mutex> g(s->mu);
   st_->transactions = 0;
-  return s->Commit(f) ? S_OK : st_->Fail(f);
+  return (commit ? s->Commit(f) : s->Rollback(f)) ? S_OK : st_->Fail(f);
 }
 
-HRESULT Connection::RollbackTrans() {
-  std::shared_ptr<Session> s = st_->Live();
-  if (!s) return st_->Closed();
-  if (st_->transactions == 0) return st_->Fail(E_FAIL, u"No transaction is active.", u"25000");
-  Failure f;
-  std::lock_guard<std::mutex> g(s->mu);
-  st_->transactions = 0;
-  return s->Rollback(f) ? S_OK : st_->Fail(f);
-}
+HRESULT Connection::CommitTrans() { return EndTrans(true); }
+HRESULT Connection::RollbackTrans() { return EndTrans(false); }
 
 HRESULT Connection::get_Errors(Errors** out) {
   if (!out) return E_POINTER;
@@ -351,6 +326,30 @@ com::Variant ConnectionVariant(Connection* c) {
   v.punkVal = c;
   if (c) c->AddRef();
   return v;
+}
+
+HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
+                       long options, VARIANT* recordsAffected, Recordset** out) {
+  long affected = 0;
+  Ref<Recordset> rs;
+  for (ResultSet& r : results) {
+    if (r.affected > 0) affected += r.affected;
+    if (r.HasRows() && !rs && out && !(options & adExecuteNoRecords)) {
+      rs = Make<Recordset>();
+      RecordsetState& st = *rs->state();
+      st.conn = conn;
+      st.sourceCommand = source;
+      st.sourceText = sql;
+      st.Load(std::move(r));
+    }
+  }
+  if (recordsAffected) {
+    VariantClear(recordsAffected);
+    recordsAffected->vt = VT_I4;
+    recordsAffected->lVal = affected;
+  }
+  if (out) *out = rs.Detach();
+  return S_OK;
 }
 
 HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql) {

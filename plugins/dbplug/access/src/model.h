@@ -81,6 +81,8 @@ struct RecordsetState {
   std::shared_ptr<Row> Current() const { return AtRow() ? view[static_cast<std::size_t>(pos)] : nullptr; }
   // Fills the rows from a result and goes to the first.
   void Load(ResultSet rs);
+  // Loads the first result with rows and keeps the later ones; false when none has rows.
+  bool TakeResults(std::vector<ResultSet>& results);
   // The visible rows after filter and sort.
   HRESULT Rebuild();
   int ColumnOf(const VARIANT& index) const;   // -1 when there is none
@@ -89,6 +91,11 @@ struct RecordsetState {
   HRESULT WriteRow(Row& row, bool remove);
   HRESULT EnsureBase();
 };
+
+// Hands the first result with rows to a new recordset in *out (unless the
+// caller wants none) and sums the rows affected.
+HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
+                       long options, VARIANT* recordsAffected, Recordset** out);
 
 // The statement text a source names under the command-type options.
 HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql);

@@ -80,6 +80,14 @@ void RecordsetState::Load(ResultSet rs) {
   Rebuild();
 }
 
+bool RecordsetState::TakeResults(std::vector<ResultSet>& results) {
+  auto first = std::find_if(results.begin(), results.end(), [](const ResultSet& r) { return r.HasRows(); });
+  if (first == results.end()) return false;
+  further.assign(std::make_move_iterator(first + 1), std::make_move_iterator(results.end()));
+  Load(std::move(*first));
+  return true;
+}
+
 HRESULT RecordsetState::Rebuild() {
   std::shared_ptr<Criteria> crit;
   long group = adFilterNone;
@@ -175,10 +183,7 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
   std::vector<ResultSet> results;
   HRESULT hr = st_->Conn()->Run(sql, params, results);
   if (FAILED(hr)) return hr;
-  auto first = std::find_if(results.begin(), results.end(), [](const ResultSet& r) { return r.HasRows(); });
-  if (first == results.end()) return S_OK;   // a statement without rows leaves the recordset closed
-  st_->further.assign(std::make_move_iterator(first + 1), std::make_move_iterator(results.end()));
-  st_->Load(std::move(*first));
+  st_->TakeResults(results);   // a statement without rows leaves the recordset closed
   return S_OK;
 }
 
@@ -227,11 +232,7 @@ HRESULT Recordset::Requery(long) {
   std::vector<ResultSet> results;
   HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results);
   if (FAILED(hr)) return hr;
-  auto first = std::find_if(results.begin(), results.end(), [](const ResultSet& r) { return r.HasRows(); });
-  if (first == results.end()) return st_->Fail(E_FAIL, u"The query no longer returns rows.");
-  st_->further.assign(std::make_move_iterator(first + 1), std::make_move_iterator(results.end()));
-  st_->Load(std::move(*first));
-  return S_OK;
+  return st_->TakeResults(results) ? S_OK : st_->Fail(E_FAIL, u"The query no longer returns rows.");
 }
 
 HRESULT Recordset::Resync(long, long) {

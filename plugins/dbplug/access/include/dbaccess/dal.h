@@ -173,6 +173,7 @@ class Connection : public Object {
   std::shared_ptr<ConnectionState> state() const { return st_; }
 
  private:
+  HRESULT EndTrans(bool commit);
   std::shared_ptr<ConnectionState> st_;
 };
 
