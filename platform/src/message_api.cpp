@@ -71,7 +71,9 @@ BOOL WaitMessage() {
   ThreadQueue& q = CurrentQueue();
   for (;;) {
     const auto seq = q.sequence();
-    q.processSent();
+    // A message sent from another thread ends the wait once handled, as in
+    // MsgWaitForMultipleObjects: what it changed is the caller's to see.
+    if (q.processSent()) break;
     if (q.hasInput(QS_ALLINPUT)) break;
     q.waitForChange(seq, -1, q.nextDeadline());
   }

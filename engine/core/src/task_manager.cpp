@@ -14,6 +14,7 @@
 #include "object_calls.h"
 #include "telephony/rm_engine.h"
 #include "partition.h"
+#include "plugin_interface.h"
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
@@ -202,13 +203,20 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
 }
 
 // What builtin modules hold for a task is given back by those modules.
-void task_cleanup(TaskContext* t, bool /*restarting*/, bool chaining) {
+void task_cleanup(TaskContext* t, bool restarting, bool chaining) {
   // A chaining task keeps its devices.
   if (!chaining) rm_task_end(t->number);
   runtime_task_release(t);
   object_task_end(t);
   t->waitingEvent = false;
   t->wakeCallback = nullptr;
+  // Plug-ins learn that the task ended (or chained) after its resources went.
+  if (!restarting) {
+    TaskNotifyRecord rec{kNotifyTaskEnd, t->number, {}};
+    std::u16string name = prog_stamp_name(t->program);
+    std::memcpy(rec.program, name.c_str(), std::min<std::size_t>(name.size(), 8) * 2);
+    notify_task_event(&rec);
+  }
 }
 
 void StopTask(TaskContext* t, const char16_t* result) {
