@@ -5,11 +5,11 @@
 
 #include "bi_args.h"
 #include "bi_modules.h"
+#include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
-#include "telephony/pymdevmonitor.h"
 
 namespace {
 
@@ -155,8 +155,7 @@ void bi_task_hangup() {
     bi_error("364 Task not active");
     return bi_ret_int(-1);
   }
-  abort_task_devs(n);
-  cancel_dev_wait(n);
+  device_cancel_wait(n);
   if (t == g_cur_task) {
     task_push_str(t, u"");
     JumpToOnsignal(t);

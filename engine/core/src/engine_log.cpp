@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/start.h"
 #include "engine/task.h"
@@ -22,7 +23,6 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "settings/settings.h"
-#include "velim/layer.h"
 
 std::thread::id engine_thread_id();
 
@@ -343,9 +343,7 @@ bool LogOnPymStart() {
   log_write_utf8(build_banner());
   log_printf("\n");
   log_printf(running_as_service() ? "Running as service\n" : "Running as user application\n");
-  const char* layer = OvGetDLLPathName();
-  log_printf("Resource Manager loaded from %s\n", layer ? layer : "");
-  log_printf("%s\n", GetVUXVersion());
+  device_layer_log();
   log_flush_all();
   return true;
 }

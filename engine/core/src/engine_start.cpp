@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/builtins.h"
+#include "engine/device_hooks.h"
 #include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/scheduler.h"
@@ -100,13 +101,13 @@ bool load_settings() {
 int run_start_steps() {
   bool early = setting_bool(setting_row::RLLs_LoadEarly);
   std::size_t n = 0;
-  const StartStep* steps = start_steps(&n);
+  const EngineModule* modules = engine_modules(&n);
   for (std::size_t i = 0; i < n; ++i) {
-    const StartStep& s = steps[i];
-    if (!s.run) continue;
-    if ((s.when == StartStep::LoadEarly && !early) || (s.when == StartStep::LoadLate && early)) continue;
-    announce(s.name);
-    if (!s.run()) return false;
+    const EngineModule& m = modules[i];
+    if (!m.start) continue;
+    if ((m.when == EngineModule::LoadEarly && !early) || (m.when == EngineModule::LoadLate && early)) continue;
+    announce(m.name);
+    if (!m.start()) return false;
   }
   return true;
 }
@@ -142,7 +143,7 @@ bool PymStart() {
   if (g_started) fatal("PymStart called twice", 0x50010);
   g_started = true;
   announce("VerifyOrvelDllVersion");
-  if (!VerifyOrvelDllVersion()) return false;
+  if (!device_layer_verified()) return false;
   register_core_builtins();
   if (!load_settings()) return false;
   return run_start_steps();

@@ -2,21 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/builtins.h"
-#include "engine/console_builtins.h"
-#include "engine/files.h"
-#include "engine/host_ui.h"
 #include "engine/log.h"
-#include "engine/runtime.h"
-#include "engine/scheduler.h"
-#include "engine/serial.h"
 #include "engine/start.h"
-#include "engine/tables.h"
 #include "engine/task.h"
-#include "engine/trace.h"
-#include "partition.h"
-#include "plugin_interface.h"
-#include "telephony/rm_engine.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -36,41 +24,18 @@ void leave_engine(const std::string& lines) {
 
 }  // namespace
 
-// Every stop step runs whatever the others did, in this fixed order; each
-// tolerates a module that never started.
 void PymStop() {
   if (g_stopped) {
     MessageBox(0, "PymStop called twice", "QEL Fatal Error", 0x50010);
     std::_Exit(1);
   }
   g_stopped = true;
-  close_ctl_panel();
-  rll_unload_all();
-  BiOrvelOnPymStop();
-  BiBufOnPymStop();
-  BiDbOnPymStop();
-  BiFilOnPymStop();
-  BiGlbOnPymStop();
-  BiGlbxOnPymStop();
-  BiGrpOnPymStop();
-  BiMsgOnPymStop();
-  BiSemOnPymStop();
-  BiSemxOnPymStop();
-  BiSerOnPymStop();
-  BiTraceOnPymStop();
-  BiVidOnPymStop();
-  BiKbOnPymStop();
-  TimerOnPymStop();
-  TaskOnPymStop();
-  ProgOnPymStop();
-  PartParOnPymStop();
-  // The console thread reads the settings and writes the log: it ends first.
-  SysTrayOnPymStop();
-  log_printf("QEL stopped.\n");
-  LogOnPymStop();
-  VidOnPymStop();
+  std::size_t n = 0;
+  const EngineModule* modules = engine_modules(&n);
+  while (n--)
+    if (modules[n].stop) modules[n].stop();
+  // The settings were read before any module started.
   settings_free();
-  VariableOnPymStop();
 }
 
 void engine_exit(int code, const char* text) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/console_builtins.h"
 #include "engine/host_ui.h"
@@ -11,7 +12,6 @@
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/start.h"
-#include "telephony/rm_engine.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
@@ -30,6 +30,17 @@ HWND g_window = 0;
 UINT g_spm_command = 0;
 UINT g_proc_stop = 0;
 std::u16string g_task_info;
+
+struct ModuleHandler {
+  UINT msg;
+  MonitorHandler handler;
+};
+
+// Filled while the libraries load, before the window exists.
+std::vector<ModuleHandler>& module_handlers() {
+  static std::vector<ModuleHandler> handlers;
+  return handlers;
+}
 
 // A stop text from another process cannot be a pointer: only readable memory
 // is taken as text, and at most 255 characters of it.
@@ -136,10 +147,6 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgSetVar: case kMsgSetVarW:
       return set_var(reinterpret_cast<const TaskVarSet*>(wp), msg == kMsgSetVarW);
-    case kMsgResetDevice:
-      return reset_device(static_cast<RESTYPE>(wp), static_cast<int>(lp));
-    case kMsgCloseDevice:
-      return OnCmdCloseDevice(static_cast<RESTYPE>(wp), static_cast<int>(lp));
     case kMsgHangupTask:
       return rll_hangup_task(static_cast<int>(wp));
     case kMsgGetVar: case kMsgGetVarW:
@@ -153,6 +160,8 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     default:
       break;
   }
+  for (const ModuleHandler& h : module_handlers())
+    if (h.msg == msg) return h.handler(wp, lp);
   if (msg == g_proc_stop && g_proc_stop) {
     TaskContext* t = task_by_number(static_cast<int>(wp));
     if (t && t->state == TaskState::Wait) ResumeTask(t, u16(std::to_string(static_cast<int>(lp)).c_str()).c_str());
@@ -164,6 +173,8 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 HWND monitor_window() { return g_window; }
+
+void monitor_add_handler(UINT msg, MonitorHandler handler) { module_handlers().push_back({msg, handler}); }
 UINT msg_proc_stop() { return g_proc_stop; }
 
 bool CommandWindowOnPymStart() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/builtins.h"
+#include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
@@ -15,7 +16,6 @@
 #include "plugin_exports.h"
 #include "platform/text.h"
 #include "platform/window.h"
-#include "telephony/pymdevmonitor.h"
 
 namespace {
 
@@ -62,8 +62,7 @@ int rll_hangup_task(int n) {
   TaskContext* t = task_by_number(n);
   if (!t || t->state == TaskState::Stop || t->state == TaskState::None) return -1;
   if (t->flags & kTaskInOnsignal) return 0;
-  abort_task_devs(n);
-  cancel_dev_wait(n);
+  device_cancel_wait(n);
   t->flags |= kTaskHangupPending;
   TaskNotifyRecord rec{kNotifyHangup, n, {}};
   std::u16string name = prog_stamp_name(t->program);

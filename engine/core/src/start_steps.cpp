@@ -1,6 +1,8 @@
-// The start sequence's steps in their fixed order. Steps of modules that are
-// not part of this engine yet have no function and are not run; they slot in
-// here when their modules arrive.
+// The engine's modules in their fixed start order. Modules that are not part
+// of this engine yet have no functions; those above the core (the device
+// binding) bind theirs by name when they are linked in.
+#include <cstring>
+
 #include "engine/builtins.h"
 #include "engine/console_builtins.h"
 #include "engine/files.h"
@@ -8,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/runtime.h"
+#include "engine/scheduler.h"
 #include "engine/serial.h"
 #include "engine/start.h"
 #include "engine/tables.h"
@@ -15,52 +18,74 @@
 #include "engine/trace.h"
 #include "partition.h"
 #include "plugin_interface.h"
-#include "telephony/rm_engine.h"
 
 namespace {
 
 bool succeeds() { return true; }
 
-const StartStep kSteps[] = {
-    {"VariableOnPymStart", VariableOnPymStart, StartStep::Always},
-    {"CommandWindowOnPymStart", CommandWindowOnPymStart, StartStep::Always},
-    {"VidOnPymStart", VidOnPymStart, StartStep::Always},
-    {"LogOnPymStart", LogOnPymStart, StartStep::Always},
-    {"ProgOnPymStart", ProgOnPymStart, StartStep::Always},
-    {"TaskOnPymStart", TaskOnPymStart, StartStep::Always},
-    {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadEarly},
-    {"FileIoHackOnPymStart", nullptr, StartStep::Always},
-    {"BiFilOnPymStart", BiFilOnPymStart, StartStep::Always},
-    {"PartParOnPymStart", PartParOnPymStart, StartStep::Always},
-    {"AutoScanOnPymStart", succeeds, StartStep::Always},
-    {"TimerOnPymStart", TimerOnPymStart, StartStep::Always},
-    {"R4SrlOnPymStart", nullptr, StartStep::Always},
-    {"BiScOnPymStart", succeeds, StartStep::Always},
-    {"PrParOnPymStart", succeeds, StartStep::Always},
-    {"BiBufOnPymStart", BiBufOnPymStart, StartStep::Always},
-    {"BiDbOnPymStart", BiDbOnPymStart, StartStep::Always},
-    {"BiDcbOnPymStart", nullptr, StartStep::Always},
-    {"BiDtiOnPymStart", nullptr, StartStep::Always},
-    {"BiGcOnPymStart", nullptr, StartStep::Always},
-    {"BiFxOnPymStart", succeeds, StartStep::Always},
-    {"BiGlbOnPymStart", BiGlbOnPymStart, StartStep::Always},
-    {"BiGlbxOnPymStart", BiGlbxOnPymStart, StartStep::Always},
-    {"BiGrpOnPymStart", BiGrpOnPymStart, StartStep::Always},
-    {"BiMsgOnPymStart", BiMsgOnPymStart, StartStep::Always},
-    {"BiSemOnPymStart", BiSemOnPymStart, StartStep::Always},
-    {"BiSemxOnPymStart", BiSemxOnPymStart, StartStep::Always},
-    {"BiSerOnPymStart", BiSerOnPymStart, StartStep::Always},
-    {"BiTraceOnPymStart", BiTraceOnPymStart, StartStep::Always},
-    {"BiVidOnPymStart", BiVidOnPymStart, StartStep::Always},
-    {"BiOrvelOnPymStart", BiOrvelOnPymStart, StartStep::Always},
-    {"BiKbOnPymStart", BiKbOnPymStart, StartStep::Always},
-    {"RLLOnPymStart", RLLOnPymStart, StartStep::LoadLate},
-    {"SysTrayOnPymStart", SysTrayOnPymStart, StartStep::Always},
+void log_stop() {
+  log_printf("QEL stopped.\n");
+  LogOnPymStop();
+}
+
+// The console thread reads the settings and writes the log: it ends before them.
+void host_ui_stop() {
+  close_ctl_panel();
+  SysTrayOnPymStop();
+}
+
+// Plug-ins load early or late as the settings say; either way they are
+// unloaded first, before the modules they use stop.
+EngineModule g_modules[] = {
+    {"VariableOnPymStart", VariableOnPymStart, VariableOnPymStop, EngineModule::Always},
+    {"CommandWindowOnPymStart", CommandWindowOnPymStart, nullptr, EngineModule::Always},
+    {"VidOnPymStart", VidOnPymStart, VidOnPymStop, EngineModule::Always},
+    {"LogOnPymStart", LogOnPymStart, log_stop, EngineModule::Always},
+    {"ProgOnPymStart", ProgOnPymStart, ProgOnPymStop, EngineModule::Always},
+    {"TaskOnPymStart", TaskOnPymStart, TaskOnPymStop, EngineModule::Always},
+    {"RLLOnPymStart", RLLOnPymStart, nullptr, EngineModule::LoadEarly},
+    {"FileIoHackOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiFilOnPymStart", BiFilOnPymStart, BiFilOnPymStop, EngineModule::Always},
+    {"PartParOnPymStart", PartParOnPymStart, PartParOnPymStop, EngineModule::Always},
+    {"AutoScanOnPymStart", succeeds, nullptr, EngineModule::Always},
+    {"TimerOnPymStart", TimerOnPymStart, TimerOnPymStop, EngineModule::Always},
+    {"R4SrlOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiScOnPymStart", succeeds, nullptr, EngineModule::Always},
+    {"PrParOnPymStart", succeeds, nullptr, EngineModule::Always},
+    {"BiBufOnPymStart", BiBufOnPymStart, BiBufOnPymStop, EngineModule::Always},
+    {"BiDbOnPymStart", BiDbOnPymStart, BiDbOnPymStop, EngineModule::Always},
+    {"BiDcbOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiDtiOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiGcOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiFxOnPymStart", succeeds, nullptr, EngineModule::Always},
+    {"BiGlbOnPymStart", BiGlbOnPymStart, BiGlbOnPymStop, EngineModule::Always},
+    {"BiGlbxOnPymStart", BiGlbxOnPymStart, BiGlbxOnPymStop, EngineModule::Always},
+    {"BiGrpOnPymStart", BiGrpOnPymStart, BiGrpOnPymStop, EngineModule::Always},
+    {"BiMsgOnPymStart", BiMsgOnPymStart, BiMsgOnPymStop, EngineModule::Always},
+    {"BiSemOnPymStart", BiSemOnPymStart, BiSemOnPymStop, EngineModule::Always},
+    {"BiSemxOnPymStart", BiSemxOnPymStart, BiSemxOnPymStop, EngineModule::Always},
+    {"BiSerOnPymStart", BiSerOnPymStart, BiSerOnPymStop, EngineModule::Always},
+    {"BiTraceOnPymStart", BiTraceOnPymStart, BiTraceOnPymStop, EngineModule::Always},
+    {"BiVidOnPymStart", BiVidOnPymStart, BiVidOnPymStop, EngineModule::Always},
+    {"BiOrvelOnPymStart", nullptr, nullptr, EngineModule::Always},
+    {"BiKbOnPymStart", BiKbOnPymStart, BiKbOnPymStop, EngineModule::Always},
+    {"RLLOnPymStart", RLLOnPymStart, rll_unload_all, EngineModule::LoadLate},
+    {"SysTrayOnPymStart", SysTrayOnPymStart, host_ui_stop, EngineModule::Always},
 };
 
 }  // namespace
 
-const StartStep* start_steps(std::size_t* count) {
-  *count = sizeof kSteps / sizeof kSteps[0];
-  return kSteps;
+const EngineModule* engine_modules(std::size_t* count) {
+  *count = sizeof g_modules / sizeof g_modules[0];
+  return g_modules;
+}
+
+bool bind_engine_module(const char* name, bool (*start)(), void (*stop)()) {
+  for (EngineModule& m : g_modules)
+    if (std::strcmp(m.name, name) == 0) {
+      m.start = start;
+      m.stop = stop;
+      return true;
+    }
+  return false;
 }

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "engine/builtins.h"
+#include "engine/device_hooks.h"
 #include "engine/interp.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "object_calls.h"
-#include "telephony/rm_engine.h"
 #include "partition.h"
 #include "engine/text.h"
 #include "engine/trace.h"
@@ -204,7 +204,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
 // What builtin modules hold for a task is given back by those modules.
 void task_cleanup(TaskContext* t, bool /*restarting*/, bool chaining) {
   // A chaining task keeps its devices.
-  if (!chaining) rm_task_end(t->number);
+  if (!chaining) device_task_release(t->number);
   runtime_task_release(t);
   object_task_end(t);
   t->waitingEvent = false;

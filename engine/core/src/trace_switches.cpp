@@ -6,12 +6,12 @@
 
 #include "engine/builtins.h"
 #include "engine/console.h"
+#include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "settings/settings.h"
-#include "velim/vendor_trace.h"
 
 namespace {
 
@@ -33,14 +33,7 @@ void trace_apply(const TraceSet* script, const TraceSet* settings, bool override
   g_override = override;
   const TraceSet& active = override ? g_settings : g_script;
   for (int i = 0; i < TrCount; ++i) g_active[i] = active.on[i];
-  if (!g_active[TrDrivers]) {
-    SetLogNone();
-  } else {
-    SetLogEvents(1);
-    SetLogExit(1);
-    SetLogOnEntry(g_active[TrInOut]);
-    SetLogStructs(g_active[TrStructs]);
-  }
+  device_trace_drivers(g_active[TrDrivers], g_active[TrInOut], g_active[TrStructs]);
 }
 
 void trace_load_settings(TraceSet& set, bool& override) {

@@ -7,6 +7,7 @@
 #include "engine/start.h"
 #include "platform/debug.h"
 #include "qel/build_stamp.h"
+#include "telephony/rm_engine.h"
 #include "velim/layer.h"
 
 const char* resmgr_build_string() { return QEL_BUILD_STAMP; }

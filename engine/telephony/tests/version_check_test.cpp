@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/start.h"
+#include "telephony/rm_engine.h"
 #include "platform/debug.h"
 #include "qel/build_stamp.h"
 #include "velim/layer.h"
