@@ -1,12 +1,16 @@
-// The device's hidden window: created on the owner thread, it carries
-// posted state changes, events, completions and messages to the device.
+// CDev, window, timers and events: the hidden window on the owner thread, the
+// logical timers and the events that reach the device.
 #include "dev_internal.h"
 #include "memprobe.h"
 #include "platform/error.h"
 #include "platform/window.h"
 #include "velim/client_binding.h"
+#include "velim/devlink.h"
+#include "velim/devmonitor.h"
 #include "velim/event.h"
 
+// The device's hidden window: created on the owner thread, it carries
+// posted state changes, events, completions and messages to the device.
 namespace {
 const char kClassName[] = "VUXDEVHIDDEN_ClassName";
 const char kWindowName[] = "VUXDEVHIDDEN_WindowName";
@@ -141,4 +145,127 @@ LRESULT CDev::Dispatch(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         OnTechMsg(static_cast<int>(msg - kTechMsgBase), wParam, lParam);
   }
   return WindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The 16 logical timers of a device: resource timers 0-7 are logical 0-7,
+// technology timers 0-7 are logical 8-15. Logical timer t alternates between
+// the window timer ids 0xFF00 + t and 0xFF00 + t + 16, so that a tick still
+// queued from an earlier setting (whose id is no longer active) is dropped.
+namespace {
+constexpr UINT_PTR kTimerIdBase = 0xFF00;
+constexpr int kTimersPerFamily = 8;
+constexpr int kLogicalTimers = 16;
+
+uint32_t IdBits(int logical) { return (1u << logical) | (1u << (logical + kLogicalTimers)); }
+}  // namespace
+
+bool CDev::SetResTimer(unsigned char timer, UINT ms) {
+  if (timer >= kTimersPerFamily)
+    return DEVSTORE(), Err(77, "Internal error: SetResTimer(%d) valid is 0 to 7", timer);
+  return SetLogicalTimer(timer, timer, ms);
+}
+
+bool CDev::SetTechTimer(unsigned char timer, UINT ms) {
+  if (timer >= kTimersPerFamily)
+    return DEVSTORE(), Err(78, "Internal error: SetTechTimer(%d) valid is 0 to 7", timer);
+  return SetLogicalTimer(kTimersPerFamily + timer, timer, ms);
+}
+
+// A number out of range is refused like the set does, touching no timer.
+bool CDev::KillResTimer(unsigned char timer) {
+  if (timer >= kTimersPerFamily)
+    return DEVSTORE(), Err(77, "Internal error: SetResTimer(%d) valid is 0 to 7", timer);
+  return KillLogicalTimer(timer);
+}
+
+bool CDev::KillTechTimer(unsigned char timer) {
+  if (timer >= kTimersPerFamily)
+    return DEVSTORE(), Err(78, "Internal error: SetTechTimer(%d) valid is 0 to 7", timer);
+  return KillLogicalTimer(kTimersPerFamily + timer);
+}
+
+bool CDev::SetLogicalTimer(int logical, unsigned char timer, UINT ms) {
+  // Without a window the system would start a thread timer nobody dispatches.
+  if (!m_hWnd) return DEVSTORE(), Err(35, "No hidden window");
+  if (m_dwActiveTimers & IdBits(logical))
+    return DEVSTORE(), Err(75, "Internal error: SetXxxTimer(%d), already set", timer);
+  int slot = (m_dwTimerToggle >> logical) & 1u ? logical + kLogicalTimers : logical;
+  m_dwTimerToggle ^= 1u << logical;
+  if (!::SetTimer(m_hWnd, kTimerIdBase + slot, ms, nullptr))
+    return DEVSTORE(), Win32Err(76, "SetXxxTimer(%d)", timer);
+  m_dwActiveTimers |= 1u << slot;
+  return true;
+}
+
+bool CDev::KillLogicalTimer(int logical) {
+  if (m_hWnd) {
+    ::KillTimer(m_hWnd, kTimerIdBase + logical);
+    ::KillTimer(m_hWnd, kTimerIdBase + logical + kLogicalTimers);
+  }
+  m_dwActiveTimers &= ~IdBits(logical);
+  return true;
+}
+
+bool CDev::OnTimerMsg(WPARAM id) {
+  int slot = static_cast<int>(id - kTimerIdBase);
+  if (!(m_dwActiveTimers & (1u << slot))) return true;
+  int r = slot % kLogicalTimers;
+  return r >= kTimersPerFamily ? OnTechTimer(r - kTimersPerFamily) : OnResTimer(r);
+}
+
+// Events reaching a device: moved to the owner thread, then to the monitor
+// and the device's own handling; commands sent by other devices.
+bool CDev::OnTechEvent(const CEvent& event) {
+  if (!IsOwnerThread() || m_bInUserCallback || m_bInCommand) {
+    CEvent* clone = nullptr;
+    if (!event.Clone(&clone)) return false;
+    if (PostToHiddenWindow(kMsgTechEvent, 0, reinterpret_cast<LPARAM>(clone))) return true;
+    delete clone;
+    return false;
+  }
+  if (auto* cmd = dynamic_cast<const CDevCmdEvent*>(&event)) return DoDevCmd(*cmd);
+  if (m_pMonitor) m_pMonitor->OnTechEvent(event);
+  const DevLink& link = GetDevLink();
+  if (link.MulticastKind) {
+    bool isMulticast = false;
+    MULTICAST kind = MULTICAST_Undefined;
+    if (!link.MulticastKind(event, &isMulticast, &kind)) return false;
+    if (isMulticast && kind == MULTICAST_ResourceAvailable)
+      return RunAvailabilityCommand(COMMAND_GoAvailable, true);
+    if (isMulticast && kind == MULTICAST_ResourceUnavailable)
+      return RunAvailabilityCommand(COMMAND_GoUnavailable, false);
+  }
+  return DoEventNotify(event);
+}
+
+bool CDev::StaticOnTechEvent(CDev* dev, const CEvent& event) { return dev->OnTechEvent(event); }
+
+bool CDev::SendDevCmd(TECHTYPE tech, int index, DEVCMD cmd, int p1, int p2, int p3) {
+  const DevLink& link = GetDevLink();
+  if (!link.TechToRes || !link.GetDevPtr) return DevLinkMissing("CDevMgr::GetDevPtr");
+  RESTYPE res = RESTYPE_Undefined;
+  int resIndex = -1;
+  CDev* dev = nullptr;
+  if (!link.TechToRes(tech, index, &res, &resIndex) || !link.GetDevPtr(res, resIndex, &dev))
+    return false;
+  CDevCmdEvent event;
+  event.Cmd = cmd;
+  event.Param1 = p1;
+  event.Param2 = p2;
+  event.Param3 = p3;
+  return dev->OnTechEvent(event);
+}
+
+bool CDev::DoDevCmd(const CDevCmdEvent& event) {
+  if (event.Cmd != DEVCMD_UnListen)
+    return DEVSTORE(), Err(110, "Unsupported Dev Command %s", DevCmdToStr(event.Cmd));
+  bool anyTarget = event.Param1 == 0 && event.Param2 == 0;
+  bool thisTarget = m_bListening && m_eListenTechType == event.Param1 &&
+                    m_iListenTechIndex == event.Param2;
+  if (!anyTarget && !thisTarget) return true;
+  bool pending = false;
+  if (!Unlisten(&pending)) return false;
+  if (pending)
+    return DEVSTORE(), Err(109, "Internal Error: UnListen did not complete in a timely manner");
+  return true;
 }
