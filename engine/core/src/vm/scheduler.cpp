@@ -1,5 +1,5 @@
 // The engine thread's loop: 16 passes of one instruction per runnable task,
-// then the message pump and the device polls at their intervals.
+// then the message pump at its interval.
 #include "engine/scheduler.h"
 
 #include "engine/interp.h"
@@ -14,12 +14,7 @@ namespace {
 std::uint32_t g_loop_tick = 0;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
-// Polls of modules built later (device events, serial ports): none yet.
-void (*g_srl_poll)() = nullptr;
-void (*g_serial_poll)() = nullptr;
-
 void idle_wait() {
-  if (g_srl_poll) g_srl_poll();
   HWND w = monitor_window();
   SetTimer(w, kIdleTimerId, 10, nullptr);
   WaitMessage();
@@ -80,10 +75,8 @@ void pump_messages() {
 
 void engine_main_loop() {
   std::uint32_t previous = 0, sinceClock = 0;
-  int msgCountdown = 0, srlCountdown = 0, serCountdown = 0;
+  int msgCountdown = 0;
   const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
-  const int srlInterval = reload(setting_row::SRL_IntervalMs, 25);
-  const int serInterval = reload(setting_row::Ser_IntervalMs, 50);
   for (;;) {
     // Between rounds only the clock is looked at: a lone task runs on to the next read.
     sinceClock += schedule_passes(16, kInstructionsPerClockRead - sinceClock);
@@ -104,14 +97,6 @@ void engine_main_loop() {
     if ((msgCountdown -= elapsed) < 0) {
       pump_messages();
       msgCountdown = msgInterval;
-    }
-    if ((srlCountdown -= elapsed) < 0) {
-      if (g_srl_poll) g_srl_poll();
-      srlCountdown = srlInterval;
-    }
-    if ((serCountdown -= elapsed) < 0) {
-      if (g_serial_poll) g_serial_poll();
-      serCountdown = serInterval;
     }
     previous = t;
   }
