@@ -1,4 +1,5 @@
-"""Reading the engine's log and the directives of the telephony test scripts."""
+"""Reading the engine's log: its stamped lines, the tasks' own lines up to
+the closing banner, and ordered patterns over the whole log."""
 import re
 
 STAMP = re.compile(r'^\d{6} \d{6}\.\d\d \S+:[0-9a-f]{4,}\[(\d+)\] (.*)$')
@@ -11,12 +12,14 @@ def read_log(path):
     return text.replace('\ufeff', '').replace('\r\n', '\n').split('\n')
 
 
-def directives(lines, tag):
-    return [l[len(tag):].strip() for l in lines if l.startswith(tag + ' ') or l == tag]
+def own_line(text):
+    """A task's own line: not a trace line ("@"), but failures, errors and
+    warnings are its own."""
+    return not text.startswith('@') or text[:2] in ('@F', '@E', '@W')
 
 
-def task_output(log):
-    """(task number, text) of the tasks' own lines and failures, up to the
+def task_output(log, keep=own_line):
+    """(task number, text) of the stamped lines that 'keep' takes, up to the
     closing banner (the stop sequence follows it)."""
     for m in map(STAMP.match, log):
         if not m:
@@ -24,15 +27,15 @@ def task_output(log):
         text = m.group(2)
         if BANNER.match(text):
             return
-        if not text.startswith('@') or text[:2] in ('@F', '@E', '@W'):
+        if keep(text):
             yield int(m.group(1)), text
 
 
-def unmatched_patterns(lines, log):
-    """The problem, if any, with the script's '#@' patterns: each must match a
-    log line after the one the pattern before it matched."""
+def unmatched_patterns(patterns, log):
+    """The problem, if any, with ordered patterns: each must match a log line
+    after the one the pattern before it matched."""
     pos = 0
-    for pattern in directives(lines, '#@'):
+    for pattern in patterns:
         rx = re.compile(pattern)
         while pos < len(log) and not rx.search(log[pos]):
             pos += 1
