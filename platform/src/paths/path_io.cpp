@@ -2,6 +2,7 @@
 // temporary file in the same directory, is synced, and is renamed over the
 // old file, so a crash leaves either the old or the new file, never a mix.
 #include "platform/path.h"
+#include "platform/fdio.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,16 +17,6 @@ namespace plat {
 namespace {
 
 std::atomic<AtomicWriteHook> g_beforeRename{nullptr};
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
 
 // A symbolic link is written through to its target, as Windows does.
 std::string WriteTarget(const std::string& path) {
@@ -61,7 +52,7 @@ void SyncDir(const std::string& target) {
 bool FillTemp(int fd, const std::string& target, std::string_view data) {
     struct stat old;
     if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return false;
-    return WriteAll(fd, data) && ::fsync(fd) == 0;
+    return WriteFull(fd, data.data(), data.size()) == long(data.size()) && ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -98,8 +89,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(std::size_t(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        long n = ReadFull(fd, buf, sizeof buf);
         if (n < 0) {
             int err = errno;
             ::close(fd);
@@ -107,8 +97,8 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
             errno = err;
             return false;
         }
-        if (n == 0) break;
         out.append(buf, std::size_t(n));
+        if (n < long(sizeof buf)) break;
     }
     ::close(fd);
     return true;

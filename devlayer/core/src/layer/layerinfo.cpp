@@ -1,7 +1,5 @@
 // The layer's own instance, path and build stamp, and the forwarders of the
 // trace switches.
-#include <dlfcn.h>
-
 #include <atomic>
 
 #include "bindingbox.h"
@@ -18,14 +16,7 @@ char g_path[MAX_PATH];
 std::atomic<VendorEventHook> g_vendorEventHook{nullptr};
 
 // Attach: remember the instance handle, nothing else.
-__attribute__((constructor)) void OnAttach() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&OnAttach), &info) || !info.dli_fname) return;
-  void* self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (!self) return;
-  g_instance = self;
-  dlclose(self);  // drop the count RTLD_NOLOAD took; the handle stays valid while loaded
-}
+__attribute__((constructor)) void OnAttach() { g_instance = plat::ModuleOf(reinterpret_cast<const void*>(&OnAttach)); }
 
 }  // namespace
 

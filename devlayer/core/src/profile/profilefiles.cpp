@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "profilestore.h"
 #include "velim/errors.h"
@@ -58,21 +59,15 @@ class InFile {
 
   bool Read(void* buf, size_t n) {
     const off_t pos = lseek(m_fd, 0, SEEK_CUR);
-    size_t got = 0;
-    while (got < n) {
-      const ssize_t r = read(m_fd, static_cast<char*>(buf) + got, n - got);
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) {
-        plat::SetLastErrorFromErrno();
-        FILE_ERRSTORE();
-        Win32Err_(26, "ReadRegFile(%s, 0x%x, 0x%x, 0x%x)", m_name, static_cast<unsigned>(m_fd),
-                         Low32(buf), static_cast<unsigned>(n));
-        return false;
-      }
-      if (r == 0) break;
-      got += static_cast<size_t>(r);
+    const long got = plat::ReadFull(m_fd, buf, n);
+    if (got < 0) {
+      plat::SetLastErrorFromErrno();
+      FILE_ERRSTORE();
+      Win32Err_(26, "ReadRegFile(%s, 0x%x, 0x%x, 0x%x)", m_name, static_cast<unsigned>(m_fd),
+                Low32(buf), static_cast<unsigned>(n));
+      return false;
     }
-    if (got == n) return true;
+    if (static_cast<size_t>(got) == n) return true;
     FILE_ERRSTORE();
     Err_(25, "Profile short read: Read %s pos %ld wanted %ld got %ld", m_name,
                 static_cast<long>(pos), static_cast<long>(n), static_cast<long>(got));
@@ -202,23 +197,19 @@ std::string TempNameFor(const std::string& path) {
 
 bool WriteAll(int fd, const char* name, const std::string& data) {
   size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      plat::SetLastErrorFromErrno();
-      FILE_ERRSTORE();
-      Win32Err_(24, "WriteRegFile(%s, 0x%x, 0x%x, 0x%x)", name, static_cast<unsigned>(fd),
-                Low32(data.data() + done), static_cast<unsigned>(data.size() - done));
-      return false;
-    }
-    if (w == 0) {
-      FILE_ERRSTORE();
-      Err_(23, "Profile short write: File %s wanted %ld got %ld", name,
-           static_cast<long>(data.size()), static_cast<long>(done));
-      return false;
-    }
-    done += static_cast<size_t>(w);
+  const long w = plat::WriteFull(fd, data.data(), data.size(), &done);
+  if (w < 0) {
+    plat::SetLastErrorFromErrno();
+    FILE_ERRSTORE();
+    Win32Err_(24, "WriteRegFile(%s, 0x%x, 0x%x, 0x%x)", name, static_cast<unsigned>(fd),
+              Low32(data.data() + done), static_cast<unsigned>(data.size() - done));
+    return false;
+  }
+  if (done < data.size()) {
+    FILE_ERRSTORE();
+    Err_(23, "Profile short write: File %s wanted %ld got %ld", name,
+         static_cast<long>(data.size()), static_cast<long>(done));
+    return false;
   }
   if (fsync(fd) == 0) return true;
   plat::SetLastErrorFromErrno();

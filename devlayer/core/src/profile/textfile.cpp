@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "velim/errors.h"
 #include "velim/ovglobal.h"
@@ -18,20 +19,10 @@ namespace {
 
 // Reads exactly 'size' bytes; false (last error set) on failure or short file.
 bool ReadAll(int fd, char* buf, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = read(fd, buf + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0)
-        SetLastError(ERROR_HANDLE_EOF);
-      else
-        plat::SetLastErrorFromErrno();
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  const long n = plat::ReadFull(fd, buf, size);
+  if (n < 0) plat::SetLastErrorFromErrno();
+  else if (static_cast<std::size_t>(n) < size) SetLastError(ERROR_HANDLE_EOF);
+  return n >= 0 && static_cast<std::size_t>(n) == size;
 }
 
 // Ends lines in place with zero bytes; returns the line starts.

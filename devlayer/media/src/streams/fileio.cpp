@@ -4,30 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "platform/error.h"
+#include "platform/fdio.h"
 
 namespace fileio {
 
 long ReadAll(int fd, void* buffer, long count) {
-  long done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return plat::SetLastErrorFromErrno(), -1;
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
+  const long n = plat::ReadFull(fd, buffer, static_cast<size_t>(count));
+  if (n < 0) plat::SetLastErrorFromErrno();
+  return n;
 }
 
 long WriteAll(int fd, const void* buffer, long count) {
-  long done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return plat::SetLastErrorFromErrno(), -1;
-    done += n;
-  }
-  return done;
+  if (plat::WriteFull(fd, buffer, static_cast<size_t>(count)) == count) return count;
+  plat::SetLastErrorFromErrno();
+  return -1;
 }
 
 long Seek(int fd, long offset, int whence) {

@@ -1,5 +1,5 @@
-// Whole reads and writes on a file descriptor, retried on interruption and
-// short transfers; the last error is set from errno on failure.
+// Whole reads and writes on a file descriptor (the platform's, with the last
+// error set from errno on failure), seeks and sizes.
 #pragma once
 #include <cstddef>
 #include <sys/types.h>
