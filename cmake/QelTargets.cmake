@@ -25,6 +25,15 @@ function(qel_cache_precompiled target)
   endif()
 endfunction()
 
+# qel_qt_precompiled(<target>)
+# The Qt Widgets headers most windows and dialogs include, compiled once for
+# the target instead of once per source.
+function(qel_qt_precompiled target)
+  target_precompile_headers(${target} PRIVATE <QApplication> <QCheckBox> <QDialog> <QDialogButtonBox>
+    <QFormLayout> <QGridLayout> <QLabel> <QLineEdit> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
+  qel_cache_precompiled(${target})
+endfunction()
+
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
 #              [ENV <VAR=value...>] [TIMEOUT <seconds>])
 # Registers the tests of the given sources with CTest as <name>: in the
