@@ -10,7 +10,7 @@
 #include "velim/busutil.h"
 #include "velim/devmgr.h"
 #include "vendorapi/events.h"
-#include "velim/hizevent.h"
+#include "hizevent.h"
 #include "velim/multicast.h"
 #include "vendorapi/trace.h"
 
