@@ -1,0 +1,43 @@
+// The CTI plug-in's engine callbacks and the client library it drives.
+#pragma once
+#include "cti/brlapi.h"
+#include "rllkit/rllkit.h"
+
+#include <string>
+
+namespace cti {
+
+struct Engine {
+  int (*getpid)();
+  int (*suspend)();
+  int (*suspterm)(int line);
+  int (*wakeup)(int task, const char* text);
+  int (*hangup)(int line);
+  void (*pymlog)(const char* format, ...);
+  void (*vid_write)(const char* format, ...);
+  int (*deventf)(void (*)());
+  int (*ueventf)(void (*)());
+  int (*hangup_t)(int task);
+  int (*dtasknotify)(void (*)(const rll::TaskNotify*));
+  int (*settaskvar)(int task, int var, const char* text);
+  int (*gettaskvar)(int task, int var, char* buffer, int size);
+  int (*MaxStringLength)();
+};
+extern Engine g_engine;
+
+// The client library's operations, bound by name when the plug-in starts.
+struct Library {
+#define BRL_POINTER(ordinal, name, params) std::int32_t(*name) params = nullptr;
+  BRL_OPERATIONS(BRL_POINTER)
+#undef BRL_POINTER
+  brl::ErrorTextFn ErrorText = nullptr;
+};
+extern Library g_brl;
+// False (logged) when the library or one of its operations is missing.
+bool LoadLibraryOperations();
+
+void Log(const std::string& line);
+// The library's text for an error code.
+std::string ErrorText(std::int32_t code);
+
+}  // namespace cti
