@@ -147,6 +147,8 @@ TEST_F(MtnlibTest, ACallOfAnEndedTaskWakesNobody) {
 
 namespace {
 
+void ignore_log(const char*, ...) {}
+
 // An ANSI plug-in's engine: no wide callbacks, no settings reader.
 MtEngine ansi_engine() {
   MtEngine e = engine();
@@ -159,7 +161,7 @@ MtEngine ansi_engine() {
     g.woke.notify_all();
     return 0;
   };
-  e.pymlog = [](const char*, ...) {};
+  e.pymlog = ignore_log;
   return e;
 }
 
@@ -183,7 +185,9 @@ TEST(MtnlibAnsi, ArgumentsFitTheirBuffersAndTheTaskIsWokenWithAnsiText) {
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(std::string(MtSlowCallA(c.argc, c.argv, join_worker, error)), c.immediate) << c.what;
-    if (c.immediate.empty()) EXPECT_EQ(next_wakeup(), std::make_pair(11, std::u16string(fits.begin(), fits.end())));
+    if (c.immediate.empty()) {
+      EXPECT_EQ(next_wakeup(), std::make_pair(11, std::u16string(fits.begin(), fits.end())));
+    }
   }
 }
 
