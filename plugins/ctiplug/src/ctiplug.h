@@ -7,22 +7,7 @@
 
 namespace cti {
 
-struct Engine {
-  int (*getpid)();
-  int (*suspend)();
-  int (*suspterm)(int line);
-  int (*wakeup)(int task, const char* text);
-  int (*hangup)(int line);
-  void (*pymlog)(const char* format, ...);
-  void (*vid_write)(const char* format, ...);
-  int (*deventf)(void (*)());
-  int (*ueventf)(void (*)());
-  int (*hangup_t)(int task);
-  int (*dtasknotify)(void (*)(const rll::TaskNotify*));
-  int (*settaskvar)(int task, int var, const char* text);
-  int (*gettaskvar)(int task, int var, char* buffer, int size);
-  int (*MaxStringLength)();
-};
+using Engine = rll::AnsiEngine;
 extern Engine g_engine;
 
 // The client library's operations, bound by name when the plug-in starts.

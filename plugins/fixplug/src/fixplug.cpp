@@ -13,21 +13,7 @@ namespace fixplug {
 namespace {
 
 // The engine's callbacks, bound by name; only the log is called.
-struct Engine {
-  int (*getpid)();
-  int (*suspend)();
-  int (*suspterm)(int line);
-  int (*wakeup)(int task, const char* text);
-  int (*hangup)(int line);
-  void (*pymlog)(const char* format, ...);
-  void (*vid_write)(const char* format, ...);
-  int (*deventf)(void (*)());
-  int (*ueventf)(void (*)());
-  int (*hangup_t)(int task);
-  int (*dtasknotify)(void (*)(const rll::TaskNotify*));
-  int (*settaskvar)(int task, int var, const char* text);
-  int (*gettaskvar)(int task, int var, char* buffer, int size);
-};
+using Engine = rll::AnsiEngine;
 Engine g_engine{};
 
 constexpr char kError[] = "ERROR";
@@ -210,19 +196,6 @@ RLL_EXPORT std::int32_t RLLInfo(const char* enginePath, std::uint16_t* count, co
   if (!enginePath) return 0;
   HMODULE e = LoadLibrary(enginePath);
   if (!e) return 2;
-  Engine& g = g_engine;
-  rll::BindGetpid(e, g.getpid);
-  rll::Bind(e, "suspend", g.suspend);
-  rll::Bind(e, "suspterm", g.suspterm);
-  rll::Bind(e, "wakeup", g.wakeup);
-  rll::Bind(e, "hangup", g.hangup);
-  rll::Bind(e, "pymlog", g.pymlog);
-  rll::Bind(e, "vid_write", g.vid_write);
-  rll::Bind(e, "deventf", g.deventf);
-  rll::Bind(e, "ueventf", g.ueventf);
-  rll::Bind(e, "hangup_t", g.hangup_t);
-  rll::Bind(e, "dtasknotify", g.dtasknotify);
-  rll::Bind(e, "settaskvar", g.settaskvar);
-  rll::Bind(e, "gettaskvar", g.gettaskvar);
+  rll::BindEngine(e, g_engine);
   return 0;
 }

@@ -32,21 +32,7 @@ RLL_EXPORT std::int32_t RLLInfo(const char16_t* enginePath, std::uint16_t* count
   if (!enginePath) return 0;
   HMODULE e = LoadLibrary(plat::U16ToUtf8(enginePath).c_str());
   if (!e) return 2;
-  Engine& g = g_engine;
-  rll::BindGetpid(e, g.getpid);
-  rll::Bind(e, "suspend", g.suspend);
-  rll::Bind(e, "suspterm", g.suspterm);
-  rll::Bind(e, "wakeupW", g.wakeupW);
-  rll::Bind(e, "hangup", g.hangup);
-  rll::Bind(e, "pymlogW", g.pymlogW);
-  rll::Bind(e, "vid_writeW", g.vid_writeW);
-  rll::Bind(e, "deventf", g.deventf);
-  rll::Bind(e, "ueventf", g.ueventf);
-  rll::Bind(e, "hangup_t", g.hangup_t);
-  rll::Bind(e, "dtasknotify", g.dtasknotify);
-  rll::Bind(e, "settaskvarW", g.settaskvarW);
-  rll::Bind(e, "gettaskvarW", g.gettaskvarW);
-  rll::Bind(e, "MaxStringLength", g.MaxStringLength);
+  rll::BindEngine(e, g_engine);
   // The worker thread runs until the process ends.
   rll::StayLoaded(reinterpret_cast<const void*>(&RLLInfo));
   return 0;

@@ -11,22 +11,7 @@
 
 namespace icr {
 
-struct Engine {
-  int (*getpid)();
-  int (*suspend)();
-  int (*suspterm)(int line);
-  int (*wakeupW)(int task, const char16_t* text);
-  int (*hangup)(int line);
-  void (*pymlogW)(const char16_t* text);
-  void (*vid_writeW)(const char16_t* text);
-  int (*deventf)(void (*)());
-  int (*ueventf)(void (*)());
-  int (*hangup_t)(int task);
-  int (*dtasknotify)(void (*)(const rll::TaskNotify*));
-  int (*settaskvarW)(int task, int var, const char16_t* text);
-  int (*gettaskvarW)(int task, int var, char16_t* buffer, int size);
-  int (*MaxStringLength)();
-};
+using Engine = rll::WideEngine;
 extern Engine g_engine;
 
 void Log(const std::string& line);

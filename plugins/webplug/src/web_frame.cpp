@@ -217,22 +217,8 @@ RLL_EXPORT std::int32_t RLLInfo(const char* enginePath, std::uint16_t* count, co
   if (!enginePath) return 0;
   HMODULE e = LoadLibrary(enginePath);
   if (!e) return 2;
-  Engine& g = g_engine;
-  rll::BindGetpid(e, g.getpid);
-  rll::Bind(e, "suspend", g.suspend);
-  rll::Bind(e, "suspterm", g.suspterm);
-  rll::Bind(e, "wakeup", g.wakeup);
-  rll::Bind(e, "hangup", g.hangup);
-  rll::Bind(e, "pymlog", g.pymlog);
-  rll::Bind(e, "vid_write", g.vid_write);
-  rll::Bind(e, "deventf", g.deventf);
-  rll::Bind(e, "ueventf", g.ueventf);
-  rll::Bind(e, "hangup_t", g.hangup_t);
-  rll::Bind(e, "dtasknotify", g.dtasknotify);
-  rll::Bind(e, "settaskvar", g.settaskvar);
-  rll::Bind(e, "gettaskvar", g.gettaskvar);
-  rll::Bind(e, "MaxStringLength", g.MaxStringLength);
-  MtSetEngine({g.getpid, g.suspend, nullptr, nullptr, nullptr, g.wakeup, g.pymlog});
+  rll::BindEngine(e, g_engine);
+  MtSetEngine({g_engine.getpid, g_engine.suspend, nullptr, nullptr, nullptr, g_engine.wakeup, g_engine.pymlog});
   rll::StayLoaded(reinterpret_cast<const void*>(&RLLInfo));
   return 0;
 }

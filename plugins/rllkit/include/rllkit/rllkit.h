@@ -1,5 +1,5 @@
 // The plug-in side of the engine's plug-in contract, shared by the plug-ins'
-// frames: the function-table row, binding the engine's callbacks by name and
+// frames: the function-table row, the engine's callbacks bound by name and
 // the version and banner texts taken from the build stamp.
 #pragma once
 #include "platform/debug.h"
@@ -74,6 +74,76 @@ template <class Fn>
 void BindGetpid(HMODULE engine, Fn& slot) {
   slot = reinterpret_cast<Fn>(GetProcAddress(engine, "rll_getpid"));
   if (!slot) Bind(engine, "getpid", slot);
+}
+
+// The engine's callbacks a plug-in binds, in the ANSI form.
+struct AnsiEngine {
+  int (*getpid)();
+  int (*suspend)();
+  int (*suspterm)(int line);
+  int (*wakeup)(int task, const char* text);
+  int (*hangup)(int line);
+  void (*pymlog)(const char* format, ...);
+  void (*vid_write)(const char* format, ...);
+  int (*deventf)(void (*)());
+  int (*ueventf)(void (*)());
+  int (*hangup_t)(int task);
+  int (*dtasknotify)(void (*)(const TaskNotify*));
+  int (*settaskvar)(int task, int var, const char* text);
+  int (*gettaskvar)(int task, int var, char* buffer, int size);
+  int (*MaxStringLength)();
+};
+
+// The same in the wide form of a UTF-16 plug-in.
+struct WideEngine {
+  int (*getpid)();
+  int (*suspend)();
+  int (*suspterm)(int line);
+  int (*wakeupW)(int task, const char16_t* text);
+  int (*hangup)(int line);
+  void (*pymlogW)(const char16_t* text);
+  void (*vid_writeW)(const char16_t* text);
+  int (*deventf)(void (*)());
+  int (*ueventf)(void (*)());
+  int (*hangup_t)(int task);
+  int (*dtasknotify)(void (*)(const TaskNotify*));
+  int (*settaskvarW)(int task, int var, const char16_t* text);
+  int (*gettaskvarW)(int task, int var, char16_t* buffer, int size);
+  int (*MaxStringLength)();
+};
+
+inline void BindEngine(HMODULE e, AnsiEngine& g) {
+  BindGetpid(e, g.getpid);
+  Bind(e, "suspend", g.suspend);
+  Bind(e, "suspterm", g.suspterm);
+  Bind(e, "wakeup", g.wakeup);
+  Bind(e, "hangup", g.hangup);
+  Bind(e, "pymlog", g.pymlog);
+  Bind(e, "vid_write", g.vid_write);
+  Bind(e, "deventf", g.deventf);
+  Bind(e, "ueventf", g.ueventf);
+  Bind(e, "hangup_t", g.hangup_t);
+  Bind(e, "dtasknotify", g.dtasknotify);
+  Bind(e, "settaskvar", g.settaskvar);
+  Bind(e, "gettaskvar", g.gettaskvar);
+  Bind(e, "MaxStringLength", g.MaxStringLength);
+}
+
+inline void BindEngine(HMODULE e, WideEngine& g) {
+  BindGetpid(e, g.getpid);
+  Bind(e, "suspend", g.suspend);
+  Bind(e, "suspterm", g.suspterm);
+  Bind(e, "wakeupW", g.wakeupW);
+  Bind(e, "hangup", g.hangup);
+  Bind(e, "pymlogW", g.pymlogW);
+  Bind(e, "vid_writeW", g.vid_writeW);
+  Bind(e, "deventf", g.deventf);
+  Bind(e, "ueventf", g.ueventf);
+  Bind(e, "hangup_t", g.hangup_t);
+  Bind(e, "dtasknotify", g.dtasknotify);
+  Bind(e, "settaskvarW", g.settaskvarW);
+  Bind(e, "gettaskvarW", g.gettaskvarW);
+  Bind(e, "MaxStringLength", g.MaxStringLength);
 }
 
 // "Nov  6 2006" and "13:22:19" of the build.
