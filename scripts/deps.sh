@@ -9,6 +9,7 @@ QEL_DEB_PACKAGES=(
   libasound2-dev
   tcl8.6 lua5.4 sqlite3
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
+  libcurl4-openssl-dev python3-pyftpdlib openssl
 )
 
 qel_install_deps() {

@@ -206,3 +206,35 @@ TEST(HubPlugin, UrgentFirstAndALostConnectionEndsAWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// The task library's limits as a program meets them: an argument as long as
+// MaxArgvLength reaches the worker (which finds no hub object here), one
+// character more is refused with -9 at once. (The engine passes at most
+// sixteen arguments, so a seventeenth never reaches the library from a
+// program; the library's own test covers that refusal.)
+const char* kLimits = R"(dec
+  rll "hubplug.dll";
+enddec
+program
+  pymlog("longest ", HubVarDim("12345678"));
+  pymlog("longer ", HubVarDim("123456789"));
+  pymlog("sixteen ", HubVarDim("a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"));
+endprogram
+)";
+
+TEST(HubPlugin, TheTaskLibraryRefusesArgumentsItHasNoRoomFor) {
+  RunDir d;
+  d.write("app.pym", "[AutoStart]\nKXProgram1=limits.kx\n[GUI]\nStopIfNoTasks=1\n[RLLs]\nRLL1=hubplug.dll\n"
+                     "[RLLParameters]\nMaxArgvLength=8\n");
+  d.compile("limits", kLimits);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  std::string log = d.log();
+  std::vector<std::string> lines = task_lines(log);
+  for (const char* line : {"longest -1", "longer -9", "sixteen -1"})
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << log;
+  EXPECT_NE(log.find("The length of the argument(0) is greater than the allowed(8)"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -39,12 +39,18 @@ int g_maxArgvLength = kDefaultArgvLength;
 
 void log(const std::string& text) {
   if (g_engine.pymlogW) g_engine.pymlogW(plat::Utf8ToU16(text).c_str());
+  else if (g_engine.pymlog) g_engine.pymlog("%s", text.c_str());
+}
+
+void wake(int task, const std::u16string& text) {
+  if (g_engine.wakeupW) g_engine.wakeupW(task, text.c_str());
+  else if (g_engine.wakeup) g_engine.wakeup(task, plat::U16ToAnsi(text).c_str());
 }
 
 void thread_error(MtTaskSlot& slot, int code) {
   log(plat::Format("@E mtnlib error, pid=%d, GetLastError()=0x%08lx, mtnlib error=%d", slot.task,
                    static_cast<unsigned long>(GetLastError()), code));
-  if (g_engine.wakeupW) g_engine.wakeupW(slot.task, plat::Utf8ToU16(std::to_string(code)).c_str());
+  wake(slot.task, plat::Utf8ToU16(std::to_string(code)));
 }
 
 // Waits for the next call; while idle, the thread's window messages are
@@ -82,7 +88,7 @@ DWORD background_thread(void* param) {
     bool orphan = slot.orphaned.exchange(false);
     if (!orphan) {
       slot.state = CallState::Waking;
-      if (g_engine.wakeupW) g_engine.wakeupW(slot.task, result.c_str());
+      wake(slot.task, result);
     }
     // A call prepared while the result went out keeps its Running.
     CallState done = orphan ? CallState::Running : CallState::Waking;
@@ -131,16 +137,18 @@ int initialize_thread(int task, MtTaskSlot& slot) {
   return 0;
 }
 
-bool copy_args(MtTaskSlot& slot, int argc, const char16_t** argv) {
+// 'limit' 0: the MaxArgvLength setting.
+bool copy_args(MtTaskSlot& slot, int argc, const char16_t** argv, std::size_t limit) {
   if (argc > MT_MAX_ARGS) {
     log(plat::Format("@E mtnlib, get_local_argv(): %d arguments, at most %d", argc, MT_MAX_ARGS));
     return false;
   }
   for (int i = 0; i < argc; ++i) {
     std::u16string_view a = argv[i] ? std::u16string_view(argv[i]) : std::u16string_view();
-    if (a.size() > static_cast<std::size_t>(g_maxArgvLength)) {
+    std::size_t max = limit ? limit : static_cast<std::size_t>(g_maxArgvLength);
+    if (a.size() > max) {
       log(plat::Format("@E mtnlib, get_local_argv(): The length of the argument(%d) is greater than the allowed(%d)",
-                       i, g_maxArgvLength));
+                       i, static_cast<int>(max)));
       return false;
     }
     slot.argv[static_cast<std::size_t>(i)].assign(a);
@@ -152,7 +160,9 @@ bool copy_args(MtTaskSlot& slot, int argc, const char16_t** argv) {
 
 void MtSetEngine(const MtEngine& engine) { g_engine = engine; }
 
-int MtPrepareCall(int argc, const char16_t** argv, int task, MtWorker worker) {
+namespace {
+
+int prepare(int argc, const char16_t** argv, int task, MtWorker worker, std::size_t limit) {
   if (task < 0 || task >= MT_MAX_TASKS) {
     log(plat::Format("@E mtnlib, pid=%d out of range.", task));
     return MT_ERR_TASK;
@@ -175,7 +185,7 @@ int MtPrepareCall(int argc, const char16_t** argv, int task, MtWorker worker) {
     log(plat::Format("@E mtnlib, pid=%d: the previous call of this task number still runs", task));
     return MT_ERR_BUSY;
   }
-  if (!copy_args(slot, argc, argv)) {
+  if (!copy_args(slot, argc, argv, limit)) {
     log("@E mtnlib, MtPrepareCall, get_local_argv=NULL");
     return MT_ERR_ARGS;
   }
@@ -184,6 +194,12 @@ int MtPrepareCall(int argc, const char16_t** argv, int task, MtWorker worker) {
   slot.orphaned = false;
   slot.state = CallState::Running;
   return 0;
+}
+
+}  // namespace
+
+int MtPrepareCall(int argc, const char16_t** argv, int task, MtWorker worker) {
+  return prepare(argc, argv, task, worker, 0);
 }
 
 void MtWakeThread(int task) {
@@ -209,14 +225,45 @@ void MtTaskEnded(int task) {
   if (slot && slot->state == CallState::Running) slot->orphaned = true;
 }
 
-const char16_t* MtSlowCall(int argc, const char16_t** argv, MtWorker worker, std::u16string& errorText) {
+namespace {
+
+// 0, or the error code as the script sees it.
+int slow_call(int argc, const char16_t** argv, MtWorker worker, std::size_t limit) {
   int task = g_engine.getpid ? g_engine.getpid() : -1;
-  int rc = MtPrepareCall(argc, argv, task, worker);
-  if (rc != 0) {
-    errorText = plat::Utf8ToU16(std::to_string(rc));
-    return errorText.c_str();
-  }
+  int rc = prepare(argc, argv, task, worker, limit);
+  if (rc != 0) return rc;
   g_engine.suspend();
   MtWakeThread(task);
-  return u"";
+  return 0;
+}
+
+}  // namespace
+
+const char16_t* MtSlowCall(int argc, const char16_t** argv, MtWorker worker, std::u16string& errorText) {
+  int rc = slow_call(argc, argv, worker, 0);
+  errorText = rc ? plat::Utf8ToU16(std::to_string(rc)) : u"";
+  return errorText.c_str();
+}
+
+// Each argument has a buffer of MT_MAX_ANSI_ARG bytes and the terminator; a
+// longer one is refused before anything is copied (its wide form is never
+// longer than its bytes).
+const char* MtSlowCallA(int argc, const char** argv, MtWorker worker, std::string& errorText) {
+  std::vector<std::u16string> wide;
+  std::vector<const char16_t*> pointers;
+  int rc = 0;
+  for (int i = 0; i < argc && !rc; ++i) {
+    std::string_view a = argv[i] ? argv[i] : "";
+    if (a.size() > MT_MAX_ANSI_ARG) {
+      log(plat::Format("@E mtnlib, get_local_argv(): The length of the argument(%d) is greater than the allowed(%d)", i,
+                       static_cast<int>(MT_MAX_ANSI_ARG)));
+      log("@E mtnlib, MtPrepareCall, get_local_argv=NULL");
+      rc = MT_ERR_ARGS;
+    }
+    wide.push_back(plat::AnsiToU16(a));
+  }
+  for (const std::u16string& w : wide) pointers.push_back(w.c_str());
+  if (!rc) rc = slow_call(argc, pointers.data(), worker, MT_MAX_ANSI_ARG);
+  errorText = rc ? std::to_string(rc) : "";
+  return errorText.c_str();
 }

@@ -144,3 +144,51 @@ TEST_F(MtnlibTest, ACallOfAnEndedTaskWakesNobody) {
 }
 
 }  // namespace
+
+namespace {
+
+void ignore_log(const char*, ...) {}
+
+// An ANSI plug-in's engine: no wide callbacks, no settings reader.
+MtEngine ansi_engine() {
+  MtEngine e = engine();
+  e.wakeupW = nullptr;
+  e.pymlogW = nullptr;
+  e.GetPymFileInt = nullptr;
+  e.wakeup = [](int task, const char* text) {
+    std::lock_guard lock(g.mu);
+    g.wakeups.emplace_back(task, std::u16string(text, text + std::char_traits<char>::length(text)));
+    g.woke.notify_all();
+    return 0;
+  };
+  e.pymlog = ignore_log;
+  return e;
+}
+
+TEST(MtnlibAnsi, ArgumentsFitTheirBuffersAndTheTaskIsWokenWithAnsiText) {
+  MtSetEngine(ansi_engine());
+  g.current = 11;
+  std::string fits(MT_MAX_ANSI_ARG, 'a'), over(MT_MAX_ANSI_ARG + 1, 'a');
+  std::vector<const char*> many(MT_MAX_ARGS + 1, "x");
+  const char* one[] = {fits.c_str()};
+  const char* tooLong[] = {"short", over.c_str()};
+  struct Case {
+    const char* what;
+    int argc;
+    const char** argv;
+    std::string immediate;
+  } cases[] = {
+      {"an argument of 127 bytes", 1, one, ""},
+      {"one byte more", 2, tooLong, "-9"},
+      {"more arguments than buffers", MT_MAX_ARGS + 1, many.data(), "-9"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(std::string(MtSlowCallA(c.argc, c.argv, join_worker, error)), c.immediate) << c.what;
+    if (c.immediate.empty()) {
+      EXPECT_EQ(next_wakeup(), std::make_pair(11, std::u16string(fits.begin(), fits.end())));
+    }
+  }
+}
+
+}  // namespace

@@ -12,14 +12,20 @@ constexpr int MT_MAX_TASKS = 4096;
 constexpr int MT_MAX_ARGS = 16;
 // Results are cut to this many characters.
 constexpr std::size_t MT_MAX_RESULT = 65536;
+// The ANSI calls' argument buffers hold this many bytes and the terminator.
+constexpr std::size_t MT_MAX_ANSI_ARG = 127;
 
-// The engine's callbacks the library uses, bound by the plug-in.
+// The engine's callbacks the library uses, bound by the plug-in. An ANSI
+// plug-in gives wakeup and pymlog instead of their wide forms, and no
+// settings reader.
 struct MtEngine {
   int (*getpid)();
   int (*suspend)();
   int (*wakeupW)(int task, const char16_t* text);
   void (*pymlogW)(const char16_t* text);
   int (*GetPymFileInt)(const char16_t* section, const char16_t* key);
+  int (*wakeup)(int task, const char* text) = nullptr;
+  void (*pymlog)(const char* format, ...) = nullptr;
 };
 void MtSetEngine(const MtEngine& engine);
 
@@ -50,3 +56,6 @@ void MtTaskEnded(int task);
 // task and releases its thread; an error code as text when the call cannot
 // be made (the task is not suspended then).
 const char16_t* MtSlowCall(int argc, const char16_t** argv, MtWorker worker, std::u16string& errorText);
+// The same for an ANSI plug-in: arguments of at most MT_MAX_ANSI_ARG bytes;
+// the worker sees them and writes its result as UTF-16.
+const char* MtSlowCallA(int argc, const char** argv, MtWorker worker, std::string& errorText);
