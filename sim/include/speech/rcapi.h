@@ -10,7 +10,9 @@
 // "PublicWrapper" ("RecResultNewPublicWrapper"), except the status text and
 // the four object factories, which keep their own names.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 // Status of every function and notification: 0 success.
 typedef int NuanceStatus;
@@ -23,6 +25,7 @@ constexpr NuanceStatus NUANCE_WRONG_TYPE = 9;
 constexpr NuanceStatus NUANCE_NO_SPEECH = 12;
 constexpr NuanceStatus NUANCE_ABORTED = 13;
 constexpr NuanceStatus NUANCE_NOT_SUPPORTED = 14;
+constexpr NuanceStatus NUANCE_REJECTED = 16;
 constexpr NuanceStatus NUANCE_INVALID_FORMAT = 17;
 constexpr NuanceStatus NUANCE_BUFFER_TOO_SMALL = 21;
 constexpr NuanceStatus NUANCE_NO_MORE_ITEMS = 35;
@@ -106,25 +109,46 @@ class Notifiable {
   virtual ~Notifiable() = default;
 };
 
-// Something a dispatcher entry waits for: readable descriptor while triggered.
+// Something a dispatcher entry waits for. Trigger may be called from any
+// thread; the dispatcher that holds the entry is woken and runs the entry's
+// callback once per firing.
 class Triggerable {
  public:
-  virtual ~Triggerable() = default;
-  virtual int GetTriggerDescriptor() const = 0;
+  void Trigger() {
+    m_fired = true;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_wake) m_wake(m_wakeData);
+  }
+  // True once for each firing.
+  bool Consume() { return m_fired.exchange(false); }
+  bool Fired() const { return m_fired; }
+  // The dispatcher's wake-up, set when the entry is added (null: detached).
+  void Attach(void (*wake)(void*), void* data) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wake = wake;
+    m_wakeData = data;
+  }
+
+ private:
+  std::atomic<bool> m_fired{false};
+  std::mutex m_lock;
+  void (*m_wake)(void*) = nullptr;
+  void* m_wakeData = nullptr;
 };
 
-// Runs on the dispatching thread when the entry's trigger is readable; it
-// consumes what made it readable.
+// Runs on the dispatching thread each time the entry's trigger fires.
 typedef void (*DispatchCallback)(int entry, void* data);
 
 // The dispatcher that runs every engine's callbacks on the thread that calls
-// Dispatch, until Return. Entries are numbered from 1; a failed AddEntry
+// Dispatch, until Return. An entry waits for a Triggerable or fires every
+// 'periodMs' milliseconds; GetEntryTrigger answers that period (0 for a
+// Triggerable's entry). Entries are numbered from 1; a failed AddEntry
 // answers -1.
 class DispatcherInterface {
  public:
   virtual ~DispatcherInterface() = default;
   virtual int AddEntry(Triggerable* trigger, DispatchCallback callback, void* data, const char* description) = 0;
-  virtual int AddEntry(int descriptor, DispatchCallback callback, void* data, const char* description) = 0;
+  virtual int AddEntry(int periodMs, DispatchCallback callback, void* data, const char* description) = 0;
   virtual bool RemoveEntry(int entry) = 0;
   virtual bool EnableEntry(int entry) = 0;
   virtual bool DisableEntry(int entry) = 0;
