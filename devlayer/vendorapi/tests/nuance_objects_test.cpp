@@ -1,9 +1,15 @@
 // The traced proxies of the recognition client's engine and dispatcher, and
 // the notification adapter's dispatch by notification type.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/dynlib.h"
 
 #include "recording_dispatcher.h"
 #include "recording_rcengine.h"
@@ -229,6 +235,92 @@ TEST(AdapterName, CutToThirtyOneCharacters) {
   EXPECT_STREQ(adapter.GetName(), "");
   EXPECT_EQ(adapter.SetValue(12), 12);
   EXPECT_EQ(adapter.GetValue(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// A speech channel in small: records the end of each recognition.
+class Channel : public VelimNotifiableAdapter {
+ public:
+  void HandleType62(const Notification& n) override { Note("init", n); }
+  void HandleRecognitionStopped(const Notification& n) override {
+    char text[64] = "";
+    if (n.GetRecResult()) VAPI_WRAPPER(RecResultString)(n.GetRecResult(), 0, text, sizeof text);
+    Note(std::string("stopped ") + std::to_string(n.GetStatus()) + " " + text, n);
+  }
+  std::string Wait(const std::string& prefix) {
+    std::unique_lock guard(m_lock);
+    std::string found;
+    m_changed.wait_for(guard, std::chrono::seconds(10), [&] {
+      for (const std::string& e : m_events)
+        if (e.rfind(prefix, 0) == 0) return !(found = e).empty();
+      return false;
+    });
+    return found;
+  }
+
+ private:
+  void Note(const std::string& what, const Notification&) {
+    std::lock_guard guard(m_lock);
+    m_events.push_back(what);
+    m_changed.notify_all();
+  }
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<std::string> m_events;
+};
+
+// The simulated client behind the traced wrappers and proxies: the library
+// calls the dispatcher proxy it was given, its notifications reach the
+// adapter's handlers on the dispatching thread.
+TEST(Child, RecognitionThroughTheProxies) {
+  VAPI_CHILD_ONLY();
+  using SayFn = void (*)(const char*, const char*, int, const char*);
+  SayFn say = nullptr;
+  BindProc(LoadLibrary("speechsim.dll"), "SpeechSimSay", say);
+  const char* args[] = {"audio.Device=chanE"};
+  int argc = 1;
+  SetDialogicAPILog(LOG_EXIT | LOG_ONENTRY);
+  NuanceConfig* config = VAPI_WRAPPER(NuanceConfigBuildSimple)(&argc, args);
+  NuanceStatus status = NUANCE_ERROR;
+  Dispatcher dispatcher(config, &status);
+  std::printf("dispatcher=%d\n", status);
+  std::thread loop([&] { dispatcher.Dispatch(); });
+  Channel channel;
+  channel.SetName("chanE");
+  auto* engine = new RCEngine(config, &dispatcher, &channel, &status);
+  std::printf("engine=%d\ninit=%s\n", status, channel.Wait("init").c_str());
+  if (say) say("chanE", "check balance", 75, nullptr);
+  engine->RecognizeUtterance(".Banking", 9);
+  std::printf("result=%s\n", channel.Wait("stopped").c_str());
+  delete engine;
+  dispatcher.Return();
+  loop.join();
+  VAPI_WRAPPER(NuanceConfigFree)(config);
+  SetDialogicAPILog(0);
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
+}
+
+TEST(NuanceEndToEnd, RecognitionThroughTheProxies) {
+  vapitest::ChildRun run =
+      vapitest::RunChild("Child.RecognitionThroughTheProxies", vapitest::EnvOr("QEL_BUILD_DIR", "") + "/lib/qel");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(vapitest::Value(run.out, "dispatcher"), "0");
+  EXPECT_EQ(vapitest::Value(run.out, "engine"), "0");
+  EXPECT_EQ(vapitest::Value(run.out, "init"), "init");
+  EXPECT_EQ(vapitest::Value(run.out, "result"), "stopped 0 check balance");
+  const std::string trace = vapitest::Value(run.out, "trace");
+  for (const char* line : {"@O Dispatcher::AddEntry ON ENTRY|", "@O RCEngine::RCEngine ON ENTRY|",
+                           "@O RCEngine::RecognizeUtterance ON ENTRY|", "@O Dispatcher::RemoveEntry ON ENTRY|",
+                           "@O [chanE] NotifiableAdapter::Process(1, InitializationCompleted) ON ENTRY|",
+                           "@D Dispatcher::Dispatch=void|"})
+    EXPECT_EQ(vapitest::Count(trace, line), 1) << line << "\n" << trace;
+  EXPECT_EQ(vapitest::Count(trace, "NotifiableAdapter::Process("), 10)
+      << "initialisation and five answers, four of them with their No Handler line: " << trace;
+  EXPECT_EQ(vapitest::Count(trace, ". No Handler ON ENTRY|"), 4)
+      << "acknowledgment, start of speech, recording stopped and result have no handler here: " << trace;
 }
 
 }  // namespace
