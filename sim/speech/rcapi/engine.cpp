@@ -26,43 +26,16 @@ SimEngine::SimEngine(const NuanceConfig& config, DispatcherInterface* dispatcher
   for (const auto& [name, value] : config.values) m_parameters[name] = {TypeOfText(value), value};
   if (auto it = config.values.find("audio.Device"); it != config.values.end()) m_channel = it->second;
   m_entry = m_dispatcher->AddEntry(&m_trigger, &SimEngine::Deliver, this, "recognition engine notifications");
-  m_worker = std::thread([this] { Work(); });
+  m_worker = std::make_unique<speechsim::Worker>();
   Answer(NT_INITIALIZATION_COMPLETED, "InitializationCompleted", 0, m_entry > 0 ? NUANCE_OK : NUANCE_ERROR,
          m_entry > 0);
 }
 
 SimEngine::~SimEngine() {
   m_abortRecognition = m_abortPlayback = true;
-  {
-    std::lock_guard guard(m_lock);
-    m_quit = true;
-  }
-  m_jobsChanged.notify_all();
-  m_worker.join();
+  m_worker.reset();
   if (m_player.joinable()) m_player.join();
   if (m_entry > 0) m_dispatcher->RemoveEntry(m_entry);
-}
-
-void SimEngine::Work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock guard(m_lock);
-      m_jobsChanged.wait(guard, [&] { return m_quit || !m_jobs.empty(); });
-      if (m_quit) return;
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-    }
-    job();
-  }
-}
-
-void SimEngine::Later(Job job) {
-  {
-    std::lock_guard guard(m_lock);
-    m_jobs.push_back(std::move(job));
-  }
-  m_jobsChanged.notify_all();
 }
 
 void SimEngine::Send(std::unique_ptr<SimNotification> n) {
@@ -121,7 +94,7 @@ double SimEngine::NumberParameter(const char* name, double otherwise) {
 }
 
 NuanceStatus SimEngine::ResetAudioChannel(unsigned id, const NSessionId&) {
-  Later([this, id] {
+  m_worker->Post([this, id] {
     Acknowledge(NR_RESET_AUDIO_CHANNEL, "ResetAudioChannel", id, NUANCE_OK);
     Answer(NT_AUDIO_CHANNEL_RESET, "AudioChannelReset", id, NUANCE_OK, true);
   });
@@ -202,7 +175,7 @@ NuanceStatus SimEngine::Recognize(const char* grammar, unsigned id, const char* 
   if (status != NUANCE_OK) return NUANCE_OK;
   m_recognition = id;
   m_abortRecognition = false;
-  Later([this, id] { RunRecognition(id); });
+  m_worker->Post([this, id] { RunRecognition(id); });
   return NUANCE_OK;
 }
 
@@ -228,7 +201,7 @@ NuanceStatus SimEngine::StopRecognizing(unsigned id) {
 NuanceStatus SimEngine::Interpret(const char* text, const char* grammar, unsigned id) {
   const NuanceStatus status = !text || !grammar || !*grammar ? NUANCE_NULL_POINTER : NUANCE_OK;
   Acknowledge(NR_OTHER, "Interpret", id, status);
-  if (status == NUANCE_OK) Later([this, id, u = speechsim::Utterance{text, 100, ""}] { Conclude(id, u); });
+  if (status == NUANCE_OK) m_worker->Post([this, id, u = speechsim::Utterance{text, 100, ""}] { Conclude(id, u); });
   return NUANCE_OK;
 }
 
@@ -246,7 +219,7 @@ NuanceStatus SimEngine::Abort(unsigned, bool playbackToo) {
 NuanceStatus SimEngine::SetValue(const char* name, const std::string& value, const char* type, unsigned id,
                                  int requestType) {
   const bool ok = name && *name;
-  Later([this, ok, name = std::string(ok ? name : ""), value, type, id, requestType] {
+  m_worker->Post([this, ok, name = std::string(ok ? name : ""), value, type, id, requestType] {
     Acknowledge(requestType, "SetParameter", id, ok ? NUANCE_OK : NUANCE_NULL_POINTER);
     if (!ok) return;
     {
@@ -272,7 +245,7 @@ NuanceStatus SimEngine::SetParameter(const char* name, const char* value, unsign
 }
 
 NuanceStatus SimEngine::GetParameter(const char* name, unsigned id) {
-  Later([this, name = std::string(name ? name : ""), id] {
+  m_worker->Post([this, name = std::string(name ? name : ""), id] {
     std::pair<std::string, std::string> found;
     bool known;
     {

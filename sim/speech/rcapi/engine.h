@@ -4,9 +4,7 @@
 // dispatcher the engine was given.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "model.h"
+#include "worker.h"
 
 namespace rcsim {
 
@@ -172,14 +171,12 @@ class SimEngine : public RCEngineInterface {
   NuanceStatus NotifyEvent(const char*, unsigned id) override { return Unsupported("NotifyEvent", id); }
 
  private:
-  using Job = std::function<void()>;
   NuanceStatus Unsupported(const char* request, unsigned id);
   // Queues a notification for the sink.
   void Send(std::unique_ptr<SimNotification> n);
   void Acknowledge(int requestType, const char* requestName, unsigned id, NuanceStatus status);
   void Answer(int type, const char* name, unsigned id, NuanceStatus status, bool success,
               std::unique_ptr<RecResult> result = nullptr);
-  void Later(Job job);
   NuanceStatus Recognize(const char* grammar, unsigned id, const char* requestName);
   void RunRecognition(unsigned id);
   // Ends a recognition with the result of an utterance.
@@ -188,7 +185,6 @@ class SimEngine : public RCEngineInterface {
   double NumberParameter(const char* name, double otherwise);
   NuanceStatus SetValue(const char* name, const std::string& value, const char* type, unsigned id, int requestType);
   static void Deliver(int entry, void* self);
-  void Work();
 
   DispatcherInterface* m_dispatcher;
   Notifiable* m_sink;
@@ -198,17 +194,15 @@ class SimEngine : public RCEngineInterface {
   int m_entry = -1;
   Triggerable m_trigger;
 
-  std::mutex m_lock;  // the notifications and the jobs
+  std::mutex m_lock;  // the notifications and the parameters
   std::deque<std::unique_ptr<SimNotification>> m_outbox;
   int m_sent = 0;
-  std::deque<Job> m_jobs;
-  std::condition_variable m_jobsChanged;
-  bool m_quit = false;
   // The running recognition and playback, and whether each was aborted.
   std::atomic<unsigned> m_recognition{0}, m_playback{0};
   std::atomic<bool> m_abortRecognition{false}, m_abortPlayback{false};
-  std::thread m_worker;
   std::thread m_player;
+  // Carries out the requests in order; made last, ended first.
+  std::unique_ptr<speechsim::Worker> m_worker;
 };
 
 }  // namespace rcsim
