@@ -9,6 +9,12 @@
 // (DS_VADQ_getAudioData). The recogniser takes that speech
 // (DS_SP_putAudioData) until the end of the sentence and reports its result
 // through its event callback; the result is then read as one block.
+//
+// Handles of the recogniser: an engine (DS_SP_create) loads language
+// resources (DS_SP_requestResources, whose handle DS_SP_releaseResources
+// takes back); a session (DS_SP_open, on a channel) is also the handle of its
+// recognitions: DS_SP_activateResource starts one, DS_SP_putEndOfSentence or
+// DS_SP_stop ends it.
 #pragma once
 #include <cstdint>
 
@@ -171,7 +177,7 @@ uint32_t DS_SP_getTraceFlag();
 DS_RESULT DS_SP_getVersion(unsigned char* pucBuffer, uint32_t nSize);
 DS_RESULT DS_SP_setTraceFlag(uint32_t ulFlag);
 DS_RESULT DS_SP_requestResources(uint32_t hEngine, const char* const* pszResources, uint32_t nResources, int* piIndex, uint32_t* phHandle);
-DS_RESULT DS_SP_releaseResources(uint32_t hSession);
+DS_RESULT DS_SP_releaseResources(uint32_t hResources);
 
 DS_RESULT DS_VADQ_getVersion(unsigned char* buffer, uint32_t nSize);
 DS_RESULT DS_VADQ_setTraceFlag(uint32_t hDetector, uint32_t ulFlag);

@@ -8,21 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "g711.h"
 #include "speech/osr.h"
 #include "speech/speech_scenario.h"
+#include "test_audio.h"
 
 namespace {
 
-// Mu-law audio: silence, a tone as loud as speech, silence.
-std::vector<uint8_t> Audio(int silenceMs, int speechMs, int afterMs) {
-  std::vector<uint8_t> audio;
-  for (int i = 0; i < silenceMs * 8; ++i) audio.push_back(g711::MuLawOf(0));
-  for (int i = 0; i < speechMs * 8; ++i)
-    audio.push_back(g711::MuLawOf(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / 8000.0))));
-  for (int i = 0; i < afterMs * 8; ++i) audio.push_back(g711::MuLawOf(0));
-  return audio;
-}
+using speechtest::Audio;
 
 std::string Narrow(const char16_t* text) {
   std::string out;
