@@ -24,6 +24,14 @@ constexpr ALThwResult ALThw_RESULT_SUCCESS = 0;
 constexpr int ALThw_DLGC_DTMF = 0;
 constexpr int ALThw_DLGC_HANGUP = 1;
 
+// Events the layers hand to their callbacks: a digit queued after
+// ALThwCCRequestOneDTMFEvent (its data points at the digit), the caller hung
+// up, the queued prompts played, a recording stopped.
+constexpr int ALThw_EVENT_DTMF = 1;
+constexpr int ALThw_EVENT_HANGUP = 2;
+constexpr int ALThw_EVENT_PROMPT_DONE = 3;
+constexpr int ALThw_EVENT_RECORD_DONE = 4;
+
 // The channel a dialog session runs on. The caller fills size, dev and the
 // two time slots; the layers' create functions fill their own object.
 struct ALThwData {
