@@ -4,6 +4,7 @@
 // vendor's last error, the version check the engines stay out of, and the
 // status pointer the factories refuse. Set-ups with another library path run
 // as children of this program.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,17 @@ TEST(SpeechBinding, JavaMachineNamesAndTheVersionMark) {
     EXPECT_EQ(Count(trace, "DialAPI:" + dir + "/libsrlmt.so found.|"), 1) << "the board families' own names: " << trace;
     EXPECT_EQ(Count(trace, "VERSION CONFLICT"), 0) << trace;
   }
+}
+
+// The devices reach the speech wrappers inside the layer; the one wrapper
+// other modules may bind is the SpeechPearl trace switch.
+TEST(SpeechBinding, OnlyTheSpeechPearlTraceSwitchIsExported) {
+  for (const EngineFamily& family : Families()) {
+    SCOPED_TRACE(family.name);
+    EXPECT_NE(GetVendorWrapper(family.member), nullptr);
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, family.member), nullptr);
+  }
+  EXPECT_NE(dlsym(RTLD_DEFAULT, "DS_SP_setTraceFlag"), nullptr);
 }
 
 using Guard = vapitest::VendorTest;
