@@ -29,6 +29,12 @@ constexpr Parameter kParameters[] = {
     {"BufferSize", &DS_VADQ_CHANNEL_SETTINGS::nBufferSize},
 };
 
+const Parameter* ParameterNamed(const char* name) {
+  for (const Parameter& p : kParameters)
+    if (std::strcmp(p.name, name) == 0) return &p;
+  return nullptr;
+}
+
 constexpr DS_VADQ_CHANNEL_SETTINGS kDefaults{sizeof(DS_VADQ_CHANNEL_SETTINGS), DS_VADQ_MULAW, 16384, 700, 20000, 800,
                                              80, 0};
 
@@ -215,12 +221,10 @@ DS_RESULT DS_VADQ_setChannelParam(uint32_t hChannel, const DS_VADQ_PARAM* pParam
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
   if (!c) return DS_VADQ_INVALID_HANDLE;
-  for (const Parameter& p : kParameters)
-    if (std::strcmp(p.name, pParam->szName) == 0) {
-      c->settings.*p.field = static_cast<uint32_t>(pParam->nValue);
-      return DS_VADQ_OK;
-    }
-  return DS_VADQ_ERROR;
+  const Parameter* p = ParameterNamed(pParam->szName);
+  if (!p) return DS_VADQ_ERROR;
+  c->settings.*p->field = static_cast<uint32_t>(pParam->nValue);
+  return DS_VADQ_OK;
 }
 
 DS_RESULT DS_VADQ_getChannelParam(uint32_t hChannel, DS_VADQ_PARAM* pParam) {
@@ -228,12 +232,10 @@ DS_RESULT DS_VADQ_getChannelParam(uint32_t hChannel, DS_VADQ_PARAM* pParam) {
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
   if (!c) return DS_VADQ_INVALID_HANDLE;
-  for (const Parameter& p : kParameters)
-    if (std::strcmp(p.name, pParam->szName) == 0) {
-      pParam->nType = 1;
-      pParam->nValue = static_cast<int32_t>(c->settings.*p.field);
-      return DS_VADQ_OK;
-    }
-  return DS_VADQ_ERROR;
+  const Parameter* p = ParameterNamed(pParam->szName);
+  if (!p) return DS_VADQ_ERROR;
+  pParam->nType = 1;
+  pParam->nValue = static_cast<int32_t>(c->settings.*p->field);
+  return DS_VADQ_OK;
 }
 }
