@@ -1,6 +1,6 @@
 // A SpeechPearl recognition result and the one block DS_SP_retrieveResult
 // hands out: the records first, then the texts they point at, every pointer
-// into the block itself so that the caller may free it as one piece.
+// into the block itself so that the caller may free it at once.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -20,11 +20,11 @@ struct ALTdmDialogFactory {
 struct ALTdmDialogPrompt {
   ALTdmDialogFactory* factory = nullptr;
   std::string service, name;
-  struct Piece {
+  struct Segment {
     int type;  // ALTdm_PROMPT_CONSTANT or ALTdm_PROMPT_VARIABLE
     std::string kind, content, format;
   };
-  std::vector<Piece> pieces;
+  std::vector<Segment> segments;
   ALTdmPromptCallback callback = nullptr;
   std::map<std::string, std::string> parameters;
 };

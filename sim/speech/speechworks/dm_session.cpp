@@ -259,11 +259,11 @@ ALTdmFuncResult ALTdmPromptAdd(ALTdmDialogPrompt* prompt, int promptType, const 
   if (!Live(Objects().prompts, prompt) || (promptType != ALTdm_PROMPT_CONSTANT && promptType != ALTdm_PROMPT_VARIABLE))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (promptType == ALTdm_PROMPT_CONSTANT && !content) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  prompt->pieces.push_back({promptType, Text(type), Text(content), Text(format)});
+  prompt->segments.push_back({promptType, Text(type), Text(content), Text(format)});
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
-// The prompt's text, its variable pieces filled from the data in order, is
+// The prompt's text, its variable segments filled from the data in order, is
 // queued on the session; the prompt's callback is told.
 ALTdmFuncResult ALTdmPromptPlay(ALTdmDialogPrompt* prompt, ALTdmDialogSession* session, const char* data1,
                                 const char* data2, const char* data3) {
@@ -272,12 +272,12 @@ ALTdmFuncResult ALTdmPromptPlay(ALTdmDialogPrompt* prompt, ALTdmDialogSession* s
     Guard guard(Objects().lock);
     if (!Live(Objects().prompts, prompt) || !Live(Objects().sessions, session))
       return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-    if (!session->inCall || prompt->pieces.empty()) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
+    if (!session->inCall || prompt->segments.empty()) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
     const char* data[] = {data1, data2, data3};
     std::size_t next = 0;
     std::string text;
-    for (const auto& piece : prompt->pieces) {
-      const std::string part = piece.type == ALTdm_PROMPT_CONSTANT ? piece.content
+    for (const auto& segment : prompt->segments) {
+      const std::string part = segment.type == ALTdm_PROMPT_CONSTANT ? segment.content
                                : next < std::size(data)           ? Text(data[next++])
                                                                   : "";
       text += (text.empty() || part.empty() ? "" : " ") + part;
