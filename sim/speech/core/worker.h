@@ -16,6 +16,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   void Post(std::function<void()> job);
+  // Whether the caller is one of the jobs: it must not end the worker itself.
+  bool OnItsThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
  private:
   void Run();

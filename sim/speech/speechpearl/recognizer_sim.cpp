@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "result_block.h"
@@ -103,7 +104,7 @@ void Tell(uint32_t handle, const Session& s, uint32_t data, int32_t type) {
 
 // The end of one recognition, on the session's worker: the utterance the
 // scenario says becomes a result, silence or a rejection nothing understood.
-void Conclude(uint32_t handle, Session* s) {
+void Conclude(uint32_t handle, const std::shared_ptr<Session>& s) {
   std::optional<speechsim::Utterance> heard;
   if (!s->stopped) heard = speechsim::Take(std::to_string(s->channel), kUtteranceWaitMs, &s->stopped);
   uint32_t result = 0;
@@ -144,9 +145,14 @@ const std::map<DS_RESULT, const char*> kErrorTexts = {
 };
 
 // Ends a session: a recognition under way is stopped, its worker finishes.
+// Closed from its own event callback, the worker is ended by a thread of its
+// own once the callback has returned.
 void Close(uint32_t handle, std::shared_ptr<Session> s) {
   s->stopped = true;
-  s->worker.reset();
+  if (s->worker->OnItsThread())
+    std::thread([worker = std::move(s->worker)]() mutable { worker.reset(); }).detach();
+  else
+    s->worker.reset();
   Tell(handle, *s, 0, DS_SP_CLOSED);
 }
 
@@ -282,17 +288,16 @@ DS_RESULT DS_SP_putEndOfSentence(uint32_t hRecognition) {
   if (!s) return DS_SP_INVALID_HANDLE;
   if (s->state != Recognition::Listening) return DS_SP_WRONG_STATE;
   s->state = Recognition::Computing;
-  Session* session = s.get();
   if (s->audioBytes == 0) {
-    s->worker->Post([hRecognition, session] {
+    s->worker->Post([hRecognition, s] {
       {
         std::lock_guard inner(The().lock);
-        session->state = Recognition::Idle;
+        s->state = Recognition::Idle;
       }
-      Tell(hRecognition, *session, 0, DS_SP_NOTHING_UNDERSTOOD);
+      Tell(hRecognition, *s, 0, DS_SP_NOTHING_UNDERSTOOD);
     });
   } else {
-    s->worker->Post([hRecognition, session] { Conclude(hRecognition, session); });
+    s->worker->Post([hRecognition, s] { Conclude(hRecognition, s); });
   }
   return DS_SP_OK;
 }
@@ -305,8 +310,7 @@ DS_RESULT DS_SP_stop(uint32_t hRecognition) {
   s->stopped = true;
   if (s->state == Recognition::Listening) {
     s->state = Recognition::Idle;
-    Session* session = s.get();
-    s->worker->Post([hRecognition, session] { Tell(hRecognition, *session, 0, DS_SP_STOPPED); });
+    s->worker->Post([hRecognition, s] { Tell(hRecognition, *s, 0, DS_SP_STOPPED); });
   }
   return DS_SP_OK;
 }

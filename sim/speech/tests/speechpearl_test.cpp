@@ -268,6 +268,28 @@ TEST_F(SpeechPearl, ResourcesWordsAndParameters) {
   EXPECT_EQ(DS_SP_activateResource(session, "cities"), DS_SP_NO_SUCH_RESOURCE);
 }
 
+// A device may close the session from the callback its end of sentence
+// brought; the close tells its own event before it returns.
+int32_t CloseOnResult(uint32_t handle, uint32_t data, int32_t type, uintptr_t user) {
+  auto* events = reinterpret_cast<Events*>(user);
+  events->Add(type, data);
+  if (type == DS_SP_NOTHING_UNDERSTOOD) events->Add(-2, DS_SP_close(handle));
+  return 0;
+}
+
+TEST_F(SpeechPearl, SessionClosedFromItsOwnCallback) {
+  static Events events;  // outlives the callback's last touch
+  uint32_t other = 0;
+  ASSERT_EQ(DS_SP_open(engine, 5, &other), DS_SP_OK);
+  ASSERT_EQ(DS_SP_registerOnEvent(other, &CloseOnResult, reinterpret_cast<uintptr_t>(&events)), DS_SP_OK);
+  ASSERT_EQ(DS_SP_activateResource(other, "digits"), DS_SP_OK);
+  ASSERT_EQ(DS_SP_putEndOfSentence(other), DS_SP_OK);
+  EXPECT_EQ(events.Next(), std::make_pair(DS_SP_NOTHING_UNDERSTOOD, 0u));
+  EXPECT_EQ(events.Next().first, DS_SP_CLOSED);
+  EXPECT_EQ(events.Next(), std::make_pair(-2, DS_SP_OK));
+  EXPECT_EQ(DS_SP_close(other), DS_SP_INVALID_HANDLE);
+}
+
 TEST_F(SpeechPearl, UnknownHandlesAreRefused) {
   const uint32_t none = 999999;
   EXPECT_EQ(DS_SP_open(none, 1, &session), DS_SP_INVALID_HANDLE);
