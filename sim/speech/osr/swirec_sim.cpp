@@ -382,7 +382,10 @@ SWIrecFuncResult SWIrecRecognizerCompute(SWIrecRecognizer* rec, int maxComputeTi
       r->started = false;
       return SWIrec_SUCCESS;
     }
-    if (state == speechsim::Endpointer::InSpeech && !r->speechReported) {
+    // Speech that began and ended between two computations is reported too.
+    const bool speechFound = state == speechsim::Endpointer::InSpeech || state == speechsim::Endpointer::Ended ||
+                             state == speechsim::Endpointer::TooLong;
+    if (speechFound && !r->speechReported) {
       r->speechReported = true;
       *status = SWIrec_STATUS_SPEECH_DETECTED;
       *type = SWIrec_RESULT_TYPE_NONE;
