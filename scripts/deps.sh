@@ -7,6 +7,7 @@ QEL_DEB_PACKAGES=(
   sox python3-dbf socat crudini
   qt6-base-dev fonts-dejavu-core
   libasound2-dev
+  libespeak-ng-dev
   tcl8.6 lua5.4 sqlite3
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
   libcurl4-openssl-dev python3-pyftpdlib openssl

@@ -18,9 +18,18 @@ settings, one per line, indented:
   modetext  SyncModeToStrL          (text maker of a lone "%s" without its own)
   retry                             (a missing library is sought again on every call)
   rows      138                     (checked against the rows given)
+  speech                            (engine library: wrappers not exported, no board
+                                     version check)
+  suffix    PublicWrapper           (the library exports NAME + suffix)
+  result    =%d[%s] : r, Text(r)    (result form of rows that give none)
+  writer    TraceResult             (result-line writer of rows that give none)
 
 Then one row per member, in table order, fields separated by '|':
-  NAME [quiet] [hidden] [fail=EXPR] [row=N]
+  NAME [quiet] [hidden] [exported] [ownname] [fail=EXPR] [row=N] [needs=PARAM]
+                                       exported: a speech member exported all the same;
+                                       ownname: exported under its own name despite
+                                       the suffix; needs: the member is not called
+                                       unless PARAM points at readable memory
 | (ARGUMENT PART) [param=Text ...]    %s and [%s] slots name their text maker;
                                        param=& prints the address the wrapper holds
 | *item=Formatter ...                  "Formatter" quotes the text; Formatter(param)
@@ -30,6 +39,18 @@ Then one row per member, in table order, fields separated by '|':
 | dumpX(param) ...                     calls after the result line (writer first);
                                        entry:dumpX(param) after the entry line and
                                        after a not-found line
+
+A proxy class over an object interface of a family's header:
+  proxy NAME
+    header     speech/rcapi.h       (where the interface is declared)
+    interface  RCEngineInterface    (its pure virtual methods are forwarded)
+    create     NewRCEngineNIA       (wrapper making the object; its arguments
+                                     are the constructor's)
+    destroy    DeleteRCEngineNIA    (wrapper destroying it)
+    ownlines                        (constructor and destructor write entry lines)
+    voidresult Dispatch             (methods writing "NAME::M=void" when they return)
+    noobject   NuanceStatus=1       (what a method answers without an object, by
+                                     result type; others answer a zero value)
 """
 import argparse
 import os
@@ -38,7 +59,7 @@ import sys
 
 WRITERS = {
     # writer: arguments between the line writer and the format
-    "TraceResult": "static_cast<long>(r)",
+    "TraceResult": "StatusOf(r)",
     "TraceBoolResult": "static_cast<long>(r), lastError",
     "TracePtrResult": "r, lastError",
     "TraceVoidResult": None,
@@ -53,7 +74,7 @@ WRITERS = {
     "none": None,
 }
 
-CONVERSION = re.compile(r"%[-#0 +]*\d*(hh|h|ll|l)?([diuxXcspS])")
+CONVERSION = re.compile(r"%[-#0 +]*\d*(hh|h|ll|l)?([diuxXcspSf])")
 GROUP = re.compile(r"(%l?d|0x%x)\[%s\]")
 
 
@@ -148,6 +169,8 @@ def cast(conv, expr, param=None):
         return f"static_cast<short>({expr})"
     if spec == "%c":
         return f"static_cast<char>({expr})"
+    if spec == "%f":
+        return f"static_cast<double>({expr})"
     fail("format", f"no cast for {conv}")
 
 
@@ -164,20 +187,28 @@ def parse_row(family, line, where):
     head = fields[0].split()
     m.name = head[0]
     m.quiet = "quiet" in head
-    m.hidden = "hidden" in head
+    m.hidden = ("hidden" in head or family.speech) and "exported" not in head
+    m.export = m.name if "ownname" in head or not family.suffix else m.name + family.suffix
     m.fail = None
     m.row = None
+    m.needs = None
     for flag in head[1:]:
         if flag.startswith("fail="):
             m.fail = flag[5:]
         elif flag.startswith("row="):
             m.row = int(flag[4:])
-        elif flag not in ("quiet", "hidden"):
+        elif flag.startswith("needs="):
+            m.needs = flag[6:]
+        elif flag not in ("quiet", "hidden", "exported", "ownname"):
             fail(where, f"unknown flag {flag}")
     if m.name not in family.protos:
         fail(where, f"{m.name} is not declared in {family.header}")
     m.ret, m.params = family.protos[m.name]
     pnames = {p.name: p for p in m.params}
+    if m.needs and m.needs not in pnames:
+        fail(where, f"needs names unknown parameter {m.needs}")
+    fields[3] = fields[3] or family.result or ""
+    fields[4] = fields[4] or family.writer or ""
 
     am = re.match(r"(\(.*\))\s*(.*)$", fields[1])
     if not am:
@@ -277,15 +308,69 @@ class Family:
     pass
 
 
+class Proxy:
+    pass
+
+
+PROXY_KEYS = ("header", "interface", "create", "destroy", "voidresult", "noobject")
+
+
+def read_interface(path, name):
+    """The pure virtual methods of class 'name' in the header, in slot order."""
+    text = open(path).read()
+    text = re.sub(r"//[^\n]*", "", text)
+    cm = re.search(r"class\s+" + name + r"\s*\{(.*?)\n\};", text, flags=re.S)
+    if not cm:
+        fail(path, f"no class {name}")
+    methods = []
+    for m in re.finditer(r"virtual\s+([\w\s\*&]*?[\s\*&])(\w+)\(([^;{}]*)\)\s*=\s*0;", cm.group(1)):
+        params = []
+        for p in [x for x in m.group(3).split(",") if x.strip()]:
+            p = " ".join(p.split())
+            pm = re.match(r"(.*?)(\w+)$", p)
+            params.append(Param(pm.group(1).strip(), pm.group(2)))
+        methods.append((m.group(1).strip(), m.group(2), params))
+    return methods
+
+
 def parse_table(path, headers):
     families = []
+    proxies = []
     fam = None
+    proxy = None
     for n, raw in enumerate(open(path), 1):
         where = f"{os.path.basename(path)}:{n}"
         line = "" if raw.lstrip().startswith("#") else raw.rstrip()
         if not line.strip():
             continue
+        if line.startswith("proxy "):
+            proxy = Proxy()
+            proxy.name = line.split()[1]
+            proxy.ownlines = False
+            proxy.voidresult = []
+            proxy.noobject = {}
+            proxy.header = proxy.interface = proxy.create = proxy.destroy = None
+            proxies.append(proxy)
+            fam = None
+            continue
+        if proxy is not None and fam is None:
+            key, _, value = line.strip().partition(" ")
+            value = value.strip()
+            if key == "ownlines":
+                proxy.ownlines = True
+            elif key == "voidresult":
+                proxy.voidresult = value.split()
+            elif key == "noobject":
+                proxy.noobject = dict(v.split("=", 1) for v in value.split())
+            elif key in PROXY_KEYS:
+                setattr(proxy, key, value)
+            else:
+                fail(where, f"unknown proxy setting {key}")
+            if key == "interface":
+                proxy.methods = read_interface(os.path.join(headers, proxy.header), value)
+            continue
         if line.startswith("family "):
+            proxy = None
             fam = Family()
             fam.name = line.split()[1]
             fam.members = []
@@ -298,6 +383,10 @@ def parse_table(path, headers):
             fam.header = None
             fam.devname = "DevNameForTrace"
             fam.modetext = None
+            fam.speech = False
+            fam.suffix = None
+            fam.result = None
+            fam.writer = None
             fam.protos = {}
             families.append(fam)
             continue
@@ -324,6 +413,10 @@ def parse_table(path, headers):
                 fam.failvalue = value
             elif key == "retry":
                 fam.retry = True
+            elif key == "speech":
+                fam.speech = True
+            elif key in ("suffix", "result", "writer"):
+                setattr(fam, key, value)
             else:
                 fail(where, f"unknown setting {key}")
             continue
@@ -334,7 +427,7 @@ def parse_table(path, headers):
         for i, m in enumerate(fam.members):
             if m.row is not None and m.row != i:
                 fail(path, f"{m.name} stands in row {i}, the table says {m.row}")
-    return families
+    return families, proxies
 
 
 def c_string(s):
@@ -408,20 +501,32 @@ def emit_member(fam, m, index):
     else:
         lines.append(f"  if (IsLogOnEntry()) TraceOnEntry(w, {callfmt}{entry_args});")
     call = f"reinterpret_cast<decltype(&{m.name})>(fn)({', '.join(x.name for x in p)})"
+    guarded = []
     if m.ret == "void":
-        lines.append(f"  try {{")
-        lines.append(f"    {call};")
-        lines.append(f"  }} catch (...) {{")
-        lines.append(f'    TraceException(w, "{m.name}");')
-        lines.append(f"  }}")
+        guarded.append(f"try {{")
+        guarded.append(f"  {call};")
+        guarded.append(f"}} catch (...) {{")
+        guarded.append(f'  TraceException(w, "{m.name}");')
+        guarded.append(f"}}")
     else:
         lines.append(f"  {m.ret} r;")
-        lines.append(f"  try {{")
-        lines.append(f"    r = {call};")
-        lines.append(f"  }} catch (...) {{")
-        lines.append(f'    TraceException(w, "{m.name}");')
-        lines.append(f"    r = {fv};")
+        guarded.append(f"try {{")
+        guarded.append(f"  r = {call};")
+        guarded.append(f"}} catch (...) {{")
+        guarded.append(f'  TraceException(w, "{m.name}");')
+        guarded.append(f"  r = {fv};")
+        guarded.append(f"}}")
+    if m.needs:
+        # The vendor writes through this pointer: a bad one is refused here.
+        lines.append(f"  if (!Readable({m.needs}, sizeof *{m.needs})) {{")
+        lines.append(f"    SetLastError(ERROR_INVALID_PARAMETER);")
+        if m.ret != "void":
+            lines.append(f"    r = {fv};")
+        lines.append(f"  }} else {{")
+        lines += ["    " + g for g in guarded]
         lines.append(f"  }}")
+    else:
+        lines += ["  " + g for g in guarded]
     lines.append(f"  const DWORD lastError = GetLastError();")
     if m.writer != "none":
         pre = WRITERS[m.writer]
@@ -455,7 +560,7 @@ def emit_family(fam):
     out.append("namespace {")
     out.append("DialAPIFuncEntry g_table[] = {")
     for m in fam.members:
-        out.append(f'    {{"{m.name}", nullptr}},')
+        out.append(f'    {{"{m.export}", nullptr}},')
     out.append("};")
     out.append("}  // namespace")
     out.append("")
@@ -464,7 +569,8 @@ def emit_family(fam):
     bindfirst = f"&g_{fam.bindfirst}Family" if fam.bindfirst else "nullptr"
     retry = "true" if fam.retry else "false"
     out.append(f"VendorFamily g_{fam.name}Family{{{first}, {newer}, {c_string(fam.second)}, {c_string(fam.describe)},")
-    out.append(f"                     g_table, {len(fam.members)}, {bindfirst}, {retry}}};")
+    boards = "false" if fam.speech else "true"
+    out.append(f"                     g_table, {len(fam.members)}, {bindfirst}, {retry}, {boards}}};")
     out.append("namespace {")
     out.append(f"VendorFamily& g_family = g_{fam.name}Family;")
     out.append("}  // namespace")
@@ -545,11 +651,95 @@ def emit_fake(lib, families):
             sig = ", ".join(f"{x.ctype} {x.name}" for x in m.params)
             raw = ", ".join(f"vfake::Raw({x.name})" for x in m.params)
             out.append(f"#ifndef VFAKE_LACKS_{m.name}")
-            out.append(f'extern "C" {m.ret} {m.name}({sig}) {{')
+            if m.export != m.name:
+                out.append(f'extern "C" decltype({m.name}) {m.export};')
+            out.append(f'extern "C" {m.ret} {m.export}({sig}) {{')
             out.append(f"  const vfake::Arg args[] = {{{raw}}};" if m.params else "  const vfake::Arg* args = nullptr;")
             out.append(f'  return vfake::Call<{m.ret}>("{m.name}", args, {len(m.params)});')
             out.append("}")
             out.append("#endif")
+    return "\n".join(out) + "\n"
+
+
+def proxy_failure(proxy, ret):
+    if ret in proxy.noobject:
+        return proxy.noobject[ret]
+    return None if ret == "void" else f"{ret}()" if re.match(r"^\w+$", ret) else f"static_cast<{ret}>(nullptr)"
+
+
+def proxy_params(params):
+    return ", ".join(f"{x.ctype} {x.name}" for x in params)
+
+
+def emit_proxy_header(proxy, create):
+    out = [f"// Generated by gen_wrappers.py from the wrapper table: the traced proxy {proxy.name}."]
+    out += ["#pragma once", "", f'#include "{proxy.header}"', ""]
+    out.append(f"// Every method writes its entry line and forwards to the library's object,")
+    out.append(f"// which the constructor has the library make and the destructor destroy.")
+    out.append(f"class {proxy.name} : public {proxy.interface} {{")
+    out.append(" public:")
+    out.append(f"  {proxy.name}({proxy_params(create[1])});")
+    out.append(f"  ~{proxy.name}() override;")
+    out.append(f"  {proxy.name}(const {proxy.name}&) = delete;")
+    out.append(f"  {proxy.name}& operator=(const {proxy.name}&) = delete;")
+    for ret, name, params in proxy.methods:
+        out.append(f"  {ret} {name}({proxy_params(params)}) override;")
+    out.append("")
+    out.append(" private:")
+    out.append(f"  {proxy.interface}* m_object;")
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
+def emit_proxy_source(proxy, create):
+    n = proxy.name
+    out = [f"// Generated by gen_wrappers.py from the wrapper table: the traced proxy {n}."]
+    out += [f'#include "vendorapi/{n.lower()}_proxy.h"', "", '#include "vendorapi/lines.h"', ""]
+    out.append(f"{n}::{n}({proxy_params(create[1])}) {{")
+    if proxy.ownlines:
+        out.append(f'  TraceOnEntry(LogWriter(), "{n}::%s", "{n}");')
+    out.append(f"  m_object = {proxy.create}({', '.join(x.name for x in create[1])});")
+    out.append("}")
+    out.append("")
+    out.append(f"{n}::~{n}() {{")
+    if proxy.ownlines:
+        out.append(f'  TraceOnEntry(LogWriter(), "{n}::%s", "~{n}");')
+    out.append(f"  {proxy.destroy}(m_object);")
+    out.append("  m_object = nullptr;")
+    out.append("}")
+    for ret, name, params in proxy.methods:
+        out.append("")
+        out.append(f"{ret} {n}::{name}({proxy_params(params)}) {{")
+        out.append(f'  TraceOnEntry(LogWriter(), "{n}::%s", "{name}");')
+        failure = proxy_failure(proxy, ret)
+        out.append(f"  if (!m_object) return{'' if failure is None else ' ' + failure};")
+        call = f"m_object->{name}({', '.join(x.name for x in params)})"
+        if name in proxy.voidresult:
+            out.append(f"  {call};")
+            out.append(f'  TraceVoidResult(LogWriter(), "{n}::{name}=void");')
+        elif ret == "void":
+            out.append(f"  {call};")
+        else:
+            out.append(f"  return {call};")
+        out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def emit_recording_object(proxy):
+    """A test object of the proxy's interface: every method records its call
+    and answers as the test asked, through the recording fake."""
+    cls = f"Recording{proxy.interface}"
+    out = [f"// Generated by gen_wrappers.py: a recording object of {proxy.interface} for the tests."]
+    out += ["#pragma once", "", '#include "vendorfake.h"', f'#include "{proxy.header}"', ""]
+    out.append(f"class {cls} : public {proxy.interface} {{")
+    out.append(" public:")
+    for ret, name, params in proxy.methods:
+        raw = ", ".join(f"vfake::Raw({x.name})" for x in params)
+        out.append(f"  {ret} {name}({proxy_params(params)}) override {{")
+        out.append(f"    const vfake::Arg args[] = {{{raw}}};" if params else "    const vfake::Arg* args = nullptr;")
+        out.append(f'    return vfake::Call<{ret}>("{proxy.name}::{name}", args, {len(params)});')
+        out.append("  }")
+    out.append("};")
     return "\n".join(out) + "\n"
 
 
@@ -562,8 +752,14 @@ def main():
     a = ap.parse_args()
     tables = sorted(os.path.join(a.tables, f) for f in os.listdir(a.tables) if f.endswith(".tbl"))
     families = []
+    proxies = []
     for t in tables:
-        families += parse_table(t, a.headers)
+        fams, prox = parse_table(t, a.headers)
+        families += fams
+        proxies += prox
+    protos = {}
+    for fam in families:
+        protos.update(fam.protos)
     fakes = {}
     for fam in families:
         fakes.setdefault(fake_library(fam), []).append(fam)
@@ -572,12 +768,24 @@ def main():
     outputs["vendor_families.h"] = emit_families_header(families)
     outputs["vendor_directory.cpp"] = emit_directory(families)
     outputs["wrapper_calls.inc"] = emit_calls(families)
+    headers = sorted({fam.header for fam in families})
+    outputs["wrapper_headers.inc"] = "// Generated by gen_wrappers.py: the headers of every family.\n" + "".join(
+        f'#include "{h}"\n' for h in headers)
+    for proxy in proxies:
+        for wrapper in (proxy.create, proxy.destroy):
+            if wrapper not in protos:
+                fail(proxy.name, f"{wrapper} is no wrapper")
+        create = protos[proxy.create]
+        outputs[f"include/vendorapi/{proxy.name.lower()}_proxy.h"] = emit_proxy_header(proxy, create)
+        outputs[f"{proxy.name.lower()}_proxy.cpp"] = emit_proxy_source(proxy, create)
+        outputs[f"recording_{proxy.name.lower()}.h"] = emit_recording_object(proxy)
     if a.list:
         print(";".join(sorted(outputs)))
         return
     os.makedirs(a.out, exist_ok=True)
     for name, text in outputs.items():
         path = os.path.join(a.out, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         if not os.path.exists(path) or open(path).read() != text:
             with open(path, "w") as f:
                 f.write(text)

@@ -22,6 +22,7 @@ struct VendorFamily {
   int rows;
   VendorFamily* bindFirst;    // bound before this family (the SRL before the voice family)
   bool untilLoaded;           // a failed load is tried again on the next call
+  bool boardVersions = true;  // takes part in the board libraries' version check
   HMODULE handle = nullptr;
   std::atomic<bool> bound{false};
 };
@@ -29,8 +30,11 @@ struct VendorFamily {
 extern "C" void DLGCFUNCNOTFOUND_DUMMY();
 
 // Loads the library under its first, else its second name and fills 'table'.
+// With 'boardVersions' a first-name load marks the newer board libraries and
+// a second-name load after such a mark writes the version-conflict line;
+// engine libraries neither set nor read the mark.
 HMODULE LoadVendorLibrary(const char* first, const char* second, DialAPIFuncEntry* table, int rows,
-                          const char* description);
+                          const char* description, bool boardVersions = true);
 // The lines of a library found: its path, its version and its file time.
 void TraceLibraryFound(const char* path);
 void TraceProductVersion(const char* path);

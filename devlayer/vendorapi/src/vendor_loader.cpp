@@ -62,11 +62,11 @@ int IsNewerLibraryFound() { return g_newerMark.load(); }
 int SetNewerLibraryFound(int mark) { return g_newerMark.exchange(mark); }
 
 HMODULE LoadVendorLibrary(const char* first, const char* second, DialAPIFuncEntry* table, int rows,
-                          const char* description) {
+                          const char* description, bool boardVersions) {
   DWORD firstError = 0, secondError = 0;
   HMODULE lib = TryLoad(first, &firstError);
   if (lib) {
-    g_newerMark = 1;
+    if (boardVersions) g_newerMark = 1;
     if (GetDialogicAPILog()) TraceFound(lib);
   } else {
     lib = TryLoad(second, &secondError);
@@ -77,7 +77,7 @@ HMODULE LoadVendorLibrary(const char* first, const char* second, DialAPIFuncEntr
       return nullptr;
     }
     if (GetDialogicAPILog()) TraceFound(lib);
-    if (g_newerMark) WriteLine(LogWriter(), "BASTOW DIALOGIC VERSION CONFLICT: 4.1 and newer version found.\n");
+    if (boardVersions && g_newerMark) WriteLine(LogWriter(), "BASTOW DIALOGIC VERSION CONFLICT: 4.1 and newer version found.\n");
   }
   for (int i = 0; i < rows; ++i) {
     FARPROC address = GetProcAddress(lib, table[i].name);

@@ -33,6 +33,7 @@ void BindFamilySlow(VendorFamily& family) {
   if (family.bindFirst) BindFamily(*family.bindFirst);
   if (family.handle) return family.bound.store(true, std::memory_order_release);
   const char* first = family.firstIfNewer && IsNewerLibraryFound() ? family.firstIfNewer : family.first;
-  family.handle = LoadVendorLibrary(first, family.second, family.table, family.rows, family.description);
+  family.handle =
+      LoadVendorLibrary(first, family.second, family.table, family.rows, family.description, family.boardVersions);
   if (family.handle || !family.untilLoaded) family.bound.store(true, std::memory_order_release);
 }

@@ -18,6 +18,12 @@ ValueText HexValueText(const void* p) {
   return t;
 }
 
+ValueText IntPtrText(const int* p) {
+  ValueText t;
+  IntPtrToStr(p, t.text, sizeof t.text);
+  return t;
+}
+
 const char* ChNamesFirst(char** list) {
   if (!Readable(list, sizeof *list)) return nullptr;
   char* first;

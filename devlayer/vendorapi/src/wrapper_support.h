@@ -2,6 +2,7 @@
 // the result writers and the dumps.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "vendorapi/events.h"
 #include "vendorapi/lines.h"
 #include "vendorapi/results.h"
+#include "vendorapi/speechworks.h"
 #include "vendorapi/station_texts.h"
 #include "vendorapi/texts.h"
 
@@ -37,8 +39,27 @@ void TraceNotFound(LOGWRITEF w, const void* row, const char* fmt, ...) VAPI_PRIN
 struct ValueText {
   char text[24];
 };
+inline const char* TextOf(const ValueText& text) { return text.text; }
 // HexPtrToStr of an address a member returned.
 ValueText HexValueText(const void* p);
+// IntPtrToStr of an argument shown in the call itself.
+ValueText IntPtrText(const int* p);
+
+// The first word of a function's code, as of any other address.
+template <class R, class... A>
+const char* HexPtrToStr(R (*f)(A...), char* buf, std::size_t size) {
+  return HexPtrToStr(reinterpret_cast<const void*>(f), buf, size);
+}
+
+// A result as the result writers judge it: a 32-bit unsigned status with its
+// top bit set counts as negative, as it does in the vendors' 32-bit longs.
+template <class T>
+long StatusOf(T r) {
+  if constexpr (std::is_unsigned_v<T> && sizeof(T) == 4)
+    return static_cast<int32_t>(r);
+  else
+    return static_cast<long>(r);
+}
 
 // The first entry of a channel-name list, or null when the list cannot be read
 // (the entry itself is for SafeStr to test).

@@ -20,14 +20,11 @@
 
 namespace {
 
+using vapitest::Count;
+using vapitest::LinkDirectory;
 using vapitest::RunChild;
 using vapitest::Take;
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
+using vapitest::Value;
 
 // A library directory where every vendor name the test reaches is a file the
 // loader refuses, so nothing beside the test programs can stand in for it.
@@ -39,13 +36,6 @@ std::string RefusingDirectory() {
   return dir;
 }
 
-// Each line the child prints is "key=value".
-std::string Value(const std::string& out, const std::string& key) {
-  std::smatch m;
-  std::regex line("(^|\n)" + key + "=([^\n]*)");
-  return std::regex_search(out, m, line) ? m[2].str() : "<missing " + key + ">";
-}
-
 TEST(Child, MissingVoiceLibrary) {
   VAPI_CHILD_ONLY();
   for (int i = 0; i < 3; ++i) {
@@ -55,7 +45,7 @@ TEST(Child, MissingVoiceLibrary) {
   }
   ATDX_LINEST(3);
   std::printf("loaded=%d\n", IsDxxLibLoaded());
-  std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
 }
 
 TEST(Binding, MissingLibraryIsSoughtOncePerName) {
@@ -89,7 +79,7 @@ TEST(Child, MissingSpeechLibraryIsSoughtOnEveryCall) {
   if (symlink((vapitest::EnvOr("VAPI_FAKES", "") + "/libecmt.so").c_str(), library.c_str()) != 0) return;
   vfake_set_result("ec_stopch", 12);
   std::printf("result2=%d\n", ec_stopch(3, 0, 0));
-  std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
 }
 
 TEST(Binding, MissingSpeechLibraryIsSoughtAgain) {
@@ -116,15 +106,7 @@ TEST(Child, LibraryLackingOneFunction) {
   unsigned error = GetLastError();
   std::printf("features=%d\nerror=%u\n", result, error);
   std::printf("open=%d\n", dx_open("dxxxB1C1", 0));
-  std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
-}
-
-// A directory of links to libraries of the fakes' and the lacking variant's
-// directories.
-std::string LinkDirectory(const std::vector<std::pair<std::string, std::string>>& links) {
-  std::string dir = velimtest::MakeTempDir("links");
-  for (const auto& [name, target] : links) EXPECT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0) << name;
-  return dir;
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
 }
 
 TEST(Binding, OnlyTheMissingFunctionFails) {
@@ -147,7 +129,7 @@ TEST(Child, LibrariesFoundAndConflict) {
   ATDX_LINEST(1);
   SetDialogicAPILog(0);
   fx_close(1);
-  std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
 }
 
 // The voice library under its first name marks the newer libraries; a family
@@ -184,7 +166,7 @@ TEST(Child, FirstCallsFromManyThreads) {
     });
   for (auto& t : threads) t.join();
   std::printf("firstloads=%d\nloaded=%d\n", vapitest::FirstLoads(), IsDxxLibLoaded());
-  std::printf("trace=%s\n", std::regex_replace(Take(), std::regex("\n"), "|").c_str());
+  std::printf("trace=%s\n", vapitest::TakeAsLine().c_str());
 }
 
 TEST(Binding, ConcurrentFirstCallsBindOnce) {

@@ -10,22 +10,8 @@
 #include <type_traits>
 
 #include "platform/error.h"
-#include "vendor/calllog.h"
-#include "vendor/cnf.h"
-#include "vendor/csp.h"
-#include "vendor/d42.h"
-#include "vendor/dcb.h"
-#include "vendor/devmgmt.h"
-#include "vendor/fax.h"
-#include "vendor/gammafax.h"
-#include "vendor/gc.h"
-#include "vendor/isdn.h"
-#include "vendor/msi.h"
-#include "vendor/ncm.h"
-#include "vendor/station.h"
-#include "vendor/t1e1.h"
-#include "vendor/voice.h"
 #include "vendorapi/wrappers.h"
+#include "wrapper_headers.inc"
 #include "vendorapi_support.h"
 
 namespace {
@@ -118,7 +104,9 @@ TEST_P(Families, EveryWrapperTracesAsItsGoldenText) {
 
 INSTANTIATE_TEST_SUITE_P(AllFamilies, Families,
                          ::testing::Values("SRL", "DevMgmt", "Ncm", "Voice", "Csp", "Fax", "Gc", "T1E1", "D42", "Isdn",
-                                           "Station", "GammaFax", "CallLog", "Msi", "Cnf", "Dcb"),
+                                           "Station", "GammaFax", "CallLog", "Msi", "Cnf", "Dcb", "LHTts", "Nuance",
+                                           "Jni", "OsrRec", "OsrEp", "SpRec", "SpVad", "AltDm", "AltCc", "AltPrompt",
+                                           "AltRecord"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(Families, EveryWrapperIsCalled) {
@@ -127,7 +115,9 @@ TEST(Families, EveryWrapperIsCalled) {
     EXPECT_NE(GetVendorWrapper(c.member), nullptr) << c.member;
     ++wrappers;
   }
-  EXPECT_EQ(wrappers, 24 + 3 + 2 + 138 + 6 + 41 + 97 + 33 + 16 + 66 + 35 + 50 + 25 + 40 + 19 + 22);
+  const int board = 24 + 3 + 2 + 138 + 6 + 41 + 97 + 33 + 16 + 66 + 35 + 50 + 25 + 40 + 19 + 22;
+  const int speech = 36 + 86 + 3 + 28 + 16 + 27 + 14 + 56 + 8 + 9 + 8;
+  EXPECT_EQ(wrappers, board + speech);
 }
 
 }  // namespace

@@ -16,13 +16,8 @@ namespace {
 
 using vapitest::Fill;
 using vapitest::Hex;
+using vapitest::LowerHex;
 using vapitest::Take;
-
-std::string LowerHex(const void* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lx", reinterpret_cast<unsigned long>(p));
-  return text;
-}
 
 // A play from memory and a file, ended by a digit or after three seconds,
 // then the completion event taken from the queue.

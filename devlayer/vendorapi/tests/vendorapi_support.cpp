@@ -4,22 +4,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "platform/dynlib.h"
 #include "test_support.h"
-#include "vendor/calllog.h"
-#include "vendor/cnf.h"
-#include "vendor/csp.h"
-#include "vendor/dcb.h"
-#include "vendor/gc.h"
-#include "vendor/isdn.h"
-#include "vendor/station.h"
-#include "vendor/t1e1.h"
-#include "vendorapi/wrappers.h"
-#include "vendor/devmgmt.h"
-#include "vendor/fax.h"
-#include "vendor/voice.h"
 #include "vendorapi/trace.h"
+#include "vendorapi/wrappers.h"
+#include "wrapper_headers.inc"
 
 namespace vapitest {
 namespace {
@@ -66,6 +57,12 @@ std::string Hex(const void* p) {
   return text;
 }
 
+std::string LowerHex(const void* p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lx", reinterpret_cast<unsigned long>(p));
+  return text;
+}
+
 std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
   for (const auto& [name, value] : values) {
     const std::string key = "{" + name + "}";
@@ -76,6 +73,35 @@ std::string Fill(std::string text, const std::vector<std::pair<std::string, std:
 }
 
 bool InChild() { return std::getenv("VAPI_CHILD") != nullptr; }
+
+std::string Value(const std::string& out, const std::string& key) {
+  std::smatch m;
+  std::regex line("(^|\n)" + key + "=([^\n]*)");
+  return std::regex_search(out, m, line) ? m[2].str() : "<missing " + key + ">";
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::string LinkDirectory(const std::vector<std::pair<std::string, std::string>>& links) {
+  std::string dir = velimtest::MakeTempDir("links");
+  for (const auto& [name, target] : links) EXPECT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0) << name;
+  return dir;
+}
+
+std::string TakeAsLine() { return std::regex_replace(Take(), std::regex("\n"), "|"); }
+
+void* WrapperAddress(const char* name) {
+  void* address = GetVendorWrapper(name);
+  if (!address) {
+    ADD_FAILURE() << "no wrapper " << name;
+    std::abort();
+  }
+  return address;
+}
 
 ChildRun RunChild(const std::string& test, const std::string& vendorDir, const std::vector<std::string>& env) {
   std::vector<std::string> extra{"VAPI_CHILD=1", "VAPI_VENDOR_DIR=" + vendorDir};
@@ -114,6 +140,17 @@ void VendorTest::SetUp() {
   dcb_close(-1);
   for (const char* hidden : {"ATD4_BDTYPE", "gfdQueryStatus"})
     reinterpret_cast<int (*)(int)>(GetVendorWrapper(hidden))(-1);
+  VAPI_WRAPPER(TtsStop)(nullptr);
+  VAPI_WRAPPER(RecResultSize)();
+  VAPI_WRAPPER(JNI_GetCreatedJavaVMs)(nullptr, 0, nullptr);
+  VAPI_WRAPPER(SWIrecTerminate)();
+  VAPI_WRAPPER(SWIepTerminate)();
+  VAPI_WRAPPER(DS_SP_getTraceFlag)();
+  VAPI_WRAPPER(DS_VADQ_close)(0);
+  VAPI_WRAPPER(ALTdmFactoryDestroy)(nullptr);
+  VAPI_WRAPPER(ALThwCCDestroy)(nullptr);
+  VAPI_WRAPPER(ALThwPromptDestroy)(nullptr);
+  VAPI_WRAPPER(ALThwRecordDestroy)(nullptr);
   vfake_reset();
   FakeReturns("ATDV_NAMEP", kName);
   Take();

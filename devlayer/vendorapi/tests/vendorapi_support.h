@@ -21,6 +21,8 @@ std::string Take();
 int FirstLoads();
 // An address as "%p" prints it in trace lines, without the "0x".
 std::string Hex(const void* p);
+// An address in lower-case hexadecimal digits, as the fakes record it.
+std::string LowerHex(const void* p);
 // 'text' with each "{name}" replaced by its value.
 std::string Fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values);
 
@@ -35,6 +37,19 @@ ChildRun RunChild(const std::string& test, const std::string& vendorDir, const s
 // Whether this process is a child run of 'test' (the child tests skip otherwise).
 bool InChild();
 std::string EnvOr(const char* name, const char* otherwise);
+// The value of the child's output line "key=value".
+std::string Value(const std::string& out, const std::string& key);
+// How often 'what' occurs in 'text'.
+int Count(const std::string& text, const std::string& what);
+// A new directory of links (name, target).
+std::string LinkDirectory(const std::vector<std::pair<std::string, std::string>>& links);
+// The trace taken so far with each line end written as '|', for one output line.
+std::string TakeAsLine();
+
+// A wrapper the layer does not export, by its name (the test fails at once
+// when no family holds it).
+void* WrapperAddress(const char* name);
+#define VAPI_WRAPPER(name) (*reinterpret_cast<decltype(&name)>(vapitest::WrapperAddress(#name)))
 
 // A page the process may not touch (mapped without access).
 const void* NoAccessPage();

@@ -1,5 +1,6 @@
 #include "vendorfake.h"
 
+#include <bit>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -37,6 +38,8 @@ std::string ArgText(const vfake::Arg& a) {
   char text[32];
   if (a.kind == 'p')
     std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(a.bits));
+  else if (a.kind == 'f')
+    std::snprintf(text, sizeof text, "%g", std::bit_cast<double>(a.bits));
   else if (a.kind == 'i')
     std::snprintf(text, sizeof text, "%lld", static_cast<long long>(a.bits));
   else

@@ -1,21 +1,25 @@
 // The recording fake behind the generated vendor libraries of the tests:
 // every fake function records its call and answers as the test asked.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
 namespace vfake {
 
-// One argument as recorded: its bits and whether it is signed or an address.
+// One argument as recorded: its bits and whether it is signed, a floating
+// value or an address.
 struct Arg {
   uint64_t bits;
-  char kind;  // 'i' signed, 'u' unsigned, 'p' address
+  char kind;  // 'i' signed, 'u' unsigned, 'f' double, 'p' address
 };
 
 template <class T>
 Arg Raw(const T& v) {
   if constexpr (std::is_pointer_v<T>)
     return {reinterpret_cast<uintptr_t>(v), 'p'};
+  else if constexpr (std::is_floating_point_v<T>)
+    return {std::bit_cast<uint64_t>(static_cast<double>(v)), 'f'};
   else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
     return {static_cast<uint64_t>(static_cast<int64_t>(v)), std::is_signed_v<T> ? 'i' : 'u'};
   else

@@ -1,0 +1,23 @@
+// The scenario control of the simulated speech engines: what the caller says
+// next. Recognisers of every simulated engine take the queued utterances in
+// order; an utterance queued for a channel goes only to that channel, one
+// queued for no channel (null or "") to whichever recognition asks first.
+//
+// Channel names by engine: the recognition client's "audio.Device"
+// configuration value; the OpenSpeech recogniser's session name; the
+// SpeechPearl session's channel number ("1", "2", ...); the dialog-module
+// session's name.
+#pragma once
+
+extern "C" {
+
+// Queues one utterance: its words, the recogniser's confidence (0-100; 0 is a
+// rejection) and its interpretation, "name=value ..." where a value is a
+// number, a word, a "quoted text", {name=value ...} or [value ...] (null or
+// empty: the words themselves). An empty text is silence: no speech at all.
+void SpeechSimSay(const char* channel, const char* text, int confidence, const char* interpretation);
+// Drops every queued utterance.
+void SpeechSimClear();
+// How many utterances wait.
+int SpeechSimPending();
+}

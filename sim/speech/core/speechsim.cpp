@@ -1,0 +1,79 @@
+// The utterance queue shared by every simulated engine in the process.
+#include "speechsim.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "speech/speech_scenario.h"
+
+namespace speechsim {
+namespace {
+
+struct Queued {
+  std::string channel;
+  Utterance utterance;
+};
+
+struct Queue {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Queued> items;
+};
+
+Queue& TheQueue() {
+  static Queue queue;
+  return queue;
+}
+
+// The first utterance meant for 'channel', taken out of the queue.
+std::optional<Utterance> TakeLocked(Queue& q, std::string_view channel) {
+  for (auto it = q.items.begin(); it != q.items.end(); ++it)
+    if (it->channel.empty() || it->channel == channel) {
+      Utterance u = std::move(it->utterance);
+      q.items.erase(it);
+      return u;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Utterance> Take(std::string_view channel, int timeoutMs, const std::atomic<bool>* cancel) {
+  Queue& q = TheQueue();
+  std::unique_lock guard(q.lock);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    if (auto u = TakeLocked(q, channel)) return u;
+    if (cancel && cancel->load()) return std::nullopt;
+    // Cancellation is polled: the engines set it from other threads.
+    const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+    if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    q.changed.wait_until(guard, timeoutMs >= 0 ? std::min(step, deadline) : step);
+  }
+}
+
+}  // namespace speechsim
+
+void SpeechSimSay(const char* channel, const char* text, int confidence, const char* interpretation) {
+  auto& q = speechsim::TheQueue();
+  {
+    std::lock_guard guard(q.lock);
+    q.items.push_back({channel ? channel : "", {text ? text : "", confidence, interpretation ? interpretation : ""}});
+  }
+  q.changed.notify_all();
+}
+
+void SpeechSimClear() {
+  auto& q = speechsim::TheQueue();
+  std::lock_guard guard(q.lock);
+  q.items.clear();
+}
+
+int SpeechSimPending() {
+  auto& q = speechsim::TheQueue();
+  std::lock_guard guard(q.lock);
+  return static_cast<int>(q.items.size());
+}
