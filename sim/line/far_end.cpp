@@ -38,6 +38,10 @@ const char* OutcomeName(Outcome o) {
   return "?";
 }
 
+FarEnd::FarEnd(Board& board, int number) : board_(board), number_(number) {
+  heard_.SetLimit(board.settings().capture ? board.settings().captureLimit : 0);
+}
+
 std::string FarEnd::Ring(const CallInfo&, int64_t) {
   return "line " + std::to_string(number_) + " is on a digital span: its calls come through call control";
 }

@@ -45,7 +45,7 @@ struct CallCounts {
 
 class FarEnd : public Endpoint {
  public:
-  FarEnd(Board& board, int number) : board_(board), number_(number) {}
+  FarEnd(Board& board, int number);
   int Number() const { return number_; }
   VoiceChannel* Channel() const { return channel_; }
   void SetChannel(VoiceChannel* c) { channel_ = c; }
