@@ -19,10 +19,10 @@ std::string RunScript(const std::string& script) {
   int n = 0;
   for (std::string text; std::getline(in, text);) {
     ++n;
-    if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+    // Only whole lines are comments: '#' is also a DTMF digit.
     size_t start = text.find_first_not_of(" \t\r");
-    if (start == std::string::npos) continue;
-    text = text.substr(start);
+    if (start == std::string::npos || text[start] == '#') continue;
+    text = text.substr(start, text.find_last_not_of(" \t\r") + 1 - start);
     size_t blank = text.find_first_of(" \t");
     std::string when = text.substr(0, blank);
     bool relative = when[0] == '+';

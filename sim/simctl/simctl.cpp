@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
   std::string pipe = simboard::ControlPipeName(board);
   HANDLE h = CreateFile(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "simctl: no simulated board answers as '%s' (is a program using it running?)\n", board.c_str());
+    if (GetLastError() == ERROR_ACCESS_DENIED)
+      std::fprintf(stderr, "simctl: the board '%s' refused the connection: it belongs to another user\n", board.c_str());
+    else
+      std::fprintf(stderr, "simctl: no simulated board answers as '%s' (is a program using it running?)\n", board.c_str());
     return 2;
   }
   DWORD n = 0;
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
             ReadFile(h, reply.data(), static_cast<DWORD>(reply.size()), &n, nullptr);
   CloseHandle(h);
   if (!ok || n == 0) {
-    std::fprintf(stderr, "simctl: the board '%s' did not answer\n", board.c_str());
+    std::fprintf(stderr, "simctl: the board '%s' did not answer (a board answers only its own user)\n", board.c_str());
     return 2;
   }
   reply.resize(n);

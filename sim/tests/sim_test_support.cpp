@@ -131,15 +131,16 @@ namespace simtest {
 
 std::string ControlName() { return "simtest-" + std::to_string(getpid()); }
 
-int RunSimctl(const std::vector<std::string>& args, std::string* out) {
+int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner) {
   const char* simctl = std::getenv("QEL_SIMCTL");
   if (!simctl) return -1;
   HANDLE readEnd, writeEnd;
   if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return -1;
-  std::vector<std::string> argv{simctl, "--board", ControlName()};
+  std::vector<std::string> argv = runner;
+  for (std::string word : {std::string(simctl), std::string("--board"), ControlName()}) argv.push_back(word);
   argv.insert(argv.end(), args.begin(), args.end());
   plat::SpawnOptions options;
-  options.stdoutFd = plat::HandleFd(writeEnd);
+  options.stdoutFd = options.stderrFd = plat::HandleFd(writeEnd);
   HANDLE child = plat::Spawn(argv, options);
   CloseHandle(writeEnd);
   out->clear();

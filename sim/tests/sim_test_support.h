@@ -70,9 +70,10 @@ std::vector<DV_TPT> Tpt(std::initializer_list<std::pair<uint16_t, uint16_t>> con
 }  // namespace simtest
 
 namespace simtest {
-// Runs simctl with 'args' (the board named by the test's control socket);
-// its exit code, and what it printed in *out.
-int RunSimctl(const std::vector<std::string>& args, std::string* out);
+// Runs simctl with 'args' (the board named by the test's control socket),
+// under 'runner' when one is given (a command that runs another, as
+// setpriv); its exit code, and what it printed (output and errors) in *out.
+int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner = {});
 // The control socket name the tests start.
 std::string ControlName();
 }  // namespace simtest

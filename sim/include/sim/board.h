@@ -42,9 +42,10 @@ std::string Status();
 // reply is "ok" or "ok <detail>", or "error: <reason>".
 std::string Execute(const std::string& command);
 // Runs a script of timed steps ("<time> <command>" per line, times as 2s,
-// 1500ms or +500ms after the previous step; "#" starts a comment). Line
-// numbers may be ranges ("1-240" or "all"); "{line}" in a step stands for
-// each line number. "" when the script was scheduled, else the reason.
+// 1500ms or +500ms after the previous step; a line starting with "#" is a
+// comment). Line numbers may be ranges ("1-240" or "all"); "{line}" in a
+// step stands for each line number. "" when the script was scheduled, else
+// the reason (and nothing was scheduled).
 std::string RunScript(const std::string& script);
 
 // --- What happened ----------------------------------------------------------
