@@ -1,5 +1,5 @@
 // What the simulated board costs per line: the scripted callers of the load
-// test (ring, a 2 s prompt, four digits, hang up) against the answering
+// test (ring, a 2 s prompt, four digits, hang up after 10 s) against the answering
 // client on N lines, in time ten times faster than real (the board does not
 // wait for its application, so a faster clock would ring callers off before
 // the client answers). Reported per line and simulated second: the process's

@@ -263,8 +263,10 @@ void Board::Run() {
       }
       StepTick();
       if (++batch % 32 == 0) {
+        // Catching up: let the application's calls in between the ticks.
         changed_.notify_all();
         lock.unlock();
+        std::this_thread::yield();
         lock.lock();
       }
     }

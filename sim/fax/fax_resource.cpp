@@ -106,6 +106,7 @@ void FaxResource::Run(long h, unsigned long mode, bool sending) {
   page_ = 0;
   pages_ = transferred_ = errorStatus_ = termMask_ = 0;
   board_.devices().SetError(h, 0, "No error");
+  if (!sending) remoteId_ = pages_in_.empty() ? std::string() : offered_.remoteId;
   if (!sending && pages_in_.empty()) {
     timer_ = board_.After(kWaitForSenderMs, [this] { End(TFX_FAXERROR, EFX_NOFAX, "No fax received"); });
     return;
@@ -142,9 +143,15 @@ void FaxResource::NextPage() {
   End(TFX_FAXRECV, 0, {});
 }
 
+void FaxResource::CloseWhenDone(int fd) {
+  if (running_) closeFd_ = fd;
+  else fileio::Close(fd);
+}
+
 void FaxResource::End(long event, long error, const std::string& text) {
   timer_ = 0;
   running_ = false;
+  if (closeFd_ >= 0) fileio::Close(closeFd_), closeFd_ = -1;
   errorStatus_ = error;
   termMask_ = error ? 0 : 1;
   if (error) board_.devices().SetError(handle_, error, text);
@@ -162,6 +169,7 @@ void FaxResource::Abandon() {
   board_.Cancel(timer_);
   timer_ = 0;
   running_ = false;
+  if (closeFd_ >= 0) fileio::Close(closeFd_), closeFd_ = -1;
 }
 
 int FaxResource::InitStat(long h, int direction) {
@@ -179,7 +187,7 @@ int FaxResource::LoadFont(long h, int font, unsigned long mode) {
 int FaxResource::GetParm(long h, unsigned long id, void* value) {
   if (!value) return board_.devices().SetError(h, EFX_BADPARM, "No place for the value"), -1;
   if (id & FC_TEXTPARM) {
-    std::string text = id == FC_REMOTEID ? offered_.remoteId : texts_[id];
+    std::string text = id == FC_REMOTEID ? remoteId_ : texts_[id];
     std::strncpy(static_cast<char*>(value), text.c_str(), kTextLimit);
     static_cast<char*>(value)[kTextLimit] = 0;
   } else {

@@ -41,6 +41,9 @@ class FaxResource {
   int SetParm(long h, unsigned long id, const void* value);
   void Stop();
   void Abandon();
+  // Closes 'fd' (a file the library opened for a receive) when the running
+  // send or receive ends; at once when none runs.
+  void CloseWhenDone(int fd);
 
   void Offer(const FaxDocument& doc) { offered_ = doc; }
   // Outbox files written so far, oldest first.
@@ -68,6 +71,7 @@ class FaxResource {
   long handle_ = -1;
   unsigned long mode_ = 0;
   int targetFd_ = -1;
+  int closeFd_ = -1;
   std::vector<FaxPage> pages_in_;
   size_t page_ = 0;
   uint64_t timer_ = 0;
@@ -75,6 +79,7 @@ class FaxResource {
   bool fine_ = false;
   const DF_IOTT* lastEntry_ = nullptr;
   FaxDocument offered_;
+  std::string remoteId_;  // of the last receive; stays readable after it
   std::vector<std::string> sent_;
   std::map<unsigned long, long> values_;
   std::map<unsigned long, std::string> texts_;

@@ -115,7 +115,7 @@ int fx_rcvfax(int chdev, const char* faxname, unsigned long flags) {
   int fd = fileio::Open(faxname, fileio::kRdWr | fileio::kCreat | fileio::kTrunc, 0x180);
   if (fd < 0) return c.board.devices().SetError(chdev, EFX_BADPARM, "The file cannot be created"), -1;
   int r = c.Finish(c.fax->Receive(chdev, fd, flags), flags);
-  c.fax->Channel().CloseWhenDone(fd);
+  c.fax->CloseWhenDone(fd);
   return r;
 }
 

@@ -10,20 +10,11 @@ namespace {
 
 using simtest::EventLog;
 
-class Line : public simtest::BoardTest {
+class Line : public simtest::ChannelTest {
  protected:
   void SetUp() override {
-    BoardTest::SetUp();
-    EventLog::Get().Clear();
-    h = dx_open("dxxxB1C1", 0);
-    ASSERT_GE(h, 0);
+    ChannelTest::SetUp();
     ASSERT_EQ(dx_setevtmsk(h, DM_RINGS | DM_RNGOFF | DM_LCOFF | DM_LCON), 0);
-    ASSERT_EQ(sr_enbhdlr(h, EV_ANYEVT, EventLog::Handler), 0);
-  }
-  void TearDown() override {
-    sr_dishdlr(h, EV_ANYEVT, EventLog::Handler);
-    dx_close(h);
-    BoardTest::TearDown();
   }
   void Answer() {
     ASSERT_EQ(dx_sethook(h, DX_OFFHOOK, EV_SYNC), 0);
@@ -33,7 +24,6 @@ class Line : public simtest::BoardTest {
     unsigned char buffer[64] = {};
     return dx_gtextcallid(h, info, buffer) == 0 ? reinterpret_cast<char*>(buffer) : "(none)";
   }
-  int h = -1;
 };
 
 TEST_F(Line, AnAnsweredCallEndsWhenTheCallerHangsUp) {

@@ -14,12 +14,13 @@
 namespace simtest {
 
 // The scripted callers: every line rings, dials four digits once the prompt
-// has played, and hangs up.
+// has played, and hangs up. The board's clock does not wait for the client:
+// the steps leave it seconds of simulated time to answer.
 constexpr const char* kLoadScript =
     "# every caller of the board\n"
     "0s ring all ani=555{line} dnis=100\n"
-    "+4s dtmf all 1234\n"
-    "+3s hangup all\n";
+    "+5s dtmf all 1234\n"
+    "+5s hangup all\n";
 constexpr const char* kLoadDigits = "1234";
 
 // An inventory of 'lines' analog lines (24 per board) at 'scale'.

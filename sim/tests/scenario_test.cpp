@@ -12,7 +12,7 @@ class Scenario : public simtest::BoardTest {};
 
 TEST_F(Scenario, EveryOneOfTwoHundredFortyLinesCompletesItsScriptedCall) {
   constexpr int kLines = 240;
-  Configure(simtest::LoadInventory(kLines, 100));
+  Configure(simtest::LoadInventory(kLines, 10));
   ASSERT_EQ(simboard::LineCount(), kLines);
   std::string prompt = simtest::Pattern(16000, 31);  // 2 s
   simtest::LoadClient client(prompt);

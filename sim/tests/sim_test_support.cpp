@@ -98,6 +98,20 @@ std::vector<uint16_t> EventLog::Statuses(long dev) {
   return out;
 }
 
+void ChannelTest::SetUp() {
+  BoardTest::SetUp();
+  EventLog::Get().Clear();
+  h = dx_open("dxxxB1C1", 0);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(sr_enbhdlr(h, EV_ANYEVT, EventLog::Handler), 0);
+}
+
+void ChannelTest::TearDown() {
+  sr_dishdlr(h, EV_ANYEVT, EventLog::Handler);
+  dx_close(h);
+  BoardTest::TearDown();
+}
+
 DX_IOTT FileEntry(int fd, uint16_t type) {
   DX_IOTT e{};
   e.io_type = type;

@@ -67,6 +67,14 @@ class EventLog {
 DX_IOTT FileEntry(int fd, uint16_t type = IO_DEV | IO_EOT);
 std::vector<DV_TPT> Tpt(std::initializer_list<std::pair<uint16_t, uint16_t>> conditions, uint16_t flags = 0);
 
+// A board test with channel 1 open and every event of it in the log.
+class ChannelTest : public BoardTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  int h = -1;
+};
+
 }  // namespace simtest
 
 namespace simtest {

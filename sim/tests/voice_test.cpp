@@ -20,20 +20,11 @@ constexpr int kRead = 0x8000;                 // read only, untranslated
 constexpr int kCreate = 0x8000 | 0x0302;      // read/write, create, truncate
 const DX_XPB kMulaw8{FILE_FORMAT_VOX, DATA_FORMAT_MULAW, DRT_8KHZ, 8};
 
-class Voice : public simtest::BoardTest {
+class Voice : public simtest::ChannelTest {
  protected:
-  void SetUp() override {
-    BoardTest::SetUp();
-    EventLog::Get().Clear();
-    h = dx_open("dxxxB1C1", 0);
-    ASSERT_GE(h, 0);
-    ASSERT_EQ(sr_enbhdlr(h, EV_ANYEVT, EventLog::Handler), 0);
-  }
   void TearDown() override {
     for (int fd : files) dx_fileclose(fd);
-    sr_dishdlr(h, EV_ANYEVT, EventLog::Handler);
-    dx_close(h);
-    BoardTest::TearDown();
+    ChannelTest::TearDown();
   }
   int Open(const std::string& name, const std::string& bytes) {
     int fd = dx_fileopen(WriteTemp(name, bytes).c_str(), kRead, 0);
@@ -55,7 +46,6 @@ class Voice : public simtest::BoardTest {
     return s;
   }
   bool Completed(long type) { return EventLog::Get().WaitFor(h, type); }
-  int h = -1;
   std::vector<int> files;
 };
 
