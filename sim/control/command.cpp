@@ -209,10 +209,14 @@ std::string RunCommand(const Command& c) {
     std::string why = RunScript(c.script);
     return why.empty() ? "ok" : "error: " + why;
   }
-  std::string errors;
-  for (int line : c.lines)
+  // Each line is done on its own; a refusal names the lines that were done.
+  std::string errors, done;
+  for (int line : c.lines) {
     if (std::string why = Apply(c, line); !why.empty()) errors += (errors.empty() ? "" : "; ") + why;
-  return errors.empty() ? "ok" : "error: " + errors;
+    else done += (done.empty() ? "" : ",") + std::to_string(line);
+  }
+  if (errors.empty()) return "ok";
+  return "error: " + errors + (done.empty() ? "" : " (done on lines " + done + ")");
 }
 
 std::string Execute(const std::string& command) {

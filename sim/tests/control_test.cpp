@@ -68,6 +68,9 @@ TEST_F(Control, BadCommandsAreAnsweredWithTheirReasonAndChangeNothing) {
     EXPECT_EQ(State(), before);
   }
   for (int line : {2, 3}) EXPECT_EQ(simboard::Counts(line).offered, 0);
+  // A command for several lines is done on each line that can take it.
+  EXPECT_EQ(simboard::Execute("ring 1-3"), "error: line 1 is ringing (done on lines 2,3)");
+  EXPECT_EQ(simboard::Counts(3).offered, 1);
 }
 
 TEST_F(Control, SimctlReportsRefusalsOnItsExitStatus) {

@@ -260,6 +260,29 @@ TEST_F(Voice, StopEndsAFunctionAndRefusalsLeaveTheChannelAlone) {
   EXPECT_EQ(ATDX_STATE(h), CS_IDLE);
 }
 
+TEST_F(Voice, ARecordingHoldsWhatTheCallerSays) {
+  // The caller waits a second after the answer, says a file's bytes, then
+  // falls silent; the recording (in the file's own coding) ends on silence.
+  simboard::SetTimeScale(5);
+  std::string said = Pattern(4000, 15);
+  std::string path = WriteTemp("said.vox", said);
+  ASSERT_EQ(simboard::Source(1, "silence:1000,file:" + path + "@mulaw/8000"), "");
+  ASSERT_EQ(simboard::Ring(1, {}), "");
+  ASSERT_EQ(dx_sethook(h, DX_OFFHOOK, EV_SYNC), 0);
+  int fd = Create("caller.vox");
+  DX_IOTT entry = FileEntry(fd);
+  auto tpt = Tpt({{DX_MAXSIL, 15}});  // longer than the caller's pause
+  ASSERT_EQ(dx_reciottdata(h, &entry, tpt.data(), const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
+  ASSERT_TRUE(Completed(TDX_RECORD));
+  EXPECT_EQ(ATDX_TERMMSK(h), TM_MAXSIL);
+  std::string recorded = Contents(fd);
+  size_t at = recorded.find(said.substr(0, 64));
+  ASSERT_NE(at, std::string::npos) << "the caller's words were not recorded";
+  EXPECT_EQ(recorded.substr(at, said.size()), said);
+  EXPECT_EQ(recorded.find_first_not_of('\xFF'), at) << "silence before the words";
+  EXPECT_EQ(recorded.find_first_not_of('\xFF', at + said.size()), std::string::npos) << "silence after them";
+}
+
 TEST_F(Voice, ASynchronousPlayReturnsWhenItHasEndedAndPostsNothing) {
   std::string data = Pattern(800, 13);
   DX_IOTT entry = FileEntry(Open("s.vox", data));
