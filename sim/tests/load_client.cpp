@@ -1,6 +1,8 @@
 // The answering application of the load test and benchmark.
 #include "tests/load_client.h"
 
+#include <algorithm>
+
 #include "vendor/srl.h"
 
 namespace simtest {
