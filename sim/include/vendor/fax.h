@@ -54,6 +54,41 @@ constexpr long TFX_FAXRECV = 0xA2;
 constexpr long TFX_FAXERROR = 0xA3;
 constexpr long TFX_PHASEB = 0xA4;
 constexpr long TFX_PHASED = 0xA5;
+constexpr long TFX_FONTLOADED = 0xA6;
+
+// Mode bits of fx_sendfax and fx_rcvfax: the phase events wanted, and a
+// receive that also turns the line round for polling.
+constexpr unsigned long DF_POLL = 0x0002;
+constexpr unsigned long DF_PHASEB = 0x0004;
+constexpr unsigned long DF_PHASED = 0x0008;
+
+// Directions of fx_initstat.
+constexpr int DF_RX = 0;
+constexpr int DF_TX = 1;
+
+// The last phase D command (ATFX_PHDCMD): more pages, end of message, end
+// of procedure, or end of procedure with the remote asking to be polled.
+constexpr long DFS_MPS = 0;
+constexpr long DFS_EOM = 1;
+constexpr long DFS_EOP = 2;
+constexpr long DFS_POLL = 3;
+
+// Fax parameters: ids with bit 0x80000000 are texts (at most 31 characters
+// and the terminator), the others 32-bit values.
+constexpr unsigned long FC_LOCALID = 0x83000010;
+constexpr unsigned long FC_REMOTEID = 0x83000011;
+constexpr unsigned long FC_HDRUSER = 0x83000016;
+constexpr unsigned long FC_HDRATTRIB = 0x23000017;
+constexpr unsigned long FC_TEXTPARM = 0x80000000;
+
+// Error codes of the fax library (ATDV_LASTERR of a fax device).
+constexpr long EFX_BADPARM = 259;
+constexpr long EFX_BADIOTT = 260;
+constexpr long EFX_BADTIF = 261;
+constexpr long EFX_NOFAX = 265;
+constexpr long EFX_BUSY = 267;
+constexpr long EFX_STOPPED = 274;
+constexpr long EFX_DISKFULL = 276;
 
 // Attributes.
 DF_IOTT* ATFX_BADIOTT(int chdev);

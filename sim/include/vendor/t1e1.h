@@ -6,6 +6,11 @@
 
 extern "C" {
 
+// Error codes of the digital-interface devices (ATDV_LASTERR).
+constexpr long E_DTSYSTEM = 11;
+constexpr long E_DTBADPARM = 2;
+constexpr long E_DTBADDEV = 4;
+
 int ATDT_BDMODE(int dev);
 int ATDT_DNLDVER(int dev);
 int ATDT_IDLEST(int dev);

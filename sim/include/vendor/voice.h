@@ -250,6 +250,22 @@ struct CT_DEVINFO {
   uint8_t ct_rfu[6];
 };
 
+// Feature bits: plays and records (ft_play, ft_record), tones, fax, front end, misc.
+constexpr uint16_t FT_ADPCM = 0x0001;
+constexpr uint16_t FT_PCM = 0x0002;
+constexpr uint16_t FT_ALAW = 0x0004;
+constexpr uint16_t FT_ULAW = 0x0008;
+constexpr uint16_t FT_LINEAR = 0x0010;
+constexpr uint16_t FT_DRT6KHZ = 0x0100;
+constexpr uint16_t FT_DRT8KHZ = 0x0200;
+constexpr uint16_t FT_DRT11KHZ = 0x0400;
+constexpr uint16_t FT_GTDENABLED = 0x0001;
+constexpr uint16_t FT_GTGENABLED = 0x0002;
+constexpr uint16_t FT_CADENCE_TONE = 0x0004;
+constexpr uint16_t FT_FAX = 0x0001;
+constexpr uint16_t FT_ANALOG = 0x0001;
+constexpr uint16_t FT_CALLP = 0x0001;
+
 struct FEATURE_TABLE {
   uint16_t ft_play;
   uint16_t ft_record;
@@ -307,16 +323,178 @@ struct DX_STAT {
   int64_t st_ctime_s;
 };
 
-// Hook states and the channel event mask bits the trunk devices use.
+// Hook states.
 constexpr int DX_ONHOOK = 0;
 constexpr int DX_OFFHOOK = 1;
+
+// Channel event mask (dx_setevtmsk): which call-status transitions a handle
+// is told of. A new handle hears rings only.
+constexpr unsigned int DM_LCOFF = 0x0001;
+constexpr unsigned int DM_SILON = 0x0002;
+constexpr unsigned int DM_SILOF = 0x0004;
+constexpr unsigned int DM_RINGS = 0x0008;
+constexpr unsigned int DM_RNGOFF = 0x0010;
+constexpr unsigned int DM_LCON = 0x0020;
 constexpr unsigned int DM_WINK = 0x0040;
-constexpr unsigned int DM_LCREV = 0x0100;
+constexpr unsigned int DM_DIGITS = 0x0080;
+constexpr unsigned int DM_DIGOFF = 0x0100;
+constexpr unsigned int DM_LCREV = 0x1000;
+
+// Call-status transitions: DX_CST.cst_event of a TDX_CST event.
+constexpr uint16_t DE_RINGS = 1;
+constexpr uint16_t DE_SILON = 2;
+constexpr uint16_t DE_SILOF = 3;
+constexpr uint16_t DE_LCON = 4;
+constexpr uint16_t DE_LCOFF = 5;
+constexpr uint16_t DE_WINK = 6;
+constexpr uint16_t DE_RNGOFF = 7;
+constexpr uint16_t DE_DIGITS = 8;
+constexpr uint16_t DE_DIGOFF = 9;
+constexpr uint16_t DE_LCREV = 13;
+constexpr uint16_t DE_TONEON = 17;
+constexpr uint16_t DE_TONEOFF = 18;
 
 // Events.
 constexpr long TDX_PLAY = 0x81;
 constexpr long TDX_RECORD = 0x82;
+constexpr long TDX_GETDIG = 0x83;
+constexpr long TDX_DIAL = 0x84;
+constexpr long TDX_CALLP = 0x85;
 constexpr long TDX_CST = 0x86;
+constexpr long TDX_SETHOOK = 0x87;
+constexpr long TDX_WINK = 0x88;
+constexpr long TDX_ERROR = 0x89;
+constexpr long TDX_PLAYTONE = 0x8A;
+
+// Channel states (ATDX_STATE).
+constexpr long CS_IDLE = 1;
+constexpr long CS_PLAY = 2;
+constexpr long CS_RECD = 3;
+constexpr long CS_DIAL = 4;
+constexpr long CS_GTDIG = 5;
+constexpr long CS_TONE = 6;
+constexpr long CS_STOPD = 7;
+constexpr long CS_SENDFAX = 8;
+constexpr long CS_RECVFAX = 9;
+constexpr long CS_HOOK = 11;
+constexpr long CS_WINK = 12;
+constexpr long CS_CALL = 13;
+
+// Line status bits (ATDX_LINEST).
+constexpr long RLS_RING = 0x0004;
+constexpr long RLS_HOOK = 0x0008;  // the line is on hook
+constexpr long RLS_LCSENSE = 0x0010;
+constexpr long RLS_DTMF = 0x0040;
+constexpr long RLS_SILENCE = 0x0080;
+
+// Why a function ended (ATDX_TERMMSK, several bits when several held at once).
+constexpr long TM_MAXDTMF = 0x00001;
+constexpr long TM_MAXSIL = 0x00002;
+constexpr long TM_MAXNOSIL = 0x00004;
+constexpr long TM_LCOFF = 0x00008;
+constexpr long TM_IDDTIME = 0x00010;
+constexpr long TM_MAXTIME = 0x00020;
+constexpr long TM_DIGIT = 0x00040;
+constexpr long TM_USRSTOP = 0x00100;
+constexpr long TM_EOD = 0x00200;
+constexpr long TM_TONE = 0x02000;
+constexpr long TM_ERROR = 0x80000;
+constexpr long TM_NORMTERM = 0;
+
+// Termination flags (DV_TPT.tp_flags). TF_LEVEL: a condition that already
+// holds when the function starts (digits typed ahead) ends it at once.
+// TF_FIRST: the inter-digit time runs from the start, not from the first
+// digit. TF_10MS: the length counts 10 ms units instead of 100 ms. The
+// composite names are the usual flags of each condition.
+constexpr uint16_t TF_EDGE = 0x00;
+constexpr uint16_t TF_LEVEL = 0x01;
+constexpr uint16_t TF_FIRST = 0x02;
+constexpr uint16_t TF_10MS = 0x20;
+constexpr uint16_t TF_MAXTIME = 0x00;
+constexpr uint16_t TF_DIGMASK = 0x01;
+constexpr uint16_t TF_DIGTYPE = 0x01;
+constexpr uint16_t TF_IDDTIME = 0x00;
+constexpr uint16_t TF_MAXSIL = 0x08;
+constexpr uint16_t TF_MAXNOSIL = 0x08;
+constexpr uint16_t TF_MAXDTMF = 0x09;
+constexpr uint16_t TF_LCOFF = 0x0B;
+constexpr uint16_t TF_TONE = 0x0B;
+
+// Play and record modes. Without an XPB a play or record uses 4-bit ADPCM
+// at 6 kHz, or 8-bit mu-law (A-law with PM_ALAW) with MD_PCM.
+constexpr uint16_t RM_TONE = 0x0001;  // record: a beep before the recording
+constexpr uint16_t PM_TONE = 0x0001;
+constexpr uint16_t DX_CALLP = 0x0001;  // dx_dial: run call analysis
+constexpr uint16_t PM_ALAW = 0x0020;
+constexpr uint16_t PM_ADSI = 0x0080;
+constexpr uint16_t MD_ADPCM = 0x0000;
+constexpr uint16_t MD_PCM = 0x0100;
+constexpr uint16_t MD_GAIN = 0x0000;
+constexpr uint16_t MD_NOGAIN = 0x1000;
+constexpr uint16_t PM_SR6 = 0x2000;
+constexpr uint16_t PM_SR8 = 0x4000;
+constexpr uint16_t RM_ALAW = PM_ALAW;
+constexpr uint16_t RM_SR6 = PM_SR6;
+constexpr uint16_t RM_SR8 = PM_SR8;
+
+// io_type mark of a transfer entry whose file is a Wave file: the library
+// reads its header, and io_offset counts from the start of its audio data.
+constexpr uint16_t IO_WAV = 0x80;
+
+// Call-progress results (ATDX_CPTERM) and connection kinds (ATDX_CONNTYPE).
+constexpr long CR_BUSY = 7;
+constexpr long CR_NOANS = 8;
+constexpr long CR_NORB = 9;
+constexpr long CR_CNCT = 10;
+constexpr long CR_CEPT = 11;
+constexpr long CR_STOPD = 12;
+constexpr long CR_NODIALTONE = 17;
+constexpr long CR_FAXTONE = 18;
+constexpr long CR_ERROR = 0x100;
+constexpr long CON_CAD = 1;
+constexpr long CON_LPC = 2;
+constexpr long CON_PVD = 3;
+constexpr long CON_PAMD = 4;
+
+// Digit buffer modes (dx_setdigbuf) and digit types to detect (dx_setdigtyp).
+constexpr int DX_DIGTRUNC = 0;   // a full buffer drops new digits
+constexpr int DX_DIGCYCLIC = 1;  // a full buffer drops its oldest digit
+constexpr uint16_t D_DTMF = 0x01;
+constexpr uint16_t D_LPD = 0x02;
+constexpr uint16_t D_APD = 0x04;
+constexpr uint16_t D_MF = 0x08;
+
+// User tones: which transitions dx_enbtone / dx_distone switch.
+constexpr int DM_TONEON = 0x01;
+constexpr int DM_TONEOFF = 0x02;
+constexpr unsigned long TN_SINGLE = 0;
+constexpr unsigned long TN_LEADING = 1;
+constexpr unsigned long TN_TRAILING = 2;
+
+// Caller identification (dx_gtextcallid info types) and frame types.
+constexpr int MCLASS_DATETIME = 0x01;
+constexpr int MCLASS_DN = 0x02;
+constexpr int MCLASS_DDN = 0x03;
+constexpr int MCLASS_NAME = 0x07;
+constexpr int CLIDINFO_FRAMETYPE = 0x103;
+constexpr unsigned char CLIDFRAME_SDMF = 0x04;
+constexpr unsigned char CLIDFRAME_MDMF = 0x80;
+
+// Error codes of the voice library (ATDV_LASTERR of a voice device).
+constexpr long EDX_NOERROR = 0;
+constexpr long EDX_SYSTEM = 1;
+constexpr long EDX_TIMEOUT = 3;
+constexpr long EDX_BADIOTT = 4;
+constexpr long EDX_BADTPT = 5;
+constexpr long EDX_BADPARM = 6;
+constexpr long EDX_BADDEV = 7;
+constexpr long EDX_BUSY = 9;
+constexpr long EDX_IDLE = 10;
+constexpr long EDX_BADTONE = 13;
+constexpr long EDX_TONEID = 14;
+constexpr long EDX_NOSUPPORT = 65;
+constexpr long EDX_CLIDINFO = 84;
+constexpr long EDX_XPBPARM = 98;
 
 // Analog front end.
 int ai_open(const char* namep);

@@ -1,0 +1,64 @@
+// Sample coding for what flows over the bus: the board turns what a channel
+// transmits into 8 kHz linear samples for conferences, detectors and for
+// receivers that record in another coding. G.711 and 4-bit OKI ADPCM are
+// decoded and encoded; codings the board only passes through (GSM,
+// TrueSpeech, G.726, IMA) become a steady 1 kHz tone when converted.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "voice/format.h"
+
+namespace simboard {
+
+int16_t MulawToLinear(uint8_t code);
+uint8_t LinearToMulaw(int16_t sample);
+int16_t AlawToLinear(uint8_t code);
+uint8_t LinearToAlaw(int16_t sample);
+
+// OKI ADPCM as the voice boards code it: 12-bit steps, high nibble first.
+class OkiAdpcm {
+ public:
+  int16_t Decode(uint8_t nibble);
+  uint8_t Encode(int16_t sample);
+
+ private:
+  int predictor_ = 0;
+  int index_ = 0;
+};
+
+// Bytes of one format to linear samples at the same rate, keeping the
+// coding's state between calls.
+class Decoder {
+ public:
+  explicit Decoder(const AudioFormat& f) : format_(f) {}
+  void Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out);
+  bool Passthrough() const;  // a coding the board cannot decode
+
+ private:
+  AudioFormat format_;
+  OkiAdpcm adpcm_;
+  long phase_ = 0;
+};
+
+class Encoder {
+ public:
+  explicit Encoder(const AudioFormat& f) : format_(f) {}
+  void Encode(const int16_t* samples, size_t n, std::string& out);
+
+ private:
+  AudioFormat format_;
+  OkiAdpcm adpcm_;
+  bool highNibble_ = true;
+  uint8_t pending_ = 0;
+};
+
+// Nearest-sample rate change of one block.
+void Resample(const std::vector<int16_t>& in, int inRate, int outRate, size_t outCount,
+              std::vector<int16_t>& out);
+
+// The byte of silence of a coding (the value a silent sample codes to).
+uint8_t SilenceByte(const AudioFormat& f);
+
+}  // namespace simboard
