@@ -17,6 +17,7 @@
 
 namespace {
 
+using quick::Step;
 using kx::ReadI16;
 using kx::ReadU16;
 using kx::ReadU32;
@@ -98,29 +99,29 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-[[gnu::always_inline]] inline bool compare(unsigned op, std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline bool compare(Step op, std::int32_t a, std::int32_t b) {
   switch (op) {
-    case 15: return a == b;
-    case 16: return a != b;
-    case 17: return a > b;
-    case 18: return a < b;
-    case 19: return a >= b;
+    case Step::Eq: return a == b;
+    case Step::Ne: return a != b;
+    case Step::Gt: return a > b;
+    case Step::Lt: return a < b;
+    case Step::Ge: return a >= b;
     default: return a <= b;
   }
 }
 
-[[gnu::always_inline]] inline void arith(TaskContext* t, unsigned op) {
+[[gnu::always_inline]] inline void arith(TaskContext* t, Step op) {
   std::int32_t a, b;
   if (!pop_ints(t, a, b)) return;
   switch (op) {
-    case 9: push_value(t, wrap(std::int64_t(a) + b)); return;
-    case 10: push_value(t, wrap(std::int64_t(a) - b)); return;
-    case 11: push_value(t, wrap(std::int64_t(a) * b)); return;
-    case 12:
+    case Step::Add: push_value(t, wrap(std::int64_t(a) + b)); return;
+    case Step::Sub: push_value(t, wrap(std::int64_t(a) - b)); return;
+    case Step::Mul: push_value(t, wrap(std::int64_t(a) * b)); return;
+    case Step::Div:
       if (b == 0) push_bytes(t, u"", 0);
       else push_value(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
       return;
-    case 80:
+    case Step::Mod:
       if (b == 0) push_bytes(t, u"", 0);
       else push_value(t, (b == -1) ? 0 : a % b);
       return;
@@ -212,10 +213,11 @@ void concat(TaskContext* t) {
 // marker and through an unconditional jump (one of each, so that a jump to
 // itself still returns to the scheduler).
 [[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
-  if (code[next] == 49) next += 5;
-  if (code[next] == 27) {
+  constexpr unsigned kLineLength = kx::FixedLength(quick::code_of(Step::Line));
+  if (Step(code[next]) == Step::Line) next += kLineLength;
+  if (Step(code[next]) == Step::Jump) {
     next = static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
-    if (code[next] == 49) next += 5;
+    if (Step(code[next]) == Step::Line) next += kLineLength;
   }
   return next;
 }
@@ -234,7 +236,7 @@ void concat(TaskContext* t) {
 // The value of the quickened push at 'at', which moves past it.
 [[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
   const std::uint8_t* q = code + at;
-  if (q[0] == quick::kPushDigit || q[0] == quick::kDigitArith) {
+  if (Step(q[0]) == Step::PushDigit || Step(q[0]) == Step::DigitArith) {
     at += 5;
     return q[1];
   }
@@ -263,20 +265,20 @@ void concat(TaskContext* t) {
   std::uint32_t at = pc + 1 + width;
   if (!pushes_fit(t, v, at, 2, var_room(t, v) + 11)) return at;
   std::int32_t k = take_literal(code, at);
-  bool holds = compare(code[at], var_int(t, v), k);
+  bool holds = compare(Step(code[at]), var_int(t, v), k);
   std::uint32_t jump = at + 1;
-  std::uint32_t next = holds == (code[jump] == 28) ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1))
-                                                    : jump + 3;
+  bool jumps = holds == (Step(code[jump]) == Step::JTrue);
+  std::uint32_t next = jumps ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1)) : jump + 3;
   next = go_on(code, next);
   t->pc = next;
   return next;
 }
 
 // +, - or * by its code, which a later join may have changed into its stored form.
-[[gnu::always_inline]] inline std::int32_t arith3(unsigned op, std::int32_t a, std::int32_t b) {
-  if (op > quick::kArithStore) op -= quick::kArithStore;
-  std::int64_t r = op == 9 ? std::int64_t(a) + b : op == 10 ? std::int64_t(a) - b : std::int64_t(a) * b;
-  return wrap(r);
+[[gnu::always_inline]] inline std::int32_t arith3(Step op, std::int32_t a, std::int32_t b) {
+  if (op == Step::Add || op == Step::AddStore) return wrap(std::int64_t(a) + b);
+  if (op == Step::Sub || op == Step::SubStore) return wrap(std::int64_t(a) - b);
+  return wrap(std::int64_t(a) * b);
 }
 
 // A variable and a literal added, subtracted or multiplied.
@@ -287,15 +289,15 @@ void concat(TaskContext* t) {
   std::int32_t k = take_literal(code, at);
   std::uint32_t next = at + 1;
   t->pc = next;
-  push_value(t, arith3(code[at], var_int(t, v), k));
+  push_value(t, arith3(Step(code[at]), var_int(t, v), k));
   return next;
 }
 
 // +, - or * of the two top items stored in a variable, the result dropped.
 [[gnu::always_inline]] inline std::uint32_t arith_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                       unsigned op) {
+                                                       Step op) {
   const std::uint8_t* ass = code + pc + 1;
-  bool wide = (*ass & ~quick::kThenPop) == 54;
+  bool wide = Step(*ass & ~quick::kThenPopBit) == Step::AssW;
   unsigned v = wide ? ReadU16(ass + 1) : ass[1];
   if (t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
     t->pc = pc + 1;
@@ -319,7 +321,7 @@ void concat(TaskContext* t) {
     push_value(t, k);
     return next;
   }
-  unsigned op = code[next++];
+  Step op = Step(code[next++]);
   std::int32_t a = item_int(t, t->items[t->depth - 1]);
   pop_items(t, 1);
   t->pc = next;
@@ -327,7 +329,7 @@ void concat(TaskContext* t) {
   return next;
 }
 
-// `a = a op X`, the value dropped (see quick::kSelfUpdate). Where the pushes
+// `a = a op X`, the value dropped (see quick::self_update). Where the pushes
 // of a, X's parts and the intermediate result might not fit, a's push runs
 // alone.
 [[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
@@ -338,18 +340,18 @@ void concat(TaskContext* t) {
   if (form == 0) {
     x = take_literal(code, at);
   } else {
-    bool wide = (code[at] & 1) != 0;  // 53 and kVarWArith are odd, 2 and kVarArith even
+    bool wide = Step(code[at]) == Step::PushVarW || Step(code[at]) == Step::VarWArith;
     unsigned b = wide ? ReadU16(code + at + 1) : code[at + 1];
     need += var_room(t, b);
     at += wide ? 3 : 2;
     x = var_int(t, b);
     if (form == 2) {
       std::int32_t k = take_literal(code, at);
-      x = arith3(code[at++], x, k);
+      x = arith3(Step(code[at++]), x, k);
     }
   }
   if (!pushes_fit(t, a, pc + 1 + width, 3, need)) return pc + 1 + width;
-  std::int32_t r = arith3(code[at], var_int(t, a), x);
+  std::int32_t r = arith3(Step(code[at]), var_int(t, a), x);
   std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
   t->pc = next;
   store_int(t, a, r);
@@ -543,16 +545,7 @@ void restart(TaskContext* t) {
 // runnable, so the lone task goes on without looking at the run list.
 constexpr std::array<bool, 256> kOwnTaskOnly = [] {
   std::array<bool, 256> own{};
-  for (int op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                      30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
-                      61, 62, 63, 64, 65, 67, 74, 76, 80, int(quick::kPushDigit), int(quick::kPushInt),
-                 int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith),
-                 int(quick::kVarArith), int(quick::kVarWArith), int(quick::kSelfUpdate), int(quick::kSelfUpdate + 1),
-                 int(quick::kSelfUpdate + 2), int(quick::kSelfUpdate + 3), int(quick::kSelfUpdate + 4),
-                 int(quick::kSelfUpdate + 5), int(quick::kArithStore + 9),
-                 int(quick::kArithStore + 10), int(quick::kArithStore + 11)})
-    own[op] = true;
-  for (unsigned op : {26, 54, 39, 40, 41, 42, 55, 56, 57, 58}) own[op | quick::kThenPop] = true;
+  for (unsigned op = 0; op <= kx::kMaxOpcode; ++op) own[op] = kx::RunsOwnTaskOnly(op);
   return own;
 }();
 
@@ -561,14 +554,14 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
 constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
 
 // Instructions outside the hot set; they leave the next instruction in t->pc.
-[[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, unsigned op) {
+[[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, Step op) {
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
-    case 1: push_literal(t, p, pc); return;
-    case 3: t->pc = pc + 2; push_arg(t, p[0]); return;
-    case 7: call(t, p[0], ReadU32(p + 1), pc + 6); return;
-    case 30: call(t, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4); return;
-    case 13: {
+    case Step::Push: push_literal(t, p, pc); return;
+    case Step::PushArg: t->pc = pc + 2; push_arg(t, p[0]); return;
+    case Step::FarCall: call(t, p[0], ReadU32(p + 1), pc + 6); return;
+    case Step::NearCall: call(t, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4); return;
+    case Step::Chs: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
       std::int32_t v = item_int(t, t->items[t->depth - 1]);
@@ -576,10 +569,10 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       push_value(t, wrap(-std::int64_t(v)));
       return;
     }
-    case 14: t->pc = pc + 1; concat(t); return;
-    case 21: t->pc = pc + 1; str_compare(t, true); return;
-    case 22: t->pc = pc + 1; str_compare(t, false); return;
-    case 25: {
+    case Step::Conc: t->pc = pc + 1; concat(t); return;
+    case Step::StrEq: t->pc = pc + 1; str_compare(t, true); return;
+    case Step::StrNeq: t->pc = pc + 1; str_compare(t, false); return;
+    case Step::Not: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
       bool v = item_truth(t, t->items[t->depth - 1]);
@@ -587,14 +580,14 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       push_truth(t, !v);
       return;
     }
-    case 31: t->pc = pc + 3; builtin_call(t, p[0], p[1], false); return;
-    case 66: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), false); return;
-    case 52: t->pc = pc + 3; builtin_call(t, p[0], p[1], true); return;
-    case 79: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), true); return;
-    case 32: case 37: t->pc = pc + 1; end_call(t, false); return;
-    case 33: t->pc = pc + 1; end_call(t, true); return;
-    case 35: t->pc = pc + 1; StopTask(t, u""); return;
-    case 38: {
+    case Step::Builtin: t->pc = pc + 3; builtin_call(t, p[0], p[1], false); return;
+    case Step::BuiltinX: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), false); return;
+    case Step::CallTsr: t->pc = pc + 3; builtin_call(t, p[0], p[1], true); return;
+    case Step::CallTsrW: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), true); return;
+    case Step::Ret: case Step::EndF: t->pc = pc + 1; end_call(t, false); return;
+    case Step::RetV: t->pc = pc + 1; end_call(t, true); return;
+    case Step::Stop: t->pc = pc + 1; StopTask(t, u""); return;
+    case Step::Case: {
       if (t->depth < 2) return stack_underflow(t);
       if (top_texts_equal(t)) {
         t->pc = pc + 3;
@@ -605,30 +598,30 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       }
       return;
     }
-    case 44: t->pc = pc + 2; push_element(t, p[0]); return;
-    case 45: t->pc = pc + 2; store_element(t, p[0]); return;
-    case 46:
+    case Step::PushArr: t->pc = pc + 2; push_element(t, p[0]); return;
+    case Step::ArrAss: t->pc = pc + 2; store_element(t, p[0]); return;
+    case Step::RetSig:
       task_restore_signal(t);
       t->flags = 0;
       t->deferDepth = 0;
       return;
-    case 47: restart(t); return;
-    case 48: t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(code_text_len(p)); return;
-    case 50: t->pc = pc + 7 + 2 * static_cast<std::uint32_t>(code_text_len(p + 4)); return;
-    case 59: t->pc = pc + 2; assign_indirect(t, var_int(t, p[0])); return;
-    case 60: t->pc = pc + 3; assign_indirect(t, var_int(t, ReadU16(p))); return;
-    case 61: t->pc = pc + 2; push_indirect(t, var_int(t, p[0])); return;
-    case 62: t->pc = pc + 3; push_indirect(t, var_int(t, ReadU16(p))); return;
-    case 63: t->pc = pc + 2; push_indirect(t, text_to_int(task_arg(t, p[0]))); return;
-    case 64: t->pc = pc + 2; assign_indirect(t, text_to_int(task_arg(t, p[0]))); return;
-    case 65:
+    case Step::Restart: restart(t); return;
+    case Step::PushFile: t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(code_text_len(p)); return;
+    case Step::PopFile: t->pc = pc + 7 + 2 * static_cast<std::uint32_t>(code_text_len(p + 4)); return;
+    case Step::AssInd: t->pc = pc + 2; assign_indirect(t, var_int(t, p[0])); return;
+    case Step::AssIndW: t->pc = pc + 3; assign_indirect(t, var_int(t, ReadU16(p))); return;
+    case Step::PushInd: t->pc = pc + 2; push_indirect(t, var_int(t, p[0])); return;
+    case Step::PushIndW: t->pc = pc + 3; push_indirect(t, var_int(t, ReadU16(p))); return;
+    case Step::PshIndArg: t->pc = pc + 2; push_indirect(t, text_to_int(task_arg(t, p[0]))); return;
+    case Step::AssIndArg: t->pc = pc + 2; assign_indirect(t, text_to_int(task_arg(t, p[0]))); return;
+    case Step::JLabel:
       if (t->flags & kTaskInOnsignal) t->flags = 0;
       t->pc = ReadU32(p);
       task_restore_base(t);
       return;
-    case 67: iswitch(t, code); return;
-    case 69: case 70: case 71: object_call(t, op, p); return;
-    case 72:
+    case Step::ISwitch: iswitch(t, code); return;
+    case Step::PropPut: case Step::PropGet: case Step::Method: object_call(t, quick::code_of(op), p); return;
+    case Step::RetEvt:
       t->pc = pc + 2;
       if (t->frame == 0) {
         log_error("I_RETEVT: invalid frame pointer 0");
@@ -638,10 +631,10 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       // A handler leaves no value: it ran between two instructions.
       if (do_return(t)) object_event_return(t);
       return;
-    case 73: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
-    case 74: jump_indirect(t, code); return;
-    case 77: t->pc = pc + 1; object_do_event(t); return;
-    case 78: t->pc = pc + 1; object_wait_event(t); return;
+    case Step::AssObj: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
+    case Step::JumpInd: jump_indirect(t, code); return;
+    case Step::DoEvent: t->pc = pc + 1; object_do_event(t); return;
+    case Step::WaitEvent: t->pc = pc + 1; object_wait_event(t); return;
     default:
       StopTask(t, u"?");
       t->pc = pc + 1;
@@ -652,29 +645,29 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
 // The hot set inline; returns the next instruction (also left in t->pc), so
 // a run of them keeps it in a register, or kRanOwn / kRanOther.
 [[gnu::always_inline]] inline std::uint32_t step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                unsigned op) {
+                                                Step op) {
   t->instrStart = pc;
   const std::uint8_t* p = code + pc + 1;
   std::uint32_t next;
   switch (op) {
-    case 2: next = pc + 2; t->pc = next; push_var(t, p[0]); return next;
-    case 53: next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); return next;
-    case quick::kPushDigit: next = pc + 5; t->pc = next; push_value(t, p[0]); return next;
-    case quick::kPushInt:
+    case Step::PushVar: next = pc + 2; t->pc = next; push_var(t, p[0]); return next;
+    case Step::PushVarW: next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); return next;
+    case Step::PushDigit: next = pc + 5; t->pc = next; push_value(t, p[0]); return next;
+    case Step::PushInt:
       next = pc + ReadU16(p + 4);
       t->pc = next;
       push_value(t, static_cast<std::int32_t>(ReadU32(p)));
       return next;
-    case 9: case 10: case 11: case 12: case 80:
-    case 15: case 16: case 17: case 18: case 19: case 20:
+    case Step::Add: case Step::Sub: case Step::Mul: case Step::Div: case Step::Mod:
+    case Step::Eq: case Step::Ne: case Step::Gt: case Step::Lt: case Step::Ge: case Step::Le:
       next = pc + 1;
       t->pc = next;
       arith(t, op);
       return next;
-    case 23: case 24: {
+    case Step::And: case Step::Or: {
       if (t->depth < 1) break;
       bool v = item_truth(t, t->items[t->depth - 1]);
-      if (v == (op == 24)) {
+      if (v == (op == Step::Or)) {
         next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
       } else {
         next = pc + 3;
@@ -683,54 +676,55 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       t->pc = next;
       return next;
     }
-    case quick::kVarTestJump: return var_test_jump(t, code, pc, p[0], 1);
-    case quick::kVarWTestJump: return var_test_jump(t, code, pc, ReadU16(p), 2);
-    case quick::kDigitArith: case quick::kIntArith: return arith_literal(t, code, pc);
-    case quick::kVarArith: return var_arith(t, code, pc, p[0], 1);
-    case quick::kVarWArith: return var_arith(t, code, pc, ReadU16(p), 2);
-    case quick::kSelfUpdate: return self_update(t, code, pc, p[0], 1, 0);
-    case quick::kSelfUpdate + 1: return self_update(t, code, pc, ReadU16(p), 2, 0);
-    case quick::kSelfUpdate + 2: return self_update(t, code, pc, p[0], 1, 1);
-    case quick::kSelfUpdate + 3: return self_update(t, code, pc, ReadU16(p), 2, 1);
-    case quick::kSelfUpdate + 4: return self_update(t, code, pc, p[0], 1, 2);
-    case quick::kSelfUpdate + 5: return self_update(t, code, pc, ReadU16(p), 2, 2);
-    case quick::kArithStore + 9: case quick::kArithStore + 10: case quick::kArithStore + 11:
-      return arith_store(t, code, pc, op - quick::kArithStore);
-    case 26: next = pc + 2; t->pc = next; assign(t, p[0]); return next;
-    case 54: next = pc + 3; t->pc = next; assign(t, ReadU16(p)); return next;
-    case quick::kThenPop | 26: return assign_pop(t, code, p[0], pc + 3);
-    case quick::kThenPop | 54: return assign_pop(t, code, ReadU16(p), pc + 4);
-    case 27: next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); t->pc = next; return next;
-    case 76: next = ReadU32(p); t->pc = next; return next;
-    case 28: case 29: {
+    case Step::VarTestJump: return var_test_jump(t, code, pc, p[0], 1);
+    case Step::VarWTestJump: return var_test_jump(t, code, pc, ReadU16(p), 2);
+    case Step::DigitArith: case Step::IntArith: return arith_literal(t, code, pc);
+    case Step::VarArith: return var_arith(t, code, pc, p[0], 1);
+    case Step::VarWArith: return var_arith(t, code, pc, ReadU16(p), 2);
+    case Step::SelfUpdateLit: return self_update(t, code, pc, p[0], 1, 0);
+    case Step::SelfUpdateLitW: return self_update(t, code, pc, ReadU16(p), 2, 0);
+    case Step::SelfUpdateVar: return self_update(t, code, pc, p[0], 1, 1);
+    case Step::SelfUpdateVarW: return self_update(t, code, pc, ReadU16(p), 2, 1);
+    case Step::SelfUpdateVarLit: return self_update(t, code, pc, p[0], 1, 2);
+    case Step::SelfUpdateVarLitW: return self_update(t, code, pc, ReadU16(p), 2, 2);
+    case Step::AddStore: return arith_store(t, code, pc, Step::Add);
+    case Step::SubStore: return arith_store(t, code, pc, Step::Sub);
+    case Step::MulStore: return arith_store(t, code, pc, Step::Mul);
+    case Step::Ass: next = pc + 2; t->pc = next; assign(t, p[0]); return next;
+    case Step::AssW: next = pc + 3; t->pc = next; assign(t, ReadU16(p)); return next;
+    case Step::AssPop: return assign_pop(t, code, p[0], pc + 3);
+    case Step::AssWPop: return assign_pop(t, code, ReadU16(p), pc + 4);
+    case Step::Jump: next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); t->pc = next; return next;
+    case Step::JumpW: next = ReadU32(p); t->pc = next; return next;
+    case Step::JTrue: case Step::JFalse: {
       if (t->depth < 1) break;
       bool v = item_truth(t, t->items[t->depth - 1]);
       pop_items(t, 1);
-      next = (v == (op == 28)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
+      next = (v == (op == Step::JTrue)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
       t->pc = next;
       return next;
     }
-    case 34: next = pc + 1; t->pc = next; pop_items(t, 1); return next;
-    case 49: next = pc + 5; t->pc = next; return next;
-    case quick::kThenPop | 39: return incdec_pop(t, code, p[0], 1, false, pc + 3);
-    case quick::kThenPop | 40: return incdec_pop(t, code, p[0], 1, true, pc + 3);
-    case quick::kThenPop | 41: return incdec_pop(t, code, p[0], -1, false, pc + 3);
-    case quick::kThenPop | 42: return incdec_pop(t, code, p[0], -1, true, pc + 3);
-    case quick::kThenPop | 55: return incdec_pop(t, code, ReadU16(p), 1, false, pc + 4);
-    case quick::kThenPop | 56: return incdec_pop(t, code, ReadU16(p), 1, true, pc + 4);
-    case quick::kThenPop | 57: return incdec_pop(t, code, ReadU16(p), -1, false, pc + 4);
-    case quick::kThenPop | 58: return incdec_pop(t, code, ReadU16(p), -1, true, pc + 4);
-    case 39: next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); return next;
-    case 40: next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); return next;
-    case 41: next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); return next;
-    case 42: next = pc + 2; t->pc = next; incdec(t, p[0], -1, true); return next;
-    case 55: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); return next;
-    case 56: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); return next;
-    case 57: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); return next;
-    case 58: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); return next;
+    case Step::Pop: next = pc + 1; t->pc = next; pop_items(t, 1); return next;
+    case Step::Line: next = pc + 5; t->pc = next; return next;
+    case Step::PreIncPop: return incdec_pop(t, code, p[0], 1, false, pc + 3);
+    case Step::PostIncPop: return incdec_pop(t, code, p[0], 1, true, pc + 3);
+    case Step::PreDecPop: return incdec_pop(t, code, p[0], -1, false, pc + 3);
+    case Step::PostDecPop: return incdec_pop(t, code, p[0], -1, true, pc + 3);
+    case Step::PreIncWPop: return incdec_pop(t, code, ReadU16(p), 1, false, pc + 4);
+    case Step::PostIncWPop: return incdec_pop(t, code, ReadU16(p), 1, true, pc + 4);
+    case Step::PreDecWPop: return incdec_pop(t, code, ReadU16(p), -1, false, pc + 4);
+    case Step::PostDecWPop: return incdec_pop(t, code, ReadU16(p), -1, true, pc + 4);
+    case Step::PreInc: next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); return next;
+    case Step::PostInc: next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); return next;
+    case Step::PreDec: next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); return next;
+    case Step::PostDec: next = pc + 2; t->pc = next; incdec(t, p[0], -1, true); return next;
+    case Step::PreIncW: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); return next;
+    case Step::PostIncW: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); return next;
+    case Step::PreDecW: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); return next;
+    case Step::PostDecW: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); return next;
     default:
       slow_step(t, code, pc, op);
-      return kOwnTaskOnly[op] ? kRanOwn : kRanOther;
+      return kOwnTaskOnly[quick::code_of(op)] ? kRanOwn : kRanOther;
   }
   // A test on an empty stack: the task stops.
   stack_underflow(t);
@@ -739,7 +733,7 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
 
 }  // namespace
 
-const char* opcode_name(unsigned code) { return kx::OpcodeName(quick::original(code)).data(); }
+const char* opcode_name(unsigned code) { return kx::OpcodeName(kx::Code(quick::original(Step(code)))).data(); }
 
 void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
@@ -749,7 +743,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   for (;;) {
     const std::uint8_t* code = t->code;
     --left;
-    pc = step(t, code, pc, code[pc]);
+    pc = step(t, code, pc, Step(code[pc]));
     if (left == 0 || t->state != TaskState::Exec) break;
     if (pc < kRanOwn) continue;
     // Others may make another task runnable, chain the task to another

@@ -11,6 +11,7 @@
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
+#include "kx/opcodes.h"
 #include "object_calls.h"
 #include "telephony/rm_engine.h"
 #include "partition.h"
@@ -254,12 +255,13 @@ namespace {
 
 // The after-call trace of the call a task waited in.
 void resume_trace(TaskContext* t, const char16_t* result) {
-  unsigned op = t->code[t->instrStart];
-  if (op != 31 && op != 66 && op != 52 && op != 79)
-    raise_error("ResumeTask(pid=%d): can't resume from opcode %s", t->number, opcode_name(op));
-  if ((op == 31 || op == 66) && trace_builtins_on()) {
+  using kx::Op;
+  Op op = Op(t->code[t->instrStart]);
+  if (op != Op::Builtin && op != Op::BuiltinX && op != Op::CallTsr && op != Op::CallTsrW)
+    raise_error("ResumeTask(pid=%d): can't resume from opcode %s", t->number, opcode_name(kx::Code(op)));
+  if ((op == Op::Builtin || op == Op::BuiltinX) && trace_builtins_on()) {
     const std::uint8_t* in = t->code + t->instrStart;
-    unsigned number = op == 31 ? in[2] : unsigned(in[2] | (in[3] << 8));
+    unsigned number = op == Op::Builtin ? in[2] : unsigned(in[2] | (in[3] << 8));
     // The popped arguments are still in place above the depth.
     std::string args;
     for (std::uint32_t i = 0; i < in[1] && t->depth + i < t->stackCapacity; ++i) {
