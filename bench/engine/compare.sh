@@ -1,6 +1,8 @@
 #!/bin/sh
-# Times the QEL loops in the engine beside the same loops in tclsh 8.6 and
-# lua5.4 (each when installed) and prints the ratios. Each time is processor
+# Times the QEL programs in the engine (a numeric loop, string appends, array
+# loads and stores, recursive calls) beside the same programs in tclsh 8.6
+# and lua5.4 (each when installed) and prints the ratios. The Tcl programs
+# run inside a proc, where Tcl compiles them (at the top level it would not). Each time is processor
 # time (user and system), the best of five runs, so other load on the
 # machine counts little; each interpreter's own start and stop (an empty
 # program's run) is taken off its times, so the ratios compare the loops.
@@ -35,14 +37,15 @@ seconds() {  # command... -> best processor seconds of five runs
 }
 
 qel_seconds() {  # program name -> best processor seconds of the engine running it
-  printf '[GUI]\nStopIfNoTasks=1\n[AutoStart]\nKXProgram1=%s.kx\n' "$1" > "$1.pym"
+  # Room on the value stack for the recursion of the calls program.
+  printf '[GUI]\nStopIfNoTasks=1\n[AutoStart]\nKXProgram1=%s.kx\n[KLC]\nStackDepth=1000\n' "$1" > "$1.pym"
   "$build/bin/compiler" "$1.ks" "$1.pym" > /dev/null 2>&1
   seconds "$build/bin/engine" "$1.pym"
 }
 
 base=$(qel_seconds empty)
 echo "engine start and stop: ${base}s"
-for loop in numeric strings; do
+for loop in numeric strings arrays calls; do
   qel=$(echo "$(qel_seconds "$loop") - $base" | bc -l)
   line="$loop: qel $(printf '%.3f' "$qel")s"
   for lang in tclsh8.6 lua5.4; do
