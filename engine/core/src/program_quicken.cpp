@@ -41,6 +41,7 @@ bool pops_after(S s) {
     case S::Ass: case S::AssW:
     case S::PreInc: case S::PostInc: case S::PreDec: case S::PostDec:
     case S::PreIncW: case S::PostIncW: case S::PreDecW: case S::PostDecW:
+    case S::ArrAss:
       return true;
     default:
       return false;
@@ -49,7 +50,8 @@ bool pops_after(S s) {
 
 bool is_compare(S s) { return s >= S::Eq && s <= S::Le; }
 bool is_cond_jump(S s) { return s == S::JTrue || s == S::JFalse; }
-bool is_arith(S s) { return s >= S::Add && s <= S::Mul; }
+bool is_add_sub_mul(S s) { return s >= S::Add && s <= S::Mul; }
+bool is_arith(S s) { return (s >= S::Add && s <= S::Div) || s == S::Mod; }
 bool is_quick_push(S s) { return s == S::PushDigit || s == S::PushInt; }
 bool is_push_var(S s) { return s == S::PushVar || s == S::PushVarW; }
 bool is_assign(S s) { return s == S::Ass || s == S::AssW; }
@@ -65,65 +67,104 @@ struct Walk {
     bool wide = at(k) == S::PushVarW || at(k) == S::AssW;
     return wide ? kx::ReadU16(in + 1) : in[1];
   }
+  // Whether instruction k (a variable's push) and the assignment j name one variable alike.
+  bool same_var(std::size_t k, std::size_t j) const {
+    return (at(k) == S::PushVarW) == (at(j) == S::AssW) && var_named(k) == var_named(j);
+  }
 };
 
-// Whether instruction i starts `a = a op X` whose value is dropped: the
-// joined code, or Unused0.
+// The 8- or 16-bit form of a code joined at a variable's push k.
+S for_width(const Walk& w, std::size_t k, S byteForm) {
+  return S(code_of(byteForm) + (w.at(k) == S::PushVarW));
+}
+
+// `a = a op X` or `a = a & L` at instruction i, its value dropped: the joined
+// code, or Unused0.
 S self_update(const Walk& w, std::size_t i) {
-  if (!is_push_var(w.at(i))) return S::Unused0;
   S joined;
   std::size_t j;  // the instruction applying op to a and X
-  if (is_quick_push(w.at(i + 1))) joined = S::SelfUpdateLit, j = i + 2;
-  else if (is_push_var(w.at(i + 1)) && is_arith(w.at(i + 2))) joined = S::SelfUpdateVar, j = i + 2;
-  else if (is_push_var(w.at(i + 1)) && is_quick_push(w.at(i + 2)) && is_arith(w.at(i + 3)))
+  S x = w.at(i + 1);
+  if (x == S::Push || is_quick_push(x)) {
+    if (w.at(i + 2) == S::Conc) joined = S::AppendLit, j = i + 2;
+    else joined = S::SelfUpdateLit, j = i + 2;
+  } else if (is_push_var(x) && is_add_sub_mul(w.at(i + 2))) {
+    joined = S::SelfUpdateVar, j = i + 2;
+  } else if (is_push_var(x) && is_quick_push(w.at(i + 2)) && is_add_sub_mul(w.at(i + 3))) {
     joined = S::SelfUpdateVarLit, j = i + 4;
-  else return S::Unused0;
-  if (!is_arith(w.at(j)) || !is_assign(w.at(j + 1)) || w.at(j + 2) != S::Pop || j + 3 >= w.starts.size())
+  } else if (is_push_var(x) && w.at(i + 2) == S::PushArr && is_add_sub_mul(w.at(i + 3))) {
+    joined = S::SelfUpdateElem, j = i + 3;
+  } else {
     return S::Unused0;
-  bool wide = w.at(i) == S::PushVarW;
-  if (wide != (w.at(j + 1) == S::AssW) || w.var_named(i) != w.var_named(j + 1)) return S::Unused0;
-  return S(code_of(joined) + wide);
+  }
+  bool applies = joined == S::AppendLit || is_add_sub_mul(w.at(j));
+  if (!applies || !is_assign(w.at(j + 1)) || w.at(j + 2) != S::Pop || j + 3 >= w.starts.size()) return S::Unused0;
+  if (joined == S::SelfUpdateLit && !is_quick_push(x)) return S::Unused0;
+  return w.same_var(i, j + 1) ? for_width(w, i, joined) : S::Unused0;
+}
+
+// Instructions of a number's computation at k that an element store takes
+// whole: a literal, a variable and a literal or two variables by an
+// arithmetic instruction; 0 when it is none of them.
+std::size_t number_steps(const Walk& w, std::size_t k) {
+  if (is_quick_push(w.at(k))) return 1;
+  bool operands = is_quick_push(w.at(k + 1)) || is_push_var(w.at(k + 1));
+  return is_push_var(w.at(k)) && operands && is_arith(w.at(k + 2)) ? 3 : 0;
+}
+
+// `arr[i] = X` or `arr[i] = arr[i] op L` at instruction i, its value
+// dropped: the joined code, or Unused0.
+S element_store(const Walk& w, std::size_t i) {
+  auto stores = [&w](std::size_t k, std::size_t load) {
+    const std::uint8_t* a = &w.code[w.starts[k]];
+    return w.at(k) == S::ArrAss && w.at(k + 1) == S::Pop && k + 2 < w.starts.size() &&
+           (load == 0 || w.code[w.starts[load] + 1] == a[1]);
+  };
+  bool sameIndex = w.at(i + 1) == w.at(i) && w.var_named(i + 1) == w.var_named(i);
+  if (sameIndex && w.at(i + 2) == S::PushArr && is_quick_push(w.at(i + 3)) && is_add_sub_mul(w.at(i + 4)) &&
+      stores(i + 5, i + 2))
+    return for_width(w, i, S::ElemUpdateLit);
+  std::size_t n = number_steps(w, i + 1);
+  return n && stores(i + 1 + n, 0) ? for_width(w, i, S::ElemStore) : S::Unused0;
+}
+
+// The joined code starting at a variable's push i, or Unused0.
+S join_var(const Walk& w, std::size_t i) {
+  S update = self_update(w, i);
+  if (update != S::Unused0) return update;
+  S store = element_store(w, i);
+  if (store != S::Unused0) return store;
+  S next = w.at(i + 1), after = w.at(i + 2);
+  if (is_quick_push(next) && is_compare(after) && is_cond_jump(w.at(i + 3)) && i + 4 < w.starts.size())
+    return for_width(w, i, S::VarTestJump);
+  if (is_quick_push(next) && is_arith(after)) return for_width(w, i, S::VarArith);
+  if (is_push_var(next) && is_arith(after)) return for_width(w, i, S::VarVarArith);
+  if (next == S::PushArr) return for_width(w, i, S::VarElement);
+  return S::Unused0;
 }
 
 // Joins instruction i with those after it where a joined code exists.
 void join(Walk& w, std::size_t i) {
   std::uint8_t& in = w.code[w.starts[i]];
-  S s = w.at(i), next = w.at(i + 1);
-  bool quickPush = is_quick_push(next);
-  bool wide = s == S::PushVarW;
-  S update = self_update(w, i);
-  if (update != S::Unused0)
-    in = code_of(update);
-  else if (is_push_var(s) && quickPush && i + 4 < w.starts.size() && is_compare(w.at(i + 2)) &&
-           is_cond_jump(w.at(i + 3)))
-    in = code_of(wide ? S::VarWTestJump : S::VarTestJump);
-  else if (is_push_var(s) && quickPush && i + 3 < w.starts.size() && is_arith(w.at(i + 2)))
-    in = code_of(wide ? S::VarWArith : S::VarArith);
-  else if (is_arith(s) && i + 3 < w.starts.size() && is_assign(next) && w.at(i + 2) == S::Pop)
-    in = code_of(s) + code_of(S::AddStore) - code_of(S::Add);
-  else if (is_quick_push(s) && is_arith(next))
-    in = code_of(s == S::PushDigit ? S::DigitArith : S::IntArith);
-  else if (pops_after(s) && next == S::Pop)
-    in = code_of(s) | kThenPopBit;
+  S s = w.at(i), next = w.at(i + 1), after = w.at(i + 2);
+  S joined = S::Unused0;
+  if (is_push_var(s)) {
+    joined = join_var(w, i);
+  } else if (s == S::PushArg && is_quick_push(next)) {
+    if (is_compare(after) && is_cond_jump(w.at(i + 3)) && i + 4 < w.starts.size()) joined = S::ArgTestJump;
+    else if (is_arith(after)) joined = S::ArgArith;
+  } else if (is_add_sub_mul(s) && is_assign(next) && after == S::Pop && i + 3 < w.starts.size()) {
+    joined = S(code_of(s) + code_of(S::AddStore) - code_of(S::Add));
+  } else if (is_quick_push(s) && is_arith(next)) {
+    joined = s == S::PushDigit ? S::DigitArith : S::IntArith;
+  } else if (is_quick_push(s) && is_compare(next) && is_cond_jump(after) && i + 3 < w.starts.size()) {
+    joined = s == S::PushDigit ? S::DigitTestJump : S::IntTestJump;
+  } else if (pops_after(s) && next == S::Pop) {
+    joined = S(code_of(s) | kThenPopBit);
+  }
+  if (joined != S::Unused0) in = code_of(joined);
 }
 
 }  // namespace
-
-kx::Op original(Step s) {
-  using kx::Op;
-  switch (s) {
-    case S::PushDigit: case S::PushInt: case S::DigitArith: case S::IntArith: return Op::Push;
-    case S::VarTestJump: case S::VarArith: case S::SelfUpdateLit: case S::SelfUpdateVar: case S::SelfUpdateVarLit:
-      return Op::PushVar;
-    case S::VarWTestJump: case S::VarWArith: case S::SelfUpdateLitW: case S::SelfUpdateVarW:
-    case S::SelfUpdateVarLitW:
-      return Op::PushVarW;
-    case S::AddStore: return Op::Add;
-    case S::SubStore: return Op::Sub;
-    case S::MulStore: return Op::Mul;
-    default: return Op(code_of(s) & ~kThenPopBit);
-  }
-}
 
 void quicken_code(std::vector<std::uint8_t>& code) {
   std::size_t size = code.size();

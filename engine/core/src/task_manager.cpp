@@ -50,19 +50,27 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->onsignal = p->onsignal;
   t->stackCapacity = p->stackDepth;
   t->stringCapacity = p->stringChars;
+  // A joined step pushes at most three items: three variables' or elements'
+  // values and a literal or an intermediate result.
+  std::uint32_t joinChars = 3 * p->slotRoom + 24;
+  bool roomy = t->stackCapacity >= 3 && t->stringCapacity + 1 >= joinChars;
+  t->quickDepth = roomy ? t->stackCapacity - 3 : 0;
+  t->quickStrTop = roomy ? t->stringCapacity + 1 - joinChars : 0;
   t->vars.resize(t->varCount);
-  t->varNumbers.assign(t->varCount, VarNumber{});
   t->arrays.resize(t->arrayCount);
   char16_t* at = t->varBlock.data();
   for (std::size_t i = 0; i < t->varCount; ++i) {
     t->vars[i] = at;
     at += p->varLengths[i] + 1u;
   }
+  std::size_t elements = 0;
   for (std::size_t j = 0; j < t->arrayCount; ++j) {
     const ArrayDesc& d = p->arrayDescs[j];
     t->arrays[j] = at;
+    elements += std::size_t(d.high - d.low + 1);
     at += std::size_t(d.high - d.low + 1) * (d.elemLen + 1u);
   }
+  t->varNumbers.assign(t->varCount + elements, VarNumber{});
   t->depth = 0;
   t->strTop = 1;
   task_save_base(t);
