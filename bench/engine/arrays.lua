@@ -1,5 +1,5 @@
 local a, s = {}, 0
-for j = 0, 1999 do
+for j = 0, 9999 do
   for i = 1, 1000 do
     a[i] = i + j
   end

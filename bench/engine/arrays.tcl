@@ -1,6 +1,6 @@
 proc main {} {
   set s 0
-  for {set j 0} {$j < 2000} {incr j} {
+  for {set j 0} {$j < 10000} {incr j} {
     for {set i 1} {$i <= 1000} {incr i} {
       set a($i) [expr {$i + $j}]
     }

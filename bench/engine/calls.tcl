@@ -3,6 +3,6 @@ proc fib {n} {
   return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
 }
 proc main {} {
-  set r [fib 30]
+  set r [fib 32]
 }
 main

@@ -46,6 +46,16 @@ struct VarNumber {
   std::uint8_t len = 0;   // Written, Unwritten: the decimal writing's length, or 0 not counted yet
 };
 
+// An array as a task reaches it: element 'low' and what is known of its
+// number, the others following (each text takes elemLen + 1 characters).
+struct ArrayView {
+  char16_t* text = nullptr;
+  VarNumber* numbers = nullptr;
+  std::uint16_t elemLen = 0;
+  std::uint8_t low = 0;
+  std::uint16_t high = 0;
+};
+
 class LoadedProgram;
 struct TaskContext;
 using WakeCallback = void (*)(TaskContext* task);
@@ -62,7 +72,7 @@ struct TaskContext {
   std::vector<StackItem> items;          // value-stack items
   std::vector<char16_t> strings;         // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
-  std::vector<char16_t*> arrays;         // array pointer table
+  std::vector<ArrayView> arrays;         // array table
   std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
   const std::uint16_t* varLengths = nullptr;
   std::uint32_t pc = 0;
@@ -95,7 +105,6 @@ struct ArrayDesc {
   std::uint16_t elemLen;
   std::uint8_t low;
   std::uint16_t high;
-  std::uint32_t numbers = 0;  // index in a task's varNumbers of element 'low'
 };
 
 class LoadedProgram {

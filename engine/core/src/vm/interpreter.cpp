@@ -79,15 +79,20 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
+// A comparison by its code, from eq to le: a table of whether it holds when
+// a is less than, equal to or greater than b (bits 0, 1, 2).
 [[gnu::always_inline]] inline bool compare(Step op, std::int32_t a, std::int32_t b) {
-  switch (op) {
-    case Step::Eq: return a == b;
-    case Step::Ne: return a != b;
-    case Step::Gt: return a > b;
-    case Step::Lt: return a < b;
-    case Step::Ge: return a >= b;
-    default: return a <= b;
-  }
+  static_assert(quick::code_of(Step::Le) - quick::code_of(Step::Eq) == 5);
+  static constexpr std::uint8_t kHolds[] = {
+      0b010,  // eq
+      0b101,  // ne
+      0b100,  // gt
+      0b001,  // lt
+      0b110,  // ge
+      0b011,  // le
+  };
+  unsigned outcome = static_cast<unsigned>((a > b) - (a < b) + 1);
+  return (kHolds[quick::code_of(op) - quick::code_of(Step::Eq)] >> outcome) & 1;
 }
 
 // a op b for +, -, *, / and mod, by its code or the stored form a later join
@@ -291,18 +296,21 @@ void assign_indirect(TaskContext* t, std::int32_t k) {
   return true;
 }
 
-// Where control goes on from 'next' without running anything: past a line
-// marker and through an unconditional jump (one of each, so that a jump to
-// itself still returns to the scheduler).
 constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line));
 
+// Past a line mark, which the loader made a Skip to where control goes on.
 [[gnu::always_inline]] inline std::uint32_t past_line(const std::uint8_t* code, std::uint32_t at) {
-  return Step(code[at]) == Step::Line ? at + kLineLength : at;
+  return Step(code[at]) == Step::Skip ? ReadU32(code + at + 1) : at;
 }
 
+// Where control goes on from 'next' without running anything: the loader
+// pointed line marks and jumps at it (see quick::Step::Skip), so one of them
+// leads there. A loop of jumps still runs as steps, which return to the
+// scheduler.
 [[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
-  next = past_line(code, next);
-  if (Step(code[next]) == Step::Jump) next = past_line(code, static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1)));
+  Step s = Step(code[next]);
+  if (s == Step::Skip) return ReadU32(code + next + 1);
+  if (s == Step::Jump) return static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
   return next;
 }
 
@@ -601,7 +609,7 @@ template <class Operand>
   t->pc = next;
   std::int32_t a, b;
   pop_ints(t, a, b);
-  store_int(var_slot(t, v), arith3(op, a, b));
+  store_var_int(t, v, arith3(op, a, b));
   return next;
 }
 
@@ -656,7 +664,7 @@ template <class Operand>
   std::int32_t r = arith3(Step(code[at]), self.value(t), x);
   std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
   t->pc = next;
-  store_int(var_slot(t, a), r);
+  store_var_int(t, a, r);
   return next;
 }
 
@@ -766,15 +774,14 @@ template <class Operand>
 // unless the push would have stopped the task, which the plain path reports.
 [[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
                                                       bool post, std::uint32_t next) {
-  Slot s = var_slot(t, v);
-  if (!(joins_fit(t) || room_for(t, 1, slot_room(s)))) {
+  if (!(joins_fit(t) || room_for(t, 1, var_room(t, v)))) {
     t->pc = next - 1;
     incdec(t, v, delta, post);
     return next - 1;
   }
   next = go_on(code, next);
   t->pc = next;
-  store_int(s, wrap(std::int64_t(slot_int(s)) + delta));
+  store_var_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
   return next;
 }
 
@@ -907,15 +914,20 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
 // The instructions run inline, each by its label below.
 #define HOT_STEPS(X)                                                                                           \
-  X(PushVar) X(PushVarW) X(PushDigit) X(PushInt) X(PushArg) X(PushArr) X(ArrAss) X(ArrAssPop) X(Add) X(Sub)  \
-  X(Mul) X(Div) X(Mod) X(Eq) X(Ne) X(Gt) X(Lt) X(Ge) X(Le) X(And) X(Or) X(VarTestJump) X(VarWTestJump)      \
-  X(ArgTestJump) X(DigitTestJump) X(IntTestJump) X(DigitArith) X(IntArith) X(VarArith) X(VarWArith)          \
-  X(ArgArith) X(VarVarArith) X(VarWVarArith) X(VarElement) X(VarWElement) X(SelfUpdateLit) X(SelfUpdateVar)  \
-  X(SelfUpdateVarLit) X(SelfUpdateElem) X(SelfUpdateLitW) X(SelfUpdateVarW) X(SelfUpdateVarLitW)             \
-  X(SelfUpdateElemW) X(ElemStore) X(ElemStoreW) X(ElemUpdateLit) X(ElemUpdateLitW) X(AppendLit) X(AppendLitW) X(AddStore) X(SubStore) X(MulStore) X(Ass) X(AssW) X(AssPop) \
-  X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(FarCall) X(NearCall) X(Ret) X(EndF)        \
-  X(RetV) X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)   \
-  X(PostDecWPop) X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)
+  X(PushVar) X(PushVarW) X(PushDigit) X(PushInt) X(PushArg) X(PushArr) X(ArrAss) X(ArrAssPop)                  \
+  X(Add) X(Sub) X(Mul) X(Div) X(Mod) X(Eq) X(Ne) X(Gt) X(Lt) X(Ge) X(Le) X(And) X(Or)                          \
+  X(VarTestJump) X(VarWTestJump) X(ArgTestJump) X(DigitTestJump) X(IntTestJump)                                \
+  X(DigitArith) X(IntArith) X(VarArith) X(VarWArith) X(ArgArith) X(VarVarArith) X(VarWVarArith) X(VarElement)  \
+  X(VarWElement)                                                                                               \
+  X(SelfUpdateLit) X(SelfUpdateVar) X(SelfUpdateVarLit) X(SelfUpdateElem)                                      \
+  X(SelfUpdateLitW) X(SelfUpdateVarW) X(SelfUpdateVarLitW) X(SelfUpdateElemW)                                  \
+  X(ElemStore) X(ElemStoreW) X(ElemUpdateLit) X(ElemUpdateLitW) X(AppendLit) X(AppendLitW) X(AddStore)         \
+  X(SubStore) X(MulStore)                                                                                      \
+  X(Ass) X(AssW) X(AssPop) X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(Skip) X(FarCall)    \
+  X(NearCall) X(Ret) X(EndF) X(RetV)                                                                           \
+  X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
+  X(PostDecWPop)                                                                                               \
+  X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -935,19 +947,30 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   std::uint32_t pc = t->pc;
   const std::uint8_t* p;
   std::uint32_t next;
-#define DISPATCH()                  \
-  do {                              \
-    t->instrStart = pc;             \
-    p = code + pc + 1;              \
-    goto* handlers[code[pc]];       \
+#define DISPATCH()            \
+  do {                        \
+    t->instrStart = pc;       \
+    p = code + pc + 1;        \
+    goto* handlers[code[pc]]; \
   } while (0)
-#define NEXT(at)                                                        \
-  do {                                                                  \
-    pc = (at);                                                          \
-    if (--left == 0 || t->state != TaskState::Exec) return n - left;    \
-    DISPATCH();                                                         \
+#define NEXT(at)                                                     \
+  do {                                                               \
+    pc = (at);                                                       \
+    if (--left == 0 || t->state != TaskState::Exec) return n - left; \
+    DISPATCH();                                                      \
   } while (0)
 #define CASE(s) L_##s:
+// A for loop's step goes straight on to its test, when that was joined.
+#define NEXT_TEST(at)                                                \
+  do {                                                               \
+    pc = (at);                                                       \
+    if (--left == 0 || t->state != TaskState::Exec) return n - left; \
+    t->instrStart = pc;                                              \
+    p = code + pc + 1;                                               \
+    if (Step(code[pc]) == Step::VarTestJump) goto L_VarTestJump;     \
+    if (Step(code[pc]) == Step::VarWTestJump) goto L_VarWTestJump;   \
+    goto* handlers[code[pc]];                                        \
+  } while (0)
 
   DISPATCH();
 
@@ -1025,18 +1048,19 @@ CASE(JTrue) CASE(JFalse) {
 }
 CASE(Pop) next = pc + 1; t->pc = next; pop_items(t, 1); NEXT(next);
 CASE(Line) next = pc + kLineLength; t->pc = next; NEXT(next);
+CASE(Skip) next = ReadU32(p); t->pc = next; NEXT(next);
 CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
 CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));
 CASE(Ret) CASE(EndF) NEXT(leave_call(t, pc, false));
 CASE(RetV) NEXT(leave_call(t, pc, true));
-CASE(PreIncPop) NEXT(incdec_pop(t, code, p[0], 1, false, pc + 3));
-CASE(PostIncPop) NEXT(incdec_pop(t, code, p[0], 1, true, pc + 3));
-CASE(PreDecPop) NEXT(incdec_pop(t, code, p[0], -1, false, pc + 3));
-CASE(PostDecPop) NEXT(incdec_pop(t, code, p[0], -1, true, pc + 3));
-CASE(PreIncWPop) NEXT(incdec_pop(t, code, ReadU16(p), 1, false, pc + 4));
-CASE(PostIncWPop) NEXT(incdec_pop(t, code, ReadU16(p), 1, true, pc + 4));
-CASE(PreDecWPop) NEXT(incdec_pop(t, code, ReadU16(p), -1, false, pc + 4));
-CASE(PostDecWPop) NEXT(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
+CASE(PreIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, false, pc + 3));
+CASE(PostIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, true, pc + 3));
+CASE(PreDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, false, pc + 3));
+CASE(PostDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, true, pc + 3));
+CASE(PreIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, false, pc + 4));
+CASE(PostIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, true, pc + 4));
+CASE(PreDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, false, pc + 4));
+CASE(PostDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
 CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);
@@ -1064,6 +1088,7 @@ L_slow: {
   DISPATCH();
 }
 #undef CASE
+#undef NEXT_TEST
 #undef NEXT
 #undef DISPATCH
 }

@@ -55,11 +55,9 @@ int fill_program(const CKxFile& kx, LoadedProgram* p) {
     chars += p->varLengths[v] + 1u;
     widest = std::max<std::uint32_t>(widest, p->varLengths[v]);
   }
-  std::uint32_t numbers = h.nrVars;
   for (std::size_t a = 0; a < h.nrArrays; ++a) {
     auto d = kx.ArrayDesc(a);
-    p->arrayDescs[a] = ArrayDesc{d->elemSize, d->lower, d->upper, numbers};
-    numbers += std::uint32_t(d->upper - d->lower + 1);
+    p->arrayDescs[a] = ArrayDesc{d->elemSize, d->lower, d->upper};
     chars += std::uint32_t(d->upper - d->lower + 1) * (d->elemSize + 1u);
     widest = std::max<std::uint32_t>(widest, d->elemSize);
   }

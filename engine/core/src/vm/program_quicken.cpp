@@ -164,6 +164,49 @@ void join(Walk& w, std::size_t i) {
   if (joined != S::Unused0) in = code_of(joined);
 }
 
+// Where control goes on from 'at' past line marks and jumps, or 'at' itself
+// when that does not end (a loop of jumps runs as it stands).
+std::uint32_t resolve(const std::vector<std::uint8_t>& code, std::uint32_t at) {
+  constexpr int kHops = 16;
+  std::uint32_t to = at;
+  for (int hop = 0; hop < kHops; ++hop) {
+    if (S(code[to]) == S::Line) to += kx::FixedLength(kx::Code(kx::Op::Line));
+    else if (S(code[to]) == S::Jump) to = static_cast<std::uint32_t>(to + 1 + kx::ReadI16(&code[to + 1]));
+    else return to;
+  }
+  return at;
+}
+
+// Rewrites a relative jump's target at 'field' when the new one is in reach.
+void retarget(std::vector<std::uint8_t>& code, std::uint32_t field, std::uint32_t to) {
+  std::int64_t d = std::int64_t(to) - field;
+  if (d >= INT16_MIN && d <= INT16_MAX) kx::WriteU16(&code[field], static_cast<std::uint16_t>(d));
+}
+
+// Line marks and jumps lead straight to where control goes on: a line mark
+// becomes Skip with that place, jumps (conditional ones too) aim at it.
+void shorten_paths(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts) {
+  std::vector<std::uint32_t> ends(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::uint32_t at = starts[i];
+    S s = S(code[at]);
+    bool relative = s == S::Jump || s == S::JTrue || s == S::JFalse;
+    ends[i] = s == S::Line ? resolve(code, at)
+              : relative   ? resolve(code, static_cast<std::uint32_t>(at + 1 + kx::ReadI16(&code[at + 1])))
+                           : at;
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::uint32_t at = starts[i];
+    S s = S(code[at]);
+    if (s == S::Line && ends[i] != at) {
+      code[at] = code_of(S::Skip);
+      kx::WriteU32(&code[at + 1], ends[i]);
+    } else if (s == S::Jump || s == S::JTrue || s == S::JFalse) {
+      retarget(code, at + 1, ends[i]);
+    }
+  }
+}
+
 }  // namespace
 
 void quicken_code(std::vector<std::uint8_t>& code) {
@@ -177,6 +220,7 @@ void quicken_code(std::vector<std::uint8_t>& code) {
     pos += length;
   }
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i);
+  shorten_paths(code, w.starts);
 }
 
 }  // namespace quick

@@ -1,8 +1,8 @@
 // The codes the interpreter runs: the file's, named as in kx::Op, and the
 // engine's own, which the loader writes over verified code so that work done
-// on every run of an instruction is done once at load. Only the code byte
-// (and a push's own text) is rewritten: a jump to an instruction inside a
-// joined run still finds it intact.
+// on every run of an instruction is done once at load. Only the code byte, a
+// push's own text, a line mark's number and a jump's target are rewritten:
+// a jump to an instruction inside a joined run still finds it intact.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,6 +19,9 @@ enum class Step : std::uint8_t {
 #include "kx/opcode_rows.inc"
 #undef OPCODE
 
+  // A line mark: p[0..3] where control goes on, past the line marks and
+  // jumps that follow it.
+  Skip = 0xD0,
   // A push of a plain decimal literal of one digit: p[0] its value.
   PushDigit = 0xF0,
   // A push of a plain decimal literal of 2 to 9 digits: p[0..3] its value,
@@ -87,6 +90,7 @@ constexpr kx::Op original(Step s) {
     case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW:
       return Op::PushVarW;
     case Step::ArgTestJump: case Step::ArgArith: return Op::PushArg;
+    case Step::Skip: return Op::Line;
     case Step::AddStore: return Op::Add;
     case Step::SubStore: return Op::Sub;
     case Step::MulStore: return Op::Mul;

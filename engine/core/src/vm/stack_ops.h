@@ -197,10 +197,10 @@ struct Slot {
 
 // Element i of array a; false when i is out of its bounds.
 [[gnu::always_inline]] inline bool element_slot(TaskContext* t, unsigned a, std::int32_t i, Slot& out) {
-  const ArrayDesc& d = t->program->arrayDescs[a];
+  const ArrayView& d = t->arrays[a];
   if (i < d.low || i > d.high) return false;
   std::size_t k = static_cast<std::size_t>(i - d.low);
-  out = Slot{t->arrays[a] + k * (d.elemLen + 1u), &t->varNumbers[d.numbers + k], d.elemLen};
+  out = Slot{d.text + k * (d.elemLen + 1u), d.numbers + k, d.elemLen};
   return true;
 }
 
@@ -258,22 +258,36 @@ inline char16_t* slot_text(const Slot& s) {
 
 // Stores n in a slot; false when the slot's room cut it (its text then
 // holds the cut writing).
-[[gnu::always_inline]] inline bool store_int(const Slot& s, std::int32_t n) {
-  // The writing's length is found when needed.
-  if (s.cap >= 11 || writing_fits(n, s.cap)) {
-    *s.number = VarNumber{n, VarKnown::Unwritten, 0};
-    return true;
-  }
+[[gnu::noinline, gnu::cold]] inline void store_cut_int(const Slot& s, std::int32_t n) {
   char16_t buf[12];
   int_to_text(n, buf);
   copy_short(s.text, buf, s.cap);
   s.text[s.cap] = 0;
   *s.number = VarNumber{static_cast<std::int32_t>(s.cap), VarKnown::Sized};
+}
+
+[[gnu::always_inline]] inline bool store_int(const Slot& s, std::int32_t n) {
+  // The writing's length is found when needed.
+  if (s.cap >= 11 || writing_fits(n, s.cap)) [[likely]] {
+    *s.number = VarNumber{n, VarKnown::Unwritten, 0};
+    return true;
+  }
+  store_cut_int(s, n);
   return false;
 }
 
+// store_int for variable v, reading only what the store needs.
+[[gnu::always_inline]] inline void store_var_int(TaskContext* t, unsigned v, std::int32_t n) {
+  std::size_t cap = t->varLengths[v];
+  if (cap >= 11 || writing_fits(n, cap)) [[likely]] t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
+  else store_cut_int(var_slot(t, v), n);
+}
+
 // A variable's integer reading.
-[[gnu::always_inline]] inline std::int32_t var_int(TaskContext* t, unsigned v) { return slot_int(var_slot(t, v)); }
+[[gnu::always_inline]] inline std::int32_t var_int(TaskContext* t, unsigned v) {
+  const VarNumber& c = t->varNumbers[v];
+  return c.known >= VarKnown::Reading ? c.value : text_to_int(t->vars[v]);
+}
 
 [[gnu::always_inline]] inline bool pop_items(TaskContext* t, std::uint32_t n) {
   if (n > t->depth) {

@@ -65,13 +65,15 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
     at += p->varLengths[i] + 1u;
   }
   std::size_t elements = 0;
+  for (const ArrayDesc& d : p->arrayDescs) elements += std::size_t(d.high - d.low + 1);
+  t->varNumbers.assign(t->varCount + elements, VarNumber{});
+  VarNumber* numbers = t->varNumbers.data() + t->varCount;
   for (std::size_t j = 0; j < t->arrayCount; ++j) {
     const ArrayDesc& d = p->arrayDescs[j];
-    t->arrays[j] = at;
-    elements += std::size_t(d.high - d.low + 1);
+    t->arrays[j] = ArrayView{at, numbers, d.elemLen, d.low, d.high};
+    numbers += d.high - d.low + 1;
     at += std::size_t(d.high - d.low + 1) * (d.elemLen + 1u);
   }
-  t->varNumbers.assign(t->varCount + elements, VarNumber{});
   t->depth = 0;
   t->strTop = 1;
   task_save_base(t);
