@@ -785,13 +785,18 @@ template <class Operand>
   return next;
 }
 
+// True, with the task stopped at the step's pop, when the stack holds fewer
+// than 'need' items for a step that pops its value at once.
+[[gnu::always_inline]] inline bool underflows(TaskContext* t, std::uint32_t need, std::uint32_t next) {
+  if (t->depth >= need) return false;
+  t->pc = next - 1;
+  stack_underflow(t);
+  return true;
+}
+
 [[gnu::always_inline]] inline std::uint32_t assign_pop(TaskContext* t, const std::uint8_t* code, unsigned v,
                                                       std::uint32_t next) {
-  if (t->depth < 1) {
-    t->pc = next - 1;
-    stack_underflow(t);
-    return next - 1;
-  }
+  if (underflows(t, 1, next)) return next - 1;
   next = go_on(code, next);
   t->pc = next;
   assign(t, v);
@@ -803,11 +808,7 @@ template <class Operand>
 // made (it always fits where the index and the value were).
 [[gnu::always_inline]] inline std::uint32_t store_element_pop(TaskContext* t, const std::uint8_t* code, unsigned a,
                                                              std::uint32_t next) {
-  if (t->depth < 2) {
-    t->pc = next - 1;
-    stack_underflow(t);
-    return next - 1;
-  }
+  if (underflows(t, 2, next)) return next - 1;
   next = go_on(code, next);
   t->pc = next;
   Slot e;
