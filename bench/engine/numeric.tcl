@@ -1,4 +1,7 @@
-set s 0
-for {set i 0} {$i < 10000000} {incr i} {
-  set s [expr {($s + $i * 2) & 0xFFFFFFFF}]
+proc main {} {
+  set s 0
+  for {set i 0} {$i < 10000000} {incr i} {
+    set s [expr {($s + $i * 2) & 0xFFFFFFFF}]
+  }
 }
+main

@@ -51,6 +51,22 @@ TEST(KxOpcodes, NamesFollowTheEngineNameTable) {
   EXPECT_EQ(kx::kOpcodes[35].effect, "stop the task");
 }
 
+// Codes whose run can reach beyond the task (builtins, plug-ins, objects,
+// events, stop and restart) must not be marked as touching only their task:
+// the engine would run on without looking at the other tasks.
+TEST(KxOpcodes, OwnTaskFlagLeavesOutWhatReachesOtherTasks) {
+  using kx::Op;
+  for (Op op : {Op::Builtin, Op::BuiltinX, Op::CallTsr, Op::CallTsrW, Op::PropPut, Op::PropGet, Op::Method,
+                Op::RetEvt, Op::AssObj, Op::DoEvent, Op::WaitEvent, Op::Stop, Op::Restart, Op::RetSig,
+                Op::EndFile, Op::JumpTab, Op::Line2})
+    EXPECT_FALSE(kx::RunsOwnTaskOnly(kx::Code(op))) << kx::OpcodeName(kx::Code(op));
+  for (Op op : {Op::Push, Op::PushVar, Op::FarCall, Op::Ass, Op::JFalse, Op::PushArr, Op::ArrAss, Op::RetV, Op::Mod})
+    EXPECT_TRUE(kx::RunsOwnTaskOnly(kx::Code(op))) << kx::OpcodeName(kx::Code(op));
+  for (unsigned c = 0; c <= kx::kMaxOpcode; ++c)
+    if (kx::RunsOwnTaskOnly(c)) EXPECT_TRUE(kx::kOpcodes[c].flags & kx::kExecutes) << c;
+  EXPECT_FALSE(kx::RunsOwnTaskOnly(kx::kMaxOpcode + 1));
+}
+
 std::vector<std::uint8_t> Text(std::vector<std::uint8_t> head, const char* ascii) {
   for (const char* p = ascii; *p; ++p) {
     head.push_back(static_cast<std::uint8_t>(*p));

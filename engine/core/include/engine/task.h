@@ -34,15 +34,26 @@ struct StackItem {
   std::uint32_t len = kLenUnknown;
 };
 
-// What the interpreter knows of a variable's number. Text: only the text.
+// What the interpreter knows of a variable's or an array element's number.
+// Text: only the text. Sized: only the text, of 'value' characters.
 // Reading: the text reads as 'value'. Written: the text is the decimal writing
 // of 'value'. Unwritten: the same, but the text is written only when read
 // (task_var_text). Whoever else writes a variable's text sets Text.
-enum class VarKnown : std::uint8_t { Text, Reading, Written, Unwritten };
+enum class VarKnown : std::uint8_t { Text, Sized, Reading, Written, Unwritten };
 struct VarNumber {
   std::int32_t value = 0;
   VarKnown known = VarKnown::Text;
-  std::uint8_t len = 0;   // Written, Unwritten: the decimal writing's length
+  std::uint8_t len = 0;   // Written, Unwritten: the decimal writing's length, or 0 not counted yet
+};
+
+// An array as a task reaches it: element 'low' and what is known of its
+// number, the others following (each text takes elemLen + 1 characters).
+struct ArrayView {
+  char16_t* text = nullptr;
+  VarNumber* numbers = nullptr;
+  std::uint16_t elemLen = 0;
+  std::uint8_t low = 0;
+  std::uint16_t high = 0;
 };
 
 class LoadedProgram;
@@ -61,8 +72,8 @@ struct TaskContext {
   std::vector<StackItem> items;          // value-stack items
   std::vector<char16_t> strings;         // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
-  std::vector<char16_t*> arrays;         // array pointer table
-  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable
+  std::vector<ArrayView> arrays;         // array table
+  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
   const std::uint16_t* varLengths = nullptr;
   std::uint32_t pc = 0;
   std::uint32_t depth = 0;
@@ -71,6 +82,8 @@ struct TaskContext {
   std::uint32_t baseDepth = 0, baseStrTop = 1;
   std::uint32_t stackCapacity = 0;
   std::uint32_t stringCapacity = 0;      // characters usable in the string area
+  // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
+  std::uint32_t quickDepth = 0, quickStrTop = 0;
   std::uint16_t varCount = 0, arrayCount = 0;
   std::uint32_t onsignal = 0;
   std::uint32_t savedPc = 0, savedDepth = 0, savedFrame = 0, savedStrTop = 0;
@@ -102,6 +115,7 @@ class LoadedProgram {
   std::uint32_t varChars = 0;     // characters of all variable and array values
   std::uint32_t stackDepth = 0;
   std::uint32_t stringChars = 0;
+  std::uint32_t slotRoom = 12;    // characters the push of any variable or element takes at most
   std::uint32_t onsignal = 0;
   int taskCount = 0;
   std::uint8_t partition = 255;  // reserved record of a PART.PAR partition, 255 none

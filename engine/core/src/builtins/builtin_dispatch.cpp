@@ -9,6 +9,7 @@
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
+#include "kx/opcodes.h"
 
 BuiltinCall g_call;
 
@@ -128,8 +129,8 @@ void log_errorf(const char* fmt, ...) {
 
 void RewindBuiltin(int taskNr) {
   TaskContext* t = task_by_number(taskNr);
-  unsigned op = t->code[t->instrStart];
-  if (op != 31 && op != 66) raise_error("RewindBuiltin(%d): can't find opcode", taskNr);
+  kx::Op op = kx::Op(t->code[t->instrStart]);
+  if (op != kx::Op::Builtin && op != kx::Op::BuiltinX) raise_error("RewindBuiltin(%d): can't find opcode", taskNr);
   t->pc = t->instrStart;
   std::uint32_t argc = t->code[t->instrStart + 1];
   t->depth += argc;

@@ -14,6 +14,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
+#include "kx/opcodes.h"
 #include "engine/thread_stats.h"
 #include "platform/debug.h"
 #include "platform/dynlib.h"
@@ -49,16 +50,18 @@ std::string plugin_function_name(int n) {
   return g_plugins.functions[static_cast<std::size_t>(n)].name;
 }
 
-// Builtin calls are opcode 31 (one-byte number) and 66 (two-byte number),
-// plug-in calls 52 and 79 likewise.
+// Builtin calls are builtin (one-byte number) and builtinx (two-byte number),
+// plug-in calls calltsr and calltsrw likewise.
 std::u16string waiting_in(const TaskContext& t) {
   if (t.state != TaskState::Wait && t.state != TaskState::WaitR4Event) return {};
   if (!t.code) return {};
   const std::uint8_t* in = t.code + t.instrStart;
-  bool wide = in[0] == 66 || in[0] == 79;
-  if (in[0] != 31 && in[0] != 66 && in[0] != 52 && in[0] != 79) return {};
+  using kx::Op;
+  Op op = Op(in[0]);
+  bool wide = op == Op::BuiltinX || op == Op::CallTsrW;
+  if (op != Op::Builtin && op != Op::BuiltinX && op != Op::CallTsr && op != Op::CallTsrW) return {};
   int number = wide ? int(in[2] | in[3] << 8) : int(in[2]);
-  if (in[0] == 52 || in[0] == 79) return u16(plugin_function_name(number).c_str());
+  if (op == Op::CallTsr || op == Op::CallTsrW) return u16(plugin_function_name(number).c_str());
   return u16(builtin_name(number));
 }
 

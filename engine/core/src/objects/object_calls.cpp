@@ -12,7 +12,7 @@ void object_call(TaskContext* t, unsigned op, const std::uint8_t* p) {
   unsigned object = kx::ReadU16(p);
   unsigned n = kx::ReadU16(p + kx::kObjectArgCountAt);
   unsigned declared = kx::ReadU16(p + 12);
-  bool put = op == 69;
+  bool put = kx::Op(op) == kx::Op::PropPut;
   t->pc = t->instrStart + 1 + (put ? kx::kObjectCallFixed : kx::kObjectGetFixed) + 2 * n;
   unsigned popped = n + (put ? 1 : 0);
   if (popped > t->depth) return stack_underflow(t);
@@ -21,11 +21,11 @@ void object_call(TaskContext* t, unsigned op, const std::uint8_t* p) {
   bool ok = false;
   bi_ret_empty();
   if (declared > 16) {
-    log_error("519 Too many args to object %s", kWhat[op - 69]);
+    log_error("519 Too many args to object %s", kWhat[op - kx::Code(kx::Op::PropPut)]);
   } else if (g_object_hooks.call) {
     ok = g_object_hooks.call(t, op, p);
   } else {
-    log_error("Object %u of %s is not created", object, kWhat[op - 69]);
+    log_error("Object %u of %s is not created", object, kWhat[op - kx::Code(kx::Op::PropPut)]);
   }
   if (t->state != TaskState::Exec) return;
   if (!pop_items(t, popped)) return;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned kPut = 69, kGet = 70;
+constexpr unsigned kPut = kx::Code(kx::Op::PropPut), kGet = kx::Code(kx::Op::PropGet);
 constexpr unsigned kMaxParams = 16;
 
 bool is_number(const std::u16string& s) {

@@ -17,9 +17,13 @@
 
 namespace {
 
+using quick::Step;
 using kx::ReadI16;
 using kx::ReadU16;
 using kx::ReadU32;
+
+// What a step that stopped the task gives back instead of the next instruction.
+constexpr std::uint32_t kStopped = 0xFFFFFFFF;
 
 // Length in characters of a text operand at p (unaligned UTF-16LE).
 inline std::size_t code_text_len(const std::uint8_t* p) {
@@ -44,43 +48,20 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
   if (push_bytes(t, p, n) && digits) mark_number(t, static_cast<std::int32_t>(value));
 }
 
-// Pushes a variable's value; its number, when known, goes with it.
-[[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) {
-  const VarNumber& c = t->varNumbers[v];
-  if (c.known == VarKnown::Written || c.known == VarKnown::Unwritten) return push_value_n(t, c.value, c.len);
-  if (!push_text(t, t->vars[v])) return false;
-  if (c.known == VarKnown::Reading) mark_number(t, c.value);
-  return true;
+[[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) { return push_slot(t, var_slot(t, v)); }
+
+// Room enough to push a variable's text or number.
+[[gnu::always_inline]] inline std::size_t var_room(TaskContext* t, unsigned v) { return slot_room(var_slot(t, v)); }
+
+// Whether there is room for 'items' more items and 'chars' more characters.
+[[gnu::always_inline]] inline bool room_for(const TaskContext* t, std::uint32_t items, std::size_t chars) {
+  return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
 }
 
-// Stores n in variable v; false when the variable's room cut it (its text
-// then holds the cut writing).
-[[gnu::always_inline]] inline bool store_int(TaskContext* t, unsigned v, std::int32_t n) {
-  std::size_t cap = t->varLengths[v];
-  std::uint32_t len = value_len(n);
-  if (len <= cap) {
-    t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, static_cast<std::uint8_t>(len)};
-    return true;
-  }
-  char16_t buf[12];
-  int_to_text(n, buf);
-  copy_short(t->vars[v], buf, cap);
-  t->vars[v][cap] = 0;
-  t->varNumbers[v] = VarNumber{};
-  return false;
-}
-
-inline const char16_t* top_text(TaskContext* t, std::uint32_t k) {
-  return item_text(t, t->items[t->depth - 1 - k]);
-}
-
-// Stores text into a slot of 'cap' characters, cut and terminated there.
-inline std::size_t store_cut(char16_t* dst, const char16_t* src, std::size_t cap) {
-  std::size_t n = text_len(src);
-  if (n > cap) n = cap;
-  copy_chars(dst, src, n);
-  dst[n] = 0;
-  return n;
+// Whether the pushes of any joined step fit, whatever its variables; when
+// not, room_for tells for the step at hand.
+[[gnu::always_inline]] inline bool joins_fit(const TaskContext* t) {
+  return t->strTop <= t->quickStrTop && t->depth <= t->quickDepth;
 }
 
 // Two integer operands: b = top, a = second; both popped.
@@ -98,34 +79,64 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
-[[gnu::always_inline]] inline bool compare(unsigned op, std::int32_t a, std::int32_t b) {
+// A comparison by its code, from eq to le: a table of whether it holds when
+// a is less than, equal to or greater than b (bits 0, 1, 2).
+[[gnu::always_inline]] inline bool compare(Step op, std::int32_t a, std::int32_t b) {
+  static_assert(quick::code_of(Step::Le) - quick::code_of(Step::Eq) == 5);
+  static constexpr std::uint8_t kHolds[] = {
+      0b010,  // eq
+      0b101,  // ne
+      0b100,  // gt
+      0b001,  // lt
+      0b110,  // ge
+      0b011,  // le
+  };
+  unsigned outcome = static_cast<unsigned>((a > b) - (a < b) + 1);
+  return (kHolds[quick::code_of(op) - quick::code_of(Step::Eq)] >> outcome) & 1;
+}
+
+// a op b for +, -, *, / and mod, by its code or the stored form a later join
+// may have given it; false for / and mod by 0, whose result is the empty text.
+[[gnu::always_inline]] inline bool int_op(Step op, std::int32_t a, std::int32_t b, std::int32_t& r) {
   switch (op) {
-    case 15: return a == b;
-    case 16: return a != b;
-    case 17: return a > b;
-    case 18: return a < b;
-    case 19: return a >= b;
-    default: return a <= b;
+    case Step::Add: case Step::AddStore: r = wrap(std::int64_t(a) + b); return true;
+    case Step::Sub: case Step::SubStore: r = wrap(std::int64_t(a) - b); return true;
+    case Step::Mul: case Step::MulStore: r = wrap(std::int64_t(a) * b); return true;
+    case Step::Div:
+      if (b == 0) return false;
+      r = b == -1 ? wrap(-std::int64_t(a)) : a / b;
+      return true;
+    default:
+      if (b == 0) return false;
+      r = b == -1 ? 0 : a % b;
+      return true;
   }
 }
 
-[[gnu::always_inline]] inline void arith(TaskContext* t, unsigned op) {
+[[gnu::always_inline]] inline void push_int_op(TaskContext* t, Step op, std::int32_t a, std::int32_t b) {
+  std::int32_t r;
+  if (int_op(op, a, b, r)) push_value(t, r);
+  else push_bytes(t, u"", 0);
+}
+
+// +, - or * (joins that store their result take no other), by the low bits
+// their codes and stored forms share.
+[[gnu::always_inline]] inline std::int32_t arith3(Step op, std::int32_t a, std::int32_t b) {
+  static_assert((quick::code_of(Step::Add) & 3) == 1 && (quick::code_of(Step::AddStore) & 3) == 1 &&
+                (quick::code_of(Step::Sub) & 3) == 2 && (quick::code_of(Step::SubStore) & 3) == 2 &&
+                (quick::code_of(Step::Mul) & 3) == 3 && (quick::code_of(Step::MulStore) & 3) == 3);
+  unsigned k = quick::code_of(op) & 3;
+  std::int64_t r = k == 1 ? std::int64_t(a) + b : k == 2 ? std::int64_t(a) - b : std::int64_t(a) * b;
+  return wrap(r);
+}
+
+[[gnu::always_inline]] inline bool is_compare(Step op) { return op >= Step::Eq && op <= Step::Le; }
+
+[[gnu::always_inline]] inline void arith(TaskContext* t, Step op) {
   std::int32_t a, b;
   if (!pop_ints(t, a, b)) return;
-  switch (op) {
-    case 9: push_value(t, wrap(std::int64_t(a) + b)); return;
-    case 10: push_value(t, wrap(std::int64_t(a) - b)); return;
-    case 11: push_value(t, wrap(std::int64_t(a) * b)); return;
-    case 12:
-      if (b == 0) push_bytes(t, u"", 0);
-      else push_value(t, (b == -1) ? wrap(-std::int64_t(a)) : a / b);
-      return;
-    case 80:
-      if (b == 0) push_bytes(t, u"", 0);
-      else push_value(t, (b == -1) ? 0 : a % b);
-      return;
-    default: push_truth(t, compare(op, a, b)); return;
-  }
+  if (is_compare(op)) push_truth(t, compare(op, a, b));
+  else push_int_op(t, op, a, b);
 }
 
 // Text equality of the two top items.
@@ -171,25 +182,24 @@ void concat(TaskContext* t) {
   push_bytes(t, joined.data(), n);
 }
 
-[[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
-  if (t->depth < 1) return stack_underflow(t);
+// Stores the top item in a slot, cut to its room; the item becomes the
+// stored value.
+[[gnu::always_inline]] inline void assign_slot(TaskContext* t, const Slot& s) {
   StackItem& it = t->items[t->depth - 1];
-  std::size_t cap = t->varLengths[v];
-  if (item_is_value(it) && it.len <= cap) {
-    auto len = static_cast<std::uint8_t>(it.len);
-    t->varNumbers[v] = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, len};
+  if (item_is_value(it) && it.len <= s.cap) {
+    *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
     return;
   }
   item_text(t, it);
   char16_t* text = t->strings.data() + it.str;
-  char16_t* var = t->vars[v];
   std::size_t len = item_len(t, it);
-  std::size_t n = len < cap ? len : cap;
-  copy_chars(var, text, n);
-  var[n] = 0;
+  std::size_t n = len < s.cap ? len : s.cap;
+  copy_chars(s.text, text, n);
+  s.text[n] = 0;
   bool cut = n < len;
   bool reads = item_has_number(it) && !cut;
-  t->varNumbers[v] = reads ? VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Reading} : VarNumber{};
+  *s.number = reads ? VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Reading}
+                    : VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
   if (it.str != 0 && cut) {
     text[n] = 0;
     it.kind = kItemString;
@@ -198,220 +208,56 @@ void concat(TaskContext* t) {
   }
 }
 
+[[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
+  if (t->depth < 1) return stack_underflow(t);
+  assign_slot(t, var_slot(t, v));
+}
+
 [[gnu::always_inline]] inline void incdec(TaskContext* t, unsigned v, int delta, bool post) {
-  std::int32_t old = var_int(t, v);
-  if (post && !push_var(t, v)) return;
+  Slot s = var_slot(t, v);
+  std::int32_t old = slot_int(s);
+  if (post && !push_slot(t, s)) return;
   std::int32_t value = wrap(std::int64_t(old) + delta);
-  bool whole = store_int(t, v, value);
+  bool whole = store_int(s, value);
   if (post) return;
   if (whole) push_value(t, value);
-  else push_bytes(t, t->vars[v], t->varLengths[v]);
+  else push_bytes(t, s.text, s.cap);
 }
 
-// Where control goes on from 'next' without running anything: past a line
-// marker and through an unconditional jump (one of each, so that a jump to
-// itself still returns to the scheduler).
-[[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
-  if (code[next] == 49) next += 5;
-  if (code[next] == 27) {
-    next = static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
-    if (code[next] == 49) next += 5;
-  }
-  return next;
-}
-
-// Whether there is room for 'items' more items and 'chars' more characters.
-[[gnu::always_inline]] inline bool room_for(const TaskContext* t, std::uint32_t items, std::size_t chars) {
-  return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
-}
-
-// Room enough to push a variable's text or number.
-[[gnu::always_inline]] inline std::size_t var_room(const TaskContext* t, unsigned v) {
-  std::size_t cap = t->varLengths[v];
-  return (cap > 11 ? cap : 11) + 1;
-}
-
-// The value of the quickened push at 'at', which moves past it.
-[[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
-  const std::uint8_t* q = code + at;
-  if (q[0] == quick::kPushDigit || q[0] == quick::kDigitArith) {
-    at += 5;
-    return q[1];
-  }
-  at += ReadU16(q + 5);
-  return static_cast<std::int32_t>(ReadU32(q + 1));
-}
-
-// The joined instructions below return the instruction they go on with.
-// Each runs its first instruction alone where the whole could stop the task
-// on the way (no room for what it would push), so errors come as before.
-
-// Whether a joined step that starts with the push of variable v has room
-// for the items and characters its pushes take at most; when not, the
-// variable's push runs alone, going on at 'at'.
-[[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, unsigned v, std::uint32_t at, std::uint32_t items,
-                                              std::size_t chars) {
-  if (room_for(t, items, chars)) return true;
-  t->pc = at;
-  push_var(t, v);
-  return false;
-}
-
-// A variable against a literal, then a conditional jump.
-[[gnu::always_inline]] inline std::uint32_t var_test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                         unsigned v, std::uint32_t width) {
-  std::uint32_t at = pc + 1 + width;
-  if (!pushes_fit(t, v, at, 2, var_room(t, v) + 11)) return at;
-  std::int32_t k = take_literal(code, at);
-  bool holds = compare(code[at], var_int(t, v), k);
-  std::uint32_t jump = at + 1;
-  std::uint32_t next = holds == (code[jump] == 28) ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1))
-                                                    : jump + 3;
-  next = go_on(code, next);
-  t->pc = next;
-  return next;
-}
-
-// +, - or * by its code, which a later join may have changed into its stored form.
-[[gnu::always_inline]] inline std::int32_t arith3(unsigned op, std::int32_t a, std::int32_t b) {
-  if (op > quick::kArithStore) op -= quick::kArithStore;
-  std::int64_t r = op == 9 ? std::int64_t(a) + b : op == 10 ? std::int64_t(a) - b : std::int64_t(a) * b;
-  return wrap(r);
-}
-
-// A variable and a literal added, subtracted or multiplied.
-[[gnu::always_inline]] inline std::uint32_t var_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                     unsigned v, std::uint32_t width) {
-  std::uint32_t at = pc + 1 + width;
-  if (!pushes_fit(t, v, at, 2, var_room(t, v) + 11)) return at;
-  std::int32_t k = take_literal(code, at);
-  std::uint32_t next = at + 1;
-  t->pc = next;
-  push_value(t, arith3(code[at], var_int(t, v), k));
-  return next;
-}
-
-// +, - or * of the two top items stored in a variable, the result dropped.
-[[gnu::always_inline]] inline std::uint32_t arith_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                       unsigned op) {
-  const std::uint8_t* ass = code + pc + 1;
-  bool wide = (*ass & ~quick::kThenPop) == 54;
-  unsigned v = wide ? ReadU16(ass + 1) : ass[1];
-  if (t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
-    t->pc = pc + 1;
-    arith(t, op);
-    return pc + 1;
-  }
-  std::uint32_t next = go_on(code, pc + (wide ? 5 : 4));
-  t->pc = next;
-  std::int32_t a, b;
-  pop_ints(t, a, b);
-  store_int(t, v, arith3(op, a, b));
-  return next;
-}
-
-// A literal added to, taken from or multiplied with the top item.
-[[gnu::always_inline]] inline std::uint32_t arith_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
-  std::uint32_t next = pc;
-  std::int32_t k = take_literal(code, next);
-  if (t->depth < 1 || !room_for(t, 1, 11)) {
-    t->pc = next;
-    push_value(t, k);
-    return next;
-  }
-  unsigned op = code[next++];
-  std::int32_t a = item_int(t, t->items[t->depth - 1]);
-  pop_items(t, 1);
-  t->pc = next;
-  push_value(t, arith3(op, a, k));
-  return next;
-}
-
-// `a = a op X`, the value dropped (see quick::kSelfUpdate). Where the pushes
-// of a, X's parts and the intermediate result might not fit, a's push runs
-// alone.
-[[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                       unsigned a, std::uint32_t width, unsigned form) {
-  std::uint32_t at = pc + 1 + width;
-  std::size_t need = var_room(t, a) + 12;
-  std::int32_t x;
-  if (form == 0) {
-    x = take_literal(code, at);
-  } else {
-    bool wide = (code[at] & 1) != 0;  // 53 and kVarWArith are odd, 2 and kVarArith even
-    unsigned b = wide ? ReadU16(code + at + 1) : code[at + 1];
-    need += var_room(t, b);
-    at += wide ? 3 : 2;
-    x = var_int(t, b);
-    if (form == 2) {
-      std::int32_t k = take_literal(code, at);
-      x = arith3(code[at++], x, k);
-    }
-  }
-  if (!pushes_fit(t, a, pc + 1 + width, 3, need)) return pc + 1 + width;
-  std::int32_t r = arith3(code[at], var_int(t, a), x);
-  std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
-  t->pc = next;
-  store_int(t, a, r);
-  return next;
-}
-
-// An increment whose result is popped at once: only the variable changes,
-// unless the push would have stopped the task, which the plain path reports.
-[[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
-                                                      bool post, std::uint32_t next) {
-  if (!room_for(t, 1, var_room(t, v))) {
-    t->pc = next - 1;
-    incdec(t, v, delta, post);
-    return next - 1;
-  }
-  next = go_on(code, next);
-  t->pc = next;
-  store_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
-  return next;
-}
-
-[[gnu::always_inline]] inline std::uint32_t assign_pop(TaskContext* t, const std::uint8_t* code, unsigned v,
-                                                      std::uint32_t next) {
-  if (t->depth < 1) {
-    t->pc = next - 1;
-    stack_underflow(t);
-    return next - 1;
-  }
-  next = go_on(code, next);
-  t->pc = next;
-  assign(t, v);
-  pop_items(t, 1);
-  return next;
-}
-
-void push_element(TaskContext* t, unsigned a) {
+// Pushes element i of array a, the top item, which is popped.
+[[gnu::always_inline]] inline void push_element(TaskContext* t, unsigned a) {
   if (t->depth < 1) return stack_underflow(t);
   std::int32_t i = item_int(t, t->items[t->depth - 1]);
   pop_items(t, 1);
-  const ArrayDesc& d = t->program->arrayDescs[a];
-  if (i < d.low || i > d.high) {
-    log_error("617 array index =%d out of bounds", i);
-    push_bytes(t, u"", 0);
+  Slot e;
+  if (element_slot(t, a, i, e)) {
+    push_slot(t, e);
     return;
   }
-  push_text(t, t->arrays[a] + std::size_t(i - d.low) * (d.elemLen + 1u));
+  log_error("617 array index =%d out of bounds", i);
+  push_bytes(t, u"", 0);
 }
 
-void store_element(TaskContext* t, unsigned a) {
-  if (t->depth < 2) return stack_underflow(t);
-  const char16_t* v = top_text(t, 0);
+// Stores the top item in element i of array a, i the second; both are
+// popped. False when i is out of bounds (the error is logged).
+[[gnu::always_inline]] inline bool store_element(TaskContext* t, unsigned a, Slot& e) {
   std::int32_t i = item_int(t, t->items[t->depth - 2]);
-  pop_items(t, 2);
-  const ArrayDesc& d = t->program->arrayDescs[a];
-  if (i < d.low || i > d.high) {
+  if (!element_slot(t, a, i, e)) {
     log_error("617 array index=%d out of bounds", i);
-    push_bytes(t, u"", 0);
-    return;
+    pop_items(t, 2);
+    return false;
   }
-  char16_t* e = t->arrays[a] + std::size_t(i - d.low) * (d.elemLen + 1u);
-  std::size_t n = store_cut(e, v, d.elemLen);
-  push_bytes(t, e, n);
+  assign_slot(t, e);
+  pop_items(t, 2);
+  return true;
+}
+
+// The instruction after an array store pushes the stored value.
+[[gnu::always_inline]] inline void store_element_push(TaskContext* t, unsigned a) {
+  if (t->depth < 2) return stack_underflow(t);
+  Slot e;
+  if (store_element(t, a, e)) push_slot(t, e);
+  else push_bytes(t, u"", 0);
 }
 
 void push_indirect(TaskContext* t, std::int32_t k) {
@@ -433,6 +279,43 @@ void assign_indirect(TaskContext* t, std::int32_t k) {
   assign(t, n);
 }
 
+// Argument k of the current call, or null when the call has no such argument.
+[[gnu::always_inline]] inline StackItem* arg_item(TaskContext* t, unsigned k) {
+  return t->frame < k + 2 ? nullptr : &t->items[t->frame - k - 2];
+}
+
+// Pushes a copy of an item (of an argument: the empty text when null); its
+// number, when known, goes with it.
+[[gnu::always_inline]] inline bool push_copy(TaskContext* t, StackItem* it) {
+  if (!it) return push_bytes(t, u"", 0);
+  if (item_is_value(*it)) return push_value_n(t, static_cast<std::int32_t>(it->aux), it->len);
+  bool number = item_has_number(*it);
+  std::int32_t value = static_cast<std::int32_t>(it->aux);
+  if (!push_bytes(t, item_text(t, *it), item_len(t, *it))) return false;
+  if (number) mark_number(t, value);
+  return true;
+}
+
+constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line));
+
+// Past a line mark, which the loader made a Skip to where control goes on.
+[[gnu::always_inline]] inline std::uint32_t past_line(const std::uint8_t* code, std::uint32_t at) {
+  return Step(code[at]) == Step::Skip ? ReadU32(code + at + 1) : at;
+}
+
+// Where control goes on from 'next' without running anything: the loader
+// pointed line marks and jumps at it (see quick::Step::Skip), so one of them
+// leads there. A loop of jumps still runs as steps, which return to the
+// scheduler.
+[[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
+  Step s = Step(code[next]);
+  if (s == Step::Skip) return ReadU32(code + next + 1);
+  if (s == Step::Jump) return static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
+  return next;
+}
+
+// Pushes the return and link items of a call of a function with n
+// arguments, which lie below them.
 bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t back) {
   if (t->depth + 2 > t->stackCapacity) {
     stack_overflow(t);
@@ -449,11 +332,20 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
   return true;
 }
 
+// A call: the function's first line mark runs with it.
+[[gnu::always_inline]] inline std::uint32_t enter_call(TaskContext* t, const std::uint8_t* code, unsigned nargs,
+                                                      std::uint32_t target, std::uint32_t back) {
+  if (!call(t, nargs, target, back)) return kStopped;
+  std::uint32_t next = past_line(code, target);
+  t->pc = next;
+  return next;
+}
+
 // Leaves the current call; false after a stack error (the task is stopped).
-bool do_return(TaskContext* t) {
+[[gnu::always_inline]] inline bool do_return(TaskContext* t) {
   std::uint32_t f = t->frame;
-  if (f < 1 || f >= t->depth || t->items[f].kind != kItemLink ||
-      t->items[f - 1].kind != kItemReturn || (t->items[f].aux >> 16) > f - 1) {
+  if (f < 1 || f >= t->depth || t->items[f].kind != kItemLink || t->items[f - 1].kind != kItemReturn ||
+      (t->items[f].aux >> 16) > f - 1) {
     stack_underflow(t);
     return false;
   }
@@ -464,6 +356,37 @@ bool do_return(TaskContext* t) {
   t->strTop = t->items[first].mark;
   t->frame = link.aux & 0xFFFF;
   return true;
+}
+
+// ret, retv, endf: back to the caller with the top item's value (or the
+// empty text); at the top level the task stops.
+[[gnu::always_inline]] inline std::uint32_t leave_call(TaskContext* t, std::uint32_t pc, bool withValue) {
+  t->pc = pc + 1;
+  if (t->frame == 0) {
+    StopTask(t, u"");
+    return kStopped;
+  }
+  if (!withValue) {
+    if (do_return(t)) push_bytes(t, u"", 0);
+    return t->pc;
+  }
+  if (t->depth < 1) {
+    stack_underflow(t);
+    return kStopped;
+  }
+  StackItem& top = t->items[t->depth - 1];
+  std::int32_t value = static_cast<std::int32_t>(top.aux);
+  if (item_is_value(top)) {
+    std::uint32_t len = top.len;
+    if (do_return(t)) push_value_n(t, value, len);
+    return t->pc;
+  }
+  // The text stays where it is until it is copied down.
+  bool number = item_has_number(top);
+  const char16_t* text = item_text(t, top);
+  std::size_t n = item_len(t, top);
+  if (do_return(t) && push_bytes(t, text, n) && number) mark_number(t, value);
+  return t->pc;
 }
 
 void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) {
@@ -509,33 +432,388 @@ void jump_indirect(TaskContext* t, const std::uint8_t* code) {
   task_restore_base(t);
 }
 
-void end_call(TaskContext* t, bool withValue) {
-  if (t->frame == 0) return StopTask(t, u"");
-  if (withValue && t->depth < 1) return stack_underflow(t);
-  if (withValue && item_is_value(t->items[t->depth - 1])) {
-    std::int32_t v = static_cast<std::int32_t>(t->items[t->depth - 1].aux);
-    if (do_return(t)) push_value(t, v);
-    return;
-  }
-  const char16_t* v = withValue ? top_text(t, 0) : u"";
-  std::size_t n = withValue ? item_len(t, t->items[t->depth - 1]) : 0;
-  if (do_return(t)) push_bytes(t, v, n);
-}
-
-// Pushes argument k of the current call.
-void push_arg(TaskContext* t, unsigned k) {
-  if (t->frame < k + 2) {
-    push_bytes(t, u"", 0);
-    return;
-  }
-  StackItem& it = t->items[t->frame - k - 2];
-  if (item_is_value(it)) push_value_n(t, static_cast<std::int32_t>(it.aux), it.len);
-  else push_text(t, item_text(t, it));
-}
-
 void restart(TaskContext* t) {
   task_cleanup(t, true, false);
   task_reset(t);
+}
+
+// The joined instructions below return the instruction they go on with.
+// Each runs its first instruction alone where the whole could stop the task
+// on the way (no room for what it would push, an index out of bounds), so
+// errors come where the plain instructions give them.
+
+// The first value of a joined step: a variable's or an argument's.
+struct VarOperand {
+  unsigned v;
+  static constexpr bool bounded() { return true; }  // its room counts in joins_fit
+  std::int32_t value(TaskContext* t) const { return var_int(t, v); }
+  std::size_t room(TaskContext* t) const { return var_room(t, v); }
+  void push(TaskContext* t) const { push_var(t, v); }
+};
+
+struct ArgOperand {
+  StackItem* item;
+  bool bounded() const { return !item || item_is_value(*item); }
+  std::int32_t value(TaskContext* t) const { return item ? item_int(t, *item) : 0; }
+  std::size_t room(TaskContext* t) const { return (item ? item_len(t, *item) : 0) + 1; }
+  void push(TaskContext* t) const { push_copy(t, item); }
+};
+
+// The first instruction of a joined step alone, x's push, going on at 'at'.
+template <class Operand>
+[[gnu::noinline, gnu::cold]] void push_alone(TaskContext* t, Operand x, std::uint32_t at) {
+  t->pc = at;
+  x.push(t);
+}
+
+// Whether a joined step that starts with the push of x has room for the
+// items and characters its pushes take at most besides x's; when not, x's
+// push runs alone, going on at 'at'.
+template <class Operand>
+[[gnu::always_inline]] inline bool pushes_fit(TaskContext* t, const Operand& x, std::uint32_t at,
+                                              std::uint32_t items, std::size_t chars) {
+  if ((x.bounded() && joins_fit(t)) || room_for(t, items, x.room(t) + chars)) [[likely]]
+    return true;
+  push_alone(t, x, at);
+  return false;
+}
+
+// The code of a variable's push at 'at', whatever it was joined into: its
+// variable; 'at' moves past it.
+[[gnu::always_inline]] inline unsigned take_var(const std::uint8_t* code, std::uint32_t& at) {
+  bool wide = quick::kOriginal[code[at]] == kx::Op::PushVarW;
+  unsigned v = wide ? ReadU16(code + at + 1) : code[at + 1];
+  at += wide ? 3 : 2;
+  return v;
+}
+
+// The value of the quickened push at 'at', whatever it was joined into;
+// 'at' moves past it.
+constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character and its terminator
+[[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
+  const std::uint8_t* q = code + at;
+  Step s = Step(q[0]);
+  if (s == Step::PushDigit || s == Step::DigitArith || s == Step::DigitTestJump) {
+    at += kDigitPushLength;
+    return q[1];
+  }
+  at += ReadU16(q + 5);
+  return static_cast<std::int32_t>(ReadU32(q + 1));
+}
+
+// The text of the literal pushed at 'at' (its writing again when the push
+// was quickened); 'at' moves past it. Texts in code are UTF-16LE, as the
+// engine's own.
+struct Literal {
+  const void* chars;
+  std::size_t len;
+  char16_t digits[12];
+};
+[[gnu::always_inline]] inline void take_text(const std::uint8_t* code, std::uint32_t& at, Literal& lit) {
+  if (Step(code[at]) == Step::Push) {
+    lit.chars = code + at + 1;
+    lit.len = code_text_len(code + at + 1);
+    at += 3 + 2 * static_cast<std::uint32_t>(lit.len);
+    return;
+  }
+  lit.len = static_cast<std::size_t>(int_to_text(take_literal(code, at), lit.digits));
+  lit.chars = lit.digits;
+}
+
+// x against a literal, then a conditional jump.
+template <class Operand>
+[[gnu::always_inline]] inline std::uint32_t test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t at,
+                                                     const Operand& x) {
+  if (!pushes_fit(t, x, at, 2, 11)) return at;
+  std::int32_t k = take_literal(code, at);
+  bool holds = compare(Step(code[at]), x.value(t), k);
+  std::uint32_t jump = at + 1;
+  bool jumps = holds == (Step(code[jump]) == Step::JTrue);
+  std::uint32_t next = go_on(code, jumps ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1)) : jump + 3);
+  t->pc = next;
+  return next;
+}
+
+// The top item against a literal, then a conditional jump; both dropped.
+[[gnu::always_inline]] inline std::uint32_t top_test_jump(TaskContext* t, const std::uint8_t* code,
+                                                         std::uint32_t pc) {
+  std::uint32_t at = pc;
+  std::int32_t k = take_literal(code, at);
+  if (t->depth < 1 || !(joins_fit(t) || room_for(t, 1, 11))) {
+    t->pc = at;
+    push_value(t, k);
+    return at;
+  }
+  bool holds = compare(Step(code[at]), item_int(t, t->items[t->depth - 1]), k);
+  pop_items(t, 1);
+  std::uint32_t jump = at + 1;
+  bool jumps = holds == (Step(code[jump]) == Step::JTrue);
+  std::uint32_t next = go_on(code, jumps ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1)) : jump + 3);
+  t->pc = next;
+  return next;
+}
+
+// x and a literal by an arithmetic instruction, the result pushed.
+template <class Operand>
+[[gnu::always_inline]] inline std::uint32_t operand_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t at,
+                                                         const Operand& x) {
+  if (!pushes_fit(t, x, at, 2, 11)) return at;
+  std::int32_t k = take_literal(code, at);
+  std::uint32_t next = at + 1;
+  t->pc = next;
+  push_int_op(t, Step(code[at]), x.value(t), k);
+  return next;
+}
+
+// Two variables by an arithmetic instruction, the result pushed.
+[[gnu::always_inline]] inline std::uint32_t var_var_arith(TaskContext* t, const std::uint8_t* code, std::uint32_t at,
+                                                         unsigned a) {
+  VarOperand x{a};
+  std::uint32_t second = at;
+  unsigned b = take_var(code, second);
+  if (!pushes_fit(t, x, at, 2, var_room(t, b))) return at;
+  std::uint32_t next = second + 1;
+  t->pc = next;
+  push_int_op(t, Step(code[second]), x.value(t), var_int(t, b));
+  return next;
+}
+
+// The element of an array at a variable's value.
+[[gnu::always_inline]] inline std::uint32_t var_element(TaskContext* t, const std::uint8_t* code, std::uint32_t at,
+                                                       unsigned v) {
+  VarOperand x{v};
+  Slot e;
+  if (!element_slot(t, code[at + 1], x.value(t), e)) {
+    push_alone(t, x, at);
+    return at;
+  }
+  if (!pushes_fit(t, x, at, 1, slot_room(e))) return at;
+  std::uint32_t next = at + 2;
+  t->pc = next;
+  push_slot(t, e);
+  return next;
+}
+
+// +, - or * of the two top items stored in a variable, the result dropped.
+[[gnu::always_inline]] inline std::uint32_t arith_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                       Step op) {
+  const std::uint8_t* ass = code + pc + 1;
+  bool wide = quick::kOriginal[*ass] == kx::Op::AssW;
+  unsigned v = wide ? ReadU16(ass + 1) : ass[1];
+  if (t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
+    t->pc = pc + 1;
+    arith(t, op);
+    return pc + 1;
+  }
+  std::uint32_t next = go_on(code, pc + (wide ? 5 : 4));
+  t->pc = next;
+  std::int32_t a, b;
+  pop_ints(t, a, b);
+  store_var_int(t, v, arith3(op, a, b));
+  return next;
+}
+
+// A literal added to, taken from, multiplied with or dividing the top item.
+[[gnu::always_inline]] inline std::uint32_t arith_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  std::uint32_t next = pc;
+  std::int32_t k = take_literal(code, next);
+  if (t->depth < 1 || !(joins_fit(t) || room_for(t, 1, 11))) {
+    t->pc = next;
+    push_value(t, k);
+    return next;
+  }
+  Step op = Step(code[next++]);
+  std::int32_t a = item_int(t, t->items[t->depth - 1]);
+  pop_items(t, 1);
+  t->pc = next;
+  push_int_op(t, op, a, k);
+  return next;
+}
+
+// `a = a op X`, the value dropped, X as the joined code says. Where the
+// pushes of a, X's parts and the intermediate result might not fit, or X's
+// element index is out of bounds, a's push runs alone.
+[[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                       unsigned a, std::uint32_t width, Step form) {
+  std::uint32_t first = pc + 1 + width;
+  std::uint32_t at = first;
+  VarOperand self{a};
+  std::size_t need = 12;
+  std::int32_t x;
+  if (form == Step::SelfUpdateLit) {
+    x = take_literal(code, at);
+  } else {
+    unsigned b = take_var(code, at);
+    need += var_room(t, b);
+    x = var_int(t, b);
+    if (form == Step::SelfUpdateVarLit) {
+      std::int32_t k = take_literal(code, at);
+      x = arith3(Step(code[at++]), x, k);
+    } else if (form == Step::SelfUpdateElem) {
+      Slot e;
+      if (!element_slot(t, code[at + 1], x, e)) {
+        push_alone(t, self, first);
+        return first;
+      }
+      need += slot_room(e);
+      x = slot_int(e);
+      at += 2;
+    }
+  }
+  if (!pushes_fit(t, self, first, 3, need)) return first;
+  std::int32_t r = arith3(Step(code[at]), self.value(t), x);
+  std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
+  t->pc = next;
+  store_var_int(t, a, r);
+  return next;
+}
+
+// A number computed by the instructions at 'at', which it moves past: a
+// literal, or a variable and a literal or another variable by an arithmetic
+// instruction; false when that gives the empty text (/ or mod by 0). 'room'
+// grows by the most its pushes take.
+[[gnu::always_inline]] inline bool take_number(TaskContext* t, const std::uint8_t* code, std::uint32_t& at,
+                                              std::int32_t& value, std::size_t& room) {
+  if (quick::kOriginal[code[at]] == kx::Op::Push) {
+    value = take_literal(code, at);
+    room += 11;
+    return true;
+  }
+  unsigned v = take_var(code, at);
+  room += var_room(t, v);
+  std::int32_t b;
+  if (quick::kOriginal[code[at]] == kx::Op::Push) {
+    b = take_literal(code, at);
+    room += 11;
+  } else {
+    unsigned w = take_var(code, at);
+    b = var_int(t, w);
+    room += var_room(t, w);
+  }
+  return int_op(Step(code[at++]), var_int(t, v), b, value);
+}
+
+// Stores the empty text in a slot.
+[[gnu::always_inline]] inline void store_empty(const Slot& s) {
+  s.text[0] = 0;
+  *s.number = VarNumber{0, VarKnown::Sized};
+}
+
+// `arr[i] = X` (see Step::ElemStore), the value dropped. Where i is out of
+// bounds or the pushes might not fit, i's push runs alone.
+[[gnu::always_inline]] inline std::uint32_t element_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                         unsigned i, std::uint32_t width) {
+  std::uint32_t first = pc + 1 + width, at = first;
+  VarOperand index{i};
+  std::int32_t value = 0;
+  std::size_t need = 0;
+  bool number = take_number(t, code, at, value, need);
+  Slot e;
+  if (!element_slot(t, code[at + 1], index.value(t), e)) {
+    push_alone(t, index, first);
+    return first;
+  }
+  if (!pushes_fit(t, index, first, 3, need)) return first;
+  std::uint32_t next = go_on(code, at + 3);
+  t->pc = next;
+  if (number) store_int(e, value);
+  else store_empty(e);
+  return next;
+}
+
+// `arr[i] = arr[i] op L`, the value dropped, as element_store.
+[[gnu::always_inline]] inline std::uint32_t element_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                          unsigned i, std::uint32_t width) {
+  std::uint32_t first = pc + 1 + width, at = first;
+  VarOperand index{i};
+  take_var(code, at);
+  unsigned array = code[at + 1];
+  at += 2;
+  std::int32_t k = take_literal(code, at);
+  Step op = Step(code[at++]);
+  Slot e;
+  if (!element_slot(t, array, index.value(t), e)) {
+    push_alone(t, index, first);
+    return first;
+  }
+  if (!pushes_fit(t, index, first, 3, index.room(t) + slot_room(e) + 11)) return first;
+  std::uint32_t next = go_on(code, at + 3);
+  t->pc = next;
+  store_int(e, arith3(op, slot_int(e), k));
+  return next;
+}
+
+// `a = a & L`, the value dropped: L appended to a's text in place, the whole
+// cut to the longest text and to a's room.
+[[gnu::always_inline]] inline std::uint32_t append_literal(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                          unsigned a, std::uint32_t width) {
+  std::uint32_t first = pc + 1 + width;
+  std::uint32_t at = first;
+  Literal lit;
+  take_text(code, at, lit);
+  Slot s = var_slot(t, a);
+  std::size_t len = slot_len(s);
+  if (!room_for(t, 2, len + lit.len + 2)) {
+    t->pc = first;
+    push_slot(t, s);
+    return first;
+  }
+  std::size_t max = static_cast<std::size_t>(max_string_length());
+  std::size_t n = len + lit.len < max ? len + lit.len : max;
+  if (n > s.cap) n = s.cap;
+  char16_t* text = slot_text(s);
+  if (n > len) std::memcpy(text + len, lit.chars, (n - len) * 2);
+  text[n] = 0;
+  *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  std::uint32_t next = go_on(code, at + 1 + (width == 1 ? 2 : 3) + 1);
+  t->pc = next;
+  return next;
+}
+
+// An increment whose result is popped at once: only the variable changes,
+// unless the push would have stopped the task, which the plain path reports.
+[[gnu::always_inline]] inline std::uint32_t incdec_pop(TaskContext* t, const std::uint8_t* code, unsigned v, int delta,
+                                                      bool post, std::uint32_t next) {
+  if (!(joins_fit(t) || room_for(t, 1, var_room(t, v)))) {
+    t->pc = next - 1;
+    incdec(t, v, delta, post);
+    return next - 1;
+  }
+  next = go_on(code, next);
+  t->pc = next;
+  store_var_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+  return next;
+}
+
+// True, with the task stopped at the step's pop, when the stack holds fewer
+// than 'need' items for a step that pops its value at once.
+[[gnu::always_inline]] inline bool underflows(TaskContext* t, std::uint32_t need, std::uint32_t next) {
+  if (t->depth >= need) return false;
+  t->pc = next - 1;
+  stack_underflow(t);
+  return true;
+}
+
+[[gnu::always_inline]] inline std::uint32_t assign_pop(TaskContext* t, const std::uint8_t* code, unsigned v,
+                                                      std::uint32_t next) {
+  if (underflows(t, 1, next)) return next - 1;
+  next = go_on(code, next);
+  t->pc = next;
+  assign(t, v);
+  pop_items(t, 1);
+  return next;
+}
+
+// An array store whose value is popped at once: the pushed value is never
+// made (it always fits where the index and the value were).
+[[gnu::always_inline]] inline std::uint32_t store_element_pop(TaskContext* t, const std::uint8_t* code, unsigned a,
+                                                             std::uint32_t next) {
+  if (underflows(t, 2, next)) return next - 1;
+  next = go_on(code, next);
+  t->pc = next;
+  Slot e;
+  store_element(t, a, e);
+  return next;
 }
 
 // Instructions that touch only their own task's values, stack and counter
@@ -543,32 +821,16 @@ void restart(TaskContext* t) {
 // runnable, so the lone task goes on without looking at the run list.
 constexpr std::array<bool, 256> kOwnTaskOnly = [] {
   std::array<bool, 256> own{};
-  for (int op : {1, 2, 3, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                      30, 32, 33, 34, 37, 38, 39, 40, 41, 42, 44, 45, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59, 60,
-                      61, 62, 63, 64, 65, 67, 74, 76, 80, int(quick::kPushDigit), int(quick::kPushInt),
-                 int(quick::kVarTestJump), int(quick::kVarWTestJump), int(quick::kDigitArith), int(quick::kIntArith),
-                 int(quick::kVarArith), int(quick::kVarWArith), int(quick::kSelfUpdate), int(quick::kSelfUpdate + 1),
-                 int(quick::kSelfUpdate + 2), int(quick::kSelfUpdate + 3), int(quick::kSelfUpdate + 4),
-                 int(quick::kSelfUpdate + 5), int(quick::kArithStore + 9),
-                 int(quick::kArithStore + 10), int(quick::kArithStore + 11)})
-    own[op] = true;
-  for (unsigned op : {26, 54, 39, 40, 41, 42, 55, 56, 57, 58}) own[op | quick::kThenPop] = true;
+  for (unsigned op = 0; op <= kx::kMaxOpcode; ++op) own[op] = kx::RunsOwnTaskOnly(op);
   return own;
 }();
 
-// What step gives back after an instruction outside the hot set, which
-// leaves the next instruction in t->pc: whether it touched only its task.
-constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
-
 // Instructions outside the hot set; they leave the next instruction in t->pc.
-[[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, unsigned op) {
+[[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, Step op) {
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
-    case 1: push_literal(t, p, pc); return;
-    case 3: t->pc = pc + 2; push_arg(t, p[0]); return;
-    case 7: call(t, p[0], ReadU32(p + 1), pc + 6); return;
-    case 30: call(t, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4); return;
-    case 13: {
+    case Step::Push: push_literal(t, p, pc); return;
+    case Step::Chs: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
       std::int32_t v = item_int(t, t->items[t->depth - 1]);
@@ -576,10 +838,10 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       push_value(t, wrap(-std::int64_t(v)));
       return;
     }
-    case 14: t->pc = pc + 1; concat(t); return;
-    case 21: t->pc = pc + 1; str_compare(t, true); return;
-    case 22: t->pc = pc + 1; str_compare(t, false); return;
-    case 25: {
+    case Step::Conc: t->pc = pc + 1; concat(t); return;
+    case Step::StrEq: t->pc = pc + 1; str_compare(t, true); return;
+    case Step::StrNeq: t->pc = pc + 1; str_compare(t, false); return;
+    case Step::Not: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
       bool v = item_truth(t, t->items[t->depth - 1]);
@@ -587,14 +849,12 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       push_truth(t, !v);
       return;
     }
-    case 31: t->pc = pc + 3; builtin_call(t, p[0], p[1], false); return;
-    case 66: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), false); return;
-    case 52: t->pc = pc + 3; builtin_call(t, p[0], p[1], true); return;
-    case 79: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), true); return;
-    case 32: case 37: t->pc = pc + 1; end_call(t, false); return;
-    case 33: t->pc = pc + 1; end_call(t, true); return;
-    case 35: t->pc = pc + 1; StopTask(t, u""); return;
-    case 38: {
+    case Step::Builtin: t->pc = pc + 3; builtin_call(t, p[0], p[1], false); return;
+    case Step::BuiltinX: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), false); return;
+    case Step::CallTsr: t->pc = pc + 3; builtin_call(t, p[0], p[1], true); return;
+    case Step::CallTsrW: t->pc = pc + 4; builtin_call(t, p[0], ReadU16(p + 1), true); return;
+    case Step::Stop: t->pc = pc + 1; StopTask(t, u""); return;
+    case Step::Case: {
       if (t->depth < 2) return stack_underflow(t);
       if (top_texts_equal(t)) {
         t->pc = pc + 3;
@@ -605,30 +865,28 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       }
       return;
     }
-    case 44: t->pc = pc + 2; push_element(t, p[0]); return;
-    case 45: t->pc = pc + 2; store_element(t, p[0]); return;
-    case 46:
+    case Step::RetSig:
       task_restore_signal(t);
       t->flags = 0;
       t->deferDepth = 0;
       return;
-    case 47: restart(t); return;
-    case 48: t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(code_text_len(p)); return;
-    case 50: t->pc = pc + 7 + 2 * static_cast<std::uint32_t>(code_text_len(p + 4)); return;
-    case 59: t->pc = pc + 2; assign_indirect(t, var_int(t, p[0])); return;
-    case 60: t->pc = pc + 3; assign_indirect(t, var_int(t, ReadU16(p))); return;
-    case 61: t->pc = pc + 2; push_indirect(t, var_int(t, p[0])); return;
-    case 62: t->pc = pc + 3; push_indirect(t, var_int(t, ReadU16(p))); return;
-    case 63: t->pc = pc + 2; push_indirect(t, text_to_int(task_arg(t, p[0]))); return;
-    case 64: t->pc = pc + 2; assign_indirect(t, text_to_int(task_arg(t, p[0]))); return;
-    case 65:
+    case Step::Restart: restart(t); return;
+    case Step::PushFile: t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(code_text_len(p)); return;
+    case Step::PopFile: t->pc = pc + 7 + 2 * static_cast<std::uint32_t>(code_text_len(p + 4)); return;
+    case Step::AssInd: t->pc = pc + 2; assign_indirect(t, var_int(t, p[0])); return;
+    case Step::AssIndW: t->pc = pc + 3; assign_indirect(t, var_int(t, ReadU16(p))); return;
+    case Step::PushInd: t->pc = pc + 2; push_indirect(t, var_int(t, p[0])); return;
+    case Step::PushIndW: t->pc = pc + 3; push_indirect(t, var_int(t, ReadU16(p))); return;
+    case Step::PshIndArg: t->pc = pc + 2; push_indirect(t, text_to_int(task_arg(t, p[0]))); return;
+    case Step::AssIndArg: t->pc = pc + 2; assign_indirect(t, text_to_int(task_arg(t, p[0]))); return;
+    case Step::JLabel:
       if (t->flags & kTaskInOnsignal) t->flags = 0;
       t->pc = ReadU32(p);
       task_restore_base(t);
       return;
-    case 67: iswitch(t, code); return;
-    case 69: case 70: case 71: object_call(t, op, p); return;
-    case 72:
+    case Step::ISwitch: iswitch(t, code); return;
+    case Step::PropPut: case Step::PropGet: case Step::Method: object_call(t, quick::code_of(op), p); return;
+    case Step::RetEvt:
       t->pc = pc + 2;
       if (t->frame == 0) {
         log_error("I_RETEVT: invalid frame pointer 0");
@@ -638,10 +896,10 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
       // A handler leaves no value: it ran between two instructions.
       if (do_return(t)) object_event_return(t);
       return;
-    case 73: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
-    case 74: jump_indirect(t, code); return;
-    case 77: t->pc = pc + 1; object_do_event(t); return;
-    case 78: t->pc = pc + 1; object_wait_event(t); return;
+    case Step::AssObj: t->pc = pc + 5; object_assign(t, ReadU16(p), ReadU16(p + 2)); return;
+    case Step::JumpInd: jump_indirect(t, code); return;
+    case Step::DoEvent: t->pc = pc + 1; object_do_event(t); return;
+    case Step::WaitEvent: t->pc = pc + 1; object_wait_event(t); return;
     default:
       StopTask(t, u"?");
       t->pc = pc + 1;
@@ -649,113 +907,189 @@ constexpr std::uint32_t kRanOwn = 0xFFFFFFFE, kRanOther = 0xFFFFFFFF;
   }
 }
 
-// The hot set inline; returns the next instruction (also left in t->pc), so
-// a run of them keeps it in a register, or kRanOwn / kRanOther.
-[[gnu::always_inline]] inline std::uint32_t step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                unsigned op) {
-  t->instrStart = pc;
-  const std::uint8_t* p = code + pc + 1;
-  std::uint32_t next;
-  switch (op) {
-    case 2: next = pc + 2; t->pc = next; push_var(t, p[0]); return next;
-    case 53: next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); return next;
-    case quick::kPushDigit: next = pc + 5; t->pc = next; push_value(t, p[0]); return next;
-    case quick::kPushInt:
-      next = pc + ReadU16(p + 4);
-      t->pc = next;
-      push_value(t, static_cast<std::int32_t>(ReadU32(p)));
-      return next;
-    case 9: case 10: case 11: case 12: case 80:
-    case 15: case 16: case 17: case 18: case 19: case 20:
-      next = pc + 1;
-      t->pc = next;
-      arith(t, op);
-      return next;
-    case 23: case 24: {
-      if (t->depth < 1) break;
-      bool v = item_truth(t, t->items[t->depth - 1]);
-      if (v == (op == 24)) {
-        next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
-      } else {
-        next = pc + 3;
-        pop_items(t, 1);
-      }
-      t->pc = next;
-      return next;
-    }
-    case quick::kVarTestJump: return var_test_jump(t, code, pc, p[0], 1);
-    case quick::kVarWTestJump: return var_test_jump(t, code, pc, ReadU16(p), 2);
-    case quick::kDigitArith: case quick::kIntArith: return arith_literal(t, code, pc);
-    case quick::kVarArith: return var_arith(t, code, pc, p[0], 1);
-    case quick::kVarWArith: return var_arith(t, code, pc, ReadU16(p), 2);
-    case quick::kSelfUpdate: return self_update(t, code, pc, p[0], 1, 0);
-    case quick::kSelfUpdate + 1: return self_update(t, code, pc, ReadU16(p), 2, 0);
-    case quick::kSelfUpdate + 2: return self_update(t, code, pc, p[0], 1, 1);
-    case quick::kSelfUpdate + 3: return self_update(t, code, pc, ReadU16(p), 2, 1);
-    case quick::kSelfUpdate + 4: return self_update(t, code, pc, p[0], 1, 2);
-    case quick::kSelfUpdate + 5: return self_update(t, code, pc, ReadU16(p), 2, 2);
-    case quick::kArithStore + 9: case quick::kArithStore + 10: case quick::kArithStore + 11:
-      return arith_store(t, code, pc, op - quick::kArithStore);
-    case 26: next = pc + 2; t->pc = next; assign(t, p[0]); return next;
-    case 54: next = pc + 3; t->pc = next; assign(t, ReadU16(p)); return next;
-    case quick::kThenPop | 26: return assign_pop(t, code, p[0], pc + 3);
-    case quick::kThenPop | 54: return assign_pop(t, code, ReadU16(p), pc + 4);
-    case 27: next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); t->pc = next; return next;
-    case 76: next = ReadU32(p); t->pc = next; return next;
-    case 28: case 29: {
-      if (t->depth < 1) break;
-      bool v = item_truth(t, t->items[t->depth - 1]);
-      pop_items(t, 1);
-      next = (v == (op == 28)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
-      t->pc = next;
-      return next;
-    }
-    case 34: next = pc + 1; t->pc = next; pop_items(t, 1); return next;
-    case 49: next = pc + 5; t->pc = next; return next;
-    case quick::kThenPop | 39: return incdec_pop(t, code, p[0], 1, false, pc + 3);
-    case quick::kThenPop | 40: return incdec_pop(t, code, p[0], 1, true, pc + 3);
-    case quick::kThenPop | 41: return incdec_pop(t, code, p[0], -1, false, pc + 3);
-    case quick::kThenPop | 42: return incdec_pop(t, code, p[0], -1, true, pc + 3);
-    case quick::kThenPop | 55: return incdec_pop(t, code, ReadU16(p), 1, false, pc + 4);
-    case quick::kThenPop | 56: return incdec_pop(t, code, ReadU16(p), 1, true, pc + 4);
-    case quick::kThenPop | 57: return incdec_pop(t, code, ReadU16(p), -1, false, pc + 4);
-    case quick::kThenPop | 58: return incdec_pop(t, code, ReadU16(p), -1, true, pc + 4);
-    case 39: next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); return next;
-    case 40: next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); return next;
-    case 41: next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); return next;
-    case 42: next = pc + 2; t->pc = next; incdec(t, p[0], -1, true); return next;
-    case 55: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); return next;
-    case 56: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); return next;
-    case 57: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); return next;
-    case 58: next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); return next;
-    default:
-      slow_step(t, code, pc, op);
-      return kOwnTaskOnly[op] ? kRanOwn : kRanOther;
-  }
-  // A test on an empty stack: the task stops.
-  stack_underflow(t);
-  return kRanOwn;
-}
-
 }  // namespace
 
-const char* opcode_name(unsigned code) { return kx::OpcodeName(quick::original(code)).data(); }
+const char* opcode_name(unsigned code) { return kx::OpcodeName(kx::Code(quick::original(Step(code)))).data(); }
 
 void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
+// The instructions run inline, each by its label below.
+#define HOT_STEPS(X)                                                                                           \
+  X(PushVar) X(PushVarW) X(PushDigit) X(PushInt) X(PushArg) X(PushArr) X(ArrAss) X(ArrAssPop)                  \
+  X(Add) X(Sub) X(Mul) X(Div) X(Mod) X(Eq) X(Ne) X(Gt) X(Lt) X(Ge) X(Le) X(And) X(Or)                          \
+  X(VarTestJump) X(VarWTestJump) X(ArgTestJump) X(DigitTestJump) X(IntTestJump)                                \
+  X(DigitArith) X(IntArith) X(VarArith) X(VarWArith) X(ArgArith) X(VarVarArith) X(VarWVarArith) X(VarElement)  \
+  X(VarWElement)                                                                                               \
+  X(SelfUpdateLit) X(SelfUpdateVar) X(SelfUpdateVarLit) X(SelfUpdateElem)                                      \
+  X(SelfUpdateLitW) X(SelfUpdateVarW) X(SelfUpdateVarLitW) X(SelfUpdateElemW)                                  \
+  X(ElemStore) X(ElemStoreW) X(ElemUpdateLit) X(ElemUpdateLitW) X(AppendLit) X(AppendLitW) X(AddStore)         \
+  X(SubStore) X(MulStore)                                                                                      \
+  X(Ass) X(AssW) X(AssPop) X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(Skip) X(FarCall)    \
+  X(NearCall) X(Ret) X(EndF) X(RetV)                                                                           \
+  X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
+  X(PostDecWPop)                                                                                               \
+  X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)
+
+// Runs up to n instructions. Each instruction's code leads through a table
+// straight to its label; each label's work ends by going on to the next
+// instruction (NEXT), while the task still runs and has instructions left.
+// The hot instructions keep the next one in a register as well as in t->pc;
+// the others (slow_step) leave it in t->pc only.
 std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
-  std::uint32_t left = n;
-  std::uint32_t pc = t->pc;
-  for (;;) {
-    const std::uint8_t* code = t->code;
-    --left;
-    pc = step(t, code, pc, code[pc]);
-    if (left == 0 || t->state != TaskState::Exec) break;
-    if (pc < kRanOwn) continue;
-    // Others may make another task runnable, chain the task to another
-    // program or move its counter.
-    if (pc == kRanOther && (t->list != &g_run_list || g_run_list.head != t || t->next)) break;
-    pc = t->pc;
+  static void* handlers[256];
+  if (!handlers[0]) {
+    for (void*& h : handlers) h = &&L_slow;
+#define X(s) handlers[quick::code_of(Step::s)] = &&L_##s;
+    HOT_STEPS(X)
+#undef X
   }
-  return n - left;
+  std::uint32_t left = n;
+  const std::uint8_t* code = t->code;
+  std::uint32_t pc = t->pc;
+  const std::uint8_t* p;
+  std::uint32_t next;
+#define DISPATCH()            \
+  do {                        \
+    t->instrStart = pc;       \
+    p = code + pc + 1;        \
+    goto* handlers[code[pc]]; \
+  } while (0)
+#define NEXT(at)                                                     \
+  do {                                                               \
+    pc = (at);                                                       \
+    if (--left == 0 || t->state != TaskState::Exec) return n - left; \
+    DISPATCH();                                                      \
+  } while (0)
+#define CASE(s) L_##s:
+// A for loop's step goes straight on to its test, when that was joined.
+#define NEXT_TEST(at)                                                \
+  do {                                                               \
+    pc = (at);                                                       \
+    if (--left == 0 || t->state != TaskState::Exec) return n - left; \
+    t->instrStart = pc;                                              \
+    p = code + pc + 1;                                               \
+    if (Step(code[pc]) == Step::VarTestJump) goto L_VarTestJump;     \
+    if (Step(code[pc]) == Step::VarWTestJump) goto L_VarWTestJump;   \
+    goto* handlers[code[pc]];                                        \
+  } while (0)
+
+  DISPATCH();
+
+CASE(PushVar) next = pc + 2; t->pc = next; push_var(t, p[0]); NEXT(next);
+CASE(PushVarW) next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); NEXT(next);
+CASE(PushDigit) next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); NEXT(next);
+CASE(PushInt)
+  next = pc + ReadU16(p + 4);
+  t->pc = next;
+  push_value(t, static_cast<std::int32_t>(ReadU32(p)));
+  NEXT(next);
+CASE(PushArg) next = pc + 2; t->pc = next; push_copy(t, arg_item(t, p[0])); NEXT(next);
+CASE(PushArr) next = pc + 2; t->pc = next; push_element(t, p[0]); NEXT(next);
+CASE(ArrAss) next = pc + 2; t->pc = next; store_element_push(t, p[0]); NEXT(next);
+CASE(ArrAssPop) NEXT(store_element_pop(t, code, p[0], pc + 3));
+CASE(Add) CASE(Sub) CASE(Mul) CASE(Div) CASE(Mod) CASE(Eq) CASE(Ne) CASE(Gt) CASE(Lt) CASE(Ge) CASE(Le)
+  next = pc + 1;
+  t->pc = next;
+  arith(t, Step(code[pc]));
+  NEXT(next);
+CASE(And) CASE(Or) {
+  if (t->depth < 1) goto L_underflow;
+  bool v = item_truth(t, t->items[t->depth - 1]);
+  if (v == (Step(code[pc]) == Step::Or)) {
+    next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p));
+  } else {
+    next = pc + 3;
+    pop_items(t, 1);
+  }
+  t->pc = next;
+  NEXT(next);
+}
+CASE(VarTestJump) NEXT(test_jump(t, code, pc + 2, VarOperand{p[0]}));
+CASE(VarWTestJump) NEXT(test_jump(t, code, pc + 3, VarOperand{ReadU16(p)}));
+CASE(ArgTestJump) NEXT(test_jump(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
+CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
+CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
+CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));
+CASE(VarWArith) NEXT(operand_arith(t, code, pc + 3, VarOperand{ReadU16(p)}));
+CASE(ArgArith) NEXT(operand_arith(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
+CASE(VarVarArith) NEXT(var_var_arith(t, code, pc + 2, p[0]));
+CASE(VarWVarArith) NEXT(var_var_arith(t, code, pc + 3, ReadU16(p)));
+CASE(VarElement) NEXT(var_element(t, code, pc + 2, p[0]));
+CASE(VarWElement) NEXT(var_element(t, code, pc + 3, ReadU16(p)));
+CASE(SelfUpdateLit) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateLit));
+CASE(SelfUpdateVar) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateVar));
+CASE(SelfUpdateVarLit) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateVarLit));
+CASE(SelfUpdateElem) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateElem));
+CASE(SelfUpdateLitW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateLit));
+CASE(SelfUpdateVarW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateVar));
+CASE(SelfUpdateVarLitW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateVarLit));
+CASE(SelfUpdateElemW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateElem));
+CASE(ElemStore) NEXT(element_store(t, code, pc, p[0], 1));
+CASE(ElemStoreW) NEXT(element_store(t, code, pc, ReadU16(p), 2));
+CASE(ElemUpdateLit) NEXT(element_update(t, code, pc, p[0], 1));
+CASE(ElemUpdateLitW) NEXT(element_update(t, code, pc, ReadU16(p), 2));
+CASE(AppendLit) NEXT(append_literal(t, code, pc, p[0], 1));
+CASE(AppendLitW) NEXT(append_literal(t, code, pc, ReadU16(p), 2));
+CASE(AddStore) NEXT(arith_store(t, code, pc, Step::Add));
+CASE(SubStore) NEXT(arith_store(t, code, pc, Step::Sub));
+CASE(MulStore) NEXT(arith_store(t, code, pc, Step::Mul));
+CASE(Ass) next = pc + 2; t->pc = next; assign(t, p[0]); NEXT(next);
+CASE(AssW) next = pc + 3; t->pc = next; assign(t, ReadU16(p)); NEXT(next);
+CASE(AssPop) NEXT(assign_pop(t, code, p[0], pc + 3));
+CASE(AssWPop) NEXT(assign_pop(t, code, ReadU16(p), pc + 4));
+CASE(Jump) next = static_cast<std::uint32_t>(pc + 1 + ReadI16(p)); t->pc = next; NEXT(next);
+CASE(JumpW) next = ReadU32(p); t->pc = next; NEXT(next);
+CASE(JTrue) CASE(JFalse) {
+  if (t->depth < 1) goto L_underflow;
+  bool v = item_truth(t, t->items[t->depth - 1]);
+  pop_items(t, 1);
+  next = (v == (Step(code[pc]) == Step::JTrue)) ? static_cast<std::uint32_t>(pc + 1 + ReadI16(p)) : pc + 3;
+  t->pc = next;
+  NEXT(next);
+}
+CASE(Pop) next = pc + 1; t->pc = next; pop_items(t, 1); NEXT(next);
+CASE(Line) next = pc + kLineLength; t->pc = next; NEXT(next);
+CASE(Skip) next = ReadU32(p); t->pc = next; NEXT(next);
+CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
+CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));
+CASE(Ret) CASE(EndF) NEXT(leave_call(t, pc, false));
+CASE(RetV) NEXT(leave_call(t, pc, true));
+CASE(PreIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, false, pc + 3));
+CASE(PostIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, true, pc + 3));
+CASE(PreDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, false, pc + 3));
+CASE(PostDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, true, pc + 3));
+CASE(PreIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, false, pc + 4));
+CASE(PostIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, true, pc + 4));
+CASE(PreDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, false, pc + 4));
+CASE(PostDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
+CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
+CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
+CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);
+CASE(PostDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, true); NEXT(next);
+CASE(PreIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); NEXT(next);
+CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT(next);
+CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
+CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
+
+L_underflow:
+  // A test on an empty stack: the task stops.
+  stack_underflow(t);
+  return n - left + 1;
+
+L_slow: {
+  Step op = Step(code[pc]);
+  slow_step(t, code, pc, op);
+  if (--left == 0 || t->state != TaskState::Exec) return n - left;
+  // Others may make another task runnable, chain the task to another
+  // program or move its counter.
+  if (!kOwnTaskOnly[quick::code_of(op)] && (t->list != &g_run_list || g_run_list.head != t || t->next))
+    return n - left;
+  code = t->code;
+  pc = t->pc;
+  DISPATCH();
+}
+#undef CASE
+#undef NEXT_TEST
+#undef NEXT
+#undef DISPATCH
 }

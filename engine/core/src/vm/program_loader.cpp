@@ -1,4 +1,5 @@
 // Loaded programs: reading and verifying .kx files, shared images, names.
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -48,16 +49,19 @@ int fill_program(const CKxFile& kx, LoadedProgram* p) {
   quick::quicken_code(p->code);
   p->varLengths.resize(h.nrVars);
   p->arrayDescs.resize(h.nrArrays);
-  std::uint32_t chars = 0;
+  std::uint32_t chars = 0, widest = 11;
   for (std::size_t v = 0; v < h.nrVars; ++v) {
     p->varLengths[v] = kx.VarSize(v);
     chars += p->varLengths[v] + 1u;
+    widest = std::max<std::uint32_t>(widest, p->varLengths[v]);
   }
   for (std::size_t a = 0; a < h.nrArrays; ++a) {
     auto d = kx.ArrayDesc(a);
     p->arrayDescs[a] = ArrayDesc{d->elemSize, d->lower, d->upper};
     chars += std::uint32_t(d->upper - d->lower + 1) * (d->elemSize + 1u);
+    widest = std::max<std::uint32_t>(widest, d->elemSize);
   }
+  p->slotRoom = widest + 1;
   p->varChars = chars;
   p->stackDepth = h.stackDepth;
   p->stringChars = h.stackStringSize / 2;

@@ -1,40 +1,109 @@
-// Engine-private operation codes the loader writes over verified code, so
-// the interpreter does at load what it would otherwise do on every run of an
-// instruction. Only the code byte (and a push's own text) is rewritten: a
-// jump to the instruction after a joined pair still finds it intact.
+// The codes the interpreter runs: the file's, named as in kx::Op, and the
+// engine's own, which the loader writes over verified code so that work done
+// on every run of an instruction is done once at load. Only the code byte, a
+// push's own text, a line mark's number and a jump's target are rewritten:
+// a jump to an instruction inside a joined run still finds it intact.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "kx/opcodes.h"
+
 namespace quick {
 
-// A push of a plain decimal literal of one digit: p[0] its value.
-constexpr unsigned kPushDigit = 0xF0;
-// A push of a plain decimal literal of 2 to 9 digits: p[0..3] its value,
-// p[4..5] the instruction's length.
-constexpr unsigned kPushInt = 0xF1;
-// A push of a variable (8- or 16-bit number) followed by a quickened push, a
-// comparison and a conditional jump: the test and the jump in one.
-constexpr unsigned kVarTestJump = 0xF2, kVarWTestJump = 0xF3;
-// A quickened push followed by +, - or *: the top item changes in place.
-constexpr unsigned kDigitArith = 0xF4, kIntArith = 0xF5;
-// A push of a variable (8- or 16-bit number) followed by a literal's push
-// and +, - or *: the result pushed in one.
-constexpr unsigned kVarArith = 0xF6, kVarWArith = 0xF7;
-// An update of a variable by itself: `a = a op X` with +, - or * whose value
-// is dropped, X a literal (form 0), a variable (form 1) or a variable
-// combined with a literal by +, - or * (form 2). The code is
-// kSelfUpdate + 2 * form, plus 1 when a's number is 16-bit.
-constexpr unsigned kSelfUpdate = 0xF8;
-// Added to +, - or * (9, 10, 11) followed by an assignment and a pop: the
-// result stored in one.
-constexpr unsigned kArithStore = 0xE0;
-// Or'ed into an assignment's or increment's code: the pop that follows it
-// runs with it.
-constexpr unsigned kThenPop = 0x80;
+inline constexpr unsigned kThenPopBit = 0x80;
 
-// The file's code of a rewritten instruction.
-unsigned original(unsigned op);
+enum class Step : std::uint8_t {
+#define OPCODE(code, name, ...) name = code,
+#include "kx/opcode_rows.inc"
+#undef OPCODE
+
+  // A line mark: p[0..3] where control goes on, past the line marks and
+  // jumps that follow it.
+  Skip = 0xD0,
+  // A push of a plain decimal literal of one digit: p[0] its value.
+  PushDigit = 0xF0,
+  // A push of a plain decimal literal of 2 to 9 digits: p[0..3] its value,
+  // p[4..5] the instruction's length.
+  PushInt = 0xF1,
+  // A push of a variable (8- or 16-bit number) followed by a quickened push,
+  // a comparison and a conditional jump: the test and the jump in one.
+  VarTestJump = 0xF2, VarWTestJump = 0xF3,
+  // A quickened push followed by an arithmetic instruction (+, -, *, / or
+  // mod): the top item changes in place.
+  DigitArith = 0xF4, IntArith = 0xF5,
+  // A push of a variable (8- or 16-bit number) followed by a literal's push
+  // and an arithmetic instruction: the result pushed in one.
+  VarArith = 0xF6, VarWArith = 0xF7,
+  // `a = a op X` with +, - or * whose value is dropped, X a literal, a
+  // variable, or a variable combined with a literal by +, - or *; the W forms
+  // for a 16-bit a.
+  SelfUpdateLit = 0xF8, SelfUpdateLitW = 0xF9, SelfUpdateVar = 0xFA, SelfUpdateVarW = 0xFB,
+  SelfUpdateVarLit = 0xFC, SelfUpdateVarLitW = 0xFD,
+  // `a = a op arr[i]` likewise, the element's index a variable.
+  SelfUpdateElem = 0xCA, SelfUpdateElemW = 0xCB,
+  // `arr[i] = X` with X a literal, a variable combined with a literal or two
+  // variables combined by an arithmetic instruction, and `arr[i] = arr[i]
+  // op L` with +, - or *, the value dropped; the W forms for a 16-bit i.
+  ElemStore = 0xCC, ElemStoreW = 0xCD, ElemUpdateLit = 0xCE, ElemUpdateLitW = 0xCF,
+  // `a = a & L` with L a literal, the value dropped: L appended in place.
+  AppendLit = 0xC8, AppendLitW = 0xC9,
+  // A push of a variable followed by pusharr: the element at the variable's
+  // value pushed in one.
+  VarElement = 0xC0, VarWElement = 0xC1,
+  // Pushes of two variables (the first 8- or 16-bit) followed by an
+  // arithmetic instruction: the result pushed in one.
+  VarVarArith = 0xC4, VarWVarArith = 0xC5,
+  // A push of an argument followed by a quickened push, then a comparison and
+  // a conditional jump, or an arithmetic instruction: as VarTestJump, VarArith.
+  ArgTestJump = 0xC2, ArgArith = 0xC3,
+  // A quickened push followed by a comparison and a conditional jump: the top
+  // tested against the literal and dropped.
+  DigitTestJump = 0xC6, IntTestJump = 0xC7,
+  // +, - or * followed by an assignment and a pop: the result stored in one.
+  AddStore = 0xE0 + Add, SubStore = 0xE0 + Sub, MulStore = 0xE0 + Mul,
+  // An assignment or increment followed by a pop: the pop runs with it.
+  AssPop = kThenPopBit | Ass, AssWPop = kThenPopBit | AssW,
+  PreIncPop = kThenPopBit | PreInc, PostIncPop = kThenPopBit | PostInc,
+  PreDecPop = kThenPopBit | PreDec, PostDecPop = kThenPopBit | PostDec,
+  PreIncWPop = kThenPopBit | PreIncW, PostIncWPop = kThenPopBit | PostIncW,
+  PreDecWPop = kThenPopBit | PreDecW, PostDecWPop = kThenPopBit | PostDecW,
+  ArrAssPop = kThenPopBit | ArrAss,
+};
+
+constexpr std::uint8_t code_of(Step s) { return static_cast<std::uint8_t>(s); }
+
+// The file's code of an engine code (its first instruction's).
+constexpr kx::Op original(Step s) {
+  using kx::Op;
+  switch (s) {
+    case Step::PushDigit: case Step::PushInt: case Step::DigitArith: case Step::IntArith:
+    case Step::DigitTestJump: case Step::IntTestJump:
+      return Op::Push;
+    case Step::VarTestJump: case Step::VarArith: case Step::SelfUpdateLit: case Step::SelfUpdateVar:
+    case Step::SelfUpdateVarLit: case Step::SelfUpdateElem: case Step::AppendLit: case Step::VarElement:
+    case Step::VarVarArith: case Step::ElemStore: case Step::ElemUpdateLit:
+      return Op::PushVar;
+    case Step::VarWTestJump: case Step::VarWArith: case Step::SelfUpdateLitW: case Step::SelfUpdateVarW:
+    case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
+    case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW:
+      return Op::PushVarW;
+    case Step::ArgTestJump: case Step::ArgArith: return Op::PushArg;
+    case Step::Skip: return Op::Line;
+    case Step::AddStore: return Op::Add;
+    case Step::SubStore: return Op::Sub;
+    case Step::MulStore: return Op::Mul;
+    default: return Op(static_cast<std::uint8_t>(s) & ~kThenPopBit);
+  }
+}
+
+// original() of every code, for the interpreter's hot path.
+inline constexpr std::array<kx::Op, 256> kOriginal = [] {
+  std::array<kx::Op, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) table[c] = original(Step(c));
+  return table;
+}();
 
 // Rewrites the instructions of verified code.
 void quicken_code(std::vector<std::uint8_t>& code);

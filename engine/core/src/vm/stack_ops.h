@@ -183,10 +183,110 @@ void stack_underflow(TaskContext* t);
   return item_has_number(it) ? it.aux != 0 : str_nonzero(item_text(t, it));
 }
 
+// A variable or an array element: its text, with room for 'cap'
+// characters, and what the interpreter knows of its number.
+struct Slot {
+  char16_t* text;
+  VarNumber* number;
+  std::size_t cap;
+};
+
+[[gnu::always_inline]] inline Slot var_slot(TaskContext* t, unsigned v) {
+  return Slot{t->vars[v], &t->varNumbers[v], t->varLengths[v]};
+}
+
+// Element i of array a; false when i is out of its bounds.
+[[gnu::always_inline]] inline bool element_slot(TaskContext* t, unsigned a, std::int32_t i, Slot& out) {
+  const ArrayView& d = t->arrays[a];
+  if (i < d.low || i > d.high) return false;
+  std::size_t k = static_cast<std::size_t>(i - d.low);
+  out = Slot{d.text + k * (d.elemLen + 1u), d.numbers + k, d.elemLen};
+  return true;
+}
+
+[[gnu::always_inline]] inline bool slot_has_number(const Slot& s) { return s.number->known >= VarKnown::Reading; }
+[[gnu::always_inline]] inline bool slot_is_value(const Slot& s) { return s.number->known >= VarKnown::Written; }
+
+// A slot's integer reading.
+[[gnu::always_inline]] inline std::int32_t slot_int(const Slot& s) {
+  return slot_has_number(s) ? s.number->value : text_to_int(s.text);
+}
+
+// The length of a number's decimal writing as a slot keeps it: 0 until it
+// is needed.
+[[gnu::always_inline]] inline std::uint32_t number_len(const VarNumber& c) {
+  return c.len ? c.len : value_len(c.value);
+}
+
+// The length of a slot's text (of its decimal writing when that is not written yet).
+[[gnu::always_inline]] inline std::size_t slot_len(const Slot& s) {
+  if (slot_is_value(s)) return number_len(*s.number);
+  if (s.number->known == VarKnown::Sized) return static_cast<std::size_t>(s.number->value);
+  return text_len(s.text);
+}
+
+// Room in characters a slot's push takes at most.
+[[gnu::always_inline]] inline std::size_t slot_room(const Slot& s) { return (s.cap > 11 ? s.cap : 11) + 1; }
+
+// A slot's text, written first when it is a number kept unwritten.
+inline char16_t* slot_text(const Slot& s) {
+  if (s.number->known == VarKnown::Unwritten) {
+    int_to_text(s.number->value, s.text);
+    s.number->known = VarKnown::Written;
+  }
+  return s.text;
+}
+
+// Pushes a slot's value; its number, when known, goes with it.
+[[gnu::always_inline]] inline bool push_slot(TaskContext* t, const Slot& s) {
+  const VarNumber& c = *s.number;
+  if (slot_is_value(s)) return push_value_n(t, c.value, number_len(c));
+  if (c.known == VarKnown::Sized) return push_bytes(t, s.text, static_cast<std::size_t>(c.value));
+  if (!push_text(t, s.text)) return false;
+  if (c.known == VarKnown::Reading) mark_number(t, c.value);
+  return true;
+}
+
+// Whether n's decimal writing takes at most 'cap' (at most 10) characters.
+[[gnu::always_inline]] inline bool writing_fits(std::int32_t n, std::size_t cap) {
+  static constexpr std::int64_t kPowers[] = {1,      10,      100,      1000,      10000,      100000,
+                                             1000000, 10000000, 100000000, 1000000000, 10000000000};
+  // A minus sign takes a digit's place; 0 takes one.
+  std::int64_t scaled = n < 0 ? -10 * std::int64_t(n) : n == 0 ? 1 : n;
+  return scaled < kPowers[cap];
+}
+
+// Stores n in a slot; false when the slot's room cut it (its text then
+// holds the cut writing).
+[[gnu::noinline, gnu::cold]] inline void store_cut_int(const Slot& s, std::int32_t n) {
+  char16_t buf[12];
+  int_to_text(n, buf);
+  copy_short(s.text, buf, s.cap);
+  s.text[s.cap] = 0;
+  *s.number = VarNumber{static_cast<std::int32_t>(s.cap), VarKnown::Sized};
+}
+
+[[gnu::always_inline]] inline bool store_int(const Slot& s, std::int32_t n) {
+  // The writing's length is found when needed.
+  if (s.cap >= 11 || writing_fits(n, s.cap)) [[likely]] {
+    *s.number = VarNumber{n, VarKnown::Unwritten, 0};
+    return true;
+  }
+  store_cut_int(s, n);
+  return false;
+}
+
+// store_int for variable v, reading only what the store needs.
+[[gnu::always_inline]] inline void store_var_int(TaskContext* t, unsigned v, std::int32_t n) {
+  std::size_t cap = t->varLengths[v];
+  if (cap >= 11 || writing_fits(n, cap)) [[likely]] t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
+  else store_cut_int(var_slot(t, v), n);
+}
+
 // A variable's integer reading.
 [[gnu::always_inline]] inline std::int32_t var_int(TaskContext* t, unsigned v) {
   const VarNumber& c = t->varNumbers[v];
-  return c.known != VarKnown::Text ? c.value : text_to_int(t->vars[v]);
+  return c.known >= VarKnown::Reading ? c.value : text_to_int(t->vars[v]);
 }
 
 [[gnu::always_inline]] inline bool pop_items(TaskContext* t, std::uint32_t n) {

@@ -12,6 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/task.h"
+#include "kx/opcodes.h"
 #include "object_calls.h"
 #include "partition.h"
 #include "plugin_interface.h"
@@ -50,17 +51,27 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->onsignal = p->onsignal;
   t->stackCapacity = p->stackDepth;
   t->stringCapacity = p->stringChars;
+  // A joined step pushes at most three items: three variables' or elements'
+  // values and a literal or an intermediate result.
+  std::uint32_t joinChars = 3 * p->slotRoom + 24;
+  bool roomy = t->stackCapacity >= 3 && t->stringCapacity + 1 >= joinChars;
+  t->quickDepth = roomy ? t->stackCapacity - 3 : 0;
+  t->quickStrTop = roomy ? t->stringCapacity + 1 - joinChars : 0;
   t->vars.resize(t->varCount);
-  t->varNumbers.assign(t->varCount, VarNumber{});
   t->arrays.resize(t->arrayCount);
   char16_t* at = t->varBlock.data();
   for (std::size_t i = 0; i < t->varCount; ++i) {
     t->vars[i] = at;
     at += p->varLengths[i] + 1u;
   }
+  std::size_t elements = 0;
+  for (const ArrayDesc& d : p->arrayDescs) elements += std::size_t(d.high - d.low + 1);
+  t->varNumbers.assign(t->varCount + elements, VarNumber{});
+  VarNumber* numbers = t->varNumbers.data() + t->varCount;
   for (std::size_t j = 0; j < t->arrayCount; ++j) {
     const ArrayDesc& d = p->arrayDescs[j];
-    t->arrays[j] = at;
+    t->arrays[j] = ArrayView{at, numbers, d.elemLen, d.low, d.high};
+    numbers += d.high - d.low + 1;
     at += std::size_t(d.high - d.low + 1) * (d.elemLen + 1u);
   }
   t->depth = 0;
@@ -262,12 +273,13 @@ namespace {
 
 // The after-call trace of the call a task waited in.
 void resume_trace(TaskContext* t, const char16_t* result) {
-  unsigned op = t->code[t->instrStart];
-  if (op != 31 && op != 66 && op != 52 && op != 79)
-    raise_error("ResumeTask(pid=%d): can't resume from opcode %s", t->number, opcode_name(op));
-  if ((op == 31 || op == 66) && trace_builtins_on()) {
+  using kx::Op;
+  Op op = Op(t->code[t->instrStart]);
+  if (op != Op::Builtin && op != Op::BuiltinX && op != Op::CallTsr && op != Op::CallTsrW)
+    raise_error("ResumeTask(pid=%d): can't resume from opcode %s", t->number, opcode_name(kx::Code(op)));
+  if ((op == Op::Builtin || op == Op::BuiltinX) && trace_builtins_on()) {
     const std::uint8_t* in = t->code + t->instrStart;
-    unsigned number = op == 31 ? in[2] : unsigned(in[2] | (in[3] << 8));
+    unsigned number = op == Op::Builtin ? in[2] : unsigned(in[2] | (in[3] << 8));
     // The popped arguments are still in place above the depth.
     std::string args;
     for (std::uint32_t i = 0; i < in[1] && t->depth + i < t->stackCapacity; ++i) {

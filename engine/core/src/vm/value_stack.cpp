@@ -29,14 +29,7 @@ const char16_t* item_write_value(TaskContext* t, StackItem& it) {
   return at;
 }
 
-const char16_t* task_var_text(TaskContext* t, unsigned v) {
-  VarNumber& c = t->varNumbers[v];
-  if (c.known == VarKnown::Unwritten) {
-    int_to_text(c.value, t->vars[v]);
-    c.known = VarKnown::Written;
-  }
-  return t->vars[v];
-}
+const char16_t* task_var_text(TaskContext* t, unsigned v) { return slot_text(var_slot(t, v)); }
 
 bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n) {
   return push_bytes(t, s, n);

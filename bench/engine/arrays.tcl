@@ -1,0 +1,13 @@
+proc main {} {
+  set s 0
+  for {set j 0} {$j < 10000} {incr j} {
+    for {set i 1} {$i <= 1000} {incr i} {
+      set a($i) [expr {$i + $j}]
+    }
+    for {set i 1} {$i <= 1000} {incr i} {
+      set s [expr {($s + $a($i)) & 0xFFFFFFFF}]
+      set a($i) [expr {($a($i) * 2) & 0xFFFFFFFF}]
+    }
+  }
+}
+main
