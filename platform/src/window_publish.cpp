@@ -21,7 +21,8 @@ namespace {
 std::string PublicationPath(HWND hwnd) {
   char name[32];
   std::snprintf(name, sizeof name, "w%016llx", static_cast<unsigned long long>(hwnd));
-  return JoinPath(WindowsRunDir(), name);
+  const std::string dir = WindowsRunDir();
+  return dir.empty() ? dir : JoinPath(dir, name);
 }
 
 bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -41,8 +42,8 @@ bool Matches(const char* want, const std::string& have) { return !want || SameNa
 }  // namespace
 
 std::string WindowsRunDir() {
-  std::string dir = JoinPath(RuntimeDir(), "windows");
-  ::mkdir(dir.c_str(), 0700);
+  std::string dir = RuntimePath("windows");
+  if (!dir.empty()) ::mkdir(dir.c_str(), 0700);
   return dir;
 }
 
@@ -60,6 +61,7 @@ bool WritePublication(WindowRecord& rec) {
     title = rec.title;
   }
   const std::string path = PublicationPath(rec.id);
+  if (path.empty()) return false;
   const std::string tmp = path + ".new";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
@@ -74,7 +76,7 @@ void RemovePublication(HWND hwnd) { ::unlink(PublicationPath(hwnd).c_str()); }
 
 HWND FindPublishedWindow(const char* className, const char* title) {
   const std::string dir = WindowsRunDir();
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
   if (!d) return 0;
   HWND best = 0;
   while (dirent* e = ::readdir(d)) {

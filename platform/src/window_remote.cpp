@@ -63,8 +63,9 @@ Endpoint& Ep() {
 int PidOf(HWND hwnd) { return int(hwnd >> 32); }
 
 bool FillAddress(int pid, sockaddr_un* addr) {
-  const std::string path = JoinPath(WindowsRunDir(), "p" + std::to_string(pid));
-  if (path.size() >= sizeof addr->sun_path) return false;
+  const std::string dir = WindowsRunDir();
+  const std::string path = JoinPath(dir, "p" + std::to_string(pid));
+  if (dir.empty() || path.size() >= sizeof addr->sun_path) return false;
   *addr = sockaddr_un{};
   addr->sun_family = AF_UNIX;
   std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);

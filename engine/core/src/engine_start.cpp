@@ -17,6 +17,7 @@
 #include "engine/trace.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 
@@ -143,6 +144,8 @@ bool PymStart() {
   g_started = true;
   announce("VerifyOrvelDllVersion");
   if (!VerifyOrvelDllVersion()) return false;
+  // Sockets and named objects go nowhere but a private runtime folder.
+  if (plat::RuntimeDir().empty()) return startup_error("%s", plat::RuntimeDirProblem().c_str());
   register_core_builtins();
   if (!load_settings()) return false;
   return run_start_steps();

@@ -25,8 +25,16 @@ std::string Extension(std::string_view p);   // with the dot, or empty
 
 // $QEL_WINDIR, else ${XDG_CONFIG_HOME:-$HOME/.config}/qel (created on demand).
 std::string WindowsDir();
-// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid> (created 0700).
+// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid>, created 0700.
+// Empty when that folder is not a folder of this user's alone (owner and
+// mode 0700): nothing runtime is then placed anywhere.
 std::string RuntimeDir();
+// Why RuntimeDir() last came back empty: a text naming the folder and
+// QEL_RUNDIR; empty when it never did.
+std::string RuntimeDirProblem();
+// "<runtime folder>/<name>", or empty when there is no runtime folder (an
+// empty path opens nothing).
+std::string RuntimePath(std::string_view name);
 // A file in the Windows directory, resolved case-insensitively ("QEL.INI").
 std::string WindowsDirFile(std::string_view name);
 
