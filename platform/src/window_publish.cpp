@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace plat::detail {
@@ -47,8 +48,33 @@ std::string WindowsRunDir() {
   return dir;
 }
 
+namespace {
+
+// Ranges of messages that no window of the process takes from another: those
+// that carry pointers, and those that end the window or its thread's loop
+// (another process asks a window to stop with the window's own commands).
+struct PointerRanges {
+  std::mutex m;
+  std::vector<std::pair<UINT, UINT>> ranges{{WM_CREATE, WM_DESTROY}, {WM_CLOSE, WM_CLOSE}, {WM_QUIT, WM_QUIT},
+                                            {WM_COPYDATA, WM_COPYDATA}, {WM_TIMER, WM_TIMER}};
+};
+
+PointerRanges& Ranges() {
+  static auto* r = new PointerRanges;   // marked during static initialisation, used until the end
+  return *r;
+}
+
+bool MarkedForProcess(UINT msg) {
+  auto& r = Ranges();
+  std::lock_guard lock(r.m);
+  return std::any_of(r.ranges.begin(), r.ranges.end(),
+                     [msg](const auto& range) { return msg >= range.first && msg <= range.second; });
+}
+
+}  // namespace
+
 bool AcceptsFromOutside(WindowRecord& rec, UINT msg) {
-  if (!rec.published.load() || msg == WM_CREATE || msg == WM_COPYDATA || msg == WM_TIMER) return false;
+  if (!rec.published.load() || MarkedForProcess(msg)) return false;
   std::lock_guard lock(rec.m);
   return std::find(rec.pointerMessages.begin(), rec.pointerMessages.end(), msg) ==
          rec.pointerMessages.end();
@@ -115,6 +141,13 @@ bool plat::PublishWindow(HWND hwnd) {
   }
   rec->published = true;
   NotePublished(hwnd, true);
+  return true;
+}
+
+bool plat::MarkPointerMessages(UINT first, UINT last) {
+  auto& r = Ranges();
+  std::lock_guard lock(r.m);
+  r.ranges.emplace_back(first, last);
   return true;
 }
 
