@@ -235,6 +235,9 @@ program
   pymlog(fil_lock(h, 10, 5), " ", fil_lock(h, 100, 5), " ", fil_unlock(h, 100), " ", fil_unlock(h, 100));
   fil_writes(h, "abc");
   pymlog(fil_setsize(h, 2), " ", fil_eof(h), " ", fil_delete("D/gone"));
+  pymlog(fil_open("D/lf.txt", "rt"));
+  h = fil_open("D/lf.txt", "rw");
+  pymlog(fil_close(h));
 endprogram
 '''.replace('D/', d + '/').replace('"D"', '"%s"' % d)
     fd = os.open(os.path.join(d, 'held.bin'), os.O_RDWR | os.O_CREAT)
@@ -249,6 +252,8 @@ endprogram
     got = e.lines()
     want.insert(10, '@F fil_unlock(0,100): Region not locked')
     want.insert(12, '@F fil_delete(%s/gone): DeleteFile:The system cannot find the file specified.' % d)
+    # A truncation that fails gives the file back: the next open gets it.
+    want += ['@F fil_open(%s/lf.txt,rt): SetEndOfFile() failed.:The parameter is incorrect.' % d, '-87', '0']
     check(got == want, 'log lines %r, expected %r' % (got, want))
     u = open(os.path.join(d, 'u.txt'), 'rb').read()
     check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
