@@ -62,6 +62,19 @@ TEST(EngineRun, HostLoadsTheEngineRunsAutoStartAndStopsWithoutTasks) {
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d{6} \d{6}\.\d\d hello:[0-9a-f]{4}\[0\] )"))) << log;
 }
 
+// The log holds callers' numbers: it is readable by its owner and group only.
+TEST(EngineRun, LogIsNotWorldReadable) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  const mode_t old = umask(022);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(d.path("QEL.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(EngineRun, TaskOutputIsAStampedLogLine) {
   RunDir d;
   d.write("app.pym", pym());

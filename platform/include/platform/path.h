@@ -2,6 +2,7 @@
 // case-preservingly: the exact name first, then a case-insensitive match of
 // each component in its directory. Drive letters are not supported.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -47,5 +48,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Files that hold callers' data (recordings, the engine's log) are created
+// for the owner and the owner's group only.
+constexpr unsigned kCallerDataFileMode = 0640;
+// fopen for "wb" or "ab" (binary), creating a missing file with 'mode' less
+// the umask; null with errno set.
+std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode);
 
 }  // namespace plat
