@@ -219,8 +219,12 @@ int dbf_open(const std::string& name, int mode2, int task) {
   }
   DbfBase& b = g_dbf.bases[static_cast<std::size_t>(slot)];
   b.fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (b.fd < 0) {
-    log_errorf("051 Cannot _topen(%s, 0x%02x), Error %d", name.c_str(), mode2 ? 0x42 : 0x22, errno);
+  // Mode 0 denies writing to every other opening, in any process, while open.
+  int denied = b.fd < 0 ? errno : open_lock(b.fd, mode2 == 0);
+  if (denied) {
+    log_errorf("051 Cannot _topen(%s, 0x%02x), Error %d", name.c_str(), mode2 ? 0x42 : 0x22,
+               denied == kLockConflict ? EACCES : denied);
+    if (b.fd >= 0) close(b.fd);
     b = DbfBase();
     return kDbFile;
   }

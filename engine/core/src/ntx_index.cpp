@@ -109,9 +109,12 @@ int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize)
 int ix_open(const std::string& path, bool shared, int n) {
   NtxSlot& s = g_slots[n];
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    log_errorf("050 Cannot open index %s, error %d", path.c_str(), errno);
-    return errno ? errno : 1;
+  int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared);
+  if (denied) {
+    if (denied == kLockConflict) denied = EACCES;
+    log_errorf("050 Cannot open index %s, error %d", path.c_str(), denied);
+    if (fd >= 0) close(fd);
+    return denied;
   }
   std::uint8_t h[kNtxHeader];
   if (pread(fd, h, kNtxHeader, 0) != kNtxHeader) {
