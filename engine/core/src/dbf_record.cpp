@@ -184,10 +184,17 @@ int change_index(DbfBase& b, DbfRecord& r, const DbfField& f, const std::uint8_t
 }  // namespace
 
 int dbf_write_record(DbfBase& b, DbfRecord& r) {
-  ssize_t n = pwrite(b.fd, r.data.data(), static_cast<std::size_t>(b.recLen), record_offset(b, r.recno));
-  if (n != b.recLen) {
-    log_errorf("085 Error %d writing record", n < 0 ? errno : 1);
-    return kDbFile;
+  // After a short write the rest is tried again, so that a full disk or a
+  // size limit reports its own error number.
+  std::size_t done = 0, len = static_cast<std::size_t>(b.recLen);
+  while (done < len) {
+    ssize_t n = pwrite(b.fd, r.data.data() + done, len - done, record_offset(b, r.recno) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      log_errorf("085 Error %d writing record", n < 0 ? errno : ENOSPC);
+      return kDbFile;
+    }
+    done += static_cast<std::size_t>(n);
   }
   r.dirty = false;
   return 0;

@@ -1,5 +1,6 @@
 // PymDllStart and the start sequence.
 #include <clocale>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,9 @@ int start_program(const std::u16string& path) {
 
 extern "C" void PymDllStart(PymStartParams* params) {
   g_engine_thread = std::this_thread::get_id();
+  // A write past the file-size limit is an error of that write, not the
+  // end of the engine.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_crash_handler(setting_int(setting_row::Exceptions_Handler));
   if (params->exitCallback) std::atexit(params->exitCallback);
   params->shortNameFlag = plat::IniGetInt("QEL.INI", "Compatibility", "UseShortKxNames", 0) != 0;

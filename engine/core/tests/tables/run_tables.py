@@ -207,6 +207,30 @@ endprogram
     check(e.lines() == ['-24 0 -33 1'], 'log lines %r' % e.lines())
 
 
+def case_file_size_limit(root):
+    """A table at the file-size limit (a full disk's stand-in): the append
+    fails with the limit's error number and the engine goes on."""
+    import resource
+    path = os.path.join(root, 'full.dbf')
+    empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
+    limit = 64 * 1024
+    with open(path, 'ab') as f:
+        f.write(b' X   1     ' * ((limit - 97) // 11))
+    src = '''program
+  pymlog(db_append(db_open("%s", 0, 0)));
+  pymlog("after");
+endprogram
+''' % path
+    e = Engine(root, 'full', {'full': src})
+    # Only this engine runs under the limit.
+    e.start = lambda: subprocess.Popen([HOST, 'app.pym'], cwd=e.dir, env=e.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+    run([e])
+    want = ['@F db_append(0): 085 Error 27 writing record', '-6', 'after']
+    check(e.lines() == want, 'log lines %r, expected %r' % (e.lines(), want))
+
+
 def case_files(root):
     d = os.path.join(root, 'f')
     os.makedirs(d)
@@ -413,7 +437,7 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+CASES = [case_serial, case_file_size_limit, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
 
 
 def main():
