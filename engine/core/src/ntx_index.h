@@ -32,7 +32,10 @@ struct NtxSlot {
   int fd = -1;
   std::uint32_t access = 0;
   std::uint32_t eof = 0;
+  std::uint32_t diskEnd = 0;   // bytes the file holds: pages from here on are new
+  int writeError = 0;          // errno of a page that could not be written, kept until closed
   bool shared = false, modified = false, locked = false;
+  std::string path;
   std::vector<NtxBuffer> bufs;
 };
 
@@ -64,6 +67,9 @@ void ix_close(int slot);
 int ix_lock(int slot);
 void ix_unlock(int slot);
 int ix_flush(int slot);
+// kNtxWriteFail, after a report, when a page of the index could not be
+// written since it was opened; else 0.
+int ntx_refused(int slot);
 void ix_flush_all();
 int ix_search(NtxCursor& c, bool insert);
 int ix_next(NtxCursor& c);

@@ -153,7 +153,9 @@ TEST_F(Tables, OpeningThatDeniesWritersHoldsAcrossProcesses) {
     ASSERT_EQ(byte, 'y');
     int bd = dbf_open(dbf, c.mine, 0);
     EXPECT_EQ(bd < 0, c.refused) << c.mine << " beside " << c.theirs;
-    if (c.refused) EXPECT_EQ(bd, kDbFile);
+    if (c.refused) {
+      EXPECT_EQ(bd, kDbFile);
+    }
     if (bd >= 0) dbf_close(bd, 0);
     (void)!write(done[1], "x", 1);
     waitpid(pid, nullptr, 0);

@@ -1,6 +1,9 @@
 // Indexes kept by the table module: many keys through appends and field
 // changes, checked by the independent tool; walks and seeks in key order.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -218,7 +221,6 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
   } cases[] = {
       {"child pointing at its own page (cycle)", static_cast<long>(root + firstItem), root, kNtxTooDeep},
       {"child off a page boundary", static_cast<long>(root + firstItem), 1000, kNtxBadPage},
-      {"child beyond the end", static_cast<long>(root + firstItem), 4096 * 1024, kNtxBadPage},
       {"key count above max items", static_cast<long>(root), (read_u32(ntx, root) & 0xFFFF0000u) | 0xFF, kNtxBadCount},
   };
   for (const Case& c : cases) {
@@ -237,6 +239,75 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
     EXPECT_EQ(rd, kDbIndex) << c.what;
     dbf_release_task(0);
   }
+}
+
+// An index whose tree or free list names a page past the end of the file
+// (left so by a write that never reached the disk) is refused at the
+// opening of its table, not searched as if it were empty.
+TEST_F(IndexedTable, LinksPastTheEndAreRefusedAtOpen) {
+  for (int i = 1; i <= 300; ++i) {
+    int rd = dbf_append(bd, 0);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  dbf_release_task(0);
+  const std::string good = file_bytes(ntx);
+  const std::uint32_t end = static_cast<std::uint32_t>(good.size());
+  const std::uint32_t root = read_u32(ntx, 4);
+  const std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const struct {
+    const char* what;
+    long at;
+    std::uint32_t value;
+  } cases[] = {
+      {"root", 4, end},
+      {"child", static_cast<long>(root + firstItem), end + 4096},
+      {"free list", 8, end},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
+    patch_u32(ntx, c.at, c.value);
+    EXPECT_EQ(dbf_open(dbf, 1, 0), kDbIndex) << c.what;
+    EXPECT_EQ(dbf_open(dbf, 0, 0), kDbIndex) << c.what;
+  }
+  std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
+  bd = dbf_open(dbf, 1, 0);
+  EXPECT_GE(bd, 0);
+}
+
+// A page that cannot be written (the file-size limit standing in for a full
+// disk) is neither dropped nor followed by more writes: the operation and
+// every later one on the index fail, and the file keeps a whole tree.
+TEST_F(IndexedTable, FailedPageWriteIsKeptAndReportedUntilReopened) {
+  void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit r = saved;
+  r.rlim_cur = file_bytes(ntx).size();   // no page can be added
+  setrlimit(RLIMIT_FSIZE, &r);
+  int failedAt = 0;
+  for (int i = 1; i <= 200 && !failedAt; ++i) {
+    int rd = dbf_append(bd, 0);
+    if (rd < 0) {
+      EXPECT_EQ(rd, kDbIndex) << "append " << i;
+      failedAt = i;
+      break;
+    }
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_GT(failedAt, 0) << "the index never needed a new page";
+  EXPECT_EQ(dbf_append(bd, 0), kDbFile) << "later operations are refused too (at the index lock)";
+  NtxCursor c;
+  c.slot = dbf_base_of(bd)->fields[0].index;
+  std::memset(c.searchKey, ' ', 10);
+  c.searchRec = -1;
+  EXPECT_EQ(ix_search(c, false), kNtxWriteFail);
+  dbf_release_task(0);
+  std::string out;
+  EXPECT_EQ(ntx_tool({"verify", ntx}, &out), 0) << out;
 }
 
 }  // namespace
