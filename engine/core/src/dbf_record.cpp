@@ -164,6 +164,9 @@ bool value_fits(const DbfField& f, const std::string& v) {
   }
 }
 
+// The record is written with the new value before the index is given up:
+// once the index holds the new key, so does the table, and a process that
+// ends before the record is released leaves the two agreeing.
 int change_index(DbfBase& b, DbfRecord& r, const DbfField& f, const std::uint8_t* newKey) {
   if (ix_lock(f.index) != 0) return kDbConflict;
   int result = 0;
@@ -176,6 +179,7 @@ int change_index(DbfBase& b, DbfRecord& r, const DbfField& f, const std::uint8_t
     result = kDbIndex;
   }
   ix_flush(f.index);
+  if (result == 0) std::memcpy(r.data.data() + f.offset, newKey, static_cast<std::size_t>(f.width));
   if (int w = dbf_write_record(b, r)) log_error("694 Code %d writing db record", w);
   ix_unlock(f.index);
   return result;

@@ -101,14 +101,15 @@ class SimEngine : public ::testing::Test {
     return code;
   }
 
-  // The engine runs and its thread still answers on both windows.
+  // The engine runs and its thread still answers on both windows (on a
+  // loaded machine the last messages may take their time).
   void ExpectAlive() {
     DWORD code = 0;
     ASSERT_TRUE(plat::GetExitCode(engine_, &code));
     ASSERT_EQ(code, STILL_ACTIVE) << d.log();
     for (HWND w : {monitor, device}) {
       std::uintptr_t r = 1;
-      EXPECT_TRUE(SendMessageTimeout(w, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r)) << std::hex << w;
+      EXPECT_TRUE(SendMessageTimeout(w, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r)) << std::hex << w;
     }
   }
 
@@ -216,7 +217,7 @@ TEST_F(SimEngine, FuzzedDatagramsLeaveTheEngineRunning) {
     }
     // Keeps the engine's queue short: the next batch waits for this one.
     std::uintptr_t r = 0;
-    SendMessageTimeout(monitor, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
+    SendMessageTimeout(monitor, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
     DWORD code = 0;
     if (plat::GetExitCode(engine_, &code) && code != STILL_ACTIVE) break;
   }

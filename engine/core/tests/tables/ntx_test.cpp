@@ -2,6 +2,8 @@
 // changes, checked by the independent tool; walks and seeks in key order.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -239,6 +241,47 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
     EXPECT_EQ(rd, kDbIndex) << c.what;
     dbf_release_task(0);
   }
+}
+
+// A process killed after changing an indexed field and before releasing
+// the record leaves the table and the index agreeing on the field.
+TEST_F(IndexedTable, KillBetweenChangeAndReleaseLeavesTableAndIndexAgreeing) {
+  for (int i = 1; i <= 3; ++i) {
+    int rd = dbf_append(bd, 0);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(dbf_put_field(rd, 0, "OLD" + std::to_string(i)), 0);
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rd = dbf_get(bd, 2, 2, 0);
+    char byte = rd >= 0 && dbf_put_field(rd, 0, "NEW2") == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  const std::string table = file_bytes(dbf);
+  std::set<Entry> fromTable;
+  for (int rec = 1; rec <= 3; ++rec) fromTable.insert({table.substr(97 + (rec - 1) * 17 + 1, 10), rec});
+  std::string out;
+  ASSERT_EQ(ntx_tool({"dump", ntx}, &out), 0) << out;
+  std::set<Entry> fromIndex;
+  for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+    std::size_t bar = out.rfind('|', nl);
+    fromIndex.insert({out.substr(pos, bar - pos), std::stoi(out.substr(bar + 1, nl - bar - 1))});
+  }
+  EXPECT_EQ(fromIndex, fromTable);
+  EXPECT_EQ(fromTable.count({"NEW2      ", 2}), 1u);
 }
 
 // An index whose tree or free list names a page past the end of the file
