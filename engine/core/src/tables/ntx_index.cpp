@@ -277,6 +277,40 @@ int ix_flush(int n) {
   return r;
 }
 
+int ix_mark_changing(int n, bool on) {
+  NtxSlot& s = g_slots[n];
+  const std::uint8_t mark = on ? 1 : 0;
+  if (pwrite(s.fd, &mark, 1, kHdrChanging) == 1) return 0;
+  note_write_error(s, errno ? errno : ENOSPC);
+  return kNtxWriteFail;
+}
+
+bool ix_marked(int n) {
+  std::uint8_t mark = 0;
+  return pread(g_slots[n].fd, &mark, 1, kHdrChanging) == 1 && mark != 0;
+}
+
+int ix_reset(int n) {
+  NtxSlot& s = g_slots[n];
+  empty_buffers(s);
+  ntx_store_forget(n);
+  NtxNode empty;
+  std::uint8_t page[kNtxPage] = {};
+  ntx_encode(s.header, empty, page);
+  // In this order a stop at any step leaves pages that hold together, and
+  // the mark still set.
+  if (!write_page_at(s, kNtxPage, page)) return kNtxWriteFail;
+  set_u32(s.header + kHdrRoot, kNtxPage);
+  set_u32(s.header + kHdrFree, 0);
+  if (!ntx_write_header(n)) return kNtxWriteFail;
+  if (ftruncate(s.fd, 2 * kNtxPage) != 0) {
+    note_write_error(s, errno);
+    return kNtxWriteFail;
+  }
+  read_eof(s);
+  return 0;
+}
+
 int ntx_refused(int n) {
   NtxSlot* s = ntx_slot(n);
   if (!s || !s->writeError) return 0;

@@ -84,3 +84,11 @@ int ix_delete(NtxCursor& c);
 // negative result.
 int ix_build(int slot, const std::uint8_t* keys, const std::int32_t* recs, std::size_t count);
 NtxCursor& ntx_update_cursor();
+// A mark in the header page, set while a writer changes the index and its
+// table together: found set when no writer holds the index, the two may
+// disagree. 0 or kNtxWriteFail.
+int ix_mark_changing(int slot, bool on);
+bool ix_marked(int slot);
+// Leaves the index empty (one empty root page, no free pages), ready for
+// ix_build. 0 or a negative result.
+int ix_reset(int slot);

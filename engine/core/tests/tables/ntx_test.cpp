@@ -25,6 +25,35 @@ namespace {
 
 using Entry = std::pair<std::string, int>;
 
+// The KEY field of every record of a KEYS table (KEY C10, NAME C6), read
+// from the file.
+std::set<Entry> table_keys(const std::string& dbf) {
+  constexpr std::size_t kHeader = 97, kRecord = 17;
+  const std::string table = file_bytes(dbf);
+  std::set<Entry> keys;
+  for (std::size_t rec = 1; kHeader + rec * kRecord <= table.size(); ++rec)
+    keys.insert({table.substr(kHeader + (rec - 1) * kRecord + 1, 10), static_cast<int>(rec)});
+  return keys;
+}
+
+// Every entry of the index, read by the independent tool.
+std::set<Entry> index_entries(const std::string& ntx) {
+  std::string out;
+  EXPECT_EQ(ntx_tool({"dump", ntx}, &out), 0) << out;
+  std::set<Entry> entries;
+  for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+    std::size_t bar = out.rfind('|', nl);
+    entries.insert({out.substr(pos, bar - pos), std::stoi(out.substr(bar + 1, nl - bar - 1))});
+  }
+  return entries;
+}
+
+void poke(const std::string& path, long offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string key_of(std::uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "K%07u", v % 400000);   // duplicates on purpose
@@ -270,18 +299,53 @@ TEST_F(IndexedTable, KillBetweenChangeAndReleaseLeavesTableAndIndexAgreeing) {
   waitpid(pid, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
-  const std::string table = file_bytes(dbf);
-  std::set<Entry> fromTable;
-  for (int rec = 1; rec <= 3; ++rec) fromTable.insert({table.substr(97 + (rec - 1) * 17 + 1, 10), rec});
-  std::string out;
-  ASSERT_EQ(ntx_tool({"dump", ntx}, &out), 0) << out;
-  std::set<Entry> fromIndex;
-  for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
-    std::size_t bar = out.rfind('|', nl);
-    fromIndex.insert({out.substr(pos, bar - pos), std::stoi(out.substr(bar + 1, nl - bar - 1))});
-  }
-  EXPECT_EQ(fromIndex, fromTable);
+  const std::set<Entry> fromTable = table_keys(dbf);
+  EXPECT_EQ(index_entries(ntx), fromTable);
   EXPECT_EQ(fromTable.count({"NEW2      ", 2}), 1u);
+}
+
+// A writer that ends between changing an index and its table leaves the
+// index marked; the next opening builds it again from the table. Each case
+// is the state such an end leaves, made by hand.
+TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& dbf);
+  };
+  const Case cases[] = {
+      {"a changed key reached the index, not the table",
+       [](const std::string& dbf) { poke(dbf, 97 + 17 + 1, "STALE"); }},
+      {"an appended record reached the table, not the index",
+       [](const std::string& dbf) {
+         poke(dbf, 97 + 3 * 17, std::string(" ADDED     NAME  ", 17));
+         poke(dbf, 4, std::string("\4\0\0\0", 4));
+       }},
+      {"nothing but the mark", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    write_dbf(dbf, {{"KEY", 'C', 10, 0, "KEYIX"}, {"NAME", 'C', 6, 0, ""}});
+    std::remove(ntx.c_str());
+    ASSERT_EQ(ntx_tool({"make", ntx, "10", "KEY"}), 0);
+    SetUp();
+    for (int i = 1; i <= 3; ++i) {
+      int rd = dbf_append(bd, 0);
+      ASSERT_GE(rd, 0);
+      ASSERT_EQ(dbf_put_field(rd, 0, "KEY" + std::to_string(i)), 0);
+      ASSERT_EQ(dbf_release_record(rd), 0);
+    }
+    dbf_release_task(0);
+    ntx_teardown();
+    dbf_teardown();
+    c.damage(dbf);
+    poke(ntx, kHdrChanging, "\1");
+    setup_tables();
+    bd = dbf_open(dbf, 1, 0);
+    ASSERT_GE(bd, 0);
+    EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+    EXPECT_EQ(file_bytes(ntx)[kHdrChanging], 0);
+  }
 }
 
 // An index whose tree or free list names a page past the end of the file
@@ -351,6 +415,15 @@ TEST_F(IndexedTable, FailedPageWriteIsKeptAndReportedUntilReopened) {
   dbf_release_task(0);
   std::string out;
   EXPECT_EQ(ntx_tool({"verify", ntx}, &out), 0) << out;
+  // The table holds the record whose entry never reached the index: the
+  // next opening builds the index again from the table.
+  ntx_teardown();
+  dbf_teardown();
+  setup_tables();
+  bd = dbf_open(dbf, 1, 0);
+  ASSERT_GE(bd, 0);
+  EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+  EXPECT_EQ(table_keys(dbf).size(), static_cast<std::size_t>(failedAt));
 }
 
 }  // namespace
