@@ -79,6 +79,16 @@ struct IndexedTable : ::testing::Test {
     dbf_teardown();
   }
 
+  // Records 1 to 'count', keyed by their numbers.
+  void append_keys(int count) {
+    for (int i = 1; i <= count; ++i) {
+      int rd = dbf_append(bd, 0);
+      ASSERT_GE(rd, 0);
+      ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
+      ASSERT_EQ(dbf_release_record(rd), 0);
+    }
+  }
+
   void put(int recno, const std::string& key) {
     int rd = dbf_get(bd, recno, 2, 0);
     ASSERT_GE(rd, 0);
@@ -234,12 +244,7 @@ std::uint32_t read_u32(const std::string& path, long at) {
 }
 
 TEST_F(IndexedTable, DamagedPagesAreRefused) {
-  for (int i = 1; i <= 300; ++i) {
-    int rd = dbf_append(bd, 0);
-    ASSERT_GE(rd, 0);
-    ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
-    ASSERT_EQ(dbf_release_record(rd), 0);
-  }
+  append_keys(300);
   dbf_release_task(0);
   std::string good = file_bytes(ntx);
   std::uint32_t root = read_u32(ntx, 4);
@@ -329,12 +334,7 @@ TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
     std::remove(ntx.c_str());
     ASSERT_EQ(ntx_tool({"make", ntx, "10", "KEY"}), 0);
     SetUp();
-    for (int i = 1; i <= 3; ++i) {
-      int rd = dbf_append(bd, 0);
-      ASSERT_GE(rd, 0);
-      ASSERT_EQ(dbf_put_field(rd, 0, "KEY" + std::to_string(i)), 0);
-      ASSERT_EQ(dbf_release_record(rd), 0);
-    }
+    append_keys(3);
     dbf_release_task(0);
     ntx_teardown();
     dbf_teardown();
@@ -352,12 +352,7 @@ TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
 // (left so by a write that never reached the disk) is refused at the
 // opening of its table, not searched as if it were empty.
 TEST_F(IndexedTable, LinksPastTheEndAreRefusedAtOpen) {
-  for (int i = 1; i <= 300; ++i) {
-    int rd = dbf_append(bd, 0);
-    ASSERT_GE(rd, 0);
-    ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
-    ASSERT_EQ(dbf_release_record(rd), 0);
-  }
+  append_keys(300);
   dbf_release_task(0);
   const std::string good = file_bytes(ntx);
   const std::uint32_t end = static_cast<std::uint32_t>(good.size());
