@@ -436,6 +436,7 @@ class Scratch {
     root_ = tmpl;
     std::filesystem::create_directories(root_ + "/windows");
     std::filesystem::create_directories(root_ + "/run");
+    std::filesystem::permissions(root_ + "/run", std::filesystem::perms::owner_all);
     setenv("QEL_WINDIR", (root_ + "/windows").c_str(), 1);
     setenv("QEL_RUNDIR", (root_ + "/run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);

@@ -25,6 +25,7 @@ TEST(LastError, FromErrno) {
       {EACCES, ERROR_ACCESS_DENIED}, {EEXIST, ERROR_FILE_EXISTS},       {EBADF, ERROR_INVALID_HANDLE},
       {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EINVAL, ERROR_INVALID_PARAMETER}, {EPIPE, ERROR_BROKEN_PIPE},
       {ENOSYS, ERROR_CALL_NOT_IMPLEMENTED}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY}, {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+      {ENOSPC, ERROR_DISK_FULL},     {EDQUOT, ERROR_DISK_FULL},         {EFBIG, ERROR_FILE_TOO_LARGE},
   };
   for (const auto& [err, win] : cases) {
     EXPECT_EQ(plat::ErrnoToWin(err), win) << err;
@@ -38,6 +39,8 @@ TEST(ErrorText, KnownAndUnknownNumbers) {
   EXPECT_EQ(plat::WinErrorText(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
   EXPECT_EQ(plat::WinErrorText(ERROR_CALL_NOT_IMPLEMENTED), "This function is not supported on this system.");
   EXPECT_EQ(plat::WinErrorText(ERROR_ALREADY_EXISTS), "Cannot create a file when that file already exists.");
+  EXPECT_EQ(plat::WinErrorText(ERROR_DISK_FULL), "There is not enough space on the disk.");
+  EXPECT_EQ(plat::WinErrorText(ERROR_FILE_TOO_LARGE), "The file size exceeds the limit allowed and cannot be saved.");
   EXPECT_EQ(plat::WinErrorText(99999), "Unknown error 99999.");
 }
 

@@ -1,4 +1,6 @@
 #include "platform/path.h"
+#include "platform/pipe.h"
+#include "platform/window.h"
 #include "temp_windir.h"
 
 #include <cerrno>
@@ -98,6 +100,51 @@ TEST_F(PathTest, WindowsAndRuntimeDirectories) {
     EXPECT_EQ(WindowsDir(), root_ + "/cfg/qel");
     EXPECT_TRUE(fs::is_directory(root_ + "/cfg/qel"));
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A runtime folder someone else could enter or own is refused with a text
+// naming it and QEL_RUNDIR; nothing lands in the working directory instead.
+TEST_F(PathTest, RuntimeFolderNotPrivateIsRefused) {
+    struct Case {
+        const char* what;
+        const char* env;        // the variable naming the folder
+        std::string folder;     // made before the look-up
+        mode_t mode;
+        uid_t owner;            // 0: ours
+    } const cases[] = {
+        {"open to the group and others", "QEL_RUNDIR", root_ + "/open", 0755, 0},
+        {"writable by everybody", "XDG_RUNTIME_DIR", root_ + "/xdg/qel", 0777, 0},
+        {"another user's", "QEL_RUNDIR", root_ + "/theirs", 0700, 12345},
+    };
+    const std::string cwd = root_ + "/cwd";
+    fs::create_directory(cwd);
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    for (const Case& c : cases) {
+        if (c.owner && ::geteuid() != 0) continue;   // only root can give a folder away
+        fs::create_directories(c.folder);
+        ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(::chown(c.folder.c_str(), c.owner, c.owner), 0);
+        }
+        ::unsetenv("QEL_RUNDIR");
+        std::string named = c.env == std::string("QEL_RUNDIR") ? c.folder : DirName(c.folder);
+        ::setenv(c.env, named.c_str(), 1);
+        EXPECT_EQ(RuntimeDir(), "") << c.what;
+        EXPECT_EQ(RuntimePath("pipe"), "") << c.what;
+        const std::string problem = RuntimeDirProblem();
+        EXPECT_NE(problem.find(c.folder), std::string::npos) << problem;
+        EXPECT_NE(problem.find("QEL_RUNDIR"), std::string::npos) << problem;
+        EXPECT_EQ(CreateNamedPipe("\\\\.\\pipe\\refused", PIPE_ACCESS_DUPLEX, 0, 1, 512, 512, 0, nullptr),
+                  INVALID_HANDLE_VALUE) << c.what;
+        EXPECT_EQ(RegisterWindowMessage("QelRefusedFolderMessage"), 0u) << c.what;
+        EXPECT_TRUE(fs::is_empty(cwd)) << c.what;
+        EXPECT_TRUE(fs::is_empty(c.folder)) << c.what;
+        ::unsetenv(c.env);
+    }
+    ASSERT_EQ(::chdir(saved), 0);
+    ::setenv("QEL_RUNDIR", (root_ + "/run").c_str(), 1);
 }
 
 TEST_F(PathTest, WriteFileAtomicReplacesAndKeepsMode) {

@@ -120,10 +120,16 @@ TEST_F(Published, PointerCarryingMessagesAreRefused) {
   ASSERT_TRUE(peer.Ready());
   const HWND h = FindWindow("QelPeerPtr", nullptr);
   std::uintptr_t r = 0;
-  EXPECT_FALSE(SendMessageTimeout(h, WM_USER + 50, 0, 0, SMTO_NORMAL, 5000, &r));   // marked by the peer
+  EXPECT_FALSE(SendMessageTimeout(h, WM_USER + 50, 0, 0, SMTO_NORMAL, 5000, &r));   // marked on the window
+  EXPECT_FALSE(SendMessageTimeout(h, WM_USER + 65, 0, 0, SMTO_NORMAL, 5000, &r));   // marked for the process
   for (UINT msg : {WM_COPYDATA, WM_CREATE, WM_TIMER}) {
     EXPECT_EQ(SendMessage(h, msg, 0, 0), 0) << msg;
     EXPECT_FALSE(PostMessage(h, msg, 0, 0)) << msg;
+  }
+  // Nor can another process end the window or its loop.
+  for (UINT msg : {WM_DESTROY, WM_CLOSE, WM_QUIT}) {
+    EXPECT_FALSE(SendMessageTimeout(h, msg, 0, 0, SMTO_NORMAL, 5000, &r)) << msg;
+    PostMessage(h, msg, 0, 0);
   }
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 1, 0), 2);   // still answering plain messages
 }

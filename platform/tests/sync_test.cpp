@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,12 +291,33 @@ TEST(NamedObjects, NamesWithSlashesAndPrefixes) {
   EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
 }
 
+// Names in the system-wide shared-memory folder can be taken first by any
+// local user: the objects live in the private runtime folder instead.
+TEST(NamedObjects, NothingIsPlacedInTheSystemSharedMemoryFolder) {
+  const std::string name = UniqueName("private");
+  auto placed = [&name] {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec))
+      if (e.path().filename().string().find(name) != std::string::npos) found.push_back(e.path().filename());
+    return found;
+  };
+  Handle m(CreateMutex(nullptr, FALSE, (name + "m").c_str()));
+  Handle e(CreateEvent(nullptr, TRUE, FALSE, (name + "e").c_str()));
+  Handle s(CreateSemaphore(nullptr, 0, 3, (name + "s").c_str()));
+  ASSERT_TRUE(m.h && e.h && s.h);
+  void* mem = MapSharedMemory((name + "mem").c_str(), 4096, nullptr);
+  ASSERT_TRUE(mem);
+  EXPECT_EQ(placed(), std::vector<std::string>{});
+  UnmapSharedMemory(mem, 4096);
+}
+
 // A segment of that name that others could open, or that another user made,
 // is refused rather than shared.
 TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
   std::string name = UniqueName("squat");
-  std::string shm = plat::SharedName("", name.c_str());
-  int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  std::string path = plat::SharedName("", name.c_str());
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(fchmod(fd, 0666), 0);
   EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, name.c_str()), nullptr);
@@ -307,7 +329,7 @@ TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   }
   close(fd);
-  shm_unlink(shm.c_str());
+  unlink(path.c_str());
 }
 
 TEST(Handles, InvalidAndClosedHandles) {

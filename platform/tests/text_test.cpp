@@ -2,6 +2,7 @@
 #include "platform/wintypes.h"
 #include "temp_windir.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,19 @@ TEST(TextAnsi, DefaultCodePageIsWindows1252) {
     EXPECT_EQ(AnsiToUtf8("a\x81" "b"), "a?b");
 }
 
+// Every byte the code page leaves undefined costs as little as a defined
+// one: a few megabytes of them convert at once (they once took minutes).
+TEST(TextAnsi, LongRunsOfUnmappableUnitsConvertWhole) {
+    std::string ansi;
+    for (int i = 0; i < 1 << 20; ++i) ansi += i % 2 ? "\x81" : "z";
+    std::u16string wide = AnsiToU16(ansi);
+    ASSERT_EQ(wide.size(), ansi.size());
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), u'?'), 1 << 19);
+    std::u16string cjk(1 << 20, u'\u65E5');
+    std::string back = U16ToAnsi(cjk);
+    EXPECT_EQ(back, std::string(cjk.size(), '?'));
+}
+
 class CodePageTest : public TempWindirTest {};
 
 // Each case runs in a fresh process: the code page is chosen once.
@@ -72,6 +86,16 @@ TEST_F(CodePageTest, ConfiguredCodePageConverts) {
     ::setenv("QEL_ANSI_CP", "1251", 1);
     EXPECT_EXIT(std::exit(AnsiToUtf8("\xC0") == "\xD0\x90" && Utf8ToAnsi("\xD0\x90") == "\xC0" ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+    // Two-byte characters between undefined bytes: the pieces iconv is
+    // handed after each failure cut characters in two.
+    ::setenv("QEL_ANSI_CP", "932", 1);
+    std::string sjis;
+    std::u16string wide;
+    for (int i = 0; i < 1000; ++i) {
+        sjis += "\x82\xA0\x80";
+        wide += u"\u3042?";
+    }
+    EXPECT_EXIT(std::exit(AnsiToU16(sjis) == wide ? 0 : 1), ::testing::ExitedWithCode(0), "");
     ::unsetenv("QEL_ANSI_CP");
 }
 

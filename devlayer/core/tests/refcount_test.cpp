@@ -1,11 +1,17 @@
 // The process's reference count, the shutdown order and the system-wide mutex.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/sync.h"
 #include "test_support.h"
 #include "velim/layer.h"
@@ -117,6 +123,26 @@ TEST_F(RefCount, MutexIsSystemWide) {
   auto r = velimtest::WaitHelper(child);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "count=1\n");
+}
+
+// A mutex that cannot be made (no private runtime folder) is an error the
+// caller reports: the count is left alone and the process goes on.
+TEST_F(RefCount, MutexThatCannotBeCreatedIsAnError) {
+  const std::string saved = std::getenv("QEL_RUNDIR") ? std::getenv("QEL_RUNDIR") : "";
+  char tmpl[] = "/tmp/qel-refcount-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  ASSERT_EQ(chmod(tmpl, 0755), 0);
+  setenv("QEL_RUNDIR", tmpl, 1);
+  ASSERT_TRUE(RegisterShutdownStep(ShutdownStep::DeviceManager, &CountShutdown));
+  EXPECT_EQ(Orvel_AddRef(), 0);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Orvel_RelRef(), -1);
+  EXPECT_TRUE(Calls().empty());
+  setenv("QEL_RUNDIR", saved.c_str(), 1);
+  rmdir(tmpl);
+  EXPECT_EQ(Orvel_AddRef(), 1);
+  EXPECT_EQ(Orvel_RelRef(), 0);
+  UnregisterShutdownStep(ShutdownStep::DeviceManager, &CountShutdown);
 }
 
 TEST_F(RefCount, AbandonedMutexCountsAsTaken) {

@@ -1,6 +1,10 @@
 // Technology scanning: registration with the exclusion list, the scan's
 // profile and monitor calls, the machine-wide scan lock and the previous
 // profile kept when a scan fails.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -99,6 +103,41 @@ TEST_F(ScanMgrTest, FailingScannerEndsTheScanAndThePreviousProfileStays) {
   DestroyProfileStore();  // and the files are the previous ones too
   EXPECT_EQ(Int(REGID_TechCount), 1);
   EXPECT_EQ(ListTech(0), TECHTYPE_TapiMedia);
+}
+
+// The live profile stays the very same files, untouched, until the new one
+// is saved over it: a kill at any moment of a scan leaves a profile.
+TEST_F(ScanMgrTest, ProfileOnDiskIsUntouchedWhileAScanRuns) {
+  ASSERT_TRUE(mgrtest::WriteTechs({{TECHTYPE_TapiMedia, RESTYPE_Media, 3}}, true));
+  const std::string files[] = {windir_ + "/Profile/Profile.bin", windir_ + "/Profile/Profile.str"};
+  // Held open, so a file deleted and written anew cannot take the same number.
+  int held[2];
+  for (int i = 0; i < 2; ++i) ASSERT_GE(held[i] = ::open(files[i].c_str(), O_RDONLY), 0);
+  auto snapshot = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < 2; ++i) {
+      struct stat now {}, kept {};
+      ::fstat(held[i], &kept);
+      bool same = ::stat(files[i].c_str(), &now) == 0 && now.st_ino == kept.st_ino && kept.st_nlink == 1;
+      out.push_back(same ? velimtest::ReadFile(files[i]) : "replaced");
+    }
+    return out;
+  };
+  const auto before = snapshot();
+  FakeScanner a(TECHTYPE_R4DxMedia, RESTYPE_Media, 2);
+  int checks = 0;
+  a.during = [&] {
+    EXPECT_EQ(snapshot(), before);
+    ++checks;
+  };
+  ASSERT_TRUE(CScanMgr::RegisterScanner(a, monitor));
+  ASSERT_TRUE(CScanMgr::Scan(profile, monitor));
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(snapshot(), before);
+  for (int fd : held) ::close(fd);
+  ASSERT_TRUE(profile.Save());
+  DestroyProfileStore();
+  EXPECT_EQ(ListTech(0), TECHTYPE_R4DxMedia);
 }
 
 TEST_F(ScanMgrTest, FailedFirstScanLeavesAnEmptyProfile) {

@@ -103,6 +103,18 @@ TEST_F(FileStreamTest, RecordingReplacesOrAppends) {
   EXPECT_EQ(ReadBytes(path), expected);
 }
 
+// A recording holds a caller's voice: a new one is readable by its owner
+// and group only, whatever the process's umask lets through.
+TEST_F(FileStreamTest, NewRecordingsAreNotWorldReadable) {
+  const std::string path = Path("voice.m8");
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(WriteFile(path, Pattern(80), false));
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST_F(FileStreamTest, NamesShorterThan260Characters) {
   StreamRef s;
   ASSERT_TRUE(CStreamMgr::OpenRawFile(&s.s));

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine_fixture.h"
 #include "kx/kxfile.h"
@@ -57,6 +60,19 @@ TEST(EngineRun, HostLoadsTheEngineRunsAutoStartAndStopsWithoutTasks) {
   EXPECT_TRUE(has(log, "QEL stopped.")) << log;
   // The task's line carries the program, code offset and task number.
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n\d{6} \d{6}\.\d\d hello:[0-9a-f]{4}\[0\] )"))) << log;
+}
+
+// The log holds callers' numbers: it is readable by its owner and group only.
+TEST(EngineRun, LogIsNotWorldReadable) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  const mode_t old = umask(022);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  umask(old);
+  struct stat st {};
+  ASSERT_EQ(stat(d.path("QEL.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(EngineRun, TaskOutputIsAStampedLogLine) {
@@ -138,6 +154,35 @@ TEST(EngineRun, StartStepsAreAnnouncedUpToTheLast) {
   d.compile("hello", kHello);
   EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 0);
   EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "SysTrayOnPymStart");
+}
+
+// A runtime folder others can enter is refused before anything is placed
+// anywhere, with a text that names the folder and QEL_RUNDIR.
+TEST(EngineRun, RuntimeFolderOpenToOthersStopsTheStart) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  ASSERT_EQ(chmod(d.rundir.c_str(), 0755), 0);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  plat::SpawnOptions opt;
+  opt.workingDir = d.dir;
+  opt.extraEnv = d.env();
+  opt.stderrFd = err[1];
+  HANDLE engine = plat::Spawn({testhost_path(), "app.pym"}, opt);
+  close(err[1]);
+  ASSERT_NE(engine, nullptr);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  close(err[0]);
+  EXPECT_EQ(d.wait(engine, 30000), 1);
+  EXPECT_TRUE(has(text, "The runtime folder " + d.rundir + " is open to others")) << text;
+  EXPECT_TRUE(has(text, "QEL_RUNDIR")) << text;
+  for (const char* planted : {"windows", "pipe", "winmsg.tab", "atoms.tab"}) {
+    EXPECT_FALSE(std::filesystem::exists(d.path(planted))) << planted;
+    EXPECT_FALSE(std::filesystem::exists(d.rundir + "/" + planted)) << planted;
+  }
 }
 
 TEST(EngineRun, MissingProgramStopsTheStart) {

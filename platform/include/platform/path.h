@@ -2,6 +2,7 @@
 // case-preservingly: the exact name first, then a case-insensitive match of
 // each component in its directory. Drive letters are not supported.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,16 @@ std::string Extension(std::string_view p);   // with the dot, or empty
 
 // $QEL_WINDIR, else ${XDG_CONFIG_HOME:-$HOME/.config}/qel (created on demand).
 std::string WindowsDir();
-// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid> (created 0700).
+// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid>, created 0700.
+// Empty when that folder is not a folder of this user's alone (owner and
+// mode 0700): nothing runtime is then placed anywhere.
 std::string RuntimeDir();
+// Why RuntimeDir() last came back empty: a text naming the folder and
+// QEL_RUNDIR; empty when it never did.
+std::string RuntimeDirProblem();
+// "<runtime folder>/<name>", or empty when there is no runtime folder (an
+// empty path opens nothing).
+std::string RuntimePath(std::string_view name);
 // A file in the Windows directory, resolved case-insensitively ("QEL.INI").
 std::string WindowsDirFile(std::string_view name);
 
@@ -39,5 +48,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view data);
 using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Files that hold callers' data (recordings, the engine's log) are created
+// for the owner and the owner's group only.
+constexpr unsigned kCallerDataFileMode = 0640;
+// fopen for "wb" or "ab" (binary), creating a missing file with 'mode' less
+// the umask; null with errno set.
+std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode);
 
 }  // namespace plat

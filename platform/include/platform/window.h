@@ -110,9 +110,14 @@ bool QueueHasInput();
 // Makes a window findable and reachable from other processes of the user
 // (same user or root). Other processes post and send plain values only:
 // WM_CREATE, WM_COPYDATA, WM_TIMER and the messages marked below carry
-// pointers and are refused from outside. A send from another process waits
-// at most 30 s and fails when the target process ends.
+// pointers and are refused from outside, as are WM_DESTROY, WM_CLOSE and
+// WM_QUIT, which would end the window or its thread's loop. A send from
+// another process waits at most 30 s and fails when the target process ends.
 bool PublishWindow(HWND hwnd);
+// Marks first..last as carrying pointers in every window of this process,
+// published now or later. Meant for where the messages are defined:
+//   inline const bool kMarked = plat::MarkPointerMessages(kMsgA, kMsgB);
+bool MarkPointerMessages(UINT first, UINT last);
 // Marks 'msg' as carrying a pointer for this window.
 bool MarkPointerMessage(HWND hwnd, UINT msg);
 }  // namespace plat

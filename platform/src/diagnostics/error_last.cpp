@@ -38,6 +38,9 @@ DWORD ErrnoToWin(int err) {
     case EBUSY: return ERROR_BUSY;
     case ETIMEDOUT: return ERROR_TIMEOUT;
     case ENOEXEC: return ERROR_MOD_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EFBIG: return ERROR_FILE_TOO_LARGE;
     default: return ERROR_NOT_SUPPORTED;
   }
 }

@@ -24,6 +24,8 @@ std::string WinErrorText(DWORD err) {
       {ERROR_FILE_EXISTS, "The file exists."},
       {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
       {ERROR_BROKEN_PIPE, "The pipe has been ended."},
+      {ERROR_DISK_FULL, "There is not enough space on the disk."},
+      {ERROR_FILE_TOO_LARGE, "The file size exceeds the limit allowed and cannot be saved."},
       {ERROR_CALL_NOT_IMPLEMENTED, "This function is not supported on this system."},
       {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
       {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},

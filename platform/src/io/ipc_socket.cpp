@@ -45,7 +45,8 @@ std::string IpcSocketPath(std::string_view kind, const std::string& local) {
   if (local.empty() || local == "." || local == ".." || local.find('/') != std::string::npos ||
       local.find('\\') != std::string::npos)
     return {};
-  std::string dir = JoinPath(RuntimeDir(), kind);
+  std::string dir = RuntimePath(kind);
+  if (dir.empty()) return {};
   mkdir(dir.c_str(), 0700);   // a failure shows in the bind or connect
   std::string path = JoinPath(dir, local);
   if (path.size() >= sizeof(sockaddr_un::sun_path)) return {};
@@ -55,7 +56,11 @@ std::string IpcSocketPath(std::string_view kind, const std::string& local) {
 int ClaimName(std::string_view kind, const std::string& local, const std::string& socketPath) {
   // Lock files stay behind: removing one could let two processes lock
   // different files for one name.
-  std::string dir = JoinPath(RuntimeDir(), std::string(kind) + "-locks");
+  std::string dir = RuntimePath(std::string(kind) + "-locks");
+  if (dir.empty()) {
+    errno = EACCES;
+    return -1;
+  }
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
   int fd = open(JoinPath(dir, local).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return -1;

@@ -4,6 +4,8 @@
 #include "platform/path.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 #include <pwd.h>
@@ -49,12 +51,56 @@ void EnsureDir(const std::string& dir, mode_t mode) {
     if (MakeDirs(dir, mode)) made.insert(dir);
 }
 
-// The shared /tmp fallback must be ours and private, or someone else could
-// read or plant our sockets.
-bool IsPrivateDir(const std::string& dir) {
+// The runtime folder holds our sockets and named objects: it must be a
+// real folder of ours that nobody else can enter, or someone else could
+// read, plant or squat them. Empty when it is, else why not.
+std::string PrivacyProblem(const std::string& dir) {
     struct stat st;
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+    if (::lstat(dir.c_str(), &st) != 0) return "cannot be created: " + std::string(std::strerror(errno));
+    char why[160];
+    // A link of someone else's could be pointed elsewhere after the check.
+    if (S_ISLNK(st.st_mode) && st.st_uid != ::geteuid()) return "is a link of another user";
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "is not a folder";
+    if (st.st_uid != ::geteuid()) {
+        std::snprintf(why, sizeof why, "belongs to user %u, not to user %u", unsigned(st.st_uid),
+                      unsigned(::geteuid()));
+        return why;
+    }
+    if ((st.st_mode & 077) != 0) {
+        std::snprintf(why, sizeof why, "is open to others (mode %04o, not 0700)", unsigned(st.st_mode & 07777));
+        return why;
+    }
+    return {};
+}
+
+struct RunDirCheck {
+    std::mutex lock;
+    std::set<std::string> good;
+    std::string problem;
+};
+
+RunDirCheck& RunDirs() {
+    static auto* c = new RunDirCheck;   // used until the process ends
+    return *c;
+}
+
+// 'dir' once it is made and found private; else empty, with the problem
+// kept and told once on stderr.
+std::string CheckedRunDir(const std::string& dir) {
+    RunDirCheck& c = RunDirs();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.good.count(dir)) return dir;
+    MakeDirs(dir, 0700);
+    std::string why = PrivacyProblem(dir);
+    if (why.empty()) {
+        c.good.insert(dir);
+        return dir;
+    }
+    std::string text = "The runtime folder " + dir + " " + why +
+                       "; nothing is placed in it. Set QEL_RUNDIR to a folder of this user's alone (mode 0700).";
+    if (text != c.problem) std::fprintf(stderr, "QEL: %s\n", text.c_str());
+    c.problem = text;
+    return {};
 }
 
 }  // namespace
@@ -71,23 +117,22 @@ std::string WindowsDir() {
 
 std::string RuntimeDir() {
     std::string dir = Env("QEL_RUNDIR");
-    if (!dir.empty()) {
-        EnsureDir(dir, 0700);
-        return dir;
+    if (dir.empty()) {
+        std::string xdg = Env("XDG_RUNTIME_DIR");
+        dir = xdg.empty() ? "/tmp/qel-" + std::to_string(::getuid()) : xdg + "/qel";
     }
-    std::string xdg = Env("XDG_RUNTIME_DIR");
-    if (!xdg.empty()) {
-        dir = xdg + "/qel";
-        EnsureDir(dir, 0700);
-        return dir;
-    }
-    dir = "/tmp/qel-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    if (!IsPrivateDir(dir)) {
-        errno = EACCES;
-        return {};
-    }
-    return dir;
+    return CheckedRunDir(dir);
+}
+
+std::string RuntimeDirProblem() {
+    RunDirCheck& c = RunDirs();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.problem;
+}
+
+std::string RuntimePath(std::string_view name) {
+    std::string dir = RuntimeDir();
+    return dir.empty() ? dir : JoinPath(dir, name);
 }
 
 std::string WindowsDirFile(std::string_view name) { return ResolveForCreate(JoinPath(WindowsDir(), name)); }

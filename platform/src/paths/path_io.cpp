@@ -104,4 +104,17 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how[0] == 'a' ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, mode_t(mode));
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, how);
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 }  // namespace plat

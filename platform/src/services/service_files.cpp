@@ -18,15 +18,16 @@
 namespace plat {
 
 std::string ServiceDir() {
-  std::string dir = JoinPath(RuntimeDir(), "services");
-  mkdir(dir.c_str(), 0700);
+  std::string dir = RuntimePath("services");
+  if (!dir.empty()) mkdir(dir.c_str(), 0700);
   return dir;
 }
 
 std::string ServiceFile(const std::string& name, const char* suffix) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
     return {};
-  return JoinPath(ServiceDir(), name + suffix);
+  std::string dir = ServiceDir();
+  return dir.empty() ? dir : JoinPath(dir, name + suffix);
 }
 
 bool WriteServiceStatus(const std::string& name, const SERVICE_STATUS& s) {

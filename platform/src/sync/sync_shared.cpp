@@ -1,4 +1,4 @@
-// Shared-memory segments in the per-user namespace and robust pthread helpers.
+// Named segments in the private runtime folder and robust pthread helpers.
 #include "sync_shared.h"
 #include "platform/path.h"
 
@@ -18,11 +18,18 @@
 namespace plat {
 namespace {
 
-// /dev/shm is shared by all users: a segment someone else made, or one that
-// others may open, is not ours to use.
+// The folder is private, but a file someone else made, or one that others
+// may open, is never ours to use.
 bool OwnedPrivately(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+// "<runtime folder>/objects", made on first use; empty without a runtime folder.
+std::string ObjectsDir() {
+  std::string dir = RuntimePath("objects");
+  if (!dir.empty() && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return dir;
 }
 
 // Serialises create/open/close across threads (mutex) and processes (flock).
@@ -44,16 +51,22 @@ class NamespaceLock {
     static std::mutex m;
     return m;
   }
+  // One lock file per runtime folder, opened once; no object's name can be
+  // spelled like it ('%' in names is always escaped).
   static int LockFd() {
-    static int fd = [] {
-      int f = shm_open(SharedName("", ".namespace-lock").c_str(), O_RDWR | O_CREAT, 0600);
-      if (f >= 0 && !OwnedPrivately(f)) {
-        close(f);
-        f = -1;
-      }
-      return f;
-    }();
-    return fd;
+    static auto* fds = new std::map<std::string, int>;   // used until the process ends
+    const std::string dir = ObjectsDir();
+    if (dir.empty()) return -1;
+    const std::string path = dir + "/%lock";
+    auto it = fds->find(path);
+    if (it != fds->end()) return it->second;
+    int f = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (f >= 0 && !OwnedPrivately(f)) {
+      close(f);
+      return -1;
+    }
+    if (f >= 0) (*fds)[path] = f;
+    return f;
   }
   std::lock_guard<std::mutex> guard_;
   int fd_;
@@ -69,18 +82,10 @@ char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 15]; }
 
 }  // namespace
 
-// Names are scoped by the runtime directory as well as the user, so two
-// runs with their own QEL_RUNDIR (parallel tests) never share an object.
-std::string RunDirScope() {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : RuntimeDir()) h = (h ^ c) * 16777619u;
-  std::string s(8, '0');
-  for (int i = 7; i >= 0; --i, h >>= 4) s[i] = HexDigit(h);
-  return s;
-}
-
 std::string SharedName(const std::string& prefix, const char* name) {
-  std::string s = "/qel-" + std::to_string(geteuid()) + "-" + RunDirScope() + "-" + prefix;
+  const std::string dir = ObjectsDir();
+  if (dir.empty()) return dir;
+  std::string s = dir + "/" + prefix;
   std::string_view n = name ? name : "";
   // The session prefixes name the same per-user namespace here.
   for (std::string_view p : {"Global\\", "Local\\"})
@@ -97,9 +102,13 @@ std::string SharedName(const std::string& prefix, const char* name) {
   return s;
 }
 
-std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, std::size_t size,
+std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& path, std::size_t size,
                                                    bool mayCreate, bool* created, const Setup& setup) {
-  if (shmName.size() > 250) {
+  if (path.empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);   // no private runtime folder
+    return nullptr;
+  }
+  if (BaseName(path).size() > 250) {
     SetLastError(ERROR_INVALID_NAME);
     return nullptr;
   }
@@ -109,7 +118,7 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, s
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  auto it = Mapped().find(shmName);
+  auto it = Mapped().find(path);
   if (it != Mapped().end()) open = it->second.lock();
   if (open) {
     DWORD err = size > open->size_ ? (setup ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER)
@@ -122,14 +131,14 @@ std::shared_ptr<SharedSegment> SharedSegment::Open(const std::string& shmName, s
     if (created) *created = false;
     return open;
   }
-  std::shared_ptr<SharedSegment> seg(MapNew(shmName, size, mayCreate, created, setup));
-  if (seg) Mapped()[shmName] = seg;
+  std::shared_ptr<SharedSegment> seg(MapNew(path, size, mayCreate, created, setup));
+  if (seg) Mapped()[path] = seg;
   return seg;
 }
 
-SharedSegment* SharedSegment::MapNew(const std::string& shmName, std::size_t size, bool mayCreate,
+SharedSegment* SharedSegment::MapNew(const std::string& path, std::size_t size, bool mayCreate,
                                      bool* created, const Setup& setup) {
-  int fd = shm_open(shmName.c_str(), O_RDWR | O_CREAT, 0600);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetLastErrorFromErrno();
     return nullptr;
@@ -142,7 +151,7 @@ SharedSegment* SharedSegment::MapNew(const std::string& shmName, std::size_t siz
   // Nobody else holds it: new, or left over by processes that died.
   bool fresh = flock(fd, LOCK_EX | LOCK_NB) == 0;
   auto fail = [&](DWORD err) -> SharedSegment* {
-    if (fresh) shm_unlink(shmName.c_str());
+    if (fresh) unlink(path.c_str());
     close(fd);
     SetLastError(err);
     return nullptr;
@@ -164,7 +173,7 @@ SharedSegment* SharedSegment::MapNew(const std::string& shmName, std::size_t siz
   }
   flock(fd, LOCK_SH);
   if (created) *created = fresh;
-  return new SharedSegment(shmName, fd, mem, size);
+  return new SharedSegment(path, fd, mem, size);
 }
 
 SharedSegment::~SharedSegment() {
@@ -172,7 +181,7 @@ SharedSegment::~SharedSegment() {
   auto it = Mapped().find(name_);
   if (it != Mapped().end() && it->second.expired()) Mapped().erase(it);
   if (!keepMapped_) munmap(mem_, size_);
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) shm_unlink(name_.c_str());
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) unlink(name_.c_str());
   close(fd_);
 }
 

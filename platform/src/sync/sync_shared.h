@@ -1,8 +1,8 @@
-// Named objects in POSIX shared memory, in a namespace per user and runtime
-// directory ("/qel-<uid>-<rundir hash>-<name>"). A process maps each segment once, however many
-// handles name it, and holds a shared flock on it; the last process to close
-// unlinks it, and a segment nobody holds (its users died) counts as absent
-// and is made afresh.
+// Named objects as files in "<runtime folder>/objects", mapped into memory:
+// the folder is private to the user, so nobody else can create, squat or
+// open a name. A process maps each file once, however many handles name it,
+// and holds a shared flock on it; the last process to close removes it, and
+// a file nobody holds (its users died) counts as absent and is made afresh.
 #pragma once
 #include "platform/wintypes.h"
 
@@ -16,7 +16,8 @@
 
 namespace plat {
 
-// "/qel-<uid>-<rundir hash>-<prefix><name>" with '/' and unprintable bytes escaped.
+// "<runtime folder>/objects/<prefix><name>" with '/' and unprintable bytes
+// escaped; empty when there is no private runtime folder.
 std::string SharedName(const std::string& prefix, const char* name);
 
 class SharedSegment {
@@ -25,7 +26,7 @@ class SharedSegment {
   // segment or checks an existing one, returning an error number or 0.
   using Setup = std::function<DWORD(void* mem, bool created)>;
   // nullptr with the last error set on failure.
-  static std::shared_ptr<SharedSegment> Open(const std::string& shmName, std::size_t size,
+  static std::shared_ptr<SharedSegment> Open(const std::string& path, std::size_t size,
                                              bool mayCreate, bool* created, const Setup& setup);
   ~SharedSegment();
   SharedSegment(const SharedSegment&) = delete;
@@ -37,7 +38,7 @@ class SharedSegment {
   std::size_t Size() const { return size_; }
 
  private:
-  static SharedSegment* MapNew(const std::string& shmName, std::size_t size, bool mayCreate,
+  static SharedSegment* MapNew(const std::string& path, std::size_t size, bool mayCreate,
                                bool* created, const Setup& setup);
   SharedSegment(std::string name, int fd, void* mem, std::size_t size)
       : name_(std::move(name)), fd_(fd), mem_(mem), size_(size) {}

@@ -5,6 +5,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +109,12 @@ Converters& ThreadConverters() {
 
 // Runs iconv over the whole input. An unconvertible unit is skipped
 // (skipUnit bytes, or a surrogate pair) and 'replacement' is written instead.
+// Each byte must cost the same whether the code page defines it or not: the
+// output only grows by doubling, and after a failure iconv is handed a small
+// window of input, since a failing call can cost as much as the input it was
+// handed; the window doubles again while the input converts cleanly.
 std::string Convert(iconv_t cd, std::string_view in, std::size_t skipUnit, std::string_view replacement) {
+    constexpr std::size_t kWindowAfterFailure = 64;
     std::string out;
     if (cd == reinterpret_cast<iconv_t>(-1)) return out;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -116,14 +122,25 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t skipUnit, std::
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
     std::size_t used = 0;
+    std::size_t window = in.size();
     while (srcLeft > 0) {
+        const std::size_t take = std::min(window, srcLeft);
+        std::size_t takeLeft = take;
         char* dst = out.data() + used;
         std::size_t dstLeft = out.size() - used;
-        std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        std::size_t r = iconv(cd, &src, &takeLeft, &dst, &dstLeft);
         used = out.size() - dstLeft;
-        if (r != static_cast<std::size_t>(-1)) break;
+        srcLeft -= take - takeLeft;
+        if (r != static_cast<std::size_t>(-1)) {
+            window = take * 2;
+            continue;
+        }
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
+            continue;
+        }
+        if (errno == EINVAL && take < srcLeft) {   // a sequence cut by the window
+            window = take * 2;
             continue;
         }
         std::size_t skip = skipUnit;
@@ -132,12 +149,12 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t skipUnit, std::
             if (hi >= 0xD8 && hi <= 0xDB) skip = 4;
         }
         if (errno == EINVAL || skip > srcLeft) skip = srcLeft;
-        out.resize(used);
-        out += replacement;
-        out.resize(out.size() + srcLeft * 4 + 16);
+        if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + replacement.size());
+        out.replace(used, replacement.size(), replacement);
         used += replacement.size();
         src += skip;
         srcLeft -= skip;
+        window = kWindowAfterFailure;
     }
     out.resize(used);
     return out;

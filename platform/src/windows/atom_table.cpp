@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,8 +41,11 @@ struct Entry {
 // One shared table file, held open and locked for the life of the object.
 class LockedTable {
  public:
-  explicit LockedTable(const char* file) : path_(plat::JoinPath(plat::RuntimeDir(), file)) {
-    lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  explicit LockedTable(const char* file) : path_(plat::RuntimePath(file)) {
+    if (path_.empty())
+      errno = EACCES;   // no private runtime folder
+    else
+      lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX);
     load();
   }
@@ -76,6 +80,7 @@ class LockedTable {
     std::erase_if(entries_, [&](const Entry& e) { return e.number == number; });
   }
   bool save() const {
+    if (path_.empty()) return false;
     std::ostringstream out;
     for (const auto& e : entries_) out << std::hex << e.number << std::dec << ' ' << e.refs << ' ' << e.name << '\n';
     const std::string tmp = path_ + ".new";

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace plat::detail {
@@ -21,7 +22,8 @@ namespace {
 std::string PublicationPath(HWND hwnd) {
   char name[32];
   std::snprintf(name, sizeof name, "w%016llx", static_cast<unsigned long long>(hwnd));
-  return JoinPath(WindowsRunDir(), name);
+  const std::string dir = WindowsRunDir();
+  return dir.empty() ? dir : JoinPath(dir, name);
 }
 
 bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -41,13 +43,38 @@ bool Matches(const char* want, const std::string& have) { return !want || SameNa
 }  // namespace
 
 std::string WindowsRunDir() {
-  std::string dir = JoinPath(RuntimeDir(), "windows");
-  ::mkdir(dir.c_str(), 0700);
+  std::string dir = RuntimePath("windows");
+  if (!dir.empty()) ::mkdir(dir.c_str(), 0700);
   return dir;
 }
 
+namespace {
+
+// Ranges of messages that no window of the process takes from another: those
+// that carry pointers, and those that end the window or its thread's loop
+// (another process asks a window to stop with the window's own commands).
+struct PointerRanges {
+  std::mutex m;
+  std::vector<std::pair<UINT, UINT>> ranges{{WM_CREATE, WM_DESTROY}, {WM_CLOSE, WM_CLOSE}, {WM_QUIT, WM_QUIT},
+                                            {WM_COPYDATA, WM_COPYDATA}, {WM_TIMER, WM_TIMER}};
+};
+
+PointerRanges& Ranges() {
+  static auto* r = new PointerRanges;   // marked during static initialisation, used until the end
+  return *r;
+}
+
+bool MarkedForProcess(UINT msg) {
+  auto& r = Ranges();
+  std::lock_guard lock(r.m);
+  return std::any_of(r.ranges.begin(), r.ranges.end(),
+                     [msg](const auto& range) { return msg >= range.first && msg <= range.second; });
+}
+
+}  // namespace
+
 bool AcceptsFromOutside(WindowRecord& rec, UINT msg) {
-  if (!rec.published.load() || msg == WM_CREATE || msg == WM_COPYDATA || msg == WM_TIMER) return false;
+  if (!rec.published.load() || MarkedForProcess(msg)) return false;
   std::lock_guard lock(rec.m);
   return std::find(rec.pointerMessages.begin(), rec.pointerMessages.end(), msg) ==
          rec.pointerMessages.end();
@@ -60,6 +87,7 @@ bool WritePublication(WindowRecord& rec) {
     title = rec.title;
   }
   const std::string path = PublicationPath(rec.id);
+  if (path.empty()) return false;
   const std::string tmp = path + ".new";
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
@@ -74,7 +102,7 @@ void RemovePublication(HWND hwnd) { ::unlink(PublicationPath(hwnd).c_str()); }
 
 HWND FindPublishedWindow(const char* className, const char* title) {
   const std::string dir = WindowsRunDir();
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
   if (!d) return 0;
   HWND best = 0;
   while (dirent* e = ::readdir(d)) {
@@ -113,6 +141,13 @@ bool plat::PublishWindow(HWND hwnd) {
   }
   rec->published = true;
   NotePublished(hwnd, true);
+  return true;
+}
+
+bool plat::MarkPointerMessages(UINT first, UINT last) {
+  auto& r = Ranges();
+  std::lock_guard lock(r.m);
+  r.ranges.emplace_back(first, last);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -63,8 +64,9 @@ Endpoint& Ep() {
 int PidOf(HWND hwnd) { return int(hwnd >> 32); }
 
 bool FillAddress(int pid, sockaddr_un* addr) {
-  const std::string path = JoinPath(WindowsRunDir(), "p" + std::to_string(pid));
-  if (path.size() >= sizeof addr->sun_path) return false;
+  const std::string dir = WindowsRunDir();
+  const std::string path = JoinPath(dir, "p" + std::to_string(pid));
+  if (dir.empty() || path.size() >= sizeof addr->sun_path) return false;
   *addr = sockaddr_un{};
   addr->sun_family = AF_UNIX;
   std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
@@ -76,6 +78,17 @@ bool SendWire(int pid, const Wire& w) {
   if (!FillAddress(pid, &addr)) return false;
   return ::sendto(Ep().fd, &w, sizeof w, MSG_DONTWAIT | MSG_NOSIGNAL,
                   reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == ssize_t(sizeof w);
+}
+
+// A send waits while the receiver's queue is full (it is busy with what
+// others posted), up to the send's own time-out.
+bool SendWireWaiting(int pid, const Wire& w, DWORD timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!SendWire(pid, w)) {
+    if (errno != EAGAIN || std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // A process whose endpoint refuses datagrams has ended (even when not yet reaped).
@@ -266,7 +279,8 @@ SendOutcome RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, DW
     ep.waiting[id] = Waiting{rec, pid};
   }
   SendOutcome out = SendOutcome::Failed;
-  if (SendWire(pid, Wire{kMagic, kSend, id, hwnd, msg, 0, std::uint64_t(wp), std::int64_t(lp)}))
+  if (SendWireWaiting(pid, Wire{kMagic, kSend, id, hwnd, msg, 0, std::uint64_t(wp), std::int64_t(lp)},
+                      timeoutMs == INFINITE ? kRemoteSendTimeoutMs : timeoutMs))
     out = WaitForReply(*me, *rec, flags, timeoutMs == INFINITE ? kRemoteSendTimeoutMs : timeoutMs,
                        result, &EndpointGone, pid);
   {

@@ -8,6 +8,9 @@
 
 namespace {
 
+// A range of this process's own messages that carry pointers.
+const bool kMarked = plat::MarkPointerMessages(WM_USER + 60, WM_USER + 69);
+
 LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_USER + 1:   // answer a send
@@ -21,6 +24,7 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(wp));
       return 1;
     case WM_USER + 50:   // marked as carrying a pointer: never reached from outside
+    case WM_USER + 65:
       return 77;
     case WM_USER + 9:
       PostQuitMessage(0);
@@ -35,7 +39,7 @@ LRESULT PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const HWND hwnd = plat::CreateHiddenWindow(argv[1], argv[2], &PeerProc);
-  if (!hwnd || !plat::MarkPointerMessage(hwnd, WM_USER + 50) || !plat::PublishWindow(hwnd)) return 1;
+  if (!kMarked || !hwnd || !plat::MarkPointerMessage(hwnd, WM_USER + 50) || !plat::PublishWindow(hwnd)) return 1;
   std::printf("ready\n");
   std::fflush(stdout);
   MSG m;

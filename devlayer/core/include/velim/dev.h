@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/window.h"
 #include "platform/wintypes.h"
 #include "velim/enums.h"
 #include "velim/regid.h"
@@ -52,6 +53,11 @@ constexpr UINT kResMsgBase = 0x400 + 100;
 constexpr UINT kTechMsgBase = 0x400 + 356;
 inline UINT ResMsgNumber(unsigned char n) { return kResMsgBase + n; }
 inline UINT TechMsgNumber(unsigned char n) { return kTechMsgBase + n; }
+// State records and events pass by pointer, and each class's own resource
+// and technology messages may too (the simulated trunk's text does): none of
+// them is ever taken from another process, whichever device window is
+// published.
+inline const bool kDevWindowMessagesMarked = plat::MarkPointerMessages(kMsgSetState, kTechMsgBase + 255);
 
 class CDev {
  public:

@@ -12,9 +12,10 @@ extern "C" {
 HINSTANCE GetOvDllInstance();
 // The layer's module file name, or null (after a message box) when unknown.
 const char* OvGetDLLPathName();
+// 0, with the last error set, when the mutex cannot be created.
 long Orvel_AddRef();
 // An unbalanced release returns -1, leaves the count at 0 and shuts nothing
-// down a second time.
+// down a second time; -1 also when the mutex cannot be created.
 long Orvel_RelRef();
 // "Resource Manager Built <Mmm dd yyyy hh:mm:ss>" of this build.
 const char* GetVUXVersion();

@@ -54,6 +54,9 @@ class CProfile {
 
   // Empties the profile and deletes both files.
   bool Create();
+  // Empties the profile in memory only: the files stay until Save replaces
+  // them, so the profile on disk is whole at every moment of a rebuild.
+  bool Empty();
   bool Save();
   // Reads both files again; a profile that fails to load leaves the store as it was.
   bool Load();

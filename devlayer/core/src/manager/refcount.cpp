@@ -21,9 +21,11 @@ long g_refCount = 0;  // changed only under the named mutex
   BindingFatal("Error 2378", "Fatal Error", MB_ICONERROR, kRefCountFatalExitCode);
 }
 
+// Null, with the last error kept, when the mutex cannot be made: the caller
+// reports that; only a mutex that is never given up ends the process.
 HANDLE TakeRefCountMutex() {
   HANDLE mutex = CreateMutex(nullptr, FALSE, "OrvelRelRef_Mutex");
-  if (!mutex) RefCountFatal();
+  if (!mutex) return nullptr;
   DWORD wait = WaitForSingleObject(mutex, kMutexWaitMs);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     CloseHandle(mutex);
@@ -53,6 +55,7 @@ void RunShutdown() {
 
 long Orvel_AddRef() {
   HANDLE mutex = TakeRefCountMutex();
+  if (!mutex) return 0;
   long count = ++g_refCount;
   GiveRefCountMutex(mutex);
   return count;
@@ -60,6 +63,7 @@ long Orvel_AddRef() {
 
 long Orvel_RelRef() {
   HANDLE mutex = TakeRefCountMutex();
+  if (!mutex) return -1;
   long count = g_refCount - 1;
   if (g_refCount > 0) {
     g_refCount = count;

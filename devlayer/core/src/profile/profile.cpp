@@ -228,6 +228,11 @@ bool CProfile::Create() {
   return Init() && Store()->Create(*this);
 }
 
+bool CProfile::Empty() {
+  m_bCreateMode = true;
+  return Init() && Store()->Empty();
+}
+
 bool CProfile::Save() {
   return Init() && Store()->Save(*this);
 }

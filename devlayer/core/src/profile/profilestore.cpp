@@ -102,6 +102,13 @@ bool CProfileStore::Create(CProfile& profile) {
   return deleted;
 }
 
+bool CProfileStore::Empty() {
+  CCritSecLock lock(s_storeLock);
+  m_psetProfile.clear();
+  m_pvecStrVal.clear();
+  return true;
+}
+
 const PROFILEENTRY* CProfileStore::Find(const PROFILEENTRY& key) const {
   auto it = m_psetProfile.find(key);
   return it == m_psetProfile.end() ? nullptr : &*it;

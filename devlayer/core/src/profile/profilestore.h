@@ -23,6 +23,8 @@ class CProfileStore {
   bool Save(CProfile& profile);
   // Deletes both files and empties the store.
   bool Create(CProfile& profile);
+  // Empties the store and leaves the files alone.
+  bool Empty();
 
   bool GetInt(const PROFILEENTRY& key, int* value);
   bool GetBool(const PROFILEENTRY& key, bool* value);

@@ -62,13 +62,13 @@ bool RunScanners(ScanMgrData& d) {
   return d.status && d.profile->CdRoot() && d.profile->SetInt(REGID_TechCount, d.position);
 }
 
-// Under the scan mutex: the new profile replaces the old one only when
-// every step succeeded.
+// Under the scan mutex, in memory: the files on disk stay the previous
+// profile until the caller saves the new one over them, and a failed scan
+// brings the previous one back into memory.
 bool ScanLocked(ScanMgrData& d, CTechProfile& profile) {
   CPreviousProfile previous;
   previous.Keep();
-  bool ok = profile.Create() && previous.KeepFiles() && WriteRootStamps(profile) &&
-            RunScanners(d);
+  bool ok = profile.Empty() && WriteRootStamps(profile) && RunScanners(d);
   if (!ok) previous.Restore(profile);
   return ok;
 }

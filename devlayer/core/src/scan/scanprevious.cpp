@@ -1,12 +1,10 @@
 // Keeping the previous profile through a scan.
 #include "scanprevious.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "inikeys/ini_keys.h"
 #include "platform/path.h"
-#include "scanmgr_internal.h"
 #include "velim/profile.h"
 
 namespace {
@@ -21,26 +19,14 @@ std::string ProfileDir() {
 }  // namespace
 
 void CPreviousProfile::Keep() {
-  std::string dir = ProfileDir();
-  std::string bin = dir.empty() ? dir : plat::ResolvePath(dir + "/Profile.bin");
-  std::string str = dir.empty() ? dir : plat::ResolvePath(dir + "/Profile.str");
-  m_bHad = !bin.empty() && !str.empty() && plat::ReadWholeFile(bin, m_bin) &&
-           plat::ReadWholeFile(str, m_str);
-  m_binPath = bin;
-  m_strPath = str;
-}
-
-bool CPreviousProfile::KeepFiles() {
-  if (!m_bHad) return true;
-  if (plat::WriteFileAtomic(m_binPath, m_bin) && plat::WriteFileAtomic(m_strPath, m_str))
-    return true;
-  return SCANSTORE(), Err_(11, "CScanMgr::Scan, cannot keep the previous profile '%s': %s",
-                           m_binPath.c_str(), std::strerror(errno));
+  const std::string dir = ProfileDir();
+  m_bHad = !dir.empty() && !plat::ResolvePath(dir + "/Profile.bin").empty() &&
+           !plat::ResolvePath(dir + "/Profile.str").empty();
 }
 
 void CPreviousProfile::Restore(CProfile& profile) {
   if (m_bHad)
     profile.Load();
   else
-    profile.Create();
+    profile.Empty();
 }

@@ -20,6 +20,20 @@ long WriteAll(int fd, const void* buffer, long count) {
   return -1;
 }
 
+// A short write is followed by another, so that a full disk or a size limit
+// shows as its error rather than as a count.
+long WriteAllAt(int fd, const void* buffer, long count, long at) {
+  long done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done),
+                               static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return plat::SetLastErrorFromErrno(), -1;
+    done += n;
+  }
+  return done;
+}
+
 long Seek(int fd, long offset, int whence) {
   const off_t pos = ::lseek(fd, offset, whence);
   if (pos < 0) return plat::SetLastErrorFromErrno(), -1;

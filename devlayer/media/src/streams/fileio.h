@@ -10,6 +10,8 @@ namespace fileio {
 long ReadAll(int fd, void* buffer, long count);
 // Bytes written (all of count), or -1.
 long WriteAll(int fd, const void* buffer, long count);
+// The same at offset 'at', leaving the position alone.
+long WriteAllAt(int fd, const void* buffer, long count, long at);
 // New position, or -1.
 long Seek(int fd, long offset, int whence);
 // Size of the file, or -1.

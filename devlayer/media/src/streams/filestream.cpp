@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "fileio.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "velim/errors.h"
 
 CFileStream::~CFileStream() {
@@ -25,7 +26,7 @@ bool CFileStream::SetFileName(const char* name, bool forWriting) {
 
 bool CFileStream::OpenDescriptor(bool forWriting) {
   const int flags = forWriting ? (O_RDWR | O_CREAT) : O_RDONLY;
-  const int fd = ::open(m_szName, flags | O_CLOEXEC, 0666);
+  const int fd = ::open(m_szName, flags | O_CLOEXEC, plat::kCallerDataFileMode);
   if (fd < 0) {
     plat::SetLastErrorFromErrno();
     ERRSTORE();

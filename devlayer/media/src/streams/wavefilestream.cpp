@@ -16,7 +16,7 @@ bool PutChunkHead(int fd, const char* id, uint32_t size, long at) {
   unsigned char head[8];
   std::memcpy(head, id, 4);
   riff::PutLE32(head + 4, size);
-  return ::pwrite(fd, head, sizeof head, at) == static_cast<ssize_t>(sizeof head);
+  return fileio::WriteAllAt(fd, head, sizeof head, at) == static_cast<long>(sizeof head);
 }
 
 bool PatchSize(int fd, long at, uint32_t value, int seekCode, int writeCode) {
@@ -88,7 +88,7 @@ bool CWaveFileStream::OnFileCreateStart(int fd) {
   char* name = nullptr;
   bool forWriting = false;
   GetFileName(&name, &forWriting);
-  if (!PutChunkHead(fd, "RIFF", kRiffPlaceholder, 0) || ::pwrite(fd, "WAVE", 4, 8) != 4) {
+  if (!PutChunkHead(fd, "RIFF", kRiffPlaceholder, 0) || fileio::WriteAllAt(fd, "WAVE", 4, 8) != 4) {
     ERRSTORE();
     return Win32Err_(9, "mmioCreateChunk(%s) failed with Result=%d", name, -1), false;
   }
@@ -98,8 +98,8 @@ bool CWaveFileStream::OnFileCreateStart(int fd) {
     ERRSTORE();
     return Win32Err_(10, "mmioCreateChunk(%s) failed with Result=%d", name, -1), false;
   }
-  const ssize_t put = ::pwrite(fd, &wf, sizeof wf, 20);
-  if (put != static_cast<ssize_t>(sizeof wf)) {
+  const long put = fileio::WriteAllAt(fd, &wf, sizeof wf, 20);
+  if (put != static_cast<long>(sizeof wf)) {
     ERRSTORE();
     return Win32Err_(11, "mmioWrite(%s) failed with %d != %d", name, static_cast<int>(put), static_cast<int>(fmtSize)),
            false;

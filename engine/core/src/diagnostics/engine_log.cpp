@@ -106,7 +106,7 @@ void raw_write(std::size_t from, std::size_t to) {
 }
 
 std::FILE* create_log(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = plat::OpenFileCreating(path, "wb", plat::kCallerDataFileMode);
   if (f && S().unicode) write_bom(f);
   return f;
 }
@@ -239,7 +239,7 @@ bool log_open() {
   s.buf.assign(kBufChars, u'\0');
   s.used = 0;
   if (s.firstOpening && !setting_bool(setting_row::Log_Append)) std::remove(s.logPath.c_str());
-  s.file = std::fopen(s.logPath.c_str(), "ab");
+  s.file = plat::OpenFileCreating(s.logPath, "ab", plat::kCallerDataFileMode);
   if (!s.file) {
     log_report(plat::Format("Failed to create log file \"%s\" %s", s.logPath.c_str(),
                             plat::WinErrorText(plat::ErrnoToWin(errno)).c_str()));

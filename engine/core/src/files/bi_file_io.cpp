@@ -79,6 +79,13 @@ void fil_open() {
     close(fd);
     return bi_ret_int(-1);
   }
+  // Truncated before the handle is taken: a failure gives the file and its
+  // lock back.
+  if (t && ftruncate(fd, 0) != 0) {
+    long e = file_sys_error("SetEndOfFile() failed.");
+    close(fd);
+    return bi_ret_int(e);
+  }
   static std::uint32_t openings = 0;
   FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
   f = FileEntry();
@@ -88,7 +95,6 @@ void fil_open() {
   f.unicode = u;
   f.owner = g_cur_task_nr;
   std::snprintf(f.name, sizeof f.name, "%s", name.c_str());
-  if (t && ftruncate(fd, 0) != 0) return bi_ret_int(file_sys_error("SetEndOfFile() failed."));
   bi_ret_int(h);
 }
 

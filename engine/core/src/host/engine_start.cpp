@@ -1,5 +1,6 @@
 // PymDllStart and the start sequence.
 #include <clocale>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "engine/trace.h"
 #include "inikeys/ini_keys.h"
 #include "platform/debug.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 
@@ -144,6 +146,8 @@ bool PymStart() {
   g_started = true;
   announce("VerifyOrvelDllVersion");
   if (!device_layer_verified()) return false;
+  // Sockets and named objects go nowhere but a private runtime folder.
+  if (plat::RuntimeDir().empty()) return startup_error("%s", plat::RuntimeDirProblem().c_str());
   register_core_builtins();
   if (!load_settings()) return false;
   return run_start_steps();
@@ -167,6 +171,9 @@ int start_program(const std::u16string& path) {
 
 extern "C" void PymDllStart(PymStartParams* params) {
   g_engine_thread = std::this_thread::get_id();
+  // A write past the file-size limit is an error of that write, not the
+  // end of the engine.
+  std::signal(SIGXFSZ, SIG_IGN);
   install_crash_handler(setting_int(setting_row::Exceptions_Handler));
   if (params->exitCallback) std::atexit(params->exitCallback);
   params->shortNameFlag = ini_read(ini_key::Compatibility_UseShortKxNames);

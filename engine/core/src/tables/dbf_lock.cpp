@@ -21,3 +21,4 @@ int set_lock(int fd, short type, std::int64_t off, std::int64_t len) {
 
 int range_lock(int fd, std::int64_t off, std::int64_t len) { return set_lock(fd, F_WRLCK, off, len); }
 int range_unlock(int fd, std::int64_t off, std::int64_t len) { return set_lock(fd, F_UNLCK, off, len); }
+int open_lock(int fd, bool denyWriters) { return set_lock(fd, denyWriters ? F_WRLCK : F_RDLCK, kOpenLockOffset, 1); }

@@ -164,30 +164,53 @@ bool value_fits(const DbfField& f, const std::string& v) {
   }
 }
 
+// The index is marked while it and the table change together, so that a
+// process that ends in between leaves a mark the next opening repairs by.
+// The record is written with the new value before the index is given up.
 int change_index(DbfBase& b, DbfRecord& r, const DbfField& f, const std::uint8_t* newKey) {
   if (ix_lock(f.index) != 0) return kDbConflict;
-  int result = 0;
-  int e = index_entry(f.index, r.data.data() + f.offset, f.width, r.recno, false);
-  if (e < 0) {
+  int result = ix_mark_changing(f.index, true) == 0 ? 0 : kDbIndex;
+  int e = 0;
+  if (result == 0 && (e = index_entry(f.index, r.data.data() + f.offset, f.width, r.recno, false)) < 0) {
     log_errorf("114 Error %d deleting from index", -e);
     result = kDbIndex;
-  } else if ((e = index_entry(f.index, newKey, f.width, r.recno, true)) < 0) {
+  } else if (result == 0 && (e = index_entry(f.index, newKey, f.width, r.recno, true)) < 0) {
     log_errorf("119 Error %d inserting into index", -e);
     result = kDbIndex;
   }
-  ix_flush(f.index);
-  if (int w = dbf_write_record(b, r)) log_error("694 Code %d writing db record", w);
+  if (ix_flush(f.index) != 0) result = kDbIndex;
+  if (result == 0) std::memcpy(r.data.data() + f.offset, newKey, static_cast<std::size_t>(f.width));
+  int w = dbf_write_record(b, r);
+  if (w) log_error("694 Code %d writing db record", w);
+  // An index that may not agree with its table keeps its mark.
+  if (result == 0 && w == 0) ix_mark_changing(f.index, false);
   ix_unlock(f.index);
+  return result;
+}
+
+int mark_indexes(DbfBase& b, bool on) {
+  int result = 0;
+  for (int i = 0; i < b.fieldCount; ++i) {
+    const DbfField& f = b.fields[static_cast<std::size_t>(i)];
+    if (f.index >= 0 && ix_mark_changing(f.index, on) != 0) result = kDbIndex;
+  }
   return result;
 }
 
 }  // namespace
 
 int dbf_write_record(DbfBase& b, DbfRecord& r) {
-  ssize_t n = pwrite(b.fd, r.data.data(), static_cast<std::size_t>(b.recLen), record_offset(b, r.recno));
-  if (n != b.recLen) {
-    log_errorf("085 Error %d writing record", n < 0 ? errno : 1);
-    return kDbFile;
+  // After a short write the rest is tried again, so that a full disk or a
+  // size limit reports its own error number.
+  std::size_t done = 0, len = static_cast<std::size_t>(b.recLen);
+  while (done < len) {
+    ssize_t n = pwrite(b.fd, r.data.data() + done, len - done, record_offset(b, r.recno) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      log_errorf("085 Error %d writing record", n < 0 ? errno : ENOSPC);
+      return kDbFile;
+    }
+    done += static_cast<std::size_t>(n);
   }
   r.dirty = false;
   return 0;
@@ -240,7 +263,7 @@ int dbf_append(int bd, int task) {
     unlock_after_append(b);
     return kDbLocked;
   }
-  if (dbf_write_record(b, r)) {
+  if (mark_indexes(b, true) != 0 || dbf_write_record(b, r)) {
     if (b.mode2 == 1) range_unlock(b.fd, kLockBase + n, 1);
     unlock_after_append(b);
     return kDbFile;
@@ -258,9 +281,10 @@ int dbf_append(int bd, int task) {
       log_errorf("119 Error %d inserting into index", -e);
       result = kDbIndex;
     }
-    ix_flush(f.index);
+    if (ix_flush(f.index) != 0) result = kDbIndex;
   }
   fdatasync(b.fd);
+  if (result == 0) mark_indexes(b, false);
   unlock_after_append(b);
   if (result) {
     if (b.mode2 == 1) range_unlock(b.fd, kLockBase + n, 1);

@@ -43,6 +43,40 @@ std::string index_path(const std::string& table, const char* ref) {
   return p;
 }
 
+// The keys of field 'f' in every record of the table, deleted ones too.
+bool table_keys(DbfBase& b, const DbfField& f, std::vector<std::uint8_t>& keys, std::vector<std::int32_t>& recs) {
+  dbf_refresh_count(b);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(b.recLen));
+  for (std::uint32_t n = 1; n <= b.recCount; ++n) {
+    off_t at = b.headerLen + static_cast<off_t>(n - 1) * b.recLen;
+    if (pread(b.fd, rec.data(), rec.size(), at) != static_cast<ssize_t>(rec.size())) return false;
+    keys.insert(keys.end(), rec.begin() + f.offset, rec.begin() + f.offset + f.width);
+    recs.push_back(static_cast<std::int32_t>(n));
+  }
+  return true;
+}
+
+// An index still marked as changing when no writer holds it was left so by
+// a process that ended between changing it and its table: it is built
+// again from the table. One whose writer is at work is left to it.
+int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& path) {
+  if (!ix_marked(slot)) return 0;
+  if (ix_lock(slot) != 0) return 0;
+  int result = 0;
+  if (ix_marked(slot)) {
+    bi_warning("Index %s may not agree with its table: it is built again", path.c_str());
+    std::vector<std::uint8_t> keys;
+    std::vector<std::int32_t> recs;
+    if (!table_keys(b, f, keys, recs) || ix_reset(slot) != 0 ||
+        ix_build(slot, keys.data(), recs.data(), recs.size()) != 1 || ix_mark_changing(slot, false) != 0) {
+      log_errorf("Index %s could not be built again", path.c_str());
+      result = kDbIndex;
+    }
+  }
+  ix_unlock(slot);
+  return result;
+}
+
 int open_index(DbfBase& b, DbfField& f, const std::string& path) {
   if (path.size() >= 128) {
     log_errorf("382 Too long: %s", path.c_str());
@@ -56,6 +90,10 @@ int open_index(DbfBase& b, DbfField& f, const std::string& path) {
   if (ix_open(path, b.mode2 == 1, slot) != 0) return kDbIndex;
   if (ntx_key_size(slot) != f.width) {
     log_errorf("026 Bad magic index %s", path.c_str());
+    ix_close(slot);
+    return kDbIndex;
+  }
+  if (repair_index(b, f, slot, path) != 0) {
     ix_close(slot);
     return kDbIndex;
   }
@@ -219,8 +257,12 @@ int dbf_open(const std::string& name, int mode2, int task) {
   }
   DbfBase& b = g_dbf.bases[static_cast<std::size_t>(slot)];
   b.fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (b.fd < 0) {
-    log_errorf("051 Cannot _topen(%s, 0x%02x), Error %d", name.c_str(), mode2 ? 0x42 : 0x22, errno);
+  // Mode 0 denies writing to every other opening, in any process, while open.
+  int denied = b.fd < 0 ? errno : open_lock(b.fd, mode2 == 0);
+  if (denied) {
+    log_errorf("051 Cannot _topen(%s, 0x%02x), Error %d", name.c_str(), mode2 ? 0x42 : 0x22,
+               denied == kLockConflict ? EACCES : denied);
+    if (b.fd >= 0) close(b.fd);
     b = DbfBase();
     return kDbFile;
   }

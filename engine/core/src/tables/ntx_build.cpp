@@ -156,6 +156,7 @@ int Builder::finish() {
 int ix_build(int slot, const std::uint8_t* keys, const std::int32_t* recs, std::size_t count) {
   NtxSlot* s = ntx_slot(slot);
   if (!s) return kNtxBadPage;
+  if (int r = ntx_refused(slot)) return r;
   std::uint32_t rootPage = hdr_u32(s->header, kHdrRoot);
   const std::uint8_t* old = ntx_peek_page(slot, rootPage);
   if (!old) return kNtxBadPage;
@@ -174,5 +175,7 @@ int ix_build(int slot, const std::uint8_t* keys, const std::int32_t* recs, std::
     level = b.write_level(level);
   } while (level.children.size() > 1);
   b.root = level.children[0];
-  return b.finish();
+  int r = b.finish();
+  s->diskEnd = std::max(s->diskEnd, s->eof);
+  return r;
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/builtins.h"
 #include "ntx_page.h"
@@ -22,6 +24,67 @@ bool g_ready = false;
 void read_eof(NtxSlot& s) {
   struct stat st {};
   s.eof = fstat(s.fd, &st) == 0 ? static_cast<std::uint32_t>(st.st_size) : 0;
+  s.diskEnd = s.eof;
+}
+
+// A page that could not be written stays in its buffer and the index is
+// refused from then on: what is on disk no longer holds together.
+void note_write_error(NtxSlot& s, int err) {
+  s.writeError = err;
+  log_errorf("Index %s: a page could not be written, error %d", s.path.c_str(), err);
+}
+
+// The whole page at 'off'; a short write is tried again so that a full disk
+// or a size limit shows as its error.
+bool write_page_at(NtxSlot& s, std::uint32_t off, const std::uint8_t* data) {
+  std::size_t done = 0;
+  while (done < kNtxPage) {
+    ssize_t n = pwrite(s.fd, data + done, kNtxPage - done, static_cast<off_t>(off + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      note_write_error(s, n < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (off + kNtxPage > s.diskEnd) s.diskEnd = off + kNtxPage;
+  return true;
+}
+
+// Every link of the tree and of the free list must name a page inside the
+// file; other damage is found when the pages are used.
+bool links_inside(NtxSlot& s, std::string* why) {
+  std::vector<std::uint32_t> todo{hdr_u32(s.header, kHdrRoot)};
+  std::vector<bool> seen(s.eof / kNtxPage + 1, false);
+  std::uint8_t page[kNtxPage];
+  NtxNode n;
+  auto inside = [&](std::uint32_t off, const char* what) {
+    if (off == 0 || off % kNtxPage != 0 || off + kNtxPage <= s.eof) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %u is past the end of the file (%u bytes)", what, off, s.eof);
+    *why = text;
+    return false;
+  };
+  if (!inside(todo[0], "root page")) return false;
+  while (!todo.empty()) {
+    std::uint32_t off = todo.back();
+    todo.pop_back();
+    if (off == 0 || off % kNtxPage || seen[off / kNtxPage]) continue;
+    seen[off / kNtxPage] = true;
+    if (pread(s.fd, page, kNtxPage, off) != kNtxPage || !ntx_decode(s.header, page, n)) continue;
+    for (int i = 0; i <= n.count; ++i) {
+      std::uint32_t child = i < n.count ? n.items[i].child : n.right;
+      if (!inside(child, "page")) return false;
+      todo.push_back(child);
+    }
+  }
+  std::uint32_t free = hdr_u32(s.header, kHdrFree);
+  for (std::size_t steps = 0; free && free % kNtxPage == 0 && steps < seen.size(); ++steps) {
+    if (!inside(free, "free page")) return false;
+    if (pread(s.fd, page, kNtxPage, free) != kNtxPage) break;
+    free = get_u32(page + ntx_free_link_pos(s.header));
+  }
+  return true;
 }
 
 void empty_buffers(NtxSlot& s) {
@@ -37,7 +100,7 @@ bool store_usable(const NtxSlot& s) { return !s.shared || s.locked; }
 int slot_number(const NtxSlot& s) { return static_cast<int>(&s - g_slots.data()); }
 
 bool write_buffer(NtxSlot& s, NtxBuffer& b) {
-  if (pwrite(s.fd, b.data, kNtxPage, b.offset) != kNtxPage) return false;
+  if (!write_page_at(s, b.offset, b.data)) return false;
   if (store_usable(s)) ntx_store_put(slot_number(s), b.offset, b.data);
   return true;
 }
@@ -61,7 +124,7 @@ NtxBuffer* choose_buffer(NtxSlot& s) {
     if (!pick || b.stamp < pick->stamp) pick = &b;
   }
   if (clean) return clean;
-  if (!write_buffer(s, *dirty)) return nullptr;
+  if (s.writeError || !write_buffer(s, *dirty)) return nullptr;
   dirty->dirty = false;
   return dirty;
 }
@@ -109,9 +172,12 @@ int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize)
 int ix_open(const std::string& path, bool shared, int n) {
   NtxSlot& s = g_slots[n];
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    log_errorf("050 Cannot open index %s, error %d", path.c_str(), errno);
-    return errno ? errno : 1;
+  int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared);
+  if (denied) {
+    if (denied == kLockConflict) denied = EACCES;
+    log_errorf("050 Cannot open index %s, error %d", path.c_str(), denied);
+    if (fd >= 0) close(fd);
+    return denied;
   }
   std::uint8_t h[kNtxHeader];
   if (pread(fd, h, kNtxHeader, 0) != kNtxHeader) {
@@ -129,9 +195,19 @@ int ix_open(const std::string& path, bool shared, int n) {
   s.fd = fd;
   s.shared = shared;
   s.modified = s.locked = false;
+  s.writeError = 0;
+  s.path = path;
   s.access = 0;
   read_eof(s);
   empty_buffers(s);
+  std::string why;
+  if (!links_inside(s, &why)) {
+    log_errorf("026 Bad magic index %s", path.c_str());
+    log_errorf("Index %s: %s", path.c_str(), why.c_str());
+    close(fd);
+    s.fd = -1;
+    return 1;
+  }
   return 0;
 }
 
@@ -147,6 +223,7 @@ void ix_close(int n) {
 }
 
 int ix_lock(int n) {
+  if (int r = ntx_refused(n)) return r;
   NtxSlot& s = g_slots[n];
   if (!s.shared) return 0;
   int r = range_lock(s.fd, kLockBase, 1);
@@ -179,17 +256,66 @@ void ix_unlock(int n) {
   s.locked = false;
 }
 
+// A buffer whose page could not be written keeps it, dirty.
 int ix_flush(int n) {
   NtxSlot* s = ntx_slot(n);
   if (!s) return 0;
+  // After a failed write nothing more is written: the file keeps the state
+  // it had, which every page written so far still agrees with.
+  if (s->writeError) return kNtxWriteFail;
   int r = 0;
   for (auto& b : s->bufs) {
-    if (b.offset && b.dirty && !write_buffer(*s, b)) r = kNtxWriteFail;
-    if (b.dirty) b.offset = 0;
+    if (!b.offset || !b.dirty) continue;
+    if (!write_buffer(*s, b)) {
+      r = kNtxWriteFail;
+      continue;
+    }
+    b.offset = 0;
     b.dirty = false;
   }
   fdatasync(s->fd);
   return r;
+}
+
+int ix_mark_changing(int n, bool on) {
+  NtxSlot& s = g_slots[n];
+  const std::uint8_t mark = on ? 1 : 0;
+  if (pwrite(s.fd, &mark, 1, kHdrChanging) == 1) return 0;
+  note_write_error(s, errno ? errno : ENOSPC);
+  return kNtxWriteFail;
+}
+
+bool ix_marked(int n) {
+  std::uint8_t mark = 0;
+  return pread(g_slots[n].fd, &mark, 1, kHdrChanging) == 1 && mark != 0;
+}
+
+int ix_reset(int n) {
+  NtxSlot& s = g_slots[n];
+  empty_buffers(s);
+  ntx_store_forget(n);
+  NtxNode empty;
+  std::uint8_t page[kNtxPage] = {};
+  ntx_encode(s.header, empty, page);
+  // In this order a stop at any step leaves pages that hold together, and
+  // the mark still set.
+  if (!write_page_at(s, kNtxPage, page)) return kNtxWriteFail;
+  set_u32(s.header + kHdrRoot, kNtxPage);
+  set_u32(s.header + kHdrFree, 0);
+  if (!ntx_write_header(n)) return kNtxWriteFail;
+  if (ftruncate(s.fd, 2 * kNtxPage) != 0) {
+    note_write_error(s, errno);
+    return kNtxWriteFail;
+  }
+  read_eof(s);
+  return 0;
+}
+
+int ntx_refused(int n) {
+  NtxSlot* s = ntx_slot(n);
+  if (!s || !s->writeError) return 0;
+  log_errorf("Index %s is not used: a page could not be written, error %d", s->path.c_str(), s->writeError);
+  return kNtxWriteFail;
 }
 
 void ix_flush_all() {
@@ -241,13 +367,21 @@ int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {
   b->stamp = s.access;
   b->dirty = true;
   std::memcpy(b->data, data, kNtxPage);
+  // A page new to the file goes to disk at once: whatever links to it is
+  // written later.
+  if (off >= s.diskEnd) {
+    if (!write_buffer(s, *b)) return kNtxWriteFail;
+    b->dirty = false;
+  }
   return 1;
 }
 
 bool ntx_write_header(int n) {
   NtxSlot& s = g_slots[n];
   s.modified = true;
-  return pwrite(s.fd, s.header, kNtxHeader, 0) == kNtxHeader;
+  if (pwrite(s.fd, s.header, kNtxHeader, 0) == kNtxHeader) return true;
+  note_write_error(s, errno ? errno : ENOSPC);
+  return false;
 }
 
 std::uint32_t ntx_alloc_page(int n) {

@@ -32,7 +32,10 @@ struct NtxSlot {
   int fd = -1;
   std::uint32_t access = 0;
   std::uint32_t eof = 0;
+  std::uint32_t diskEnd = 0;   // bytes the file holds: pages from here on are new
+  int writeError = 0;          // errno of a page that could not be written, kept until closed
   bool shared = false, modified = false, locked = false;
+  std::string path;
   std::vector<NtxBuffer> bufs;
 };
 
@@ -64,6 +67,9 @@ void ix_close(int slot);
 int ix_lock(int slot);
 void ix_unlock(int slot);
 int ix_flush(int slot);
+// kNtxWriteFail, after a report, when a page of the index could not be
+// written since it was opened; else 0.
+int ntx_refused(int slot);
 void ix_flush_all();
 int ix_search(NtxCursor& c, bool insert);
 int ix_next(NtxCursor& c);
@@ -78,3 +84,11 @@ int ix_delete(NtxCursor& c);
 // negative result.
 int ix_build(int slot, const std::uint8_t* keys, const std::int32_t* recs, std::size_t count);
 NtxCursor& ntx_update_cursor();
+// A mark in the header page, set while a writer changes the index and its
+// table together: found set when no writer holds the index, the two may
+// disagree. 0 or kNtxWriteFail.
+int ix_mark_changing(int slot, bool on);
+bool ix_marked(int slot);
+// Leaves the index empty (one empty root page, no free pages), ready for
+// ix_build. 0 or a negative result.
+int ix_reset(int slot);

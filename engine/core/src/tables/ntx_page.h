@@ -8,6 +8,8 @@
 
 constexpr int kHdrSig = 0, kHdrVersion = 2, kHdrRoot = 4, kHdrFree = 8, kHdrItemSize = 12,
               kHdrKeySize = 14, kHdrMaxItems = 18, kHdrHalf = 20, kHdrUnique = 278;
+// In the unused rest of the header page, past the header proper.
+constexpr int kHdrChanging = kNtxPage - 1;
 
 inline std::uint16_t get_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t get_u32(const std::uint8_t* p) {

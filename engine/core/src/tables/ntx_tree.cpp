@@ -298,6 +298,7 @@ int duplicate_scan(const Tree& t, NtxCursor& c, std::uint32_t child) {
 // (and record number, unless equal keys keep Clipper order) is found by
 // bisection on each level.
 int ix_search(NtxCursor& c, bool insert) {
+  if (int r = ntx_refused(c.slot)) return r;
   Tree t = tree_of(c.slot);
   bool clipperOrder = (ntx_settings().clipper & 2) != 0;
   c.depth = 0;
@@ -351,6 +352,7 @@ int ix_search(NtxCursor& c, bool insert) {
 }
 
 int ix_next(NtxCursor& c) {
+  if (int r = ntx_refused(c.slot)) return r;
   if (c.state == kCurPastEnd || c.state == kCurEmpty) return 0;
   if (c.state == kCurAhead) {
     c.state = kCurOn;
@@ -386,6 +388,7 @@ int ix_next(NtxCursor& c) {
 }
 
 int ix_prev(NtxCursor& c) {
+  if (int r = ntx_refused(c.slot)) return r;
   if (c.state == kCurEmpty) return 0;
   c.state = kCurOn;
   Tree t = tree_of(c.slot);

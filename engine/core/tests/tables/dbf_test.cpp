@@ -2,6 +2,7 @@
 // between tasks and against another holder of the byte-range locks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -126,6 +127,43 @@ TEST_F(Tables, TasksShareSlotsAndLockedRecords) {
   EXPECT_EQ(dbf_put_field(r0, 0, "X"), kDbConflict);   // shared and not locked
   EXPECT_EQ(dbf_release_record(locked), 0);
   EXPECT_GE(dbf_get(b, 2, 2, 1), 0);
+}
+
+// An opening that denies writers keeps every other process's opening out
+// for as long as it lasts, and is kept out by theirs; shared openings meet.
+TEST_F(Tables, OpeningThatDeniesWritersHoldsAcrossProcesses) {
+  const struct {
+    int mine, theirs;
+    bool refused;
+  } cases[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}};
+  for (const auto& c : cases) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      char byte = dbf_open(dbf, c.theirs, 5) >= 0 ? 'y' : 'n';
+      (void)!write(ready[1], &byte, 1);
+      (void)!read(done[0], &byte, 1);
+      _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    int bd = dbf_open(dbf, c.mine, 0);
+    EXPECT_EQ(bd < 0, c.refused) << c.mine << " beside " << c.theirs;
+    if (c.refused) {
+      EXPECT_EQ(bd, kDbFile);
+    }
+    if (bd >= 0) dbf_close(bd, 0);
+    (void)!write(done[1], "x", 1);
+    waitpid(pid, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    bd = dbf_open(dbf, c.mine, 0);   // free again once they closed
+    EXPECT_GE(bd, 0);
+    dbf_close(bd, 0);
+  }
 }
 
 TEST_F(Tables, OtherHolderOfTheLocks) {

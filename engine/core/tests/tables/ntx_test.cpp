@@ -1,6 +1,11 @@
 // Indexes kept by the table module: many keys through appends and field
 // changes, checked by the independent tool; walks and seeks in key order.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +24,35 @@
 namespace {
 
 using Entry = std::pair<std::string, int>;
+
+// The KEY field of every record of a KEYS table (KEY C10, NAME C6), read
+// from the file.
+std::set<Entry> table_keys(const std::string& dbf) {
+  constexpr std::size_t kHeader = 97, kRecord = 17;
+  const std::string table = file_bytes(dbf);
+  std::set<Entry> keys;
+  for (std::size_t rec = 1; kHeader + rec * kRecord <= table.size(); ++rec)
+    keys.insert({table.substr(kHeader + (rec - 1) * kRecord + 1, 10), static_cast<int>(rec)});
+  return keys;
+}
+
+// Every entry of the index, read by the independent tool.
+std::set<Entry> index_entries(const std::string& ntx) {
+  std::string out;
+  EXPECT_EQ(ntx_tool({"dump", ntx}, &out), 0) << out;
+  std::set<Entry> entries;
+  for (std::size_t pos = 0, nl; (nl = out.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+    std::size_t bar = out.rfind('|', nl);
+    entries.insert({out.substr(pos, bar - pos), std::stoi(out.substr(bar + 1, nl - bar - 1))});
+  }
+  return entries;
+}
+
+void poke(const std::string& path, long offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 std::string key_of(std::uint32_t v) {
   char buf[16];
@@ -43,6 +77,16 @@ struct IndexedTable : ::testing::Test {
     dbf_release_task(0);
     ntx_teardown();
     dbf_teardown();
+  }
+
+  // Records 1 to 'count', keyed by their numbers.
+  void append_keys(int count) {
+    for (int i = 1; i <= count; ++i) {
+      int rd = dbf_append(bd, 0);
+      ASSERT_GE(rd, 0);
+      ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
+      ASSERT_EQ(dbf_release_record(rd), 0);
+    }
   }
 
   void put(int recno, const std::string& key) {
@@ -200,12 +244,7 @@ std::uint32_t read_u32(const std::string& path, long at) {
 }
 
 TEST_F(IndexedTable, DamagedPagesAreRefused) {
-  for (int i = 1; i <= 300; ++i) {
-    int rd = dbf_append(bd, 0);
-    ASSERT_GE(rd, 0);
-    ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
-    ASSERT_EQ(dbf_release_record(rd), 0);
-  }
+  append_keys(300);
   dbf_release_task(0);
   std::string good = file_bytes(ntx);
   std::uint32_t root = read_u32(ntx, 4);
@@ -218,7 +257,6 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
   } cases[] = {
       {"child pointing at its own page (cycle)", static_cast<long>(root + firstItem), root, kNtxTooDeep},
       {"child off a page boundary", static_cast<long>(root + firstItem), 1000, kNtxBadPage},
-      {"child beyond the end", static_cast<long>(root + firstItem), 4096 * 1024, kNtxBadPage},
       {"key count above max items", static_cast<long>(root), (read_u32(ntx, root) & 0xFFFF0000u) | 0xFF, kNtxBadCount},
   };
   for (const Case& c : cases) {
@@ -237,6 +275,150 @@ TEST_F(IndexedTable, DamagedPagesAreRefused) {
     EXPECT_EQ(rd, kDbIndex) << c.what;
     dbf_release_task(0);
   }
+}
+
+// A process killed after changing an indexed field and before releasing
+// the record leaves the table and the index agreeing on the field.
+TEST_F(IndexedTable, KillBetweenChangeAndReleaseLeavesTableAndIndexAgreeing) {
+  for (int i = 1; i <= 3; ++i) {
+    int rd = dbf_append(bd, 0);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(dbf_put_field(rd, 0, "OLD" + std::to_string(i)), 0);
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int rd = dbf_get(bd, 2, 2, 0);
+    char byte = rd >= 0 && dbf_put_field(rd, 0, "NEW2") == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  const std::set<Entry> fromTable = table_keys(dbf);
+  EXPECT_EQ(index_entries(ntx), fromTable);
+  EXPECT_EQ(fromTable.count({"NEW2      ", 2}), 1u);
+}
+
+// A writer that ends between changing an index and its table leaves the
+// index marked; the next opening builds it again from the table. Each case
+// is the state such an end leaves, made by hand.
+TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::string& dbf);
+  };
+  const Case cases[] = {
+      {"a changed key reached the index, not the table",
+       [](const std::string& dbf) { poke(dbf, 97 + 17 + 1, "STALE"); }},
+      {"an appended record reached the table, not the index",
+       [](const std::string& dbf) {
+         poke(dbf, 97 + 3 * 17, std::string(" ADDED     NAME  ", 17));
+         poke(dbf, 4, std::string("\4\0\0\0", 4));
+       }},
+      {"nothing but the mark", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    write_dbf(dbf, {{"KEY", 'C', 10, 0, "KEYIX"}, {"NAME", 'C', 6, 0, ""}});
+    std::remove(ntx.c_str());
+    ASSERT_EQ(ntx_tool({"make", ntx, "10", "KEY"}), 0);
+    SetUp();
+    append_keys(3);
+    dbf_release_task(0);
+    ntx_teardown();
+    dbf_teardown();
+    c.damage(dbf);
+    poke(ntx, kHdrChanging, "\1");
+    setup_tables();
+    bd = dbf_open(dbf, 1, 0);
+    ASSERT_GE(bd, 0);
+    EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+    EXPECT_EQ(file_bytes(ntx)[kHdrChanging], 0);
+  }
+}
+
+// An index whose tree or free list names a page past the end of the file
+// (left so by a write that never reached the disk) is refused at the
+// opening of its table, not searched as if it were empty.
+TEST_F(IndexedTable, LinksPastTheEndAreRefusedAtOpen) {
+  append_keys(300);
+  dbf_release_task(0);
+  const std::string good = file_bytes(ntx);
+  const std::uint32_t end = static_cast<std::uint32_t>(good.size());
+  const std::uint32_t root = read_u32(ntx, 4);
+  const std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const struct {
+    const char* what;
+    long at;
+    std::uint32_t value;
+  } cases[] = {
+      {"root", 4, end},
+      {"child", static_cast<long>(root + firstItem), end + 4096},
+      {"free list", 8, end},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
+    patch_u32(ntx, c.at, c.value);
+    EXPECT_EQ(dbf_open(dbf, 1, 0), kDbIndex) << c.what;
+    EXPECT_EQ(dbf_open(dbf, 0, 0), kDbIndex) << c.what;
+  }
+  std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
+  bd = dbf_open(dbf, 1, 0);
+  EXPECT_GE(bd, 0);
+}
+
+// A page that cannot be written (the file-size limit standing in for a full
+// disk) is neither dropped nor followed by more writes: the operation and
+// every later one on the index fail, and the file keeps a whole tree.
+TEST_F(IndexedTable, FailedPageWriteIsKeptAndReportedUntilReopened) {
+  void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit r = saved;
+  r.rlim_cur = file_bytes(ntx).size();   // no page can be added
+  setrlimit(RLIMIT_FSIZE, &r);
+  int failedAt = 0;
+  for (int i = 1; i <= 200 && !failedAt; ++i) {
+    int rd = dbf_append(bd, 0);
+    if (rd < 0) {
+      EXPECT_EQ(rd, kDbIndex) << "append " << i;
+      failedAt = i;
+      break;
+    }
+    ASSERT_EQ(dbf_release_record(rd), 0);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_GT(failedAt, 0) << "the index never needed a new page";
+  EXPECT_EQ(dbf_append(bd, 0), kDbFile) << "later operations are refused too (at the index lock)";
+  NtxCursor c;
+  c.slot = dbf_base_of(bd)->fields[0].index;
+  std::memset(c.searchKey, ' ', 10);
+  c.searchRec = -1;
+  EXPECT_EQ(ix_search(c, false), kNtxWriteFail);
+  dbf_release_task(0);
+  std::string out;
+  EXPECT_EQ(ntx_tool({"verify", ntx}, &out), 0) << out;
+  // The table holds the record whose entry never reached the index: the
+  // next opening builds the index again from the table.
+  ntx_teardown();
+  dbf_teardown();
+  setup_tables();
+  bd = dbf_open(dbf, 1, 0);
+  ASSERT_GE(bd, 0);
+  EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+  EXPECT_EQ(table_keys(dbf).size(), static_cast<std::size_t>(failedAt));
 }
 
 }  // namespace

@@ -187,6 +187,85 @@ def case_concurrent_appends(root):
     check(seen == want, 'records lost or doubled')
 
 
+def indexed_table(root, name):
+    """A table whose SEQ field carries the index SEQIX.NTX (empty)."""
+    path = os.path.join(root, name)
+    fields = [('TAG', 'C', 4, b''), ('SEQ', 'C', 6, b'SEQIX')]
+    head = struct.pack('<B3BIHH20x', 3, 125, 1, 1, 0, 32 * len(fields) + 33, 11)
+    for fname, typ, width, ref in fields:
+        head += struct.pack('<11sc4xBB4x9sB', fname.encode(), typ.encode(), width, 0, ref, 6 if ref else 0)
+    open(path, 'wb').write(head + b'\r')
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'ntx_tool.py')
+    subprocess.run([sys.executable, tool, 'make', os.path.join(root, 'SEQIX.NTX'), '6', 'SEQ'], check=True)
+    return path
+
+
+def writer_program(path, mode, tag, count):
+    return '''dec var bd:5, rd:5, i:6, r:5; enddec
+program
+  bd = db_open("%s", 0, %d);
+  if (bd < 0)
+    pymlog("%s refused ", bd);
+  else
+  for (i = 1; i <= %d; i += 1)
+    rd = db_append(bd);
+    while (rd < 0)
+      rd = db_append(bd);
+    endwhile
+    db_fput(rd, "TAG", "%s");
+    r = db_fput(rd, "SEQ", i);
+    while (r < 0)
+      r = db_fput(rd, "SEQ", i);
+    endwhile
+    db_rls(rd);
+  endfor
+  pymlog("%s done");
+  endif
+endprogram
+''' % (path, mode, tag, count, tag, tag)
+
+
+def case_two_engines_in_each_mode(root):
+    """Two engines of two tasks each append 1,500 records apiece to one
+    indexed table: shared, all 6,000 arrive and the index holds exactly
+    them; denying writers, an engine that finds the table taken is refused
+    and the other's records are all there, the index with them."""
+    per = 1500
+    tool = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'ntx_tool.py')
+    for mode in (1, 0):
+        d = os.path.join(root, 'mode%d' % mode)
+        os.makedirs(d)
+        path = indexed_table(d, 'each.dbf')
+        engines = [Engine(d, 'e%d' % k, {'w%d%s' % (k, s): writer_program(path, mode, '%d%s' % (k, s), per)
+                                         for s in 'ab'}) for k in (1, 2)]
+        run(engines)
+        done, refused = set(), set()
+        for e in engines:
+            for line in e.lines():
+                if line.endswith(' done'):
+                    done.add(line.split()[0])
+                elif ' refused ' in line:
+                    refused.add(line.split()[0])
+        check(len(done) + len(refused) == 4, 'mode %d: tasks %r / %r' % (mode, done, refused))
+        if mode == 1:
+            check(not refused, 'shared opening refused: %r' % refused)
+        for e in engines:
+            if any(t in refused for t in (e.dir[-1] + 'a', e.dir[-1] + 'b')):
+                check('051 Cannot _topen(%s, 0x22), Error 13' % path in e.text(), 'mode 0: no refusal text')
+        t = dbf.Table(path)
+        t.open(dbf.READ_ONLY)
+        rows = [(r.tag.strip(), r.seq.strip()) for r in t]
+        t.close()
+        want = sorted((tag, str(i)) for tag in done for i in range(1, per + 1))
+        check(sorted(rows) == want, 'mode %d: %d records, expected %d' % (mode, len(rows), len(want)))
+        out = subprocess.run([sys.executable, tool, 'dump', os.path.join(d, 'SEQIX.NTX')],
+                             capture_output=True, text=True)
+        check(out.returncode == 0, 'mode %d: index: %s' % (mode, out.stdout))
+        entries = sorted(l.rsplit('|', 1) for l in out.stdout.splitlines())
+        table = sorted([('%-6s' % seq, str(n + 1)) for n, (_, seq) in enumerate(rows)])
+        check([tuple(e) for e in entries] == table, 'mode %d: index and table disagree' % mode)
+
+
 def case_other_holder(root):
     path = os.path.join(root, 'held.dbf')
     empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
@@ -205,6 +284,30 @@ endprogram
     run([e])
     os.close(fd)
     check(e.lines() == ['-24 0 -33 1'], 'log lines %r' % e.lines())
+
+
+def case_file_size_limit(root):
+    """A table at the file-size limit (a full disk's stand-in): the append
+    fails with the limit's error number and the engine goes on."""
+    import resource
+    path = os.path.join(root, 'full.dbf')
+    empty_table(path, [('TAG', 'C', 4), ('SEQ', 'C', 6)])
+    limit = 64 * 1024
+    with open(path, 'ab') as f:
+        f.write(b' X   1     ' * ((limit - 97) // 11))
+    src = '''program
+  pymlog(db_append(db_open("%s", 0, 0)));
+  pymlog("after");
+endprogram
+''' % path
+    e = Engine(root, 'full', {'full': src})
+    # Only this engine runs under the limit.
+    e.start = lambda: subprocess.Popen([HOST, 'app.pym'], cwd=e.dir, env=e.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+    run([e])
+    want = ['@F db_append(0): 085 Error 27 writing record', '-6', 'after']
+    check(e.lines() == want, 'log lines %r, expected %r' % (e.lines(), want))
 
 
 def case_files(root):
@@ -235,6 +338,9 @@ program
   pymlog(fil_lock(h, 10, 5), " ", fil_lock(h, 100, 5), " ", fil_unlock(h, 100), " ", fil_unlock(h, 100));
   fil_writes(h, "abc");
   pymlog(fil_setsize(h, 2), " ", fil_eof(h), " ", fil_delete("D/gone"));
+  pymlog(fil_open("D/lf.txt", "rt"));
+  h = fil_open("D/lf.txt", "rw");
+  pymlog(fil_close(h));
 endprogram
 '''.replace('D/', d + '/').replace('"D"', '"%s"' % d)
     fd = os.open(os.path.join(d, 'held.bin'), os.O_RDWR | os.O_CREAT)
@@ -249,6 +355,8 @@ endprogram
     got = e.lines()
     want.insert(10, '@F fil_unlock(0,100): Region not locked')
     want.insert(12, '@F fil_delete(%s/gone): DeleteFile:The system cannot find the file specified.' % d)
+    # A truncation that fails gives the file back: the next open gets it.
+    want += ['@F fil_open(%s/lf.txt,rt): SetEndOfFile() failed.:The parameter is incorrect.' % d, '-87', '0']
     check(got == want, 'log lines %r, expected %r' % (got, want))
     u = open(os.path.join(d, 'u.txt'), 'rb').read()
     check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
@@ -408,7 +516,8 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends]
+CASES = [case_serial, case_file_size_limit, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends,
+         case_two_engines_in_each_mode]
 
 
 def main():

@@ -24,6 +24,7 @@ class DialogsEnv : public ::testing::Environment {
     setenv("QEL_WINDIR", dir.c_str(), 1);
     setenv("QEL_RUNDIR", (dir + "/run").c_str(), 1);
     std::filesystem::create_directory(dir + "/run");
+    std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
     std::ofstream(dir + "/Velim.INI") << "[Profile]\nPath=Profile\n[WaveDevice]\nBackend=file\nOutputFile="
                                       << dir << "/played.wav\n";
     // The device layer reports through its client, the engine library.

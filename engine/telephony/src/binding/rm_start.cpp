@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "engine/start.h"
+#include "platform/error.h"
 #include "telephony/pymdevmgr.h"
 #include "telephony/rm_builtin.h"
 #include "telephony/rm_engine.h"
@@ -68,7 +69,9 @@ bool BiOrvelOnPymStart() {
   std::string own = build_banner();
   own.erase(std::remove(own.begin(), own.end(), '\n'), own.end());
   VerifyProfileVersion(own.c_str());
-  Orvel_AddRef();
+  if (Orvel_AddRef() <= 0)
+    return startup_error("Cannot create the named mutex OrvelRelRef_Mutex: %s",
+                         plat::WinErrorText(GetLastError()).c_str());
   log_banner();
   OvSetCBPYMRLLFunc(device_event_hook);
   register_builtins();
