@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the examples of docs/qel.md with the conformance runner.
+"""Runs the examples of docs/qel.md with the script-test runner.
 
   language_examples.py <qel.md> <runner> [runner arguments...]
 

@@ -228,12 +228,16 @@ TEST_F(HubServerTest, MalformedInput) {
   for (const Case& c : cases) {
     auto client = Connect();
     ASSERT_TRUE(client->Send(c.bytes)) << c.what;
-    if (c.status) EXPECT_EQ(StatusOf(*client), c.status) << c.what;
+    if (c.status) {
+      EXPECT_EQ(StatusOf(*client), c.status) << c.what;
+    }
     if (c.outcome == Outcome::Dropped) {
       EXPECT_TRUE(client->ClosedWithin(kWaitMs)) << c.what;
       continue;
     }
-    if (c.outcome == Outcome::Silent) EXPECT_EQ(StatusOf(*client, 200), "none") << c.what;
+    if (c.outcome == Outcome::Silent) {
+      EXPECT_EQ(StatusOf(*client, 200), "none") << c.what;
+    }
     // The stream is in step again: the next request is answered.
     ASSERT_TRUE(client->Send(client->Request("GET", "var:nothing(1)@" + h, 99))) << c.what;
     EXPECT_EQ(StatusOf(*client), "404 Not Found") << c.what;

@@ -80,7 +80,6 @@ TEST_F(BuiltinTable, AFamilyThatRegistersAnyOfItsOwnMembersRegistersAll) {
     std::set<std::string> missing;
     for (const auto& [name, registered] : members)
       if (!registered) missing.insert(name);
-    if (missing.size() == members.size()) continue;  // family not built in yet
     for (const std::string& name : missing)
       ADD_FAILURE() << kFamilies[static_cast<int>(family)] << ": " << name << " missing";
   }
