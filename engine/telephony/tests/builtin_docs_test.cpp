@@ -43,7 +43,7 @@ Rows companion_rows() {
   return r;
 }
 
-// Installs every handler as the engine's start does.
+// Installs every handler as the engine's start does, module by module.
 void start_all_steps(RunDir& d) {
   setenv("QEL_WINDIR", d.win.c_str(), 1);
   setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
@@ -51,9 +51,9 @@ void start_all_steps(RunDir& d) {
   ASSERT_TRUE(settings_load(d.path("app.pym"), [](const std::string& m) { ADD_FAILURE() << m; }));
   register_core_builtins();
   std::size_t n = 0;
-  const StartStep* steps = start_steps(&n);
+  const EngineModule* modules = engine_modules(&n);
   for (std::size_t i = 0; i < n; ++i)
-    if (steps[i].run) steps[i].run();
+    if (modules[i].start) modules[i].start();
 }
 
 TEST(BuiltinDocs, CompanionRowsMatchTheInstalledHandlers) {
@@ -79,7 +79,9 @@ TEST(BuiltinDocs, CompanionRowsMatchTheInstalledHandlers) {
 
 // ---- the texts ----
 
-fs::path source_root() { return fs::path(std::getenv("QEL_TEST_SOURCE_DIR")) / ".." / ".." / ".."; }
+fs::path source_root() {
+  return (fs::path(std::getenv("QEL_TEST_SOURCE_DIR")) / ".." / ".." / "..").lexically_normal();
+}
 
 // The string literals of a C++ source, adjacent ones joined; comments and
 // character literals skipped. 'calls' gets the literals that open the
@@ -164,12 +166,22 @@ struct Sources {
   std::vector<std::string> literals, builtinErrors;
 };
 
+// A library source: under a src folder, in its sub-folders too, not a test's.
+bool in_sources(const fs::path& p) {
+  bool src = false;
+  for (const fs::path& part : p.parent_path()) {
+    if (part == "tests") return false;
+    src = src || part == "src";
+  }
+  return src;
+}
+
 Sources read_sources() {
   Sources s;
   for (const char* dir : {"engine", "plugins"}) {
     for (const auto& e : fs::recursive_directory_iterator(source_root() / dir)) {
       const fs::path& p = e.path();
-      if (!e.is_regular_file() || p.extension() != ".cpp" || p.parent_path().filename() != "src") continue;
+      if (!e.is_regular_file() || p.extension() != ".cpp" || !in_sources(p)) continue;
       std::ifstream in(p);
       std::stringstream text;
       text << in.rdbuf();
