@@ -4,7 +4,9 @@
 // "English".
 #include <cstdio>
 
+#include "inikeys/ini_keys.h"
 #include "platform/dynlib.h"
+#include "platform/path.h"
 #include "velim/dataformat.h"
 #include "velim/profile.h"
 #include "velim/profileentry.h"
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool prompts = argc == 3;
+  if (ini_read(ini_key::Profile_Path).empty()) {
+    std::fprintf(stderr,
+                 "ivr-profile: %s/Velim.INI names no folder for the profile: write [Profile] Path=Profile "
+                 "there (QEL_WINDIR chooses the folder)\n",
+                 plat::WindowsDir().c_str());
+    return 1;
+  }
   // The device layer reports through its client, the engine library.
   if (!LoadLibrary("engine.dll")) {
     std::fprintf(stderr, "ivr-profile: cannot load the engine library\n");
