@@ -1,9 +1,12 @@
-// ivr-profile <prompt file> <language file>: writes the device profile of the
-// IVR demo into the Windows directory: the simulated telephone's trunk and
-// media device, the prompt file "digits" and the language "English".
+// ivr-profile [<prompt file> <language file>]: writes the device profile of
+// the simulated telephone line into the Windows directory: its trunk and media
+// device and, for the IVR demo, the prompt file "digits" and the language
+// "English".
 #include <cstdio>
 
+#include "inikeys/ini_keys.h"
 #include "platform/dynlib.h"
+#include "platform/path.h"
 #include "velim/dataformat.h"
 #include "velim/profile.h"
 #include "velim/profileentry.h"
@@ -31,9 +34,17 @@ bool AddLanguage(const char* name, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ivr-profile <prompt file> <language file>\n");
+  if (argc != 1 && argc != 3) {
+    std::fprintf(stderr, "usage: ivr-profile [<prompt file> <language file>]\n");
     return 2;
+  }
+  const bool prompts = argc == 3;
+  if (ini_read(ini_key::Profile_Path).empty()) {
+    std::fprintf(stderr,
+                 "ivr-profile: %s/Velim.INI names no folder for the profile: write [Profile] Path=Profile "
+                 "there (QEL_WINDIR chooses the folder)\n",
+                 plat::WindowsDir().c_str());
+    return 1;
   }
   // The device layer reports through its client, the engine library.
   if (!LoadLibrary("engine.dll")) {
@@ -45,8 +56,9 @@ int main(int argc, char** argv) {
   CSimMediaScanner media;
   CTechProfile profile;
   if (!CScanMgr::RegisterScanner(trunk, monitor) || !CScanMgr::RegisterScanner(media, monitor) ||
-      !CScanMgr::Scan(profile, monitor) || !AddPromptFile("digits", argv[1]) ||
-      !AddLanguage("English", argv[2]) || !profile.Save()) {
+      !CScanMgr::Scan(profile, monitor) ||
+      (prompts && (!AddPromptFile("digits", argv[1]) || !AddLanguage("English", argv[2]))) ||
+      !profile.Save()) {
     std::fprintf(stderr, "ivr-profile: the profile could not be written\n");
     return 1;
   }

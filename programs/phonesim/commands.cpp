@@ -36,6 +36,20 @@ bool Wait(CSimPhone& phone, const std::vector<std::string>& w) {
   if (what == "dial") return WaitFor([&] { return phone.DialCount() >= std::atoi(arg.c_str()); });
   return false;
 }
+// What to look at when a command fails.
+const char* FailureHint(const std::vector<std::string>& w, bool known) {
+  const std::string what = w[0] == "wait" && w.size() > 1 ? w[1] : w[0];
+  if (known && what == "trunk")
+    return "no engine opened the simulated trunk within 15 s: start the engine with a program that uses the "
+           "line; its device profile must list the simulated trunk (ivr-profile writes one)";
+  if (known && what == "line") return "the program did not answer (line 1) or hang up (line 0) within 15 s";
+  if (known && (what == "app" || what == "text" || what == "dial")) return "it was not met within 15 s";
+  if (known && (what == "ring" || what == "digits" || what == "hangup" || what == "answer"))
+    return "no trunk is connected to the phone: \"wait trunk\" waits for the engine's";
+  return "the commands are: ring <ani> <dnis> [<name>], digits <keys>, hangup, cpa <n>, answer <n>, "
+         "wait trunk | line <0|1> | app <0|1> | text <digits> | dial <count>, sleep <ms>, quit";
+}
+
 }  // namespace
 
 void PumpMessages() {
@@ -50,7 +64,7 @@ CmdResult RunCommand(CSimPhone& phone, const std::string& line) {
   if (w.empty()) return CmdResult::Ok;
   PumpMessages();
   const std::string& cmd = w[0];
-  bool ok = false;
+  bool ok = false, known = true;
   if (cmd == "ring" && w.size() >= 3) {
     ok = phone.Ring(Text(w[1]), Text(w[2]), w.size() > 3 ? Text(w[3]) : "");
   } else if (cmd == "digits" && w.size() == 2) {
@@ -71,7 +85,9 @@ CmdResult RunCommand(CSimPhone& phone, const std::string& line) {
     ok = WaitFor([&] { return GetTickCount64() >= until; });
   } else if (cmd == "quit") {
     return CmdResult::Quit;
+  } else {
+    known = false;
   }
-  if (!ok) std::fprintf(stderr, "phonesim: failed: %s\n", line.c_str());
+  if (!ok) std::fprintf(stderr, "phonesim: failed: %s (%s)\n", line.c_str(), FailureHint(w, known));
   return ok ? CmdResult::Ok : CmdResult::Failed;
 }

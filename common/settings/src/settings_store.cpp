@@ -97,9 +97,9 @@ void ReadRows(State& s) {
   }
 }
 
-}  // namespace
-
-bool settings_load(const std::string& path, const SettingsReporter& report) {
+// Reads the file into the table under the lock; the messages for the
+// reporter are returned, since a reporter may read settings itself.
+bool LoadLocked(const std::string& path, std::vector<std::string>& messages) {
   State& s = state();
   std::lock_guard lock(s.mu);
   bool ok = true;
@@ -107,8 +107,8 @@ bool settings_load(const std::string& path, const SettingsReporter& report) {
   std::filesystem::path full = path.empty() ? std::filesystem::path()
                                             : std::filesystem::absolute(path, ec);
   if (path.empty() || ec) {
-    report(Format("GetFullPathName(%s), GetLastError=0x%lx", path.c_str(),
-                  static_cast<unsigned long>(ec ? ec.value() : ENOENT)));
+    messages.push_back(Format("GetFullPathName(%s), GetLastError=0x%lx", path.c_str(),
+                              static_cast<unsigned long>(ec ? ec.value() : ENOENT)));
     full.clear();
     ok = false;
   }
@@ -116,13 +116,22 @@ bool settings_load(const std::string& path, const SettingsReporter& report) {
   struct stat st;
   if (s.file.empty() || ::stat(s.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     unsigned long err = s.file.empty() ? ENOENT : (errno ? errno : EISDIR);
-    report(Format("%s not found (GetLastError=0x%lx)", s.file.empty() ? path.c_str() : s.file.c_str(),
-                  err));
+    messages.push_back(Format("%s not found (GetLastError=0x%lx)",
+                              s.file.empty() ? path.c_str() : s.file.c_str(), err));
     return false;
   }
   for (auto& v : s.strs)
     if (v) s.retired.push_back(std::move(v));
   ReadRows(s);
+  return ok;
+}
+
+}  // namespace
+
+bool settings_load(const std::string& path, const SettingsReporter& report) {
+  std::vector<std::string> messages;
+  bool ok = LoadLocked(path, messages);
+  for (const std::string& m : messages) report(m);
   return ok;
 }
 

@@ -135,6 +135,15 @@ TEST_F(SettingsTest, MissingFileFails) {
   EXPECT_EQ(messages_[0].rfind("GetFullPathName()", 0), 0u);
 }
 
+// The engine's reporter asks the settings whether dialogs are enabled.
+TEST_F(SettingsTest, ReporterMayReadSettings) {
+  bool dialogs = false;
+  EXPECT_FALSE(settings_load(file_, [&](const std::string&) {
+    dialogs = setting_bool(GUI_EnableDialogs);
+  }));
+  EXPECT_TRUE(dialogs);
+}
+
 TEST_F(SettingsTest, SettersWriteTheFileAtOnce) {
   Write("[Task]\nMaxCount=10\n");
   ASSERT_TRUE(Load());

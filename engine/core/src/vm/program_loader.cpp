@@ -19,6 +19,12 @@
 
 namespace {
 
+// What to do about a program the engine cannot start with; a task's own
+// failed spawn or chain has its error line only.
+void startup_hint(const std::string& text) {
+  if (!in_builtin()) log_printf("%s\n", text.c_str());
+}
+
 std::list<std::unique_ptr<LoadedProgram>> g_programs;   // newest first
 
 constexpr std::uint32_t kMaxStringBytes = 0x2000000;
@@ -128,6 +134,8 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   std::string found;
   if (search_path_open(setting_row::SearchPaths_KX, path, &found) != 1) {
     log_error("665 Program file not found: \"%s\"", path.c_str());
+    startup_hint("Compile it first (compiler <name>.ks <settings>.pym) in the folder the engine runs in, "
+                 "or name the folder that holds it in [SearchPaths] KX of the settings file.");
     return 2;
   }
   std::u16string full = u16(full_path(found).c_str());
@@ -145,6 +153,8 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   else if (!kx::VerifyProgram(kx, limits, why) && why.empty()) why = "verification failed";
   if (!why.empty()) {
     log_error("668 Invalid .kx file: %s", why.c_str());
+    startup_hint(found + " is no program this engine can run: compile its source again with this "
+                 "version's compiler.");
     return 3;
   }
   kx::KxHeader h = kx.GetHeader();
