@@ -4,11 +4,13 @@
 #include "mtnlib/mtnlib.h"
 
 #include "platform/process.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -42,9 +44,13 @@ MtEngine engine() {
         g.woke.notify_all();
         return 0;
       },
-      [](const char16_t* text) {
+      [](const char16_t* fmt, ...) {
+        va_list ap;
+        va_start(ap, fmt);
+        std::u16string text = plat::FormatWV(fmt, ap);
+        va_end(ap);
         std::lock_guard lock(g.mu);
-        g.logs.emplace_back(text);
+        g.logs.push_back(text);
       },
       [](const char16_t*, const char16_t*) { return 8; },   // MaxArgvLength
   };

@@ -18,7 +18,7 @@ struct MtEngine {
   int (*getpid)();
   int (*suspend)();
   int (*wakeupW)(int task, const char16_t* text);
-  void (*pymlogW)(const char16_t* text);
+  void (*pymlogW)(const char16_t* fmt, ...);
   int (*GetPymFileInt)(const char16_t* section, const char16_t* key);
 };
 void MtSetEngine(const MtEngine& engine);
