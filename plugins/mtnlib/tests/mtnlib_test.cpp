@@ -31,6 +31,15 @@ struct FakeEngine {
 };
 FakeEngine g;
 
+void log_line(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string text = plat::FormatWV(fmt, ap);
+  va_end(ap);
+  std::lock_guard lock(g.mu);
+  g.logs.push_back(text);
+}
+
 MtEngine engine() {
   return {
       [] { return g.current; },
@@ -44,14 +53,7 @@ MtEngine engine() {
         g.woke.notify_all();
         return 0;
       },
-      [](const char16_t* fmt, ...) {
-        va_list ap;
-        va_start(ap, fmt);
-        std::u16string text = plat::FormatWV(fmt, ap);
-        va_end(ap);
-        std::lock_guard lock(g.mu);
-        g.logs.push_back(text);
-      },
+      log_line,
       [](const char16_t*, const char16_t*) { return 8; },   // MaxArgvLength
   };
 }
