@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +129,31 @@ TEST(ModuleOf, FindsTheModuleOfAnAddress) {
   char path[MAX_PATH];
   DWORD n = GetModuleFileName(plat::ModuleOf(reinterpret_cast<void*>(&GetTickCount)), path, sizeof path);
   EXPECT_TRUE(std::string(path, n).ends_with("/libplatform.so")) << path;
+  FreeLibrary(gc);
+}
+
+int OwnTaskNumber() { return 42; }
+
+FARPROC OwnExports(const char* name) {
+  return std::strcmp(name, "getpid") == 0 ? reinterpret_cast<FARPROC>(&OwnTaskNumber) : nullptr;
+}
+
+// A module's own table answers for that module only, before the loader's
+// symbols; names it does not hold fall through; removing it restores them.
+TEST(GetProcAddress, ModuleExportTableAnswersFirst) {
+  setenv("QEL_LIBPATH", TestLibs().c_str(), 1);
+  HMODULE gc = LoadLibrary("LIBGC.DLL");
+  ASSERT_NE(gc, nullptr);
+  FARPROC before = GetProcAddress(gc, "getpid");
+  plat::SetModuleExports(gc, OwnExports);
+  auto own = reinterpret_cast<int (*)()>(GetProcAddress(gc, "getpid"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own(), 42);
+  EXPECT_NE(GetProcAddress(gc, "gc_answer"), nullptr);
+  EXPECT_NE(reinterpret_cast<FARPROC>(&OwnTaskNumber), GetProcAddress(GetModuleHandle("platform.dll"), "getpid"));
+  EXPECT_EQ(getpid(), static_cast<pid_t>(syscall(SYS_getpid)));
+  plat::SetModuleExports(gc, nullptr);
+  EXPECT_EQ(GetProcAddress(gc, "getpid"), before);
   FreeLibrary(gc);
 }
 

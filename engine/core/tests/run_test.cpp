@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -182,6 +183,54 @@ TEST(EngineRun, RuntimeFolderOpenToOthersStopsTheStart) {
   for (const char* planted : {"windows", "pipe", "winmsg.tab", "atoms.tab"}) {
     EXPECT_FALSE(std::filesystem::exists(d.path(planted))) << planted;
     EXPECT_FALSE(std::filesystem::exists(d.rundir + "/" + planted)) << planted;
+  }
+}
+
+namespace {
+
+// The steps a start announced, in order, from the debugger output.
+std::vector<std::string> announced_steps(RunDir& d, const std::string& pymText) {
+  d.write("app.pym", pymText);
+  d.compile("hello", kHello);
+  std::string errPath = d.path("stderr.txt");
+  int fd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  plat::SpawnOptions opt;
+  opt.workingDir = d.dir;
+  opt.extraEnv = d.env();
+  opt.extraEnv.push_back("QEL_DEBUG_OUTPUT=1");
+  opt.stderrFd = fd;
+  void* p = plat::Spawn({testhost_path(), "app.pym"}, opt);
+  close(fd);
+  EXPECT_EQ(d.wait(p, 30000), 0);
+  std::vector<std::string> steps;
+  std::istringstream in(d.read("stderr.txt"));
+  const std::string mark = "StartupLog LastStep=";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(mark, 0) == 0) steps.push_back(line.substr(mark.size()));
+  return steps;
+}
+
+}  // namespace
+
+// Every step of the start, the board modules' too, is announced in order;
+// the plug-ins' step comes early or late as the settings say.
+TEST(EngineRun, EveryStartStepIsAnnouncedInOrder) {
+  const std::vector<std::string> table = {
+      "VerifyOrvelDllVersion", "VariableOnPymStart", "CommandWindowOnPymStart", "VidOnPymStart",
+      "LogOnPymStart", "ProgOnPymStart", "TaskOnPymStart", "FileIoHackOnPymStart", "BiFilOnPymStart",
+      "PartParOnPymStart", "AutoScanOnPymStart", "TimerOnPymStart", "R4SrlOnPymStart", "BiScOnPymStart",
+      "PrParOnPymStart", "BiBufOnPymStart", "BiDbOnPymStart", "BiDcbOnPymStart", "BiDtiOnPymStart",
+      "BiGcOnPymStart", "BiFxOnPymStart", "BiGlbOnPymStart", "BiGlbxOnPymStart", "BiGrpOnPymStart",
+      "BiMsgOnPymStart", "BiSemOnPymStart", "BiSemxOnPymStart", "BiSerOnPymStart", "BiTraceOnPymStart",
+      "BiVidOnPymStart", "BiOrvelOnPymStart", "BiKbOnPymStart", "SysTrayOnPymStart"};
+  for (bool early : {false, true}) {
+    std::vector<std::string> expected = table;
+    auto at = early ? std::find(expected.begin(), expected.end(), "TaskOnPymStart") + 1
+                    : std::find(expected.begin(), expected.end(), "SysTrayOnPymStart");
+    expected.insert(at, "RLLOnPymStart");
+    RunDir d;
+    EXPECT_EQ(announced_steps(d, pym(early ? "[RLLs]\nLoadEarly=1\n" : "")), expected) << "early " << early;
+    EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "SysTrayOnPymStart");
   }
 }
 

@@ -13,6 +13,12 @@ std::string FindModule(std::string_view windowsName);
 // The module holding 'address' (code or data), without adding a reference;
 // nullptr when no module does. For a library to find its own file name.
 HMODULE ModuleOf(const void* address);
+// A module's own table of exports, asked first by GetProcAddress on that
+// module: it serves names the module cannot export globally without
+// replacing another library's symbol for the whole process (a module's
+// "getpid" would be the C library's). nullptr removes the table.
+using ExportLookup = FARPROC (*)(const char* name);
+void SetModuleExports(HMODULE module, ExportLookup lookup);
 }  // namespace plat
 
 HMODULE LoadLibrary(const char* name);

@@ -8,8 +8,12 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,7 +64,33 @@ link_map* ValidModule(HMODULE module) {
   return nullptr;
 }
 
+struct ExportTables {
+  std::mutex lock;
+  std::vector<std::pair<HMODULE, plat::ExportLookup>> tables;
+};
+
+ExportTables& Exports() {
+  static ExportTables* t = new ExportTables;   // outlives the modules that leave at exit
+  return *t;
+}
+
+FARPROC OwnExport(HMODULE module, const char* name) {
+  ExportTables& e = Exports();
+  std::lock_guard lock(e.lock);
+  for (const auto& [m, lookup] : e.tables)
+    if (m == module) return lookup(name);
+  return nullptr;
+}
+
 }  // namespace
+
+void plat::SetModuleExports(HMODULE module, ExportLookup lookup) {
+  ExportTables& e = Exports();
+  std::lock_guard lock(e.lock);
+  auto& t = e.tables;
+  t.erase(std::remove_if(t.begin(), t.end(), [module](const auto& row) { return row.first == module; }), t.end());
+  if (lookup) t.emplace_back(module, lookup);
+}
 
 HMODULE plat::ModuleOf(const void* address) {
   Dl_info info;
@@ -118,6 +148,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  if (FARPROC own = OwnExport(module, name)) return own;
   void* sym = dlsym(module, name);
   if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(sym);

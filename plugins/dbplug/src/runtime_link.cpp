@@ -16,7 +16,7 @@ int TooOld() { return MessageBox(0, "RLL needs newer version of QEL", "QEL RLL",
 int Fallback0() { return TooOld(); }
 int Fallback1(int) { return TooOld(); }
 int FallbackWake(int, const char16_t*) { return TooOld(); }
-void FallbackText(const char16_t*) { TooOld(); }
+void FallbackText(const char16_t*, ...) { TooOld(); }
 int FallbackRegister(void (*)()) { return TooOld(); }
 int FallbackNotify(void (*)(const TaskNotify*)) { return TooOld(); }
 int FallbackSetVar(int, int, const char16_t*) { return TooOld(); }
@@ -38,11 +38,7 @@ Runtime g_rt{Fallback0,        Fallback0,        Fallback1,      FallbackWake,  
 bool BindRuntime(const std::u16string& path) {
   HMODULE lib = LoadLibrary(plat::U16ToUtf8(path).c_str());
   if (!lib) return false;
-  // The task number: the runtime exports it as rll_getpid, since a global
-  // getpid would stand for the C library's; a runtime that resolves getpid
-  // for plug-ins is served by that name too.
-  Bind(lib, "rll_getpid", g_rt.getpid, static_cast<int (*)()>(nullptr));
-  if (!g_rt.getpid) Bind(lib, "getpid", g_rt.getpid, Fallback0);
+  Bind(lib, "getpid", g_rt.getpid, Fallback0);
   Bind(lib, "suspend", g_rt.suspend, Fallback0);
   Bind(lib, "suspterm", g_rt.suspterm, Fallback1);
   Bind(lib, "wakeupW", g_rt.wakeupW, FallbackWake);
@@ -65,11 +61,11 @@ std::atomic<bool> g_silent{false};
 void SilenceLog() { g_silent = true; }
 
 void LogLine(const std::u16string& text) {
-  if (!g_silent) g_rt.pymlogW(text.c_str());
+  if (!g_silent) g_rt.pymlogW(u"%s", text.c_str());
 }
 
 void ConsoleLine(const std::u16string& text) {
-  if (!g_silent) g_rt.vid_writeW(text.c_str());
+  if (!g_silent) g_rt.vid_writeW(u"%s", text.c_str());
 }
 
 }  // namespace dbp

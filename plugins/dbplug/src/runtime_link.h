@@ -16,8 +16,8 @@ struct Runtime {
   int (*suspterm)(int line);
   int (*wakeupW)(int task, const char16_t* text);
   int (*hangup)(int line);
-  void (*pymlogW)(const char16_t* text);
-  void (*vid_writeW)(const char16_t* text);
+  void (*pymlogW)(const char16_t* fmt, ...);
+  void (*vid_writeW)(const char16_t* fmt, ...);
   int (*deventf)(void (*fn)());
   int (*ueventf)(void (*fn)());
   int (*hangup_t)(int task);

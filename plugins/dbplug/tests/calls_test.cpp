@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -37,7 +38,11 @@ int FakeWake(int task, const char16_t* text) {
   g_fake.cv.notify_all();
   return 0;
 }
-void FakeLog(const char16_t* text) {
+void FakeLog(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string text = plat::FormatWV(fmt, ap);
+  va_end(ap);
   std::lock_guard<std::mutex> g(g_fake.mu);
   g_fake.log.push_back(plat::U16ToUtf8(text));
 }

@@ -2,6 +2,7 @@
 // see), field arguments, numbers of script arguments, name and flag tables.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,11 +11,17 @@
 #include "plugin_state.h"
 #include "runtime_link.h"
 #include "values.h"
+#include "platform/text.h"
 
 namespace {
 
 std::vector<std::u16string> g_lines;
-void Capture(const char16_t* text) { g_lines.emplace_back(text); }
+void Capture(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  g_lines.push_back(plat::FormatWV(fmt, ap));
+  va_end(ap);
+}
 
 struct Quiet : ::testing::Test {
   void SetUp() override {

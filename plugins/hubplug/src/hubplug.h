@@ -37,8 +37,8 @@ struct Engine {
   int (*suspterm)(int line);
   int (*wakeupW)(int task, const char16_t* text);
   int (*hangup)(unsigned line);
-  void (*pymlogW)(const char16_t* text);
-  void (*vid_writeW)(const char16_t* text);
+  void (*pymlogW)(const char16_t* fmt, ...);
+  void (*vid_writeW)(const char16_t* fmt, ...);
   int (*deventf)(void (*)());
   int (*ueventf)(void (*)());
   int (*hangup_t)(int task);

@@ -47,6 +47,13 @@ struct Missing<R (*)(A...)> {
     return R();
   }
 };
+template <class R, class... A>
+struct Missing<R (*)(A..., ...)> {
+  static R Call(A..., ...) {
+    needs_newer_version();
+    return R();
+  }
+};
 
 template <class Fn>
 void bind(HMODULE engine, const char* name, Fn& slot) {
@@ -54,11 +61,9 @@ void bind(HMODULE engine, const char* name, Fn& slot) {
   if (!slot) slot = &Missing<Fn>::Call;
 }
 
-// The engine exports its task-number callback as rll_getpid: a global
-// "getpid" would be the C library's.
 void bind_engine(HMODULE e) {
   Engine& g = g_engine;
-  bind(e, "rll_getpid", g.getpid);
+  bind(e, "getpid", g.getpid);
   bind(e, "suspend", g.suspend);
   bind(e, "suspterm", g.suspterm);
   bind(e, "wakeupW", g.wakeupW);
@@ -328,7 +333,7 @@ std::u16string version_text() {
 }  // namespace
 
 void Log(const std::string& text) {
-  if (g_engine.pymlogW) g_engine.pymlogW(plat::Utf8ToU16(text).c_str());
+  if (g_engine.pymlogW) g_engine.pymlogW(u"%s", plat::Utf8ToU16(text).c_str());
 }
 
 bool Tracing() {

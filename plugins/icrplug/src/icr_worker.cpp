@@ -175,7 +175,7 @@ void on_task_notify(const rll::TaskNotify* n) {
 }  // namespace
 
 void Log(const std::string& line) {
-  if (g_engine.pymlogW) g_engine.pymlogW(plat::Utf8ToU16(line).c_str());
+  if (g_engine.pymlogW) g_engine.pymlogW(u"%s", plat::Utf8ToU16(line).c_str());
 }
 
 void ReportFailure(HRESULT hr, const char* call) {

@@ -38,7 +38,7 @@ std::array<std::unique_ptr<MtTaskSlot>, MT_MAX_TASKS>* g_slots = nullptr;
 int g_maxArgvLength = kDefaultArgvLength;
 
 void log(const std::string& text) {
-  if (g_engine.pymlogW) g_engine.pymlogW(plat::Utf8ToU16(text).c_str());
+  if (g_engine.pymlogW) g_engine.pymlogW(u"%s", plat::Utf8ToU16(text).c_str());
   else if (g_engine.pymlog) g_engine.pymlog("%s", text.c_str());
 }
 

@@ -4,11 +4,13 @@
 #include "mtnlib/mtnlib.h"
 
 #include "platform/process.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -29,6 +31,15 @@ struct FakeEngine {
 };
 FakeEngine g;
 
+void log_line(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string text = plat::FormatWV(fmt, ap);
+  va_end(ap);
+  std::lock_guard lock(g.mu);
+  g.logs.push_back(text);
+}
+
 MtEngine engine() {
   return {
       [] { return g.current; },
@@ -42,10 +53,7 @@ MtEngine engine() {
         g.woke.notify_all();
         return 0;
       },
-      [](const char16_t* text) {
-        std::lock_guard lock(g.mu);
-        g.logs.emplace_back(text);
-      },
+      log_line,
       [](const char16_t*, const char16_t*) { return 8; },   // MaxArgvLength
   };
 }

@@ -40,17 +40,22 @@ const std::string& engine_module_path();
 std::string build_banner();
 int message_box(const std::string& text, unsigned flags);
 
-// The engine's modules in start order; they stop in the reverse order, every
-// stop running whatever the others did. A start announces the module's name
-// in [StartupLog]; a module without a start function is not part of this
-// engine yet and is passed over. Modules above the core bind their
-// functions to their row by name.
+// The engine's start steps in order. Each row's name is announced in
+// [StartupLog] before it runs; a row without a start function (its module is
+// not linked in) is announced and passed over. Modules above the core bind
+// their functions to their rows by name.
 struct EngineModule {
   const char* name;
   bool (*start)();
-  void (*stop)();
   enum When { Always, LoadEarly, LoadLate } when;
 };
 const EngineModule* engine_modules(std::size_t* count);
+// The stop steps in order; every one runs whatever the others did.
+struct EngineStop {
+  const char* name;
+  void (*stop)();
+};
+const EngineStop* engine_stops(std::size_t* count);
 // False when no row has that name.
-bool bind_engine_module(const char* name, bool (*start)(), void (*stop)());
+bool bind_engine_start(const char* name, bool (*start)());
+bool bind_engine_stop(const char* name, void (*stop)());

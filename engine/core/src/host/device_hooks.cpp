@@ -3,10 +3,23 @@
 namespace {
 
 const DeviceHooks* g_hooks = nullptr;
+void (*g_poll)() = nullptr;
+int g_poll_interval = 0;
 
 }  // namespace
 
 void set_device_hooks(const DeviceHooks* hooks) { g_hooks = hooks; }
+
+void set_event_poll(void (*poll)(), int intervalMs) {
+  g_poll = poll;
+  g_poll_interval = intervalMs;
+}
+
+void device_poll_events() {
+  if (g_poll) g_poll();
+}
+
+int device_poll_interval() { return g_poll_interval; }
 
 bool device_layer_verified() { return !g_hooks || !g_hooks->verify_layer || g_hooks->verify_layer(); }
 
@@ -24,4 +37,12 @@ void device_task_release(int task) {
 
 void device_cancel_wait(int task) {
   if (g_hooks && g_hooks->cancel_wait) g_hooks->cancel_wait(task);
+}
+
+int device_line_wait(unsigned line) {
+  return g_hooks && g_hooks->line_wait ? g_hooks->line_wait(line) : -1;
+}
+
+int device_line_hangup(unsigned line) {
+  return g_hooks && g_hooks->line_hangup ? g_hooks->line_hangup(line) : -1;
 }

@@ -35,9 +35,11 @@ std::thread::id g_engine_thread;
   std::_Exit(1);
 }
 
+// The debugger output keeps every step, where the start file keeps the last.
 void announce(const char* step) {
   if (!ini_write(ini_key::StartupLog_LastStep, step))
     fatal("Failed to write to QEL.INI", 0x10);
+  debug_printf("StartupLog LastStep=%s\n", step);
 }
 
 std::string own_module_path() {
@@ -106,10 +108,9 @@ int run_start_steps() {
   const EngineModule* modules = engine_modules(&n);
   for (std::size_t i = 0; i < n; ++i) {
     const EngineModule& m = modules[i];
-    if (!m.start) continue;
     if ((m.when == EngineModule::LoadEarly && !early) || (m.when == EngineModule::LoadLate && early)) continue;
     announce(m.name);
-    if (!m.start()) return false;
+    if (m.start && !m.start()) return false;
   }
   return true;
 }

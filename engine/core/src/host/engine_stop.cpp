@@ -31,9 +31,9 @@ void PymStop() {
   }
   g_stopped = true;
   std::size_t n = 0;
-  const EngineModule* modules = engine_modules(&n);
-  while (n--)
-    if (modules[n].stop) modules[n].stop();
+  const EngineStop* stops = engine_stops(&n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (stops[i].stop) stops[i].stop();
   // The settings were read before any module started.
   settings_free();
 }

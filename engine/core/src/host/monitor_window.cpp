@@ -149,6 +149,8 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return set_var(reinterpret_cast<const TaskVarSet*>(wp), msg == kMsgSetVarW);
     case kMsgHangupTask:
       return rll_hangup_task(static_cast<int>(wp));
+    case kMsgHangup:
+      return rll_hangup_line(static_cast<unsigned>(wp));
     case kMsgGetVar: case kMsgGetVarW:
       return get_var(reinterpret_cast<const TaskVarGet*>(wp), msg == kMsgGetVarW);
     case 0x0100: case 0x0104:   // key down, system key down

@@ -1,6 +1,6 @@
-// The engine's modules in their fixed start order. Modules that are not part
-// of this engine yet have no functions; those above the core (the device
-// binding) bind theirs by name when they are linked in.
+// The engine's start and stop steps in their fixed orders. Steps of modules
+// above the core (the device binding) have no function here: those modules
+// bind theirs by name when they are linked in.
 #include <cstring>
 
 #include "engine/builtins.h"
@@ -34,43 +34,79 @@ void host_ui_stop() {
   SysTrayOnPymStop();
 }
 
-// Plug-ins load early or late as the settings say; either way they are
-// unloaded first, before the modules they use stop.
+// Every row is announced in [StartupLog] before it runs, a row whose module
+// this engine lacks too; the plug-ins' row is taken early or late as the
+// settings say.
 EngineModule g_modules[] = {
-    {"VariableOnPymStart", VariableOnPymStart, VariableOnPymStop, EngineModule::Always},
-    {"CommandWindowOnPymStart", CommandWindowOnPymStart, nullptr, EngineModule::Always},
-    {"VidOnPymStart", VidOnPymStart, VidOnPymStop, EngineModule::Always},
-    {"LogOnPymStart", LogOnPymStart, log_stop, EngineModule::Always},
-    {"ProgOnPymStart", ProgOnPymStart, ProgOnPymStop, EngineModule::Always},
-    {"TaskOnPymStart", TaskOnPymStart, TaskOnPymStop, EngineModule::Always},
-    {"RLLOnPymStart", RLLOnPymStart, nullptr, EngineModule::LoadEarly},
-    {"FileIoHackOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiFilOnPymStart", BiFilOnPymStart, BiFilOnPymStop, EngineModule::Always},
-    {"PartParOnPymStart", PartParOnPymStart, PartParOnPymStop, EngineModule::Always},
-    {"AutoScanOnPymStart", succeeds, nullptr, EngineModule::Always},
-    {"TimerOnPymStart", TimerOnPymStart, TimerOnPymStop, EngineModule::Always},
-    {"R4SrlOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiScOnPymStart", succeeds, nullptr, EngineModule::Always},
-    {"PrParOnPymStart", succeeds, nullptr, EngineModule::Always},
-    {"BiBufOnPymStart", BiBufOnPymStart, BiBufOnPymStop, EngineModule::Always},
-    {"BiDbOnPymStart", BiDbOnPymStart, BiDbOnPymStop, EngineModule::Always},
-    {"BiDcbOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiDtiOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiGcOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiFxOnPymStart", succeeds, nullptr, EngineModule::Always},
-    {"BiGlbOnPymStart", BiGlbOnPymStart, BiGlbOnPymStop, EngineModule::Always},
-    {"BiGlbxOnPymStart", BiGlbxOnPymStart, BiGlbxOnPymStop, EngineModule::Always},
-    {"BiGrpOnPymStart", BiGrpOnPymStart, BiGrpOnPymStop, EngineModule::Always},
-    {"BiMsgOnPymStart", BiMsgOnPymStart, BiMsgOnPymStop, EngineModule::Always},
-    {"BiSemOnPymStart", BiSemOnPymStart, BiSemOnPymStop, EngineModule::Always},
-    {"BiSemxOnPymStart", BiSemxOnPymStart, BiSemxOnPymStop, EngineModule::Always},
-    {"BiSerOnPymStart", BiSerOnPymStart, BiSerOnPymStop, EngineModule::Always},
-    {"BiTraceOnPymStart", BiTraceOnPymStart, BiTraceOnPymStop, EngineModule::Always},
-    {"BiVidOnPymStart", BiVidOnPymStart, BiVidOnPymStop, EngineModule::Always},
-    {"BiOrvelOnPymStart", nullptr, nullptr, EngineModule::Always},
-    {"BiKbOnPymStart", BiKbOnPymStart, BiKbOnPymStop, EngineModule::Always},
-    {"RLLOnPymStart", RLLOnPymStart, rll_unload_all, EngineModule::LoadLate},
-    {"SysTrayOnPymStart", SysTrayOnPymStart, host_ui_stop, EngineModule::Always},
+    {"VariableOnPymStart", VariableOnPymStart, EngineModule::Always},
+    {"CommandWindowOnPymStart", CommandWindowOnPymStart, EngineModule::Always},
+    {"VidOnPymStart", VidOnPymStart, EngineModule::Always},
+    {"LogOnPymStart", LogOnPymStart, EngineModule::Always},
+    {"ProgOnPymStart", ProgOnPymStart, EngineModule::Always},
+    {"TaskOnPymStart", TaskOnPymStart, EngineModule::Always},
+    {"RLLOnPymStart", RLLOnPymStart, EngineModule::LoadEarly},
+    {"FileIoHackOnPymStart", nullptr, EngineModule::Always},
+    {"BiFilOnPymStart", BiFilOnPymStart, EngineModule::Always},
+    {"PartParOnPymStart", PartParOnPymStart, EngineModule::Always},
+    {"AutoScanOnPymStart", succeeds, EngineModule::Always},
+    {"TimerOnPymStart", TimerOnPymStart, EngineModule::Always},
+    {"R4SrlOnPymStart", nullptr, EngineModule::Always},
+    {"BiScOnPymStart", succeeds, EngineModule::Always},
+    {"PrParOnPymStart", succeeds, EngineModule::Always},
+    {"BiBufOnPymStart", BiBufOnPymStart, EngineModule::Always},
+    {"BiDbOnPymStart", BiDbOnPymStart, EngineModule::Always},
+    {"BiDcbOnPymStart", nullptr, EngineModule::Always},
+    {"BiDtiOnPymStart", nullptr, EngineModule::Always},
+    {"BiGcOnPymStart", nullptr, EngineModule::Always},
+    {"BiFxOnPymStart", succeeds, EngineModule::Always},
+    {"BiGlbOnPymStart", BiGlbOnPymStart, EngineModule::Always},
+    {"BiGlbxOnPymStart", BiGlbxOnPymStart, EngineModule::Always},
+    {"BiGrpOnPymStart", BiGrpOnPymStart, EngineModule::Always},
+    {"BiMsgOnPymStart", BiMsgOnPymStart, EngineModule::Always},
+    {"BiSemOnPymStart", BiSemOnPymStart, EngineModule::Always},
+    {"BiSemxOnPymStart", BiSemxOnPymStart, EngineModule::Always},
+    {"BiSerOnPymStart", BiSerOnPymStart, EngineModule::Always},
+    {"BiTraceOnPymStart", BiTraceOnPymStart, EngineModule::Always},
+    {"BiVidOnPymStart", BiVidOnPymStart, EngineModule::Always},
+    {"BiOrvelOnPymStart", nullptr, EngineModule::Always},
+    {"BiKbOnPymStart", BiKbOnPymStart, EngineModule::Always},
+    {"RLLOnPymStart", RLLOnPymStart, EngineModule::LoadLate},
+    {"SysTrayOnPymStart", SysTrayOnPymStart, EngineModule::Always},
+};
+
+// The stop steps in their order, each run whatever the others did. Plug-ins
+// go first, before the modules they use; the console thread, which reads the
+// settings and writes the log, ends before both.
+EngineStop g_stops[] = {
+    {"CtlPanelOnPymStop", host_ui_stop},
+    {"RLLOnPymStop", rll_unload_all},
+    {"BiBufOnPymStop", BiBufOnPymStop},
+    {"BiDbOnPymStop", BiDbOnPymStop},
+    {"BiDcbOnPymStop", nullptr},
+    {"BiGcOnPymStop", nullptr},
+    {"BiFilOnPymStop", BiFilOnPymStop},
+    {"BiFaxOnPymStop", nullptr},
+    {"BiGlbOnPymStop", BiGlbOnPymStop},
+    {"BiGlbxOnPymStop", BiGlbxOnPymStop},
+    {"BiGrpOnPymStop", BiGrpOnPymStop},
+    {"BiMsgOnPymStop", BiMsgOnPymStop},
+    {"BiSemOnPymStop", BiSemOnPymStop},
+    {"BiSemxOnPymStop", BiSemxOnPymStop},
+    {"BiSerOnPymStop", BiSerOnPymStop},
+    {"BiTraceOnPymStop", BiTraceOnPymStop},
+    {"BiVidOnPymStop", BiVidOnPymStop},
+    {"BiScOnPymStop", nullptr},
+    {"BiOrvelOnPymStop", nullptr},
+    {"BiKbOnPymStop", BiKbOnPymStop},
+    {"du_free_boards", nullptr},
+    {"TimerOnPymStop", TimerOnPymStop},
+    {"PrParOnPymStop", nullptr},
+    {"TaskOnPymStop", TaskOnPymStop},
+    {"ProgOnPymStop", ProgOnPymStop},
+    {"PartParOnPymStop", PartParOnPymStop},
+    {"LogOnPymStop", log_stop},
+    {"VidOnPymStop", VidOnPymStop},
+    {"VariableOnPymStop", VariableOnPymStop},
 };
 
 }  // namespace
@@ -80,11 +116,24 @@ const EngineModule* engine_modules(std::size_t* count) {
   return g_modules;
 }
 
-bool bind_engine_module(const char* name, bool (*start)(), void (*stop)()) {
+const EngineStop* engine_stops(std::size_t* count) {
+  *count = sizeof g_stops / sizeof g_stops[0];
+  return g_stops;
+}
+
+bool bind_engine_start(const char* name, bool (*start)()) {
   for (EngineModule& m : g_modules)
     if (std::strcmp(m.name, name) == 0) {
       m.start = start;
-      m.stop = stop;
+      return true;
+    }
+  return false;
+}
+
+bool bind_engine_stop(const char* name, void (*stop)()) {
+  for (EngineStop& s : g_stops)
+    if (std::strcmp(s.name, name) == 0) {
+      s.stop = stop;
       return true;
     }
   return false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/builtins.h"
+#include "engine/console.h"
 #include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
@@ -69,11 +70,38 @@ int rll_hangup_task(int n) {
   std::memcpy(rec.program, name.c_str(), std::min<std::size_t>(name.size(), 8) * 2);
   notify_task_event(&rec);
   if (t->state != TaskState::Exec) return 1;
-  if (t->deferDepth) return 1;
+  if (t->flags & kTaskHangupDeferred) return 1;
   t->flags &= static_cast<std::uint8_t>(~kTaskHangupPending);
   JumpToOnsignal(t);
   return 0;
 }
+
+int rll_hangup_line(unsigned line) { return device_line_hangup(line) == 0 ? 0 : -1; }
+
+namespace {
+
+// A formatted line of at most 254 characters.
+std::u16string line_of(const char16_t* fmt, va_list ap) {
+  std::u16string text = fmt ? plat::FormatWV(fmt, ap) : std::u16string();
+  if (text.size() > 254) text.resize(254);
+  return text;
+}
+
+std::u16string line_of(const char* fmt, va_list ap) {
+  char buf[255];
+  std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", ap);
+  return plat::AnsiToU16(buf);
+}
+
+void console_line(const std::u16string& text) {
+  if (!rll_on_engine_thread()) {
+    log_error("Call to vid_write() from background thread in RLL");
+    return;
+  }
+  console().write_line(text, kAttrNormal);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -119,18 +147,48 @@ int hangup_t(int task) {
 }
 
 void pymlog(const char* fmt, ...) {
-  char buf[255];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::u16string line = line_of(fmt, ap);
   va_end(ap);
-  log_write_utf8(plat::U16ToUtf8(plat::AnsiToU16(buf)) + "\n");
+  log_write((line + u"\n").c_str());
 }
 
-void pymlogW(const char16_t* text) {
-  std::u16string line = text ? std::u16string(text).substr(0, 254) : std::u16string();
-  line += u"\n";
-  log_write(line.c_str());
+void pymlogW(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string line = line_of(fmt, ap);
+  va_end(ap);
+  log_write((line + u"\n").c_str());
+}
+
+void vid_write(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string line = line_of(fmt, ap);
+  va_end(ap);
+  console_line(line);
+}
+
+void vid_writeW(const char16_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string line = line_of(fmt, ap);
+  va_end(ap);
+  console_line(line);
+}
+
+int suspterm(int line) {
+  if (!rll_on_engine_thread()) {
+    log_error("Call to suspterm() from background thread in RLL");
+    return -1;
+  }
+  return device_line_wait(static_cast<unsigned>(line)) == 0 ? 0 : -1;
+}
+
+int hangup(int line) {
+  if (!rll_on_engine_thread()) return static_cast<int>(send_to_engine(kMsgHangup, static_cast<WPARAM>(line), 0));
+  return rll_hangup_line(static_cast<unsigned>(line));
 }
 
 int settaskvarW(int task, int var, const char16_t* text) {

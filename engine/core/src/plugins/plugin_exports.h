@@ -1,6 +1,7 @@
-// Callbacks the engine exports for plug-ins, bound by name. The task-number
-// callback is named rll_getpid: a global "getpid" would replace the C
-// library's for the whole process.
+// Callbacks the engine exports for plug-ins, bound by name through the
+// engine's own export table. The task-number callback is rll_getpid in the
+// library and "getpid" in the table only: a global "getpid" would replace the
+// C library's for the whole process.
 #pragma once
 #include "plugin_interface.h"
 
@@ -11,7 +12,11 @@ int wakeup(int task, const char* result);
 int wakeupW(int task, const char16_t* result);
 int hangup_t(int task);
 void pymlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void pymlogW(const char16_t* text);
+void pymlogW(const char16_t* fmt, ...);
+void vid_write(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void vid_writeW(const char16_t* fmt, ...);
+int suspterm(int line);
+int hangup(int line);
 int settaskvar(int task, int var, const char* text);
 int settaskvarW(int task, int var, const char16_t* text);
 int gettaskvar(int task, int var, char* buffer, int size);

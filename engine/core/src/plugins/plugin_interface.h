@@ -32,6 +32,8 @@ std::string current_plugin_function_name();
 bool rll_on_engine_thread();
 // Hang-up addressed to a task: -1 for no such task, else 0 or 1.
 int rll_hangup_task(int n);
+// Hang-up of a board line (engine thread): 0, or -1 for no such line.
+int rll_hangup_line(unsigned line);
 
 // Registrations of plug-ins for events.
 using PluginEventFn = void (*)();

@@ -124,12 +124,16 @@ bool RLLOnPymStart() {
   return true;
 }
 
+// Registrations end before the libraries go: no event may call into one.
 void rll_unload_all() {
   for (const PluginRecord& p : g_plugins.records) {
     if (p.exit) p.exit();
     if (auto fn = reinterpret_cast<void (*)()>(GetProcAddress(p.module, "RLLExit"))) fn();
   }
   plugin_events_reset();
+  for (const PluginRecord& p : g_plugins.records) FreeLibrary(p.module);
+  g_plugins.records.clear();
+  g_plugins.functions.clear();
   g_engine_thread = 0;
 }
 

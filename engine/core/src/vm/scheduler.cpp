@@ -2,6 +2,7 @@
 // then the message pump at its interval.
 #include "engine/scheduler.h"
 
+#include "engine/device_hooks.h"
 #include "engine/interp.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
@@ -14,7 +15,9 @@ namespace {
 std::uint32_t g_loop_tick = 0;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
+// Board events are taken at once when nothing runs.
 void idle_wait() {
+  device_poll_events();
   HWND w = monitor_window();
   SetTimer(w, kIdleTimerId, 10, nullptr);
   WaitMessage();
@@ -75,8 +78,9 @@ void pump_messages() {
 
 void engine_main_loop() {
   std::uint32_t previous = 0, sinceClock = 0;
-  int msgCountdown = 0;
+  int msgCountdown = 0, pollCountdown = 0;
   const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
+  const int pollInterval = device_poll_interval();
   for (;;) {
     // Between rounds only the clock is looked at: a lone task runs on to the next read.
     sinceClock += schedule_passes(16, kInstructionsPerClockRead - sinceClock);
@@ -97,6 +101,10 @@ void engine_main_loop() {
     if ((msgCountdown -= elapsed) < 0) {
       pump_messages();
       msgCountdown = msgInterval;
+    }
+    if ((pollCountdown -= elapsed) < 0) {
+      device_poll_events();
+      pollCountdown = pollInterval;
     }
     previous = t;
   }

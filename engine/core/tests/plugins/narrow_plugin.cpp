@@ -12,6 +12,13 @@ using LogFn = void (*)(const char*, ...);
 LogFn g_log = nullptr;
 std::string g_result;
 
+// Runs when the engine releases the library.
+struct Unload {
+  ~Unload() {
+    if (g_log) g_log("narrow plug-in unloaded");
+  }
+} g_unload;
+
 }  // namespace
 
 PLUGIN_EXPORT void na_start() { g_log("narrow plug-in started"); }

@@ -35,6 +35,8 @@ program
   r = wi_vars();
   pymlog("vars " & r & ";" & u);
   pymlog("register " & wi_register());
+  pymlog("links " & wi_links());
+  pymlog(wi_links_worker());
   r = wi_hangup();
   pymlog("after " & r);
 endprogram
@@ -70,10 +72,22 @@ TEST(EnginePlugins, ProgramsCallPluginFunctionsByNumberAcrossPlugins) {
       {"the hung-up task still gets its result", "after hangup=1"},
       {"the exit function runs at stop", "narrow plug-in exit"},
       {"RLLExit runs after it", "narrow plug-in RLLExit"},
+      {"the library is released at unload", "narrow plug-in unloaded"},
+      {"by name: getpid is the task number while the C library's stays the process id; a line the engine "
+       "lacks refuses a wait and a hang-up; console lines in both text forms",
+       "links task=0 process=1 suspterm=-1 hangup=-1 console=11"},
+      {"the refused wait is logged", "631 suspterm(3): Invalid line number"},
+      {"pymlogW formats its line", "formatted=3"},
+      {"from a worker the line hang-up goes to the engine thread, the others are refused",
+       "worker hangup=-1 suspterm=-1 task=-1"},
+      {"a console line from a worker is refused", "Call to vid_write() from background thread in RLL"},
+      {"a line wait from a worker is refused", "Call to suspterm() from background thread in RLL"},
   };
   for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
   EXPECT_FALSE(has(log, "713 RLL")) << "the plug-ins match the program's library list\n" << log;
   EXPECT_LT(log.find("narrow plug-in exit"), log.find("narrow plug-in RLLExit"));
+  EXPECT_LT(log.find("narrow plug-in RLLExit"), log.find("narrow plug-in unloaded"));
+  EXPECT_LT(log.find("narrow plug-in unloaded"), log.find("QEL stopped."));
   EXPECT_LT(log.find("signal"), log.find("after hangup=1"));
 }
 

@@ -1,9 +1,13 @@
 // A Unicode plug-in of interface version 2 whose functions finish on worker
 // threads: they suspend the calling task and call back from the worker.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "engine/console.h"
 #include "plugin_abi.h"
 #include "platform/text.h"
 
@@ -16,6 +20,9 @@ using HangupFn = int (*)(int);
 using SetVarFn = int (*)(int, int, const char16_t*);
 using GetVarFn = int (*)(int, int, char16_t*, int);
 using RegisterFn = int (*)(void (*)());
+using LineFn = int (*)(int);
+using WriteFn = void (*)(const char*, ...);
+using WriteWFn = void (*)(const char16_t*, ...);
 
 struct Callbacks {
   GetPidFn getpid;
@@ -25,6 +32,11 @@ struct Callbacks {
   SetVarFn setvar;
   GetVarFn getvar;
   RegisterFn deventf;
+  LineFn suspterm;
+  LineFn hangupLine;
+  WriteFn vidWrite;
+  WriteWFn vidWriteW;
+  WriteWFn logW;
 } g_cb;
 std::u16string g_result;
 
@@ -94,22 +106,60 @@ PLUGIN_EXPORT const char16_t* wi_register(int, const char16_t**) {
   return g_result.c_str();
 }
 
+bool on_console(const std::u16string& line) {
+  for (int row = 0; row < kConsoleRows; ++row)
+    if (console().row_text(row) == line) return true;
+  return false;
+}
+
+std::u16string text(const std::string& s) { return plat::Utf8ToU16(s); }
+
+// The callbacks bound by name on the engine thread: the task number beside
+// the C library's process id, a wait and a hang-up on a line the engine does
+// not have, console lines in both text forms and a formatted log line.
+PLUGIN_EXPORT const char16_t* wi_links(int, const char16_t**) {
+  g_cb.vidWrite("%s %d", "narrow", 1);
+  g_cb.vidWriteW(u"%s %d", u"wide", 2);
+  g_cb.logW(u"%s=%d", u"formatted", 3);
+  bool processId = ::getpid() == static_cast<pid_t>(syscall(SYS_getpid));
+  g_result = text("task=" + std::to_string(g_cb.getpid()) + " process=" + std::to_string(processId) +
+                  " suspterm=" + std::to_string(g_cb.suspterm(3)) + " hangup=" + std::to_string(g_cb.hangupLine(3)) +
+                  " console=" + std::to_string(on_console(u"narrow 1")) + std::to_string(on_console(u"wide 2")));
+  return g_result.c_str();
+}
+
+// The same from a worker: the line hang-up is passed to the engine thread,
+// the others are refused.
+PLUGIN_EXPORT const char16_t* wi_links_worker(int, const char16_t**) {
+  later([](int task, std::u16string) {
+    g_cb.vidWriteW(u"from a worker");
+    std::string r = "worker hangup=" + std::to_string(g_cb.hangupLine(3)) + " suspterm=" +
+                    std::to_string(g_cb.suspterm(3)) + " task=" + std::to_string(g_cb.getpid());
+    g_cb.wakeup(task, text(r).c_str());
+  }, u"");
+  return u"";
+}
+
 PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count, const RLLFUNCINFO** table,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
-      ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register"), ROW(0, "wi_wait")};
-  *count = 6;
+      ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register"),
+      ROW(0, "wi_wait"), ROW(0, "wi_links"), ROW(0, "wi_links_worker")};
+  *count = 8;
   *table = kRows;
   std::u16string v = u"W2.5";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));
   if (!enginePath) return 0;
   std::string path = plat::U16ToUtf8(static_cast<const char16_t*>(enginePath));
   HMODULE engine = LoadLibrary(path.c_str());
-  g_cb = {engine_callback<GetPidFn>(engine, "rll_getpid"), engine_callback<SuspendFn>(engine, "suspend"),
-          engine_callback<WakeupFn>(engine, "wakeupW"),     engine_callback<HangupFn>(engine, "hangup_t"),
-          engine_callback<SetVarFn>(engine, "settaskvarW"), engine_callback<GetVarFn>(engine, "gettaskvarW"),
-          engine_callback<RegisterFn>(engine, "deventf")};
-  if (!g_cb.getpid || !g_cb.suspend || !g_cb.wakeup || !g_cb.hangup || !g_cb.setvar || !g_cb.getvar || !g_cb.deventf)
+  g_cb = {engine_callback<GetPidFn>(engine, "getpid"),       engine_callback<SuspendFn>(engine, "suspend"),
+          engine_callback<WakeupFn>(engine, "wakeupW"),       engine_callback<HangupFn>(engine, "hangup_t"),
+          engine_callback<SetVarFn>(engine, "settaskvarW"),   engine_callback<GetVarFn>(engine, "gettaskvarW"),
+          engine_callback<RegisterFn>(engine, "deventf"),     engine_callback<LineFn>(engine, "suspterm"),
+          engine_callback<LineFn>(engine, "hangup"),          engine_callback<WriteFn>(engine, "vid_write"),
+          engine_callback<WriteWFn>(engine, "vid_writeW"),    engine_callback<WriteWFn>(engine, "pymlogW")};
+  if (!g_cb.getpid || !g_cb.suspend || !g_cb.wakeup || !g_cb.hangup || !g_cb.setvar || !g_cb.getvar ||
+      !g_cb.deventf || !g_cb.suspterm || !g_cb.hangupLine || !g_cb.vidWrite || !g_cb.vidWriteW || !g_cb.logW)
     return 2;
   return 0;
 }

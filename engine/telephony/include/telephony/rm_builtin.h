@@ -92,7 +92,7 @@ RESTYPE cur_family_type();
 
 // Registration of the families, called from BiOrvelOnPymStart in this
 // order. Each family lives in bi_<prefix>_*.cpp and defines its function;
-// until it does, a weak definition that registers nothing stands in.
+// a family that lacks it fails the link.
 void RegisterFamilyBuiltins();  // the generic members of all six families
 void RegisterTrunkBuiltins();
 void RegisterMediaBuiltins();

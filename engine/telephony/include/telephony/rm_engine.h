@@ -2,6 +2,7 @@
 // messages 2033 (reset a scripts' device, sent) and 2034 (close it, posted),
 // the end of a task, hang-ups, and the parsers of type arguments.
 #pragma once
+#include "engine/task.h"
 #include "velim/enums.h"
 
 constexpr unsigned kMsgResetDevice = 2033, kMsgCloseDevice = 2034;
@@ -29,6 +30,9 @@ void rm_task_end(int task);
 // A hang-up for a task from its trunk: flagged, or its wait cancelled and
 // the task sent to its onsignal handler.
 void deliver_hangup(int task);
+// Inside a builtin that ends a hang-up deferral: 'value' becomes the call's
+// value and the task goes on in its onsignal handler.
+void continue_in_onsignal(TaskContext* t, const char16_t* value);
 
 bool parse_restype(const char* text, RESTYPE* out);
 bool parse_techtype(const char* text, TECHTYPE* out);

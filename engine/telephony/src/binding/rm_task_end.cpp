@@ -1,5 +1,6 @@
 // What the resource manager does when a task ends or is hung up.
 #include "engine/builtins.h"
+#include "engine/scheduler.h"
 #include "engine/task.h"
 #include "telephony/pymdev.h"
 #include "telephony/pymdevmgr.h"
@@ -55,4 +56,21 @@ void deliver_hangup(int task) {
   list_unlink(t);
   t->wakeCallback = nullptr;
   ResumeTask(t, u"");
+}
+
+namespace {
+
+// The value is already on the stack for the handler's return.
+void continue_in_handler(TaskContext* t) {
+  list_unlink(t);
+  t->state = TaskState::Exec;
+  list_push_front(g_run_list, t);
+}
+
+}  // namespace
+
+void continue_in_onsignal(TaskContext* t, const char16_t* value) {
+  task_push_str(t, value);
+  JumpToOnsignal(t);
+  task_sleep(t, 0, continue_in_handler);
 }

@@ -1,18 +1,11 @@
 // Deferred hang-up: while a task holds deferrals, a hang-up only marks it
 // pending; clearing the last deferral delivers it to the onsignal handler.
 #include "engine/builtins.h"
-#include "engine/scheduler.h"
 #include "engine/task.h"
 #include "bi_trunk.h"
+#include "telephony/rm_engine.h"
 
 namespace {
-
-// The builtin's value is already on the stack for the handler's return.
-void continue_in_handler(TaskContext* t) {
-  list_unlink(t);
-  t->state = TaskState::Exec;
-  list_push_front(g_run_list, t);
-}
 
 // One deferral fewer; at none, a pending hang-up goes to the handler.
 int clear_one(TaskContext* t) {
@@ -20,9 +13,7 @@ int clear_one(TaskContext* t) {
   t->flags &= static_cast<std::uint8_t>(~kTaskHangupDeferred);
   if ((t->flags & kTaskHangupPending) && t->onsignal != 0) {
     t->flags &= static_cast<std::uint8_t>(~kTaskHangupPending);
-    task_push_str(t, u"0");
-    JumpToOnsignal(t);
-    task_sleep(t, 0, continue_in_handler);
+    continue_in_onsignal(t, u"0");
   }
   return 0;
 }

@@ -22,7 +22,7 @@ struct MtEngine {
   int (*getpid)();
   int (*suspend)();
   int (*wakeupW)(int task, const char16_t* text);
-  void (*pymlogW)(const char16_t* text);
+  void (*pymlogW)(const char16_t* fmt, ...);
   int (*GetPymFileInt)(const char16_t* section, const char16_t* key);
   int (*wakeup)(int task, const char* text) = nullptr;
   void (*pymlog)(const char* format, ...) = nullptr;

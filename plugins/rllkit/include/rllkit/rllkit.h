@@ -101,7 +101,7 @@ struct WideEngine {
   int (*suspterm)(int line);
   int (*wakeupW)(int task, const char16_t* text);
   int (*hangup)(int line);
-  void (*pymlogW)(const char16_t* text);
+  void (*pymlogW)(const char16_t* fmt, ...);
   void (*vid_writeW)(const char16_t* text);
   int (*deventf)(void (*)());
   int (*ueventf)(void (*)());

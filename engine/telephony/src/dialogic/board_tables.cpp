@@ -1,0 +1,122 @@
+#include "board_tables.h"
+
+#include "engine/log.h"
+#include "vendor/dcb.h"
+#include "vendor/gc.h"
+#include "vendor/isdn.h"
+#include "vendor/msi.h"
+#include "vendor/t1e1.h"
+#include "vendor/voice.h"
+
+namespace {
+
+constexpr int kNoChannel = 9;
+
+void close_digital(const BoardTables& b, int type, int handle) {
+  switch (type) {
+    case kDtiMsi: b.msiAsDigital ? dt_close(handle) : ms_close(handle); break;
+    case kDtiIsdn: cc_Close(handle); break;
+    case kDtiDcb: dcb_close(handle); break;
+    case kDtiGlobalCall: gc_Close(handle); break;
+    default: dt_close(handle); break;
+  }
+}
+
+}  // namespace
+
+BoardTables& board_tables() {
+  static BoardTables tables;
+  return tables;
+}
+
+DxChannel* duGetDxChanPtr(int line) {
+  BoardTables& b = board_tables();
+  int total = 0;
+  for (const DxBoard& board : b.voice) total += static_cast<int>(board.channels.size());
+  if (line < 1 || line > total) {
+    log_printf("duGetDxChanPtr(%d):  Channel out-of-range\n", line);
+    return nullptr;
+  }
+  int first = 1;
+  for (DxBoard& board : b.voice) {
+    int n = static_cast<int>(board.channels.size());
+    if (line < first + n) {
+      DxChannel& c = board.channels[static_cast<std::size_t>(line - first)];
+      return c.handle == -1 ? nullptr : &c;
+    }
+    first += n;
+  }
+  log_printf("duGetDxChanPtr(%d):  Internal error\n", line);
+  return nullptr;
+}
+
+int du_stopch(unsigned line) {
+  DxChannel* c = duGetDxChanPtr(static_cast<int>(line));
+  if (!c) return kNoChannel;
+  return dx_stopch(c->handle, 0) == -1 ? static_cast<int>(ATDV_LASTERR(c->handle)) : 0;
+}
+
+int duStopSys() {
+  BoardTables& b = board_tables();
+  for (DtiBoard& d : b.digital) {
+    if (d.handle != -1) close_digital(b, d.type, d.handle);
+    d.handle = -1;
+    for (int& slot : d.slots) {
+      if (slot != -1) close_digital(b, d.type, slot);
+      slot = -1;
+    }
+  }
+  for (DxBoard& v : b.voice) {
+    for (DxChannel& c : v.channels) {
+      if (c.handle == -1 || (c.dm3 && c.fixedRouting)) continue;
+      dx_stopch(c.handle, 0);
+      dx_close(c.handle);
+      c.handle = -1;
+    }
+    if (v.handle != -1) dx_close(v.handle);
+    v.handle = -1;
+  }
+  if (b.globalCallStarted) {
+    gc_Stop();
+    b.globalCallStarted = false;
+  }
+  return 0;
+}
+
+void du_free_boards() {
+  BoardTables& b = board_tables();
+  b.voice.clear();
+  b.digital.clear();
+  b.fax.clear();
+}
+
+// The voice library's file functions are bound before the first file builtin.
+bool FileIoHackOnPymStart() {
+  dx_fileerrno();
+  return true;
+}
+
+bool BiDcbOnPymStart() {
+  board_tables().dcbDigs.clear();
+  return true;
+}
+
+bool BiDtiOnPymStart() { return true; }
+
+bool BiGcOnPymStart() { return true; }
+
+void BiDcbOnPymStop() { board_tables().dcbDigs.clear(); }
+
+void BiGcOnPymStop() {
+  BoardTables& b = board_tables();
+  b.gcBoards.clear();
+  b.gcLines.clear();
+}
+
+void BiFaxOnPymStop() { board_tables().faxFiles.clear(); }
+
+void PrParOnPymStop() {
+  BoardTables& b = board_tables();
+  b.promptSlotDirs.clear();
+  b.phraseWords.clear();
+}

@@ -1,0 +1,129 @@
+// A plug-in that owns a board device of the simulated board: its script
+// function has the simulator post an event for the device from a thread of
+// its own and suspends the task; the device's event callback, which the
+// engine's poll runs, resumes the task. The result says on which thread the
+// callback and the plug-ins' device-event hook ran; the times from post to
+// resume are kept for the latency report.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text.h"
+#include "plugin_abi.h"
+#include "srldev.h"
+
+namespace {
+
+constexpr long kDevice = 77;
+using Clock = std::chrono::steady_clock;
+
+struct Engine {
+  int (*getpid)();
+  int (*suspend)();
+  int (*wakeupW)(int, const char16_t*);
+  int (*deventf)(void (*)());
+} g_engine;
+bool (*g_post)(long, long, const void*, long) = nullptr;
+
+std::thread::id g_engine_thread;
+CR4SrlDev* g_device = nullptr;
+std::atomic<int> g_waiting{-1};
+std::atomic<bool> g_hook_on_engine{false};
+std::atomic<Clock::rep> g_posted{0};
+std::mutex g_lock;
+std::vector<double> g_micros;
+std::u16string g_result;
+
+bool on_engine_thread() { return std::this_thread::get_id() == g_engine_thread; }
+
+void device_event_hook() { g_hook_on_engine = on_engine_thread(); }
+
+void on_event(void*, const CSrlEvent& event) {
+  auto now = Clock::now().time_since_epoch().count();
+  int task = g_waiting.exchange(-1);
+  if (task < 0) return;
+  {
+    std::lock_guard lock(g_lock);
+    g_micros.push_back(static_cast<double>(now - g_posted.load()) / 1000.0);
+  }
+  std::string r = "type=" + std::to_string(event.Type) + " device=" + std::to_string(on_engine_thread()) +
+                  " hook=" + std::to_string(g_hook_on_engine.exchange(false) ? 1 : 0);
+  g_engine.wakeupW(task, plat::Utf8ToU16(r).c_str());
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[k];
+}
+
+}  // namespace
+
+PLUGIN_EXPORT std::int32_t RLLAPIVersion() { return 2; }
+PLUGIN_EXPORT std::int32_t IsUnicode() { return 1; }
+
+PLUGIN_EXPORT void srl_start() {
+  g_engine_thread = std::this_thread::get_id();
+  g_engine.deventf(device_event_hook);
+  g_post = reinterpret_cast<decltype(g_post)>(GetProcAddress(LoadLibrary("LIBSRLMT.DLL"), "simsrl_post"));
+  g_device = new CR4SrlDev;
+  g_device->Attach(on_event, nullptr, kDevice, nullptr, 0);
+}
+
+PLUGIN_EXPORT void srl_exit() {
+  delete g_device;
+  g_device = nullptr;
+}
+
+// srl_event(type): the task waits for an event of that type on the device,
+// which a simulator thread posts after a short pause.
+PLUGIN_EXPORT const char16_t* srl_event(int argc, const char16_t** argv) {
+  long type = argc > 0 ? std::stol(plat::U16ToUtf8(argv[0])) : 1;
+  if (!g_post) return u"no simulated board";
+  g_waiting = g_engine.getpid();
+  g_engine.suspend();
+  std::thread([type] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + type % 7));
+    std::int32_t data = 0;
+    g_posted = Clock::now().time_since_epoch().count();
+    g_post(kDevice, type, &data, sizeof data);
+  }).detach();
+  return u"";
+}
+
+// Post-to-resume times so far, in microseconds: count, median and 99th percentile.
+PLUGIN_EXPORT const char16_t* srl_latency(int, const char16_t**) {
+  std::vector<double> v;
+  {
+    std::lock_guard lock(g_lock);
+    v = g_micros;
+  }
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "n=%zu p50=%.0f p99=%.0f", v.size(), percentile(v, 0.5), percentile(v, 0.99));
+  g_result = plat::Utf8ToU16(buf);
+  return g_result.c_str();
+}
+
+PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count, const RLLFUNCINFO** table,
+                                   void* version) {
+  static const RLLFUNCINFO kRows[] = {
+      ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency")};
+  *count = 4;
+  *table = kRows;
+  std::u16string v = u"SRL1";
+  std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));
+  if (!enginePath) return 0;
+  HMODULE engine = LoadLibrary(plat::U16ToUtf8(static_cast<const char16_t*>(enginePath)).c_str());
+  BindProc(engine, "getpid", g_engine.getpid);
+  BindProc(engine, "suspend", g_engine.suspend);
+  BindProc(engine, "wakeupW", g_engine.wakeupW);
+  BindProc(engine, "deventf", g_engine.deventf);
+  return g_engine.getpid && g_engine.suspend && g_engine.wakeupW && g_engine.deventf ? 0 : 2;
+}
