@@ -3,6 +3,8 @@
 // the cost per task of starting 1,000 to 50,000 tasks from a program, each
 // going to sleep at once.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +56,12 @@ bool start_engine() {
   return load_program(u"loop", &g_program) == 0 && load_program(u"starter", &g_starter) == 0;
 }
 
+long minor_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 void stop_all() {
   g_cur_task = nullptr;
   g_cur_task_nr = -1;
@@ -89,8 +97,11 @@ void BM_TasksLooping(benchmark::State& state) {
 }
 
 // A program starts N tasks in a loop; each goes to sleep at once. Timed until
-// no task is left runnable. The task table starts empty each time, so every
-// size pays for making its task records.
+// no task is left runnable. The task table starts empty each time and the
+// memory of the last round goes back to the system, so every round pays for
+// making its task records as a fresh engine does; page faults per task are
+// counted beside the time (on some virtual machines a fault costs tens of
+// microseconds).
 void BM_TasksStartAndSleep(benchmark::State& state) {
   static bool ready = start_engine();
   if (!ready) {
@@ -98,7 +109,9 @@ void BM_TasksStartAndSleep(benchmark::State& state) {
     return;
   }
   const std::u16string count = u16(std::to_string(state.range(0)).c_str());
+  double faults = 0;
   for (auto _ : state) {
+    const long before = minor_faults();
     TaskContext* starter = nullptr;
     if (MakeTask(g_starter, &starter, -1) != 0 || !task_push_str(starter, u"starter") ||
         !task_push_str(starter, count.c_str())) {
@@ -109,13 +122,17 @@ void BM_TasksStartAndSleep(benchmark::State& state) {
     task_save_base(starter);
     while (g_run_list.head) schedule_passes(16);
     state.PauseTiming();
+    faults += static_cast<double>(minor_faults() - before);
     if (tasks_created() < state.range(0) + 1) state.SkipWithError("not every task started");
     stop_all();
     TaskOnPymStop();
     TaskOnPymStart();
+    malloc_trim(0);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["faults_per_task"] =
+      faults / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
 }
 
 }  // namespace

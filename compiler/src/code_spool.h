@@ -1,6 +1,8 @@
 // The code of one compilation: the newest code in a memory window, the older
 // part in a spill file of the output directory once the code outgrows the
-// window. Patches of recent code stay in memory; older ones cost a seek.
+// window. Patches of code already in the file are kept in memory and laid
+// over it when the code is copied out; a read of the file writes those kept
+// so far first, a block at a time. So a patch costs no write of its own.
 #pragma once
 #include "diagnostics.h"
 
@@ -40,6 +42,8 @@ class CodeSpool {
 
  private:
   void spillHalf();
+  void sortPatches() const;
+  void writePatches() const;
 
   Diagnostics& diag_;
   std::vector<std::uint8_t> window_;
@@ -48,6 +52,11 @@ class CodeSpool {
   std::string dir_ = ".";
   std::string spillName_;
   int fd_ = -1;
+  struct Patch {
+    std::uint32_t at;
+    std::uint8_t byte;
+  };
+  mutable std::vector<Patch> patches_;  // stores below start_ not in the file yet
 };
 
 }  // namespace qelc
