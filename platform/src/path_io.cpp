@@ -1,6 +1,7 @@
 // Whole-file reads and atomic replacement: the new content goes to a
-// temporary file in the same directory, is synced, and is renamed over the
-// old file, so a crash leaves either the old or the new file, never a mix.
+// temporary file in the same directory, is synced (unless the caller does
+// without), and is renamed over the old file, so a crash leaves either the
+// old or the new file, never a mix.
 #include "platform/path.h"
 
 #include <atomic>
@@ -58,22 +59,22 @@ void SyncDir(const std::string& target) {
     ::close(fd);
 }
 
-bool FillTemp(int fd, const std::string& target, std::string_view data) {
+bool FillTemp(int fd, const std::string& target, std::string_view data, Sync sync) {
     struct stat old;
     if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return false;
-    return WriteAll(fd, data) && ::fsync(fd) == 0;
+    return WriteAll(fd, data) && (sync == Sync::Unforced || ::fsync(fd) == 0);
 }
 
 }  // namespace
 
 void SetAtomicWriteHook(AtomicWriteHook hook) { g_beforeRename = hook; }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync) {
     std::string target = WriteTarget(path);
     std::string temp;
     int fd = OpenTemp(target, temp);
     if (fd < 0) return false;
-    bool ok = FillTemp(fd, target, data);
+    bool ok = FillTemp(fd, target, data, sync);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
@@ -86,7 +87,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
         errno = err;
         return false;
     }
-    SyncDir(target);
+    if (sync == Sync::Forced) SyncDir(target);
     return true;
 }
 

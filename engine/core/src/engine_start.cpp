@@ -32,9 +32,11 @@ std::thread::id g_engine_thread;
   std::_Exit(1);
 }
 
+// The note names the step a crashed start reached: the file is replaced
+// whole at each step but not forced to disk, since a lost note costs little
+// and two syncs per step cost much of the start.
 void announce(const char* step) {
-  if (!WritePrivateProfileString("StartupLog", "LastStep", step, "QEL.INI"))
-    fatal("Failed to write to QEL.INI", 0x10);
+  if (!plat::IniSetUnforced("QEL.INI", "StartupLog", "LastStep", step)) fatal("Failed to write to QEL.INI", 0x10);
 }
 
 std::string own_module_path() {
