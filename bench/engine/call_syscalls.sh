@@ -14,23 +14,14 @@ calls="${2:-200}"
 here="$(cd "$(dirname "$0")" && pwd)"
 ivr="$here/../../examples/ivr"
 command -v strace > /dev/null || { echo "call_syscalls.sh: strace is not installed (apt-get install strace)" >&2; exit 2; }
-for tool in compiler engine phonesim ivr-profile; do
-  [ -x "$build/bin/$tool" ] || { echo "call_syscalls.sh: $build/bin/$tool is missing; build first" >&2; exit 1; }
-done
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/qel-calls.XXXXXX")"
-phone_pid=""
-cleanup() {
-  if [ -n "$phone_pid" ]; then kill "$phone_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$ivr/prepare.sh"
+ivr_work_folder calls
 
-export QEL_WINDIR="$work/win" QEL_RUNDIR="$work/run" QEL_HEADLESS=1
-export QEL_LIBPATH="$build/lib/qel${QEL_LIBPATH:+:$QEL_LIBPATH}"
-mkdir -p "$QEL_WINDIR" "$work/app" "$work/audio" "$work/out"
-mkdir -m 0700 "$QEL_RUNDIR"
-python3 "$ivr/make_audio.py" "$work/audio"
+export QEL_HEADLESS=1
+ivr_prepare "$build" "$work" call_syscalls.sh
+mkdir -p "$work/out"
+# A caller who speaks for 0.2 s makes short calls.
 python3 - "$work/audio/caller.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], 'rb') as w:
@@ -39,20 +30,6 @@ with wave.open(sys.argv[1], 'wb') as w:
     w.setparams(params)
     w.writeframes(frames)
 PY
-cat > "$QEL_WINDIR/Velim.INI" <<INI
-[Profile]
-Path=Profile
-[WaveDevice]
-Backend=file
-OutputFile=$work/played.wav
-InputFile=$work/audio/caller.wav
-INI
-"$build/bin/ivr-profile" "$work/audio/digits.ipf" "$ivr/digits.lang"
-printf '[AutoStart]\nKXProgram1=ivr.kx\n[GUI]\nStopIfNoTasks=1\n' > "$work/app/ivr.pym"
-cp "$ivr/ivr.ks" "$work/app/"
-(cd "$work/app" && "$build/bin/compiler" ivr.ks ivr.pym > "$work/compile.txt" 2>&1) ||
-  { cat "$work/compile.txt" >&2; exit 1; }
-
 # Runs the engine for n calls, under strace when asked (the counts go to
 # $work/strace-n.txt); the engine's processor seconds go to $work/cpu-n.txt.
 run_calls() {

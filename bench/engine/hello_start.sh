@@ -7,12 +7,9 @@
 # ([Settings] TimeToSleepBeforeExit in QEL.INI, 100 ms) and without it.
 # Usage: bench/engine/hello_start.sh <build dir, ideally a Release build>
 set -eu
-build=$(cd "${1:?build directory}" && pwd)
-work=$(mktemp -d /tmp/qel-hello-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export QEL_WINDIR="$work" QEL_RUNDIR="$work/run" QEL_LIBPATH="$build/lib/qel" QEL_HEADLESS=1
-mkdir -p "$QEL_RUNDIR" && chmod 700 "$QEL_RUNDIR"
-cd "$work"
+build=${1:?build directory}
+. "$(dirname "$0")/work_folder.sh"
+engine_work_folder "$build" hello
 printf 'program\n  pymlog("hello");\nendprogram\n' > hello.ks
 printf '[GUI]\nStopIfNoTasks=1\n[Log]\nBuffer=0\n[AutoStart]\nKXProgram1=hello.kx\n' > hello.pym
 "$build/bin/compiler" hello.ks hello.pym > /dev/null 2>&1

@@ -6,14 +6,11 @@
 # (/usr/bin/time, Debian package "time").
 # Usage: bench/engine/tasks_memory.sh <build dir, ideally a Release build>
 set -eu
-build=$(cd "${1:?build directory}" && pwd)
+build=${1:?build directory}
+. "$(dirname "$0")/work_folder.sh"
 tasks=${TASKS:-1000}
 [ -x /usr/bin/time ] || { echo "tasks_memory.sh: /usr/bin/time (package time) is not installed" >&2; exit 1; }
-work=$(mktemp -d /tmp/qel-taskmem-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export QEL_WINDIR="$work" QEL_RUNDIR="$work/run" QEL_LIBPATH="$build/lib/qel" QEL_HEADLESS=1
-mkdir -p "$QEL_RUNDIR" && chmod 700 "$QEL_RUNDIR"
-cd "$work"
+engine_work_folder "$build" taskmem
 printf '[Settings]\nTimeToSleepBeforeExit=0\n' > QEL.INI
 printf 'program\nendprogram\n' > empty.ks
 printf 'program\n  sleep(20);\nendprogram\n' > sleeper.ks

@@ -37,9 +37,8 @@ struct Sleeper {
 TEST(SleepList, WakesByTimeThenInTheOrderOfSleeping) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=300\n");
-  d.compile("idle", "program\n  while (1)\n  endwhile\nendprogram\n");
-  LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u"idle", &p), 0);
+  LoadedProgram* p = load_in_process(d, "idle", "program\n  while (1)\n  endwhile\nendprogram\n");
+  ASSERT_NE(p, nullptr);
   std::vector<TaskContext*> tasks(256);
   for (TaskContext*& t : tasks) ASSERT_EQ(MakeTask(p, &t, -1), 0);
 
