@@ -1,16 +1,67 @@
+# qel_test_program(<program>)
+# The one GoogleTest program of a module: the qel_add_test calls of the
+# module (this folder and those below it) add their sources to it rather
+# than building a program each, and each CTest entry runs only the tests of
+# its own sources, in a process of its own. The program links the module's
+# libraries once and compiles the test framework's headers once.
+function(qel_test_program program)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  add_executable(${program})
+  target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
+  target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  qel_cache_precompiled(${program})
+  set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
+endfunction()
+
+# ccache caches compiles that use a precompiled header only when told to be
+# sloppy about the macros the header was built with.
+function(qel_cache_precompiled target)
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# qel_qt_precompiled(<target>)
+# The Qt Widgets headers most windows and dialogs include, compiled once for
+# the target instead of once per source.
+function(qel_qt_precompiled target)
+  target_precompile_headers(${target} PRIVATE <QApplication> <QCheckBox> <QDialog> <QDialogButtonBox>
+    <QFormLayout> <QGridLayout> <QLabel> <QLineEdit> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
+  qel_cache_precompiled(${target})
+endfunction()
+
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
 #              [ENV <VAR=value...>] [TIMEOUT <seconds>])
-# Builds a GoogleTest program and registers it with CTest. Labels: unit, e2e,
-# gui, slow.
+# Registers the tests of the given sources with CTest as <name>: in the
+# module's test program when there is one (qel_test_program), else as a
+# GoogleTest program of their own. Labels: unit, e2e, gui, slow.
 function(qel_add_test name)
   if(NOT QEL_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock pthread)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(QEL_TEST_PROGRAM)
+    set(sources)
+    foreach(src ${T_SOURCES})
+      get_filename_component(path ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+      target_sources(${QEL_TEST_PROGRAM} PRIVATE ${path})
+      list(APPEND sources ${rel})
+    endforeach()
+    target_link_libraries(${QEL_TEST_PROGRAM} PRIVATE ${T_LIBS})
+    string(JOIN "," sources ${sources})
+    add_test(NAME ${name} COMMAND ${QEL_TEST_PROGRAM} --sources=${sources}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  else()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} qel_testmain GTest::gtest GTest::gmock pthread)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -30,4 +81,20 @@ function(qel_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark pthread)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# qel_add_components([FIRST <dirs...>] [LAST <dirs...>])
+# Adds the folders right below the current one that carry a CMakeLists.txt:
+# FIRST in the order given, then the others by name, then LAST.
+function(qel_add_components)
+  cmake_parse_arguments(C "" "" "FIRST;LAST" ${ARGN})
+  file(GLOB found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(TRANSFORM found REPLACE "/CMakeLists.txt$" "")
+  list(SORT found)
+  foreach(dir IN LISTS C_FIRST C_LAST)
+    list(REMOVE_ITEM found ${dir})
+  endforeach()
+  foreach(dir IN LISTS C_FIRST found C_LAST)
+    add_subdirectory(${dir})
+  endforeach()
 endfunction()

@@ -1,13 +1,14 @@
 # Debian packages the build, the tests and the demo need. Sourced by demo.sh and
 # test.sh; installs only what is absent. README.md says why each one is here.
 QEL_DEB_PACKAGES=(
-  g++ cmake ninja-build ccache pkg-config python3
+  g++ cmake ninja-build ccache mold pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   sox python3-dbf socat crudini
   qt6-base-dev fonts-dejavu-core
   libasound2-dev
   tcl8.6 lua5.4 sqlite3
+  libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
 )
 
 qel_install_deps() {

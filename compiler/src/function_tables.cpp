@@ -1,19 +1,16 @@
 #include "function_tables.h"
 
+#include <iterator>
 #include <unordered_map>
 
 namespace qelc {
 namespace {
 
-const std::vector<BuiltinRow> kRows = {
-#include "builtin_rows.inc"
-};
-
 const std::unordered_map<std::string_view, const BuiltinRow*>& index() {
   static const auto* map = [] {
     auto* m = new std::unordered_map<std::string_view, const BuiltinRow*>();
-    m->reserve(kRows.size());
-    for (const BuiltinRow& r : kRows) m->emplace(r.name, &r);  // the first row of a name wins
+    m->reserve(std::size(kx::kBuiltinNames));
+    for (const BuiltinRow& r : kx::kBuiltinNames) m->emplace(r.name, &r);  // the first row of a name wins
     return m;
   }();
   return *map;
@@ -26,7 +23,7 @@ const BuiltinRow* BuiltinTable::find(std::string_view name) {
   return it == index().end() ? nullptr : it->second;
 }
 
-const std::vector<BuiltinRow>& BuiltinTable::rows() { return kRows; }
+std::span<const BuiltinRow> BuiltinTable::rows() { return kx::kBuiltinNames; }
 
 bool PluginTable::add(int kind, std::string name, std::uint16_t check) {
   if (rows_.size() >= kMaxFunctions) return false;

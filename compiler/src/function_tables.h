@@ -2,24 +2,22 @@
 // plug-in function table that loaded plug-in libraries add rows to.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kx/builtins.h"
+
 namespace qelc {
 
-struct BuiltinRow {
-  const char* name;
-  std::uint16_t lowest;
-  std::uint16_t highest;
-  std::uint16_t number;  // the engine's builtin number
-};
+using BuiltinRow = kx::BuiltinName;
 
 class BuiltinTable {
  public:
   // Exact, case-sensitive lookup; nullptr when the name is no builtin.
   static const BuiltinRow* find(std::string_view name);
-  static const std::vector<BuiltinRow>& rows();
+  static std::span<const BuiltinRow> rows();
 };
 
 // Plug-in rows in load order; a function's number is its position.

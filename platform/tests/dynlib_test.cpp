@@ -105,8 +105,8 @@ TEST(LoadLibrary, InstalledLayoutBesideTheProgram) {
 TEST(GetModuleHandle, ProgramByItsOwnName) {
   HMODULE program = GetModuleHandle(nullptr);
   ASSERT_NE(program, nullptr);
-  EXPECT_EQ(GetModuleHandle("platform_dynlib_test.exe"), program);
-  EXPECT_EQ(GetModuleHandle("PLATFORM_DYNLIB_TEST"), program);
+  EXPECT_EQ(GetModuleHandle("platform_tests.exe"), program);
+  EXPECT_EQ(GetModuleHandle("PLATFORM_TESTS"), program);
   char path[MAX_PATH];
   DWORD n = GetModuleFileName(nullptr, path, sizeof path);
   EXPECT_EQ(std::string(path, n), plat::ExecutablePath());

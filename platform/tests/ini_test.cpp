@@ -223,7 +223,7 @@ TEST_F(IniTest, FollowsAFileRecreatedUnderAnotherSpelling) {
     EXPECT_EQ(IniGet("test.ini", "s", "k"), "3");
 }
 
-void ExitBeforeRename(const std::string&) { ::_exit(3); }
+static void ExitBeforeRename(const std::string&) { ::_exit(3); }
 
 // Also a write that is not forced to disk replaces the file whole or not at all.
 TEST_F(IniTest, CrashBeforeRenameLeavesOldFile) {

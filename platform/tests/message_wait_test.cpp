@@ -100,6 +100,27 @@ TEST(WaitMessage, ReturnsOnceInputIsQueued) {
   EXPECT_EQ(m.message, WM_USER + 3);
 }
 
+TEST(WaitMessage, ReturnsOnceAMessageSentFromAnotherThreadIsHandled) {
+  DrainQueue();
+  bool handled = false;
+  test::Handler h = [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+    if (m == WM_USER + 4) handled = true;
+    return 7;
+  };
+  const HWND w = test::MakeWindow(&h);
+  LRESULT got = 0;
+  std::thread t([&] {
+    std::this_thread::sleep_for(20ms);
+    got = SendMessage(w, WM_USER + 4, 0, 0);
+  });
+  // Nothing else arrives: only the sent message can end the wait.
+  EXPECT_TRUE(WaitMessage());
+  EXPECT_TRUE(handled);
+  t.join();
+  EXPECT_EQ(got, 7);
+  DestroyWindow(w);
+}
+
 TEST(QueueFd, ReadableExactlyWhileInputWaits) {
   DrainQueue();
   const int fd = plat::QueueFd();

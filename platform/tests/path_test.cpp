@@ -132,7 +132,7 @@ TEST_F(PathTest, WriteFileAtomicFollowsSymlink) {
     EXPECT_EQ(ReadBytes(target), "new");
 }
 
-void ExitBeforeRename(const std::string&) { ::_exit(3); }
+static void ExitBeforeRename(const std::string&) { ::_exit(3); }
 
 TEST_F(PathTest, CrashBeforeRenameLeavesOldFile) {
     GTEST_FLAG_SET(death_test_style, "fast");

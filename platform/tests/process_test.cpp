@@ -227,7 +227,7 @@ TEST(Ids, ProcessThreadAndExecutable) {
   DWORD other = 0;
   std::thread([&] { other = GetCurrentThreadId(); }).join();
   EXPECT_NE(other, GetCurrentThreadId());
-  EXPECT_EQ(plat::ExecutableBaseName(), "platform_process_test");
+  EXPECT_EQ(plat::ExecutableBaseName(), "platform_tests");
   EXPECT_EQ(plat::ExecutablePath().front(), '/');
 }
 

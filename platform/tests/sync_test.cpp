@@ -2,7 +2,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "../src/sync_shared.h"
+#include "sync_shared.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -3,7 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "sim/cllib.h"
+#include "sim/calllog_scenario.h"
+#include "vendor/calllog.h"
 
 namespace {
 std::mutex g_lock;

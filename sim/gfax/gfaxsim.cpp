@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "sim/gfax.h"
 #include "sim/gfax_scenario.h"
+#include "vendor/gammafax.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ int gl_unlisten(int dev) {
   return 0;
 }
 
-int gfdRemoteRequest(int, int dev, int request, int value1, int value2, void*, int, int* result) {
+int gfdRemoteRequest(int, int dev, int request, int value1, int value2, char*, int, int* result) {
   Bus& bus = TheBus();
   std::lock_guard guard(bus.lock);
   Record(bus, "gfdRemoteRequest(%d, %d, %d)", dev, request, value1);

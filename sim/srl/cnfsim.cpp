@@ -1,6 +1,6 @@
 // Conference-library open and close over the simulated board's devices.
 #include "sim/board_scenario.h"
-#include "sim/boards.h"
+#include "vendor/cnf.h"
 
 extern "C" {
 int cnf_OpenEx(const char* name, void*, void*, unsigned long) { return static_cast<int>(simsrl_open_device(name)); }

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "sim/board_scenario.h"
-#include "sim/boards.h"
-#include "sim/voice_status.h"
+#include "sim/voice_scenario.h"
+#include "vendor/voice.h"
 
 namespace {
 struct Status {
@@ -24,9 +24,9 @@ Status StatusOf(long dev) {
 extern "C" {
 int dx_open(const char* name, int) { return static_cast<int>(simsrl_open_device(name)); }
 int dx_close(int dev) { return simsrl_close_device(dev); }
-long ATDX_TERMMSK(long dev) { return StatusOf(dev).termmsk; }
-long ATDX_CPTERM(long dev) { return StatusOf(dev).cpterm; }
-long ATDX_CPERROR(long dev) { return StatusOf(dev).cperror; }
+long ATDX_TERMMSK(int dev) { return StatusOf(dev).termmsk; }
+long ATDX_CPTERM(int dev) { return StatusOf(dev).cpterm; }
+long ATDX_CPERROR(int dev) { return StatusOf(dev).cperror; }
 void simdx_set_status(long dev, long termmsk, long cpterm, long cperror) {
   std::lock_guard guard(g_lock);
   g_status[dev] = {termmsk, cpterm, cperror};

@@ -3,7 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "sim/voice_status.h"
+#include "sim/voice_scenario.h"
+#include "vendor/srl.h"
 
 namespace {
 std::mutex g_lock;

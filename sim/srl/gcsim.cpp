@@ -2,8 +2,8 @@
 #include <atomic>
 
 #include "sim/board_scenario.h"
-#include "sim/boards.h"
 #include "sim/srl_scenario.h"
+#include "vendor/gc.h"
 
 extern "C" int gc_GetMetaEvent(METAEVENT* meta) {
   const METAEVENT* current = simsrl_current_meta();

@@ -211,8 +211,9 @@ void* sr_getevtdatap(unsigned long) {
   return ev && !ev->data.empty() ? const_cast<unsigned char*>(ev->data.data()) : nullptr;
 }
 
-int sr_setparm(long dev, int parm, long value) {
-  if (dev != SRL_DEVICE || parm != SR_MODEID) return -1;
+int sr_setparm(long dev, int parm, void* valuep) {
+  if (dev != SRL_DEVICE || parm != SR_MODEID || !valuep) return -1;
+  long value = *static_cast<const long*>(valuep);
   if (value != SR_POLLMODE && value != SR_SIGMODE) return -1;
   return Sim().SetPolled(value == SR_POLLMODE);
 }

@@ -17,6 +17,9 @@ struct Seen {
 };
 Seen g_seen;
 
+// sr_setparm takes the value by address.
+int SetMode(long dev, int parm, long value) { return sr_setparm(dev, parm, &value); }
+
 long Record() {
   g_seen.dev = sr_getevtdev(0);
   g_seen.type = sr_getevttype(0);
@@ -52,7 +55,7 @@ TEST_F(SimSrl, ThreadModeRunsHandlersOnTheLibraryThread) {
 }
 
 TEST_F(SimSrl, PolledModeRunsHandlersOnlyInsideWaitevt) {
-  ASSERT_EQ(sr_setparm(SRL_DEVICE, SR_MODEID, SR_POLLMODE), 0);
+  ASSERT_EQ(SetMode(SRL_DEVICE, SR_MODEID, SR_POLLMODE), 0);
   ASSERT_EQ(sr_enbhdlr(EV_ANYDEV, 0x81, Record), 0);
   ASSERT_TRUE(simsrl_post(3, 0x81, nullptr, 0));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -79,9 +82,10 @@ TEST_F(SimSrl, HandlersFilterByDeviceAndType) {
 }
 
 TEST_F(SimSrl, ParametersOutsideTheModeAreRefused) {
-  EXPECT_EQ(sr_setparm(1, SR_MODEID, SR_POLLMODE), -1);
-  EXPECT_EQ(sr_setparm(SRL_DEVICE, 4, SR_POLLMODE), -1);
-  EXPECT_EQ(sr_setparm(SRL_DEVICE, SR_MODEID, 9), -1);
+  EXPECT_EQ(SetMode(1, SR_MODEID, SR_POLLMODE), -1);
+  EXPECT_EQ(SetMode(SRL_DEVICE, 4, SR_POLLMODE), -1);
+  EXPECT_EQ(SetMode(SRL_DEVICE, SR_MODEID, 9), -1);
+  EXPECT_EQ(sr_setparm(SRL_DEVICE, SR_MODEID, nullptr), -1);
   EXPECT_FALSE(simsrl_post(1, 1, nullptr, 4));
 }
 

@@ -2,6 +2,7 @@
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
 #include "wire.h"
+#include "platform/fdio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,12 +30,7 @@ bool CKxFile::Open(const std::string& fileName) {
     return SetError("Open: Cannot allocate m_pRawData");
   }
   std::size_t got = 0;
-  while (got < image.size()) {
-    ssize_t n = ::read(fd, image.data() + got, image.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  plat::ReadFull(fd, image.data(), image.size(), &got);
   ::close(fd);
   if (got != image.size())
     return SetError("Close: Read Failed bOK=0x%08lx dwBytesRead=%d m_ulRawDataSize=%d", 0ul,

@@ -4,6 +4,7 @@
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
 #include "wire.h"
+#include "platform/fdio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -276,13 +277,7 @@ bool CKxFile::AddEvent(std::uint16_t objectNr, std::uint16_t argCount, std::uint
 bool CKxFile::WriteImage() {
   std::size_t size = GetRawDataSize();
   std::size_t written = 0;
-  while (written < size) {
-    ssize_t n = ::write(m_fd, m_raw.data() + written, size - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  bool ok = written == size && ::fsync(m_fd) == 0;
+  bool ok = plat::WriteFull(m_fd, m_raw.data(), size, &written) == static_cast<long>(size) && ::fsync(m_fd) == 0;
   ok = ::close(m_fd) == 0 && ok;
   m_fd = -1;
   ok = ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0;

@@ -45,7 +45,7 @@ bool setting_next_int(SettingInfo<int>& info) {
   std::lock_guard lock(s.mu);
   if (s.nextInt >= kIntRowCount) return false;
   const IntRowDef& r = kIntRows[s.nextInt];
-  info = {r.id, r.section, r.key, s.ints[s.nextInt], r.def};
+  info = {static_cast<int>(s.nextInt), r.section, r.key, s.ints[s.nextInt], r.def};
   ++s.nextInt;
   return true;
 }
@@ -55,7 +55,7 @@ bool setting_next_bool(SettingInfo<bool>& info) {
   std::lock_guard lock(s.mu);
   if (s.nextBool >= kBoolRowCount) return false;
   const BoolRowDef& r = kBoolRows[s.nextBool];
-  info = {r.id, r.section, r.key, s.bools[s.nextBool], r.def};
+  info = {static_cast<int>(s.nextBool), r.section, r.key, s.bools[s.nextBool], r.def};
   ++s.nextBool;
   return true;
 }
@@ -66,7 +66,7 @@ bool setting_next_string(SettingInfo<std::string>& info) {
   if (s.nextStr >= kStrRowCount) return false;
   const StrRowDef& r = kStrRows[s.nextStr];
   const auto& v = s.strs[s.nextStr];
-  info = {r.id, r.section, r.key, plat::U16ToUtf8(v ? *v : std::u16string(r.def)),
+  info = {static_cast<int>(s.nextStr), r.section, r.key, plat::U16ToUtf8(v ? *v : std::u16string(r.def)),
           plat::U16ToUtf8(r.def)};
   ++s.nextStr;
   return true;

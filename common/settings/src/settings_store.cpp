@@ -77,32 +77,24 @@ std::string Format(const char* format, ...) {
   return buf;
 }
 
-bool ReadRows(State& s, const SettingsReporter& report) {
+void ReadRows(State& s) {
   const char* file = s.file.c_str();
   for (std::size_t i = 0; i < kIntRowCount; ++i) {
     const IntRowDef& r = kIntRows[i];
-    if (r.id != static_cast<int>(i))
-      return report(Format("Internal error: IniInt[%d].Key=%d", static_cast<int>(i), r.id)), false;
     s.ints[i] = static_cast<int>(GetPrivateProfileInt(r.section, r.key, r.def, file));
   }
   for (std::size_t i = 0; i < kBoolRowCount; ++i) {
     const BoolRowDef& r = kBoolRows[i];
-    if (r.id != static_cast<int>(i))
-      return report(Format("Internal error: IniBool[%d].Key=%d", static_cast<int>(i), r.id)), false;
     s.bools[i] = GetPrivateProfileInt(r.section, r.key, r.def ? 1 : 0, file) != 0;
   }
   for (std::size_t i = 0; i < kStrRowCount; ++i) {
     const StrRowDef& r = kStrRows[i];
-    if (r.id != static_cast<int>(i))
-      return report(Format("Internal error: IniString[%d].Key=%d", static_cast<int>(i), r.id)),
-             false;
     std::u16string v = ReadText(r.section, r.key, r.def, s.file);
     if (v == r.def)
       s.strs[i].reset();
     else
       s.strs[i] = std::make_unique<std::u16string>(std::move(v));
   }
-  return true;
 }
 
 }  // namespace
@@ -130,7 +122,8 @@ bool settings_load(const std::string& path, const SettingsReporter& report) {
   }
   for (auto& v : s.strs)
     if (v) s.retired.push_back(std::move(v));
-  return ReadRows(s, report) && ok;
+  ReadRows(s);
+  return ok;
 }
 
 void settings_free() {

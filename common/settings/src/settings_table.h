@@ -1,4 +1,5 @@
-// The fixed key table: rows of each type with section, key and default.
+// The fixed key table: rows of each type with section, key and default, in
+// row order (settings/settings.inc).
 #pragma once
 
 #include <cstddef>
@@ -6,19 +7,16 @@
 namespace settings_table {
 
 struct IntRowDef {
-  int id;
   const char* section;
   const char* key;
   int def;
 };
 struct BoolRowDef {
-  int id;
   const char* section;
   const char* key;
   bool def;
 };
 struct StrRowDef {
-  int id;
   const char* section;
   const char* key;
   const char16_t* def;

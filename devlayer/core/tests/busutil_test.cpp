@@ -5,14 +5,14 @@
 
 #include "dev_support.h"
 #include "platform/dynlib.h"
-#include "sim/gfax.h"
+#include "vendor/gammafax.h"
 #include "sim_libs.h"
 #include "velim/busutil.h"
 #include "velim/devmgr.h"
-#include "velim/eventtext.h"
-#include "velim/hizevent.h"
+#include "vendorapi/events.h"
+#include "hizevent.h"
 #include "velim/multicast.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 using namespace devtest;
 
@@ -191,7 +191,7 @@ TEST_F(Bus, HizEventDescribesItsDevice) {
   EXPECT_STREQ(text, "Event CL device ?[12] 12289 Message received");
   EXPECT_EQ(needed, static_cast<int>(std::strlen(text)) + 1);
 
-  SetLogEvents(1);
+  SetDialogicAPILog(LOG_EVENTS);
   sim.setUsrAttr(12, "Trunk 3 logger");
   ASSERT_TRUE(ev.Describe(text, sizeof text, &needed));
   EXPECT_STREQ(text, "Event Trunk 3 logger[12] 12289 Message received");

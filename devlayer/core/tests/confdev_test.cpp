@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "dev_support.h"
-#include "velim/confboard.h"
+#include "confboard.h"
 #include "velim/conftable.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "test_support.h"
 #include "velim/busutil.h"
-#include "velim/gcextdata.h"
+#include "gcextdata.h"
 
 namespace {
 

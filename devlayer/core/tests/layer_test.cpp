@@ -9,7 +9,7 @@
 #include "test_support.h"
 #include "velim/client_binding.h"
 #include "velim/layer.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ TEST(TraceSwitches, EachSetsOneBitAndReturnsPreviousWord) {
                {&OvSetLogEvents, 7, 0x07}, {&OvSetLogOnEntry, 0, 0x17}, {&OvSetLogExit, 0, 0x15},
                {&SetLogEvents, 0, 0x14},   {&SetLogStructs, 0, 0x04}};
   for (const Step& s : steps) EXPECT_EQ(s.set(s.on), s.previous);
-  EXPECT_EQ(GetLogFlags(), 0);
+  EXPECT_EQ(GetDialogicAPILog(), 0);
   SetLogExit(1);
   SetLogEvents(1);
   EXPECT_EQ(SetLogNone(), 0x11);
-  EXPECT_EQ(GetLogFlags(), 0);
+  EXPECT_EQ(GetDialogicAPILog(), 0);
 }
 
 std::string g_lines;
@@ -79,14 +79,17 @@ TEST(TraceSwitches, LinesGoThroughWriterWhenSwitchedOn) {
   LogTrace(LOG_EXIT, "dx_open=%d", 4);
   LogTrace(LOG_EVENTS, "event %d", 5);
   EXPECT_EQ(g_lines, "dx_open=4|");
-
-  g_lines.clear();
-  LogTraceError("no writer yet");
-  EXPECT_EQ(OvSetLogErrors(&Collect), nullptr);
-  LogTraceError("error %s", "100%");
-  EXPECT_EQ(OvSetLogErrors(nullptr), &Collect);
-  EXPECT_EQ(g_lines, "error 100%|");
   SetLogNone();
+}
+
+TEST(TraceSwitches, ErrorsPredicateIsForwarded) {
+  static int asked = 0;
+  LOGERRORSFN never = [] { return ++asked, 0; };
+  EXPECT_EQ(OvSetLogErrors(never), never);
+  EXPECT_EQ(LogErrors(), 0);
+  EXPECT_EQ(asked, 1);
+  OvSetLogErrors(nullptr);
+  EXPECT_EQ(LogErrors(), 1) << "the default answers yes";
 }
 
 TEST(TraceSwitches, FirstLoadBindsClientWriter) {

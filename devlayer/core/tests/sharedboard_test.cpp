@@ -5,7 +5,7 @@
 #include "sim/srl_scenario.h"
 #include "sim_libs.h"
 #include "test_support.h"
-#include "velim/sharedboard.h"
+#include "sharedboard.h"
 
 namespace {
 

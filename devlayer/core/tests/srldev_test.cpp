@@ -10,7 +10,7 @@
 #include "sim/srl_scenario.h"
 #include "sim_libs.h"
 #include "test_support.h"
-#include "velim/srldev.h"
+#include "srldev.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/ini.h"
 #include "platform/window.h"
 #include "simphone_support.h"
-#include "velim/simtrunk.h"
-#include "velim/simmedia.h"
+#include "simtrunk.h"
+#include "simmedia.h"
 
 using namespace mediatest;
 using devtest::PumpUntil;

@@ -7,7 +7,7 @@
 #include "platform/debug.h"
 #include "simphone_support.h"
 #include "velim/enum_names.h"
-#include "velim/simtrunk.h"
+#include "simtrunk.h"
 
 using namespace mediatest;
 using devtest::PumpUntil;

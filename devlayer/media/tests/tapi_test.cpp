@@ -12,10 +12,10 @@
 #include "../../core/tests/sim_libs.h"
 #include "velim/devmgr.h"
 #include "velim/profile.h"
-#include "velim/tapievent.h"
-#include "velim/tapimedia.h"
-#include "velim/tapiscanner.h"
-#include "velim/tapitrunk.h"
+#include "tapievent.h"
+#include "tapimedia.h"
+#include "tapiscanner.h"
+#include "tapitrunk.h"
 
 using namespace mediatest;
 using devtest::PumpUntil;

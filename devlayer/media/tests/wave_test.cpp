@@ -12,7 +12,7 @@
 #include "platform/window.h"
 #include "velim/tone.h"
 #include "velim/tonemgr.h"
-#include "velim/wavemedia.h"
+#include "wavemedia.h"
 
 using namespace mediatest;
 using devtest::PumpUntil;

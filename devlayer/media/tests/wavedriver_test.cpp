@@ -7,7 +7,7 @@
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "velim/wavedriver.h"
+#include "wavedriver.h"
 
 namespace {
 

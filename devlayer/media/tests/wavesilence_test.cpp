@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "velim/wavesilence.h"
+#include "wavesilence.h"
 
 namespace {
 

@@ -86,5 +86,5 @@ TEST(Diagnostics, DumpsAndCallChainGoToTheLog) {
 
   std::string chain = log.substr(log.find("after the dumps"));
   EXPECT_NE(chain.find("Stack trace:"), std::string::npos) << chain;
-  EXPECT_NE(chain.find("engine_diagnostics_test"), std::string::npos) << "the caller's module is named\n" << chain;
+  EXPECT_NE(chain.find("engine_tests"), std::string::npos) << "the caller's module is named\n" << chain;
 }

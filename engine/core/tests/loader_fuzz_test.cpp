@@ -45,7 +45,7 @@ endfunc
 TEST(LoaderFuzz, MutatedProgramsAreRefusedOrRunSafely) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=64\n[Log]\nBuffer=1\n");
-  bi_register(422, nullptr);   // no log renames from mutated arguments
+  bi_register(Builtin::log_save, nullptr);   // no log renames from mutated arguments
   d.compile("base", kProgram);
   const std::string base = d.read("base.kx");
   ASSERT_GT(base.size(), 100u);

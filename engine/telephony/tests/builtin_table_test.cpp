@@ -1,10 +1,8 @@
-// Every resource builtin of the compiler's table has the same name and
-// number in the engine, the generic family members are registered for all
-// six families, and a family that registered any of its own members has
-// registered all of them.
+// The family column of the builtin table agrees with the names, the generic
+// family members are registered for all six families, and a family that
+// registered any of its own members has registered all of them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -15,91 +13,83 @@
 
 namespace {
 
-struct Row {
-  const char* name;
-  int least, most, number;
-};
+using kx::BuiltinFamily;
 
-const Row kRows[] = {
-#include "builtin_rows.inc"
-};
-
-const char* const kFamilies[] = {"Trunk", "Media", "Fax", "Vr", "Tts", "Conf"};
 const char* const kGeneric[] = {
     "Use", "UseNoWait", "UseNext", "UnUse", "Close", "GetIndex", "GetTech", "GetTechIndex",
     "GetState", "GetBool", "GetInt", "GetString", "GetBin", "SetBool", "SetInt", "SetString",
     "SetBin", "Reset", "Abort", "ListenTo", "Unlisten", "Wait", "EnableAsync", "DisableAsync",
     "GetOwnerTask", "GetCount", "WaitStateChange", "UseNextTech"};
 
+// Each family's name, by BuiltinFamily; the six resource families' names are
+// also the prefixes of their builtins.
+const char* const kFamilies[] = {"", "Trunk", "Media", "Fax", "Vr", "Tts", "Conf", "Route"};
+
+struct Row {
+  int number;
+  std::string name;
+  BuiltinFamily family;
+};
+
 bool starts_with(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
-// The family a resource builtin belongs to ("Route" for the routing and
-// technology builtins); empty for other builtins.
-std::string family_of(const std::string& name) {
-  if (starts_with(name, "TrunkS100")) return "";  // the hand-off builtins are the core's
-  if (starts_with(name, "Orvel") || starts_with(name, "GetInstalledTechnology")) return "Route";
-  for (const char* f : kFamilies)
-    if (starts_with(name, f) && name.size() > std::strlen(f) &&
-        std::isupper(static_cast<unsigned char>(name[std::strlen(f)])))
-      return f;
-  return "";
-}
-
-bool is_generic(const std::string& name) {
-  if (name == "OrvelUnUseAll") return true;
-  const std::string fam = family_of(name);
-  if (fam.empty() || fam == "Route") return false;
-  for (const char* g : kGeneric)
-    if (name == fam + g) return true;
-  return false;
-}
-
-// The engine names of the resource builtins, by number (aliases skipped).
-std::map<int, std::string> resource_rows() {
-  std::map<int, std::string> rows;
-  for (const Row& r : kRows)
-    if (!family_of(r.name).empty()) rows.emplace(r.number, r.name);
+// The resource builtins of the table; the hand-off builtins are the core's.
+std::vector<Row> resource_rows() {
+  std::vector<Row> rows;
+  for (int n = 0; n < kBuiltinCount; ++n) {
+    const kx::BuiltinSlot& slot = kx::kBuiltinSlots[n];
+    if (slot.family != BuiltinFamily::None && !starts_with(slot.name, "TrunkS100"))
+      rows.push_back({n, slot.name, slot.family});
+  }
   return rows;
+}
+
+bool is_generic(const Row& r) {
+  if (r.name == "OrvelUnUseAll") return true;
+  if (r.family == BuiltinFamily::Route) return false;
+  for (const char* g : kGeneric)
+    if (r.name == kFamilies[static_cast<int>(r.family)] + std::string(g)) return true;
+  return false;
 }
 
 class BuiltinTable : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(RegisterFamilyBuiltins());
-    for (auto fn : {RegisterTrunkBuiltins, RegisterMediaBuiltins, RegisterRouteBuiltins,
-                    RegisterConfBuiltins, RegisterFaxBuiltins, RegisterTtsBuiltins,
-                    RegisterVrBuiltins})
-      ASSERT_TRUE(fn());
+    for (auto fn : {RegisterFamilyBuiltins, RegisterTrunkBuiltins, RegisterMediaBuiltins,
+                    RegisterRouteBuiltins, RegisterConfBuiltins, RegisterFaxBuiltins,
+                    RegisterTtsBuiltins, RegisterVrBuiltins})
+      fn();
   }
 };
 
-TEST_F(BuiltinTable, NamesAndNumbersMatchTheCompiler) {
-  auto rows = resource_rows();
-  ASSERT_GT(rows.size(), 250u);
-  for (const auto& [number, name] : rows) EXPECT_STREQ(builtin_name(number), name.c_str()) << number;
-}
-
 TEST_F(BuiltinTable, GenericMembersAreRegisteredForEveryFamily) {
   int generic = 0;
-  for (const auto& [number, name] : resource_rows()) {
-    if (!is_generic(name)) continue;
+  for (const Row& r : resource_rows()) {
+    if (!is_generic(r)) continue;
     ++generic;
-    EXPECT_NE(bi_handler(number), nullptr) << name;
+    EXPECT_NE(bi_handler(r.number), nullptr) << r.name;
   }
   EXPECT_EQ(generic, 6 * 28 - 2 + 1);  // Conf has no ListenTo/Unlisten; OrvelUnUseAll
 }
 
 TEST_F(BuiltinTable, AFamilyThatRegistersAnyOfItsOwnMembersRegistersAll) {
-  std::map<std::string, std::vector<std::pair<std::string, bool>>> own;
-  for (const auto& [number, name] : resource_rows())
-    if (!is_generic(name)) own[family_of(name)].push_back({name, bi_handler(number) != nullptr});
+  std::map<BuiltinFamily, std::vector<std::pair<std::string, bool>>> own;
+  for (const Row& r : resource_rows())
+    if (!is_generic(r)) own[r.family].push_back({r.name, bi_handler(r.number) != nullptr});
   for (const auto& [family, members] : own) {
     std::set<std::string> missing;
     for (const auto& [name, registered] : members)
       if (!registered) missing.insert(name);
-    if (missing.size() == members.size()) continue;  // family not built in yet
-    for (const std::string& name : missing) ADD_FAILURE() << family << ": " << name << " missing";
+    for (const std::string& name : missing)
+      ADD_FAILURE() << kFamilies[static_cast<int>(family)] << ": " << name << " missing";
   }
+}
+
+TEST(FamilyType, TableColumnAgreesWithTheNamePrefix) {
+  const RESTYPE types[] = {RESTYPE_Undefined, RESTYPE_Trunk, RESTYPE_Media, RESTYPE_Fax,
+                           RESTYPE_VR,        RESTYPE_TTS,   RESTYPE_Conf,  RESTYPE_Undefined};
+  for (const kx::BuiltinSlot& slot : kx::kBuiltinSlots)
+    EXPECT_EQ(family_type(slot.name), types[static_cast<int>(slot.family)]) << slot.name;
 }
 
 TEST(FamilyType, ComesFromTheNamePrefix) {

@@ -10,8 +10,8 @@ add_dependencies(sim_engine_host engine compiler)
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 foreach(family conf fax tts vr route trunk)
   add_test(NAME ${family}_sim_scripts
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/sim_script_runner.py
-            ${CMAKE_CURRENT_LIST_DIR}/sim_scripts ${family}_)
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
+            --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Devices ${CMAKE_CURRENT_LIST_DIR}/sim_scripts ${family}_)
   set_tests_properties(${family}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()

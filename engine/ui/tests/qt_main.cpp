@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "qeltest/select.h"
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // Fixtures change the working directory: pictures go to the test's own.
@@ -14,5 +16,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   testing::InitGoogleTest(&argc, argv);
+  if (!qel_select_tests(&argc, argv)) return 1;
   return RUN_ALL_TESTS();
 }

@@ -128,6 +128,20 @@ Variant Variant::R8(DOUBLE v) {
   return r;
 }
 
+Variant Variant::Cy(LONGLONG tenThousandths) {
+  Variant r;
+  r.vt = VT_CY;
+  r.cyVal.int64 = tenThousandths;
+  return r;
+}
+
+Variant Variant::Date(DATE v) {
+  Variant r;
+  r.vt = VT_DATE;
+  r.date = v;
+  return r;
+}
+
 Variant Variant::Bool(bool v) {
   Variant r;
   r.vt = VT_BOOL;

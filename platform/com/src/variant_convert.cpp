@@ -25,7 +25,7 @@ bool IsNumeric(VARTYPE vt) {
   switch (vt) {
     case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_INT:
     case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_UINT:
-    case VT_R4: case VT_R8: case VT_DATE: case VT_BOOL:
+    case VT_R4: case VT_R8: case VT_DATE: case VT_BOOL: case VT_CY:
       return true;
     default:
       return false;
@@ -56,6 +56,7 @@ Number NumberOf(const VARIANT& v) {
     case VT_R4: n.real = true; n.d = v.fltVal; break;
     case VT_R8: n.real = true; n.d = v.dblVal; break;
     case VT_DATE: n.real = true; n.d = v.date; break;
+    case VT_CY: n.real = true; n.d = static_cast<double>(v.cyVal.int64) / 10000.0; break;
     default: break;
   }
   return n;
@@ -159,6 +160,17 @@ HRESULT NumberToVariant(const Number& n, VARTYPE vt, VARIANT& out) {
     }
     case VT_R8: out.dblVal = n.AsDouble(); break;
     case VT_DATE: out.date = n.AsDouble(); break;
+    case VT_CY: {
+      if (!n.real) {
+        if (n.i > INT64_MAX / 10000 || n.i < INT64_MIN / 10000) return DISP_E_OVERFLOW;
+        out.cyVal.int64 = n.i * 10000;
+        break;
+      }
+      double r = std::nearbyint(n.d * 10000.0);
+      if (std::isnan(r) || std::fabs(r) >= 9223372036854775807.0) return DISP_E_OVERFLOW;
+      out.cyVal.int64 = static_cast<LONGLONG>(r);
+      break;
+    }
     default: return DISP_E_BADVARTYPE;
   }
   return hr;
@@ -214,8 +226,90 @@ std::string FormatDate(DATE date) {
   return out;
 }
 
+// Ten-thousandths as a decimal with four places.
+std::string CurrencyText(LONGLONG v) {
+  unsigned long long mag = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v < 0 ? "-" : "", mag / 10000, mag % 10000);
+  return buf;
+}
+
+// Day number from 1 January 1970 of a civil date.
+std::int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  unsigned yoe = static_cast<unsigned>(y - era * 400);
+  unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool ReadUnsigned(const std::string& s, std::size_t& i, unsigned& out, std::size_t maxDigits) {
+  std::size_t start = i;
+  out = 0;
+  while (i < s.size() && i - start < maxDigits && std::isdigit(static_cast<unsigned char>(s[i])))
+    out = out * 10 + static_cast<unsigned>(s[i++] - '0');
+  return i > start;
+}
+
+// "h:mm[:ss][ AM|PM]" from position i to the end; seconds of the day.
+bool ParseTime(const std::string& s, std::size_t i, long& secs) {
+  unsigned h = 0, mi = 0, se = 0;
+  if (!ReadUnsigned(s, i, h, 2) || i >= s.size() || s[i++] != ':' || !ReadUnsigned(s, i, mi, 2)) return false;
+  if (i < s.size() && s[i] == ':' && !ReadUnsigned(s, ++i, se, 2)) return false;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::string rest = s.substr(i);
+  if (rest == "AM" || rest == "am" || rest == "PM" || rest == "pm") {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + ((rest[0] == 'P' || rest[0] == 'p') ? 12 : 0);
+  } else if (!rest.empty()) {
+    return false;
+  }
+  if (h > 23 || mi > 59 || se > 59) return false;
+  secs = static_cast<long>(h * 3600 + mi * 60 + se);
+  return true;
+}
+
+// The date forms this layer writes and reads: "M/D/YYYY", "YYYY-MM-DD", each
+// with an optional time, or a time alone.
+HRESULT ParseDate(std::u16string_view text, DATE& out) {
+  std::string s = plat::U16ToUtf8(Trim(text));
+  std::size_t i = 0;
+  unsigned a = 0, b = 0, c = 0;
+  long secs = 0;
+  std::int64_t days = 0;
+  bool hasDate = false;
+  if (ReadUnsigned(s, i, a, 4) && i < s.size() && (s[i] == '-' || s[i] == '/')) {
+    char sep = s[i++];
+    if (!ReadUnsigned(s, i, b, 2) || i >= s.size() || s[i++] != sep || !ReadUnsigned(s, i, c, 4))
+      return DISP_E_TYPEMISMATCH;
+    int y = static_cast<int>(sep == '-' ? a : c);
+    unsigned m = sep == '-' ? b : a, d = sep == '-' ? c : b;
+    if (m < 1 || m > 12 || d < 1 || d > 31) return DISP_E_TYPEMISMATCH;
+    int yy = y;
+    unsigned mm = m, dd = d;
+    days = DaysFromCivil(y, m, d);
+    CivilFromDays(days, yy, mm, dd);
+    if (yy != y || mm != m || dd != d) return DISP_E_TYPEMISMATCH;   // 31 February
+    hasDate = true;
+    if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
+      ++i;
+      if (!ParseTime(s, i, secs)) return DISP_E_TYPEMISMATCH;
+    } else if (i != s.size()) {
+      return DISP_E_TYPEMISMATCH;
+    }
+  } else if (!ParseTime(s, 0, secs)) {
+    return DISP_E_TYPEMISMATCH;
+  }
+  double serial = hasDate ? static_cast<double>(days + 25569) : 0.0;
+  double frac = secs / 86400.0;
+  out = serial < 0 ? serial - frac : serial + frac;
+  return S_OK;
+}
+
 std::string NumberText(const VARIANT& v, USHORT flags) {
   switch (v.vt) {
+    case VT_CY: return CurrencyText(v.cyVal.int64);
     case VT_R4: return FormatReal(v.fltVal, 7);
     case VT_R8: return FormatReal(v.dblVal, 15);
     case VT_DATE: return FormatDate(v.date);
@@ -283,7 +377,12 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT& out) {
   if (!IsNumeric(vt)) return DISP_E_BADVARTYPE;
   Number n;
   if (src.vt == VT_BSTR) {
-    if (vt == VT_DATE) return DISP_E_TYPEMISMATCH;
+    if (vt == VT_DATE) {
+      out.vt = VT_DATE;
+      HRESULT hr = ParseDate(com::BstrView(src.bstrVal), out.date);
+      if (FAILED(hr)) VariantInit(&out);
+      return hr;
+    }
     HRESULT hr = vt == VT_BOOL ? ParseBool(com::BstrView(src.bstrVal), n)
                                : ParseNumber(com::BstrView(src.bstrVal), n);
     if (FAILED(hr)) return hr;

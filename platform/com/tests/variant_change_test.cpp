@@ -87,6 +87,18 @@ std::vector<Case> Cases() {
       {"date text", [] { return Date(36526.5); }, VT_BSTR, 0, S_OK, u"1/1/2000 12:00:00 PM"},
       {"date only", [] { return Date(2.0); }, VT_BSTR, 0, S_OK, u"1/1/1900"},
       {"time only", [] { return Date(0.25); }, VT_BSTR, 0, S_OK, u"6:00:00 AM"},
+      // currency and dates
+      {"currency text", [] { return V::Cy(125000); }, VT_BSTR, 0, S_OK, u"12.5000"},
+      {"small negative currency", [] { return V::Cy(-5); }, VT_BSTR, 0, S_OK, u"-0.0005"},
+      {"text to currency", [] { return V::Str(u"12.34"); }, VT_CY, 0, S_OK, u"12.3400"},
+      {"currency to I4 rounds", [] { return V::Cy(25000); }, VT_I4, 0, S_OK, u"2"},
+      {"ISO text to date", [] { return V::Str(u"2000-01-01 12:00:00"); }, VT_DATE, 0, S_OK, u"1/1/2000 12:00:00 PM"},
+      {"written form reads back", [] { return V::Str(u"12/31/1999 11:59:59 PM"); }, VT_DATE, 0, S_OK,
+       u"12/31/1999 11:59:59 PM"},
+      {"ISO date alone", [] { return V::Str(u"1900-01-01"); }, VT_DATE, 0, S_OK, u"1/1/1900"},
+      {"time alone", [] { return V::Str(u"6:00 AM"); }, VT_DATE, 0, S_OK, u"6:00:00 AM"},
+      {"no such day", [] { return V::Str(u"2001-02-29"); }, VT_DATE, 0, DISP_E_TYPEMISMATCH, u""},
+      {"words are no date", [] { return V::Str(u"tomorrow"); }, VT_DATE, 0, DISP_E_TYPEMISMATCH, u""},
       // empty, null, error
       {"empty to I4", Empty, VT_I4, 0, S_OK, u"0"},
       {"empty to text", Empty, VT_BSTR, 0, S_OK, u""},

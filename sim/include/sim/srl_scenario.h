@@ -1,7 +1,8 @@
 // In-process control of the simulated event library for tests: inject events,
 // name devices, inspect registrations. Exported by libsrlmt.so.
 #pragma once
-#include "sim/srl.h"
+#include "vendor/gc.h"
+#include "vendor/srl.h"
 
 extern "C" {
 // Queues an event; 'data' (len bytes) is copied. False when len < 0.

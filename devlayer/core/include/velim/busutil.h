@@ -1,6 +1,6 @@
 // Helpers of the board drivers around the bus and the termination tables.
 #pragma once
-#include "sim/gfax.h"
+#include "vendor/scbus.h"
 #include "velim/enums.h"
 
 // Digits to the 16-bit mask of the termination tables ("12#" -> 0x1006).

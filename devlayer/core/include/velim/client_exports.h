@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/wintypes.h"
 #include "velim/errors.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 extern "C" {
 // Called once for every error; its result becomes the result of Err_.

@@ -6,7 +6,7 @@
 // process, changed under the system-wide mutex "OrvelRelRef_Mutex".
 #pragma once
 #include "platform/wintypes.h"
-#include "velim/vendor_trace.h"
+#include "vendorapi/trace.h"
 
 extern "C" {
 HINSTANCE GetOvDllInstance();
@@ -19,7 +19,8 @@ long Orvel_RelRef();
 // "Resource Manager Built <Mmm dd yyyy hh:mm:ss>" of this build.
 const char* GetVUXVersion();
 
-LOGWRITEF OvSetLogErrors(LOGWRITEF writer);
+// Forwarders of the vendor-API trace switches.
+LOGERRORSFN OvSetLogErrors(LOGERRORSFN predicate);
 int OvSetLogExit(int on);
 int OvSetLogEvents(int on);
 int OvSetLogOnEntry(int on);

@@ -2,9 +2,13 @@
 // buffer and the helpers builtins use to read arguments and set results.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
-constexpr int kBuiltinCount = 763;
+#include "kx/builtins.h"
+
+using kx::kBuiltinCount;
+using Builtin = kx::Builtin;
 constexpr int kMaxBuiltinArgs = 16;
 using BuiltinHandler = void (*)();
 
@@ -17,13 +21,18 @@ struct BuiltinCall {
 };
 extern BuiltinCall g_call;
 
+struct BuiltinEntry {
+  Builtin builtin;
+  BuiltinHandler fn;
+};
+
 const char* builtin_name(int n);   // "bi_%d" for a number without a name
-// Installs the handler of a slot (modules do this in their start steps).
-bool bi_register(int n, BuiltinHandler fn);
+// Installs the handler of a builtin, or of each row (modules do this in their
+// start steps).
+bool bi_register(Builtin b, BuiltinHandler fn);
+void bi_register(std::initializer_list<BuiltinEntry> rows);
 // Slot of a builtin by name, -1 when unknown.
 int builtin_slot(const char* name);
-// Installs the handler of the builtin so named (none when unknown).
-void bi_register_name(const char* name, BuiltinHandler fn);
 BuiltinHandler bi_handler(int n);
 bool in_builtin();
 void bi_dispatch();

@@ -40,5 +40,9 @@ struct StartTaskRecord {
 
 bool CommandWindowOnPymStart();
 HWND monitor_window();
+// Messages of the modules above the core, handled on the engine thread as
+// the window's own are.
+using MonitorHandler = LRESULT (*)(WPARAM, LPARAM);
+void monitor_add_handler(UINT msg, MonitorHandler handler);
 UINT msg_proc_stop();
 int start_task_message(StartTaskRecord* rec);

@@ -38,19 +38,19 @@ const PymStartParams* start_params();
 bool running_as_service();
 const std::string& engine_module_path();
 std::string build_banner();
-// The device layer's build text this engine was built with.
-const char* resmgr_build_string();
-// Start check: the loaded device layer is the one of this build; on a
-// mismatch it shows both locations and versions and the start fails.
-bool VerifyOrvelDllVersion();
-bool verify_orvel_version(const char* layerVersion, const char* layerPath);
 int message_box(const std::string& text, unsigned flags);
 
-// Start steps in their fixed order; a step without a function belongs to a
-// module that is not part of this engine yet and is not run.
-struct StartStep {
+// The engine's modules in start order; they stop in the reverse order, every
+// stop running whatever the others did. A start announces the module's name
+// in [StartupLog]; a module without a start function is not part of this
+// engine yet and is passed over. Modules above the core bind their
+// functions to their row by name.
+struct EngineModule {
   const char* name;
-  bool (*run)();
+  bool (*start)();
+  void (*stop)();
   enum When { Always, LoadEarly, LoadLate } when;
 };
-const StartStep* start_steps(std::size_t* count);
+const EngineModule* engine_modules(std::size_t* count);
+// False when no row has that name.
+bool bind_engine_module(const char* name, bool (*start)(), void (*stop)());

@@ -3,7 +3,6 @@
 // the engine thread only.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 

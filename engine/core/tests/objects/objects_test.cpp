@@ -141,7 +141,8 @@ TEST(EngineObjects, FailuresLastErrorsAndDeferredEvents) {
   for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;
   EXPECT_FALSE(has(log, "changed 0->3")) << log;
   EXPECT_FALSE(has(log, "changed 3->4")) << log;
-  EXPECT_LT(log.find("changed 4->5"), log.find("end"));
+  // The last "end" is the program's own line (a path in the log may hold the word too).
+  EXPECT_LT(log.find("changed 4->5"), log.rfind("end"));
 }
 
 TEST(EngineObjects, AClassNoLongerRegisteredFailsEveryCall) {

@@ -105,9 +105,3 @@ TEST(CommandButtons, TrunkByState) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new DialogsEnv);
-  return RUN_ALL_TESTS();
-}

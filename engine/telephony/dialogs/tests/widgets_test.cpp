@@ -127,9 +127,3 @@ TEST(MakeCall, FillsAndReadsBackTheNumberAndChoice) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new DialogsEnv);
-  return RUN_ALL_TESTS();
-}

@@ -89,17 +89,15 @@ const char* rm_term_digits(int k);
 RESTYPE family_type(const char* builtinName);
 // The running builtin's family type.
 RESTYPE cur_family_type();
-// Installs 'fn' for the builtin of that name; false when no builtin has it.
-bool rm_register(const char* name, void (*fn)());
 
 // Registration of the families, called from BiOrvelOnPymStart in this
 // order. Each family lives in bi_<prefix>_*.cpp and defines its function;
 // until it does, a weak definition that registers nothing stands in.
-bool RegisterFamilyBuiltins();  // the generic members of all six families
-bool RegisterTrunkBuiltins();
-bool RegisterMediaBuiltins();
-bool RegisterRouteBuiltins();
-bool RegisterConfBuiltins();
-bool RegisterFaxBuiltins();
-bool RegisterTtsBuiltins();
-bool RegisterVrBuiltins();
+void RegisterFamilyBuiltins();  // the generic members of all six families
+void RegisterTrunkBuiltins();
+void RegisterMediaBuiltins();
+void RegisterRouteBuiltins();
+void RegisterConfBuiltins();
+void RegisterFaxBuiltins();
+void RegisterTtsBuiltins();
+void RegisterVrBuiltins();

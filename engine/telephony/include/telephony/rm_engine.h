@@ -6,6 +6,13 @@
 
 constexpr unsigned kMsgResetDevice = 2033, kMsgCloseDevice = 2034;
 
+// The device layer's build text this engine was built with.
+const char* resmgr_build_string();
+// Start check: the loaded device layer is the one of this build; on a
+// mismatch it shows both locations and versions and the start fails.
+bool VerifyOrvelDllVersion();
+bool verify_orvel_version(const char* layerVersion, const char* layerPath);
+
 bool BiOrvelOnPymStart();
 void BiOrvelOnPymStop();
 // The start banner block of one resource type.

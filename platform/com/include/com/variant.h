@@ -13,6 +13,10 @@ using USHORT = std::uint16_t;
 using FLOAT = float;
 using DOUBLE = double;
 using DATE = double;   // days since 30 December 1899, time as the fraction
+// Currency: a 64-bit integer in ten-thousandths.
+struct CY {
+  LONGLONG int64;
+};
 using LCID = DWORD;
 using CHAR = char;
 
@@ -54,6 +58,7 @@ struct VARIANT {
     VARIANT_BOOL boolVal;
     SCODE scode;
     DATE date;
+    CY cyVal;
     BSTR bstrVal;
     IUnknown* punkVal;
     IDispatch* pdispVal;
@@ -79,8 +84,11 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // property. Failures: DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW, DISP_E_BADVARTYPE.
 // Reals round to integers half-to-even; strings are read and written in the
 // invariant (English) form ("&H1F" hex accepted; "True"/"False" only as
-// booleans). Dates become text as "M/D/YYYY h:mm:ss AM"; text does not
-// become a date (DISP_E_TYPEMISMATCH).
+// booleans). Dates become text as "M/D/YYYY h:mm:ss AM" (the date alone at
+// midnight, the time alone on day 0); text becomes a date in that form or as
+// "YYYY-MM-DD[ hh:mm[:ss]]" (anything else: DISP_E_TYPEMISMATCH). Currency
+// becomes text with four decimals ("12.5000"); doubles with 15 significant
+// digits, singles with 7.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT flags,
                             VARTYPE vt);
@@ -97,6 +105,8 @@ class Variant : public VARIANT {
   static Variant I4(LONG v);
   static Variant I2(SHORT v);
   static Variant R8(DOUBLE v);
+  static Variant Cy(LONGLONG tenThousandths);
+  static Variant Date(DATE v);
   static Variant Bool(bool v);
   static Variant Str(std::u16string_view s);
   static Variant Utf8(std::string_view s);

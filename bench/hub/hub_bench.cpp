@@ -1,0 +1,295 @@
+// The hub server under load, beside a plain loopback TCP echo of the same
+// message sizes:
+//   - messages per second from one client to another through the hub (POST,
+//     the hub's 100 Trying, the receiver's 200 forwarded back), one at a time
+//     and 64 at a time, against a request/reply echo one at a time and 64 at
+//     a time;
+//   - round-trip latency (p50, p99) of a variable read with 1, 100 and 700
+//     connections each keeping one request in flight, against the echo with
+//     the same connections.
+// Counters: msgs_per_s (or round trips per second), p50_us, p99_us.
+#include "hub_server.h"
+#include "message_parser.h"
+#include "net/poller.h"
+#include "net/socket.h"
+#include "wire_client.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr int kBatch = 64;
+
+// One hub server for the whole run.
+hub::HubServer& Hub() {
+  static hub::HubServer* server = [] {
+    auto* s = new hub::HubServer(nullptr);
+    hub::ServerOptions o;
+    o.port = 0;
+    std::string error;
+    s->Start(o, &error);
+    return s;
+  }();
+  return *server;
+}
+
+std::uint16_t HubPort() { return static_cast<std::uint16_t>(Hub().Port()); }
+
+// A plain echo server: for every request of 'request' bytes it sends back
+// 'reply' bytes, as the hub answers its requests.
+class EchoServer {
+ public:
+  EchoServer(std::size_t request, std::size_t reply) : request_(request), reply_(reply, 'r') {
+    listener_ = net::TcpListen(kLoopback, 0, 128);
+    port_ = static_cast<std::uint16_t>(net::BoundPort(listener_));
+    poller_.Add(listener_, nullptr, false);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~EchoServer() {
+    stop_ = true;
+    poller_.Wake();
+    thread_.join();
+    for (auto& c : conns_) net::Close(c->fd);
+    net::Close(listener_);
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  struct Conn {
+    int fd;
+    std::size_t pending = 0;
+  };
+  void Run() {
+    net::PollEvent ev[128];
+    char buf[65536];
+    while (!stop_) {
+      bool woken = false;
+      int n = poller_.Wait(ev, 128, 100, &woken);
+      for (int i = 0; i < n; ++i) {
+        if (!ev[i].tag) {
+          for (int fd; (fd = net::TcpAccept(listener_, nullptr)) >= 0;) {
+            net::SetNoDelay(fd);
+            conns_.push_back(std::make_unique<Conn>(Conn{fd}));
+            poller_.Add(fd, conns_.back().get(), false);
+          }
+          continue;
+        }
+        auto* c = static_cast<Conn*>(ev[i].tag);
+        long got = net::Receive(c->fd, buf, sizeof buf);
+        if (got <= 0) continue;
+        c->pending += static_cast<std::size_t>(got);
+        std::string out;
+        for (; c->pending >= request_; c->pending -= request_) out += reply_;
+        for (std::size_t sent = 0; sent < out.size();) {
+          long s = net::Send(c->fd, out.data() + sent, out.size() - sent);
+          if (s > 0) sent += static_cast<std::size_t>(s);
+          else net::WaitWritable(c->fd, 100);
+        }
+      }
+    }
+  }
+  std::size_t request_;
+  std::string reply_;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  net::Poller poller_;
+  std::vector<std::unique_ptr<Conn>> conns_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+std::string Name(const char* base, int i) { return std::string(base) + std::to_string(i); }
+
+std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
+  auto c = std::make_unique<hub::WireClient>();
+  c->Connect(HubPort());
+  c->Send(c->Register(name, 1));
+  hub::MessageParser m;
+  c->Read(&m, 5000);
+  return c;
+}
+
+// Answers every message forwarded to it with 200 OK, on a thread of its own.
+class Receiver {
+ public:
+  explicit Receiver(const std::string& name) : client_(Registered(name)) {
+    thread_ = std::thread([this] {
+      hub::MessageParser m;
+      while (!stop_) {
+        if (!client_->Read(&m, 50)) continue;
+        std::string reply = "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(m.cseq) + "\r\n\r\n";
+        client_->Send(reply);
+      }
+    });
+  }
+  ~Receiver() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::unique_ptr<hub::WireClient> client_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+std::string PostTo(const hub::WireClient& from, const std::string& to, std::uint32_t cseq) {
+  return from.Request("POST", to + "@" + from.Host(), cseq, "bench-sender@" + from.Host(), "hello, hub");
+}
+
+// Sends 'batch' messages in one write, then reads their 100 and 200 each.
+void Messages(benchmark::State& state, int batch) {
+  static int round = 0;
+  std::string to = Name("bench-receiver", ++round);
+  Receiver receiver(to);
+  auto sender = Registered(Name("bench-sender", round));
+  std::uint32_t cseq = 1000;
+  hub::MessageParser m;
+  for (auto _ : state) {
+    std::string out;
+    for (int i = 0; i < batch; ++i) out += PostTo(*sender, to, ++cseq);
+    sender->Send(out);
+    for (int i = 0; i < 2 * batch; ++i) sender->Read(&m, 5000);
+  }
+  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
+                                                    benchmark::Counter::kIsRate);
+}
+
+void BM_HubMessages(benchmark::State& state) { Messages(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_HubMessages)->Arg(1)->Arg(kBatch)->UseRealTime();
+
+// The echo with a POST's size out and the 100 and 200 back, per message.
+void BM_EchoMessages(benchmark::State& state) {
+  auto sample = Registered("bench-size");
+  std::string post = PostTo(*sample, "bench-receiver-size", 1001);
+  std::size_t replies = std::string("NXCH/1.1 100 Trying\r\nCseq:POST 1001\r\n\r\n").size() +
+                        std::string("NXCH/1.1 200 OK\r\nCseq:POST 1001\r\n\r\n").size();
+  EchoServer echo(post.size(), replies);
+  hub::WireClient c;
+  c.Connect(echo.Port());
+  int batch = static_cast<int>(state.range(0));
+  std::string out;
+  for (int i = 0; i < batch; ++i) out += post;
+  std::vector<char> in(replies * static_cast<std::size_t>(batch));
+  for (auto _ : state) {
+    c.Send(out);
+    for (std::size_t got = 0; got < in.size();) {
+      long n = net::Receive(c.Socket(), in.data() + got, in.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EchoMessages)->Arg(1)->Arg(kBatch)->UseRealTime();
+
+// Every connection keeps one request in flight; each reply's round trip is
+// one sample. 'reply' is the size of one answer.
+void RoundTrips(benchmark::State& state, std::vector<int>& fds, const std::vector<std::string>& requests,
+                std::size_t reply) {
+  net::Poller poller;
+  std::vector<std::size_t> held(fds.size());
+  std::vector<Clock::time_point> sent(fds.size());
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    net::SetBlocking(fds[i], false);
+    poller.Add(fds[i], reinterpret_cast<void*>(i), false);
+  }
+  auto send = [&](std::size_t i) {
+    sent[i] = Clock::now();
+    net::Send(fds[i], requests[i].data(), requests[i].size());
+  };
+  std::vector<double> samples;
+  samples.reserve(1 << 20);
+  for (std::size_t i = 0; i < fds.size(); ++i) send(i);
+  net::PollEvent ev[128];
+  char buf[4096];
+  for (auto _ : state) {
+    bool woken = false;
+    int n = poller.Wait(ev, 128, 5000, &woken);
+    for (int e = 0; e < n; ++e) {
+      auto i = reinterpret_cast<std::size_t>(ev[e].tag);
+      long got = net::Receive(fds[i], buf, sizeof buf);
+      if (got <= 0) continue;
+      held[i] += static_cast<std::size_t>(got);
+      while (held[i] >= reply) {
+        held[i] -= reply;
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent[i]).count());
+        send(i);
+      }
+    }
+  }
+  // Let the last replies arrive, so the next run starts clean.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int fd : fds) {
+    while (net::Receive(fd, buf, sizeof buf) > 0) {
+    }
+    net::SetBlocking(fd, true);
+  }
+  std::sort(samples.begin(), samples.end());
+  if (!samples.empty()) {
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
+  }
+  state.counters["round_trips_per_s"] =
+      benchmark::Counter(static_cast<double>(samples.size()), benchmark::Counter::kIsRate);
+}
+
+// A variable read: the request and its 200 with the value.
+void BM_HubRoundTrip(benchmark::State& state) {
+  static std::vector<std::unique_ptr<hub::WireClient>> clients;
+  auto n = static_cast<std::size_t>(state.range(0));
+  if (clients.empty()) {
+    clients.push_back(Registered("bench-var-owner"));
+    clients[0]->Send(clients[0]->Request("PUT", "var:bench(1-1)@" + clients[0]->Host(), 2, {}, "value"));
+    hub::MessageParser m;
+    clients[0]->Read(&m, 5000);
+  }
+  while (clients.size() < n) {
+    clients.push_back(std::make_unique<hub::WireClient>());
+    clients.back()->Connect(HubPort());
+  }
+  std::vector<int> fds;
+  std::vector<std::string> requests;
+  for (std::size_t i = 0; i < n; ++i) {
+    fds.push_back(clients[i]->Socket());
+    requests.push_back(clients[i]->Request("GET", "var:bench(1)@" + clients[i]->Host(), 7));
+  }
+  std::size_t reply = std::string("NXCH/1.1 200 OK\r\nCseq:GET 7\r\nContent-Length:5\r\n"
+                                  "Content-Type:text;charset=utf8\r\n\r\nvalue").size();
+  RoundTrips(state, fds, requests, reply);
+}
+BENCHMARK(BM_HubRoundTrip)->Arg(1)->Arg(100)->Arg(700)->UseRealTime()->MinTime(2.0);
+
+void BM_EchoRoundTrip(benchmark::State& state) {
+  hub::WireClient sample;
+  sample.Connect(HubPort());
+  std::string request = sample.Request("GET", "var:bench(1)@" + sample.Host(), 7);
+  std::size_t reply = std::string("NXCH/1.1 200 OK\r\nCseq:GET 7\r\nContent-Length:5\r\n"
+                                  "Content-Type:text;charset=utf8\r\n\r\nvalue").size();
+  EchoServer echo(request.size(), reply);
+  auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<std::unique_ptr<hub::WireClient>> clients;
+  std::vector<int> fds;
+  for (std::size_t i = 0; i < n; ++i) {
+    clients.push_back(std::make_unique<hub::WireClient>());
+    clients.back()->Connect(echo.Port());
+    fds.push_back(clients.back()->Socket());
+  }
+  RoundTrips(state, fds, std::vector<std::string>(n, request), reply);
+}
+BENCHMARK(BM_EchoRoundTrip)->Arg(1)->Arg(100)->Arg(700)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

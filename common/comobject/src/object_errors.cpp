@@ -1,0 +1,61 @@
+#include "comobject/object_errors.h"
+
+#include "com/errorinfo.h"
+#include "platform/debug.h"
+#include "platform/ini.h"
+#include "platform/text.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kErrorTextChars = 4095;
+constexpr char kPopupNotice[] =
+    "\n\nThis is an Error Popup. Popups display run-time errors even if you have an exception handler "
+    "(e.g. On Error Goto in VB). Popups can be disabled by setting ErrorPopup=No in the [Control] section of "
+    "WYX.INI. WYX.log may have further information on the error.\n";
+
+}  // namespace
+
+int ObjectErrors::Set(int code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  SetV(code, fmt, ap);
+  va_end(ap);
+  return code;
+}
+
+int ObjectErrors::SetV(int code, const char* fmt, va_list ap) {
+  char buf[kErrorTextChars + 1];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  text_ = buf;
+  log_.Print("@E %s %s\n", info_.codeName(code).c_str(), text_.c_str());
+  pending_ = code;
+  return code;
+}
+
+HRESULT ObjectErrors::Raise(int code) {
+  return com::RaiseError(kObjectErrorBase | static_cast<HRESULT>(code), *info_.iid, info_.source,
+                         plat::Utf8ToU16(text_));
+}
+
+HRESULT ObjectErrors::ReportInit() { return init_ ? Raise(init_) : S_OK; }
+
+HRESULT ObjectErrors::ReportAndPopup(bool popup) {
+  if (!pending_) return S_OK;
+  int code = pending_;
+  pending_ = 0;
+  if (popup) {
+    std::string message = log_.GetName() + " Error " + info_.codeName(code) + " (" + std::to_string(code) + ") " +
+                          text_ + " " + kPopupNotice;
+    MessageBox(0, (std::string(info_.productText) + "\n" + message).c_str(), info_.popupCaption, MB_OK | MB_ICONERROR);
+  }
+  return Raise(code);
+}
+
+bool ReadIniYesNo(CLogFile& log, const char* section, const char* key, bool def) {
+  std::string v = plat::IniGet("WYX.INI", section, key, def ? "Yes" : "No").substr(0, 15);
+  bool value = plat::IEquals(v, "Yes") ? true : plat::IEquals(v, "No") ? false : def;
+  if (value != def) log.PrintEnabled("WYX.INI [%s] %s=%s\n", section, key, value ? "Yes" : "No");
+  return value;
+}

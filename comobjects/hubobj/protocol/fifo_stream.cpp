@@ -1,0 +1,64 @@
+#include "fifo_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace hub {
+
+bool FifoStream::SetBufferSize(std::size_t n) {
+  if (buffer_) {
+    HUB_ERROR(log_, LOG_Enabled, "FifoStream::SetBufferSize Size already set. Cannot resize");
+    return false;
+  }
+  if (n == 0) {
+    HUB_ERROR(log_, LOG_Enabled, "FifoStream::SetBufferSize Requested buffer size of %d.", 0);
+    return false;
+  }
+  buffer_.reset(new (std::nothrow) char[n + 1]);
+  if (!buffer_) {
+    HUB_ERROR(log_, LOG_Enabled, "Not enough memory to allocate buffer of %d bytes", static_cast<int>(n + 1));
+    return false;
+  }
+  capacity_ = n + 1;
+  return true;
+}
+
+std::size_t FifoStream::DataBytes() const {
+  return capacity_ ? (write_ + capacity_ - read_) % capacity_ : 0;
+}
+
+std::size_t FifoStream::FreeBytes() const { return capacity_ ? capacity_ - 1 - DataBytes() : 0; }
+
+bool FifoStream::Write(const char* bytes, std::size_t length, std::size_t* written) {
+  *written = 0;
+  if (!buffer_) {
+    HUB_ERROR(log_, LOG_Enabled, "FifoStream::Write: Buffer size not set entering");
+    return false;
+  }
+  std::size_t n = std::min(length, FreeBytes());
+  std::size_t first = std::min(n, capacity_ - write_);
+  std::memcpy(buffer_.get() + write_, bytes, first);
+  std::memcpy(buffer_.get(), bytes + first, n - first);
+  write_ = (write_ + n) % capacity_;
+  *written = n;
+  return true;
+}
+
+bool FifoStream::Read(char* out, std::size_t room, std::size_t wanted, std::size_t* count, bool* nowEmpty) {
+  *count = 0;
+  if (!buffer_) {
+    HUB_ERROR(log_, LOG_Enabled, "FifoStream::Read: Buffer size not set entering");
+    return false;
+  }
+  std::size_t n = std::min({DataBytes(), room, wanted});
+  std::size_t first = std::min(n, capacity_ - read_);
+  std::memcpy(out, buffer_.get() + read_, first);
+  std::memcpy(out + first, buffer_.get(), n - first);
+  read_ = (read_ + n) % capacity_;
+  *count = n;
+  if (nowEmpty) *nowEmpty = DataBytes() == 0;
+  return true;
+}
+
+}  // namespace hub

@@ -1,0 +1,32 @@
+// A byte ring of fixed size: a buffer of n holds at most n bytes (one byte
+// of its n + 1 always stays free).
+#pragma once
+#include "hub_log.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace hub {
+
+class FifoStream {
+ public:
+  explicit FifoStream(HubLog* log = nullptr) : log_(log) {}
+
+  // Once only; false (logged) for a second call or a size of 0.
+  bool SetBufferSize(std::size_t n);
+  // Copies as many bytes as there is room for; *written tells how many.
+  bool Write(const char* bytes, std::size_t length, std::size_t* written);
+  // Copies min(held, room, wanted) bytes in order.
+  bool Read(char* out, std::size_t room, std::size_t wanted, std::size_t* count, bool* nowEmpty);
+  std::size_t DataBytes() const;
+  std::size_t FreeBytes() const;
+
+ private:
+  HubLog* log_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;   // n + 1
+  std::size_t write_ = 0;
+  std::size_t read_ = 0;
+};
+
+}  // namespace hub

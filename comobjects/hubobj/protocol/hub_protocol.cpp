@@ -1,0 +1,66 @@
+#include "hub_protocol.h"
+
+#include <array>
+
+namespace hub {
+namespace {
+
+struct MethodRow {
+  const char* wire;
+  const char* log;
+};
+constexpr std::array<MethodRow, 5> kMethods{{
+    {"REGISTER", "Register"},
+    {"GET", "Get"},
+    {"PUT", "Put"},
+    {"POST", "Post"},
+    {"CANCEL", "Cancel"},
+}};
+
+constexpr std::array<const char*, 3> kSchemes{"client", "var", "semaphore"};
+
+bool same_word(std::string_view word, const char* name) {
+  std::size_t i = 0;
+  for (; name[i]; ++i) {
+    if (i >= word.size()) return false;
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char n = name[i];
+    if (n >= 'a' && n <= 'z') n = static_cast<char>(n - 'a' + 'A');
+    if (c != n) return false;
+  }
+  return i == word.size();
+}
+
+}  // namespace
+
+const char* MethodName(std::uint8_t method) {
+  return method < kMethods.size() ? kMethods[method].wire : "";
+}
+
+const char* MethodLogName(std::uint8_t method) {
+  if (method < kMethods.size()) return kMethods[method].log;
+  return method == METHOD_UNKNOWN ? "Unknown" : "Error";
+}
+
+std::uint8_t MethodFromWord(std::string_view word) {
+  for (std::size_t i = 0; i < kMethods.size(); ++i)
+    if (same_word(word, kMethods[i].wire)) return static_cast<std::uint8_t>(i);
+  return METHOD_UNKNOWN;
+}
+
+const char* MessageTypeName(std::uint8_t type) {
+  switch (type) {
+    case MSG_REQUEST: return "Request";
+    case MSG_RESPONSE: return "Response";
+    default: return "Unknown";
+  }
+}
+
+std::uint8_t SchemeFromWord(std::string_view word) {
+  for (std::size_t i = 0; i < kSchemes.size(); ++i)
+    if (same_word(word, kSchemes[i])) return static_cast<std::uint8_t>(i);
+  return SCHEME_NONE;
+}
+
+}  // namespace hub

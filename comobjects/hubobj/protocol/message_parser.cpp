@@ -1,0 +1,305 @@
+#include "message_parser.h"
+
+#include "hub_utf8.h"
+
+#include <algorithm>
+
+namespace hub {
+namespace {
+
+constexpr std::string_view kCrlf = "\r\n";
+constexpr std::string_view kBlanks = " \t";
+constexpr std::size_t kMaxDigits = 10;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// The next token of s (skipping leading blanks), ended by any of 'ends';
+// s is advanced past it.
+std::string_view next_token(std::string_view& s, std::string_view ends) {
+  std::size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) {
+    s = {};
+    return {};
+  }
+  s.remove_prefix(b);
+  std::size_t e = std::min(s.find_first_of(ends), s.size());
+  std::string_view t = s.substr(0, e);
+  s.remove_prefix(e);
+  return t;
+}
+
+enum class NumberRead { Ok, NotNumeric, TooLarge };
+
+NumberRead read_number(std::string_view s, std::uint32_t* out) {
+  if (s.empty()) return NumberRead::NotNumeric;
+  for (char c : s)
+    if (c < '0' || c > '9') return NumberRead::NotNumeric;
+  if (s.size() > kMaxDigits) return NumberRead::TooLarge;
+  std::uint64_t v = 0;
+  for (char c : s) v = v * 10 + static_cast<unsigned>(c - '0');
+  if (v > 0xFFFFFFFFull) return NumberRead::TooLarge;
+  *out = static_cast<std::uint32_t>(v);
+  return NumberRead::Ok;
+}
+
+bool number_header(std::string_view field, std::string_view value, std::uint32_t* out, HubLog* log) {
+  std::string v(value);
+  switch (read_number(value, out)) {
+    case NumberRead::Ok: return true;
+    case NumberRead::NotNumeric:
+      HUB_WARNING(log, LOG_Detailed, "MessageParser: Non-numeric sequence field in %.*s Header <%s>",
+                  static_cast<int>(field.size()), field.data(), v.c_str());
+      return false;
+    case NumberRead::TooLarge:
+      HUB_WARNING(log, LOG_Detailed, "MessageParser: Invalid numeric value in %.*s Header <%s>",
+                  static_cast<int>(field.size()), field.data(), v.c_str());
+      return false;
+  }
+  return false;
+}
+
+// Splits [begin, end) of the header into logical lines: a line that starts
+// with a blank continues the one before (joined with two blanks).
+template <class Fn>
+void for_each_line(std::string_view header, Fn&& fn) {
+  std::string joined;
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    std::size_t e = header.find(kCrlf, pos);
+    if (e == std::string_view::npos) e = header.size();
+    std::string_view line = header.substr(pos, e - pos);
+    pos = e + kCrlf.size();
+    bool folded = pos < header.size() && (header[pos] == ' ' || header[pos] == '\t');
+    if (!folded && joined.empty()) {
+      fn(line);
+      continue;
+    }
+    joined.append(line);
+    if (folded) {
+      joined += "  ";
+    } else {
+      fn(std::string_view(joined));
+      joined.clear();
+    }
+  }
+  if (!joined.empty()) fn(std::string_view(joined));
+}
+
+}  // namespace
+
+bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog* log) {
+  *consumed = 0;
+  if (bytes.empty()) {
+    error = PARSE_EMPTY;
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: empty message received");
+    return false;
+  }
+  std::size_t start = 0;
+  while (start < bytes.size() && is_space(bytes[start])) ++start;
+  if (start == bytes.size()) {
+    error = PARSE_BLANK;
+    *consumed = bytes.size();
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: message received containing only whitespace");
+    return false;
+  }
+
+  std::string_view window = bytes.substr(0, std::min(bytes.size(), start + kMaxMessageBytes));
+  std::size_t end = window.find("\r\n\r\n", start);
+  if (end == std::string_view::npos) {
+    if (bytes.size() - start >= kMaxMessageBytes) {
+      error = PARSE_TOO_LARGE;
+      *consumed = bytes.size();
+      HUB_WARNING(log, LOG_Enabled, "MessageParser: header exceeds %d bytes",
+                  static_cast<int>(kMaxMessageBytes));
+      return false;
+    }
+    error = PARSE_HEADER_INCOMPLETE;
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted message received. No CRLF line terminator found");
+    return false;
+  }
+  std::size_t headerSize = end + 4;
+  std::string_view header = bytes.substr(start, end + 2 - start);
+
+  std::string_view first = header.substr(0, header.find(kCrlf));
+  type = bytes.size() - start >= kVersionTagLength + 1 &&
+                 iequals(first.substr(0, kVersionTagLength), kVersionTag)
+             ? MSG_RESPONSE
+             : MSG_REQUEST;
+  error = PARSE_BAD_START_LINE;
+  bool startOk = type == MSG_RESPONSE ? ParseStatusLine(first, log) : ParseRequestLine(first, log);
+  if (!startOk) {
+    *consumed = headerSize;
+    return false;
+  }
+
+  error = PARSE_OK;
+  bool good = true;
+  bool firstLine = true;
+  for_each_line(header, [&](std::string_view line) {
+    if (firstLine) {
+      firstLine = false;
+      return;
+    }
+    if (!ParseHeaderLine(line, log)) good = false;
+  });
+  if (!good) error = PARSE_BAD_HEADER;
+
+  if (contentLength == 0) {
+    *consumed = headerSize;
+    return good;
+  }
+  if (contentLength > kMaxMessageBytes - std::min(headerSize - start, kMaxMessageBytes)) {
+    error = PARSE_TOO_LARGE;
+    *consumed = bytes.size();
+    HUB_WARNING(log, LOG_Enabled, "MessageParser: Content-Length %u exceeds the %d byte message limit",
+                contentLength, static_cast<int>(kMaxMessageBytes));
+    return false;
+  }
+  if (bytes.size() - headerSize < contentLength) {
+    HUB_WARNING(log, LOG_Detailed,
+                "MessageParser: Not enough Buffer space (%d) left for indicated ContentLength(%d)",
+                static_cast<int>(bytes.size() - headerSize), static_cast<int>(contentLength));
+    error = PARSE_BODY_INCOMPLETE;
+    *consumed = bytes.size();
+    return false;
+  }
+  bodyOffset = headerSize;
+  std::u16string text = FromUtf8(bytes.substr(headerSize, contentLength));
+  std::size_t nul = text.find(u'\0');
+  if (nul != std::u16string::npos) text.resize(nul);
+  message.text = std::move(text);
+  if (type == MSG_REQUEST && method == METHOD_POST && contact.Scheme() == SCHEME_CLIENT)
+    message.sender = contact.Name();
+  *consumed = headerSize + contentLength;
+  return good;
+}
+
+bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
+  std::string whole(line);
+  std::string_view rest = line;
+  std::string_view ver = next_token(rest, kBlanks);
+  std::string_view code = next_token(rest, kBlanks);
+  bool ok = true;
+  if (ver.empty()) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Version String in Status Line <%s>", whole.c_str());
+    ok = false;
+  }
+  version = std::string(ver.substr(0, kVersionChars));
+  if (ver.size() != kVersionTagLength) {
+    HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s)", version.c_str(), kVersionTag);
+  }
+  std::uint32_t value = 0;
+  if (code.empty()) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Status Code in Status Line <%s>", whole.c_str());
+    ok = false;
+  } else if (code.size() != 3 || read_number(code, &value) != NumberRead::Ok || value < 100) {
+    ok = false;
+  } else {
+    status = static_cast<std::uint16_t>(value);
+  }
+  std::size_t b = rest.find_first_not_of(kBlanks);
+  reason = b == std::string_view::npos ? std::string() : std::string(rest.substr(b, kReasonChars));
+  if (reason.empty())
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: No Reason Phrase in Status Line <%s>", whole.c_str());
+  if (!ok) HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Status Line <%s>", whole.c_str());
+  return ok;
+}
+
+bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
+  std::string whole(line);
+  std::string_view rest = line;
+  std::string_view word = next_token(rest, kBlanks);
+  std::string_view uri = next_token(rest, kBlanks);
+  std::string_view ver = next_token(rest, kBlanks);
+  const char* missing = word.empty() ? "MessageParser: Did not find a Method in Request Line <%s>"
+                        : uri.empty() ? "MessageParser: Did not find a Request-URI in Request Line <%s>"
+                        : ver.empty() ? "MessageParser: Did not find a Version String in Request Line <%s>"
+                                      : nullptr;
+  if (missing) {
+    HUB_WARNING(log, LOG_Detailed, missing, whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Request Line <%s>", whole.c_str());
+    return false;
+  }
+  method = MethodFromWord(word);
+  if (method == METHOD_UNKNOWN) {
+    std::string w(word);
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Invalid method type found <%s>", w.c_str());
+  }
+  requestUri.Parse(uri);
+  version = std::string(ver.substr(0, kVersionChars));
+  if (ver != kVersionTag)
+    HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s) in Request %s",
+                version.c_str(), kVersionTag, whole.c_str());
+  return true;
+}
+
+bool MessageParser::ParseHeaderLine(std::string_view line, HubLog* log) {
+  std::string whole(line);
+  std::size_t n = std::min(line.find_first_of(": \t"), line.size());
+  std::string_view field = line.substr(0, n);
+  std::string_view rest = line.substr(n);
+  std::size_t v = rest.find_first_not_of(": \t");
+  rest = v == std::string_view::npos ? std::string_view() : rest.substr(v);
+  std::string_view value = next_token(rest, "; \t");
+
+  auto is = [&](std::string_view name) { return iequals(field, name); };
+  bool known = is("contact") || is("content-length") || is("cseq") || is("content-type") || is("priority");
+  if (!known) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Header Line found <%s>", whole.c_str());
+    return true;
+  }
+  if (value.empty()) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Header Line found without a Field value <%s>", whole.c_str());
+    return false;
+  }
+  if (is("contact")) {
+    contact.Parse(value);
+    return true;
+  }
+  if (is("content-length")) return number_header("Content-Length", value, &contentLength, log);
+  if (is("cseq")) {
+    cseqMethod = MethodFromWord(value);
+    std::string_view number = next_token(rest, "; \t");
+    return number_header("CSeq", number, &cseq, log);
+  }
+  if (is("content-type")) return ParseContentType(value, rest, log);
+  priority = iequals(value, "normal") || iequals(value, "non-urgent") ? PRIORITY_NORMAL
+             : iequals(value, "urgent")                               ? PRIORITY_URGENT
+                                                                      : PRIORITY_UNKNOWN;
+  return true;
+}
+
+bool MessageParser::ParseContentType(std::string_view value, std::string_view rest, HubLog* log) {
+  contentType = iequals(value, "text") ? CONTENT_TEXT : iequals(value, "xml") ? CONTENT_XML : CONTENT_NONE;
+  std::size_t semi = rest.find(';');
+  if (semi == std::string_view::npos) return true;
+  std::string_view param = rest.substr(semi + 1);
+  param = next_token(param, " \t;");
+  std::size_t eq = param.find('=');
+  std::string name(param.substr(0, eq));
+  std::string_view val = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
+  if (val.empty()) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Parameter <%s> to Content-Type Header has no value -- ignoring",
+                name.c_str());
+    return true;
+  }
+  if (!iequals(name, "charset")) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Content-Type parameter <%s> found", name.c_str());
+    return false;
+  }
+  if (!iequals(val, "utf8")) {
+    std::string v(val);
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown charset <%s> in Content-Type ", v.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hub

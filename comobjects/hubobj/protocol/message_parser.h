@@ -1,0 +1,71 @@
+// Splits received bytes into one hub message. The parser reads only the
+// bytes it is given and never changes them: a message that has not fully
+// arrived (codes 5 and 6) can be parsed again once more bytes came. The
+// record is also what the client's queues keep of a message.
+#pragma once
+#include "hub_log.h"
+#include "hub_protocol.h"
+#include "nxch_uri.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hub {
+
+// The sender's name and the text of a message (a response's body has no sender).
+struct ClientMessage {
+  std::u16string sender;
+  std::u16string text;
+};
+
+class MessageParser {
+ public:
+  enum ParseError {
+    PARSE_OK = 0,
+    PARSE_EMPTY = 1,
+    PARSE_BLANK = 2,
+    PARSE_BAD_START_LINE = 3,
+    PARSE_BAD_HEADER = 4,
+    PARSE_HEADER_INCOMPLETE = 5,
+    PARSE_BODY_INCOMPLETE = 6,
+    // More than one message may hold: a header without end within the
+    // limit, or a Content-Length past it. The stream cannot be followed.
+    PARSE_TOO_LARGE = 7,
+  };
+
+  void Reset() { *this = MessageParser(); }
+  // Parses the message at the start of bytes. True for a whole message
+  // without bad lines. *consumed is what the message took (all of the bytes
+  // for codes 5, 6 and 7).
+  bool Parse(std::string_view bytes, std::size_t* consumed, HubLog* log = nullptr);
+  bool Incomplete() const { return error == PARSE_HEADER_INCOMPLETE || error == PARSE_BODY_INCOMPLETE; }
+  // The body within the bytes given to Parse.
+  std::string_view Body(std::string_view bytes) const {
+    return bytes.substr(bodyOffset, contentLength);
+  }
+
+  std::string version;
+  std::uint8_t type = MSG_UNKNOWN;
+  std::uint32_t contentLength = 0;
+  std::uint8_t contentType = CONTENT_NONE;
+  std::uint8_t cseqMethod = METHOD_UNKNOWN;
+  std::uint32_t cseq = 0;
+  std::size_t bodyOffset = 0;
+  std::uint8_t method = METHOD_UNKNOWN;
+  NXCHUri requestUri;
+  std::uint8_t priority = PRIORITY_NORMAL;
+  NXCHUri contact;
+  std::uint16_t status = 0;
+  std::string reason;
+  ClientMessage message;
+  int error = PARSE_OK;
+
+ private:
+  bool ParseStatusLine(std::string_view line, HubLog* log);
+  bool ParseRequestLine(std::string_view line, HubLog* log);
+  bool ParseHeaderLine(std::string_view line, HubLog* log);
+  bool ParseContentType(std::string_view value, std::string_view rest, HubLog* log);
+};
+
+}  // namespace hub

@@ -1,0 +1,80 @@
+// Building one hub message in a fixed buffer: a request (start line,
+// Contact, CSeq, Content-Length, Content-Type, Priority) or a response
+// (status line, Cseq, Content-Length, Content-Type), then the body. A part
+// that does not fit leaves the message empty, which Send refuses.
+#pragma once
+#include "hub_log.h"
+#include "hub_protocol.h"
+#include "nxch_uri.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace hub {
+
+// Where a built message goes: a connection's outbound FIFO. Takes all of
+// the bytes or none of them.
+class OutboundFifo {
+ public:
+  virtual ~OutboundFifo() = default;
+  virtual bool WriteOutbound(std::string_view bytes) = 0;
+  virtual int SocketNumber() const = 0;
+};
+
+class NXCHMessage {
+ public:
+  NXCHMessage(const NXCHMessage&) = delete;
+  NXCHMessage& operator=(const NXCHMessage&) = delete;
+
+  std::string_view Bytes() const { return {buffer_, header_ + body_}; }
+  std::size_t HeaderLength() const { return header_; }
+  std::size_t BodyLength() const { return body_; }
+  bool Empty() const { return header_ + body_ == 0; }
+  // Puts the whole message into the FIFO; false (with a log) when empty or
+  // when the FIFO has no room for all of it.
+  bool Send(OutboundFifo& fifo) const;
+
+ protected:
+  explicit NXCHMessage(HubLog* log) : log_(log) {}
+  // Starts a message whose body (UTF-8) will follow the header.
+  void Begin(std::string_view body);
+  bool Line(const char* part, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  void Finish(std::string_view body, const char* separatorPart);
+
+  HubLog* log_;
+  std::size_t header_ = 0;
+  std::size_t body_ = 0;
+  bool overflow_ = false;
+  char buffer_[kMaxMessageBytes];
+
+ private:
+  std::size_t pendingBody_ = 0;
+};
+
+class NXCHRequest : public NXCHMessage {
+ public:
+  // contact: an empty NXCHUri writes no Contact line. body: UTF-8.
+  NXCHRequest(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
+              std::uint32_t cseq, std::string_view body, std::uint8_t priority,
+              std::uint8_t contentType, std::string_view version = kVersionTag,
+              HubLog* log = nullptr);
+
+  std::uint8_t Method() const { return method_; }
+  std::uint32_t CSeq() const { return cseq_; }
+  const NXCHUri& RequestUri() const { return requestUri_; }
+
+ private:
+  std::uint8_t method_;
+  std::uint32_t cseq_;
+  NXCHUri requestUri_;
+};
+
+class NXCHResponse : public NXCHMessage {
+ public:
+  NXCHResponse(Status status, std::uint8_t cseqMethod, std::uint32_t cseq,
+               std::string_view body = {}, std::uint8_t contentType = CONTENT_TEXT,
+               std::string_view version = kVersionTag, HubLog* log = nullptr);
+};
+
+}  // namespace hub

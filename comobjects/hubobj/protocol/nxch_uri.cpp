@@ -1,0 +1,116 @@
+#include "nxch_uri.h"
+
+#include "hub_utf8.h"
+
+namespace hub {
+namespace {
+
+std::uint16_t read_port(std::string_view digits) {
+  unsigned long v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+    if (v > 0xFFFF) return 0;
+  }
+  return static_cast<std::uint16_t>(v);
+}
+
+bool all_digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+NXCHUri::NXCHUri(std::uint8_t scheme, std::string_view host, std::u16string_view name,
+                 std::uint16_t port)
+    : scheme_(scheme),
+      name_(name.substr(0, kUriNameUnits)),
+      host_(host.substr(0, kUriHostChars)),
+      port_(port) {
+  Rebuild();
+}
+
+std::string NXCHUri::TextUtf8() const { return ToUtf8(text_); }
+
+void NXCHUri::AppendToName(std::u16string_view suffix) {
+  name_ += suffix;
+  if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
+  Rebuild();
+}
+
+bool NXCHUri::StripSuffix(std::u16string_view suffix) {
+  if (name_.size() < suffix.size() || name_.compare(name_.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  name_.resize(name_.size() - suffix.size());
+  Rebuild();
+  return true;
+}
+
+bool NXCHUri::operator==(const NXCHUri& other) const {
+  return scheme_ == other.scheme_ && name_ == other.name_ && host_ == other.host_;
+}
+
+void NXCHUri::Rebuild() {
+  text_.clear();
+  if (host_.empty() || scheme_ == SCHEME_NONE) return;
+  if (scheme_ == SCHEME_VAR) text_ = u"var:";
+  if (scheme_ == SCHEME_SEMAPHORE) text_ = u"semaphore:";
+  if (!name_.empty()) text_ += name_ + u"@";
+  text_.append(host_.begin(), host_.end());
+  if (port_ != 0) {
+    std::string p = ":" + std::to_string(port_);
+    text_.append(p.begin(), p.end());
+  }
+}
+
+void NXCHUri::Parse(std::string_view text) {
+  std::string_view scheme, name, host, port;
+  bool withScheme = false;
+  std::size_t at = text.find('@');
+  std::size_t c1 = text.find(':');
+  std::size_t c2 = text.rfind(':');
+  if (at != std::string_view::npos) {
+    if (c1 != std::string_view::npos && c1 < at) {
+      withScheme = true;
+      scheme = text.substr(0, c1);
+      name = text.substr(c1 + 1, at - c1 - 1);
+      if (c2 > at) {
+        host = text.substr(at + 1, c2 - at - 1);
+        port = text.substr(c2 + 1);
+      } else {
+        host = text.substr(at + 1);
+      }
+    } else if (c1 != std::string_view::npos) {
+      name = text.substr(0, at);
+      host = text.substr(at + 1, c1 - at - 1);
+      port = text.substr(c1 + 1);
+    } else {
+      name = text.substr(0, at);
+      host = text.substr(at + 1);
+    }
+  } else if (c1 != std::string_view::npos && c2 != c1) {
+    withScheme = true;
+    scheme = text.substr(0, c1);
+    host = text.substr(c1 + 1, c2 - c1 - 1);
+    port = text.substr(c2 + 1);
+  } else if (c1 != std::string_view::npos && !all_digits(text.substr(c1 + 1))) {
+    withScheme = true;
+    scheme = text.substr(0, c1);
+    host = text.substr(c1 + 1);
+  } else if (c1 != std::string_view::npos) {
+    host = text.substr(0, c1);
+    port = text.substr(c1 + 1);
+  } else {
+    host = text;
+  }
+  scheme_ = withScheme ? SchemeFromWord(scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
+  name_ = FromUtf8(name);
+  if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
+  host_ = std::string(host.substr(0, kUriHostChars));
+  port_ = read_port(port);
+  Rebuild();
+}
+
+}  // namespace hub

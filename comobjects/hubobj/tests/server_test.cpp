@@ -1,0 +1,301 @@
+// A hub server in this process, driven over loopback by raw clients: the
+// statuses of every kind of request, forwarding between clients, semaphores
+// passing on release and on a lost connection, the connection limit, and
+// malformed, split and merged input.
+#include "hub_server.h"
+#include "wire_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace hub {
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+class HubServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServerOptions options;
+    options.port = 0;
+    options.limits.partialTimeout = std::chrono::milliseconds(400);
+    server_ = std::make_unique<HubServer>(nullptr);
+    std::string error;
+    ASSERT_TRUE(server_->Start(options, &error)) << error;
+    port_ = static_cast<std::uint16_t>(server_->Port());
+  }
+  void TearDown() override { server_->Stop(); }
+
+  std::unique_ptr<WireClient> Connect() {
+    auto c = std::make_unique<WireClient>();
+    EXPECT_TRUE(c->Connect(port_));
+    return c;
+  }
+  // A connection registered under 'name' (names are unique per process, so
+  // every test uses its own).
+  std::unique_ptr<WireClient> Registered(const std::string& name) {
+    auto c = Connect();
+    EXPECT_TRUE(c->Send(c->Register(name, 1)));
+    MessageParser m;
+    EXPECT_TRUE(c->Read(&m, kWaitMs));
+    EXPECT_EQ(m.status, 200) << name;
+    return c;
+  }
+  static std::string StatusOf(WireClient& c, int timeoutMs = kWaitMs) {
+    MessageParser m;
+    if (!c.Read(&m, timeoutMs)) return "none";
+    return std::to_string(m.status) + " " + m.reason;
+  }
+
+  std::unique_ptr<HubServer> server_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(HubServerTest, StatusOfEveryKindOfRequest) {
+  auto c = Registered("statuses");
+  auto unregistered = Connect();
+  const std::string h = c->Host();
+  struct Step {
+    WireClient* from;
+    std::string request;
+    const char* status;
+  } steps[] = {
+      {c.get(), c->Request("PUT", "var:list(1-3)@" + h, 1), "201 Created"},
+      {c.get(), c->Request("PUT", "var:list(1-3)@" + h, 2), "200 OK"},
+      {c.get(), c->Request("PUT", "var:list(1-4)@" + h, 3), "409 Conflict"},
+      {c.get(), c->Request("PUT", "var:big(1-1001)@" + h, 4), "406 Not Acceptable (Created Object Too Big)"},
+      {c.get(), c->Request("PUT", "var:big(1-1000)@" + h, 5), "201 Created"},
+      {c.get(), c->Request("PUT", "var:one(1-0)@" + h, 6), "201 Created"},
+      {c.get(), c->Request("GET", "var:one(1)@" + h, 7), "200 OK"},
+      {c.get(), c->Request("GET", "var:one(2)@" + h, 8), "400 Bad Request (Variable Subscript Out of Range)"},
+      {c.get(), c->Request("POST", "var:list(4)@" + h, 9, {}, "x"), "400 Bad Request (Variable Subscript Out of Range)"},
+      {c.get(), c->Request("GET", "var:list(0)@" + h, 10), "400 Bad Request (Variable Subscript Out of Range)"},
+      {c.get(), c->Request("GET", "var:list@" + h, 11), "400 Bad Request (Invalid or Missing Variable Subscript)"},
+      {c.get(), c->Request("PUT", "var:list@" + h, 12), "400 Bad Request (Invalid or Missing Variable Subscript Range)"},
+      {c.get(), c->Request("GET", "var:" + h, 13), "400 Bad Request (Null Variable)"},
+      {c.get(), c->Request("GET", "var:nothing(1)@" + h, 14), "404 Not Found"},
+      {c.get(), c->Request("CANCEL", "var:list(1)@" + h, 15), "405 Method Not Allowed (For Variable URI)"},
+      {c.get(), c->Request("POST", "semaphore:s@" + h, 16), "405 Method Not Allowed (For Semaphore URI)"},
+      {c.get(), c->Request("GET", "semaphore:" + h, 17), "400 Bad Request (No Semaphore Name)"},
+      {c.get(), c->Request("PUT", "semaphore:none@" + h, 18), "404 Not Found"},
+      {c.get(), c->Request("CANCEL", "semaphore:none@" + h, 19), "404 Not Found"},
+      {c.get(), c->Request("GET", "semaphore:mine@" + h, 20), "201 Created"},
+      {c.get(), c->Request("GET", "semaphore:mine@" + h, 21), "200 OK"},
+      {c.get(), c->Request("CANCEL", "semaphore:mine@" + h, 22), "481 Transaction Does Not Exist"},
+      {unregistered.get(), c->Request("GET", "semaphore:mine@" + h, 23), "403 Forbidden (Client Not Registered)"},
+      {c.get(), c->Request("GET", "nobody@" + h, 24), "400 Bad Request (For Client URI)"},
+      {c.get(), c->Request("POST", "nobody@" + h, 25, "statuses@" + h, "hi"), "404 Not Found"},
+      {c.get(), c->Request("GET", "ftp:x@" + h, 26), "400 Bad Request (Bad Request URI)"},
+      {c.get(), c->Request("REGISTER", h, 27), "400 Invalid Contact URI"},
+      {c.get(), c->Request("REGISTER", h, 28, "var:x@" + h), "400 Invalid Contact URI"},
+      {c.get(), "NXCH/1.2 200 OK\r\nCseq:GET 29\r\n\r\n", "400 Bad Request (For Client URI)"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(s.from->Send(s.request));
+    EXPECT_EQ(StatusOf(*s.from), s.status) << s.request;
+  }
+}
+
+TEST_F(HubServerTest, VariableValuesAndNames) {
+  auto c = Registered("values");
+  const std::string h = c->Host();
+  MessageParser m;
+  ASSERT_TRUE(c->Send(c->Request("PUT", "var:v(1-2)@" + h, 1, {}, "init")));
+  EXPECT_EQ(StatusOf(*c), "201 Created");
+  ASSERT_TRUE(c->Send(c->Request("GET", "var:v(2)@" + h, 2)));
+  ASSERT_TRUE(c->Read(&m, kWaitMs));
+  EXPECT_EQ(m.message.text, u"init");
+  ASSERT_TRUE(c->Send(c->Request("POST", "var:v(2)@" + h, 3, {}, std::string("gr\xc3\xbc\xc3\x9f" "e\0", 8))));
+  EXPECT_EQ(StatusOf(*c), "200 OK");
+  std::string raw;
+  ASSERT_TRUE(c->Send(c->Request("GET", "var:v(2)@" + h, 4)));
+  ASSERT_TRUE(c->Read(&m, kWaitMs, &raw));
+  EXPECT_EQ(raw, "NXCH/1.1 200 OK\r\nCseq:GET 4\r\nContent-Length:7\r\nContent-Type:text;charset=utf8\r\n\r\n"
+                 "gr\xc3\xbc\xc3\x9f" "e");
+
+  auto other = Registered("values2");
+  EXPECT_TRUE(other->Send(other->Register("values", 2)));
+  EXPECT_EQ(StatusOf(*other), "409 Conflict");
+  EXPECT_TRUE(c->Send(c->Register("values", 5)));
+  EXPECT_EQ(StatusOf(*c), "200 OK");   // again on its own connection
+}
+
+TEST_F(HubServerTest, MessagesAreForwardedAndAnswered) {
+  auto a = Registered("fwd-a");
+  auto b = Registered("fwd-b");
+  const std::string h = a->Host();
+  std::string post = "POST fwd-b@" + h + " NXCH/1.1\r\nContact:fwd-a@" + h +
+                     "\r\nCSeq:POST 900\r\nContent-Length:2\r\nContent-Type:text;charset=utf8\r\nPriority:soon\r\n\r\nhi";
+  ASSERT_TRUE(a->Send(post));
+  EXPECT_EQ(StatusOf(*a), "100 Trying");
+  MessageParser m;
+  std::string raw;
+  ASSERT_TRUE(b->Read(&m, kWaitMs, &raw));
+  EXPECT_EQ(raw, "POST fwd-b@" + h + " NXCH/1.1\r\nContact:fwd-a@" + h +
+                     "\r\nCSeq:POST 900\r\nContent-Length:2\r\nContent-Type:text;charset=utf8\r\nPriority:urgent\r\n\r\nhi");
+  ASSERT_TRUE(b->Send("NXCH/1.1 499 Internal Error (Queue Full)\r\nCseq:POST 900\r\n\r\n"));
+  EXPECT_EQ(StatusOf(*a), "499 Internal Error (Queue Full)");
+
+  // A provisional answer and answers to nothing forwarded reach nobody.
+  ASSERT_TRUE(b->Send("NXCH/1.1 100 Trying\r\nCseq:POST 900\r\n\r\nNXCH/1.1 200 OK\r\nCseq:POST 900\r\n\r\n"
+                      "NXCH/1.1 200 OK\r\nCseq:GET 901\r\n\r\n"));
+  EXPECT_EQ(StatusOf(*a, 300), "none");
+}
+
+TEST_F(HubServerTest, SemaphoresPassToReachableWaiters) {
+  auto a = Registered("sem-a");
+  auto b = Registered("sem-b");
+  auto c = Registered("sem-c");
+  const std::string h = a->Host(), uri = "semaphore:relay@" + h;
+  ASSERT_TRUE(a->Send(a->Request("GET", uri, 10)));
+  EXPECT_EQ(StatusOf(*a), "201 Created");
+  ASSERT_TRUE(b->Send(b->Request("GET", uri, 20)));
+  EXPECT_EQ(StatusOf(*b), "182 Queued");
+  ASSERT_TRUE(b->Send(b->Request("GET", uri, 21)));
+  EXPECT_EQ(StatusOf(*b), "409 Conflict (Duplicate Request)");
+  ASSERT_TRUE(c->Send(c->Request("GET", uri, 30)));
+  EXPECT_EQ(StatusOf(*c), "182 Queued");
+  ASSERT_TRUE(c->Send(c->Request("PUT", uri, 31)));
+  EXPECT_EQ(StatusOf(*c), "403 Forbidden");
+
+  // B's connection goes; A's release skips B, C owns it and is told under
+  // its GET's number.
+  b->Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(a->Send(a->Request("PUT", uri, 11)));
+  EXPECT_EQ(StatusOf(*a), "200 OK");
+  MessageParser m;
+  ASSERT_TRUE(c->Read(&m, kWaitMs));
+  EXPECT_EQ(m.status, 200);
+  EXPECT_EQ(m.cseq, 30u);
+
+  // C's connection is lost while it owns the semaphore: it passes to B,
+  // which is told when it registers again.
+  c->Close();
+  auto b2 = Connect();
+  ASSERT_TRUE(b2->Send(b2->Register("sem-b", 40)));
+  std::vector<std::pair<std::uint32_t, int>> got;
+  for (int i = 0; i < 2 && b2->Read(&m, kWaitMs); ++i) got.push_back({m.cseq, m.status});
+  EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, int>>{{40, 200}, {20, 200}}));
+}
+
+TEST_F(HubServerTest, TheConnectionBeyondTheLimitIsClosed) {
+  std::vector<std::unique_ptr<WireClient>> clients;
+  for (int i = 0; i < kMaxServerConnections; ++i) clients.push_back(Connect());
+  auto last = clients.back().get();
+  ASSERT_TRUE(last->Send(last->Register("limit-last", 1)));
+  MessageParser m;
+  ASSERT_TRUE(last->Read(&m, kWaitMs));
+  EXPECT_EQ(m.message.text, std::u16string(u"768"));
+  auto extra = Connect();
+  EXPECT_TRUE(extra->ClosedWithin(kWaitMs));
+  clients.pop_back();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto again = Registered("limit-again");   // room again
+}
+
+// What the server does with input it cannot take: an answer, nothing (the
+// connection stays usable), or dropping the connection.
+TEST_F(HubServerTest, MalformedInput) {
+  enum class Outcome { Answer, Silent, Dropped };
+  const std::string h = "127.0.0.1:" + std::to_string(port_);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Outcome outcome;
+    const char* status;
+  } cases[] = {
+      {"bad Content-Length", "GET var:x(1)@" + h + " NXCH/1.1\r\nCSeq:GET 5\r\nContent-Length:ten\r\n\r\n",
+       Outcome::Answer, "400 Bad Request"},
+      {"bad charset", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 6\r\nContent-Type:text;charset=latin1\r\n\r\n",
+       Outcome::Answer, "400 Bad Request"},
+      {"CSeq missing: still a whole request", "GET var:x(1)@" + h + " NXCH/1.1\r\n\r\n", Outcome::Answer, "404 Not Found"},
+      {"unknown method without CSeq number", "FROB x NXCH/1.1\r\nCSeq:FROB\r\n\r\n", Outcome::Silent, nullptr},
+      {"bad status line", "NXCH/1.1 2x0 OK\r\nCseq:POST 7\r\n\r\n", Outcome::Silent, nullptr},
+      {"only white space", "\r\n\r\n \t\r\n", Outcome::Silent, nullptr},
+      {"binary junk then a blank line", std::string("\x01\xff\x00\x7f junk\r\n\r\n", 13), Outcome::Silent, nullptr},
+      {"missing terminator", "GET var:x(1)@" + h + " NXCH/1.1\r\nCSeq:GET 8\r\n", Outcome::Dropped, nullptr},
+      {"body never complete", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 9\r\nContent-Length:10\r\n\r\nabc",
+       Outcome::Dropped, nullptr},
+      {"oversize line", "GET " + std::string(kMaxMessageBytes + 10, 'A'), Outcome::Dropped, nullptr},
+      {"Content-Length past the limit", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 10\r\nContent-Length:4000000000\r\n\r\n",
+       Outcome::Dropped, "400 Bad Request"},
+  };
+  for (const Case& c : cases) {
+    auto client = Connect();
+    ASSERT_TRUE(client->Send(c.bytes)) << c.what;
+    if (c.status) {
+      EXPECT_EQ(StatusOf(*client), c.status) << c.what;
+    }
+    if (c.outcome == Outcome::Dropped) {
+      EXPECT_TRUE(client->ClosedWithin(kWaitMs)) << c.what;
+      continue;
+    }
+    if (c.outcome == Outcome::Silent) {
+      EXPECT_EQ(StatusOf(*client, 200), "none") << c.what;
+    }
+    // The stream is in step again: the next request is answered.
+    ASSERT_TRUE(client->Send(client->Request("GET", "var:nothing(1)@" + h, 99))) << c.what;
+    EXPECT_EQ(StatusOf(*client), "404 Not Found") << c.what;
+  }
+}
+
+TEST_F(HubServerTest, SplitAndMergedRequests) {
+  auto c = Connect();
+  const std::string reg = c->Register("split", 1);
+  for (char byte : reg) {
+    ASSERT_TRUE(c->Send(std::string(1, byte)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(StatusOf(*c), "200 OK");
+  const std::string h = c->Host();
+  ASSERT_TRUE(c->Send(c->Request("GET", "var:no(1)@" + h, 2) + c->Request("PUT", "var:split(1-1)@" + h, 3) +
+                      c->Request("GET", "var:split(1)@" + h, 4)));
+  std::vector<std::uint32_t> order;
+  MessageParser m;
+  while (order.size() < 3 && c->Read(&m, kWaitMs)) order.push_back(m.cseq);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 3, 4}));
+}
+
+// Random cuts of good messages, random bytes and mutations of good
+// messages, each on its own connection: the server stays up and keeps
+// answering a well-formed client.
+TEST_F(HubServerTest, SurvivesRandomInput) {
+  auto good = Registered("fuzz-good");
+  const std::string h = good->Host();
+  const std::vector<std::string> seeds = {
+      good->Register("fuzz-x", 1),
+      good->Request("POST", "fuzz-x@" + h, 2, "fuzz-good@" + h, "payload"),
+      good->Request("PUT", "var:f(1-3)@" + h, 3, {}, "v"),
+      good->Request("GET", "semaphore:f@" + h, 4),
+      "NXCH/1.1 200 OK\r\nCseq:POST 2\r\nContent-Length:1\r\n\r\nx",
+  };
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = seeds[rng() % seeds.size()];
+    int edits = static_cast<int>(rng() % 8);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+      std::size_t at = rng() % bytes.size();
+      switch (rng() % 4) {
+        case 0: bytes[at] = static_cast<char>(rng()); break;
+        case 1: bytes.erase(at, 1 + rng() % 8); break;
+        case 2: bytes.insert(at, std::string(1 + rng() % 40, static_cast<char>(rng()))); break;
+        case 3: bytes.insert(at, "\r\n"); break;
+      }
+    }
+    auto c = Connect();
+    ASSERT_TRUE(c);
+    c->Send(bytes);
+    MessageParser ignored;
+    c->Read(&ignored, 5);
+  }
+  ASSERT_TRUE(good->Send(good->Request("GET", "var:nothing(1)@" + h, 50)));
+  EXPECT_EQ(StatusOf(*good), "404 Not Found");
+}
+
+}  // namespace
+}  // namespace hub

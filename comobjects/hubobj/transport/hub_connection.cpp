@@ -1,0 +1,95 @@
+#include "hub_connection.h"
+
+#include "hub_utf8.h"
+#include "net/socket.h"
+#include "socket_loop.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace hub {
+namespace {
+
+std::atomic<std::uint64_t> g_next_id{1};
+// Most connections carry small messages: their buffers start small.
+constexpr std::size_t kFirstReceiveBytes = 4096;
+constexpr std::size_t kSendChunkBytes = 8192;
+
+}  // namespace
+
+HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
+    : id_(g_next_id++), fd_(fd), loop_(loop), log_(log), outbound_(log) {
+  outbound_.SetBufferSize(kFifoBytes);
+  inbound_.resize(kFirstReceiveBytes);
+  sending_.resize(kSendChunkBytes);
+}
+
+HubConnection::~HubConnection() = default;
+
+// Room for the next receive: the buffer grows (up to a full receive beside
+// the longest unfinished message) when less than a quarter of it is free.
+std::size_t HubConnection::ReceiveRoom() {
+  constexpr std::size_t kMost = kReceiveBytes + kMaxMessageBytes;
+  std::size_t free = inbound_.size() - inboundLength_;
+  if (free < inbound_.size() / 4 && inbound_.size() < kMost) {
+    inbound_.resize(std::min(kMost, inbound_.size() * 2));
+    free = inbound_.size() - inboundLength_;
+  }
+  return std::min(kReceiveBytes, free);
+}
+
+bool HubConnection::WriteOutbound(std::string_view bytes) {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
+    std::size_t written = 0;
+    outbound_.Write(bytes.data(), bytes.size(), &written);
+  }
+  loop_->ScheduleFlush(this);
+  return true;
+}
+
+std::size_t HubConnection::OutboundDataBytes() const {
+  std::lock_guard lock(mu_);
+  return outbound_.DataBytes();
+}
+
+bool HubConnection::Closed() const {
+  std::lock_guard lock(mu_);
+  return closed_;
+}
+
+void HubConnection::MarkClosed() {
+  std::lock_guard lock(mu_);
+  closed_ = true;
+}
+
+// Sends what is left of the chunk in hand, then further chunks from the
+// FIFO, until everything went or the socket is full.
+HubConnection::FlushResult HubConnection::Flush() {
+  for (;;) {
+    if (sendOffset_ == sendLength_) {
+      std::size_t count = 0;
+      {
+        std::lock_guard lock(mu_);
+        outbound_.Read(sending_.data(), sending_.size(), sending_.size(), &count, nullptr);
+      }
+      sendOffset_ = sendLength_ = 0;
+      if (count == 0) return FlushResult::Done;
+      sendLength_ = count;
+      HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(count),
+                 EscapeForTrace({sending_.data(), count}).c_str());
+    }
+    long n = net::Send(fd_, sending_.data() + sendOffset_, sendLength_ - sendOffset_);
+    if (n < 0) {
+      int err = net::LastError();
+      if (net::WouldBlock(err)) return FlushResult::Blocked;
+      HUB_SOCKET_ERROR(log_, LOG_Enabled, err, "WriteToSocket: send() failed");
+      return FlushResult::Failed;
+    }
+    sendOffset_ += static_cast<std::size_t>(n);
+    stalledSince_ = {};
+  }
+}
+
+}  // namespace hub

@@ -1,0 +1,74 @@
+// One TCP connection of the hub, client or server side. Any thread may put
+// whole messages into its outbound FIFO; only its loop thread reads the
+// socket, keeps the unparsed tail of the received bytes and drains the FIFO.
+#pragma once
+#include "fifo_stream.h"
+#include "hub_log.h"
+#include "hub_protocol.h"
+#include "nxch_message.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace hub {
+
+class SocketLoop;
+
+class HubConnection final : public OutboundFifo {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  HubConnection(int fd, SocketLoop* loop, HubLog* log);
+  ~HubConnection() override;
+  HubConnection(const HubConnection&) = delete;
+  HubConnection& operator=(const HubConnection&) = delete;
+
+  // Unique for the life of the process, unlike socket numbers.
+  std::uint64_t Id() const { return id_; }
+  int SocketNumber() const override { return fd_; }
+  const std::string& Peer() const { return peer_; }
+  void SetPeer(std::string peer) { peer_ = std::move(peer); }
+
+  // All of the bytes or none; false once the connection is closed. Wakes
+  // the loop to send them.
+  bool WriteOutbound(std::string_view bytes) override;
+  std::size_t OutboundDataBytes() const;
+  bool Closed() const;
+
+ private:
+  friend class SocketLoop;
+
+  // Loop thread only.
+  enum class FlushResult { Done, Blocked, Failed };
+  FlushResult Flush();
+  void MarkClosed();
+  std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
+  std::size_t ReceiveRoom();
+
+  const std::uint64_t id_;
+  const int fd_;
+  SocketLoop* const loop_;
+  HubLog* const log_;
+  std::string peer_;
+
+  mutable std::mutex mu_;
+  FifoStream outbound_;
+  bool closed_ = false;
+
+  std::vector<char> inbound_;
+  std::size_t inboundLength_ = 0;
+  std::vector<char> sending_;
+  std::size_t sendLength_ = 0;
+  std::size_t sendOffset_ = 0;
+  bool wantWrite_ = false;
+  Clock::time_point partialSince_{};
+  Clock::time_point stalledSince_{};
+};
+
+using ConnectionPtr = std::shared_ptr<HubConnection>;
+
+}  // namespace hub

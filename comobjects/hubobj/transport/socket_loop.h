@@ -1,0 +1,94 @@
+// One event-loop thread over epoll: accepts on an optional listener, reads
+// its connections, splits what arrives into messages for its handler and
+// sends what the connections' outbound FIFOs hold. It also drops a peer whose
+// unfinished message or unread output stalls past the set limits.
+#pragma once
+#include "hub_connection.h"
+#include "message_parser.h"
+#include "net/poller.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace hub {
+
+enum class CloseReason { PeerClosed, Failed, Stopped };
+
+class SocketHandler {
+ public:
+  virtual ~SocketHandler() = default;
+  // A new connection from the listener; false refuses it (it is closed).
+  virtual bool AcceptConnection(const ConnectionPtr&) { return false; }
+  virtual void RouteMessage(HubConnection& conn, MessageParser& message, std::string_view raw) = 0;
+  // False keeps the bytes for more to arrive (an incomplete message).
+  virtual bool HandleFailedMessage(HubConnection& conn, MessageParser& message) = 0;
+  virtual void ConnectionClosed(HubConnection& conn, CloseReason reason) = 0;
+  virtual void LoopStarted() {}
+  virtual void LoopFinished() {}
+};
+
+struct LoopLimits {
+  std::chrono::milliseconds sendTimeout{30000};     // no byte of pending output sent
+  std::chrono::milliseconds partialTimeout{90000};  // an unfinished message waits
+};
+
+class SocketLoop {
+ public:
+  SocketLoop(SocketHandler& handler, HubLog* log, LoopLimits limits, bool endWhenEmpty);
+  ~SocketLoop();
+  SocketLoop(const SocketLoop&) = delete;
+  SocketLoop& operator=(const SocketLoop&) = delete;
+
+  // Before Start: the listener to accept on (the loop closes it).
+  void SetListener(int fd) { listener_ = fd; }
+  // A connected socket; the loop owns and closes it. Any thread.
+  ConnectionPtr Adopt(int fd, std::string peer = {});
+  bool Start();
+  // Ends the thread and closes every connection (CloseReason::Stopped).
+  // Not from the loop thread itself.
+  void Stop();
+  bool Running() const { return running_; }
+  bool OnLoopThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+  // From HubConnection::WriteOutbound.
+  void ScheduleFlush(HubConnection* conn);
+
+ private:
+  void Run();
+  void TakeNewConnections();
+  void Accept();
+  void Read(const ConnectionPtr& conn);
+  void Process(const ConnectionPtr& conn);
+  void FlushPending();
+  void Flush(const ConnectionPtr& conn);
+  void Close(const ConnectionPtr& conn, CloseReason reason);
+  void CheckDeadlines();
+
+  SocketHandler& handler_;
+  HubLog* log_;
+  LoopLimits limits_;
+  bool endWhenEmpty_;
+  net::Poller poller_;
+  int listener_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> running_{false};
+
+  std::mutex mu_;
+  std::vector<ConnectionPtr> incoming_;
+  std::vector<HubConnection*> flushRequests_;
+  bool wakePending_ = false;
+
+  // Loop thread only.
+  std::unordered_map<HubConnection*, ConnectionPtr> connections_;
+  MessageParser parser_;
+};
+
+}  // namespace hub

@@ -1,0 +1,318 @@
+// Profile.bin and Profile.str: reading, writing (temporary file renamed over
+// the old one) and deleting. All numbers are little-endian int32.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include "platform/error.h"
+#include "platform/fdio.h"
+#include "platform/path.h"
+#include "profilestore.h"
+#include "velim/errors.h"
+
+namespace {
+
+// Reports of the file steps carry the profile module's base, those of the
+// records' contents the store's.
+#define FILE_ERRSTORE() ErrStore("profile", __LINE__)
+#define STORE_ERRSTORE() ErrStore("ProfileStore", __LINE__)
+
+constexpr size_t kEntrySize = sizeof(PROFILEENTRY);
+
+int32_t GetLE(const unsigned char* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                              uint32_t{p[3]} << 24);
+}
+
+void PutLE(std::string& out, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  const char b[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                     static_cast<char>(u >> 24)};
+  out.append(b, 4);
+}
+
+unsigned Low32(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
+
+std::string DiskPathOf(const char* name, bool forCreate) {
+  const std::string n = plat::NormalizeSeparators(name);
+  const std::string resolved = forCreate ? plat::ResolveForCreate(n) : plat::ResolvePath(n);
+  return resolved.empty() ? n : resolved;
+}
+
+class InFile {
+ public:
+  InFile(const char* name, int openCode) : m_name(name) {
+    m_fd = open(DiskPathOf(name, false).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+      plat::SetLastErrorFromErrno();
+      FILE_ERRSTORE();
+      Win32Err_(openCode, "CFileStream::OpenWin32Handle, CreateFile(\"%s\")", name);
+    }
+  }
+  ~InFile() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool IsOpen() const { return m_fd >= 0; }
+
+  bool Read(void* buf, size_t n) {
+    const off_t pos = lseek(m_fd, 0, SEEK_CUR);
+    const long got = plat::ReadFull(m_fd, buf, n);
+    if (got < 0) {
+      plat::SetLastErrorFromErrno();
+      FILE_ERRSTORE();
+      Win32Err_(26, "ReadRegFile(%s, 0x%x, 0x%x, 0x%x)", m_name, static_cast<unsigned>(m_fd),
+                Low32(buf), static_cast<unsigned>(n));
+      return false;
+    }
+    if (static_cast<size_t>(got) == n) return true;
+    FILE_ERRSTORE();
+    Err_(25, "Profile short read: Read %s pos %ld wanted %ld got %ld", m_name,
+                static_cast<long>(pos), static_cast<long>(n), static_cast<long>(got));
+    return false;
+  }
+
+  bool ReadInt(int32_t* v) {
+    unsigned char b[4];
+    if (!Read(b, 4)) return false;
+    *v = GetLE(b);
+    return true;
+  }
+
+  // Closes now to report a failing close as the warning given.
+  void Close(int warnCode) {
+    if (close(m_fd) != 0) {
+      plat::SetLastErrorFromErrno();
+      FILE_ERRSTORE();
+      Warn_(warnCode, "CFileStream::CloseWin32Handle, GLE=0x%lx", static_cast<unsigned long>(GetLastError()));
+    }
+    m_fd = -1;
+  }
+
+ private:
+  const char* m_name;
+  int m_fd = -1;
+};
+
+// A clean entry from a 72-byte record; false (not reported) for a depth
+// outside 1 to 15.
+bool DecodeEntry(const unsigned char* rec, PROFILEENTRY* e) {
+  PROFILEENTRY raw{};
+  raw.depth = GetLE(rec);
+  if (raw.depth < 1 || raw.depth > PROFILE_MAX_DEPTH) return false;
+  for (int i = 0; i < raw.depth; ++i) raw.ids[i] = GetLE(rec + 4 + 4 * i);
+  int32_t type = GetLE(rec + 64);
+  int32_t value = GetLE(rec + 68);
+  if (type == REGTYPE_Bool) {
+    value = rec[68];
+  } else if (type != REGTYPE_Int && type != REGTYPE_Str) {
+    type = REGTYPE_Undefined;
+    value = 0;
+  }
+  *e = MakeProfileEntry(raw, type, value);
+  return true;
+}
+
+bool ReadEntries(InFile& in, CProfileStore::EntrySet& entries) {
+  int32_t count = 0;
+  if (!in.ReadInt(&count)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    unsigned char rec[kEntrySize];
+    if (!in.Read(rec, kEntrySize)) return false;
+    PROFILEENTRY e;
+    if (!DecodeEntry(rec, &e)) return false;
+    if (!entries.insert(e).second) {
+      STORE_ERRSTORE();
+      Err_(17, "Entry already exists, duplicate.");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadStrings(InFile& in, std::vector<std::string>& strings) {
+  int32_t count = 0;
+  if (!in.ReadInt(&count)) return false;
+  char buf[CProfileStore::kMaxString + 1];
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t len = 0;
+    if (!in.ReadInt(&len)) return false;
+    if (len > CProfileStore::kMaxString) {
+      STORE_ERRSTORE();
+      Err_(18, "String exceeds buffer size.");
+      return false;
+    }
+    if (len < 0) {
+      STORE_ERRSTORE();
+      Err_(19, "Invalid string size=%ld.", static_cast<long>(len));
+      return false;
+    }
+    if (len > 0 && !in.Read(buf, static_cast<size_t>(len))) return false;
+    strings.emplace_back(buf, static_cast<size_t>(len));
+  }
+  return true;
+}
+
+// Every Str entry must name a string of the file read with it.
+bool CheckStringIndexes(const CProfileStore::EntrySet& entries, size_t stringCount) {
+  for (const PROFILEENTRY& e : entries) {
+    if (e.type == REGTYPE_Str && (e.value < 0 || static_cast<size_t>(e.value) >= stringCount)) {
+      STORE_ERRSTORE();
+      Err_(6, "String index out of range.");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string EncodeEntries(const CProfileStore::EntrySet& entries) {
+  std::string out;
+  out.reserve(4 + entries.size() * kEntrySize);
+  PutLE(out, static_cast<int32_t>(entries.size()));
+  for (const PROFILEENTRY& e : entries) {
+    PutLE(out, e.depth);
+    for (int i = 0; i < PROFILE_MAX_DEPTH; ++i) PutLE(out, i < e.depth ? e.ids[i] : 0);
+    PutLE(out, e.type);
+    PutLE(out, e.type == REGTYPE_Bool ? (e.value & 0xFF) : e.value);
+  }
+  return out;
+}
+
+std::string EncodeStrings(const std::vector<std::string>& strings) {
+  std::string out;
+  PutLE(out, static_cast<int32_t>(strings.size()));
+  for (const std::string& s : strings) {
+    PutLE(out, static_cast<int32_t>(s.size()));
+    out += s;
+  }
+  return out;
+}
+
+std::string TempNameFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+bool WriteAll(int fd, const char* name, const std::string& data) {
+  size_t done = 0;
+  const long w = plat::WriteFull(fd, data.data(), data.size(), &done);
+  if (w < 0) {
+    plat::SetLastErrorFromErrno();
+    FILE_ERRSTORE();
+    Win32Err_(24, "WriteRegFile(%s, 0x%x, 0x%x, 0x%x)", name, static_cast<unsigned>(fd),
+              Low32(data.data() + done), static_cast<unsigned>(data.size() - done));
+    return false;
+  }
+  if (done < data.size()) {
+    FILE_ERRSTORE();
+    Err_(23, "Profile short write: File %s wanted %ld got %ld", name,
+         static_cast<long>(data.size()), static_cast<long>(done));
+    return false;
+  }
+  if (fsync(fd) == 0) return true;
+  plat::SetLastErrorFromErrno();
+  FILE_ERRSTORE();
+  Win32Err_(24, "WriteRegFile(%s, 0x%x, 0x%x, 0x%x)", name, static_cast<unsigned>(fd),
+            Low32(data.data()), static_cast<unsigned>(data.size()));
+  return false;
+}
+
+// Writes the whole file under a temporary name beside it; the caller renames it.
+bool WriteTemp(const char* name, const std::string& tmp, const std::string& data, int createCode,
+               int closeCode) {
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    plat::SetLastErrorFromErrno();
+    FILE_ERRSTORE();
+    Win32Err_(createCode, "CFileStream::OpenWin32Handle, CreateFile(\"%s\")", name);
+    return false;
+  }
+  bool ok = WriteAll(fd, name, data);
+  if (close(fd) != 0) {
+    plat::SetLastErrorFromErrno();
+    FILE_ERRSTORE();
+    Warn_(closeCode, "CFileStream::CloseWin32Handle, GLE=0x%lx",
+          static_cast<unsigned long>(GetLastError()));
+    ok = false;
+  }
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+bool RenameOver(const char* name, const std::string& tmp, const std::string& path, int code) {
+  if (rename(tmp.c_str(), path.c_str()) == 0) return true;
+  plat::SetLastErrorFromErrno();
+  unlink(tmp.c_str());
+  FILE_ERRSTORE();
+  Win32Err_(code, "CFileStream::OpenWin32Handle, CreateFile(\"%s\")", name);
+  return false;
+}
+
+bool EnsureDirectory(const char* root) {
+  const std::string dir = DiskPathOf(root, true);
+  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  plat::SetLastErrorFromErrno();
+  FILE_ERRSTORE();
+  Win32Err_(29, "CreateDirectory(%s)", root);
+  return false;
+}
+
+bool RemoveProfileFile(const char* name, int code) {
+  if (unlink(DiskPathOf(name, false).c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
+  plat::SetLastErrorFromErrno();
+  FILE_ERRSTORE();
+  Win32Err_(code, "DeleteFile(%s)", name);
+  return false;
+}
+
+}  // namespace
+
+bool ReadProfileFiles(const ProfileFileNames& names, CProfileStore::EntrySet& entries,
+                      std::vector<std::string>& strings) {
+  InFile bin(names.bin, 8);
+  if (!bin.IsOpen()) return false;
+  InFile str(names.str, 9);
+  if (!str.IsOpen()) return false;
+  if (!ReadEntries(bin, entries)) {
+    FILE_ERRSTORE();
+    Err_(10, "Error reading Profile entries.");
+    return false;
+  }
+  if (!ReadStrings(str, strings)) {
+    FILE_ERRSTORE();
+    Err_(11, "Error reading Profile string.");
+    return false;
+  }
+  bin.Close(12);
+  str.Close(13);
+  return CheckStringIndexes(entries, strings.size());
+}
+
+// Both files are complete under temporary names before either replaces its
+// old file, so a failed save leaves the previous profile whole.
+bool WriteProfileFiles(const ProfileFileNames& names, const CProfileStore::EntrySet& entries,
+                       const std::vector<std::string>& strings) {
+  if (!EnsureDirectory(names.root)) return false;
+  const std::string binPath = DiskPathOf(names.bin, true);
+  const std::string strPath = DiskPathOf(names.str, true);
+  const std::string binTmp = TempNameFor(binPath);
+  const std::string strTmp = TempNameFor(strPath);
+  if (!WriteTemp(names.bin, binTmp, EncodeEntries(entries), 14, 16)) return false;
+  if (!WriteTemp(names.str, strTmp, EncodeStrings(strings), 15, 17)) {
+    unlink(binTmp.c_str());
+    return false;
+  }
+  if (!RenameOver(names.str, strTmp, strPath, 15)) {
+    unlink(binTmp.c_str());
+    return false;
+  }
+  return RenameOver(names.bin, binTmp, binPath, 14);
+}
+
+bool DeleteProfileFiles(const ProfileFileNames& names) {
+  const bool bin = RemoveProfileFile(names.bin, 30);
+  const bool str = RemoveProfileFile(names.str, 31);
+  return bin && str;
+}

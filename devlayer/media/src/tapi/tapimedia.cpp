@@ -1,0 +1,7 @@
+#include "tapimedia.h"
+
+#include "velim/devfactory.h"
+
+namespace {
+DevClassRegistration<CTapiMedia> reg;
+}  // namespace

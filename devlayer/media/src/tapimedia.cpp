@@ -1,7 +1,0 @@
-#include "velim/tapimedia.h"
-
-#include "velim/devfactory.h"
-
-namespace {
-DevClassRegistration<CTapiMedia> reg;
-}  // namespace

@@ -1,0 +1,152 @@
+// The builtin table, dispatch with its traces, and the error lines of builtins.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/builtins.h"
+#include "engine/log.h"
+#include "engine/task.h"
+#include "engine/text.h"
+#include "engine/trace.h"
+
+BuiltinCall g_call;
+
+namespace {
+
+BuiltinHandler g_handlers[kBuiltinCount] = {};
+
+// "a, b" for traces, "a,b" for error lines; the whole line stays below 1024.
+std::string joined_args(const char* sep) {
+  std::string s;
+  for (int i = 0; i < g_call.argc; ++i) {
+    if (i) s += sep;
+    s += utf8(g_call.args[i]);
+    if (s.size() > 900) {
+      s.resize(900);
+      break;
+    }
+  }
+  return s;
+}
+
+void after_trace() {
+  std::string line = "@B " + std::string(builtin_name(g_call.number)) + "(" + joined_args(", ");
+  TaskState st = g_cur_task ? g_cur_task->state : TaskState::Exec;
+  if (st == TaskState::Wait || st == TaskState::Sleep) line += ") Task is suspending...\n";
+  else if (bi_result()[0]) line += ") = " + utf8(bi_result()) + "\n";
+  else line += ")\n";
+  trace_printf("%s", line.c_str());
+}
+
+void failed_line(const char* tag, const char* fmt, va_list ap) {
+  char msg[1024];
+  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  std::string line = std::string(tag) + " " + builtin_name(g_call.number) + "(" + joined_args(",") +
+                     "): " + msg + "\n";
+  trace_printf("%s", line.c_str());
+}
+
+void unsupported() {
+  log_error("620 Builtin function nr %d not supported by this QEL version", g_call.number);
+}
+
+}  // namespace
+
+const char* builtin_name(int n) {
+  static thread_local char buf[16];
+  if (n >= 0 && n < kBuiltinCount && kx::kBuiltinSlots[n].name[0]) return kx::kBuiltinSlots[n].name;
+  std::snprintf(buf, sizeof buf, "bi_%d", n);
+  return buf;
+}
+
+bool bi_register(Builtin b, BuiltinHandler fn) {
+  const int n = static_cast<int>(b);
+  if (n >= kBuiltinCount) return false;
+  g_handlers[n] = fn;
+  return true;
+}
+
+void bi_register(std::initializer_list<BuiltinEntry> rows) {
+  for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn);
+}
+
+int builtin_slot(const char* name) {
+  for (int n = 0; n < kBuiltinCount; ++n)
+    if (std::strcmp(builtin_name(n), name) == 0) return n;
+  return -1;
+}
+
+BuiltinHandler bi_handler(int n) { return n >= 0 && n < kBuiltinCount ? g_handlers[n] : nullptr; }
+
+bool in_builtin() { return g_call.current >= 0; }
+
+void bi_dispatch() {
+  bi_ret_empty();
+  int n = g_call.number;
+  if (n < 0 || n >= kBuiltinCount || !g_handlers[n]) {
+    unsupported();
+    return;
+  }
+  TaskContext* t = g_cur_task;
+  bool quiet = t && t->noResult;
+  if (!quiet && trace_builtins_on() && trace_inout_on())
+    trace_printf("@b %s(%s)\n", builtin_name(n), joined_args(", ").c_str());
+  g_call.current = n;
+  g_handlers[n]();
+  g_call.current = -1;
+  if (!quiet && trace_builtins_on()) after_trace();
+  if (t) t->noResult = false;
+}
+
+void bi_error(const char* fmt, ...) {
+  if (!task_errors_on()) return;
+  va_list ap;
+  va_start(ap, fmt);
+  failed_line("@F", fmt, ap);
+  va_end(ap);
+  error_count_add();
+}
+
+void bi_warning(const char* fmt, ...) {
+  if (!task_errors_on()) return;
+  va_list ap;
+  va_start(ap, fmt);
+  failed_line("@W", fmt, ap);
+  va_end(ap);
+}
+
+void log_errorf(const char* fmt, ...) {
+  char msg[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  va_end(ap);
+  if (in_builtin() && g_cur_task) bi_error("%s", msg);
+  else log_error("%s", msg);
+}
+
+void RewindBuiltin(int taskNr) {
+  TaskContext* t = task_by_number(taskNr);
+  unsigned op = t->code[t->instrStart];
+  if (op != 31 && op != 66) raise_error("RewindBuiltin(%d): can't find opcode", taskNr);
+  t->pc = t->instrStart;
+  std::uint32_t argc = t->code[t->instrStart + 1];
+  t->depth += argc;
+  if (argc) {
+    StackItem& last = t->items[t->depth - 1];
+    t->strTop = last.str + static_cast<std::uint32_t>(u16len(item_text(t, last))) + 1;
+  }
+  t->noResult = true;
+  ResumeTask(t, bi_result());
+}
+
+void register_core_builtins() {
+  bi_register(Builtin::watchvar, [] { bi_error("341 Requires Debug version of QEL"); });
+  bi_register(Builtin::trace, trace_builtin);
+  bi_register(Builtin::log_save, [] {
+    int r = log_save_as(g_call.argc > 0 ? g_call.args[0] : u"", g_call.argc > 1 && g_call.ints[1] != 0);
+    if (r != 0) bi_error("999 Failed to save log file");
+    bi_ret_int(r);
+  });
+}

@@ -1,0 +1,103 @@
+// The engine thread's loop: 16 passes of one instruction per runnable task,
+// then the message pump at its interval.
+#include "engine/scheduler.h"
+
+#include "engine/interp.h"
+#include "engine/monitor.h"
+#include "engine/task.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "settings/settings.h"
+
+namespace {
+
+std::uint32_t g_loop_tick = 0;
+constexpr std::uint32_t kInstructionsPerClockRead = 1024;
+
+void idle_wait() {
+  HWND w = monitor_window();
+  SetTimer(w, kIdleTimerId, 10, nullptr);
+  WaitMessage();
+  KillTimer(w, kIdleTimerId);
+  pump_messages();
+}
+
+int reload(int row, int fallback) {
+  int v = setting_int(row);
+  return v > 0 ? v : fallback;
+}
+
+}  // namespace
+
+std::uint32_t loop_tick() { return g_loop_tick; }
+
+std::uint32_t schedule_pass() {
+  std::uint32_t ran = 0;
+  TaskContext* cur = g_run_list.head;
+  while (cur) {
+    if (cur->state != TaskState::Exec || cur->list != &g_run_list) cur = g_run_list.head;
+    if (!cur) break;
+    TaskContext* next = cur->next;
+    g_cur_task = cur;
+    g_cur_task_nr = cur->number;
+    run_instruction(cur);
+    ++ran;
+    cur = next;
+  }
+  return ran;
+}
+
+std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch) {
+  std::uint32_t ran = 0;
+  while (passes) {
+    TaskContext* lone = g_run_list.head;
+    if (!lone) break;
+    if (lone->next || lone->state != TaskState::Exec) {
+      ran += schedule_pass();
+      --passes;
+      continue;
+    }
+    g_cur_task = lone;
+    g_cur_task_nr = lone->number;
+    std::uint32_t k = run_lone_task(lone, passes > loneStretch ? passes : loneStretch);
+    ran += k;
+    passes -= k < passes ? k : passes;
+    loneStretch -= k < loneStretch ? k : loneStretch;
+  }
+  return ran;
+}
+
+void pump_messages() {
+  if (!plat::QueueHasInput()) return;
+  MSG msg;
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+void engine_main_loop() {
+  std::uint32_t previous = 0, sinceClock = 0;
+  int msgCountdown = 0;
+  const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
+  for (;;) {
+    // Between rounds only the clock is looked at: a lone task runs on to the next read.
+    sinceClock += schedule_passes(16, kInstructionsPerClockRead - sinceClock);
+    g_cur_task = nullptr;
+    g_cur_task_nr = -1;
+    if (!g_run_list.head) {
+      idle_wait();
+      sinceClock = kInstructionsPerClockRead;
+    }
+    // A clock read costs as much as dozens of instructions: a few short rounds share one.
+    if (sinceClock < kInstructionsPerClockRead) continue;
+    sinceClock = 0;
+    std::uint32_t t = GetTickCount();
+    g_loop_tick = t;
+    if (t == previous) continue;
+    std::int32_t elapsed = static_cast<std::int32_t>(t - previous);
+    if (elapsed < 0) elapsed = 10;
+    if ((msgCountdown -= elapsed) < 0) {
+      pump_messages();
+      msgCountdown = msgInterval;
+    }
+    previous = t;
+  }
+}

@@ -1,9 +1,0 @@
-// Shared by the conference builtins.
-#pragma once
-#include "telephony/rm_builtin.h"
-
-class CConfDev;
-class CPymDev;
-
-CConfDev& conf_of(CPymDev& elem);
-bool register_conf_queries();

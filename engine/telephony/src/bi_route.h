@@ -1,5 +1,0 @@
-// Registration of the technology builtins (bi_route_tech.cpp), called by
-// RegisterRouteBuiltins.
-#pragma once
-
-bool register_tech_builtins();

@@ -1,9 +1,0 @@
-// Shared by the recognition builtins.
-#pragma once
-#include "telephony/rm_builtin.h"
-
-class CPymDev;
-class CVRDev;
-
-CVRDev& vr_of(CPymDev& elem);
-bool register_vr_results();

@@ -1,0 +1,126 @@
+"""Set-ups of the script runner (engine/core/tests/script_runner) for the
+telephony builtins: a simulated telephone line, and the simulated devices."""
+import os
+import re
+import struct
+import subprocess
+import sys
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'core', 'tests',
+                                'script_runner'))
+from qel_log import own_line  # noqa: E402
+from run_scripts import add_settings, bin_path, directives, write_ini  # noqa: E402
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'examples', 'ivr')
+
+# The device layer's own error texts: their wording is the layer's.
+LAYER_ERROR = re.compile(r'^@[EFW] .*(Velim Resource Manager error:|\(\d+ \S+:\d+\)$)')
+
+
+class Line:
+    """The engine host on the simulated line, with phonesim as the caller
+    (started for every case). The run folder's audio/ holds greeting.wav,
+    caller.wav (what a recording reads), long.wav (a 30 s tone) and
+    digits.ipf (language English).
+
+    Own directives:
+      #velim [Sec] Key=V   a setting for Velim.INI
+    Task lines: error, warning and failure lines included, other "@" trace
+    lines and the device layer's own errors not; the lines of all tasks
+    together are compared with the case's #> lines."""
+    settings = {}
+    per_task = False
+    phone_always = True
+    timeout = 120
+
+    def prepare(self, tmp, lines, env):
+        audio = os.path.join(tmp, 'audio')
+        subprocess.run([sys.executable, os.path.join(EXAMPLES, 'make_audio.py'), audio, '30'], check=True)
+        sections = {'Profile': [('Path', 'Profile')],
+                    'WaveDevice': [('Backend', 'file'), ('OutputFile', os.path.join(tmp, 'played.wav')),
+                                   ('InputFile', os.path.join(audio, 'caller.wav'))]}
+        write_ini(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), add_settings(sections, directives(lines, '#velim')))
+        env = dict(env, IVR_AUDIO=audio, IVR_DIR=tmp)
+        subprocess.run([bin_path('ivr-profile'), os.path.join(audio, 'digits.ipf'),
+                        os.path.join(EXAMPLES, 'digits.lang')], check=True, env=env)
+        return env
+
+    def host(self):
+        return bin_path('engine')
+
+    def keep(self, text):
+        return own_line(text) and not LAYER_ERROR.match(text)
+
+
+def tiff_bytes(pages):
+    """A little-endian bilevel TIFF: each page 8 x 8 pixels, one strip."""
+    out = bytearray(b'II*\x00\x00\x00\x00\x00')
+    offsets = []
+    for p in range(pages):
+        strip = len(out)
+        out += bytes([p] * 8)
+        ifd = len(out)
+        offsets.append(ifd)
+        tags = [(256, 3, 8), (257, 3, 8), (258, 3, 1), (259, 3, 1), (262, 3, 0),
+                (273, 4, strip), (277, 3, 1), (278, 3, 8), (279, 4, 8)]
+        out += struct.pack('<H', len(tags))
+        for tag, typ, val in tags:
+            out += struct.pack('<HHI', tag, typ, 1) + (struct.pack('<HH', val, 0) if typ == 3
+                                                      else struct.pack('<I', val))
+        out += b'\x00\x00\x00\x00'
+    struct.pack_into('<I', out, 4, offsets[0] if offsets else 0)
+    for a, b in zip(offsets, offsets[1:]):
+        count = struct.unpack_from('<H', out, a)[0]
+        struct.pack_into('<I', out, a + 2 + 12 * count, b)
+    return bytes(out)
+
+
+class Devices:
+    """The engine host with the simulated conference, fax, text-to-speech and
+    recognition devices (sim-engine), builtins traced. Scripts find the run
+    folder in SIM_DIR.
+
+    Own directives:
+      #velim [Sec] Key=V  a setting for Velim.INI
+      #vr TEXT            a line of the recogniser's results file, in order
+      #devices COUNTS     the simulated devices, as "conf=0 listenconf=1 ..."
+                          ("trunk=1": the simulated telephone's trunk as well)
+      #tiff NAME PAGES    a TIFF file of that many pages in the run folder
+      #text NAME TEXT     a text file in the run folder
+    Task lines: error, warning and failure lines included, other "@" lines
+    not; each task's lines are compared with its own program's #> lines."""
+    settings = {'Trace': [('Builtins', '1')]}
+    per_task = True
+    phone_always = False
+    timeout = 120
+
+    def prepare(self, tmp, lines, env):
+        with open(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), 'w') as f:
+            f.write('[Profile]\nPath=Profile\n[WaveDevice]\nBackend=file\nOutputFile=%s\n'
+                    'InputFile=%s\n[SimVR]\nResultFile=%s\n' % (
+                        os.path.join(tmp, 'played.wav'), os.path.join(tmp, 'caller.wav'),
+                        os.path.join(tmp, 'results.txt')))
+            for l in directives(lines, '#velim'):
+                f.write('[%s]\n%s=%s\n' % re.match(r'\[(\w+)\] (\w+)=(.*)$', l).groups())
+        with open(os.path.join(tmp, 'results.txt'), 'w') as f:
+            f.write(''.join(l + '\n' for l in directives(lines, '#vr')))
+        for l in directives(lines, '#tiff'):
+            name, pages = l.split()
+            open(os.path.join(tmp, name), 'wb').write(tiff_bytes(int(pages)))
+        for l in directives(lines, '#text'):
+            name, _, text = l.partition(' ')
+            open(os.path.join(tmp, name), 'w').write(text)
+        with wave.open(os.path.join(tmp, 'caller.wav'), 'wb') as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(8000)
+            w.writeframes(b'\x00\x00' * 8000)
+        return dict(env, SIM_DIR=tmp, QEL_SIM_DEVICES=' '.join(directives(lines, '#devices')),
+                    QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
+
+    def host(self):
+        return bin_path('sim-engine')
+
+    def keep(self, text):
+        return own_line(text)

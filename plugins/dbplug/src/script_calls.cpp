@@ -1,0 +1,184 @@
+#include "script_calls.h"
+
+#include <cstring>
+#include <thread>
+
+#include "com/classreg.h"
+#include "platform/text.h"
+#include "registry.h"
+#include "reports.h"
+#include "runtime_link.h"
+#include "trace.h"
+#include "values.h"
+
+namespace dbp {
+
+PluginState g_state;
+
+namespace {
+
+std::mutex g_lock;
+thread_local bool t_held = false;
+constexpr std::size_t kMaxValue = 65535;
+std::atomic<int> g_running{0};
+// The immediate result: valid until the next call on the engine thread.
+char16_t g_immediate[kMaxValue + 1];
+
+const char16_t* Immediate(const std::u16string& text) {
+  std::size_t n = std::min(text.size(), kMaxValue);
+  std::memcpy(g_immediate, text.data(), n * sizeof(char16_t));
+  g_immediate[n] = 0;
+  return g_immediate;
+}
+
+}  // namespace
+
+int RunningCalls() { return g_running; }
+
+std::u16string PluginState::NullText() {
+  std::lock_guard<std::mutex> g(nullMu);
+  return nullText;
+}
+
+void PluginLock::Take() {
+  TakePlain();
+  if (g_state.shuttingDown) {
+    Release();
+    throw ThreadEnd{};
+  }
+}
+
+void PluginLock::TakePlain() {
+  g_lock.lock();
+  t_held = true;
+}
+
+void PluginLock::Release() {
+  t_held = false;
+  g_lock.unlock();
+}
+
+bool PluginLock::Held() { return t_held; }
+
+std::u16string Call::Joined(std::size_t first, std::size_t from) const {
+  std::u16string s = first < args.size() ? args[first] : u"";
+  for (std::size_t i = from; i < args.size(); ++i) s += args[i];
+  return s;
+}
+
+std::u16string Result(int code) { return code == kOk ? u"0" : Decimal(-static_cast<long long>(code)); }
+
+std::u16string SetReturnValue(const std::u16string& value) {
+  if (value.size() <= kMaxValue) return value;
+  LogLine(u"Return value is longer than a PYM string: full value is :");
+  LogLine(u"[" + value + u"]");
+  return value.substr(0, kMaxValue);
+}
+
+int CheckGlobalData(int task) {
+  if (g_state.shuttingDown) return kNotStarted;
+  if (!g_state.started) {
+    LogLine(u"RLL is not initialized");
+    return kNotStarted;
+  }
+  CPYMTask* t = nullptr;
+  int rc;
+  {
+    // The table is read under the lock: another thread may be adding a state.
+    LockScope scope;
+    PluginLock::Take();
+    rc = g_state.tasks->GetPYMTask(task, &t);
+    if (rc == kNotFound) {
+      auto state = std::make_unique<CPYMTask>();
+      rc = state->Init(task);
+      if (rc == kOk) rc = g_state.tasks->SetPYMTask(std::move(state));
+    }
+  }
+  return rc;
+}
+
+int TaskState(Call& c, CPYMTask** out) {
+  PluginLock::Take();
+  return g_state.tasks->GetPYMTask(c.task, out);
+}
+
+const char16_t* RunBody(const char* function, Body body, int task, int argc, const char16_t** argv, char16_t* buffer,
+                        int* wake) {
+  Call c{function, task, {}, true};
+  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
+  TraceCall(function, argc, argv);
+  std::u16string result;
+  {
+    LockScope scope;
+    int rc = CheckGlobalData(task);
+    result = rc == kOk ? body(c) : Result(rc);
+  }
+  if (wake) *wake = c.wake ? 1 : 0;
+  std::size_t n = std::min(result.size(), kMaxValue);
+  std::memcpy(buffer, result.data(), n * sizeof(char16_t));
+  buffer[n] = 0;
+  return buffer;
+}
+
+const char16_t* StartBackground(const char* function, Body body, int argc, const char16_t** argv) {
+  int task = g_rt.getpid();
+  std::vector<std::u16string> copies;
+  try {
+    for (int i = 0; i < argc; ++i) copies.emplace_back(argv[i] ? argv[i] : u"");
+  } catch (const std::bad_alloc&) {
+    LogLine(u"memory error allocating new argv");
+    return Immediate(u"-21");
+  }
+  // The task waits from here until the thread wakes it.
+  g_rt.suspend();
+  try {
+    ++g_running;
+    std::thread([function, body, task, copies = std::move(copies)] {
+      struct Running {
+        ~Running() { --g_running; }
+      } running;
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      std::vector<char16_t> buffer(kMaxValue + 1, 0);
+      std::vector<const char16_t*> argv;
+      for (const auto& a : copies) argv.push_back(a.c_str());
+      int wake = 1;
+      const char16_t* result = u"-1";
+      try {
+        result = RunBody(function, body, task, static_cast<int>(argv.size()), argv.data(), buffer.data(), &wake);
+      } catch (const ThreadEnd&) {
+        CoUninitialize();
+        return;
+      } catch (...) {
+        LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", task));
+        wake = 1;
+        result = u"-1";
+      }
+      if (wake && !g_state.shuttingDown) g_rt.wakeupW(task, result);
+      CoUninitialize();
+    }).detach();
+  } catch (const std::system_error&) {
+    --g_running;
+    LogLine(u"cannot create a new thread");
+    // The task was suspended already: release it with the failure.
+    g_rt.wakeupW(task, u"-21");
+    return Immediate(u"-21");
+  }
+  return Immediate(u"0");
+}
+
+const char16_t* RunSynchronous(const char* function, Body body, int argc, const char16_t** argv) {
+  TraceCall(function, argc, argv);
+  g_immediate[0] = 0;
+  Call c{function, g_rt.getpid(), {}, true};
+  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
+  int rc = CheckGlobalData(c.task);
+  if (rc != kOk) return Immediate(Result(rc));
+  LockScope scope;   // a failure report takes the lock again
+  try {
+    return Immediate(body(c));
+  } catch (const ThreadEnd&) {
+    return Immediate(Result(kNotStarted));
+  }
+}
+
+}  // namespace dbp

@@ -1,0 +1,23 @@
+// The call trace: with the switch on, each script call and each call of a
+// data-access member writes one "@C" line, together a replayable program.
+#pragma once
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "com/variant.h"
+
+namespace dbp {
+
+extern std::atomic<bool> g_trace;
+// Serial numbers shared by wrappers, traced variables and variable arrays.
+unsigned long NextSerial();
+
+bool Tracing();
+void TraceLine(const char16_t* fmt, ...);
+void TraceCall(const char* function, int argc, const char16_t* const* argv);
+// Declares a traced variable holding the value; its name, " " for an omitted
+// argument, or nothing when the trace is off or the name cannot be made.
+std::optional<std::u16string> AssignVariant(const VARIANT& v);
+
+}  // namespace dbp

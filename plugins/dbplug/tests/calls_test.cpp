@@ -1,0 +1,345 @@
+// Script functions called as the runtime calls them, against a stand-in
+// runtime that records wake-ups and log lines: results, codes and messages,
+// the rules of names, owners and users, early wakes and task ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db_fixture.h"
+#include "platform/dynlib.h"
+#include "platform/text.h"
+#include "runtime_link.h"
+
+namespace {
+
+using Fn = const char16_t* (*)(int, const char16_t**);
+
+struct FakeRuntime {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::map<int, std::vector<std::u16string>> wakes;
+  std::vector<std::string> log;
+  int task = 0;
+  void (*taskEnd)(const dbp::TaskNotify*) = nullptr;
+} g_fake;
+
+int FakeGetpid() { return g_fake.task; }
+int FakeSuspend() { return 0; }
+int FakeWake(int task, const char16_t* text) {
+  std::lock_guard<std::mutex> g(g_fake.mu);
+  g_fake.wakes[task].emplace_back(text ? text : u"");
+  g_fake.cv.notify_all();
+  return 0;
+}
+void FakeLog(const char16_t* text) {
+  std::lock_guard<std::mutex> g(g_fake.mu);
+  g_fake.log.push_back(plat::U16ToUtf8(text));
+}
+int FakeNotify(void (*fn)(const dbp::TaskNotify*)) {
+  g_fake.taskEnd = fn;
+  return 0;
+}
+
+HMODULE Plugin() {
+  static HMODULE lib = LoadLibrary("dbplug.dll");
+  return lib;
+}
+
+Fn Function(const char* name) { return reinterpret_cast<Fn>(GetProcAddress(Plugin(), name)); }
+
+// Calls a function as task 'task' and returns what the task receives: the
+// immediate result of a synchronous function, else the text of its wake-up.
+std::string Call(int task, const char* name, std::vector<std::u16string> args = {}) {
+  std::vector<const char16_t*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::size_t before;
+  {
+    std::lock_guard<std::mutex> g(g_fake.mu);
+    before = g_fake.wakes[task].size();
+  }
+  g_fake.task = task;
+  Fn fn = Function(name);
+  if (!fn) return "<no export " + std::string(name) + ">";
+  std::u16string immediate = fn(static_cast<int>(argv.size()), argv.data());
+  static const char* kSync[] = {"ASMv", "ASMvNxt", "ASMvPrv", "ASMvTop", "ASMvBot", "ASIsEmpty", "ASAtBot", "ASAtTop", "ASGet"};
+  if (std::find_if(std::begin(kSync), std::end(kSync), [&](const char* s) { return std::string(s) == name; }) !=
+      std::end(kSync))
+    return plat::U16ToUtf8(immediate);
+  std::unique_lock<std::mutex> g(g_fake.mu);
+  if (!g_fake.cv.wait_for(g, std::chrono::seconds(30), [&] { return g_fake.wakes[task].size() > before; }))
+    return "<no wake>";
+  return plat::U16ToUtf8(g_fake.wakes[task][before]);
+}
+
+std::size_t Wakes(int task) {
+  std::lock_guard<std::mutex> g(g_fake.mu);
+  return g_fake.wakes[task].size();
+}
+
+bool Logged(const std::string& part) {
+  std::lock_guard<std::mutex> g(g_fake.mu);
+  return std::any_of(g_fake.log.begin(), g_fake.log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+std::u16string U(const std::string& s) { return plat::Utf8ToU16(s); }
+
+void BindFake() {
+  dbp::g_rt.getpid = FakeGetpid;
+  dbp::g_rt.suspend = FakeSuspend;
+  dbp::g_rt.wakeupW = FakeWake;
+  dbp::g_rt.pymlogW = FakeLog;
+  dbp::g_rt.vid_writeW = FakeLog;
+  dbp::g_rt.dtasknotify = FakeNotify;
+}
+
+}  // namespace
+
+// Runs first: nothing started yet.
+TEST(DbplugBeforeStart, CallsAreRefused) {
+  BindFake();
+  ASSERT_NE(Plugin(), nullptr);
+  EXPECT_EQ(Call(1, "ABCreatePub", {u"early"}), "-2");
+  EXPECT_TRUE(Logged("RLL is not initialized"));
+}
+
+class DbplugCalls : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    BindFake();
+    Function("_AStart")(0, nullptr);
+  }
+  void SetUp() override { dir_ = std::make_unique<ScriptDir>(); }
+  std::u16string Db(const char* file) { return U("Data Source=" + dir_->path(file)); }
+  std::unique_ptr<ScriptDir> dir_;
+};
+
+TEST_F(DbplugCalls, NamesOwnersAndUsersDecideWhatMayBeCreatedAndClosed) {
+  struct Step {
+    int task;
+    const char* fn;
+    std::vector<std::u16string> args;
+    const char* result;
+    const char* message;
+  } steps[] = {
+      {1, "ABCreatePub", {u""}, "-35", "The connection name was blank."},
+      {1, "ABCreatePub", {u"shared"}, "0", nullptr},
+      {2, "ABCreatePrv", {u"shared"}, "-6", "A connection by that name already exists"},
+      {2, "ABCreatePrv", {u"mine"}, "0", nullptr},
+      {1, "ABCreatePub", {u"mine"}, "-6", "because private connection already exists"},
+      {3, "ABCreatePrv", {u"mine"}, "0", nullptr},
+      {2, "ABUse", {u"nosuch"}, "-5", "Connection nosuch not found"},
+      {2, "ABUse", {u"shared"}, "0", nullptr},
+      {1, "ABCls", {}, "-8", "cannot be closed because it is in use by 1 other task(s)"},
+      {2, "ABCls", {}, "-9", "Object is owned by task 1 and thus cannot be closed by this task"},
+      {2, "ABUse", {u""}, "0", nullptr},
+      {2, "ABTrans", {}, "-7", "This task has no current Connection"},
+      {2, "ABNrTab", {}, "", nullptr},
+      {2, "ABGetErrorCount", {}, "0", nullptr},
+      {1, "ABCls", {}, "0", nullptr},
+      {1, "ABOpPub", {u"a", u"b"}, "-3", "invalid number of arguments, expected between 3 and 7"},
+      {1, "ABOpPub", {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}, "-3", nullptr},
+      {1, "ACCreatePub", {u"cmd"}, "0", nullptr},
+      {2, "ACCreatePrv", {u"cmd"}, "-6", "A command already exists with that name"},
+      {2, "ABExecCmd", {}, "-7", "This task has no current Connection"},
+      {2, "ACUse", {u""}, "0", nullptr},
+      {2, "ABExecCmd", {}, "-7", "This task has no current Command"},
+      {1, "ASMvNxt", {}, "-7", "This task has no current Recordset"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.fn) + " by task " + std::to_string(s.task));
+    EXPECT_EQ(Call(s.task, s.fn, s.args), s.result);
+    if (s.message) {
+      EXPECT_TRUE(Logged(s.message)) << s.message;
+    }
+  }
+}
+
+TEST_F(DbplugCalls, TablesPropertiesAndErrorsOfAConnection) {
+  std::u16string cs = Db("t.db") + u";Password=topsecret";
+  ASSERT_EQ(Call(10, "ABOpPrv", {u"c", cs, u"0"}), "0");
+  ASSERT_EQ(Call(10, "ABExec", {u"CREATE TABLE ", u"alpha (a INTEGER)"}), "0");
+  ASSERT_EQ(Call(10, "ABExec", {u"CREATE TABLE beta (b INTEGER)"}), "0");
+  EXPECT_EQ(Call(10, "ABNrTab"), "2");
+  EXPECT_EQ(Call(10, "ABTabNm", {u"1"}), "beta");
+  EXPECT_EQ(Call(10, "ABTabNm", {u"2"}), "");
+  EXPECT_TRUE(Logged("Table 2 not found in Connection c"));
+  EXPECT_EQ(Call(10, "ABTabNm", {u"-1"}), "");
+  EXPECT_TRUE(Logged("-1 is an invalid table index"));
+  EXPECT_EQ(Call(10, "ABGetProp", {u"c", u"state"}), "1");
+  EXPECT_EQ(Call(10, "ABGetProp", {u"c", u"properties", u"DBMS Name"}), "SQLite");
+  EXPECT_EQ(Call(10, "ABGetProp", {u"c", u"nosuch"}), "");
+  EXPECT_EQ(Call(10, "ABGetProp", {u"c", u"ConnectionString"}).find("topsecret"), std::string::npos);
+  EXPECT_EQ(Call(10, "ABSetProp", {u"", u"mode", u"1"}), "0");
+  EXPECT_EQ(Call(10, "ABExec", {u"INSERT INTO nowhere VALUES (1)"}), "-25");
+  EXPECT_EQ(Call(10, "ABGetErrorCount"), "1");
+  EXPECT_NE(Call(10, "ABGetErrorDescription", {u"0"}).find("no such table"), std::string::npos);
+  EXPECT_EQ(Call(10, "ABGetErrorSQLState", {u"0"}), "42000");
+  EXPECT_EQ(Call(10, "ABGetErrorNumber", {u"1"}), "0");
+  EXPECT_EQ(Call(10, "ABGetErrorNumber", {u"0", u"1"}), "0");
+  EXPECT_TRUE(Logged("invalid number of arguments, expected 1"));
+  EXPECT_EQ(Call(10, "AClsAll"), "0");
+  EXPECT_EQ(Call(10, "ABUse", {u"c"}), "-5");
+}
+
+TEST_F(DbplugCalls, RecordsAreReadWrittenAndWalkedThrough) {
+  ASSERT_EQ(Call(20, "ABOpPrv", {u"c", Db("r.db"), u"0"}), "0");
+  ASSERT_EQ(Call(20, "ABExec", {u"CREATE TABLE r (id INTEGER PRIMARY KEY, t TEXT, n REAL)"}), "0");
+  ASSERT_EQ(Call(20, "ASPrv", {u"rs", u"SELECT id, t, n FROM r", u"3", u"3"}), "0");
+  EXPECT_EQ(Call(20, "ASIsEmpty"), "T");
+  EXPECT_EQ(Call(20, "ASAtTop"), "T");
+  EXPECT_EQ(Call(20, "ASAtBot"), "T");
+  EXPECT_EQ(Call(20, "ASAddNew", {u"id", u"1", u"t"}), "-3");
+  std::vector<std::u16string> many(26, u"x");
+  EXPECT_EQ(Call(20, "ASAddNew", many), "-3");
+  std::u16string longText(300, u'a');
+  for (std::size_t i = 0; i < longText.size(); ++i) longText[i] = static_cast<char16_t>(u'a' + i % 26);
+  EXPECT_EQ(Call(20, "ASAddNew", {u"id", u"1", u"t", longText, u"n", u"2.5"}), "0");
+  EXPECT_EQ(Call(20, "ASAddNew", {u"id", u"2", u"t", u"two"}), "0");
+  EXPECT_EQ(Call(20, "ASAddNew"), "0");
+  EXPECT_EQ(Call(20, "ASPut", {u"id", u"3"}), "0");
+  EXPECT_EQ(Call(20, "ASPutSpecial", {u"t", u"null"}), "-16");
+  EXPECT_EQ(Call(20, "ASPutSpecial", {u"t", u"NULL"}), "0");
+  EXPECT_EQ(Call(20, "ASUpd"), "0");
+  EXPECT_EQ(Call(20, "ASUpd"), "0");
+  EXPECT_EQ(Call(20, "ASReq"), "0");
+  EXPECT_EQ(Call(20, "ASNrRecs"), "3");
+  EXPECT_EQ(Call(20, "ASNrFld"), "3");
+  EXPECT_EQ(Call(20, "ASFldNm", {u"1"}), "t");
+  EXPECT_EQ(Call(20, "ASFldNm", {u"3"}), "");
+  EXPECT_EQ(Call(20, "ASMvTop"), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"2"}), "2.5");
+  EXPECT_EQ(Call(20, "ASGetMore"), "");
+  EXPECT_EQ(Call(20, "ASGetFirst", {u"t"}), plat::U16ToUtf8(longText.substr(0, 127)));
+  EXPECT_EQ(Call(20, "ASGetMore"), plat::U16ToUtf8(longText.substr(127, 127)));
+  EXPECT_EQ(Call(20, "ASGetMore"), plat::U16ToUtf8(longText.substr(254)));
+  EXPECT_EQ(Call(20, "ASGetMore"), "");
+  EXPECT_EQ(Call(20, "ASSetBk", {u"first"}), "0");
+  EXPECT_EQ(Call(20, "ASSetBk", {u"first"}), "-6");
+  EXPECT_EQ(Call(20, "ASMvBot"), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"t"}), "");
+  EXPECT_EQ(Call(20, "ANullStr", {u"0123456789abcdef"}), "-14");
+  EXPECT_EQ(Call(20, "ANullStr", {u"<no value here>"}), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"t"}), "<no value here>");
+  EXPECT_EQ(Call(20, "ANullStr", {u""}), "0");
+  EXPECT_EQ(Call(20, "ASMvBk", {u"first"}), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"id"}), "1");
+  EXPECT_EQ(Call(20, "ASMvBk", {u"other"}), "-5");
+  EXPECT_EQ(Call(20, "ASDelBk", {u"first"}), "0");
+  EXPECT_EQ(Call(20, "ASDelBk", {u"first"}), "-5");
+  EXPECT_EQ(Call(20, "ASSetPos", {u"3"}), "0");
+  EXPECT_EQ(Call(20, "ASGetPos"), "2");
+  EXPECT_EQ(Call(20, "ASSetPos", {u"1"}), "-25");
+  EXPECT_EQ(Call(20, "ASSeek", {u"t = 'two'"}), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"id"}), "2");
+  EXPECT_EQ(Call(20, "ASSeek"), "-3");
+  EXPECT_EQ(Call(20, "ASFltrCrit", {u"id > ", u"1"}), "0");
+  EXPECT_EQ(Call(20, "ASNrRecs"), "2");
+  EXPECT_EQ(Call(20, "ASClrFltr"), "0");
+  EXPECT_EQ(Call(20, "ASSort", {u"id DESC"}), "0");
+  EXPECT_EQ(Call(20, "ASMvTop"), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"id"}), "3");
+  EXPECT_EQ(Call(20, "ASSupports", {u"512"}), "T");
+  EXPECT_EQ(Call(20, "ASGetProp", {u"rs", u"recordcount"}), "3");
+  EXPECT_EQ(Call(20, "ASGetProp", {u"rs", u"sort"}), "");
+  EXPECT_EQ(Call(20, "ASGetProp", {u"rs", u"a", u"b", u"c"}), "-3");
+  EXPECT_EQ(Call(20, "ASMvBot"), "0");
+  EXPECT_EQ(Call(20, "ASMvNxt"), "0");
+  EXPECT_EQ(Call(20, "ASGetPos"), "");
+  EXPECT_TRUE(Logged("Cursor is after the last record"));
+  EXPECT_EQ(Call(20, "ASMvNxt"), "-25");
+  EXPECT_EQ(Call(20, "ASUse", {u""}), "0");
+  EXPECT_EQ(Call(20, "ASMvNxt"), "-7");
+}
+
+TEST_F(DbplugCalls, CommandParametersFollowTheirRules) {
+  ASSERT_EQ(Call(30, "ABOpPrv", {u"c", Db("p.db"), u"0"}), "0");
+  ASSERT_EQ(Call(30, "ABExec", {u"CREATE TABLE p (a INTEGER, b TEXT)"}), "0");
+  ASSERT_EQ(Call(30, "ACCreatePrv", {u"q"}), "0");
+  EXPECT_EQ(Call(30, "ABSetCmd", {u"INSERT INTO p (a, b) "}), "-3");
+  EXPECT_EQ(Call(30, "ABSetCmd", {u"INSERT INTO p (a, b) ", u"1", u"VALUES (?, ?)"}), "0");
+  EXPECT_EQ(Call(30, "ABAddParm", {u"a", u"3", u"1", u"0", u"7", u"", u"256"}), "-40");
+  EXPECT_EQ(Call(30, "ABNrParms"), "0");
+  EXPECT_EQ(Call(30, "ABAddParm", {u"a", u"3", u"1", u"0", u"7"}), "0");
+  EXPECT_EQ(Call(30, "ABAddParm", {u"b", u"202", u"1", u"20", u"it's", u"", u"", u"", u" joined"}), "0");
+  EXPECT_EQ(Call(30, "ABNrParms"), "2");
+  EXPECT_EQ(Call(30, "ABGetParm", {u"1", u"8"}), "it's joined");
+  EXPECT_EQ(Call(30, "ABGetParm", {u"0", u"2"}), "adParamInput");
+  EXPECT_EQ(Call(30, "ABGetParm", {u"0", u"9"}), "");
+  EXPECT_TRUE(Logged("9 is not a valid Parameter property argument"));
+  EXPECT_EQ(Call(30, "ABSetParm", {u"0", u"4", u"300"}), "0");
+  EXPECT_TRUE(Logged("SetParameterProperty(PARAM_SCALE) value 300 will be truncated"));
+  EXPECT_EQ(Call(30, "ABGetParm", {u"0", u"4"}), "44");
+  EXPECT_EQ(Call(30, "ABPrepared", {u"1"}), "0");
+  EXPECT_EQ(Call(30, "ACGetProp", {u"q", u"prepared"}), "-1");
+  EXPECT_EQ(Call(30, "ABExecCmd"), "0");
+  EXPECT_EQ(Call(30, "ABSetCmd", {u"SELECT a, b FROM p WHERE a = ?", u"1"}), "0");
+  EXPECT_EQ(Call(30, "ABNrParms"), "0");
+  EXPECT_EQ(Call(30, "ABAddParm", {u"a", u"3", u"1", u"0", u"7"}), "0");
+  EXPECT_EQ(Call(30, "ASPrvCmd", {u"r", u"3", u"1", u"1", u"1"}), "-3");
+  EXPECT_EQ(Call(30, "ASPrvCmd", {u"r", u"3", u"1"}), "0");
+  EXPECT_EQ(Call(30, "ASGet", {u"b"}), "it's joined");
+  EXPECT_EQ(Call(30, "ACUse", {u"nosuch"}), "-5");
+  EXPECT_EQ(Call(30, "ACCls"), "0");
+  EXPECT_EQ(Call(30, "ABExecCmd"), "-7");
+}
+
+TEST_F(DbplugCalls, AnAsynchronousOpenWakesTheTaskOnceBeforeItEnds) {
+  ASSERT_EQ(Call(40, "ABCreatePub", {u"async"}), "0");
+  ASSERT_EQ(Call(40, "ABSetAsync"), "0");
+  std::size_t before = Wakes(40);
+  EXPECT_EQ(Call(40, "ABOpPub", {u"async", Db("a.db"), u"0", u"", u"", u"16"}), "0");
+  EXPECT_EQ(Call(40, "ABClrAsync"), "0");
+  // The task runs on while the open goes on: it waits for the open state.
+  int polls = 0;
+  std::string state;
+  while ((state = Call(40, "ABGetProp", {u"async", u"state"})) != "1" && ++polls < 200)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(state, "1");
+  EXPECT_EQ(Call(40, "ABExec", {u"CREATE TABLE x (a INTEGER)"}), "0");
+  EXPECT_EQ(Wakes(40), before + 3 + static_cast<std::size_t>(polls) + 1)
+      << "one wake for each call, none more for the open";
+}
+
+TEST_F(DbplugCalls, ATaskThatEndsLosesItsObjects) {
+  ASSERT_EQ(Call(50, "ABOpPrv", {u"mine", Db("e.db"), u"0"}), "0");
+  ASSERT_EQ(Call(50, "ABExec", {u"CREATE TABLE e (a INTEGER)"}), "0");
+  ASSERT_EQ(Call(50, "ASPrv", {u"rs", u"SELECT a FROM e", u"3", u"1"}), "0");
+  ASSERT_EQ(Call(50, "ACCreatePrv", {u"cmd50"}), "0");
+  ASSERT_EQ(Call(51, "ABOpPub", {u"theirs", Db("e.db"), u"0"}), "0");
+  ASSERT_EQ(Call(52, "ABUse", {u"theirs"}), "0");
+  ASSERT_EQ(Call(52, "ASPub", {u"other", u"SELECT a FROM e", u"3", u"1"}), "0");
+  ASSERT_NE(g_fake.taskEnd, nullptr);
+  dbp::TaskNotify hangup{0x8000, 50};
+  g_fake.taskEnd(&hangup);
+  EXPECT_EQ(Call(50, "ABUse", {u"mine"}), "0") << "a hang-up changes nothing";
+  for (int task : {50, 51}) {
+    dbp::TaskNotify end{2, task};
+    g_fake.taskEnd(&end);
+  }
+  EXPECT_TRUE(Logged("CADORs 'other' ShutdownAllRsByConn"));
+  EXPECT_TRUE(Logged("CADOConn theirs _ShutdownAllConnectionsForTask"));
+  EXPECT_EQ(Call(50, "ABUse", {u"mine"}), "-5");
+  EXPECT_EQ(Call(50, "ASUse", {u"rs"}), "-5");
+  EXPECT_EQ(Call(50, "ACUse", {u"cmd50"}), "-5");
+  EXPECT_EQ(Call(52, "ABUse", {u"theirs"}), "-5");
+  EXPECT_EQ(Call(52, "ASMvNxt"), "-7") << "the recordset of the ended connection is gone";
+}
+
+TEST_F(DbplugCalls, LongValuesAreCutAtTheLongestString) {
+  ASSERT_EQ(Call(60, "ABOpPrv", {u"c", Db("l.db"), u"0"}), "0");
+  ASSERT_EQ(Call(60, "ABExec", {u"CREATE TABLE l (n INTEGER, t TEXT)"}), "0");
+  ASSERT_EQ(Call(60, "ABExec", {u"INSERT INTO l VALUES (1, substr(hex(zeroblob(40000)), 1, 65535))"}), "0");
+  ASSERT_EQ(Call(60, "ABExec", {u"INSERT INTO l VALUES (2, substr(hex(zeroblob(40000)), 1, 65536))"}), "0");
+  ASSERT_EQ(Call(60, "ASPrv", {u"rs", u"SELECT t FROM l ORDER BY n", u"3", u"1"}), "0");
+  EXPECT_EQ(Call(60, "ASGet", {u"t"}).size(), 65535u);
+  EXPECT_FALSE(Logged("Return value is longer than a PYM string"));
+  EXPECT_EQ(Call(60, "ASMvNxt"), "0");
+  EXPECT_EQ(Call(60, "ASGet", {u"t"}).size(), 65535u);
+  EXPECT_TRUE(Logged("Return value is longer than a PYM string: full value is :"));
+}

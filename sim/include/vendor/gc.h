@@ -1,0 +1,222 @@
+// The GlobalCall library: line devices, calls, metaevents, parameter blocks
+// and result information.
+#pragma once
+#include <cstdint>
+
+#include "vendor/scbus.h"
+#include "vendor/srl.h"
+#include "vendor/voice.h"
+
+extern "C" {
+
+// Event types the layer tells apart; every GlobalCall event has bit 0x800.
+constexpr long GCEV_MASK = 0x800;
+constexpr long GCEV_EXTENSION = 0x868;
+constexpr long GCEV_EXTENSIONCMPLT = 0x869;
+constexpr long GCEV_REQ_XFER = 0x876;
+constexpr long GCEV_INIT_XFER = 0x87D;
+
+// Device types of gc_GetResourceH.
+constexpr int GC_NETWORKDEVICE = 1;
+constexpr int GC_VOICEDEVICE = 2;
+constexpr int GC_MEDIADEVICE = 3;
+constexpr int GC_NET_GCLINEDEVICE = 4;
+
+// A parameter block: its data size and the parameters, one after the other.
+struct GC_PARM_BLK {
+  uint16_t parm_data_size;
+  uint8_t parm_data_buf[1];
+};
+typedef GC_PARM_BLK* GC_PARM_BLKP;
+
+// One parameter inside a block.
+struct GC_PARM_DATA {
+  uint16_t set_ID;
+  uint16_t parm_ID;
+  uint8_t value_size;
+  uint8_t value_buf[1];
+};
+typedef GC_PARM_DATA* GC_PARM_DATAP;
+
+// One parameter value of gc_GetParm and gc_SetParm.
+union GC_PARM {
+  short shortvalue;
+  int intvalue;
+  long longvalue;
+  char* paddress;
+  void* pstruct;
+};
+
+struct EXTENSIONEVTBLK {
+  uint8_t ext_id;
+  GC_PARM_BLK parmblk;
+};
+
+constexpr int GCLIB_ADDRESS_SIZE = 260;
+
+struct GC_REROUTING_INFO {
+  char* rerouting_num;
+  char rerouting_addr[GCLIB_ADDRESS_SIZE];
+  GC_PARM_BLK* parmblkp;
+};
+
+struct METAEVENT {
+  long magicno;
+  unsigned long flags;
+  void* evtdatap;
+  long evtlen;
+  long evtdev;
+  unsigned long evttype;
+  long linedev;
+  long crn;
+  void* extevtdatap;
+  void* usrattr;
+  int cclibid;
+  int rfu1;
+};
+
+// An information element block: its length and the element's bytes.
+struct IE_BLK {
+  uint16_t length;
+  uint8_t data[1];
+};
+
+// The library's record of an information element block.
+struct GC_IE_BLK {
+  void* gclib;
+  IE_BLK* cclib;
+};
+
+struct GC_MAKECALL_BLK {
+  void* gclib;
+  void* cclib;
+};
+
+struct GC_WAITCALL_BLK {
+  int flags;
+  int rfu;
+};
+
+struct GC_CALLACK_BLK {
+  unsigned long type;
+  int rfu[4];
+};
+
+// A layer-2 frame.
+struct GC_L2_BLK {
+  uint8_t sapi;
+  uint8_t ces;
+  uint16_t length;
+  uint8_t data[254];
+};
+
+// The result of a call as the library explains it.
+struct GC_INFO {
+  int gcValue;
+  const char* gcMsg;
+  int ccLibId;
+  const char* ccLibName;
+  long ccValue;
+  const char* ccMsg;
+  const char* additionalInfo;
+};
+
+int gc_ResultInfo(METAEVENT* metaeventp, GC_INFO* infop);
+int gc_SetAuthenticationInfo(int target_type, long target_id, GC_PARM_BLKP infoparmblkp);
+int gc_AcceptCall(long crn, int rings, unsigned long mode);
+int gc_AnswerCall(long crn, int rings, unsigned long mode);
+int gc_Attach(long linedev, int voiceh, unsigned long mode);
+int gc_BlindTransfer(long crn, char* numberstr, GC_MAKECALL_BLK* makecallp, int timeout, unsigned long mode);
+int gc_CallAck(long crn, GC_CALLACK_BLK* callack_blkp, unsigned long mode);
+int gc_CallProgress(long crn, int indicator);
+int gc_CCLibIDToName(int cclibid, char** lib_name);
+int gc_CCLibNameToID(char* lib_name, int* cclibidp);
+int gc_CCLibStatus(char* cclib_name, int* cclib_infop);
+int gc_CCLibStatusAll(void* cclib_status);
+int gc_Close(long linedev);
+int gc_CompleteTransfer(long callonhold, long consultationcall, unsigned long mode);
+int gc_CRN2LineDev(long crn, long* linedevp);
+int gc_Detach(long linedev, int voiceh, unsigned long mode);
+int gc_DropCall(long crn, int cause, unsigned long mode);
+int gc_ErrorValue(int* gc_errorp, int* cclibidp, long* cclib_errorp);
+int gc_Extension(int target_type, long target_id, unsigned char ext_id, GC_PARM_BLKP parmblkp, GC_PARM_BLKP* retblkp, unsigned long mode);
+int gc_ExtensionFunction(int function, long linedev, unsigned long value, void* datap);
+int gc_GetANI(long crn, char* anibuf);
+int gc_GetBilling(long crn, char* billing_buf);
+int gc_GetCallInfo(long crn, int info_id, void* valuep);
+int gc_GetCallState(long crn, int* state_ptr);
+int gc_GetCRN(long* crn_ptr, METAEVENT* metaeventp);
+int gc_GetCTInfo(long linedev, CT_DEVINFO* ct_devinfop);
+int gc_GetDeviceNameInfo(char* DeviceName, void* nameinfop);
+int gc_GetDlgerrValue(long linedev, int* dlgerrp);
+int gc_GetDNIS(long crn, char* dnis);
+int gc_GetEvent(METAEVENT* metaeventp, void* rfu);
+int gc_GetFrame(long linedev, GC_L2_BLK* l2_blkp);
+int gc_GetInfoElem(long linedev, GC_IE_BLK* iep);
+int gc_GetLineDev(long* linedevp, METAEVENT* metaeventp);
+int gc_GetLinedevState(long linedev, int type, int* state_buf);
+// Fills 'metaeventp' for the current GlobalCall event; 0 on success.
+int gc_GetMetaEvent(METAEVENT* metaeventp);
+int gc_GetMetaEventEx(METAEVENT* metaeventp, unsigned long evt_handle);
+int gc_GetNetCRV(long crn, int* netcrvp);
+int gc_GetNetworkH(long linedev, int* networkhp);
+int gc_GetParm(long linedev, int parm_id, GC_PARM* valuep);
+int gc_GetResourceH(long linedev, int* resourcehp, int resourcetype);
+int gc_GetSigInfo(long linedev, char* valuep, int info_id, METAEVENT* metaeventp);
+int gc_GetUserInfo(int target_type, long target_id, GC_PARM_BLKP* infoparmblkpp);
+int gc_GetUsrAttr(long linedev, void** usr_attrp);
+int gc_GetVer(long linedev, unsigned int* releasenump, unsigned int* intnump, long relcode);
+int gc_GetVoiceH(long linedev, int* voicehp);
+int gc_GetXmitSlot(long linedev, SC_TSINFO* sctsinfop);
+int gc_HoldACK(long crn);
+int gc_HoldCall(long crn, unsigned long mode);
+int gc_HoldRej(long crn, int cause);
+int gc_LibInit();
+int gc_Listen(long linedev, SC_TSINFO* sctsinfop, unsigned long mode);
+int gc_LoadDxParm(long linedev, char* pathp, char* errmsgp, int err_length);
+int gc_MakeCall(long linedev, long* crnp, char* numberstr, GC_MAKECALL_BLK* makecallp, int timeout, unsigned long mode);
+int gc_Open(long* linedevp, char* devicename, int rfu);
+int gc_OpenEx(long* linedevp, const char* devicename, int mode, void* pUsrAttr);
+int gc_ReleaseCall(long crn);
+int gc_ReleaseCallEx(long crn, unsigned long mode);
+int gc_ReqANI(long crn, char* anibuf, int req_type, unsigned long mode);
+int gc_ResetLineDev(long linedev, unsigned long mode);
+int gc_ResultMsg(int cclibid, long result_code, char** msg);
+int gc_ResultValue(METAEVENT* metaeventp, int* gc_result, int* cclibidp, long* cclib_resultp);
+int gc_RetrieveAck(long crn);
+int gc_RetrieveCall(long crn, unsigned long mode);
+int gc_RetrieveRej(long crn, int cause);
+int gc_SetBilling(long crn, int rate_type, void* ratep, unsigned long mode);
+int gc_SetCallingNum(long linedev, char* calling_num);
+int gc_SetChanState(long linedev, int chanstate, unsigned long mode);
+int gc_SetConfigData(int target_type, long target_id, GC_PARM_BLKP target_datap, int time_out, int update_cond, long* request_idp, unsigned long mode);
+int gc_SetDlgerrValue(long linedev, int dlgerr);
+int gc_SetEvtMsk(long linedev, unsigned long mask, int action);
+int gc_SetInfoElem(long linedev, GC_IE_BLK* iep);
+int gc_SetParm(long linedev, int parm_id, GC_PARM value);
+int gc_SetupTransfer(long crn, long* consultationcall, unsigned long mode);
+int gc_SetUserInfo(int target_type, long target_id, GC_PARM_BLKP infoparmblkp, int duration);
+int gc_SetUsrAttr(long linedev, void* usr_attr);
+int gc_SndFrame(long linedev, GC_L2_BLK* l2_blkp);
+int gc_SndMsg(long linedev, long crn, int msg_type, GC_IE_BLK* sndmsgp);
+int gc_Start(void* startp);
+int gc_StartTrace(long linedev, char* tracefilename);
+int gc_Stop();
+int gc_StopTrace(long linedev);
+int gc_UnListen(long linedev, unsigned long mode);
+void gc_util_delete_parm_blk(GC_PARM_BLKP parm_blkp);
+GC_PARM_DATAP gc_util_find_parm(GC_PARM_BLKP parm_blkp, unsigned short setID, unsigned short parmID);
+int gc_util_insert_parm_ref(GC_PARM_BLKP* parm_blkpp, unsigned short setID, unsigned short parmID, unsigned char data_size, void* datap);
+int gc_util_insert_parm_val(GC_PARM_BLKP* parm_blkpp, unsigned short setID, unsigned short parmID, unsigned char data_size, unsigned long data);
+GC_PARM_DATAP gc_util_next_parm(GC_PARM_BLKP parm_blkp, GC_PARM_DATAP cur_parmp);
+int gc_WaitCall(long linedev, long* crnp, GC_WAITCALL_BLK* waitcallp, int timeout, unsigned long mode);
+int gc_AttachResource(long linedev, long resourceh, GC_PARM_BLKP resourceattrp, GC_PARM_BLKP* retblkp, int resourcetype, unsigned long mode);
+int gc_ReqService(int target_type, long target_id, unsigned long* pServiceID, GC_PARM_BLKP reqparmblkp, GC_PARM_BLKP* retblkpp, unsigned long mode);
+int gc_SwapHold(long activecall, long heldcall, unsigned long mode);
+int gc_InvokeXfer(long crn, long extracrn, char* numberstr, GC_MAKECALL_BLK* makecallp, int timeout, unsigned long mode);
+int gc_AcceptXfer(long crn, GC_PARM_BLKP parmblkp, unsigned long mode);
+int gc_RejectXfer(long crn, unsigned long reason, GC_PARM_BLKP parmblkp, unsigned long mode);
+int gc_InitXfer(long crn, GC_PARM_BLKP parmblkp, GC_REROUTING_INFO** ret_rerouting_infopp, unsigned long mode);
+int gc_AcceptInitXfer(long crn, GC_REROUTING_INFO* reroutinginfop, unsigned long mode);
+int gc_RejectInitXfer(long crn, unsigned long reason, GC_PARM_BLKP parmblkp, unsigned long mode);
+}
