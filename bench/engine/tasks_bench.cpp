@@ -47,10 +47,10 @@ bool start_engine() {
   if (!settings_load(dir + "/bench.pym", [](const std::string&) {})) return false;
   register_core_builtins();
   std::size_t count = 0;
-  const StartStep* steps = start_steps(&count);
+  const EngineModule* modules = engine_modules(&count);
   for (std::size_t i = 0; i < count; ++i)
-    if (steps[i].run && steps[i].when != StartStep::LoadEarly && !steps[i].run()) {
-      std::fprintf(stderr, "start step %s failed\n", steps[i].name);
+    if (modules[i].start && modules[i].when != EngineModule::LoadEarly && !modules[i].start()) {
+      std::fprintf(stderr, "start of %s failed\n", modules[i].name);
       return false;
     }
   return load_program(u"loop", &g_program) == 0 && load_program(u"starter", &g_starter) == 0;

@@ -43,7 +43,7 @@ void CodeSpool::spillHalf() {
   std::memmove(window_.data(), window_.data() + half, window_.size() - half);
 }
 
-void CodeSpool::store(std::uint32_t at, std::uint8_t b) {
+void CodeSpool::storeOutside(std::uint32_t at, std::uint8_t b) {
   if (at < start_) {
     if (fd_ < 0) diag_.stop("*** logic error #1 in savcode");
     patches_.push_back({at, b});
@@ -104,16 +104,16 @@ void CodeSpool::writePatches() const {
 bool CodeSpool::copyOut(const std::function<bool(const std::uint8_t*, std::size_t)>& sink) const {
   sortPatches();
   auto next = patches_.begin();
-  std::vector<std::uint8_t> piece;
+  std::vector<std::uint8_t> chunk;
   for (std::uint32_t at = 0; at < start_;) {
     std::size_t n = std::min<std::size_t>(kWindow, start_ - at);
-    piece.resize(n);
-    if (::pread(fd_, piece.data(), n, at) != static_cast<ssize_t>(n)) {
+    chunk.resize(n);
+    if (::pread(fd_, chunk.data(), n, at) != static_cast<ssize_t>(n)) {
       diag_.report(format("*** read error wrcode n=%d", static_cast<int>(n)));
       return false;
     }
-    for (; next != patches_.end() && next->at < at + n; ++next) piece[next->at - at] = next->byte;
-    if (!sink(piece.data(), n)) return false;
+    for (; next != patches_.end() && next->at < at + n; ++next) chunk[next->at - at] = next->byte;
+    if (!sink(chunk.data(), n)) return false;
     at += static_cast<std::uint32_t>(n);
   }
   std::size_t inWindow = size_ - start_;

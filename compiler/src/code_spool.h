@@ -29,7 +29,15 @@ class CodeSpool {
 
   std::uint32_t size() const { return size_; }
   void append(std::uint8_t b) { store(size_, b); }
-  void store(std::uint32_t at, std::uint8_t b);
+  // Inside the window (nearly every store) the byte goes straight in.
+  void store(std::uint32_t at, std::uint8_t b) {
+    if (at >= start_ && at - start_ < window_.size()) {
+      window_[at - start_] = b;
+      if (at >= size_) size_ = at + 1;
+    } else {
+      storeOutside(at, b);
+    }
+  }
   std::uint8_t fetch(std::uint32_t at) const;
   std::uint32_t fetch32(std::uint32_t at) const;
   // The whole code, in order, in pieces of at most kWindow bytes.
@@ -41,6 +49,7 @@ class CodeSpool {
   void close();
 
  private:
+  void storeOutside(std::uint32_t at, std::uint8_t b);
   void spillHalf();
   void sortPatches() const;
   void writePatches() const;

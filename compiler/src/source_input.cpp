@@ -18,12 +18,12 @@ SourceInput::Encoding SourceInput::detect(const std::string& bytes) {
 
 namespace {
 
-constexpr std::size_t kPiece = 65536;
+constexpr std::size_t kChunk = 65536;
 
-// Reads up to kPiece - kept bytes after the first 'kept' of 'bytes'.
-bool readPiece(std::FILE* f, std::string& bytes, std::size_t kept) {
-  bytes.resize(kPiece);
-  std::size_t got = std::fread(bytes.data() + kept, 1, kPiece - kept, f);
+// Reads up to kChunk - kept bytes after the first 'kept' of 'bytes'.
+bool readChunk(std::FILE* f, std::string& bytes, std::size_t kept) {
+  bytes.resize(kChunk);
+  std::size_t got = std::fread(bytes.data() + kept, 1, kChunk - kept, f);
   bytes.resize(kept + got);
   return !std::ferror(f);
 }
@@ -46,7 +46,7 @@ bool SourceInput::openFile(const std::string& path, OpenFile& out) {
     errno = ENOENT;
     return false;
   }
-  if (!readPiece(f.get(), out.first, 0)) return false;
+  if (!readChunk(f.get(), out.first, 0)) return false;
   if (!std::feof(f.get())) out.file = std::move(f);
   return true;
 }
@@ -74,10 +74,10 @@ void SourceInput::push(const std::string& name, OpenFile file) {
 
 bool SourceInput::readMore(Input& in) {
   while (in.file) {
-    // What is left of the piece (the odd byte of a wide text) goes first.
+    // What is left of the chunk (the odd byte of a wide text) goes first.
     in.bytes.erase(0, in.end);
     std::size_t kept = in.bytes.size();
-    if (!readPiece(in.file.get(), in.bytes, kept))
+    if (!readChunk(in.file.get(), in.bytes, kept))
       diag_.stop(format("%s: %s", in.name.c_str(), std::strerror(errno)));
     if (std::feof(in.file.get())) in.file.reset();
     in.pos = 0;

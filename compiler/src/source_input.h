@@ -1,5 +1,5 @@
 // The stack of open inputs: the main source, include files, function files.
-// Each input keeps its raw bytes (a file's a piece at a time, as they are
+// Each input keeps its raw bytes (a file's a chunk at a time, as they are
 // read); characters are read from them as UTF-16LE code units or as 8-bit
 // bytes, as the file begins.
 #pragma once
@@ -40,7 +40,7 @@ class SourceInput {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  // A source file opened for reading, with its first piece read.
+  // A source file opened for reading, with its first chunk read.
   struct OpenFile {
     std::unique_ptr<std::FILE, FileCloser> file;  // null once read to its end
     std::string first;
@@ -105,7 +105,7 @@ class SourceInput {
  private:
   struct Input {
     std::string name;
-    std::string bytes;  // of a file read in pieces: the current piece
+    std::string bytes;  // of a file read in chunks: the current chunk
     std::unique_ptr<std::FILE, FileCloser> file;  // the rest of such a file
     size_t pos = 0;
     size_t end = 0;
@@ -121,7 +121,7 @@ class SourceInput {
     diag_.setLine(in.line);
   }
   void pop();
-  // The next piece of a file read in pieces; false at its end.
+  // The next chunk of a file read in chunks; false at its end.
   bool readMore(Input& in);
 
   Diagnostics& diag_;
