@@ -20,6 +20,7 @@ void CodeSpool::close() {
   ::close(fd_);
   ::unlink(spillName_.c_str());
   fd_ = -1;
+  patches_.clear();
 }
 
 void CodeSpool::spillHalf() {
@@ -42,11 +43,10 @@ void CodeSpool::spillHalf() {
   std::memmove(window_.data(), window_.data() + half, window_.size() - half);
 }
 
-void CodeSpool::store(std::uint32_t at, std::uint8_t b) {
+void CodeSpool::storeOutside(std::uint32_t at, std::uint8_t b) {
   if (at < start_) {
     if (fd_ < 0) diag_.stop("*** logic error #1 in savcode");
-    if (::pwrite(fd_, &b, 1, at) != 1)
-      diag_.stop(format("*** Write error in %s\n", spillName_.c_str()));
+    patches_.push_back({at, b});
     return;
   }
   std::size_t rel = at - start_;
@@ -65,6 +65,7 @@ void CodeSpool::store(std::uint32_t at, std::uint8_t b) {
 
 std::uint8_t CodeSpool::fetch(std::uint32_t at) const {
   if (at >= start_ && at - start_ < window_.size()) return window_[at - start_];
+  writePatches();
   std::uint8_t b = 0;
   if (fd_ < 0 || ::pread(fd_, &b, 1, at) != 1)
     diag_.stop(format("*** getcodebyte: Read error in %s\n", spillName_.c_str()));
@@ -77,16 +78,42 @@ std::uint32_t CodeSpool::fetch32(std::uint32_t at) const {
   return v;
 }
 
+// In order of place; of two patches of one byte the later stays later.
+void CodeSpool::sortPatches() const {
+  std::stable_sort(patches_.begin(), patches_.end(), [](const Patch& a, const Patch& b) { return a.at < b.at; });
+}
+
+void CodeSpool::writePatches() const {
+  if (patches_.empty()) return;
+  sortPatches();
+  constexpr std::uint32_t kBlock = 4096;
+  std::vector<std::uint8_t> block;
+  for (std::size_t i = 0; i < patches_.size();) {
+    std::uint32_t from = patches_[i].at / kBlock * kBlock;
+    std::size_t n = std::min<std::size_t>(kBlock, start_ - from);
+    block.resize(n);
+    if (::pread(fd_, block.data(), n, from) != static_cast<ssize_t>(n))
+      diag_.stop(format("*** getcodebyte: Read error in %s\n", spillName_.c_str()));
+    for (; i < patches_.size() && patches_[i].at < from + n; ++i) block[patches_[i].at - from] = patches_[i].byte;
+    if (::pwrite(fd_, block.data(), n, from) != static_cast<ssize_t>(n))
+      diag_.stop(format("*** Write error in %s\n", spillName_.c_str()));
+  }
+  patches_.clear();
+}
+
 bool CodeSpool::copyOut(const std::function<bool(const std::uint8_t*, std::size_t)>& sink) const {
-  std::vector<std::uint8_t> piece;
+  sortPatches();
+  auto next = patches_.begin();
+  std::vector<std::uint8_t> chunk;
   for (std::uint32_t at = 0; at < start_;) {
     std::size_t n = std::min<std::size_t>(kWindow, start_ - at);
-    piece.resize(n);
-    if (::pread(fd_, piece.data(), n, at) != static_cast<ssize_t>(n)) {
+    chunk.resize(n);
+    if (::pread(fd_, chunk.data(), n, at) != static_cast<ssize_t>(n)) {
       diag_.report(format("*** read error wrcode n=%d", static_cast<int>(n)));
       return false;
     }
-    if (!sink(piece.data(), n)) return false;
+    for (; next != patches_.end() && next->at < at + n; ++next) chunk[next->at - at] = next->byte;
+    if (!sink(chunk.data(), n)) return false;
     at += static_cast<std::uint32_t>(n);
   }
   std::size_t inWindow = size_ - start_;

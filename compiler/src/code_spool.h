@@ -1,6 +1,8 @@
 // The code of one compilation: the newest code in a memory window, the older
 // part in a spill file of the output directory once the code outgrows the
-// window. Patches of recent code stay in memory; older ones cost a seek.
+// window. Patches of code already in the file are kept in memory and laid
+// over it when the code is copied out; a read of the file writes those kept
+// so far first, a block at a time. So a patch costs no write of its own.
 #pragma once
 #include "diagnostics.h"
 
@@ -27,7 +29,15 @@ class CodeSpool {
 
   std::uint32_t size() const { return size_; }
   void append(std::uint8_t b) { store(size_, b); }
-  void store(std::uint32_t at, std::uint8_t b);
+  // Inside the window (nearly every store) the byte goes straight in.
+  void store(std::uint32_t at, std::uint8_t b) {
+    if (at >= start_ && at - start_ < window_.size()) {
+      window_[at - start_] = b;
+      if (at >= size_) size_ = at + 1;
+    } else {
+      storeOutside(at, b);
+    }
+  }
   std::uint8_t fetch(std::uint32_t at) const;
   std::uint32_t fetch32(std::uint32_t at) const;
   // The whole code, in order, in pieces of at most kWindow bytes.
@@ -39,7 +49,10 @@ class CodeSpool {
   void close();
 
  private:
+  void storeOutside(std::uint32_t at, std::uint8_t b);
   void spillHalf();
+  void sortPatches() const;
+  void writePatches() const;
 
   Diagnostics& diag_;
   std::vector<std::uint8_t> window_;
@@ -48,6 +61,11 @@ class CodeSpool {
   std::string dir_ = ".";
   std::string spillName_;
   int fd_ = -1;
+  struct Patch {
+    std::uint32_t at;
+    std::uint8_t byte;
+  };
+  mutable std::vector<Patch> patches_;  // stores below start_ not in the file yet
 };
 
 }  // namespace qelc

@@ -42,6 +42,16 @@ void Compilation::declareSettingsConstants() {
 bool Compilation::compile(const std::string& name, std::string bytes) {
   if (settings_.verbose >= 2) std::printf("push_file(%s)\n", name.c_str());
   input_.push(name, std::move(bytes));
+  return compilePushed();
+}
+
+bool Compilation::compile(const std::string& name, SourceInput::OpenFile file) {
+  if (settings_.verbose >= 2) std::printf("push_file(%s)\n", name.c_str());
+  input_.push(name, std::move(file));
+  return compilePushed();
+}
+
+bool Compilation::compilePushed() {
   bool parsed = parser_.parseProgram();
   if (parsed) parser_.finishCode();
   if (parsed && settings_.verbose >= 3) listSymbols();
@@ -132,10 +142,10 @@ bool Compilation::fetchFunctionFile(Function& f) {
     }
     for (const std::string& path : paths) {
       if (settings_.verbose >= 5) std::printf("Trying(%s)\n", path.c_str());
-      std::string bytes;
-      if (!SourceInput::readFile(hostPath(path), bytes)) continue;
+      SourceInput::OpenFile file;
+      if (!SourceInput::openFile(hostPath(path), file)) continue;
       if (settings_.verbose >= 2) std::printf("push_file(%s)\n", path.c_str());
-      input_.push(path, std::move(bytes));
+      input_.push(path, std::move(file));
       return true;
     }
   }

@@ -37,6 +37,8 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   // Compiles source text read from a file of that name. True when no
   // error was counted. A CompileStop may escape.
   bool compile(const std::string& name, std::string bytes);
+  // The same for a source file opened for reading.
+  bool compile(const std::string& name, SourceInput::OpenFile file);
   // After a successful compile: writes the program file.
   bool writeProgram(const std::string& outputName);
   // The W1068 summary, when asked for.
@@ -48,6 +50,7 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   const std::vector<std::string>& sourceFiles() const { return sourceFiles_; }
 
  private:
+  bool compilePushed();
   // InputObserver
   int onPushFile(const std::string& name) override;
   void onPopFile(int line, const std::string& name) override;

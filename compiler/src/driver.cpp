@@ -130,12 +130,12 @@ int compileSource(const CommandLine& cl, CompilerSettings& settings, Diagnostics
   compilation->setSpool(slash == std::string::npos ? "." : output.substr(0, slash));
   compilation->declareSettingsConstants();
   diag.note(cl.source);
-  std::string bytes;
-  if (!SourceInput::readFile(hostPath(cl.source), bytes)) {
+  SourceInput::OpenFile source;
+  if (!SourceInput::openFile(hostPath(cl.source), source)) {
     diag.report(format("%s: %s", cl.source.c_str(), std::strerror(errno)));
     return 1;
   }
-  bool ok = compilation->compile(cl.source, std::move(bytes));
+  bool ok = compilation->compile(cl.source, std::move(source));
   bool written = ok && compilation->writeProgram(outputNameFor(cl.source));
   compilation->reportUnused();
   return ok && written ? 0 : 1;

@@ -315,10 +315,10 @@ void Lexer::include() {
 bool Lexer::openInclude(const std::string& path) {
   // Drive letters do not exist here: such a path is simply not found.
   if (path.size() > 1 && path[1] == ':') return false;
-  std::string bytes;
-  if (!SourceInput::readFile(hostPath(path), bytes)) return false;
+  SourceInput::OpenFile file;
+  if (!SourceInput::openFile(hostPath(path), file)) return false;
   if (verbose_ >= 2) std::printf("push_file(%s)\n", path.c_str());
-  in_.push(path, std::move(bytes));
+  in_.push(path, std::move(file));
   return true;
 }
 

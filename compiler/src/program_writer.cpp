@@ -53,6 +53,7 @@ bool Compilation::writeProgram(const std::string& outputName) {
     }
   }
   if (trace) std::printf("Code segment\n");
+  ok = ok && kx.Reserve(code_.spool().size());
   ok = ok && code_.spool().copyOut([&](const std::uint8_t* p, std::size_t n) {
     return kx.AppendCodeBlock(p, n);
   });

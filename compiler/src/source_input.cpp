@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace qelc {
@@ -15,7 +16,21 @@ SourceInput::Encoding SourceInput::detect(const std::string& bytes) {
   return {byte(1) == 0, 0};
 }
 
-bool SourceInput::readFile(const std::string& path, std::string& bytes) {
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+// Reads up to kChunk - kept bytes after the first 'kept' of 'bytes'.
+bool readChunk(std::FILE* f, std::string& bytes, std::size_t kept) {
+  bytes.resize(kChunk);
+  std::size_t got = std::fread(bytes.data() + kept, 1, kChunk - kept, f);
+  bytes.resize(kept + got);
+  return !std::ferror(f);
+}
+
+}  // namespace
+
+bool SourceInput::openFile(const std::string& path, OpenFile& out) {
   if (path.find('\0') != std::string::npos) return false;
   // The exact name first, then a case-insensitive match of each component.
   std::string resolved = plat::ResolvePath(path);
@@ -23,23 +38,17 @@ bool SourceInput::readFile(const std::string& path, std::string& bytes) {
     errno = ENOENT;
     return false;
   }
-  std::FILE* f = std::fopen(resolved.c_str(), "rb");
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(resolved.c_str(), "rb"));
   if (!f) return false;
   // Only regular files are sources: a directory or a device is not found.
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
     errno = ENOENT;
     return false;
   }
-  bytes.clear();
-  bytes.reserve(static_cast<size_t>(st.st_size) + 1);
-  char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, got);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  if (!readChunk(f.get(), out.first, 0)) return false;
+  if (!std::feof(f.get())) out.file = std::move(f);
+  return true;
 }
 
 void SourceInput::push(const std::string& name, std::string bytes, bool libraryText) {
@@ -56,6 +65,26 @@ void SourceInput::push(const std::string& name, std::string bytes, bool libraryT
   in->libraryText = libraryText;
   diag_.setLocation(in->name, 1);
   stack_.push_back(std::move(in));
+}
+
+void SourceInput::push(const std::string& name, OpenFile file) {
+  push(name, std::move(file.first));
+  stack_.back()->file = std::move(file.file);
+}
+
+bool SourceInput::readMore(Input& in) {
+  while (in.file) {
+    // What is left of the chunk (the odd byte of a wide text) goes first.
+    in.bytes.erase(0, in.end);
+    std::size_t kept = in.bytes.size();
+    if (!readChunk(in.file.get(), in.bytes, kept))
+      diag_.stop(format("%s: %s", in.name.c_str(), std::strerror(errno)));
+    if (std::feof(in.file.get())) in.file.reset();
+    in.pos = 0;
+    in.end = in.wide ? in.bytes.size() / 2 * 2 : in.bytes.size();
+    if (in.pos < in.end) return true;
+  }
+  return false;
 }
 
 void SourceInput::pop() {

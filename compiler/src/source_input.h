@@ -1,9 +1,11 @@
 // The stack of open inputs: the main source, include files, function files.
-// Each input keeps its raw bytes; characters are read from them as UTF-16LE
-// code units or as 8-bit bytes, as the file begins.
+// Each input keeps its raw bytes (a file's a chunk at a time, as they are
+// read); characters are read from them as UTF-16LE code units or as 8-bit
+// bytes, as the file begins.
 #pragma once
 #include "diagnostics.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +37,23 @@ class SourceInput {
   // FF FE, or a zero second byte, mean UTF-16LE.
   static Encoding detect(const std::string& bytes);
 
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // A source file opened for reading, with its first chunk read.
+  struct OpenFile {
+    std::unique_ptr<std::FILE, FileCloser> file;  // null once read to its end
+    std::string first;
+  };
+  // Opens a file; false (errno set) when it cannot be opened or read, or is
+  // not a regular file.
+  static bool openFile(const std::string& path, OpenFile& out);
+
   // Makes raw file bytes the current input; stops the run at the depth limit.
   // Library text is a function-library entry, where include is refused.
   void push(const std::string& name, std::string bytes, bool libraryText = false);
-  // Reads a whole file; false when it cannot be opened.
-  static bool readFile(const std::string& path, std::string& bytes);
+  // The same for an opened file, read on as the input is.
+  void push(const std::string& name, OpenFile file);
 
   // Next code unit of the current input, or kEnd at its end.
   int get() {
@@ -50,7 +64,7 @@ class SourceInput {
       return c;
     }
     Input& in = *stack_.back();
-    if (in.pos < in.end) {
+    if (in.pos < in.end || readMore(in)) {
       int c;
       if (in.wide) {
         c = static_cast<unsigned char>(in.bytes[in.pos]) |
@@ -91,7 +105,8 @@ class SourceInput {
  private:
   struct Input {
     std::string name;
-    std::string bytes;
+    std::string bytes;  // of a file read in chunks: the current chunk
+    std::unique_ptr<std::FILE, FileCloser> file;  // the rest of such a file
     size_t pos = 0;
     size_t end = 0;
     bool wide = false;
@@ -106,6 +121,8 @@ class SourceInput {
     diag_.setLine(in.line);
   }
   void pop();
+  // The next chunk of a file read in chunks; false at its end.
+  bool readMore(Input& in);
 
   Diagnostics& diag_;
   InputObserver& observer_;

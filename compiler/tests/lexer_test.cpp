@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <map>
 
 namespace qelc {
@@ -125,6 +126,48 @@ TEST(Lexer, Encodings) {
     EXPECT_EQ(tokens[0].name, c.name);
   }
   EXPECT_EQ(SourceInput::detect(std::string("\xFF\xFE", 2)).start, 2u);
+}
+
+// A file is read in pieces: its text must come out whole wherever a piece
+// ends, also in the middle of a UTF-16 code unit.
+TEST(SourceInput, FilesReadInPiecesGiveTheirWholeText) {
+  struct Case {
+    bool wide, bom;
+    std::size_t units;  // code units of text
+    bool oddTail;       // a stray last byte, which is not read
+  } cases[] = {{false, false, 10, false},    {false, false, 65536, false}, {false, false, 65537, false},
+               {false, false, 200003, false}, {true, true, 32767, false},  {true, true, 32768, false},
+               {true, true, 100001, true},   {true, false, 32768, true},  {true, false, 70001, false}};
+  char dir[] = "/tmp/qelc_pieces.XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/t.ks";
+  for (const Case& c : cases) {
+    std::u16string text;
+    // Wide text without a mark starts with a unit whose high byte is zero.
+    for (std::size_t i = 0; i < c.units; ++i)
+      text += i % 61 == 60 ? u'\n' : static_cast<char16_t>(c.wide && i % 7 ? 0x3B0 + i % 7 : 'a' + i % 26);
+    std::string bytes = c.bom ? "\xFF\xFE" : "";
+    for (char16_t u : text) {
+      bytes += static_cast<char>(u & 0xFF);
+      if (c.wide) bytes += static_cast<char>(u >> 8);
+    }
+    if (c.oddTail) bytes += 'x';
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    Fixture fx;
+    SourceInput::OpenFile file;
+    ASSERT_TRUE(SourceInput::openFile(path, file));
+    fx.input.push("t.ks", std::move(file));
+    std::u16string got;
+    for (int u; (u = fx.input.get()) != SourceInput::kEnd;) got += static_cast<char16_t>(u);
+    EXPECT_EQ(got, text + u" ") << c.units << (c.wide ? " wide" : " bytes");
+    EXPECT_EQ(fx.input.line(), static_cast<int>(c.units / 61) + 1) << c.units;
+  }
+  std::remove(path.c_str());
+  ::rmdir(dir);
 }
 
 TEST(Lexer, LongTokens) {

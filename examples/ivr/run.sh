@@ -13,45 +13,9 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 rm -f "$out"/*.wav "$out"/QEL.log
 
-for tool in compiler engine phonesim ivr-profile; do
-  [ -x "$build/bin/$tool" ] || { echo "run.sh: $build/bin/$tool is missing; build first" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/qel-ivr.XXXXXX")"
-phone_pid=""
-cleanup() {
-  if [ -n "$phone_pid" ]; then kill "$phone_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export QEL_WINDIR="$work/win" QEL_RUNDIR="$work/run"
-export QEL_LIBPATH="$build/lib/qel${QEL_LIBPATH:+:$QEL_LIBPATH}"
-mkdir -p "$QEL_WINDIR" "$work/app" "$work/audio"
-mkdir -m 0700 "$QEL_RUNDIR"
-
-python3 "$here/make_audio.py" "$work/audio"
-cat > "$QEL_WINDIR/Velim.INI" <<EOF
-[Profile]
-Path=Profile
-[WaveDevice]
-Backend=file
-OutputFile=$work/played.wav
-InputFile=$work/audio/caller.wav
-EOF
-"$build/bin/ivr-profile" "$work/audio/digits.ipf" "$here/digits.lang"
-
-cat > "$work/app/ivr.pym" <<EOF
-[AutoStart]
-KXProgram1=ivr.kx
-[GUI]
-StopIfNoTasks=1
-[Trace]
-Builtins=1
-EOF
-cp "$here/ivr.ks" "$work/app/"
-(cd "$work/app" && "$build/bin/compiler" ivr.ks ivr.pym >"$work/compile.txt" 2>&1) ||
-  { cat "$work/compile.txt" >&2; exit 1; }
+. "$here/prepare.sh"
+ivr_work_folder ivr
+ivr_prepare "$build" "$work" run.sh $'[Trace]\nBuiltins=1\n'
 
 # Five callers: number, dialled number, name, keys.
 calls=(

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,45 @@ TEST_F(Atoms, FreedNumbersAreReused) {
   EXPECT_EQ(GlobalAddAtom("third"), a);
   GlobalDeleteAtom(a);
   GlobalDeleteAtom(b);
+}
+
+// A table is rewritten in place while it fits a page and replaced by a new
+// file beyond; either way every process sees every change, also after the
+// table's files were removed under a process that keeps them open.
+TEST_F(Atoms, TablesOfAnySizeStaySharedAndWhole) {
+  struct Case {
+    int atoms;
+    std::size_t nameLength;
+    bool clearRunDir;  // the table's files are removed before the case
+  } const cases[] = {{1, 10, false}, {12, 40, false}, {30, 200, false}, {3, 20, false},
+                     {40, 250, true}, {2, 8, true},   {60, 100, false}};
+  for (const Case& c : cases) {
+    if (c.clearRunDir)
+      for (const char* f : {"atoms.tab", "atoms.tab.lock"}) std::remove((run_.Path() + "/" + f).c_str());
+    std::vector<ATOM> atoms;
+    for (int i = 0; i < c.atoms; ++i) {
+      std::string name = std::to_string(i) + std::string(c.nameLength, 'n');
+      atoms.push_back(GlobalAddAtom(name.c_str()));
+      ASSERT_NE(atoms.back(), 0) << i;
+    }
+    for (int i = 0; i < c.atoms; i += 7) {
+      const std::string name = std::to_string(i) + std::string(c.nameLength, 'n');
+      EXPECT_EQ(InChild([&] { return unsigned(GlobalFindAtom(name.c_str())); }), atoms[std::size_t(i)])
+          << c.atoms << " atoms of " << c.nameLength;
+    }
+    // A child takes one away and adds one; the parent sees both.
+    EXPECT_EQ(InChild([&] { return unsigned(GlobalDeleteAtom(atoms.back())); }), 0u);
+    const unsigned added = InChild([] { return unsigned(GlobalAddAtom("from the child")); });
+    EXPECT_EQ(GlobalFindAtom("from the child"), added);
+    EXPECT_EQ(GlobalDeleteAtom(ATOM(added)), 0);
+    atoms.pop_back();
+    char buf[300];
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      ASSERT_EQ(GlobalGetAtomName(atoms[i], buf, sizeof buf), std::to_string(i).size() + c.nameLength) << i;
+      EXPECT_EQ(GlobalDeleteAtom(atoms[i]), 0);
+    }
+    EXPECT_EQ(GlobalFindAtom("0nnnnnnnn"), 0);
+  }
 }
 
 TEST_F(Atoms, NamesTooLongAreRefused) {

@@ -2,6 +2,7 @@
 #include "platform/debug.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -92,6 +93,44 @@ TEST(IsReadable, ProbesWithoutFaulting) {
   for (const auto& c : cases) EXPECT_EQ(plat::IsReadable(c.p, c.size), c.readable) << c.p << " + " << c.size;
   munmap(mem, 3 * page);
   EXPECT_FALSE(plat::IsReadable(mem, 1)) << "unmapped";
+}
+
+TEST(IsWritable, ProbesWithoutFaultingOrChanging) {
+  const long page = sysconf(_SC_PAGESIZE);
+  auto* mem = static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(mem, MAP_FAILED);
+  for (long i = 0; i < 3 * page; ++i) mem[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(mprotect(mem + page, page, PROT_READ), 0);
+  ASSERT_EQ(mprotect(mem + 2 * page, page, PROT_NONE), 0);
+  struct Case {
+    void* p;
+    std::size_t size;
+    bool writable;
+  };
+  const Case cases[] = {
+      {mem, std::size_t(page), true},        {mem + 10, 5, true},
+      {mem + page - 1, 2, false},            {mem + page, 1, false},
+      {mem + 2 * page, 1, false},            {nullptr, 1, false},
+      {mem + page, 0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::IsWritable(c.p, c.size), c.writable) << c.p << " + " << c.size;
+  for (long i = 0; i < 2 * page; ++i) ASSERT_EQ(mem[i], static_cast<char>(i * 7)) << i;
+  munmap(mem, 3 * page);
+}
+
+// A child of fork probes its own memory, not its parent's.
+TEST(IsReadable, ProbesTheChildAfterAFork) {
+  EXPECT_TRUE(plat::IsReadable(&errno, sizeof errno));   // the probe has run in this process
+  const long page = sysconf(_SC_PAGESIZE);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    void* mem = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    _exit(mem != MAP_FAILED && plat::IsReadable(mem, 1) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(ReportEvent, WritesWithoutFailing) {

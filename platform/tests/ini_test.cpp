@@ -225,18 +225,31 @@ TEST_F(IniTest, FollowsAFileRecreatedUnderAnotherSpelling) {
 
 static void ExitBeforeRename(const std::string&) { ::_exit(3); }
 
+// Also a write that is not forced to disk replaces the file whole or not at all.
 TEST_F(IniTest, CrashBeforeRenameLeavesOldFile) {
     GTEST_FLAG_SET(death_test_style, "fast");
+    struct Writer {
+        const char* name;
+        void (*write)();
+    } const writers[] = {
+        {"forced", [] { WritePrivateProfileString("s", "k", "new", "Test.ini"); }},
+        {"unforced", [] { IniSetUnforced("Test.ini", "s", "k", "new"); }},
+    };
     std::string original = "[s]\r\nk=old\r\n";
-    WriteBytes(windir_ + "/Test.ini", original);
-    EXPECT_EXIT(
-        {
-            SetAtomicWriteHook(ExitBeforeRename);
-            WritePrivateProfileString("s", "k", "new", "Test.ini");
-        },
-        ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), original);
-    EXPECT_EQ(Get("s", "k"), "old");
+    for (const Writer& w : writers) {
+        WriteBytes(windir_ + "/Test.ini", original);
+        EXPECT_EXIT(
+            {
+                SetAtomicWriteHook(ExitBeforeRename);
+                w.write();
+            },
+            ::testing::ExitedWithCode(3), "")
+            << w.name;
+        EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), original) << w.name;
+        EXPECT_EQ(Get("s", "k"), "old") << w.name;
+        w.write();
+        EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[s]\r\nk=new\r\n") << w.name;
+    }
 }
 
 TEST_F(IniTest, ConcurrentWritersLoseNothing) {

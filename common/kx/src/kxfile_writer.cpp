@@ -1,4 +1,6 @@
 // CKxFile writer: the image grows in one buffer and is written by Close().
+// The buffer holds just the image: room is reserved ahead, not zeroed, so a
+// small program touches little memory and a large one is not copied twice.
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
 #include "wire.h"
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -56,7 +59,8 @@ bool CKxFile::Create(const std::string& fileName) {
     return false;
   }
   try {
-    m_raw.assign(kGrowStep, 0);
+    m_raw.reserve(kGrowStep);
+    m_raw.assign(kHeaderSize, 0);
   } catch (const std::bad_alloc&) {
     SetError("Create: Cannot allocate m_pRawData");
     Reset();
@@ -82,13 +86,25 @@ bool CKxFile::EnsureSpace(std::size_t bytes) {
   std::size_t need = static_cast<std::size_t>(GetRawDataSize()) + bytes;
   if (need > 0xFFFFFFFFu) return SetError("EnsureSpace: Out of memory");
   if (need <= m_raw.size()) return true;
-  std::size_t grown = (need + kGrowStep - 1) / kGrowStep * kGrowStep;
   try {
-    m_raw.resize(grown, 0);
+    if (need > m_raw.capacity()) m_raw.reserve(std::max(need, m_raw.capacity() + kGrowStep));
+    m_raw.resize(need);
   } catch (const std::bad_alloc&) {
     return SetError("EnsureSpace: Out of memory");
   }
   m_ulRawDataSize = m_raw.size();
+  return true;
+}
+
+bool CKxFile::Reserve(std::size_t bytes) {
+  if (!m_open || !m_writable) return SetError("EnsureSpace: Write Error");
+  std::size_t need = static_cast<std::size_t>(GetRawDataSize()) + bytes;
+  if (need > 0xFFFFFFFFu) return SetError("EnsureSpace: Out of memory");
+  try {
+    m_raw.reserve(need);
+  } catch (const std::bad_alloc&) {
+    return SetError("EnsureSpace: Out of memory");
+  }
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
+#include "engine/text.h"
 #include "engine/trace.h"
 #include "platform/process.h"
 #include "platform/sync.h"
@@ -118,6 +119,13 @@ std::vector<std::string> task_lines(const std::string& log) {
   while (std::getline(in, line))
     if (std::regex_match(line, m, stamp)) out.push_back(m[1]);
   return out;
+}
+
+LoadedProgram* load_in_process(RunDir& d, const std::string& name, const std::string& source) {
+  d.compile(name, source);
+  LoadedProgram* p = nullptr;
+  EXPECT_EQ(load_program(u16(name.c_str()), &p), 0) << name;
+  return p;
 }
 
 void start_engine_in_process(RunDir& d, const std::string& pymText) {

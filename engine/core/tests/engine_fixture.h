@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class LoadedProgram;
+
 struct RunDir {
   RunDir();
   ~RunDir();
@@ -30,3 +32,6 @@ std::vector<std::string> task_lines(const std::string& log);
 
 // Engine parts brought up inside the test process (no scheduler loop).
 void start_engine_in_process(RunDir& d, const std::string& pymText);
+// Compiles 'source' as name.ks and loads it into the engine of the process;
+// null (after a test failure) when it does not load.
+LoadedProgram* load_in_process(RunDir& d, const std::string& name, const std::string& source);

@@ -33,9 +33,9 @@ void run_until(F done) {
 TEST(MonitorInProcess, MessagesFromOtherThreadsRunBetweenPasses) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-  d.compile("loop", "dec\n var i : 8;\nenddec\nprogram\n  while (1)\n    i++;\n  endwhile\nendprogram\n");
-  LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u"loop", &p), 0);
+  LoadedProgram* p =
+      load_in_process(d, "loop", "dec\n var i : 8;\nenddec\nprogram\n  while (1)\n    i++;\n  endwhile\nendprogram\n");
+  ASSERT_NE(p, nullptr);
   TaskContext* task = nullptr;
   ASSERT_EQ(MakeTask(p, &task, -1), 0);
   HWND w = monitor_window();

@@ -29,10 +29,10 @@ TEST(NumberCache, VariablesWrittenFromOutsideAreReadAgain) {
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=4\n");
   // i is variable 0, s variable 1. The literal store keeps i's reading ("5");
   // afterwards only the test writes i, between instructions.
-  d.compile("follow", "dec\n var i : 12, s : 12;\nenddec\nprogram\n  i = 5;\n  while (1)\n    s = i + 1;\n"
-                      "  endwhile\nendprogram\n");
-  LoadedProgram* p = nullptr;
-  ASSERT_EQ(load_program(u"follow", &p), 0);
+  LoadedProgram* p = load_in_process(d, "follow",
+                                     "dec\n var i : 12, s : 12;\nenddec\nprogram\n  i = 5;\n  while (1)\n    s = i + 1;\n"
+                                     "  endwhile\nendprogram\n");
+  ASSERT_NE(p, nullptr);
   TaskContext* t = nullptr;
   ASSERT_EQ(MakeTask(p, &t, -1), 0);
   run_passes(8);

@@ -31,4 +31,7 @@ void ReportEvent(const std::string& source, EventLogType type, const std::string
 
 // Safe pointer probe: true when [p, p+size) is readable in this process.
 bool IsReadable(const void* p, std::size_t size);
+// The same for writing: one byte of each page is read and written back
+// unchanged, so the memory must be the caller's alone while it is probed.
+bool IsWritable(void* p, std::size_t size);
 }  // namespace plat

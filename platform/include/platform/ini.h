@@ -37,6 +37,11 @@ std::string IniGet(const std::string& file, const std::string& section, const st
 int IniGetInt(const std::string& file, const std::string& section, const std::string& key, int def);
 bool IniSet(const std::string& file, const std::string& section, const std::string& key,
             const std::string& value);
+// As IniSet, replacing the file atomically but without forcing it to disk
+// (plat::WriteFileAtomic, Sync::Unforced): for a note rewritten often, such
+// as how far a start has got.
+bool IniSetUnforced(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
 std::vector<std::pair<std::string, std::string>> IniSection(const std::string& file,
                                                             const std::string& section);
 std::vector<std::string> IniSectionNames(const std::string& file);

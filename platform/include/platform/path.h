@@ -41,8 +41,12 @@ std::string WindowsDirFile(std::string_view name);
 
 // Write 'data' to 'path' through a temporary file in the same directory and
 // rename it over the old one. Returns false (errno set) on failure; the old
-// file is then untouched.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
+// file is then untouched. Synced, the new file and the directory are forced
+// to disk before it returns; unsynced, a crash of the process still leaves
+// the old or the new file whole, but a crash of the machine may lose the
+// change (for notes rewritten often, whose loss costs little).
+enum class Sync { Forced, Unforced };
+bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync = Sync::Forced);
 // Test hook called with the complete temporary file just before the rename
 // (nullptr removes it); lets a test stop a write at its most fragile point.
 using AtomicWriteHook = void (*)(const std::string& tempPath);

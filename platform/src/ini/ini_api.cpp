@@ -92,10 +92,10 @@ BOOL Fail(DWORD err) {
     return FALSE;
 }
 
-BOOL Apply(const char* file, const std::function<bool(ini::Document&)>& edit) {
+BOOL Apply(const char* file, const std::function<bool(ini::Document&)>& edit, Sync sync = Sync::Forced) {
     std::string path = IniPath(FileName(file));
     if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-    if (!ini::Modify(path, edit)) {
+    if (!ini::Modify(path, edit, sync)) {
         SetLastErrorFromErrno();
         return FALSE;
     }
@@ -121,6 +121,18 @@ std::optional<std::string> Narrow(const char16_t* s) {
 }
 
 const char* CStr(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
+BOOL WriteString(const char* section, const char* key, const char* value, const char* file, Sync sync) {
+    if (!section && !key && !value) return TRUE;
+    if (!section || !ValidSection(section) || (key && !ValidKey(key)) || (value && HasLineBreak(value)))
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::string s = section;
+    if (!key) return Apply(file, [&](ini::Document& d) { return d.DeleteSection(s); }, sync);
+    std::string k = key;
+    if (!value) return Apply(file, [&](ini::Document& d) { return d.DeleteKey(s, k); }, sync);
+    std::string v = value;
+    return Apply(file, [&](ini::Document& d) { return d.Set(s, k, v); }, sync);
+}
 
 }  // namespace
 
@@ -163,15 +175,12 @@ DWORD GetPrivateProfileSectionNames(char* buf, DWORD size, const char* file) {
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
-    if (!section && !key && !value) return TRUE;
-    if (!section || !ValidSection(section) || (key && !ValidKey(key)) || (value && HasLineBreak(value)))
-        return Fail(ERROR_INVALID_PARAMETER);
-    std::string s = section;
-    if (!key) return Apply(file, [&](ini::Document& d) { return d.DeleteSection(s); });
-    std::string k = key;
-    if (!value) return Apply(file, [&](ini::Document& d) { return d.DeleteKey(s, k); });
-    std::string v = value;
-    return Apply(file, [&](ini::Document& d) { return d.Set(s, k, v); });
+    return WriteString(section, key, value, file, Sync::Forced);
+}
+
+bool plat::IniSetUnforced(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& value) {
+    return WriteString(section.c_str(), key.c_str(), value.c_str(), file.c_str(), Sync::Unforced) != FALSE;
 }
 
 BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* value,

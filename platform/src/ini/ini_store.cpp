@@ -29,7 +29,7 @@ std::shared_ptr<const Document> Load(const std::string& path) {
     return Cache().Get(path, ParseFile);
 }
 
-bool Modify(const std::string& path, const std::function<bool(Document&)>& edit) {
+bool Modify(const std::string& path, const std::function<bool(Document&)>& edit, Sync sync) {
     if (path.empty()) {
         errno = ENOENT;
         return false;
@@ -40,7 +40,7 @@ bool Modify(const std::string& path, const std::function<bool(Document&)>& edit)
     if (!current && errno != ENOENT) return false;
     Document doc = current ? *current : Document{};
     if (!edit(doc)) return true;
-    return WriteFileAtomic(path, doc.Serialize());
+    return WriteFileAtomic(path, doc.Serialize(), sync);
 }
 
 }  // namespace plat::ini

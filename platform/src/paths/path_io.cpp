@@ -1,6 +1,7 @@
 // Whole-file reads and atomic replacement: the new content goes to a
-// temporary file in the same directory, is synced, and is renamed over the
-// old file, so a crash leaves either the old or the new file, never a mix.
+// temporary file in the same directory, is synced (unless the caller does
+// without), and is renamed over the old file, so a crash leaves either the
+// old or the new file, never a mix.
 #include "platform/path.h"
 #include "platform/fdio.h"
 
@@ -49,22 +50,23 @@ void SyncDir(const std::string& target) {
     ::close(fd);
 }
 
-bool FillTemp(int fd, const std::string& target, std::string_view data) {
+bool FillTemp(int fd, const std::string& target, std::string_view data, Sync sync) {
     struct stat old;
     if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) return false;
-    return WriteFull(fd, data.data(), data.size()) == long(data.size()) && ::fsync(fd) == 0;
+    return WriteFull(fd, data.data(), data.size()) == long(data.size()) &&
+           (sync == Sync::Unforced || ::fsync(fd) == 0);
 }
 
 }  // namespace
 
 void SetAtomicWriteHook(AtomicWriteHook hook) { g_beforeRename = hook; }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync) {
     std::string target = WriteTarget(path);
     std::string temp;
     int fd = OpenTemp(target, temp);
     if (fd < 0) return false;
-    bool ok = FillTemp(fd, target, data);
+    bool ok = FillTemp(fd, target, data, sync);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
@@ -77,7 +79,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
         errno = err;
         return false;
     }
-    SyncDir(target);
+    if (sync == Sync::Forced) SyncDir(target);
     return true;
 }
 

@@ -1,12 +1,19 @@
 // Registered window messages and global atoms, shared by every process of the
-// user through small text tables in the runtime directory. Each change takes
-// an exclusive lock on a companion lock file and replaces the table whole.
+// user through small text tables in the runtime directory. Every use takes an
+// exclusive lock on a companion lock file. A change to a table of one page
+// rewrites it in place with one write of that page (padded with empty lines
+// to its old length), which a crash cannot tear and which makes no new file;
+// a larger table is replaced whole through a new file. A process opens a
+// table's files once and keeps them (again after a fork, or when a file was
+// removed meanwhile).
 // Line format: "<hex number> <reference count> <name>".
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/window.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -38,24 +45,80 @@ struct Entry {
   std::string name;
 };
 
-// One shared table file, held open and locked for the life of the object.
+// A table's lock file and table file as this process keeps them open. The
+// threads of the process share the one lock, so a mutex keeps them apart.
+struct TableFiles {
+  std::mutex threads;
+  int lockFd = -1;
+  int fd = -1;
+};
+
+std::mutex g_tablesLock;
+auto* g_tables = new std::map<std::string, TableFiles>;
+
+// A child of fork gets the tables unlocked and opens its own files.
+void BeforeFork() {
+  g_tablesLock.lock();
+  for (auto& [path, t] : *g_tables) t.threads.lock();
+}
+void AfterForkInParent() {
+  for (auto& [path, t] : *g_tables) t.threads.unlock();
+  g_tablesLock.unlock();
+}
+void AfterForkInChild() {
+  for (auto& [path, t] : *g_tables) {
+    if (t.fd >= 0) ::close(t.fd);
+    if (t.lockFd >= 0) ::close(t.lockFd);
+    t.fd = t.lockFd = -1;
+    t.threads.unlock();
+  }
+  g_tablesLock.unlock();
+}
+
+TableFiles& FilesOf(const std::string& path) {
+  static const int registered = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+  (void)registered;
+  std::lock_guard guard(g_tablesLock);
+  return (*g_tables)[path];
+}
+
+// An open file that was removed (the runtime directory cleared, the table
+// replaced) is opened again by name.
+void OpenKept(int& fd, const std::string& path) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return;
+  if (fd >= 0) ::close(fd);
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// One shared table, locked for the life of the object.
 class LockedTable {
  public:
-  explicit LockedTable(const char* file) : path_(plat::RuntimePath(file)) {
-    if (path_.empty())
-      errno = EACCES;   // no private runtime folder
-    else
-      lockFd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX);
+  explicit LockedTable(const char* file)
+      : path_(plat::RuntimePath(file)), files_(FilesOf(path_)), guard_(files_.threads) {
+    if (path_.empty()) {
+      errno = EACCES;  // no private runtime folder
+      return;
+    }
+    OpenKept(files_.lockFd, path_ + ".lock");
+    if (files_.lockFd >= 0) {
+      ::flock(files_.lockFd, LOCK_EX);
+      // Removed while this process waited: lock the file now in its place.
+      int held = files_.lockFd;
+      OpenKept(files_.lockFd, path_ + ".lock");
+      if (files_.lockFd != held && files_.lockFd >= 0) ::flock(files_.lockFd, LOCK_EX);
+    }
+    OpenKept(files_.fd, path_);
+    fd_ = files_.fd;
     load();
   }
   ~LockedTable() {
-    if (lockFd_ >= 0) ::close(lockFd_);   // releases the lock
+    if (files_.lockFd >= 0) ::flock(files_.lockFd, LOCK_UN);
   }
   LockedTable(const LockedTable&) = delete;
   LockedTable& operator=(const LockedTable&) = delete;
 
-  bool ok() const { return lockFd_ >= 0; }
+  bool ok() const { return files_.lockFd >= 0 && fd_ >= 0; }
   Entry* find(const std::string& name) {
     const std::string key = Folded(name);
     for (auto& e : entries_)
@@ -83,18 +146,31 @@ class LockedTable {
     if (path_.empty()) return false;
     std::ostringstream out;
     for (const auto& e : entries_) out << std::hex << e.number << std::dec << ' ' << e.refs << ' ' << e.name << '\n';
+    std::string text = out.str();
+    if (text.size() <= kPage && size_ <= kPage) {
+      if (text.size() < size_) text.append(size_ - text.size(), '\n');
+      return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    }
     const std::string tmp = path_ + ".new";
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << out.str();
+    f << text;
     f.close();
     return f && std::rename(tmp.c_str(), path_.c_str()) == 0;
   }
 
  private:
+  static constexpr std::size_t kPage = 4096;
+
   void load() {
-    std::ifstream f(path_, std::ios::binary);
+    if (fd_ < 0) return;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::pread(fd_, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
+      text.append(buf, static_cast<std::size_t>(n));
+    size_ = text.size();
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(f, line)) {
+    while (std::getline(lines, line)) {
       std::istringstream in(line);
       Entry e{};
       in >> std::hex >> e.number >> std::dec >> e.refs;
@@ -106,7 +182,10 @@ class LockedTable {
   }
 
   std::string path_;
-  int lockFd_ = -1;
+  TableFiles& files_;
+  std::lock_guard<std::mutex> guard_;
+  int fd_ = -1;
+  std::size_t size_ = 0;   // of the file as read
   std::vector<Entry> entries_;
 };
 

@@ -7,6 +7,7 @@
 //   ini_read(key)          the key's value from its file, the default when the
 //                          key is missing (Int and Bool also when it is empty).
 //   ini_write(key, text)   writes a Text key; false when the write failed.
+//   ini_write_unforced(key, text)   the same, replaced whole but not synced.
 //   ini_read_section(section, buf, size)   the section's lines as
 //                          GetPrivateProfileSection gives them.
 //   ini_read(section, key) one key of a whole section ("" when missing).
@@ -60,6 +61,9 @@ inline bool ini_read(const ini_key::Bool& k) {
 inline std::string ini_read(const ini_key::Text& k) { return plat::IniGet(k.file, k.section, k.key, k.def); }
 inline bool ini_write(const ini_key::Text& k, const std::string& text) {
   return plat::IniSet(k.file, k.section, k.key, text);
+}
+inline bool ini_write_unforced(const ini_key::Text& k, const std::string& text) {
+  return plat::IniSetUnforced(k.file, k.section, k.key, text);
 }
 inline DWORD ini_read_section(const ini_key::Section& s, char* buf, DWORD size) {
   return GetPrivateProfileSection(s.section, buf, size, s.file);

@@ -62,6 +62,9 @@ class CKxFile {
   bool AddVar(std::uint16_t size);
   bool AddArray(std::uint16_t elemSize, std::uint8_t lower, std::uint16_t upper);
   bool AppendCodeBlock(const void* bytes, std::size_t length);
+  // Room for 'bytes' more (say the whole code before its blocks), so the
+  // image is not moved while they arrive.
+  bool Reserve(std::size_t bytes);
   bool AddLib(const kx::KxLibEntry& entry);
   bool SetCurrDir(std::u16string_view dir);
   bool AddVarInfo(std::u16string_view name, std::uint16_t varNr, std::uint16_t size,

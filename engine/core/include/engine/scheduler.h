@@ -13,6 +13,10 @@ void pump_messages();
 std::int64_t tenth_clock();
 void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb);
 bool InsertTaskIntoSleepingTaskList(TaskContext* t, std::int64_t wake);
+// Takes a task off the sleep list (list_unlink does this for a sleeping task).
+void sleep_list_remove(TaskContext* t);
+// Empties the sleep list without waking anyone.
+void sleep_list_clear();
 void wake_due(std::int64_t now);
 void SetTimeWakeupr(std::uint32_t tenths);
 void TimerOnPymStop();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/string_area.h"
+
 enum class TaskState : std::uint8_t { None = 0, Exec = 1, Stop = 2, Sleep = 3, WaitR4Event = 4, Wait = 5, Break = 6 };
 
 // Task flags.
@@ -70,7 +72,7 @@ struct TaskContext {
   const std::uint8_t* code = nullptr;
   std::vector<char16_t> varBlock;        // values of variables and arrays
   std::vector<StackItem> items;          // value-stack items
-  std::vector<char16_t> strings;         // string area (index 0 stays empty)
+  StringArea strings;                    // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<ArrayView> arrays;         // array table
   std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
@@ -94,6 +96,8 @@ struct TaskContext {
   int parent = -1;
   std::uint8_t argCount = 0;
   std::int64_t wakeTime = 0;
+  std::uint64_t sleepOrder = 0;          // on the sleep list: tasks of equal wake time wake in this order
+  std::uint32_t sleepPlace = 0;          // on the sleep list: the task's place in it
   WakeCallback wakeCallback = nullptr;
   bool noResult = false;
   bool waitingEvent = false;
@@ -172,15 +176,15 @@ int tasks_created();
 int tasks_running();
 int max_string_length();
 
-// Lists of the scheduler: run list newest first, free list, sleep list by wake time.
+// Lists of the scheduler: run list newest first, free list. A sleeping task's
+// 'list' is g_sleep_list, which links nothing itself: the sleep list keeps its
+// tasks in order of wake time (scheduler.h); list_unlink takes them off it.
 struct TaskList {
   TaskContext* head = nullptr;
   TaskContext* tail = nullptr;
 };
 extern TaskList g_run_list, g_free_list, g_sleep_list;
 void list_push_front(TaskList& l, TaskContext* t);
-// Inserts before 'pos' (at the end when pos is null).
-void list_insert_before(TaskList& l, TaskContext* pos, TaskContext* t);
 void list_unlink(TaskContext* t);
 
 // Current task, -1 / null between passes.

@@ -2,7 +2,7 @@
 // in the group's queue when none is free.
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ struct HuntGroup {
   long low = 0, high = 0;
   std::vector<int> owner;   // per item, -1 free
   int last = -1;            // index of the item handed out last
-  std::deque<int> queue;
+  std::list<int> queue;   // a list: an empty one allocates nothing
 };
 
 std::array<HuntGroup, kGroups> g_groups;

@@ -8,6 +8,7 @@
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/start.h"
+#include "engine/task_slots.h"
 #include "engine/text.h"
 #include "settings/settings.h"
 
@@ -30,12 +31,12 @@ struct TaskMsgs {
 };
 
 std::vector<Slot> g_slots;
-std::vector<TaskMsgs> g_tasks;
+TaskSlots<TaskMsgs> g_tasks;
 std::size_t g_max_chars = 0;   // per message, the terminator included
 std::size_t g_max_name = 0;
 
 bool is_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0; }
-bool slot_task(int n) { return n >= 0 && static_cast<std::size_t>(n) < g_tasks.size(); }
+bool slot_task(int n) { return g_tasks.valid(n); }
 
 bool active(int n) {
   TaskContext* t = task_by_number(n);
@@ -51,7 +52,7 @@ bool have_slots() {
 // The n-th message (from 1) of a task's queue and the slot before it.
 int nth(int task, long n, int* before) {
   *before = -1;
-  int s = g_tasks[static_cast<std::size_t>(task)].head;
+  int s = g_tasks[task].head;
   for (long i = 1; s >= 0 && i < n; ++i) {
     *before = s;
     s = g_slots[static_cast<std::size_t>(s)].next;
@@ -62,31 +63,31 @@ int nth(int task, long n, int* before) {
 // Frees slot s of a task's queue; 'before' is the slot ahead of it or -1.
 void unlink_slot(int task, int s, int before) {
   Slot& slot = g_slots[static_cast<std::size_t>(s)];
-  if (before < 0) g_tasks[static_cast<std::size_t>(task)].head = slot.next;
+  if (before < 0) g_tasks[task].head = slot.next;
   else g_slots[static_cast<std::size_t>(before)].next = slot.next;
   slot.receiver = -1;
   slot.next = -1;
 }
 
 void note_last(int task, const Slot& s) {
-  g_tasks[static_cast<std::size_t>(task)].lastSender = s.sender;
-  g_tasks[static_cast<std::size_t>(task)].lastPriority = s.priority;
+  g_tasks[task].lastSender = s.sender;
+  g_tasks[task].lastPriority = s.priority;
 }
 
 void insert(int task, int s) {
   std::uint16_t prio = g_slots[static_cast<std::size_t>(s)].priority;
-  int before = -1, at = g_tasks[static_cast<std::size_t>(task)].head;
+  int before = -1, at = g_tasks[task].head;
   while (at >= 0 && g_slots[static_cast<std::size_t>(at)].priority >= prio) {
     before = at;
     at = g_slots[static_cast<std::size_t>(at)].next;
   }
   g_slots[static_cast<std::size_t>(s)].next = at;
-  if (before < 0) g_tasks[static_cast<std::size_t>(task)].head = s;
+  if (before < 0) g_tasks[task].head = s;
   else g_slots[static_cast<std::size_t>(before)].next = s;
 }
 
 void get_timed_out(TaskContext* t) {
-  if (slot_task(t->number)) g_tasks[static_cast<std::size_t>(t->number)].waiting = false;
+  if (slot_task(t->number)) g_tasks[t->number].waiting = false;
   ResumeTask(t, u"");
 }
 
@@ -99,7 +100,7 @@ void bi_msg_put() {
   }
   std::u16string text = bi_arg(1);
   if (g_max_chars > 0 && text.size() >= g_max_chars) text.resize(g_max_chars - 1);
-  TaskMsgs& r = g_tasks[static_cast<std::size_t>(n)];
+  TaskMsgs& r = g_tasks[n];
   TaskContext* t = task_by_number(n);
   if (r.waiting && t->state == TaskState::Sleep) {
     r.waiting = false;
@@ -132,7 +133,7 @@ void bi_msg_get() {
   }
   long secs = bi_int(0, 0);
   if (secs <= 0) return;
-  g_tasks[static_cast<std::size_t>(me)].waiting = true;
+  g_tasks[me].waiting = true;
   task_sleep(g_cur_task, static_cast<std::uint32_t>(std::min(secs, 429496729L) * 10), get_timed_out);
 }
 
@@ -155,7 +156,7 @@ void bi_msg_count() {
   int task = task_or_caller(0);
   long n = 0;
   if (active(task))
-    for (int s = g_tasks[static_cast<std::size_t>(task)].head; s >= 0; s = g_slots[static_cast<std::size_t>(s)].next) ++n;
+    for (int s = g_tasks[task].head; s >= 0; s = g_slots[static_cast<std::size_t>(s)].next) ++n;
   bi_ret_int(n);
 }
 
@@ -168,7 +169,7 @@ void bi_msg_nfree() {
   bi_ret_int(std::count_if(g_slots.begin(), g_slots.end(), [](const Slot& s) { return s.receiver < 0; }));
 }
 
-TaskMsgs& mine() { return g_tasks[static_cast<std::size_t>(cur_task_nr())]; }
+TaskMsgs& mine() { return g_tasks[cur_task_nr()]; }
 
 void bi_msg_sendername() {
   if (g_max_name == 0) {
@@ -177,7 +178,7 @@ void bi_msg_sendername() {
   }
   int s = mine().lastSender;
   if (!slot_task(s)) return bi_ret_str(u"NULL");
-  bi_ret_str(g_tasks[static_cast<std::size_t>(s)].name.c_str());
+  bi_ret_str(g_tasks[s].name.c_str());
 }
 
 void bi_msg_settaskname() {
@@ -194,9 +195,9 @@ void bi_msg_settaskname() {
     bi_error("999 Task name must start with a letter");
     return bi_ret_int(-2);
   }
-  for (std::size_t i = 0; i < g_tasks.size(); ++i)
+  for (int i = 0; i < g_tasks.made(); ++i)
     if (g_tasks[i].name == name) {
-      bi_error("999 Task name already in use by task %d", static_cast<int>(i));
+      bi_error("999 Task name already in use by task %d", i);
       return bi_ret_int(-3);
     }
   mine().name = name;
@@ -216,19 +217,21 @@ void bi_msg_gettaskname() {
 int msg_resolve_task(const char16_t* text) {
   if (*text >= u'0' && *text <= u'9') return text_to_int(text);
   if (!is_letter(*text)) return -1;
-  for (std::size_t i = 0; i < g_tasks.size(); ++i)
-    if (g_tasks[i].name == text) return static_cast<int>(i);
+  for (int i = 0; i < g_tasks.made(); ++i)
+    if (g_tasks[i].name == text) return i;
   return -1;
 }
 
 void msg_release_task(int taskNr) {
   if (!slot_task(taskNr)) return log_error("675 MsgFlush(%d)", taskNr);
+  // A slot never used has nothing queued.
+  if (!g_tasks.find(taskNr)) return;
   flush(taskNr);
-  g_tasks[static_cast<std::size_t>(taskNr)].waiting = false;
+  g_tasks[taskNr].waiting = false;
 }
 
 void msg_clear_name(int taskNr) {
-  if (slot_task(taskNr)) g_tasks[static_cast<std::size_t>(taskNr)].name.clear();
+  if (TaskMsgs* r = g_tasks.find(taskNr)) r->name.clear();
 }
 
 bool BiMsgOnPymStart() {
@@ -240,7 +243,7 @@ bool BiMsgOnPymStart() {
   g_max_chars = static_cast<std::size_t>(chars);
   g_max_name = static_cast<std::size_t>(std::max(setting_int(setting_row::Task_MaxName), 0));
   try {
-    g_tasks.assign(static_cast<std::size_t>(std::max(setting_int(setting_row::Task_MaxCount), 1)), TaskMsgs{});
+    g_tasks.open(std::max(setting_int(setting_row::Task_MaxCount), 1));
     g_slots.assign(chars > 0 ? static_cast<std::size_t>(count) : 0, Slot{});
   } catch (const std::bad_alloc&) {
     return out_of_memory();
@@ -264,5 +267,5 @@ bool BiMsgOnPymStart() {
 
 void BiMsgOnPymStop() {
   g_slots = {};
-  g_tasks = {};
+  g_tasks.close();
 }

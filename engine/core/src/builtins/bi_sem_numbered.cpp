@@ -1,6 +1,6 @@
 // Numbered semaphores: an owner and a first-come queue of waiting tasks each.
 #include <algorithm>
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "bi_args.h"
@@ -10,9 +10,11 @@
 
 namespace {
 
+// A list, not a deque: an empty list allocates nothing, and most of the
+// [Sem] Count semaphores are never waited for.
 struct Semaphore {
   int owner = -1;
-  std::deque<int> waiting;
+  std::list<int> waiting;
 };
 std::vector<Semaphore> g_sems;
 std::vector<int> g_waits_for;   // per task: the semaphore it waits for, -1 none
@@ -100,8 +102,7 @@ void sem_release_owned(int taskNr) {
 void sem_release_task(int taskNr) {
   int& w = waits_for(taskNr);
   if (w >= 0) {
-    auto& q = g_sems[static_cast<std::size_t>(w)].waiting;
-    q.erase(std::remove(q.begin(), q.end(), taskNr), q.end());
+    g_sems[static_cast<std::size_t>(w)].waiting.remove(taskNr);
     w = -1;
   }
   sem_release_owned(taskNr);

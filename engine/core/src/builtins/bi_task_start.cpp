@@ -89,7 +89,7 @@ bool reshape(TaskContext* t, LoadedProgram* p) {
   try {
     if (t->varBlock.size() < p->varChars) t->varBlock.resize(p->varChars);
     if (t->items.size() < p->stackDepth) t->items.resize(p->stackDepth);
-    if (t->strings.size() < p->stringChars + 1u) t->strings.resize(p->stringChars + 1u);
+    t->strings.grow(p->stringChars + 1u);
     t->vars.resize(p->varLengths.size());
     t->arrays.resize(p->arrayDescs.size());
   } catch (const std::bad_alloc&) {

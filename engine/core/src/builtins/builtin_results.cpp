@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,14 @@ PluginCallFn g_plugin_call = [](unsigned fn) {
 namespace {
 
 constexpr std::size_t kResultChars = 65536;
-std::vector<char16_t> g_result(kResultChars, u'\0');
+// Not zeroed: a result is written before it is read, and a large buffer left
+// alone costs no memory until a long result comes.
+std::unique_ptr<char16_t[]> empty_result() {
+  std::unique_ptr<char16_t[]> r(new char16_t[kResultChars]);
+  r[0] = 0;
+  return r;
+}
+std::unique_ptr<char16_t[]> g_result = empty_result();
 std::vector<std::string> g_ansi_args(kMaxBuiltinArgs);
 
 void set_result(const char16_t* s, std::size_t n) {
@@ -28,7 +36,7 @@ void set_result(const char16_t* s, std::size_t n) {
                static_cast<int>(n));
     n = max;
   }
-  std::memmove(g_result.data(), s, n * 2);
+  std::memmove(g_result.get(), s, n * 2);
   g_result[n] = 0;
 }
 
@@ -36,7 +44,7 @@ void set_result(const char16_t* s, std::size_t n) {
 
 bool VariableOnPymStart() {
   try {
-    g_result.assign(kResultChars, u'\0');
+    g_result = empty_result();
     g_ansi_args.assign(kMaxBuiltinArgs, std::string());
   } catch (const std::bad_alloc&) {
     return false;
@@ -46,7 +54,7 @@ bool VariableOnPymStart() {
 
 void VariableOnPymStop() { g_ansi_args.assign(kMaxBuiltinArgs, std::string()); }
 
-const char16_t* bi_result() { return g_result.data(); }
+const char16_t* bi_result() { return g_result.get(); }
 void bi_ret_empty() { g_result[0] = 0; }
 void bi_ret_bool(bool v) { set_result(v ? u"1" : u"0", 1); }
 

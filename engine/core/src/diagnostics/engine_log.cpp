@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -33,7 +34,7 @@ constexpr std::size_t kBufChars = 65536;
 struct LogState {
   std::recursive_mutex lock;
   std::FILE* file = nullptr;
-  std::vector<char16_t> buf;
+  std::unique_ptr<char16_t[]> buf;   // kBufChars, not zeroed: a page is used when reached
   std::size_t used = 0;
   bool atLineStart = true;
   bool stamp = true;
@@ -208,8 +209,7 @@ void close_locked() {
   flush_locked();
   std::fclose(s.file);
   s.file = nullptr;
-  s.buf.clear();
-  s.buf.shrink_to_fit();
+  s.buf.reset();
   s.used = 0;
   s.reports = 0;
 }
@@ -236,7 +236,7 @@ bool log_open() {
   s.buffering = setting_bool(setting_row::Log_Buffer);
   s.unicode = setting_bool(setting_row::Log_Unicode);
   s.threshold = std::clamp(setting_int(setting_row::Log_MaxSizeKb), 128, 1000000) * 1024L;
-  s.buf.assign(kBufChars, u'\0');
+  s.buf.reset(new char16_t[kBufChars]);
   s.used = 0;
   if (s.firstOpening && !setting_bool(setting_row::Log_Append)) std::remove(s.logPath.c_str());
   s.file = plat::OpenFileCreating(s.logPath, "ab", plat::kCallerDataFileMode);

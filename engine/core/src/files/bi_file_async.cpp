@@ -1,9 +1,11 @@
 // Overlapped transfers of the script file builtins: each transfer runs on a
-// thread of its own while the task waits; the thread posts its completion to
-// a window of the engine thread, which moves the file position, frees what
-// the transfer held and resumes the task with the result. A handle closed
-// while its transfer runs hands the descriptor to the transfer, which closes
-// it when done. A file copy (one at a time in the engine) runs the same way.
+// worker thread while the task waits (a thread of its own while it runs; the
+// threads are kept for later transfers, so steady work creates none); the
+// thread posts its completion to a window of the engine thread, which moves
+// the file position, frees what the transfer held and resumes the task with
+// the result. A handle closed while its transfer runs hands the descriptor to
+// the transfer, which closes it when done. A file copy (one at a time in the
+// engine) runs the same way, on a thread of lower priority.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "bi_file_table.h"
@@ -25,6 +26,7 @@
 #include "engine/text.h"
 #include "platform/error.h"
 #include "platform/window.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -40,7 +42,6 @@ struct Transfer {
   ssize_t moved = 0;
   int error = 0;
   bool orphan = false;     // the handle was closed or the task ended meanwhile: no result
-  std::thread worker;
   std::string target;      // a copy's destination
   bool reportErrors = true;
 };
@@ -52,11 +53,12 @@ HWND g_window = 0;
 bool g_overlapped = false;
 bool g_copying = false;
 int g_copier = -1;
+WorkerPool g_transfers;
+// A copy gives way to the engine thread.
+WorkerPool g_copies([] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5); });
 
 void run(Transfer* t) {
   if (t->kind == kXferCopy) {
-    // The copy gives way to the engine thread.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
     std::error_code ec;
     std::filesystem::copy_file(t->data, t->target, std::filesystem::copy_options::overwrite_existing, ec);
     t->error = ec.value();
@@ -114,7 +116,6 @@ void resume(int taskNr, const std::u16string& result) {
 }
 
 void complete(Transfer* t) {
-  t->worker.join();
   std::unique_ptr<Transfer> owned = std::move(g_running[t]);
   g_running.erase(t);
   if (t->kind == kXferCopy) {
@@ -173,10 +174,10 @@ bool file_async_start(bool overlapped) {
 // Positioned transfers do not block for long (pipes and devices refuse
 // them), so the stop waits for every one still running.
 void file_async_stop() {
-  for (auto& [key, t] : g_running) {
-    t->worker.join();
+  g_transfers.stop();
+  g_copies.stop();
+  for (auto& [key, t] : g_running)
     if (t->orphan && t->kind != kXferCopy) close(t->fd);
-  }
   g_running.clear();
   {
     std::lock_guard g(g_done_lock);
@@ -196,7 +197,7 @@ void launch(std::unique_ptr<Transfer> t) {
   g_running[raw] = std::move(t);
   list_unlink(g_cur_task);
   g_cur_task->state = TaskState::Wait;
-  raw->worker = std::thread(run, raw);
+  (raw->kind == kXferCopy ? g_copies : g_transfers).run([raw] { run(raw); });
 }
 
 }  // namespace

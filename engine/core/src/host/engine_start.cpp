@@ -35,9 +35,12 @@ std::thread::id g_engine_thread;
   std::_Exit(1);
 }
 
-// The debugger output keeps every step, where the start file keeps the last.
+// The note names the step a crashed start reached: the file is replaced
+// whole at each step but not forced to disk, since a lost note costs little
+// and two syncs per step cost much of the start. The debugger output keeps
+// every step.
 void announce(const char* step) {
-  if (!ini_write(ini_key::StartupLog_LastStep, step))
+  if (!ini_write_unforced(ini_key::StartupLog_LastStep, step))
     fatal("Failed to write to QEL.INI", 0x10);
   debug_printf("StartupLog LastStep=%s\n", step);
 }

@@ -2,23 +2,23 @@
 // descriptor checks of the table builtins.
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "bi_args.h"
 #include "bi_dbf_common.h"
 #include "dbf_store.h"
 #include "engine/builtins.h"
 #include "engine/task.h"
+#include "engine/task_slots.h"
 #include "ntx_index.h"
 #include "platform/text.h"
 
 namespace {
 
-std::vector<NtxCursor> g_cursors;
+TaskSlots<NtxCursor> g_cursors;
 
 NtxCursor* task_cursor() {
-  if (g_cur_task_nr < 0 || g_cur_task_nr >= static_cast<int>(g_cursors.size())) return nullptr;
-  return &g_cursors[static_cast<std::size_t>(g_cur_task_nr)];
+  if (!g_cursors.valid(g_cur_task_nr)) return nullptr;
+  return &g_cursors[g_cur_task_nr];
 }
 
 // The task's cursor when it names an open index.
@@ -63,8 +63,8 @@ void bi_ret_ansi(const std::string& s) {
   bi_ret_strn(w.data(), w.size());
 }
 
-void search_setup(int tasks) { g_cursors.assign(static_cast<std::size_t>(tasks > 0 ? tasks : 1), NtxCursor()); }
-void search_teardown() { g_cursors.clear(); }
+void search_setup(int tasks) { g_cursors.open(tasks > 0 ? tasks : 1); }
+void search_teardown() { g_cursors.close(); }
 
 void db_first_bi() {
   if (!checked_base(bi_int(0, 0), false)) return bi_ret_int(kDbBadBd);

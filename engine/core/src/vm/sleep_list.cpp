@@ -1,4 +1,9 @@
-// The tenth-second clock, the sleep list and its one wake timer.
+// The tenth-second clock, the sleep list and its one wake timer. The sleep
+// list is a binary heap ordered by wake time, then by the order the tasks
+// went to sleep, so a task goes to sleep and wakes in time that does not grow
+// with the number of sleeping tasks.
+#include <vector>
+
 #include "engine/log.h"
 #include "engine/scheduler.h"
 #include "engine/task.h"
@@ -10,16 +15,53 @@ namespace {
 
 UINT_PTR g_wake_timer = 0;
 bool g_clock_timer_set = false;
+std::vector<TaskContext*> g_sleepers;   // the heap; each task knows its place
+std::uint64_t g_sleep_count = 0;        // tasks ever put to sleep: the order of equal wake times
+
+bool earlier(const TaskContext* a, const TaskContext* b) {
+  return a->wakeTime != b->wakeTime ? a->wakeTime < b->wakeTime : a->sleepOrder < b->sleepOrder;
+}
+
+void place(std::size_t i, TaskContext* t) {
+  g_sleepers[i] = t;
+  t->sleepPlace = static_cast<std::uint32_t>(i);
+}
+
+void sift_up(std::size_t i) {
+  TaskContext* t = g_sleepers[i];
+  while (i > 0) {
+    std::size_t parent = (i - 1) / 2;
+    if (!earlier(t, g_sleepers[parent])) break;
+    place(i, g_sleepers[parent]);
+    i = parent;
+  }
+  place(i, t);
+}
+
+void sift_down(std::size_t i) {
+  TaskContext* t = g_sleepers[i];
+  const std::size_t n = g_sleepers.size();
+  for (;;) {
+    std::size_t child = 2 * i + 1;
+    if (child >= n) break;
+    if (child + 1 < n && earlier(g_sleepers[child + 1], g_sleepers[child])) ++child;
+    if (!earlier(g_sleepers[child], t)) break;
+    place(i, g_sleepers[child]);
+    i = child;
+  }
+  place(i, t);
+}
+
+TaskContext* first_sleeper() { return g_sleepers.empty() ? nullptr : g_sleepers.front(); }
 
 void wake_proc(HWND, UINT, UINT_PTR id, DWORD) {
   std::int64_t now = tenth_clock();
   if (id != g_wake_timer) KillTimer(0, id);
   if (g_wake_timer) KillTimer(0, g_wake_timer);
   g_wake_timer = 0;
-  if (!g_sleep_list.head) return;
+  if (!first_sleeper()) return;
   wake_due(now);
-  if (g_sleep_list.head)
-    SetTimeWakeupr(static_cast<std::uint32_t>(g_sleep_list.head->wakeTime - now));
+  if (TaskContext* first = first_sleeper()) SetTimeWakeupr(static_cast<std::uint32_t>(first->wakeTime - now));
 }
 
 void daily(HWND, UINT, UINT_PTR, DWORD) { tenth_clock(); }
@@ -41,10 +83,28 @@ bool InsertTaskIntoSleepingTaskList(TaskContext* t, std::int64_t wake) {
   list_unlink(t);
   t->state = TaskState::Sleep;
   t->wakeTime = wake;
-  TaskContext* pos = g_sleep_list.head;
-  while (pos && pos->wakeTime <= wake) pos = pos->next;
-  list_insert_before(g_sleep_list, pos, t);
-  return g_sleep_list.head == t;
+  t->sleepOrder = g_sleep_count++;
+  t->list = &g_sleep_list;
+  g_sleepers.push_back(t);
+  sift_up(g_sleepers.size() - 1);
+  return first_sleeper() == t;
+}
+
+void sleep_list_remove(TaskContext* t) {
+  std::size_t i = t->sleepPlace;
+  TaskContext* last = g_sleepers.back();
+  g_sleepers.pop_back();
+  if (last != t) {
+    place(i, last);
+    sift_up(i);
+    sift_down(last->sleepPlace);
+  }
+  t->list = nullptr;
+}
+
+void sleep_list_clear() {
+  for (TaskContext* t : g_sleepers) t->list = nullptr;
+  g_sleepers.clear();
 }
 
 void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb) {
@@ -54,8 +114,8 @@ void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb) {
 }
 
 void wake_due(std::int64_t now) {
-  while (g_sleep_list.head && g_sleep_list.head->wakeTime <= now) {
-    TaskContext* t = g_sleep_list.head;
+  while (TaskContext* t = first_sleeper()) {
+    if (t->wakeTime > now) break;
     list_unlink(t);
     if (WakeCallback cb = t->wakeCallback) {
       t->wakeCallback = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/interp.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/scheduler.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "kx/opcodes.h"
@@ -88,26 +89,10 @@ void list_push_front(TaskList& l, TaskContext* t) {
   t->list = &l;
 }
 
-void list_insert_before(TaskList& l, TaskContext* pos, TaskContext* t) {
-  if (!pos) {
-    t->next = nullptr;
-    t->prev = l.tail;
-    if (l.tail) l.tail->next = t;
-    else l.head = t;
-    l.tail = t;
-  } else {
-    t->next = pos;
-    t->prev = pos->prev;
-    if (pos->prev) pos->prev->next = t;
-    else l.head = t;
-    pos->prev = t;
-  }
-  t->list = &l;
-}
-
 void list_unlink(TaskContext* t) {
   TaskList* l = t->list;
   if (!l) return;
+  if (l == &g_sleep_list) return sleep_list_remove(t);
   if (t->prev) t->prev->next = t->next;
   else l->head = t->next;
   if (t->next) t->next->prev = t->prev;
@@ -129,7 +114,8 @@ bool TaskOnPymStart() {
 }
 
 void TaskOnPymStop() {
-  g_run_list = g_free_list = g_sleep_list = TaskList{};
+  g_run_list = g_free_list = TaskList{};
+  sleep_list_clear();
   g_tasks.clear();
   g_cur_task = nullptr;
   g_cur_task_nr = -1;
@@ -164,7 +150,7 @@ TaskContext* task_reserve(int partition, std::size_t varChars, std::size_t items
   auto rec = std::make_unique<TaskContext>();
   rec->varBlock.assign(varChars, u'\0');
   rec->items.resize(items);
-  rec->strings.assign(stringChars + 1u, u'\0');
+  rec->strings.grow(stringChars + 1u);
   rec->number = static_cast<int>(g_tasks.size());
   rec->state = TaskState::Stop;
   rec->partition = static_cast<std::uint8_t>(partition);
@@ -190,7 +176,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
     try {
       rec->varBlock.assign(p->varChars, u'\0');
       rec->items.resize(p->stackDepth);
-      rec->strings.assign(p->stringChars + 1u, u'\0');
+      rec->strings.grow(p->stringChars + 1u);
     } catch (const std::bad_alloc&) {
       return 4;
     }

@@ -2,11 +2,11 @@
 // a task on its device and the expiry of a device time-out.
 #include <algorithm>
 #include <new>
-#include <vector>
 
 #include "engine/builtins.h"
 #include "engine/scheduler.h"
 #include "engine/task.h"
+#include "engine/task_slots.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "settings/settings.h"
@@ -18,7 +18,8 @@
 
 namespace {
 
-std::vector<CPymTask>* g_tasks = nullptr;
+// A record per task slot, made when the slot is first used.
+TaskSlots<CPymTask>* g_tasks = nullptr;
 bool g_failed = false;
 
 bool mgr_error(int code, const char* text, int value = 0) {
@@ -27,25 +28,28 @@ bool mgr_error(int code, const char* text, int value = 0) {
 
 void sleep_callback(TaskContext* t) { CPymTaskMgr::TaskSleepCallBack(t->number); }
 
+// The record of a task slot; null when the slot does not exist or no memory is left.
+CPymTask* record_of(int task) {
+  if (!g_tasks || !g_tasks->valid(task)) return nullptr;
+  try {
+    return &(*g_tasks)[task];
+  } catch (const std::bad_alloc&) {
+    mgr_error(6, "TaskMgr: STL reserve m_pPymTasks(%d) failed", task + 1);
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 bool CPymTaskMgr::Initialize() {
   if (g_tasks) return true;
   if (g_failed) return mgr_error(4, "TaskMgr: Resource Manager startup failed, cannot use Resource Manager.");
-  const int count = std::max(setting_int(setting_row::Task_MaxCount), 1);
-  g_tasks = new (std::nothrow) std::vector<CPymTask>;
+  g_tasks = new (std::nothrow) TaskSlots<CPymTask>;
   if (!g_tasks) {
     g_failed = true;
     return mgr_error(5, "TaskMgr: STL new m_pPymTasks <vector> failed");
   }
-  try {
-    g_tasks->resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    delete g_tasks;
-    g_tasks = nullptr;
-    g_failed = true;
-    return mgr_error(6, "TaskMgr: STL reserve m_pPymTasks(%d) failed", count);
-  }
+  g_tasks->open(std::max(setting_int(setting_row::Task_MaxCount), 1));
   return true;
 }
 
@@ -53,9 +57,8 @@ bool CPymTaskMgr::IsStarted() { return g_tasks != nullptr; }
 
 bool get_pym_task(int task, CPymTask** rec) {
   if (!CPymTaskMgr::Initialize()) return false;
-  if (task < 0 || task >= static_cast<int>(g_tasks->size()))
-    return log_errorf("Task %d does not exist.", task), false;
-  *rec = &(*g_tasks)[static_cast<std::size_t>(task)];
+  if (!g_tasks->valid(task)) return log_errorf("Task %d does not exist.", task), false;
+  if (!(*rec = record_of(task))) return false;
   (*rec)->SetTask(task);
   return true;
 }
@@ -98,12 +101,11 @@ bool CPymTask::suspend_on_elem(CPymDev& elem, int timeout, bool suspend, bool st
 }
 
 void CPymTaskMgr::TaskSleepCallBack(int task) {
-  CPymTask* rec = nullptr;
-  if (!g_tasks || task < 0 || task >= static_cast<int>(g_tasks->size())) {
+  CPymTask* rec = record_of(task);
+  if (!rec) {
     log_errorf("CPymTaskMgr::TaskSleepCallBack() cannot locate CPymTask for task %d", task);
     return;
   }
-  rec = &(*g_tasks)[static_cast<std::size_t>(task)];
   rec->SetStateWait(false);
   TaskContext* t = task_by_number(task);
   if (rec->SuspendResIndex() < 0) {
