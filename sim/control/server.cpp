@@ -41,8 +41,15 @@ class ControlServer {
     stop_ = true;
     // A connection of our own wakes the waiting server.
     HANDLE wake = CreateFile(ControlPipeName(name_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (wake == INVALID_HANDLE_VALUE) {
+      // The socket is gone (the runtime folder was cleared, or the process
+      // is exiting): nothing can wake the server, which keeps its handle.
+      thread_.detach();
+      pipe_ = INVALID_HANDLE_VALUE;
+      return;
+    }
     thread_.join();
-    if (wake != INVALID_HANDLE_VALUE) CloseHandle(wake);
+    CloseHandle(wake);
     CloseHandle(pipe_);
     pipe_ = INVALID_HANDLE_VALUE;
   }

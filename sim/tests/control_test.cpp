@@ -99,8 +99,8 @@ TEST_F(Control, SimctlReportsRefusalsOnItsExitStatus) {
   EXPECT_NE(out.find("no simulated board answers as"), std::string::npos) << out;
 }
 
-// Another user is kept out by the modes of the runtime folder and, should
-// those let it through, by the socket's check of its peer.
+// Another user is kept out: its simctl refuses a runtime folder that is not
+// its own, whatever the modes of the folder and the socket.
 TEST_F(Control, AClientOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run simctl as another user";
   const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -112,8 +112,8 @@ TEST_F(Control, AClientOfAnotherUserIsRefused) {
     bool openModes;
     const char* message;
   } cases[] = {
-      {"private folder", false, "refused the connection: it belongs to another user"},
-      {"folder and socket opened to all", true, "did not answer (a board answers only its own user)"},
+      {"private folder", false, "not to user 65534; nothing is placed in it"},
+      {"folder and socket opened to all", true, "not to user 65534; nothing is placed in it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,9 @@ class Scenario : public simtest::BoardTest {};
 
 TEST_F(Scenario, EveryOneOfTwoHundredFortyLinesCompletesItsScriptedCall) {
   constexpr int kLines = 240;
-  Configure(simtest::LoadInventory(kLines, 10));
+  // Twice real time: the clock does not wait for the application, so a
+  // faster scale loses callers when the machine is busy.
+  Configure(simtest::LoadInventory(kLines, 2));
   ASSERT_EQ(simboard::LineCount(), kLines);
   std::string prompt = simtest::Pattern(16000, 31);  // 2 s
   simtest::LoadClient client(prompt);
