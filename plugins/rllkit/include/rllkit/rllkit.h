@@ -102,7 +102,7 @@ struct WideEngine {
   int (*wakeupW)(int task, const char16_t* text);
   int (*hangup)(int line);
   void (*pymlogW)(const char16_t* fmt, ...);
-  void (*vid_writeW)(const char16_t* text);
+  void (*vid_writeW)(const char16_t* fmt, ...);
   int (*deventf)(void (*)());
   int (*ueventf)(void (*)());
   int (*hangup_t)(int task);
