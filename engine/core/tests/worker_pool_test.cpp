@@ -39,6 +39,14 @@ struct Gate {
   }
 };
 
+bool allIdle(const WorkerPool& pool) {
+  for (int i = 0; i < 10000; ++i) {
+    if (pool.idleThreads() == pool.threads()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(WorkerPool, JobsGivenTogetherRunTogetherAndThreadsAreKept) {
@@ -51,6 +59,9 @@ TEST(WorkerPool, JobsGivenTogetherRunTogetherAndThreadsAreKept) {
     gate.release();
     ASSERT_TRUE(together) << "round " << round;
     ASSERT_TRUE(gate.waitFor(0));
+    // A job that has returned may not have brought its thread back yet; the
+    // next round must find every thread waiting, or it rightly makes more.
+    ASSERT_TRUE(allIdle(pool)) << "round " << round;
     // Every job of a round had a thread; later rounds made none.
     EXPECT_EQ(pool.threads(), 4) << "round " << round;
   }

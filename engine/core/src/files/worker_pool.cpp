@@ -45,3 +45,8 @@ int WorkerPool::threads() const {
   std::lock_guard guard(lock_);
   return static_cast<int>(threads_.size());
 }
+
+int WorkerPool::idleThreads() const {
+  std::lock_guard guard(lock_);
+  return static_cast<int>(idle_);
+}

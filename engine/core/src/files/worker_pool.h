@@ -22,6 +22,7 @@ class WorkerPool {
   // used again afterwards.
   void stop();
   int threads() const;
+  int idleThreads() const;
 
  private:
   void loop();
