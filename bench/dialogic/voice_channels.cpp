@@ -135,7 +135,8 @@ class VoiceLoad {
 
   void Fail(Channel& c, const char* what) {
     std::lock_guard lock(mutex_);
-    if (failure_.empty()) failure_ = std::string(ATDV_NAMEP(c.handle)) + ": " + what + ": " + ATDV_ERRMSGP(c.handle);
+    if (failure_.empty())
+      failure_ = std::string(ATDV_NAMEP(c.handle)) + ": " + what + ": error " + std::to_string(ATDV_LASTERR(c.handle));
   }
 
   static inline VoiceLoad* self_ = nullptr;

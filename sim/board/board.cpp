@@ -113,6 +113,8 @@ void Board::Build() {
     vb.name = Numbered("dxxxB", vb.number);
     vb.physical = physical;
     vb.digital = spec.kind == BoardKind::Digital;
+    vb.dm3 = spec.dm3;
+    vb.peb = spec.peb;
     DtiBoardInfo dti;
     if (vb.digital) dti.number = ++dtiNo, dti.physical = physical;
     for (int c = 1; c <= spec.channels; ++c) {

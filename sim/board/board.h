@@ -33,6 +33,8 @@ struct VoiceBoardInfo {
   int number = 0;    // dxxxB<number>
   int physical = 0;  // [Board<physical>] of the inventory
   bool digital = false;
+  bool dm3 = false;  // reports the DM3 family
+  bool peb = false;  // on a PEB bus: no SC bus transmit slot to report
   std::vector<VoiceChannel*> channels;
   std::string name;                 // dxxxB<number>
   std::vector<std::string> names;

@@ -82,6 +82,12 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
   } else if (key == "span") {
     if (l != "t1" && l != "e1" && l != "isdn") return "Span must be t1, e1 or isdn";
     b->span = l;
+  } else if (key == "family") {
+    if (l != "d41" && l != "dm3") return "Family must be d41 or dm3";
+    b->dm3 = l == "dm3";
+  } else if (key == "bus") {
+    if (l != "scbus" && l != "peb") return "Bus must be scbus or peb";
+    b->peb = l == "peb";
   } else if (key == "style") {
     if (l == "cnf") b->style = ConfStyle::Cnf;
     else if (l == "dcb") b->style = ConfStyle::Dcb;

@@ -10,6 +10,8 @@
 //   Kind=analog            ; analog | digital | conference
 //   Channels=4             ; analog: 1-24 lines, each with its voice channel
 //   FaxChannels=1          ; channels 1..n also carry a fax resource
+//   Family=d41             ; d41 | dm3: the device family the channels report
+//   Bus=scbus              ; scbus | peb (a PEB channel has no SC bus transmit slot)
 //   [Board2]
 //   Kind=digital
 //   Span=t1                ; t1 (24), e1 (30), isdn (23) time slots
@@ -31,6 +33,8 @@ struct BoardSpec {
   int channels = 4;      // lines of an analog board, time slots of a span
   int faxChannels = 0;   // voice channels 1..n carry a fax resource
   std::string span;      // digital: "t1", "e1" or "isdn"
+  bool dm3 = false;      // the channels report the DM3 family
+  bool peb = false;      // the channels sit on a PEB bus
   ConfStyle style = ConfStyle::Cnf;
   int conferences = 8;   // cnf
   int parties = 32;      // cnf

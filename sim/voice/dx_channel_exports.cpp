@@ -35,10 +35,10 @@ VoiceBoardInfo* BoardOf(Access& a, long h) {
 void Describe(const VoiceChannel& ch, const VoiceBoardInfo& b, CT_DEVINFO* info) {
   *info = CT_DEVINFO{};
   info->ct_prodid = kProductId;
-  info->ct_devfamily = b.digital ? CT_DFD41D : CT_DFD41E;
+  info->ct_devfamily = b.dm3 ? CT_DFDM3 : b.digital ? CT_DFD41D : CT_DFD41E;
   info->ct_devmode = b.digital ? CT_DMRESOURCE : CT_DMNETWORK;
   info->ct_nettype = b.digital ? CT_NTT1 : CT_NTANALOG;
-  info->ct_busmode = CT_BMSCBUS;
+  info->ct_busmode = b.peb ? CT_BMPEB : CT_BMSCBUS;
   info->ct_busencoding = CT_BEULAW;
   (void)ch;
 }
@@ -117,6 +117,8 @@ int dx_getxmitslot(int chdev, SC_TSINFO* ts) {
   VoiceCall v(chdev);
   if (!v.channel) return -1;
   if (!OneSlot(ts)) return v.board.devices().SetError(chdev, EDX_BADPARM), -1;
+  if (v.board.VoiceBoard(v.channel->BoardNumber())->peb)
+    return v.board.devices().SetError(chdev, EDX_NOSUPPORT, "The channel is on a PEB bus"), -1;
   ts->sc_numts = 1;
   ts->sc_tsarrayp[0] = v.channel->txSlot;
   return 0;

@@ -5,6 +5,8 @@
 
 namespace {
 int g_instance;
+// Vendor trace lines are not kept: the benchmarks time the calls, not the log.
+int DiscardLine(const char*, ...) { return 0; }
 }
 
 extern "C" bool OrvelErr(const ERR_DATA& data) {
@@ -17,3 +19,7 @@ extern "C" void OrvelWarning(const ERR_DATA& data) {
 }
 
 extern "C" HINSTANCE VuxGetInstanceHandle() { return &g_instance; }
+
+extern "C" LOGWRITEF OvGetLogWritef() { return &DiscardLine; }
+
+extern "C" int OvOnFirstDllLoad() { return 0; }

@@ -163,6 +163,61 @@ TEST_F(R4DxMediaScan, ScanStartsAtTheFirstIndexItIsGiven) {
   EXPECT_EQ(board * 10 + channel, 23);
 }
 
+// What the first channel's entry holds for each kind of board: entries with
+// their values (Bool as 0 / 1) and entries that must be absent.
+TEST_F(R4DxMediaScan, ChannelEntriesFollowTheBoardKind) {
+  struct Case {
+    const char* board;
+    std::vector<std::pair<REGID, int>> entries;
+    std::vector<REGID> absent;
+  };
+  const Case cases[] = {
+      {"Kind=digital\nSpan=t1\n",
+       {{REGID_R4DxMediaUseDigitCountEvents, 0}, {REGID_ScBusTransmitSlot, 1}, {REGID_ListenType, LISTENTYPE_Free},
+        {REGID_ListenBusType, LISTENBUSTYPE_SC}},
+       {REGID_RestrictListenTrunkTechType, REGID_R4DxMediaPerfectCallAnalysisDisable}},
+      {"Kind=analog\nChannels=4\nBus=peb\n",
+       {{REGID_ListenType, LISTENTYPE_Fixed}, {REGID_FixedListenTechType, TECHTYPE_R4AgTrunk},
+        {REGID_FixedListenTechIndex, -1}},
+       {REGID_ScBusTransmitSlot, REGID_R4DxMediaUseDigitCountEvents, REGID_R4DxMediaCspParameterSet,
+        REGID_RestrictListenTrunkTechType}},
+      {"Kind=analog\nChannels=4\nFamily=dm3\n",
+       {{REGID_R4DxMediaPerfectCallAnalysisDisable, 1}, {REGID_R4DxMediaEventMaskDisable, 1},
+        {REGID_R4DxMediaUseDigitCountEvents, 1}, {REGID_R4DxMediaCspParameterSet, 1},
+        {REGID_R4DxMediaRecord2BeepDisabled, 1}, {REGID_R4DxMediaUseDxCallpCPA, 0},
+        {REGID_RestrictListenTrunkTechType, TECHTYPE_Undefined}, {REGID_RestrictListenTrunkTechIndex, -1},
+        {REGID_ScBusTransmitSlot, 1}, {REGID_ListenType, LISTENTYPE_Free}},
+       {REGID_FixedListenTechType}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    Configure(("[Simulator]\nControl=off\n[Board1]\n" + std::string(c.board)).c_str());
+    ASSERT_TRUE(profile.Create());
+    ASSERT_GE(Scan(), 1);
+    bool features = false;
+    ASSERT_TRUE(profile.DevIdExists(TECHTYPE_R4DxMedia, 0, REGID_R4DxFeatureList, &features));
+    EXPECT_TRUE(features);
+    for (auto [id, value] : c.entries) {
+      REGTYPE type;
+      ASSERT_TRUE(profile.CdDev(TECHTYPE_R4DxMedia, 0) && profile.GetType(id, &type)) << RegIdToStr(id);
+      int got = -2;
+      if (type == REGTYPE_Bool) {
+        bool b = false;
+        ASSERT_TRUE(profile.GetBool(id, &b));
+        got = b;
+      } else {
+        ASSERT_TRUE(profile.GetInt(id, &got));
+      }
+      EXPECT_EQ(got, value) << RegIdToStr(id);
+    }
+    for (REGID id : c.absent) {
+      bool exists = true;
+      ASSERT_TRUE(profile.DevIdExists(TECHTYPE_R4DxMedia, 0, id, &exists));
+      EXPECT_FALSE(exists) << RegIdToStr(id);
+    }
+  }
+}
+
 TEST(R4DxMediaNames, TextsAndTheirNeededSizes) {
   CR4DxMediaEnumerator walk;
   EXPECT_EQ(walk.GetTechType(), TECHTYPE_R4DxMedia);
