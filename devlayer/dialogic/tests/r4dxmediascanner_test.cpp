@@ -22,7 +22,8 @@ std::string Element(int e) {
   return StripPrefix(RegIdToStr(static_cast<REGID>(e)));
 }
 
-// One line per entry in store order: "Techs\2002\Devs\0\DevName = "R4DxMediaB1C1"".
+// One line per entry in store order: "Techs\2002\Devs\0\DevName = "R4DxMediaB1C1"";
+// the scan's time and build stamps read "(stamp)".
 std::string ProfileText(CProfile& profile) {
   g_paths.clear();
   EXPECT_TRUE(profile.Traverse(&CollectPath));
@@ -32,7 +33,9 @@ std::string ProfileText(CProfile& profile) {
     for (int e : path) out << Element(e) << (e == id ? " = " : "\\");
     REGTYPE type;
     EXPECT_TRUE(profile.Cd(path.data(), static_cast<int>(path.size()) - 1) && profile.GetType(id, &type));
-    if (type == REGTYPE_Str) {
+    if (id == REGID_ScanDateTime || id == REGID_VelimBuildDate) {
+      out << "(stamp)\n";
+    } else if (type == REGTYPE_Str) {
       char text[512];
       int needed = 0;
       EXPECT_TRUE(profile.GetStr(id, text, sizeof text, &needed));
@@ -80,6 +83,7 @@ class R4DxMediaScan : public LayerEnv {
     Configure(kTwoBoards);
   }
   void TearDown() override {
+    CScanMgr::Reset();
     simboard::Reset();
     LayerEnv::TearDown();
   }
@@ -106,7 +110,10 @@ class R4DxMediaScan : public LayerEnv {
 };
 
 TEST_F(R4DxMediaScan, TwoBoardsOfFourChannelsMatchTheGoldenProfile) {
-  ASSERT_EQ(Scan(), 8);
+  CR4DxMediaScanner scanner;
+  CQuietScanMonitor monitor;
+  ASSERT_TRUE(CScanMgr::RegisterScanner(scanner, monitor));
+  ASSERT_TRUE(CScanMgr::Scan(profile, monitor));
   EXPECT_EQ(ProfileText(profile), ReadGolden("r4dxmedia_two_boards.txt"));
   EXPECT_EQ(Errors(), 0) << LastText();
   EXPECT_EQ(srl_.openNow("dxxxB1C1") + srl_.openNow("dxxxB2C4") + srl_.openNow("dxxxB1"), 0)
