@@ -8,50 +8,12 @@
 #include "../../core/tests/layer_env.h"
 #include "../../core/tests/sim_libs.h"
 #include "sim/board.h"
+#include "profile_text.h"
 #include "velim/enum_names.h"
 #include "velim/r4dxmediaenumerator.h"
 #include "velim/r4dxmediascanner.h"
 
 namespace {
-
-std::vector<std::vector<int>> g_paths;
-void CollectPath(CProfile&, int* const path, int depth) { g_paths.emplace_back(path, path + depth); }
-
-std::string Element(int e) {
-  if (static_cast<uint32_t>(e) & PROFILE_NUMBER_BIT) return std::to_string(e & ~PROFILE_NUMBER_BIT);
-  return StripPrefix(RegIdToStr(static_cast<REGID>(e)));
-}
-
-// One line per entry in store order: "Techs\2002\Devs\0\DevName = "R4DxMediaB1C1"";
-// the scan's time and build stamps read "(stamp)".
-std::string ProfileText(CProfile& profile) {
-  g_paths.clear();
-  EXPECT_TRUE(profile.Traverse(&CollectPath));
-  std::ostringstream out;
-  for (const std::vector<int>& path : g_paths) {
-    const int id = path.back();
-    for (int e : path) out << Element(e) << (e == id ? " = " : "\\");
-    REGTYPE type;
-    EXPECT_TRUE(profile.Cd(path.data(), static_cast<int>(path.size()) - 1) && profile.GetType(id, &type));
-    if (id == REGID_ScanDateTime || id == REGID_VelimBuildDate) {
-      out << "(stamp)\n";
-    } else if (type == REGTYPE_Str) {
-      char text[512];
-      int needed = 0;
-      EXPECT_TRUE(profile.GetStr(id, text, sizeof text, &needed));
-      out << '"' << text << "\"\n";
-    } else if (type == REGTYPE_Bool) {
-      bool b = false;
-      EXPECT_TRUE(profile.GetBool(id, &b));
-      out << (b ? "true" : "false") << '\n';
-    } else {
-      int v = 0;
-      EXPECT_TRUE(profile.GetInt(id, &v));
-      out << v << '\n';
-    }
-  }
-  return out.str();
-}
 
 std::string ReadGolden(const std::string& name) {
   std::ifstream in(std::string(std::getenv("QEL_TEST_SOURCE_DIR")) + "/tests/golden/" + name);
@@ -114,7 +76,7 @@ TEST_F(R4DxMediaScan, TwoBoardsOfFourChannelsMatchTheGoldenProfile) {
   CQuietScanMonitor monitor;
   ASSERT_TRUE(CScanMgr::RegisterScanner(scanner, monitor));
   ASSERT_TRUE(CScanMgr::Scan(profile, monitor));
-  EXPECT_EQ(ProfileText(profile), ReadGolden("r4dxmedia_two_boards.txt"));
+  EXPECT_EQ(dialogictest::ProfileText(profile), ReadGolden("r4dxmedia_two_boards.txt"));
   EXPECT_EQ(Errors(), 0) << LastText();
   EXPECT_EQ(srl_.openNow("dxxxB1C1") + srl_.openNow("dxxxB2C4") + srl_.openNow("dxxxB1"), 0)
       << "every channel and board the walk opened is closed again";
@@ -126,7 +88,7 @@ TEST_F(R4DxMediaScan, NoVoiceBoardWritesNoTechnology) {
   bool exists = true;
   ASSERT_TRUE(profile.TechIdExists(TECHTYPE_R4DxMedia, REGID_TechType, &exists));
   EXPECT_FALSE(exists);
-  EXPECT_EQ(ProfileText(profile), "");
+  EXPECT_EQ(dialogictest::ProfileText(profile), "");
 }
 
 // A device that cannot be opened ends the whole walk: later boards are not visited.
