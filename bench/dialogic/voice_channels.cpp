@@ -194,7 +194,7 @@ void PlayAndRecord(benchmark::State& state) {
   state.counters["p99_ms"] = Percentile(latencies, 0.99);
 }
 
-BENCHMARK(PlayAndRecord)->Arg(1)->Arg(4)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayAndRecord)->Arg(1)->Arg(4)->Arg(10)->Arg(40)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
