@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   }
   std::string path = argv[2];
   if (path.find('.') == std::string::npos) path += kExtension;
-  path = plat::ResolveForCreate(path);
+  if (std::string onDisk = plat::ResolveForCreate(path); !onDisk.empty()) path = onDisk;
   std::FILE* lib = std::fopen(path.c_str(), "w+b");
   if (!lib) {
     std::printf("DOS Error %d creating %s\n", -errno, path.c_str());

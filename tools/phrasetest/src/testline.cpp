@@ -31,6 +31,7 @@ TestLineKind ParseTestLine(const std::string& raw, PhraseTest* test, std::string
   test->value = Token(line, &at, " \t");
   if (test->value.empty()) return TestLineKind::NoValue;
   if (test->value.size() > kMaxValue) test->value.resize(kMaxValue);
+  if (at < line.size()) ++at;  // the separator that ended the value, blank or tab
   for (std::string token; !(token = Token(line, &at, " ")).empty();) {
     const std::string arg = token.substr(1);
     switch (token[0]) {

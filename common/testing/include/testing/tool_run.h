@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,11 +44,12 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The program's output streams go to files in dir, named after the program.
-inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& dir) {
-  std::vector<std::string> argv{BuiltProgram(program)};
+// Runs the program at path in dir; its output streams go to files there.
+inline ToolRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                          const std::filesystem::path& dir) {
+  std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
+  const std::string program = std::filesystem::path(path).filename().string();
   const auto outPath = dir / ("." + program + ".out");
   const auto errPath = dir / ("." + program + ".err");
   int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -72,6 +74,41 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return r;
+}
+
+// A program built in this tree.
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& dir) {
+  return RunProgram(BuiltProgram(program), args, dir);
+}
+
+// Whether the run ended under a sanitizer's report or a signal rather than
+// through the program's own exit.
+inline bool Crashed(const ToolRun& r) {
+  return r.code < 0 || r.code >= 128 || r.err.find("Sanitizer") != std::string::npos ||
+         r.err.find("runtime error:") != std::string::npos;
+}
+
+// Seeded damage to a file image: cuts, flipped bytes and overwritten words.
+inline std::string Damage(std::string bytes, std::mt19937& rng) {
+  auto pick = [&](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const int steps = 1 + static_cast<int>(pick(4));
+  for (int k = 0; k < steps && !bytes.empty(); ++k) {
+    switch (pick(4)) {
+      case 0: bytes.resize(pick(bytes.size())); break;
+      case 1: bytes[pick(bytes.size())] = static_cast<char>(pick(256)); break;
+      case 2: {
+        static const unsigned char kWords[][4] = {
+            {0xFF, 0xFF, 0xFF, 0x7F}, {0, 0, 0, 0x80}, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0}, {0xFF, 0x7F, 0, 0}};
+        const unsigned char* w = kWords[pick(5)];
+        std::size_t at = pick(bytes.size());
+        for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(w[i]);
+        break;
+      }
+      default: bytes.erase(pick(bytes.size()), 1 + pick(16)); break;
+    }
+  }
+  return bytes;
 }
 
 // A fresh empty folder under the system's temporary folder.
