@@ -93,9 +93,9 @@ bool Builder::Append(const void* bytes, std::size_t n) {
 Outcome Builder::AppendZeros(long n) {
   static const char zeros[kChunk] = {};
   while (n > 0) {
-    std::size_t piece = n > long(kChunk) ? kChunk : std::size_t(n);
-    if (!Append(zeros, piece)) return Outcome::Fatal;
-    n -= long(piece);
+    std::size_t chunk = n > long(kChunk) ? kChunk : std::size_t(n);
+    if (!Append(zeros, chunk)) return Outcome::Fatal;
+    n -= long(chunk);
   }
   return Outcome::Ok;
 }

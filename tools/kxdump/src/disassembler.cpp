@@ -100,13 +100,13 @@ class Text {
     va_end(ap);
     AddText(buf);
   }
-  void AddText(const std::string& piece) {
+  void AddText(const std::string& more) {
     if (cut_) return;
-    if (s_.size() + piece.size() <= kTextMax) {
-      s_ += piece;
+    if (s_.size() + more.size() <= kTextMax) {
+      s_ += more;
       return;
     }
-    s_ += piece.substr(0, kTextMax - 1 - s_.size());
+    s_ += more.substr(0, kTextMax - 1 - s_.size());
     s_ += '$';
     cut_ = true;
   }
