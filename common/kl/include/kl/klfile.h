@@ -5,6 +5,7 @@
 //   CKlFile kl; if (!kl.Load(f)) report(kl.GetLastErrorText());   // takes f
 //   for (int n = 0; n < kl.GetCount(); ++n) kl.GetEntry(n)->name ...
 //   kl.ReadEntry(n, buf, capacity, &size);   // text + 16-bit zero
+//   CKlFile lib; lib.Open("funcs");          // funcs.KL, by name
 //
 // The 8-bit layout of older libraries is widened to the current one on
 // reading. Every method sets the last error text when it fails.
@@ -47,6 +48,13 @@ class CKlFile {
 
   // Takes ownership of an open file and reads header and index.
   bool Load(std::FILE* file);
+  // Opens a library by name (".KL" added to a name without a dot) and reads
+  // header and index.
+  bool Open(const char* name);
+  // The entry's text offset; -1 when not open or out of range.
+  std::int64_t GetOffset(int n);
+  // True when the header carries a password (key block or password area).
+  bool IsProtected();
   bool ReadIndex();
   int GetCount();
   const kl::KlEntry* GetEntry(int n);
@@ -65,6 +73,7 @@ class CKlFile {
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string name) { fileName_ = std::move(name); }
   const std::string& GetLastErrorText() const { return lastError_; }
+  const std::string& GetErrorText() const { return lastError_; }
 
  private:
   bool readIndexEntries();

@@ -4,16 +4,13 @@
 #include <unistd.h>
 #include <new>
 #include "velim/errors.h"
+#include "velim/ipfformat.h"
 #include "velim/ovglobal.h"
 
 namespace {
 
-constexpr long kHeaderSize = 24;
-constexpr long kSlotSize = 12;
-
-uint32_t Word(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using ipf::kHeaderSize;
+using ipf::kSlotSize;
 
 struct Fd {
   int fd;
@@ -67,10 +64,10 @@ bool CIPF::ReadDirectory(int fd) {
   if (got < kHeaderSize)
     return ERRSTORE(), Win32Err_(7, "Not enough data read for IPF file header '%s' %d should be %d.",
                                  path, int(got), int(kHeaderSize));
-  const int count = int(Word(header));
+  const int count = ipf::DecodeHeader(header).maxPrompts;
   if (!AddEntry(0, 0, 0)) return false;
   for (int i = 0; i < count; ++i) {
-    const off_t want = kHeaderSize + kSlotSize * off_t(i);
+    const off_t want = ipf::SlotPosition(i + 1);
     const off_t at = lseek(fd, want, SEEK_SET);
     if (at != want)
       return ERRSTORE(), Win32Err_(8, "Error seeking IPF Entry Header '%s' (%d). SetFilePointer(%d) returns %d",
@@ -81,7 +78,8 @@ bool CIPF::ReadDirectory(int fd) {
     if (n < kSlotSize)
       return ERRSTORE(), Win32Err_(10, "Not enough data read for IPF Entry header '%s'(%d)%d should be %d.",
                                    path, i, int(n), int(kSlotSize));
-    if (!AddEntry(i + 1, Word(slot), Word(slot + 4))) return false;
+    const ipf::Slot s = ipf::DecodeSlot(slot);
+    if (!AddEntry(i + 1, uint32_t(s.offset), uint32_t(s.size))) return false;
   }
   m_iCount = count;
   return true;
