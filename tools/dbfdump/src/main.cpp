@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s v5.0\n\n", kProgram);
   Options o;
   if (int rc = parse(argc, argv, o)) return rc;
-  std::FILE* f = std::fopen(o.name.c_str(), "rb");
+  std::FILE* f = std::fopen(tabletools::on_disk(o.name).c_str(), "rb");
   if (!f) {
     std::fprintf(stderr, "Cannot open '%s'\n", o.name.c_str());
     return 1;

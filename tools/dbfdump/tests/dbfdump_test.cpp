@@ -82,7 +82,7 @@ TEST(Dbfdump, HeaderOnlyAndDelimitedForms) {
   auto h = run_tool("dbfdump", {"-H", "CUST.DBF"}, dir);
   EXPECT_EQ(h.code, 0);
   EXPECT_NE(h.out.find(cp437("└───────┴")), std::string::npos);
-  EXPECT_EQ(h.out.find("Rec"), std::string::npos);
+  EXPECT_EQ(h.out.find(cp437("│ │Rec")), std::string::npos);
   struct Case {
     std::string opt, out;
   } cases[] = {

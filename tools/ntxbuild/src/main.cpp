@@ -87,7 +87,7 @@ int Build::run() {
 }
 
 int Build::open_table() {
-  table_ = std::fopen(job_.table.c_str(), "r+b");
+  table_ = std::fopen(on_disk(job_.table).c_str(), "r+b");
   if (!table_) {
     print_system_error(job_.table.c_str());
     return 1;

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   name = tabletools::with_default_ext(name, kNtx);
-  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::FILE* f = std::fopen(tabletools::on_disk(name).c_str(), "rb");
   if (!f) {
     std::printf("Cannot open %s\n", name.c_str());
     return 1;

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "should be name%s: '%s'\n", kDbf, table.c_str());
     return 1;
   }
-  std::FILE* f = std::fopen(table.c_str(), "r+b");
+  std::FILE* f = std::fopen(on_disk(table).c_str(), "r+b");
   if (!f) {
     print_system_error(table.c_str());
     return 1;

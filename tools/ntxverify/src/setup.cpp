@@ -73,7 +73,7 @@ void name(const std::string& a, int& names, Verifier& v) {
   switch (names++) {
     case 0:
       v.opt.table = with_default_ext(a, ".DBF");
-      v.table = std::fopen(v.opt.table.c_str(), "rb");
+      v.table = std::fopen(on_disk(v.opt.table).c_str(), "rb");
       if (!v.table) fatal("Cannot open %s, error %d\n", v.opt.table.c_str(), errno);
       std::printf("Database %s\n", v.opt.table.c_str());
       return;
@@ -112,7 +112,7 @@ void read_table(Verifier& v) {
   v.keyWidth = f.desc.width;
   if (v.opt.index.empty()) {
     if (!f.desc.indexed()) fatal("No index reference for field '%s'\n", field);
-    v.opt.index = dbf_index_path(v.opt.table, f.desc.ref);
+    v.opt.index = dbf_index_path(on_disk(v.opt.table), f.desc.ref);
     std::printf("Index    %s\n", v.opt.index.c_str());
   }
 }
@@ -143,6 +143,7 @@ void open_index(Verifier& v) {
   report("NTXVERIFY");
   for (const std::string& a : v.opt.args) report(" %s", a.c_str());
   report("\n\n");
+  v.opt.index = on_disk(v.opt.index);
   v.plain = std::fopen(v.opt.index.c_str(), "rb");
   if (!v.plain) {
     report("Cannot open .NTX file %s\n", v.opt.index.c_str());

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "reboot_request.h"

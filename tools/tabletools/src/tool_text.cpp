@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/path.h"
+
 namespace tabletools {
 
 std::string upper_ascii(std::string s) {
@@ -18,6 +20,11 @@ bool ends_with_nocase(const std::string& s, const std::string& tail) {
 
 std::string with_default_ext(const std::string& name, const char* ext) {
   return name.find('.') == std::string::npos ? name + ext : name;
+}
+
+std::string on_disk(const std::string& name) {
+  std::string found = plat::ResolvePath(name);
+  return found.empty() ? name : found;
 }
 
 void print_system_error(const char* msg) {

@@ -30,7 +30,7 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 std::string fresh_dir(const std::string& name) {
-  fs::path p = fs::temp_directory_path() / ("qel-tools-" + std::to_string(plat::GetCurrentProcessId())) / name;
+  fs::path p = fs::temp_directory_path() / ("qel-tools-" + std::to_string(GetCurrentProcessId())) / name;
   fs::remove_all(p);
   fs::create_directories(p);
   return p.string();

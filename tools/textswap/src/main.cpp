@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     std::string text = "Usage: [-v] textswap.exe <search string> <replace string> <filename>\n    -v = verbose\n\narg count=" +
                        std::to_string(args) + "\ncmdline=" + argv[0];
     for (int i = 1; i < argc; ++i) text += std::string("\n\"") + argv[i] + "\"";
-    MessageBox(nullptr, text.c_str(), "Search and Replace", MB_ICONERROR);
+    MessageBox(0, text.c_str(), "Search and Replace", MB_ICONERROR);
     return -1;
   }
   textswap::Job job;

@@ -115,7 +115,7 @@ void show_error(const std::string& message, const Job* job) {
   if (job) text += "\n\ntextswap.exe '" + job->search + "' '" + job->replacement + "' '" + job->file + "'";
   std::string stamp = QEL_BUILD_STAMP;
   text += "\n\nTimestamp: " + stamp.substr(stamp.find("Built ") + 6);
-  MessageBox(nullptr, text.c_str(), kTitle, err ? MB_ICONERROR : MB_ICONINFORMATION);
+  MessageBox(0, text.c_str(), kTitle, err ? MB_ICONERROR : MB_ICONINFORMATION);
   errno = 0;
 }
 
@@ -156,7 +156,7 @@ void run(const Job& job) {
   char summary[4096];
   std::snprintf(summary, sizeof summary, "%d translations from '%s' to '%s' on file '%s'.", count, job.search.c_str(),
                 job.replacement.c_str(), job.file.c_str());
-  if (job.verbose) MessageBox(nullptr, summary, kTitle, MB_ICONINFORMATION);
+  if (job.verbose) MessageBox(0, summary, kTitle, MB_ICONINFORMATION);
   std::printf("%s\n", summary);
   if (count > 0) put_in_place(temp, job);
 }

@@ -10,7 +10,8 @@
 
 #ifdef _UNICODE
 using TCHAR = char16_t;
-#define _T(x) u##x
+#define RLL_WIDEN(x) u##x
+#define _T(x) RLL_WIDEN(x)
 #else
 using TCHAR = char;
 #define _T(x) x
