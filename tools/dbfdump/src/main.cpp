@@ -14,7 +14,6 @@
 namespace {
 
 using tabletools::print_system_error;
-using tabletools::read_fully;
 
 constexpr const char* kProgram = "DBFDUMP";
 constexpr const char* kExt = ".DBF";
@@ -76,15 +75,7 @@ int read_fields(std::FILE* f, int count, const Options& o, std::vector<dbfdump::
   int start = 1;
   for (int i = 0; i < count; ++i) {
     std::uint8_t raw[kDbfDescSize];
-    tabletools::ReadOutcome r = read_fully(f, raw, sizeof raw);
-    if (r.failed) {
-      print_system_error("Reading field descriptor");
-      return 1;
-    }
-    if (r.got != kDbfDescSize) {
-      std::fprintf(stderr, "Read %ld of %d bytes, field\n", r.got, kDbfDescSize);
-      return 1;
-    }
+    if (!tabletools::read_or_report(f, raw, sizeof raw, "Reading field descriptor", "field")) return 1;
     DbfDescriptor d = dbf_decode_descriptor(raw);
     int at = start;
     start += d.width;
@@ -110,15 +101,8 @@ int list_records(std::FILE* f, const DbfHeaderInfo& h, const Options& o, const s
   std::vector<std::uint8_t> rec(size, ' ');
   if (!o.delimited) dbfdump::print_record_heading(cols);
   for (std::uint32_t n = 1; n <= h.recCount; ++n) {
-    tabletools::ReadOutcome r = read_fully(f, rec.data(), static_cast<std::size_t>(recLen));
-    if (r.failed) {
-      print_system_error("Reading record");
+    if (!tabletools::read_or_report(f, rec.data(), static_cast<std::size_t>(recLen), "Reading record", "record"))
       return 1;
-    }
-    if (r.got != recLen) {
-      std::fprintf(stderr, "Read %ld of %d bytes, record\n", r.got, recLen);
-      return 1;
-    }
     if (o.delimited)
       dbfdump::print_delimited(rec.data(), cols, o.sep);
     else
@@ -129,15 +113,7 @@ int list_records(std::FILE* f, const DbfHeaderInfo& h, const Options& o, const s
 
 int dump(std::FILE* f, const Options& o) {
   std::uint8_t raw[kDbfHeaderSize];
-  tabletools::ReadOutcome r = read_fully(f, raw, sizeof raw);
-  if (r.failed) {
-    print_system_error("ERROR - Reading file header");
-    return 1;
-  }
-  if (r.got != kDbfHeaderSize) {
-    std::fprintf(stderr, "ERROR - Read %ld of %d bytes, file header\n", r.got, kDbfHeaderSize);
-    return 1;
-  }
+  if (!tabletools::read_or_report(f, raw, sizeof raw, "Reading file header", "file header", "ERROR - ")) return 1;
   DbfHeaderInfo h = dbf_decode_header(raw);
   int fields = h.fieldCount();
   if (!o.delimited) dbfdump::print_header(o.name, h, fields);

@@ -93,15 +93,7 @@ int Build::open_table() {
     return 1;
   }
   std::uint8_t raw[kDbfHeaderSize];
-  ReadOutcome r = read_fully(table_, raw, sizeof raw);
-  if (r.failed) {
-    print_system_error("Reading file header");
-    return 1;
-  }
-  if (r.got != kDbfHeaderSize) {
-    std::fprintf(stderr, "Read %ld of %d bytes, file header\n", r.got, kDbfHeaderSize);
-    return 1;
-  }
+  if (!read_or_report(table_, raw, sizeof raw, "Reading file header", "file header")) return 1;
   header_ = dbf_decode_header(raw);
   if (std::fseek(table_, kDbfHeaderSize, SEEK_SET) != 0) {
     print_system_error("Seeking to field table");
@@ -115,12 +107,8 @@ int Build::check_field() {
   const char* name = job_.field.c_str();
   if (count <= 0) return fail("Field '%s' not in structure\n", name);
   field_ = find_field(table_, count, job_.field, false);
-  if (field_.status == FieldSearch::ReadFailed) {
-    print_system_error("Reading field descriptor");
-    return 1;
-  }
-  if (field_.status == FieldSearch::ShortRead) {
-    std::fprintf(stderr, "Read %ld of %d bytes, field\n", field_.io.got, kDbfDescSize);
+  if (field_.status == FieldSearch::ReadFailed || field_.status == FieldSearch::ShortRead) {
+    report_field_read(field_);
     return 1;
   }
   if (field_.status == FieldSearch::Missing) return fail("Field '%s' not in structure\n", name);

@@ -15,15 +15,7 @@ constexpr const char* kDbf = ".DBF";
 
 int remove_reference(std::FILE* f, const std::string& field) {
   std::uint8_t raw[kDbfHeaderSize];
-  ReadOutcome r = read_fully(f, raw, sizeof raw);
-  if (r.failed) {
-    print_system_error("Reading file header");
-    return 1;
-  }
-  if (r.got != kDbfHeaderSize) {
-    std::fprintf(stderr, "Read %ld of %d bytes, file header\n", r.got, kDbfHeaderSize);
-    return 1;
-  }
+  if (!read_or_report(f, raw, sizeof raw, "Reading file header", "file header")) return 1;
   DbfHeaderInfo h = dbf_decode_header(raw);
   if (std::fseek(f, kDbfHeaderSize, SEEK_SET) != 0) {
     print_system_error("Seeking to field table");
@@ -32,10 +24,8 @@ int remove_reference(std::FILE* f, const std::string& field) {
   FieldFound found = find_field(f, h.fieldCount(), field, true);
   switch (found.status) {
     case FieldSearch::ReadFailed:
-      print_system_error("Reading field descriptor");
-      return 1;
     case FieldSearch::ShortRead:
-      std::fprintf(stderr, "Read %ld of %d bytes, field\n", found.io.got, kDbfDescSize);
+      report_field_read(found);
       return 1;
     case FieldSearch::Missing:
       std::fprintf(stderr, "Field '%s' not in structure\n", field.c_str());

@@ -15,6 +15,23 @@ ReadOutcome read_fully(std::FILE* f, void* buf, std::size_t want) {
   return r;
 }
 
+bool read_or_report(std::FILE* f, void* buf, std::size_t size, const char* failed, const char* what,
+                    const char* prefix) {
+  ReadOutcome r = read_fully(f, buf, size);
+  if (r.got == static_cast<long>(size)) return true;
+  if (r.failed)
+    print_system_error((std::string(prefix) + failed).c_str());
+  else
+    std::fprintf(stderr, "%sRead %ld of %d bytes, %s\n", prefix, r.got, static_cast<int>(size), what);
+  return false;
+}
+
+void report_field_read(const FieldFound& found) {
+  if (found.status == FieldSearch::ReadFailed) print_system_error("Reading field descriptor");
+  if (found.status == FieldSearch::ShortRead)
+    std::fprintf(stderr, "Read %ld of %d bytes, field\n", found.io.got, kDbfDescSize);
+}
+
 FieldFound find_field(std::FILE* f, int fieldCount, const std::string& name, bool ignoreCase) {
   FieldFound out;
   std::string want = ignoreCase ? upper_ascii(name) : name;

@@ -18,6 +18,12 @@ struct ReadOutcome {
 // Reads up to 'want' bytes; fewer only at the end of the file or on failure.
 ReadOutcome read_fully(std::FILE* f, void* buf, std::size_t want);
 
+// Reads exactly 'size' bytes; else prints "<prefix><failed>" with the system
+// error text, or "<prefix>Read %ld of %d bytes, <what>" on a short read, and
+// returns false.
+bool read_or_report(std::FILE* f, void* buf, std::size_t size, const char* failed, const char* what,
+                    const char* prefix = "");
+
 enum class FieldSearch { Found, Missing, ReadFailed, ShortRead };
 struct FieldFound {
   FieldSearch status = FieldSearch::Missing;
@@ -30,6 +36,9 @@ struct FieldFound {
 // Reads descriptors from the file's position (the first descriptor) until
 // one whose name, cut at its first blank, equals 'name'.
 FieldFound find_field(std::FILE* f, int fieldCount, const std::string& name, bool ignoreCase);
+
+// The message of a descriptor read that failed or came short.
+void report_field_read(const FieldFound& found);
 
 constexpr std::size_t kRecordBlockBytes = 24576;
 
