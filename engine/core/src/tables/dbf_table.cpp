@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbf_layout.h"
 #include "dbf_lock.h"
 #include "dbf_store.h"
 #include "engine/builtins.h"
@@ -30,17 +31,6 @@ int free_desc(const std::vector<DbfDesc>& v) {
   for (std::size_t i = 0; i < v.size(); ++i)
     if (v[i].owner < 0) return static_cast<int>(i);
   return -1;
-}
-
-std::string index_path(const std::string& table, const char* ref) {
-  std::size_t cut = table.find_last_of("\\/");
-  std::string dir = cut == std::string::npos ? std::string() : table.substr(0, cut + 1);
-  std::string p = dir + ref + ".NTX";
-  if (access(p.c_str(), F_OK) != 0) {
-    std::string lower = dir + ref + ".ntx";
-    if (access(lower.c_str(), F_OK) == 0) return lower;
-  }
-  return p;
 }
 
 // The keys of field 'f' in every record of the table, deleted ones too.
@@ -112,36 +102,36 @@ void close_table(DbfBase& b) {
   b = DbfBase();
 }
 
-// Parses one field descriptor; false for a descriptor the record cannot hold.
-bool parse_field(const std::uint8_t* d, int offset, int recLen, DbfField& f, bool& blank) {
-  int n = 0;
-  while (n < 11 && d[n]) ++n;
-  while (n > 0 && d[n - 1] == ' ') --n;
+// Takes one field descriptor; false for a descriptor the record cannot hold.
+bool parse_field(const DbfDescriptor& d, int offset, int recLen, DbfField& f, bool& blank) {
+  int n = static_cast<int>(std::strlen(d.name));
+  while (n > 0 && d.name[n - 1] == ' ') --n;
   blank = n == 0;
   if (blank) {
     f.name[0] = '?';
     n = 1;
   } else {
-    std::memcpy(f.name, d, static_cast<std::size_t>(n));
+    std::memcpy(f.name, d.name, static_cast<std::size_t>(n));
   }
   f.name[n] = 0;
-  f.type = static_cast<char>(d[11]);
-  f.width = d[16];
-  f.decimals = d[17];
+  f.type = static_cast<char>(d.type);
+  f.width = d.width;
+  f.decimals = d.decimals;
   f.offset = offset;
   f.index = -1;
   return offset + f.width <= recLen;
 }
 
 int read_structure(DbfBase& b, const std::string& name) {
-  std::uint8_t h[32];
-  if (pread(b.fd, h, 32, 0) != 32) {
+  std::uint8_t h[kDbfHeaderSize];
+  if (pread(b.fd, h, kDbfHeaderSize, 0) != kDbfHeaderSize) {
     log_errorf("078 Error %d reading header", errno ? errno : 1);
     return kDbFile;
   }
-  b.headerLen = h[8] | h[9] << 8;
-  b.recLen = h[10] | h[11] << 8;
-  if ((h[0] & 0x0F) != 3 || b.headerLen < 32) {
+  DbfHeaderInfo info = dbf_decode_header(h);
+  b.headerLen = info.headerLen;
+  b.recLen = info.recLen;
+  if ((info.version & 0x0F) != 3 || b.headerLen < kDbfHeaderSize) {
     log_errorf("156 Invalid .DBF file");
     return kDbNotDbf;
   }
@@ -157,13 +147,14 @@ int read_structure(DbfBase& b, const std::string& name) {
   b.fields.assign(static_cast<std::size_t>(count), DbfField());
   int offset = 1;
   for (int i = 0; i < count; ++i) {
-    std::uint8_t d[32];
-    if (pread(b.fd, d, 32, 32 + 32 * i) != 32) {
+    std::uint8_t raw[kDbfDescSize];
+    if (pread(b.fd, raw, kDbfDescSize, kDbfHeaderSize + kDbfDescSize * i) != kDbfDescSize) {
       log_errorf("076 Error %d reading field info", errno ? errno : 1);
       return kDbFile;
     }
     DbfField& f = b.fields[static_cast<std::size_t>(i)];
     bool blank = false;
+    DbfDescriptor d = dbf_decode_descriptor(raw);
     if (!parse_field(d, offset, b.recLen, f, blank)) {
       log_errorf("156 Invalid .DBF file");
       return kDbNotDbf;
@@ -171,10 +162,10 @@ int read_structure(DbfBase& b, const std::string& name) {
     if (blank) bi_warning("038 Blank field name");
     offset += f.width;
     b.fieldCount = i + 1;
-    if (d[31] == 6) {
-      char ref[9] = {};
-      std::memcpy(ref, d + 22, 8);
-      if (open_index(b, f, index_path(name, ref)) != 0) return kDbIndex;
+    if (d.indexed()) {
+      char ref[kDbfRefMaxName + 1] = {};
+      std::memcpy(ref, raw + kDbfRefAt, kDbfRefMaxName);
+      if (open_index(b, f, dbf_index_path(name, ref)) != 0) return kDbIndex;
     }
   }
   dbf_refresh_count(b);

@@ -153,6 +153,7 @@ void ntx_teardown() {
 }
 
 const NtxSettings& ntx_settings() { return g_set; }
+void ntx_set_clipper(int clipper) { g_set.clipper = clipper; }
 bool ntx_ready() { return g_ready; }
 NtxCursor& ntx_update_cursor() { return g_update; }
 
@@ -169,10 +170,10 @@ NtxSlot* ntx_slot(int n) {
 
 int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize); }
 
-int ix_open(const std::string& path, bool shared, int n) {
+int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   NtxSlot& s = g_slots[n];
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared);
+  int fd = open(path.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared && !mode.readOnly);
   if (denied) {
     if (denied == kLockConflict) denied = EACCES;
     log_errorf("050 Cannot open index %s, error %d", path.c_str(), denied);
@@ -183,12 +184,12 @@ int ix_open(const std::string& path, bool shared, int n) {
   if (pread(fd, h, kNtxHeader, 0) != kNtxHeader) {
     log_errorf("100 read error index header %s", path.c_str());
     close(fd);
-    return 1;
+    return kNtxShortHeader;
   }
   if (!ntx_header_valid(h)) {
     log_errorf("026 Bad magic index %s", path.c_str());
     close(fd);
-    return 1;
+    return kNtxBadHeader;
   }
   std::memcpy(s.header, h, kNtxHeader);
   ntx_store_forget(n);
@@ -201,12 +202,12 @@ int ix_open(const std::string& path, bool shared, int n) {
   read_eof(s);
   empty_buffers(s);
   std::string why;
-  if (!links_inside(s, &why)) {
+  if (mode.checkLinks && !links_inside(s, &why)) {
     log_errorf("026 Bad magic index %s", path.c_str());
     log_errorf("Index %s: %s", path.c_str(), why.c_str());
     close(fd);
     s.fd = -1;
-    return 1;
+    return kNtxBadHeader;
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 constexpr int kNtxPage = 1024;
 constexpr int kNtxHeader = 279;
 constexpr int kNtxMaxDepth = 16;
-constexpr int kNtxMaxKey = 127;
+constexpr int kNtxMaxKey = 128;
 
 // Results of the index operations.
 constexpr int kNtxBadPage = -2, kNtxBadCount = -5, kNtxTooDeep = -6, kNtxWriteFail = -8,
@@ -57,12 +57,24 @@ struct NtxCursor {
 void ntx_setup(const NtxSettings& s);
 void ntx_teardown();
 const NtxSettings& ntx_settings();
+// The Clipper conventions (bit 0 free-list link, bit 1 equal keys in any
+// record order) from here on, for a checker that learns them while it reads.
+void ntx_set_clipper(int clipper);
 bool ntx_ready();
 int ntx_free_slot();
 NtxSlot* ntx_slot(int n);
 int ntx_key_size(int slot);
 
-int ix_open(const std::string& path, bool shared, int slot);
+// How an opening treats the file. The engine's own openings check every link
+// of the tree and the free list first; a checker that guards each step
+// itself reads the index as it stands, and may take it without writing.
+struct NtxOpenMode {
+  bool checkLinks = true;
+  bool readOnly = false;
+};
+// Results of an opening besides 0 and a positive errno.
+constexpr int kNtxShortHeader = 254, kNtxBadHeader = 253;
+int ix_open(const std::string& path, bool shared, int slot, NtxOpenMode mode = {});
 void ix_close(int slot);
 int ix_lock(int slot);
 void ix_unlock(int slot);

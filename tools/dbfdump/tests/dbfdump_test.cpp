@@ -1,0 +1,142 @@
+// dbfdump over tables written through the shared layout: the listing, the
+// delimited form and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dbf_layout.h"
+#include "table_maker.h"
+#include "tool_runner.h"
+
+namespace {
+
+using tooltest::fresh_dir;
+using tooltest::read_file;
+using tooltest::run_tool;
+using tooltest::write_file;
+
+// The text in code page 437 bytes, as the dump writes its frame.
+std::string cp437(const std::string& utf8) {
+  static const std::pair<const char*, char> box[] = {
+      {"│", '\xB3'}, {"║", '\xBA'}, {"┌", '\xDA'}, {"─", '\xC4'}, {"┬", '\xC2'}, {"┐", '\xBF'}, {"╞", '\xC6'},
+      {"═", '\xCD'}, {"╪", '\xD8'}, {"╡", '\xB5'}, {"└", '\xC0'}, {"┴", '\xC1'}, {"┘", '\xD9'}};
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    bool done = false;
+    for (const auto& [u, c] : box) {
+      std::size_t n = std::strlen(u);
+      if (utf8.compare(i, n, u) == 0) {
+        out += c;
+        i += n;
+        done = true;
+        break;
+      }
+    }
+    if (!done) out += utf8[i++];
+  }
+  return out;
+}
+
+std::string sample(const std::string& dir) {
+  std::string path = dir + "/CUST.DBF";
+  tooltest::make_table(path, {{"CUSTNO", 'C', 6}, {"AMOUNT", 'N', 7, 2}, {"OK", 'L', 1}},
+                       {{"A1", "  12.50", "T"}, {"B22  ", "   3.00", "F"}}, {false, true});
+  std::string t = read_file(path);
+  dbf_set_index_ref(reinterpret_cast<std::uint8_t*>(t.data()) + 32, "CUSTNO");
+  write_file(path, t);
+  return path;
+}
+
+TEST(Dbfdump, ListsHeaderStructureAndRecords) {
+  std::string dir = fresh_dir("dbfdump_list");
+  sample(dir);
+  auto r = run_tool("dbfdump", {"CUST"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "DBFDUMP v5.0\n\n");
+  std::string want = cp437(
+      "File                  CUST.DBF\n"
+      "Version               3\n"
+      "Date last accessed    01/05/26\n"
+      "Records in file       2\n"
+      "Header size (bytes)   129\n"
+      "Record length (bytes) 15\n"
+      "Fields in structure   3\n"
+      "\n"
+      "┌───────┬──────────────┬──────┬───────┬───────┬──────────────┐\n"
+      "│ Field │ Name         │ Type │ Width │ Decs  │ Index        │\n"
+      "╞═══════╪══════════════╪══════╪═══════╪═══════╪══════════════╡\n"
+      "│ 0     │ CUSTNO       │ Char │ 6     │ 0     │CUSTNO.NTX    │\n"
+      "│ 1     │ AMOUNT       │ Num  │ 7     │ 2     │ [None]       │\n"
+      "│ 2     │ OK           │ Log  │ 1     │ 0     │ [None]       │\n"
+      "└───────┴──────────────┴──────┴───────┴───────┴──────────────┘\n"
+      "\n"
+      "│ │Rec ║CUSTNO│ AMOUNT│O│\n"
+      "│ │1   ║A1    │  12.50│T│\n"
+      "│*│2   ║B22   │   3.00│F│\n");
+  EXPECT_EQ(r.out, want);
+}
+
+TEST(Dbfdump, HeaderOnlyAndDelimitedForms) {
+  std::string dir = fresh_dir("dbfdump_forms");
+  sample(dir);
+  auto h = run_tool("dbfdump", {"-H", "CUST.DBF"}, dir);
+  EXPECT_EQ(h.code, 0);
+  EXPECT_NE(h.out.find(cp437("└───────┴")), std::string::npos);
+  EXPECT_EQ(h.out.find(cp437("│ │Rec")), std::string::npos);
+  struct Case {
+    std::string opt, out;
+  } cases[] = {
+      {"-c;", "A1;  12.50;T;\nB22;   3.00;F;\n"},
+      {"-c", "A1,  12.50,T,\nB22,   3.00,F,\n"},
+      {"-C|", "A1|  12.50|T|\nB22|   3.00|F|\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run_tool("dbfdump", {c.opt, "CUST"}, dir);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, c.out) << c.opt;
+  }
+}
+
+TEST(Dbfdump, UnknownTypesGetNoColumn) {
+  std::string dir = fresh_dir("dbfdump_types");
+  tooltest::make_table(dir + "/T.DBF", {{"A", 'C', 2}, {"B", 'X', 3}, {"C", 'C', 2}}, {{"ab", "xyz", "cd"}});
+  auto r = run_tool("dbfdump", {"-c", "T"}, dir);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "ab,cd,\n");
+  EXPECT_NE(r.err.find("Unknown field type 58='X'\n"), std::string::npos) << r.err;
+}
+
+TEST(Dbfdump, RefusesWhatItCannotList) {
+  std::string dir = fresh_dir("dbfdump_bad");
+  std::string good = read_file(sample(dir));
+  auto patched = [&](int at, std::string bytes) {
+    std::string t = good;
+    t.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+    return t;
+  };
+  struct Case {
+    std::string name, bytes;
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {"", "", {}, "Missing file name\n", "\tDBFDUMP -c[char] filename\n"},
+      {"", "", {"-h"}, "Missing file name\n", "Use:"},
+      {"", "", {std::string(64, 'n')}, "", "Path name too long\n"},
+      {"", "", {"NOPE"}, "", "Cannot open 'NOPE.DBF'\n"},
+      {"S.DBF", good.substr(0, 20), {"S.DBF"}, "", "ERROR - Read 20 of 32 bytes, file header\n"},
+      {"F.DBF", patched(8, std::string("\x21\x21", 2)), {"F.DBF"}, "Bad number of fields\n", ""},
+      {"Z.DBF", patched(8, std::string("\x20\x00", 2)), {"Z.DBF"}, "Bad number of fields\n", ""},
+      {"L.DBF", patched(10, std::string("\x01\x08", 2)), {"L.DBF"}, "Bad record length\n", ""},
+      {"D.DBF", good.substr(0, 70), {"D.DBF"}, "", "Read 6 of 32 bytes, field\n"},
+      {"R.DBF", good.substr(0, good.size() - 4), {"R.DBF"}, "", "Read 11 of 15 bytes, record\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.name.empty()) write_file(dir + "/" + c.name, c.bytes);
+    auto r = run_tool("dbfdump", c.args, dir);
+    EXPECT_EQ(r.code, 1) << c.out << c.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
