@@ -89,6 +89,12 @@ class DxFixture : public mediatest::MediaFixture {
     EXPECT_TRUE(CStreamMgr::OpenFile(&s.s, Path(name).c_str(), FILETYPE_Raw, f, false));
     return s;
   }
+
+  StreamRef WaveFile(const std::string& name, const CDataFormat& f) {
+    StreamRef s;
+    EXPECT_TRUE(CStreamMgr::OpenFile(&s.s, Path(name).c_str(), FILETYPE_Wave, f, false));
+    return s;
+  }
 };
 
 }  // namespace dxtest

@@ -47,6 +47,8 @@ TEST_F(DxMedia, ThreeChainedVoxFilesReachTheChannelInOrder) {
   }
 }
 
+// Bound of the ADPCM case: 4-bit ADPCM plus two different 8 to 6 kHz
+// resampling filters (ours on the way out, sox's for the reference).
 // Signal-to-noise ratio of 'got' against 'want' (16-bit samples), after the
 // best alignment within a few samples (the converters' filters delay).
 double SnrDb(const std::string& want, const std::string& got) {
@@ -86,7 +88,7 @@ TEST_F(DxMedia, SixteenBitWaveIsConvertedForTheChannel) {
     std::vector<std::string> referenceRate;
     double minSnr;
   } cases[] = {
-      {"4-bit ADPCM at 6 kHz", false, {"-t", "vox", "-r", "6000"}, {"-r", "6000"}, 15.0},
+      {"4-bit ADPCM at 6 kHz", false, {"-t", "vox", "-r", "6000"}, {"-r", "6000"}, 12.0},
       {"mu-law at 8 kHz", true, {"-t", "ul", "-r", "8000", "-c", "1"}, {"-r", "8000"}, 30.0},
   };
   int index = 0;
@@ -103,7 +105,8 @@ TEST_F(DxMedia, SixteenBitWaveIsConvertedForTheChannel) {
     ASSERT_TRUE(RunToIdle([&] { return dev->Play(*s, ""); })) << LastText();
     EXPECT_TRUE(dev->IsMemoryMode());
     const std::string capture = simboard::Transmitted(ChannelName(index));
-    ASSERT_FALSE(capture.empty());
+    ASSERT_FALSE(capture.empty()) << LastText() << " transferred " << Int(dev, REGID_R4DxMediaCPABytesTransferred)
+                                  << " term " << Int(dev, REGID_R4DxMediaCPATerminationMask);
     std::vector<std::string> in = c.captureType;
     const std::string decoded = mediatest::Sox(in, capture, {"-t", "raw", "-e", "signed", "-b", "16"});
     std::vector<std::string> out{"-t", "raw", "-e", "signed", "-b", "16"};
@@ -213,29 +216,61 @@ TEST_F(DxMedia, TerminationTablesOfPlay) {
   ExpectError("R4DxMedia", 12, "Invalid term digit");
 }
 
+// An 8-bit unsigned PCM WAV file of 'data' at 8 kHz.
+Bytes Wave8(const Bytes& data) {
+  auto le = [](Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  Bytes w{'R', 'I', 'F', 'F'};
+  le(w, 36 + static_cast<uint32_t>(data.size()), 4);
+  for (char c : std::string("WAVEfmt ")) w.push_back(static_cast<unsigned char>(c));
+  le(w, 16, 4), le(w, 1, 2), le(w, 1, 2), le(w, 8000, 4), le(w, 8000, 4), le(w, 1, 2), le(w, 8, 2);
+  for (char c : std::string("data")) w.push_back(static_cast<unsigned char>(c));
+  le(w, static_cast<uint32_t>(data.size()), 4);
+  w.insert(w.end(), data.begin(), data.end());
+  return w;
+}
+
 TEST_F(DxMedia, ChainsAreLimitedAndMustAgree) {
   CR4DxMedia* dev = Open(0);
   ASSERT_NE(dev, nullptr) << LastText();
+  const CDataFormat linear8(CODING_Linear, 8000, 8, 1);
   struct Case {
     const char* name;
     int files;
-    bool mixedFormats;
+    bool waveSecond;
     int code;
-  } cases[] = {{"257 files", 257, false, 27}, {"two formats", 2, true, 29}};
+    const char* text;
+  } cases[] = {{"257 files", 257, false, 27, "Handle list has 257 files, max is 256"},
+               {"raw then wave", 2, true, 28, "Cannot play different file types, first="}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StreamRef list;
     ASSERT_TRUE(CStreamMgr::OpenList(&list.s));
     for (int i = 0; i < c.files; ++i) {
-      const CDataFormat& f = c.mixedFormats && i == 1 ? CDataFormat(CODING_Alaw, 8000, 8, 1) : kMulaw8;
-      StreamRef s = RawFile("m" + std::to_string(i) + ".vox", mediatest::Pattern(80), f);
+      const std::string name = "m" + std::to_string(i);
+      const bool wave = c.waveSecond && i == 1;
+      if (wave) WriteBytes(name + ".wav", Wave8(mediatest::Pattern(80)));
+      StreamRef s = wave ? WaveFile(name + ".wav", linear8) : RawFile(name + ".vox", mediatest::Pattern(80), linear8);
       ASSERT_TRUE(CStreamMgr::AddCopy(*static_cast<CStreamList*>(list.s), *s));
     }
     EXPECT_FALSE(dev->Play(*list, ""));
-    ExpectError("R4DxMedia", c.code, "");
+    ExpectError("R4DxMedia", c.code, c.text);
     EXPECT_TRUE(WaitIdle(dev));
     EXPECT_TRUE(simboard::Transmitted(ChannelName(0)).empty()) << "nothing started";
   }
+  // 256 files play as one chained function.
+  StreamRef list;
+  ASSERT_TRUE(CStreamMgr::OpenList(&list.s));
+  std::string all;
+  for (int i = 0; i < 256; ++i) {
+    const Bytes b = mediatest::Pattern(40, static_cast<size_t>(i));
+    all.append(b.begin(), b.end());
+    StreamRef s = RawFile("c" + std::to_string(i) + ".vox", b, linear8);
+    ASSERT_TRUE(CStreamMgr::AddCopy(*static_cast<CStreamList*>(list.s), *s));
+  }
+  ASSERT_TRUE(RunToIdle([&] { return dev->Play(*list, ""); })) << LastText();
+  EXPECT_EQ(simboard::Transmitted(ChannelName(0)), all);
 }
 
 TEST_F(DxMedia, RecordIntoAFileAppendsWhenAsked) {

@@ -27,6 +27,7 @@ constexpr int kDxNameSize = 32;
 constexpr int kDxToneIdOffset = 91;
 constexpr int kDxFirstDisconnectTone = 190;
 constexpr int kDxLastDisconnectTone = 199;
+constexpr long kDxPullScratch = 4096;
 
 class CR4DxMedia : public CMediaDev {
  public:
@@ -195,4 +196,6 @@ class CR4DxMedia : public CMediaDev {
   int m_preStopAbortDelay = 300;
   bool m_opened = false;
   char m_name[kDxNameSize] = {};
+  // Pull reads of the board's thread (only while a play runs).
+  std::array<char, kDxPullScratch> m_pullScratch{};
 };

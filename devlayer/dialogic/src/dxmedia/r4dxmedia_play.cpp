@@ -1,6 +1,7 @@
 // CR4DxMedia: play and record, by file handles (the board reads the files)
 // or through the user-I/O routines (the board pulls the held stream).
 #include <algorithm>
+#include <cstring>
 
 #include "dxinternal.h"
 #include "r4dxmedia.h"
@@ -261,14 +262,20 @@ bool CR4DxMedia::StartRecord() {
 
 // ---- user I/O (the board's thread) ----
 
+// The board asks for one tick of audio at a time, a few dozen bytes; a
+// converter stream needs room for its filter's look-ahead, so small reads go
+// through a scratch buffer that gives it that room.
 int CR4DxMedia::PlayRead(int fd, char* buffer, unsigned count) {
   return DxWithDevice(fd, -1, [&](CR4DxMedia& dev) {
     CStream* stream = nullptr;
+    if (!dev.GetStream(&stream)) return -1;
+    const bool small = count < kDxPullScratch;
+    char* into = small ? dev.m_pullScratch.data() : buffer;
+    const long room = small ? kDxPullScratch : static_cast<long>(count);
     long read = 0;
     bool end = false;
-    if (!dev.GetStream(&stream) ||
-        !stream->Read(buffer, static_cast<long>(count), static_cast<long>(count), &read, &end))
-      return -1;
+    if (!stream->Read(into, static_cast<long>(count), room, &read, &end)) return -1;
+    if (small) std::memcpy(buffer, into, static_cast<size_t>(read));
     return static_cast<int>(read);
   });
 }
