@@ -37,7 +37,7 @@ TEST_F(DxMedia, ThreeChainedVoxFilesReachTheChannelInOrder) {
     StreamRef list;
     ASSERT_TRUE(CStreamMgr::OpenList(&list.s));
     for (size_t i = 0; i < parts.size(); ++i) {
-      StreamRef f = RawFile("part" + std::to_string(index) + std::to_string(i) + ".vox", parts[i]);
+      StreamRef f = RawFile("chunk" + std::to_string(index) + std::to_string(i) + ".vox", parts[i]);
       ASSERT_TRUE(CStreamMgr::AddCopy(*static_cast<CStreamList*>(list.s), *f));
     }
     ASSERT_TRUE(RunToIdle([&] { return dev->Play(*list, ""); })) << LastText();
