@@ -291,6 +291,25 @@ TEST_F(DxMedia, RecordIntoAFileAppendsWhenAsked) {
   EXPECT_EQ(Bytes(after.begin(), after.begin() + 100), mediatest::Pattern(100));
 }
 
+TEST_F(DxMedia, RecordIntoASixteenBitWaveIsPulledAndConverted) {
+  CR4DxMedia* dev = Open(0);
+  ASSERT_NE(dev, nullptr) << LastText();
+  const std::string file = Path("rec.wav");
+  StreamRef s;
+  ASSERT_TRUE(CStreamMgr::OpenFile(&s.s, file.c_str(), FILETYPE_Wave, kLinear16, true));
+  bool pending = false;
+  ASSERT_TRUE(dev->SetBool(REGID_RecordBeep, false, &pending));
+  ASSERT_TRUE(RunToIdle([&] { return dev->Record(*s, 2, 0, ""); })) << LastText();
+  EXPECT_TRUE(dev->IsMemoryMode());
+  EXPECT_TRUE(Int(dev, REGID_R4DxMediaCPATerminationMask) & TM_MAXTIME);
+  CStreamMgr::Close(s.s);
+  s.s = nullptr;
+  const std::string written = velimtest::ReadFile(file);
+  ASSERT_GT(written.size(), 44u);
+  // Two seconds at 8 kHz, 16 bits, less what the converters hold back.
+  EXPECT_NEAR(static_cast<double>(written.size() - 44), 32000.0, 800.0);
+}
+
 TEST_F(DxMedia, DisabledDeviceRefusesToOpenUntilSwitchedOn) {
   CR4DxMedia* dev = Open(0);
   ASSERT_NE(dev, nullptr) << LastText();

@@ -170,7 +170,7 @@ class CR4DxMedia : public CMediaDev {
   DX_XPB m_xpb{};
   TN_GEN m_toneTemplate{};
   DV_DIGIT m_digits{};
-  DX_UIO* m_previousUio = nullptr;
+  // The routines installed before this device's own.
   DX_UIO m_savedUio{};
   bool m_userIoSaved = false;
   int m_toneRepeatsLeft = 0;

@@ -113,9 +113,7 @@ bool CR4DxMedia::OnErrorEvent(const CSrlEvent& event) {
     KillTechTimer(0);
   }
   m_toneRepeatsLeft = 0;
-  int32_t error = 0;
-  if (event.Length >= static_cast<int>(sizeof error)) std::memcpy(&error, event.Data, sizeof error);
-  Warn(53, "hDev=%d error=%d", m_handle, error);
+  Warn(53, "hDev=%d error=%d", m_handle, event.LastError);
   return Idle(__LINE__);
 }
 

@@ -178,10 +178,7 @@ bool CR4DxMedia::InstallUserIo(bool forRecord) {
   DX_UIO uio = forRecord ? DX_UIO{&RecordRead, &RecordWrite, &RecordSeek} : DX_UIO{&PlayRead, &PlayWrite, &PlaySeek};
   DX_UIO* previous = nullptr;
   if (dx_setdevuio(m_handle, &uio, &previous) < 0) return DXERR(), ApiErr(forRecord ? 36 : 33);
-  if (previous && !m_userIoSaved) {
-    m_savedUio = *previous;
-    m_previousUio = &m_savedUio;
-  }
+  if (previous && !m_userIoSaved) m_savedUio = *previous;
   m_userIoSaved = true;
   return true;
 }
