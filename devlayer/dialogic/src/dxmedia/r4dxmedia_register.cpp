@@ -1,0 +1,7 @@
+// The voice channel's class, made by the device manager through its factory.
+#include "r4dxmedia.h"
+#include "velim/devfactory.h"
+
+namespace {
+DevClassRegistration<CR4DxMedia> reg;
+}  // namespace
