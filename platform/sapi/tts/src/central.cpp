@@ -1,7 +1,7 @@
-// The engine of a selected mode. Text pieces queue up; the synthesiser
+// The engine of a selected mode. Text blocks queue up; the synthesiser
 // speaks them one at a time on its thread, and its audio and word positions
 // come back through an inbox to the selecting thread, where they are handed
-// to the audio destination as it has room, in order. A piece whose audio is
+// to the audio destination as it has room, in order. A block whose audio is
 // all handed over is reported done to its buffer sink; when nothing is left
 // the audio object is let go (UnClaim).
 #include <algorithm>
@@ -26,12 +26,12 @@ constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT kRetryMs = 20;
 
 struct Item {
-  enum Kind { Audio, Word, PieceDone } kind;
+  enum Kind { Audio, Word, BlockDone } kind;
   std::vector<uint8_t> bytes;  // Audio
-  long offset = 0;             // Word: UTF-16 offset in the piece
+  long offset = 0;             // Word: UTF-16 offset in the block
 };
 
-struct Piece {
+struct Block {
   std::u16string text;
   com::ComPtr<ITTSBufNotifySink> sink;
 };
@@ -90,7 +90,7 @@ class Central : public ITTSCentral, public ITTSAttributes {
   // ---- ITTSCentral ----
   HRESULT TextData(VOICECHARSET, DWORD, SDATA text, void* bufSink, IID iid) override {
     if (!text.pData && text.dwSize) return E_INVALIDARG;
-    Piece p;
+    Block p;
     const auto* chars = static_cast<const char16_t*>(text.pData);
     p.text.assign(chars, chars + text.dwSize / 2);
     while (!p.text.empty() && p.text.back() == u'\0') p.text.pop_back();
@@ -162,7 +162,7 @@ class Central : public ITTSCentral, public ITTSAttributes {
       } else if (item.kind == Item::Word) {
         if (current_.sink) current_.sink->WordPosition(0, static_cast<DWORD>(item.offset * 2));
       } else {
-        FinishPiece();
+        FinishBlock();
       }
     }
   }
@@ -210,7 +210,7 @@ class Central : public ITTSCentral, public ITTSAttributes {
       return true;
     };
     sink.word = [this, generation](long offset) { Deliver(generation, Item{Item::Word, {}, offset}); };
-    sink.done = [this, generation](bool) { Deliver(generation, Item{Item::PieceDone, {}, 0}); };
+    sink.done = [this, generation](bool) { Deliver(generation, Item{Item::BlockDone, {}, 0}); };
     job_ = Engine::Instance().Submit(current_.text, settings, std::move(sink));
   }
 
@@ -229,9 +229,9 @@ class Central : public ITTSCentral, public ITTSAttributes {
     inbox_.clear();
   }
 
-  void FinishPiece() {
-    Piece done = std::move(current_);
-    current_ = Piece{};
+  void FinishBlock() {
+    Block done = std::move(current_);
+    current_ = Block{};
     speaking_ = false;
     job_.reset();
     if (done.sink) done.sink->TextDataDone(0, 0);  // may queue more text
@@ -257,7 +257,7 @@ class Central : public ITTSCentral, public ITTSAttributes {
     job_.reset();
     queue_.clear();
     outbox_.clear();
-    current_ = Piece{};
+    current_ = Block{};
     speaking_ = false;
     if (window_) KillTimer(window_, kRetryTimer);
   }
@@ -279,8 +279,8 @@ class Central : public ITTSCentral, public ITTSAttributes {
   HWND window_ = 0;
   std::map<DWORD, com::ComPtr<ITTSNotifySink>> sinks_;
   DWORD nextKey_ = 1;
-  std::deque<Piece> queue_;
-  Piece current_;
+  std::deque<Block> queue_;
+  Block current_;
   bool speaking_ = false;
   bool claimed_ = false;
   std::shared_ptr<Job> job_;

@@ -1,7 +1,7 @@
 // The mode-side speech interfaces the older text-to-speech devices call:
 // modes found by an enumerator and selected into an engine (ITTSCentral),
-// its attributes, text given in pieces with a buffer sink that hears of
-// words and of each piece's end, and the telephony audio destination that
+// its attributes, text given in blocks with a buffer sink that hears of
+// words and of each block's end, and the telephony audio destination that
 // hands the engine's audio to an audio object of the caller's (IAudio,
 // IAudioDest) and hears back through IAudioDestNotifySink. Every call to
 // the caller's objects comes on the thread that selected the mode, which
