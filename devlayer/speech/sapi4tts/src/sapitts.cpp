@@ -16,6 +16,7 @@
 #include "velim/profileentry.h"
 #include "velim/routerinfo.h"
 #include "velim/sapiconverters.h"
+#include "velim/sapittsaudio.h"
 #include "velim/streammgr.h"
 #include "velim/waveformat.h"
 
@@ -188,18 +189,7 @@ bool CSapiTTS::OpenEngine() {
 }
 
 bool CSapiTTS::ReadAudioFormat() {
-  struct Field {
-    REGID id;
-    int fallback;
-    int value;
-  } fields[] = {{REGID_AudioFormatCoding, CODING_Mulaw, 0},
-                {REGID_AudioFormatSamplesPerSecond, 8000, 0},
-                {REGID_AudioFormatBitsPerSample, 8, 0},
-                {REGID_AudioFormatChannelCount, 1, 0}};
-  for (Field& f : fields) {
-    if (!GetDevInt(f.id, &f.value)) return false;
-    if (f.value == 0) f.value = f.fallback;
-  }
+  if (!ReadSapiChannelFormat(*this, m_pAudioFormat)) return false;
   int audio = 0, prebuffer = 0, text = 0;
   if (!GetDevInt(REGID_SapiTTSAudioBufferSize, &audio) ||
       !GetDevInt(REGID_SapiTTSAudioPrebufferAmount, &prebuffer) ||
@@ -208,8 +198,7 @@ bool CSapiTTS::ReadAudioFormat() {
   if (audio > 0) m_lAudioBufferSize = audio;
   if (prebuffer > 0) m_lPrebufferAmount = prebuffer;
   if (text > 0) m_iTextBufferChars = text;
-  return m_pAudioFormat->Set(static_cast<CODING>(fields[0].value), fields[1].value, fields[2].value,
-                             fields[3].value);
+  return true;
 }
 
 bool CSapiTTS::ReleaseEngine() {

@@ -9,6 +9,7 @@
 #include "velim/bufferedstream.h"
 #include "velim/errors.h"
 #include "velim/sapitts.h"
+#include "velim/sapittsaudio.h"
 #include "velim/streammgr.h"
 #include "velim/waveformat.h"
 
@@ -17,8 +18,6 @@
 using namespace sapitts;
 
 namespace {
-constexpr long kPartnerBufferedBytes = 32768;
-constexpr long kBytesPerMs = 8;
 constexpr long kBookmarkRecord = 8;
 constexpr long kMarksPerBufferShare = 50;
 constexpr long kDefaultMarks = 1000;
@@ -131,12 +130,7 @@ HRESULT CSapiTTS::OnAudioDataSet(const void* data, DWORD size) {
 }
 
 long CSapiTTS::PlayedPosition() {
-  long start = -1, length = 0;
-  unsigned long time = 0;
-  if (!m_pAudioStream || !m_pAudioStream->GetLastBufferReadInfo(&start, &length, &time) || start < 0) return 0;
-  const long since = static_cast<long>(GetTickCount() - time);
-  const long played = std::max(start - kPartnerBufferedBytes, 0L) + since * kBytesPerMs;
-  return std::max(std::min(played, start + length - 1), 0L);
+  return m_pAudioStream ? std::max(EstimatePlayedOffset(*m_pAudioStream), 0L) : 0;
 }
 
 // ---- bookmarks ----

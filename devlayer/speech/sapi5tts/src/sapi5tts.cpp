@@ -17,6 +17,7 @@
 #include "velim/profileentry.h"
 #include "velim/routerinfo.h"
 #include "velim/sapiconverters.h"
+#include "velim/sapittsaudio.h"
 #include "velim/streammgr.h"
 
 #define SAPI5STORE() ErrStore("Sapi5TTS", __LINE__)
@@ -162,23 +163,11 @@ bool CSapi5TTS::CreateVoice(bool recreate) {
 }
 
 bool CSapi5TTS::ReadAudioFormat() {
-  struct Field {
-    REGID id;
-    int fallback;
-    int value;
-  } fields[] = {{REGID_AudioFormatCoding, CODING_Mulaw, 0},
-                {REGID_AudioFormatSamplesPerSecond, 8000, 0},
-                {REGID_AudioFormatBitsPerSample, 8, 0},
-                {REGID_AudioFormatChannelCount, 1, 0}};
-  for (Field& f : fields) {
-    if (!GetDevInt(f.id, &f.value)) return false;
-    if (f.value == 0) f.value = f.fallback;
-  }
+  if (!ReadSapiChannelFormat(*this, m_pAudioFormat)) return false;
   int size = 0;
   if (!GetDevInt(REGID_AudioStreamBufferSize, &size)) return false;
   m_lBufferSize = size > 0 ? size : kDefaultBufferSize;
-  return m_pAudioFormat->Set(static_cast<CODING>(fields[0].value), fields[1].value, fields[2].value,
-                             fields[3].value);
+  return true;
 }
 
 bool CSapi5TTS::ReleaseEngine() {

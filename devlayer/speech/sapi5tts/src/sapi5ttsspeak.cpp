@@ -12,14 +12,13 @@
 #include "velim/enum_names.h"
 #include "velim/errors.h"
 #include "velim/sapi5tts.h"
+#include "velim/sapittsaudio.h"
 
 #define SAPI5STORE() ErrStore("Sapi5TTS", __LINE__)
 
 using namespace sapitts;
 
 namespace {
-constexpr long kPartnerBufferedBytes = 32768;
-constexpr long kBytesPerMs = 8;
 constexpr long kPruneDistance = 65536;
 constexpr DWORD kSpeakText = SPF_ASYNC | SPF_PURGEBEFORESPEAK;
 constexpr DWORD kSpeakFile = SPF_ASYNC | SPF_PURGEBEFORESPEAK | SPF_IS_FILENAME;
@@ -214,19 +213,9 @@ bool CSapi5TTS::RecreateVoice() {
 
 // ---- progress ----
 
-long CSapi5TTS::PlayedOffset() {
-  long start = -1, length = 0;
-  unsigned long time = 0;
-  if (!m_pAudioStream || !m_pAudioStream->GetLastBufferReadInfo(&start, &length, &time) || start < 0)
-    return -1;
-  const long since = static_cast<long>(GetTickCount() - time);
-  long played = std::max(start - kPartnerBufferedBytes, 0L) + since * kBytesPerMs;
-  return std::max(std::min(played, start + length - 1), 0L);
-}
-
 bool CSapi5TTS::DoGetSpeakElapsedChars(long* chars) {
   *chars = 0;
-  const long played = PlayedOffset();
+  const long played = m_pAudioStream ? EstimatePlayedOffset(*m_pAudioStream) : -1;
   if (played < 0) return true;
   std::lock_guard guard(m_PositionLock);
   for (const auto& [offset, position] : m_PositionMap) {

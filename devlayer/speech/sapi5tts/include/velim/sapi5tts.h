@@ -78,7 +78,6 @@ class CSapi5TTS : public CTTSDev {
   bool RecreateVoice();
   void OnEndOfInput();
   static void StaticOnEndOfInput(WPARAM wParam, LPARAM lParam);
-  long PlayedOffset();
 
   bool m_bComInitialised = false;
   bool m_bVoiceSelected = false;
