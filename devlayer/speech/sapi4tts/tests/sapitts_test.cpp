@@ -121,6 +121,26 @@ TEST_F(SapiTtsTest, SpeaksAShortTextFromTheEndOfTheEnginesOutput) {
   EXPECT_GT(heard.LoudestRms(), 1000.0);
 }
 
+// Twenty thousand characters go to the engine buffer by buffer; the play
+// starts once enough audio is buffered, the words handed over are counted,
+// and a digit ends it all early.
+TEST_F(SapiTtsTest, ALongTextIsFedInChunksAndADigitEndsIt) {
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i)
+    text += "Sentence number " + std::to_string(i) + " says that pi is about 3.14 today. ";
+  text.resize(20000);
+  auto s = Text(text);
+  ASSERT_TRUE(tts->Speak(*s, "#"));
+  ASSERT_TRUE(PumpUntil([&] { return media->GetState() != DEVSTATE_Idle; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] {
+    long chars = 0;
+    return tts->GetSpeakElapsedChars(&chars) && chars > 20;
+  }, 10000));
+  ASSERT_TRUE(Key('#'));
+  ASSERT_TRUE(WaitIdle(5000));
+  EXPECT_LT(Listen().Seconds(), 10.0);
+}
+
 TEST_F(SapiTtsTest, SpeedAndVolumeMapOntoTheEnginesRanges) {
   struct Case {
     int set, readBack;

@@ -21,8 +21,10 @@ class Job {
   Job(std::u16string text, SpeechSettings settings, JobSink sink)
       : text(std::move(text)), settings(std::move(settings)), sink(std::move(sink)) {}
 
+  // The sink lets go of what it holds before a waiter may go on.
   void Finish(bool completed) {
     if (sink.done) sink.done(completed);
+    sink = JobSink{};
     std::lock_guard guard(lock);
     finished = true;
     changed.notify_all();
@@ -30,7 +32,7 @@ class Job {
 
   const std::u16string text;
   const SpeechSettings settings;
-  const JobSink sink;
+  JobSink sink;
   std::atomic<bool> stopped{false};
   std::mutex lock;
   std::condition_variable changed;
