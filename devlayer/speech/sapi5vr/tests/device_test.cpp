@@ -9,6 +9,7 @@
 #include "../../../media/tests/speechdev_support.h"
 #include "../src/sapi5vr.h"
 #include "sharedboard.h"
+#include "../../../core/tests/sim_libs.h"
 #include "sim/board.h"
 #include "spoken_audio.h"
 #include "velim/streammgr.h"
@@ -32,7 +33,7 @@ class Sapi5VRDevice : public mediatest::MediaFixture {
   void SetUp() override {
     MediaFixture::SetUp();
     velimtest::UseSimLibsFirst();
-    velimtest::WriteFile(Path("simboard.ini"), "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=2\n");
+    velimtest::WriteFile(Path("simboard.ini"), "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n");
     setenv("QEL_SIMBOARD", Path("simboard.ini").c_str(), 1);
     manager.techs[TECHTYPE_Sapi5VR] = {RESTYPE_VR, 0, 2};
     const std::string dir = std::getenv("QEL_SAPI5VR_GRAMMARS") ? std::getenv("QEL_SAPI5VR_GRAMMARS") : ".";
@@ -59,14 +60,24 @@ class Sapi5VRDevice : public mediatest::MediaFixture {
     ASSERT_EQ(simboard::Source(1, "file:" + Path("caller.vox") + "@mulaw/8000"), "");
   }
 
+  // The voice channel's media device stands in front of it as the proxy.
   CSapi5VR* Open() {
+    auto* proxy = new mediatest::FakeMedia(TECHTYPE_R4DxMedia);
+    if (!proxy->Open(0, &proxyClient)) {
+      delete proxy;
+      return nullptr;
+    }
+    manager.open[{RESTYPE_Media, proxy->GetResIndex()}] = proxy;
     auto* dev = OpenDevice<CSapi5VR>(0);
-    if (dev) EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
+    EXPECT_TRUE(!dev || dev->GetState() == DEVSTATE_Idle);
     return dev;
   }
 
+  // The board lives as long as the process: a line answered before stays so.
   void Connect(CSapi5VR&) {
-    ASSERT_EQ(simboard::Ring(1, {}), "");
+    const std::string ring = simboard::Ring(1, {});
+    if (ring.find("is connected") != std::string::npos) return;
+    ASSERT_EQ(ring, "");
     PumpUntil([] { return simboard::Status().find("ringing") != std::string::npos; }, 3000);
     int h = -1;
     CSharedDevice* shared = nullptr;
@@ -90,6 +101,8 @@ class Sapi5VRDevice : public mediatest::MediaFixture {
     EXPECT_TRUE(dev.GetHypoStr(1, text, sizeof text, &length));
     return text;
   }
+
+  devtest::RecordingMonitor proxyClient;
 
   void TearDown() override {
     CSharedDeviceMgr::Shutdown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "com/classreg.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "sapi/asr/sapi_asr.h"

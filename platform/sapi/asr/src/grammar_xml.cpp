@@ -128,24 +128,35 @@ std::string RuleName(const std::string& name) {
   return "<r_" + out + ">";
 }
 
+// One unit for a repetition or an alternative: bracketed unless one token.
+std::string Unit(const std::string& x) {
+  const bool bracketed = !x.empty() && ((x.front() == '(' && x.back() == ')') || (x.front() == '[' && x.back() == ']'));
+  return x.find(' ') == std::string::npos || bracketed ? x : "( " + x + " )";
+}
+
 std::string Emit(const Node& n) {
+  if (n.kind == Node::Ref) return RuleName(n.text);
   std::string inner;
   const char* sep = n.kind == Node::Alt ? " | " : " ";
   for (const auto& c : n.children) {
     const std::string part = Emit(*c);
-    if (part.empty()) continue;
-    inner += (inner.empty() ? "" : sep) + part;
+    if (!part.empty()) inner += (inner.empty() ? "" : sep) + part;
   }
-  if (n.kind == Node::Ref) return RuleName(n.text);
   if (n.children.empty()) inner = n.text;
   if (inner.empty()) return {};
+  if (n.kind == Node::Alt) return n.children.size() > 1 ? "( " + inner + " )" : inner;
   if (n.kind == Node::Opt) return "[ " + inner + " ]";
-  std::string one = "( " + inner + " )";
-  if (n.min == 1 && n.max == 1) return one;
+  if (n.min == 1 && n.max == 1) return inner;
+  // MIN copies, then up to MAX: one more optional copy each, or any number.
+  const std::string one = Unit(inner);
   std::string out;
   for (int i = 0; i < n.min; ++i) out += (out.empty() ? "" : " ") + one;
-  if (n.max == -1 || n.max > n.min) out += (out.empty() ? "" : " ") + one + (n.min == 0 ? "*" : "*");
-  return n.min == 0 ? "[ " + out + " ]" : out;
+  if (n.max == -1) {
+    if (n.min == 0) return one + "*";
+    return n.min == 1 ? one + "+" : out + " " + one + "*";
+  }
+  for (int i = n.min; i < n.max; ++i) out += std::string(out.empty() ? "" : " ") + "[ " + inner + " ]";
+  return out;
 }
 
 }  // namespace

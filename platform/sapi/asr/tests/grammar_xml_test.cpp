@@ -15,12 +15,15 @@ struct Case {
 TEST(GrammarXml, RulesBecomeJsgf) {
   const Case cases[] = {
       {"<GRAMMAR><RULE NAME=\"yn\" TOPLEVEL=\"ACTIVE\"><L><P>Yes</P><P>no</P></L></RULE></GRAMMAR>",
-       "<r_yn> = ( ( yes ) | ( no ) );\n", "<r_yn>"},
+       "<r_yn> = ( yes | no );\n", "<r_yn>"},
       {"<GRAMMAR><RULE NAME=\"d\"><L><P>one</P><P>two</P></L></RULE>"
        "<RULE NAME=\"ds\" TOPLEVEL=\"ACTIVE\"><P MIN=\"1\" MAX=\"INF\"><RULEREF NAME=\"d\"/></P></RULE></GRAMMAR>",
-       "<r_d> = ( ( one ) | ( two ) );\n<r_ds> = ( <r_d> ) ( <r_d> )*;\n", "<r_ds>"},
+       "<r_d> = ( one | two );\n<r_ds> = <r_d>+;\n", "<r_ds>"},
       {"<GRAMMAR><RULE NAME=\"p\" TOPLEVEL=\"ACTIVE\"><P>please</P><O>thank you</O></RULE></GRAMMAR>",
-       "<r_p> = ( ( please ) [ thank you ] );\n", "<r_p>"},
+       "<r_p> = please [ thank you ];\n", "<r_p>"},
+      {"<GRAMMAR><RULE NAME=\"pin\" TOPLEVEL=\"ACTIVE\"><P MIN=\"2\" MAX=\"3\"><L><P>one</P><P>two</P></L>"
+       "</P></RULE></GRAMMAR>",
+       "<r_pin> = ( one | two ) ( one | two ) [ ( one | two ) ];\n", "<r_pin>"},
   };
   for (const Case& c : cases) {
     spasr::JsgfGrammar g;
