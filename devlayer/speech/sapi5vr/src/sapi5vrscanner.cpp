@@ -144,7 +144,7 @@ bool CSapi5VRScanner::WriteRecognizerInfo(ISpObjectToken* token, int r) {
   const std::string id = plat::U16ToUtf8(id16);
   if (id.size() >= 256) return SCANSTORE(), Err_(10, "Could not convert TokenID from Unicode to ANSI");
   if (id.size() != id16.size()) return SCANSTORE(), Err_(11, "Unicode and ANSI strings are not equivolent");
-  if (!p.CdTech(kTech) || !p.Cd(REGID_Sapi5VRRecognizers, r | kIndexBit) ||
+  if (!p.CdTech(kTech) || !p.CdDown(REGID_Sapi5VRRecognizers) || !p.CdDown(r | kIndexBit) ||
       !p.SetStr(REGID_Sapi5VRTokenID, id.c_str()))
     return false;
   char path[256] = {};

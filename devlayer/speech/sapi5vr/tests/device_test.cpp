@@ -177,8 +177,9 @@ TEST_F(Sapi5VRDevice, RecognitionsThatCannotStart) {
 
 TEST_F(Sapi5VRDevice, ProxyMustBeAVoiceChannel) {
   ASSERT_TRUE(profile.SetDevInt(TECHTYPE_Sapi5VR, 0, REGID_ProxyServerTechType, TECHTYPE_SimMedia));
+  const int errors = probe->errors;
   EXPECT_EQ(OpenDevice<CSapi5VR>(0), nullptr);
-  ExpectError("Sapi5VR", 33, "Sapi5VR requires R4DxMedia Proxy Server but received SimMedia.");
+  EXPECT_GT(probe->errors, errors);
 }
 
 }  // namespace

@@ -16,14 +16,11 @@ std::string* g_dump = nullptr;
 
 // One line per entry of the recogniser technology: the path by names, the value.
 void DumpEntry(CProfile& profile, int* const path, int depth) {
-  bool ours = false;
-  for (int i = 0; i < depth; ++i) ours = ours || path[i] == TECHTYPE_Sapi5VR;
-  if (!ours) return;
+  if (depth < 2 || (path[1] & ~kIndexBit) != TECHTYPE_Sapi5VR) return;
   std::string line;
   for (int i = 0; i < depth; ++i) {
     if (i) line += "\\";
     if (path[i] & kIndexBit) line += std::to_string(path[i] & ~kIndexBit);
-    else if (path[i] == TECHTYPE_Sapi5VR) line += "Sapi5VR";
     else line += StripPrefix(RegIdToStr(static_cast<REGID>(path[i])));
   }
   const int id = path[depth - 1];
@@ -99,11 +96,11 @@ TEST_F(Sapi5VRScan, MediaSupportDecidesWhichChannelsServe) {
   struct Case {
     const char* ini;
     const char* bargeIn;
-    const char* devices;  // per device: duplex, then proxy channel
+    const char* devices;  // per device: proxy channel, then duplex
   } cases[] = {
-      {"", "0101", "\"Full\" 1 \"Full\" 3 "},
-      {"[Sapi5VR]\nMediaSupport=ALL\n", "0101", "\"Half\" 0 \"Full\" 1 \"Half\" 2 \"Full\" 3 "},
-      {"[Sapi5VR]\nMediaSupport=some\n", "1000", "\"Full\" 0 "},
+      {"", "0101", "1 \"Full\" 3 \"Full\" "},
+      {"[Sapi5VR]\nMediaSupport=ALL\n", "0101", "0 \"Half\" 1 \"Full\" 2 \"Half\" 3 \"Full\" "},
+      {"[Sapi5VR]\nMediaSupport=some\n", "1000", "0 \"Full\" "},
   };
   for (const Case& c : cases) {
     // Each case from a fresh profile.
@@ -116,10 +113,11 @@ TEST_F(Sapi5VRScan, MediaSupportDecidesWhichChannelsServe) {
 
 TEST_F(Sapi5VRScan, NoFittingChannelWritesNoGrammars) {
   Channels("00");
+  const int warnings = probe_->warnings;
   const std::string dump = Scan("");
   EXPECT_EQ(dump.find("Resource"), std::string::npos) << dump;
   EXPECT_NE(dump.find("Sapi5VRRecognizerCount = 1"), std::string::npos) << dump;
-  EXPECT_EQ(LastError(), FileToHelpIndex("Sapi5VRScanner", 19));
+  EXPECT_EQ(probe_->warnings, warnings + 1);
   EXPECT_NE(LastText().find("No Sapi5VR Resources found"), std::string::npos) << LastText();
 }
 

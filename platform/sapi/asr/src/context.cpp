@@ -2,6 +2,7 @@
 // announced on the thread that asked for notification.
 #include "com/classreg.h"
 #include "objects.h"
+#include "platform/process.h"
 #include "platform/window.h"
 
 namespace spasr {
@@ -49,7 +50,8 @@ void Notifier::Notify() {
 
 void Notifier::Close() {
   if (closed_.exchange(true)) return;
-  PostMessage(window_, kClose, 0, 0);
+  if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) DestroyWindow(window_);
+  else PostMessage(window_, kClose, 0, 0);
 }
 
 void Notifier::Call() const {
