@@ -84,6 +84,10 @@ ps_decoder_t* Engine::Take() {
   return d;
 }
 
+void Engine::Warm() {
+  if (impl_->idle.empty()) Give(Take());
+}
+
 void Engine::Give(ps_decoder_t* decoder) {
   if (decoder) impl_->idle.push_back(decoder);
 }

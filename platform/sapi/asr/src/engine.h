@@ -22,6 +22,8 @@ class Engine {
   // and its return.
   ps_decoder_s* Take();
   void Give(ps_decoder_s* decoder);
+  // Engine thread only: makes sure one decoder waits in the pool.
+  void Warm();
   // The model folder the decoders load (settable for a site's own model).
   static std::string ModelDir();
 

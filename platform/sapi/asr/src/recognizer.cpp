@@ -236,5 +236,7 @@ void SpSetConverterMaker(SpConverterMaker maker) { spasr::SetConverterMakerImpl(
 HRESULT SpCreateInprocRecognizer(ISpRecognizer** out) {
   if (!out) return E_POINTER;
   *out = new spasr::Recognizer;
+  // Loading the model takes seconds: done now, not while a caller speaks.
+  spasr::Engine::Get().Post([] { spasr::Engine::Get().Warm(); });
   return S_OK;
 }
