@@ -59,15 +59,7 @@ CSapi5VR::CSapi5VR() {
 
 CSapi5VR::~CSapi5VR() {
   if (channel != -1) StopStreaming();
-  ReleaseRecognition();
-  ReleaseAndClear(recognizer);
-  srlDev.Detach();
-  if (inputStream) {
-    inputStream->Detach();
-    delete inputStream;
-  }
-  if (recordStream) CStreamMgr::Close(recordStream);
-  delete audioFormat;
+  ReleaseAll();
   CloseSaveFile();
   if (coInitialized) CoUninitialize();
 }
@@ -118,21 +110,31 @@ void CSapi5VR::ReleaseObjects() {
   ReleaseAndClear(context);
 }
 
+// Everything the open acquired, in the order it goes.
+void CSapi5VR::ReleaseAll() {
+  inputRunning = false;
+  ReleaseObjects();
+  ReleaseAndClear(recognizer);
+  if (inputStream) {
+    inputStream->Detach();
+    delete inputStream;
+    inputStream = nullptr;
+  }
+  if (channel != -1) {
+    UnregisterChDev(channel);
+    srlDev.Detach();
+    CSharedDevice* shared = nullptr;
+    if (CSharedDeviceMgr::GetDevice(SHAREDDEV_Voice, dialogicName, &shared)) shared->Close();
+    channel = -1;
+  }
+  if (recordStream) CStreamMgr::Close(recordStream);
+  recordStream = nullptr;
+  delete audioFormat;
+  audioFormat = nullptr;
+}
+
 bool CSapi5VR::DoOpen() {
-  auto fail = [this] {
-    ReleaseObjects();
-    ReleaseAndClear(recognizer);
-    if (inputStream) {
-      inputStream->Detach();
-      delete inputStream;
-      inputStream = nullptr;
-    }
-    if (recordStream) CStreamMgr::Close(recordStream);
-    recordStream = nullptr;
-    delete audioFormat;
-    audioFormat = nullptr;
-    return false;
-  };
+  auto fail = [this] { return ReleaseAll(), false; };
   if (FAILED(SpCreateInprocRecognizer(&recognizer))) return VRSTORE(), Err(3, "Cannot create SpInprocRecognizer"), fail();
   if (!recognizer) return VRSTORE(), Err(4, "Received NULL instance of CLSID_SpInprocRecognizer"), fail();
   // Context, grammar and events: errors 6 to 13.
@@ -175,25 +177,7 @@ bool CSapi5VR::AttachChannel() {
 }
 
 bool CSapi5VR::DoClose() {
-  inputRunning = false;
-  ReleaseObjects();
-  ReleaseAndClear(recognizer);
-  if (inputStream) {
-    inputStream->Detach();
-    delete inputStream;
-    inputStream = nullptr;
-  }
-  if (channel != -1) {
-    UnregisterChDev(channel);
-    srlDev.Detach();
-    CSharedDevice* shared = nullptr;
-    if (CSharedDeviceMgr::GetDevice(SHAREDDEV_Voice, dialogicName, &shared)) shared->Close();
-    channel = -1;
-  }
-  if (recordStream) CStreamMgr::Close(recordStream);
-  recordStream = nullptr;
-  delete audioFormat;
-  audioFormat = nullptr;
+  ReleaseAll();
   return SetState(DEVSTATE_Closed, true, __FILE__, __LINE__);
 }
 

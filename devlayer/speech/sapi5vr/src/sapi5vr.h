@@ -95,6 +95,7 @@ class CSapi5VR : public CVRDev {
   bool AttachChannel();
   bool CreateRecognition(int base);
   void ReleaseObjects();
+  void ReleaseAll();
   bool ReleaseRecognition();
   bool OnRecoEvents();
   bool OnPhraseStart();
