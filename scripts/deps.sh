@@ -8,6 +8,7 @@ QEL_DEB_PACKAGES=(
   qt6-base-dev fonts-dejavu-core
   libasound2-dev
   libespeak-ng-dev
+  libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev
   libtiff-dev
   tcl8.6 lua5.4 sqlite3
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
