@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SignAloneIsZero", kDev0 + "BoardIndex=-\n", kDev0 + "BoardIndex=0\n"},
         LineCase{"PlusSign", kDev0 + "BoardIndex=+12\n", kDev0 + "BoardIndex=12\n"},
         LineCase{"DecimalPointIsText", kDev0 + "DevName=1.5\n", kDev0 + "DevName=1.5\n"},
-        LineCase{"BoolAnyCase", kDev0 + "UnlistenSupported=TRUE\n", kDev0 + "UnlistenSupported=True\n"},
+        LineCase{"BoolAnyCase", kDev0 + "UnlistenIsSupported=TRUE\n", kDev0 + "UnlistenIsSupported=True\n"},
         LineCase{"EmptyValue", kDev0 + "DevName=\n", kDev0 + "DevName=\n"},
         LineCase{"TrailingBlanksCut", kDev0 + "DevName=x \t\r\n", kDev0 + "DevName=x\n"},
         LineCase{"EnumByName", kDev0 + "ListenType=Free\n", kDev0 + "ListenType=Free\n"},
@@ -201,7 +201,7 @@ std::string DeepLine() {
 INSTANTIATE_TEST_SUITE_P(
     Text, ProfcliErrors,
     ::testing::Values(
-        ErrorCase{"BadIndex", kDev0.substr(0, 17) + "Devs[x]\\DevName=y\n", "x is not a valid array index (1000 ", 1},
+        ErrorCase{"BadIndex", kDev0.substr(0, 18) + "Devs[x]\\DevName=y\n", "x is not a valid array index (1000 ", 1},
         ErrorCase{"MissingBracket", "\\Techs[R4DxMedia\\Devs[0]\\DevName=y\n", "Missing ']'", 1},
         ErrorCase{"MissingEquals", kGood + kDev0 + "DevName\n", "Bad OVP file format. Missing '='", 7},
         ErrorCase{"MissingSeparator", "TechCount=3\n", "Bad OVP file format. Missing '\\'", 1},
