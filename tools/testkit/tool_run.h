@@ -45,20 +45,23 @@ inline std::string ToolPath(const std::string& tool) {
   return std::string(dir ? dir : ".") + "/" + tool;
 }
 
-// The tool in 'dir' with the extra environment; a run longer than timeoutMs
+// The tool in 'dir' with the extra environment and standard input from
+// 'input' when given; a run longer than timeoutMs
 // is ended and reported with code -1. Sanitizer findings give exit code 99.
 inline ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args,
                           const std::filesystem::path& dir, std::vector<std::string> env = {},
-                          DWORD timeoutMs = 60000) {
+                          DWORD timeoutMs = 60000, const std::filesystem::path& input = {}) {
   std::vector<std::string> argv{ToolPath(tool)};
   argv.insert(argv.end(), args.begin(), args.end());
   const auto outPath = dir / ".stdout", errPath = dir / ".stderr";
   FILE* out = std::fopen(outPath.c_str(), "w");
   FILE* err = std::fopen(errPath.c_str(), "w");
+  FILE* in = input.empty() ? nullptr : std::fopen(input.c_str(), "r");
   plat::SpawnOptions opt;
   opt.workingDir = dir.string();
   opt.stdoutFd = fileno(out);
   opt.stderrFd = fileno(err);
+  if (in) opt.stdinFd = fileno(in);
   env.push_back("ASAN_OPTIONS=exitcode=99:detect_leaks=1");
   env.push_back("UBSAN_OPTIONS=exitcode=99:halt_on_error=1:print_stacktrace=1");
   opt.extraEnv = env;
@@ -66,6 +69,7 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
   HANDLE child = plat::Spawn(argv, opt);
   std::fclose(out);
   std::fclose(err);
+  if (in) std::fclose(in);
   if (child) {
     DWORD code = 0;
     if (WaitForSingleObject(child, timeoutMs) == WAIT_OBJECT_0 && plat::GetExitCode(child, &code))
