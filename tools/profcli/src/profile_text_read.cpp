@@ -35,16 +35,16 @@ bool AppendId(PROFILELINE& out, int32_t id) {
 }
 
 // "Devs" or "Devs[3]" / "Techs[R4DxMedia]".
-bool ParsePathPiece(const std::string& piece, PROFILELINE& out) {
-  const size_t open = piece.find('[');
+bool ParsePathElement(const std::string& element, PROFILELINE& out) {
+  const size_t open = element.find('[');
   int32_t regid = 0;
-  if (!RegIdFromName(piece.substr(0, open), &regid) || !AppendId(out, regid)) return false;
+  if (!RegIdFromName(element.substr(0, open), &regid) || !AppendId(out, regid)) return false;
   if (open == std::string::npos) return true;
-  const size_t close = piece.find(']', open);
+  const size_t close = element.find(']', open);
   if (close == std::string::npos)
-    return ERRSTORE(), Err_(8, "Bad OVP file format. Missing ']' after '%s'", piece.c_str());
+    return ERRSTORE(), Err_(8, "Bad OVP file format. Missing ']' after '%s'", element.c_str());
   int32_t id = 0;
-  return ParseProfileIndex(regid, piece.substr(open + 1, close - open - 1).c_str(), &id) &&
+  return ParseProfileIndex(regid, element.substr(open + 1, close - open - 1).c_str(), &id) &&
          AppendId(out, id);
 }
 
@@ -53,7 +53,7 @@ bool ParsePath(const std::string& path, PROFILELINE& out) {
   while (start <= path.size()) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
-    if (end > start && !ParsePathPiece(path.substr(start, end - start), out)) return false;
+    if (end > start && !ParsePathElement(path.substr(start, end - start), out)) return false;
     start = end + 1;
   }
   return true;
