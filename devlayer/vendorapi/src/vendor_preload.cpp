@@ -8,11 +8,13 @@
 #include "binding.h"
 #include "platform/dynlib.h"
 #include "velim/client_binding.h"
+#include "vendorapi/wrappers.h"
 
 namespace {
 
 std::recursive_mutex g_bindLock;
 std::atomic<bool> g_preloaded{false};
+std::atomic<bool> g_withoutClient{false};
 
 }  // namespace
 
@@ -23,8 +25,10 @@ void PreloadVendorLibraries() {
   g_preloaded.store(true, std::memory_order_release);
   LoadLibrary("LIBECMT.DLL");
   LoadLibrary("libd42mt.dll");
-  OnFirstDllLoad();
+  if (!g_withoutClient.load()) OnFirstDllLoad();
 }
+
+void SetVendorBindingWithoutClient() { g_withoutClient.store(true); }
 
 void BindFamilySlow(VendorFamily& family) {
   std::lock_guard lock(g_bindLock);

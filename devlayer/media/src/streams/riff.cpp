@@ -27,4 +27,26 @@ bool Find(int fd, long from, long limit, const char* id, const char* form, Chunk
   return false;
 }
 
+long ReadAt(int fd, long pos, void* buffer, long n) {
+  long total = 0;
+  while (total < n) {
+    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + total, static_cast<size_t>(n - total), pos + total);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+long ReadHead(int fd, long pos, Chunk* out) {
+  unsigned char head[8];
+  const long got = ReadAt(fd, pos, head, sizeof head);
+  if (got != static_cast<long>(sizeof head)) return got;
+  std::memcpy(out->id, head, 4);
+  out->size = GetLE32(head + 4);
+  out->dataPos = pos + 8;
+  out->end = pos + 8 + static_cast<long>(out->size) + static_cast<long>(out->size & 1);
+  return got;
+}
+
 }  // namespace riff

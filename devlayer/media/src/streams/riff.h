@@ -15,6 +15,12 @@ struct Chunk {
 // also carry form, when form is non-null). False when there is none.
 bool Find(int fd, long from, long limit, const char* id, const char* form, Chunk* out);
 
+// Reads up to n bytes at pos: the bytes read (fewer at the end), or -1.
+long ReadAt(int fd, long pos, void* buffer, long n);
+// The 8-byte header of the chunk at pos (dataPos and end as Find gives
+// them); the bytes of the header that could be read, 8 when whole.
+long ReadHead(int fd, long pos, Chunk* out);
+
 inline void PutLE32(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);

@@ -218,6 +218,28 @@ MMRESULT ErrorText(MMRESULT r, char* text, UINT size) {
   return MMSYSERR_NOERROR;
 }
 
+DWORD StandardFormats(UINT id, bool input) {
+  struct Row {
+    DWORD flag;
+    DWORD rate;
+    WORD channels, bits;
+  };
+  static const Row kRows[] = {
+      {WAVE_FORMAT_1M08, 11025, 1, 8},  {WAVE_FORMAT_1S08, 11025, 2, 8},  {WAVE_FORMAT_1M16, 11025, 1, 16},
+      {WAVE_FORMAT_1S16, 11025, 2, 16}, {WAVE_FORMAT_2M08, 22050, 1, 8},  {WAVE_FORMAT_2S08, 22050, 2, 8},
+      {WAVE_FORMAT_2M16, 22050, 1, 16}, {WAVE_FORMAT_2S16, 22050, 2, 16}, {WAVE_FORMAT_4M08, 44100, 1, 8},
+      {WAVE_FORMAT_4S08, 44100, 2, 8},  {WAVE_FORMAT_4M16, 44100, 1, 16}, {WAVE_FORMAT_4S16, 44100, 2, 16}};
+  DWORD formats = 0;
+  std::string detail;
+  for (const Row& r : kRows) {
+    const WORD align = static_cast<WORD>(r.channels * r.bits / 8);
+    const WAVEFORMATEX f{WAVE_FORMAT_PCM, r.channels, r.rate, r.rate * align, align, r.bits, 0};
+    auto backend = MakeWaveBackend(&detail);
+    if (backend && backend->Open(id, input, f, true, &detail) == MMSYSERR_NOERROR) formats |= r.flag;
+  }
+  return formats;
+}
+
 MMRESULT Caps(UINT id, WAVECAPS* caps) {
   if (!caps) return Fail(MMSYSERR_INVALPARAM, "");
   std::string name;
@@ -229,6 +251,9 @@ MMRESULT Caps(UINT id, WAVECAPS* caps) {
   }
   std::snprintf(caps->szPname, sizeof caps->szPname, "%s", name.c_str());
   caps->dwChannels = 2;
+  caps->wMid = 0;
+  caps->wPid = 0;
+  caps->dwSupport = 0;
   return MMSYSERR_NOERROR;
 }
 
@@ -244,6 +269,7 @@ UINT waveOutGetNumDevs() { return DeviceCount(); }
 UINT waveInGetNumDevs() { return DeviceCount(); }
 MMRESULT waveOutGetDevCaps(UINT id, WAVECAPS* caps) { return Caps(id, caps); }
 MMRESULT waveInGetDevCaps(UINT id, WAVECAPS* caps) { return Caps(id, caps); }
+DWORD WaveStandardFormats(UINT id, bool input) { return StandardFormats(id, input); }
 MMRESULT waveOutGetErrorText(MMRESULT r, char* text, UINT size) { return ErrorText(r, text, size); }
 MMRESULT waveInGetErrorText(MMRESULT r, char* text, UINT size) { return ErrorText(r, text, size); }
 

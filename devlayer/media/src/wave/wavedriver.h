@@ -70,9 +70,24 @@ struct WAVEHDR {
   uintptr_t reserved;
 };
 
+// Standard formats a device takes (dwFormats): 11, 22 and 44 kHz, mono or
+// stereo, 8 or 16 bits.
+constexpr DWORD WAVE_FORMAT_1M08 = 0x1, WAVE_FORMAT_1S08 = 0x2, WAVE_FORMAT_1M16 = 0x4,
+                WAVE_FORMAT_1S16 = 0x8, WAVE_FORMAT_2M08 = 0x10, WAVE_FORMAT_2S08 = 0x20,
+                WAVE_FORMAT_2M16 = 0x40, WAVE_FORMAT_2S16 = 0x80, WAVE_FORMAT_4M08 = 0x100,
+                WAVE_FORMAT_4S08 = 0x200, WAVE_FORMAT_4M16 = 0x400, WAVE_FORMAT_4S16 = 0x800;
+// Play controls (dwSupport); the devices here have none of them.
+constexpr DWORD WAVECAPS_PITCH = 0x1, WAVECAPS_PLAYBACKRATE = 0x2, WAVECAPS_VOLUME = 0x4,
+                WAVECAPS_LRVOLUME = 0x8, WAVECAPS_SYNC = 0x10, WAVECAPS_SAMPLEACCURATE = 0x20;
+
+// wMid and wPid: Linux sound cards carry no multimedia maker or product
+// number; both are 0.
 struct WAVECAPS {
   char szPname[MAXPNAMELEN];
   DWORD dwChannels;
+  WORD wMid;
+  WORD wPid;
+  DWORD dwSupport;
 };
 
 UINT waveOutGetNumDevs();
@@ -80,6 +95,9 @@ UINT waveInGetNumDevs();
 MMRESULT waveOutGetDevCaps(UINT id, WAVECAPS* caps);
 MMRESULT waveInGetDevCaps(UINT id, WAVECAPS* caps);
 // The result's text; for the calling thread's last failure, with its cause.
+// The standard formats (WAVE_FORMAT_1M08 ...) the device takes, each asked
+// of it in query mode (a sound card is opened once per format).
+DWORD WaveStandardFormats(UINT id, bool input);
 MMRESULT waveOutGetErrorText(MMRESULT result, char* text, UINT size);
 MMRESULT waveInGetErrorText(MMRESULT result, char* text, UINT size);
 

@@ -10,6 +10,11 @@ int IsDxxLibLoaded();
 void* GetVendorWrapper(const char* name);
 }
 
+// For a program that calls the wrappers without being a client of the layer
+// (a board check tool): the binding's first call still loads the preload
+// libraries but looks for no client module. Call before the first wrapper.
+void SetVendorBindingWithoutClient();
+
 // True when an installed board of the configuration manager's DM3 family has
 // the model number 0x8029; asked once per process.
 bool IsDm3BoardPresent();

@@ -1,0 +1,71 @@
+#include "scan.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "outputs.h"
+#include "velim/enum_names.h"
+#include "velim/layer.h"
+#include "velim/profile.h"
+#include "velim/simscanners.h"
+#include "velim/wavescanner.h"
+
+namespace {
+
+const char* ShortName(TECHTYPE tech) { return StripPrefix(TechTypeToStr(tech)); }
+
+// The scanners live until the program ends, as the registrations do.
+std::vector<std::unique_ptr<CTechScanner>>& Scanners() {
+  static auto* scanners = new std::vector<std::unique_ptr<CTechScanner>>;
+  return *scanners;
+}
+
+// In the order the scan runs them.
+bool RegisterAllScanners(CScanMonitor& monitor) {
+  auto& all = Scanners();
+  if (all.empty()) {
+    all.push_back(std::make_unique<CWaveScanner>());
+    all.push_back(std::make_unique<CSimTrunkScanner>());
+    all.push_back(std::make_unique<CSimMediaScanner>());
+  }
+  for (auto& scanner : all) {
+    if (!CScanMgr::RegisterScanner(*scanner, monitor)) {
+      std::fprintf(stderr, "CScanMgr::RegisterScanner(%s) failed\n", TechTypeToStr(scanner->GetTechType()));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CProfileScanMonitor::OnScanStart() {
+  LogOut("\n%s\n\n", GetVUXVersion());
+  ConsoleOut("\nBegin technology scanning.\n");
+}
+
+void CProfileScanMonitor::OnTechScanStart(TECHTYPE tech) {
+  LogOut("** Start scan for %s technology\n", ShortName(tech));
+}
+
+void CProfileScanMonitor::OnTechScanEnd(TECHTYPE tech, int devCount) {
+  const char* plural = devCount == 1 ? "" : "s";
+  LogOut("** %s %d Resource%s found\n\n\n", ShortName(tech), devCount, plural);
+  ConsoleOut("%-12s %d Resource%s found\n", ShortName(tech), devCount, plural);
+}
+
+void CProfileScanMonitor::OnTechSkipped(TECHTYPE tech) {
+  if (m_bSkippedHeader) ConsoleOut("These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n");
+  m_bSkippedHeader = false;
+  LogOut("** Skipping technology %s\n", ShortName(tech));
+  ConsoleOut("%-12s technology skipped\n", ShortName(tech));
+}
+
+void CProfileScanMonitor::OnScanEnd() { ConsoleOut("Technology scanning complete.\n\n"); }
+
+bool ScanProfile(CScanMonitor& monitor) {
+  if (!RegisterAllScanners(monitor)) return false;
+  CTechProfile profile;
+  return CScanMgr::Scan(profile, monitor);
+}

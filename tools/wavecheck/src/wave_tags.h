@@ -1,0 +1,17 @@
+// The wave format tags wavecheck knows by name.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct WaveTag {
+  uint16_t tag;
+  const char* name;
+};
+
+extern const WaveTag kWaveTags[];
+extern const int kWaveTagCount;
+
+// The first row's name for the tag, or "0x%02X".
+std::string WaveTagName(uint16_t tag);
+// A known name compared exactly; false when there is none.
+bool WaveTagByName(const std::string& name, uint16_t* tag);
