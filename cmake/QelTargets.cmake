@@ -34,6 +34,13 @@ function(qel_qt_precompiled target)
   qel_cache_precompiled(${target})
 endfunction()
 
+# The leak checker's options for every test. Its guess at the extent of a
+# library's thread-local block allocated on the heap reads a header that is
+# not there whenever the block starts 16 bytes into a page, and the check
+# then crashes at exit; the blocks are found from the threads' own records
+# without that guess.
+set(QEL_LSAN_OPTIONS "intercept_tls_get_addr=0")
+
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
 #              [ENV <VAR=value...>] [TIMEOUT <seconds>])
 # Registers the tests of the given sources with CTest as <name>: in the
@@ -69,7 +76,7 @@ function(qel_add_test name)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;${T_ENV}")
+    ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;LSAN_OPTIONS=${QEL_LSAN_OPTIONS};${T_ENV}")
 endfunction()
 
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
