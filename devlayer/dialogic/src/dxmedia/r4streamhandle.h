@@ -1,0 +1,16 @@
+// CR4StreamHandle: a file of a stream opened with the voice library's own
+// file functions, so the board reads or writes it itself. Errors under the
+// source "R4Handle".
+#pragma once
+#include "velim/streamhandle.h"
+
+class CR4StreamHandle : public CStreamHandle {
+ public:
+  ~CR4StreamHandle() override;
+  bool Open(const CStream& stream, bool forWriting) override;
+  bool Close() override;
+  bool GetFileHandle(int* handle) const;
+
+ private:
+  int m_handle = -1;
+};
