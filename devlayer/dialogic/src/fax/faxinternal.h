@@ -1,5 +1,11 @@
 // Shared by the sources of the fax channel device.
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "vendor/fax.h"
 #include "velim/errors.h"
 
 #define FXERR() ErrStore("R4FxFax", __LINE__)
@@ -20,3 +26,12 @@ constexpr int32_t kFxHeaderOff = 0x1;
 constexpr int32_t kFxHeader2 = 0x10;
 // Room of the library's parameter answers.
 constexpr int kFxParmBufferSize = 1024;
+
+// A text parameter, passed in room for at least one 32-bit value: the
+// library's trace reads the first word of every parameter.
+inline int FxSetText(int handle, unsigned long id, const char* text) {
+  const size_t length = std::strlen(text);
+  std::vector<char> copy(std::max(length + 1, sizeof(int32_t)), '\0');
+  std::memcpy(copy.data(), text, length);
+  return fx_setparm(handle, id, copy.data());
+}

@@ -25,6 +25,9 @@ struct DispatchCodes {
 constexpr DispatchCodes kGetInt{244, 245}, kGetBool{241, 251}, kGetStr{239, 249};
 constexpr DispatchCodes kSetInt{242, 243}, kSetBool{240, 250}, kSetStr{238, 248};
 
+// A parameter id from an index parameter: the ids use all 32 bits.
+unsigned long ParmId(int index) { return static_cast<uint32_t>(index); }
+
 bool TakesIndex(REGID id) { return id == REGID_R4FxFaxGetParm || id == REGID_R4FxFaxSetParm; }
 
 // The ASCII layout fields by REGID, 1722 to 1732 in order.
@@ -68,7 +71,7 @@ bool CR4FxFax::CheckIndexCount(REGID id, int count, int badCountCode, int unknow
 bool CR4FxFax::GetParmInt(int id, int* value) {
   unsigned char buffer[kFxParmBufferSize] = {};
   try {
-    if (fx_getparm(m_handle, static_cast<unsigned long>(id), buffer) != 0) return FXGSERR(), ApiErr(15);
+    if (fx_getparm(m_handle, ParmId(id), buffer) != 0) return FXGSERR(), ApiErr(15);
   } catch (const std::exception&) {
     return FXGSERR(), Err(16, "Exception thrown by fx_getparm");
   }
@@ -81,7 +84,7 @@ bool CR4FxFax::GetParmInt(int id, int* value) {
 bool CR4FxFax::GetParmStr(int id, char* buffer, int size, int* needed) {
   char answer[kFxParmBufferSize] = {};
   try {
-    if (fx_getparm(m_handle, static_cast<unsigned long>(id), answer) != 0) return FXGSERR(), ApiErr(17);
+    if (fx_getparm(m_handle, ParmId(id), answer) != 0) return FXGSERR(), ApiErr(17);
   } catch (const std::exception&) {
     return FXGSERR(), Err(26, "Exception thrown by fx_getparm");
   }
@@ -117,7 +120,7 @@ bool CR4FxFax::DoGetInt(REGID id, const int* indexes, int count, int* value) {
     answer = m_lastEventType;
   }
   *value = answer;
-  return OperationCompleteInt(true, answer);
+  return OperationComplete(true);
 }
 
 bool CR4FxFax::DoGetBool(REGID id, const int*, int count, bool* value) {
@@ -125,7 +128,7 @@ bool CR4FxFax::DoGetBool(REGID id, const int*, int count, bool* value) {
   bool t38 = false;
   if (!GetDevBool(REGID_R4FxFaxIsT38, &t38)) t38 = false;
   *value = t38;
-  return OperationCompleteBool(true, t38);
+  return OperationComplete(true);
 }
 
 bool CR4FxFax::DoGetStr(REGID id, const int* indexes, int count, char* buffer, int size, int* needed) {
@@ -139,7 +142,7 @@ bool CR4FxFax::DoGetStr(REGID id, const int* indexes, int count, char* buffer, i
     *needed = static_cast<int>(std::strlen(text));
     if (size != 0 && !Ovstrcpy(buffer, text, size)) return false;
   }
-  return OperationCompleteStr(true, size > 0 ? buffer : "");
+  return OperationComplete(true);
 }
 
 bool CR4FxFax::SetFontField(REGID id, int value) {
@@ -170,7 +173,7 @@ bool CR4FxFax::DoSetInt(REGID id, const int* indexes, int count, int value) {
   } else {
     int32_t v = value;
     try {
-      if (fx_setparm(m_handle, static_cast<unsigned long>(indexes[0]), &v) != 0) return FXGSERR(), ApiErr(11);
+      if (fx_setparm(m_handle, ParmId(indexes[0]), &v) != 0) return FXGSERR(), ApiErr(11);
     } catch (const std::exception&) {
       return FXGSERR(), Err(12, "fx_setparm threw exception");
     }
@@ -198,7 +201,7 @@ bool CR4FxFax::DoSetStr(REGID id, const int* indexes, int count, const char* val
       return CreateFont(3, value) && OperationComplete(true);
     default:
       try {
-        if (fx_setparm(m_handle, static_cast<unsigned long>(indexes[0]), const_cast<char*>(value)) != 0)
+        if (FxSetText(m_handle, ParmId(indexes[0]), value) != 0)
           return FXGSERR(), ApiErr(13);
       } catch (const std::exception&) {
         return FXGSERR(), Err(14, "fx_setparm threw exception");
@@ -225,7 +228,7 @@ bool CR4FxFax::SetUserHeader2(const char* text) {
     return FXGSERR(), Err(7, "Text(%s) cannot be longer than 132 characters", text);
   int32_t word = 0;
   if (!ReadHeaderWord(&word, 8, "R4FxFaxGs") || !WriteHeaderWord(word | kFxHeader2, 9, "R4FxFaxGs")) return false;
-  if (fx_setparm(m_handle, kFxUserHeader2, const_cast<char*>(text)) != 0) return FXGSERR(), ApiErr(10);
+  if (FxSetText(m_handle, kFxUserHeader2, text) != 0) return FXGSERR(), ApiErr(10);
   return true;
 }
 

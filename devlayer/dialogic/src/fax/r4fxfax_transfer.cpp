@@ -169,13 +169,13 @@ bool CR4FxFax::DoSetHeaderText(const char* text) {
     return FXERR(), Err(19, "Text(%s) cannot be longer than 31 characters", text);
   int32_t word = 0;
   if (!ReadHeaderWord(&word, 20) || !WriteHeaderWord(word & ~kFxHeader2, 21)) return false;
-  if (fx_setparm(m_handle, kFxHeaderText, const_cast<char*>(text)) != 0) return FXERR(), ApiErr(22);
+  if (FxSetText(m_handle, kFxHeaderText, text) != 0) return FXERR(), ApiErr(22);
   return true;
 }
 
 bool CR4FxFax::DoSetLocalId(const char* id) {
   if (m_disabled) return Disabled(51);
-  if (fx_setparm(m_handle, kFxLocalId, const_cast<char*>(id)) != 0) return FXERR(), ApiErr(11);
+  if (FxSetText(m_handle, kFxLocalId, id) != 0) return FXERR(), ApiErr(11);
   return true;
 }
 
