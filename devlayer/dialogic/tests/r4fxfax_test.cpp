@@ -54,6 +54,7 @@ TEST_F(FxFax, TransferTableFollowsTheMembers) {
        {{Path("note.txt"), FILETYPE_Raw, ascii}, {Path("scan.g3"), FILETYPE_Raw, g3}},
        false,
        {{DF_ASCII, DFC_AUTO, IO_CONT, -1}, {DF_RAW, DFC_EOP, IO_EOT, -1}}},
+      {"a send that asks to be polled after it", {{tiff}}, true, {{DF_TIFF, DFC_EOM, IO_EOT, -1}}},
   };
   int index = 0;
   for (const Case& c : cases) {
