@@ -1,6 +1,5 @@
 // The fax scanner over the simulated board inventory: the profile it
 // writes, compared as text, and which channels count as fax devices.
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,13 +12,6 @@
 #include "velim/r4fxfaxscanner.h"
 
 namespace {
-
-std::string ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(std::getenv("QEL_TEST_SOURCE_DIR")) + "/tests/golden/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Two analog boards of four lines; the first two channels of board 1 carry fax.
 constexpr const char* kFaxOnBoardOne =
@@ -58,7 +50,7 @@ TEST_F(R4FxFaxScan, FaxOnBoardOneMatchesTheGoldenProfile) {
   CQuietScanMonitor monitor;
   ASSERT_TRUE(CScanMgr::RegisterScanner(scanner, monitor));
   ASSERT_TRUE(CScanMgr::Scan(profile, monitor));
-  EXPECT_EQ(dialogictest::ProfileText(profile), ReadGolden("r4fxfax_fax_on_board_one.txt"));
+  EXPECT_EQ(dialogictest::ProfileText(profile), dialogictest::ReadGolden("r4fxfax_fax_on_board_one.txt"));
   EXPECT_EQ(Errors(), 0) << LastText();
 }
 

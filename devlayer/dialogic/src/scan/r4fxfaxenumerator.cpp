@@ -20,11 +20,6 @@ bool VendorErr(int code, int handle, const char* channelName, const char* functi
   return ErrStore("R4FxFaxEnumerator", __LINE__), ApiErr_(code, text), false;
 }
 
-bool IsAnalogFrontEnd(const CT_DEVINFO& info) {
-  return info.ct_devfamily == CT_DFD41D || info.ct_devfamily == CT_DFD41E ||
-         (info.ct_devfamily == CT_DEVSPAN && info.ct_nettype == CT_NTANALOG);
-}
-
 }  // namespace
 
 bool CR4FxFaxEnumerator::IsTechDevice(bool* isTech) {
