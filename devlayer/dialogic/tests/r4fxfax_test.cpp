@@ -157,6 +157,11 @@ TEST_F(FxFax, ReceiveWritesTheOfferedDocument) {
     int count = 0;
     ASSERT_TRUE(dev->GetPageCount(&count));
     EXPECT_EQ(count, 2);
+    if (c.after == DEVSTATE_Polled) {
+      StreamRef reply = List({{MakeTiff("reply.tif", 1)}});
+      ASSERT_TRUE(RunTo(DEVSTATE_Idle, [&] { return dev->Send(*reply, false); })) << "the polled side sends back";
+      EXPECT_EQ(simboard::FaxesSent(ChannelName(index)).size(), 1u);
+    }
     ++index;
   }
 }

@@ -133,11 +133,6 @@ bool CR4FxFax::DoAbort() {
   return true;
 }
 
-bool CR4FxFax::OnStateTransition(DEVSTATE oldState, DEVSTATE newState) {
-  if (newState == DEVSTATE_Sending || newState == DEVSTATE_Receiving) m_startedFrom = oldState;
-  return CFaxDev::OnStateTransition(oldState, newState);
-}
-
 bool CR4FxFax::DoListen(TECHTYPE tech, int index) {
   if (m_disabled) return Disabled(60);
   CRouterInfo* info = nullptr;

@@ -58,7 +58,6 @@ class CR4FxFax : public CFaxDev {
   bool DoSetInt(REGID id, const int* indexes, int count, int value) override;
   bool DoSetBool(REGID id, const int* indexes, int count, bool value) override;
   bool DoSetStr(REGID id, const int* indexes, int count, const char* value) override;
-  bool OnStateTransition(DEVSTATE oldState, DEVSTATE newState) override;
   bool DoAvailable() override;
   bool DoUnavailable() override;
 
@@ -120,7 +119,5 @@ class CR4FxFax : public CFaxDev {
   FontDescription m_font0{};
   FontDescription m_font3{};
   int32_t m_lastEventType = 0;
-  // The state a send or receive started from.
-  DEVSTATE m_startedFrom = DEVSTATE_Idle;
   char m_name[kNameSize] = {};
 };

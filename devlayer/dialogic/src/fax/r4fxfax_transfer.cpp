@@ -95,8 +95,12 @@ bool CR4FxFax::BuildTransferTable() {
   return true;
 }
 
+// The state is still the one the command started from: a send after being
+// polled or a receive after a polling send continues the call's statistics.
 bool CR4FxFax::InitFaxState() {
-  if (m_startedFrom != DEVSTATE_Idle) return true;
+  DEVSTATE state = DEVSTATE_Undefined;
+  if (!GetState(&state)) return false;
+  if (state != DEVSTATE_Idle) return true;
   int role = kRoleNone;
   GetRole(&role);
   int direction = 0;
