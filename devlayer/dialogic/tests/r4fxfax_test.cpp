@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "fxfax_support.h"
+#include "platform/dynlib.h"
 #include "velim/enum_names.h"
 
 using namespace fxtest;
@@ -176,6 +177,22 @@ TEST_F(FxFax, AbortEndsAReceiveWithNobodySending) {
   ASSERT_TRUE(RunTo(DEVSTATE_Idle, [&] { return dev->Abort(); })) << LastText();
   EXPECT_EQ(Int(dev, REGID_R4FxLastEventType), 0xA3);
   EXPECT_EQ(Int(dev, REGID_R4FxFaxEStat), EFX_STOPPED);
+}
+
+// Phase events belong to a running transfer; elsewhere they reset the device.
+TEST_F(FxFax, PhaseEventOutsideATransferResetsTheDevice) {
+  CR4FxFax* dev = Open(0);
+  ASSERT_NE(dev, nullptr);
+  bool (*post)(long, long, const void*, long) = nullptr;
+  BindProc(LoadLibrary("LIBSRLMT.DLL"), "simsrl_post", post);
+  ASSERT_NE(post, nullptr);
+  const int before = probe->errors;
+  ASSERT_TRUE(post(dev->Handle(), TFX_PHASED, nullptr, 0));
+  ASSERT_TRUE(devtest::PumpUntil([&] { return probe->errors >= before + 2; })) << "the report, then the reset's";
+  EXPECT_NE(LastText().find("ResetOnBadState(Unexpected TFX_PHASE, state=DEVSTATE_Idle)"), std::string::npos)
+      << LastText();
+  EXPECT_EQ(Int(dev, REGID_R4FxLastEventType), 0xA5);
+  EXPECT_TRUE(devtest::PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }));
 }
 
 TEST_F(FxFax, HeaderAndLocalIdReachTheLibrary) {
