@@ -20,7 +20,10 @@ constexpr long kPollRequested = 3;  // last phase D command: the far end asks to
 
 CR4FxFax::CR4FxFax() { Initialise(); }
 
-CR4FxFax::~CR4FxFax() { CloseHandle(); }
+CR4FxFax::~CR4FxFax() {
+  CloseHandle();
+  if (m_fontFileHandle != -1) dx_fileclose(m_fontFileHandle);
+}
 
 void CR4FxFax::Initialise() {
   m_layout = {110, 1, 2, 2, 3, 3, 2, 0, 8, 0, 0};
@@ -181,7 +184,7 @@ bool CR4FxFax::OnSrl(const CSrlEvent& event) {
         return SetState(DEVSTATE_Polled, true, "R4FxFax", __LINE__);
       return Idle(__LINE__);
     case TFX_FAXERROR:
-      if (m_fontLoadPending) return FXGSERR(), ApiErr(42), EndFontLoad(false);
+      if (m_fontLoadPending) return FXERR(), ApiErr(42), EndFontLoad(false);
       return Idle(__LINE__);
     case TFX_PHASEB:
     case TFX_PHASED:
