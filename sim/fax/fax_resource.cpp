@@ -16,6 +16,9 @@ namespace {
 constexpr int64_t kSetupMs = 1000;           // training before the first page
 constexpr int64_t kWaitForSenderMs = 35000;  // a receive with nobody sending
 constexpr size_t kTextLimit = 31;
+constexpr size_t kUserHeader2Limit = 132;
+
+size_t TextLimit(unsigned long id) { return id == FC_HDRUSER2 ? kUserHeader2Limit : kTextLimit; }
 constexpr int kMaxEntries = 256;
 
 // The text of a raw or ASCII entry of the table.
@@ -188,8 +191,9 @@ int FaxResource::GetParm(long h, unsigned long id, void* value) {
   if (!value) return board_.devices().SetError(h, EFX_BADPARM, "No place for the value"), -1;
   if (id & FC_TEXTPARM) {
     std::string text = id == FC_REMOTEID ? remoteId_ : texts_[id];
-    std::strncpy(static_cast<char*>(value), text.c_str(), kTextLimit);
-    static_cast<char*>(value)[kTextLimit] = 0;
+    const size_t limit = TextLimit(id);
+    std::strncpy(static_cast<char*>(value), text.c_str(), limit);
+    static_cast<char*>(value)[limit] = 0;
   } else {
     auto v = static_cast<int32_t>(values_[id]);
     std::memcpy(value, &v, sizeof v);
@@ -201,7 +205,8 @@ int FaxResource::SetParm(long h, unsigned long id, const void* value) {
   if (!value) return board_.devices().SetError(h, EFX_BADPARM, "No value"), -1;
   if (id & FC_TEXTPARM) {
     std::string text(static_cast<const char*>(value));
-    if (text.size() > kTextLimit) return board_.devices().SetError(h, EFX_BADPARM, "Text longer than 31 characters"), -1;
+    if (text.size() > TextLimit(id))
+      return board_.devices().SetError(h, EFX_BADPARM, "Text longer than " + std::to_string(TextLimit(id)) + " characters"), -1;
     texts_[id] = text;
   } else {
     int32_t v;

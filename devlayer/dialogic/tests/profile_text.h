@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,14 @@ inline void CollectPath(CProfile&, int* const path, int depth) { g_paths.emplace
 inline std::string Element(int e) {
   if (static_cast<uint32_t>(e) & PROFILE_NUMBER_BIT) return std::to_string(e & ~PROFILE_NUMBER_BIT);
   return StripPrefix(RegIdToStr(static_cast<REGID>(e)));
+}
+
+// A golden profile text of tests/golden/.
+inline std::string ReadGolden(const std::string& name) {
+  std::ifstream in(std::string(std::getenv("QEL_TEST_SOURCE_DIR")) + "/tests/golden/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // One line per entry in store order: "Techs\2002\Devs\0\DevName = "R4DxMediaB1C1"";

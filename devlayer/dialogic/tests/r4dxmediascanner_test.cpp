@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(std::getenv("QEL_TEST_SOURCE_DIR")) + "/tests/golden/" + name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Two analog boards of four lines, each line with its voice channel.
 constexpr const char* kTwoBoards =
     "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n[Board2]\nKind=analog\nChannels=4\n";
@@ -76,7 +69,7 @@ TEST_F(R4DxMediaScan, TwoBoardsOfFourChannelsMatchTheGoldenProfile) {
   CQuietScanMonitor monitor;
   ASSERT_TRUE(CScanMgr::RegisterScanner(scanner, monitor));
   ASSERT_TRUE(CScanMgr::Scan(profile, monitor));
-  EXPECT_EQ(dialogictest::ProfileText(profile), ReadGolden("r4dxmedia_two_boards.txt"));
+  EXPECT_EQ(dialogictest::ProfileText(profile), dialogictest::ReadGolden("r4dxmedia_two_boards.txt"));
   EXPECT_EQ(Errors(), 0) << LastText();
   EXPECT_EQ(srl_.openNow("dxxxB1C1") + srl_.openNow("dxxxB2C4") + srl_.openNow("dxxxB1"), 0)
       << "every channel and board the walk opened is closed again";

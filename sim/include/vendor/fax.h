@@ -74,11 +74,12 @@ constexpr long DFS_EOP = 2;
 constexpr long DFS_POLL = 3;
 
 // Fax parameters: ids with bit 0x80000000 are texts (at most 31 characters
-// and the terminator), the others 32-bit values.
+// and the terminator, but the second user header), the others 32-bit values.
 constexpr unsigned long FC_LOCALID = 0x83000010;
 constexpr unsigned long FC_REMOTEID = 0x83000011;
 constexpr unsigned long FC_HDRUSER = 0x83000016;
 constexpr unsigned long FC_HDRATTRIB = 0x23000017;
+constexpr unsigned long FC_HDRUSER2 = 0x93000006;  // second user header: up to 132 characters
 constexpr unsigned long FC_TEXTPARM = 0x80000000;
 
 // Error codes of the fax library (ATDV_LASTERR of a fax device).

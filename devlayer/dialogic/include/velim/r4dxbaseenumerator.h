@@ -3,6 +3,8 @@
 #pragma once
 #include "velim/r4enumerator.h"
 
+struct CT_DEVINFO;
+
 class CR4DxBaseEnumerator : public CR4Enumerator {
  public:
   CR4DxBaseEnumerator(TECHTYPE tech, RESTYPE res) : CR4Enumerator(tech, res) {}
@@ -16,4 +18,8 @@ class CR4DxBaseEnumerator : public CR4Enumerator {
   const char* GetBoardClass() override { return "Voice"; }
   bool OpenBoard(int* channelCount) override;
   bool OpenChannel(int channel, bool* opened) override;
+
+ protected:
+  // A channel whose board has an analog front end (a D/41 or an analog span).
+  static bool IsAnalogFrontEnd(const CT_DEVINFO& info);
 };

@@ -18,6 +18,11 @@ constexpr int kDescriptionExtra = 38;
 
 CR4DxBaseEnumerator::~CR4DxBaseEnumerator() { CloseCurrent(); }
 
+bool CR4DxBaseEnumerator::IsAnalogFrontEnd(const CT_DEVINFO& info) {
+  return info.ct_devfamily == CT_DFD41D || info.ct_devfamily == CT_DFD41E ||
+         (info.ct_devfamily == CT_DEVSPAN && info.ct_nettype == CT_NTANALOG);
+}
+
 bool CR4DxBaseEnumerator::GetDevName(char* buffer, int size, int* needed) {
   const char* prefix = GetDevNamePrefix();
   *needed = static_cast<int>(std::strlen(prefix)) + kDevNameExtra;

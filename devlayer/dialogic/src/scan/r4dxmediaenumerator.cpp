@@ -49,11 +49,6 @@ bool WriteFeatureList(CTechProfile& p, TECHTYPE tech, int index, const FEATURE_T
   return p.SetDevStr(tech, index, REGID_R4DxFeatureList, text);
 }
 
-bool IsAnalogFrontEnd(const CT_DEVINFO& info) {
-  return info.ct_devfamily == CT_DFD41D || info.ct_devfamily == CT_DFD41E ||
-         (info.ct_devfamily == CT_DEVSPAN && info.ct_nettype == CT_NTANALOG);
-}
-
 }  // namespace
 
 bool CR4DxMediaEnumerator::IsTechDevice(bool* isTech) {
