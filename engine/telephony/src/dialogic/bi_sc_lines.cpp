@@ -32,7 +32,7 @@ void bi_sc_use() {
     return;
   }
   if (line < 0 || line > static_cast<long>(r.count())) {
-    bi_error("015 Bad channel number %ld", line);
+    bi_error("015 Bad channel number %d", static_cast<int>(line));
     return bi_ret_int(kBadLine);
   }
   R4Line& l = r.lines[static_cast<std::size_t>(line)];
@@ -41,7 +41,7 @@ void bi_sc_use() {
     return bi_ret_int(kBadLine);
   }
   if (current && current != static_cast<unsigned>(line)) {
-    bi_error("999 Task already using channel %u", current);
+    bi_error("999 Task already using channel %d", static_cast<int>(current));
     return bi_ret_int(kBadLine);
   }
   l.usingTask = t;
