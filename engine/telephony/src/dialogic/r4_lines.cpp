@@ -54,11 +54,11 @@ int sc_hangup_line(unsigned line) {
   return 0;
 }
 
+// sc_use keeps the task's line beside the line's using task: no walk over
+// the lines to find it.
 unsigned sc_used_line(const TaskContext* t) {
-  R4Lines& r = r4_lines();
-  for (unsigned n = 1; n <= r.count(); ++n)
-    if (r.lines[n].usingTask == t) return n;
-  return 0;
+  const R4Line* l = t ? r4_lines().line(t->line) : nullptr;
+  return l && l->usingTask == t ? t->line : 0;
 }
 
 unsigned sc_task_line(const TaskContext* t) {
