@@ -137,16 +137,26 @@ TEST(EngineRun, SleepingTasksWakeInOrder) {
 }
 
 TEST(EngineRun, AFailingStartStepLeavesItsNameInStartupLog) {
-  RunDir d;
-  d.write("app.pym", pym("[Task]\nMaxCount=70000\n"));
-  d.compile("hello", kHello);
-  EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 1);
-  EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "TaskOnPymStart");
-  std::string log = d.log();
-  EXPECT_TRUE(has(log, "QEL Startup Error\n")) << log;
-  EXPECT_TRUE(has(log, "[Task] MaxCount=70000, max=65533")) << log;
-  EXPECT_TRUE(has(log, "QEL exit: Initialization failed")) << log;
-  EXPECT_TRUE(has(log, "Stopping: Initialization failed")) << log;
+  const struct {
+    const char* settings;
+    const char* step;
+    const char* error;
+  } cases[] = {
+      {"[Task]\nMaxCount=70000\n", "TaskOnPymStart", "[Task] MaxCount=70000, max=65533"},
+      {"[R4]\ngcIEBytes=272\n", "BiGcOnPymStart", "MAXIE too large"},
+  };
+  for (const auto& c : cases) {
+    RunDir d;
+    d.write("app.pym", pym(c.settings));
+    d.compile("hello", kHello);
+    EXPECT_EQ(d.run(testhost_path(), {"app.pym"}), 1);
+    EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), c.step);
+    std::string log = d.log();
+    EXPECT_TRUE(has(log, "QEL Startup Error\n")) << log;
+    EXPECT_TRUE(has(log, c.error)) << log;
+    EXPECT_TRUE(has(log, "QEL exit: Initialization failed")) << log;
+    EXPECT_TRUE(has(log, "Stopping: Initialization failed")) << log;
+  }
 }
 
 TEST(EngineRun, StartStepsAreAnnouncedUpToTheLast) {
@@ -212,8 +222,9 @@ std::vector<std::string> announced_steps(RunDir& d, const std::string& pymText) 
 
 }  // namespace
 
-// Every step of the start, the board modules' too, is announced in order;
-// the plug-ins' step comes early or late as the settings say.
+// Every step of the start, the board modules' too, is announced in order,
+// also when they set the simulated board up; the plug-ins' step comes early
+// or late as the settings say.
 TEST(EngineRun, EveryStartStepIsAnnouncedInOrder) {
   const std::vector<std::string> table = {
       "VerifyOrvelDllVersion", "VariableOnPymStart", "CommandWindowOnPymStart", "VidOnPymStart",
@@ -223,13 +234,16 @@ TEST(EngineRun, EveryStartStepIsAnnouncedInOrder) {
       "BiGcOnPymStart", "BiFxOnPymStart", "BiGlbOnPymStart", "BiGlbxOnPymStart", "BiGrpOnPymStart",
       "BiMsgOnPymStart", "BiSemOnPymStart", "BiSemxOnPymStart", "BiSerOnPymStart", "BiTraceOnPymStart",
       "BiVidOnPymStart", "BiOrvelOnPymStart", "BiKbOnPymStart", "SysTrayOnPymStart"};
-  for (bool early : {false, true}) {
+  for (const char* settings : {"", "[RLLs]\nLoadEarly=1\n", "[R4]\nEnable=1\n"}) {
+    bool early = std::string(settings).find("LoadEarly") != std::string::npos;
     std::vector<std::string> expected = table;
     auto at = early ? std::find(expected.begin(), expected.end(), "TaskOnPymStart") + 1
                     : std::find(expected.begin(), expected.end(), "SysTrayOnPymStart");
     expected.insert(at, "RLLOnPymStart");
     RunDir d;
-    EXPECT_EQ(announced_steps(d, pym(early ? "[RLLs]\nLoadEarly=1\n" : "")), expected) << "early " << early;
+    EXPECT_EQ(announced_steps(d, pym(settings)), expected) << settings;
+    if (std::string(settings).find("Enable") != std::string::npos)
+      EXPECT_TRUE(has(d.log(), "Boards: 1 voice, 4 lines, 0 digital, 0 fax")) << d.log();
     EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "SysTrayOnPymStart");
   }
 }

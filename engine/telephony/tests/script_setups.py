@@ -124,3 +124,27 @@ class Devices:
 
     def keep(self, text):
         return own_line(text)
+
+
+class Board:
+    """The engine test host on the simulated board, whose chassis the case
+    gives with its own directives:
+      #simboard [Sec] Key=V   a line of simboard.ini (none: the default chassis)
+    Every stamped line up to the closing banner is a task line."""
+    settings = {}
+    per_task = False
+    phone_always = False
+    timeout = 60
+
+    def prepare(self, tmp, lines, env):
+        rows = directives(lines, '#simboard')
+        if rows:
+            sections = add_settings({'Simulator': [('Control', 'off')]}, rows)
+            write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), sections)
+        return env
+
+    def host(self):
+        return os.environ['QEL_ENGINE_TESTHOST']
+
+    def keep(self, text):
+        return True

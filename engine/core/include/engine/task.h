@@ -103,6 +103,7 @@ struct TaskContext {
   bool waitingEvent = false;
   std::uint32_t instrStart = 0;
   std::uint8_t partition = 255;          // reserved record of a PART.PAR partition, 255 none
+  std::uint16_t line = 0;                // the board line its line builtins mean by line 0, 0 none
 };
 
 struct ArrayDesc {

@@ -7,6 +7,7 @@
 #include "engine/start.h"
 #include "board_tables.h"
 #include "r4_lines.h"
+#include "trunk_tables.h"
 #include "telephony/pymdevmonitor.h"
 #include "telephony/rm_engine.h"
 #include "velim/layer.h"
@@ -55,6 +56,8 @@ void hang_up_devices(int task) {
 
 void end_task(int task) {
   sc_release_task_line(task);
+  dti_release_task(task);
+  gc_release_task(task);
   rm_task_end(task);
 }
 

@@ -1,4 +1,5 @@
 // What the resource manager does when a task ends or is hung up.
+#include "board_tables.h"
 #include "engine/builtins.h"
 #include "engine/scheduler.h"
 #include "engine/task.h"
@@ -40,6 +41,8 @@ void deliver_hangup(int task) {
     return;
   }
   if (t->state == TaskState::Exec) return JumpToOnsignal(t);
+  if (t->state == TaskState::Wait) fx_stop_task_channel(t);
+  if (t->state == TaskState::Sleep) dcb_cancel_wait(t);
   // A task in a device's queue waits for no device of its own.
   const bool queued = is_dev_waiter(task);
   bool onDevice = false;

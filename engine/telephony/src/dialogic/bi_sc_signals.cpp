@@ -2,6 +2,8 @@
 // of the line's termination and event codes.
 #include "bi_sc_signals.h"
 
+#include "board_tables.h"
+
 #include <cstdint>
 #include <iterator>
 
@@ -73,5 +75,6 @@ void bi_sc_sigctl() {
 
 bool BiScOnPymStart() {
   bi_register({{Builtin::sc_evtname, bi_sc_evtname}, {Builtin::sc_sigctl, bi_sc_sigctl}});
-  return true;
+  register_sc_line_builtins();
+  return du_start_boards();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "vendor/dcb.h"
+#include "vendor/fax.h"
 #include "vendor/gc.h"
 #include "vendor/isdn.h"
 #include "vendor/msi.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int kNoChannel = 9;
+constexpr int kNoChannel = 9, kNoBoards = -37, kBoardOutOfRange = -12, kTalkerEntries = 32;
 
 void close_digital(const BoardTables& b, int type, int handle) {
   switch (type) {
@@ -48,6 +49,39 @@ DxChannel* duGetDxChanPtr(int line) {
   }
   log_printf("duGetDxChanPtr(%d):  Internal error\n", line);
   return nullptr;
+}
+
+int du_dx_board_count() { return static_cast<int>(board_tables().voice.size()); }
+
+int du_dx_board_chans(int board) {
+  const BoardTables& b = board_tables();
+  int count = du_dx_board_count();
+  if (count == 0) return kNoBoards;
+  if (board < 1 || board > count) {
+    log_printf("Board %d out of range (1-%d)\n", board, count);
+    return kBoardOutOfRange;
+  }
+  return static_cast<int>(b.voice[static_cast<std::size_t>(board - 1)].channels.size());
+}
+
+// The completion that would have resumed the task is not to find it.
+void fx_stop_task_channel(const TaskContext* t) {
+  for (FxBoard& f : board_tables().fax)
+    for (FxChannel& c : f.channels)
+      if (c.waitingTask == t) {
+        c.waitingTask = nullptr;
+        fx_stopch(c.handle, EV_ASYNC);
+        return;
+      }
+}
+
+// The hang-up resumes the task itself: here it only stops being a waiter.
+void dcb_cancel_wait(const TaskContext* t) {
+  for (DcbDig& d : board_tables().dcbDigs)
+    if (d.waitingTask == t) {
+      d.waitingTask = nullptr;
+      return;
+    }
 }
 
 int du_stopch(unsigned line) {
@@ -97,20 +131,17 @@ bool FileIoHackOnPymStart() {
 }
 
 bool BiDcbOnPymStart() {
-  board_tables().dcbDigs.clear();
+  DcbTalkers& t = board_tables().talkers;
+  t.count = 0;
+  t.list.assign(kTalkerEntries, DcbParty{});
   return true;
 }
 
-bool BiDtiOnPymStart() { return true; }
-
-bool BiGcOnPymStart() { return true; }
-
-void BiDcbOnPymStop() { board_tables().dcbDigs.clear(); }
-
-void BiGcOnPymStop() {
-  BoardTables& b = board_tables();
-  b.gcBoards.clear();
-  b.gcLines.clear();
+// The party table belongs to the board set-up and stays.
+void BiDcbOnPymStop() {
+  DcbTalkers& t = board_tables().talkers;
+  t.count = 0;
+  t.list.clear();
 }
 
 void BiFaxOnPymStop() { board_tables().faxFiles.clear(); }

@@ -33,6 +33,7 @@ struct DtiBoard {
 struct FxChannel {
   int handle = -1;
   int voiceChannel = 0;   // the paired voice channel, from 0
+  TaskContext* waitingTask = nullptr;
 };
 
 struct FxBoard {
@@ -51,16 +52,27 @@ struct DcbDig {
   std::u16string digits;
 };
 
+// A conference party as the board reports it: its transmit slot, the
+// selector and its attribute.
+struct DcbParty {
+  int slot = 0, selector = 0, attribute = 0;
+};
+
+struct DcbTalkers {
+  std::uint16_t count = 0;
+  std::vector<DcbParty> list;   // 32 entries while the conference builtins run
+};
+
 struct BoardTables {
   std::vector<DxBoard> voice;
   std::vector<DtiBoard> digital;   // board 1 first
   std::vector<FxBoard> fax;
   bool globalCallStarted = false;
   bool msiAsDigital = false;
-  std::vector<DcbDig> dcbDigs;
-  // GlobalCall boards and lines, fax channels' open files, and the prompt
-  // slots of the prompt-slot builtins, as their modules fill them.
-  std::vector<long> gcBoards, gcLines;
+  std::vector<DcbDig> dcbDigs;   // empty: none allocated (no conference board)
+  DcbTalkers talkers;
+  // Fax channels' open files and the prompt slots of the prompt-slot
+  // builtins, as their modules fill them.
   std::vector<int> faxFiles;
   std::vector<std::u16string> promptSlotDirs, phraseWords;
 };
@@ -68,6 +80,10 @@ BoardTables& board_tables();
 
 // The voice channel of a line (1 .. voice channel total), or none.
 DxChannel* duGetDxChanPtr(int line);
+// Number of voice boards; channels of voice board 'board' (from 1), -37
+// without boards, -12 for a board out of range.
+int du_dx_board_count();
+int du_dx_board_chans(int board);
 // Stops the voice channel of the line: 0, or the adapter's code 9 when the
 // line has no open channel.
 int du_stopch(unsigned line);
@@ -75,11 +91,16 @@ int du_stopch(unsigned line);
 int duStopSys();
 void du_free_boards();
 
+// Opens the chassis into the tables when [R4] Enable is on and the voice
+// library is present; false after the start-up error.
+bool du_start_boards();
+// A hang-up reaches a task: the fax channel it waits on is stopped; it
+// leaves the conference digit wait it sleeps in.
+void fx_stop_task_channel(const TaskContext* t);
+void dcb_cancel_wait(const TaskContext* t);
+
 bool FileIoHackOnPymStart();
 bool BiDcbOnPymStart();
-bool BiDtiOnPymStart();
-bool BiGcOnPymStart();
 void BiDcbOnPymStop();
-void BiGcOnPymStop();
 void BiFaxOnPymStop();
 void PrParOnPymStop();

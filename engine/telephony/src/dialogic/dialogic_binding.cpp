@@ -5,6 +5,7 @@
 #include "engine/start.h"
 #include "r4_lines.h"
 #include "srl_poll.h"
+#include "trunk_tables.h"
 
 namespace {
 

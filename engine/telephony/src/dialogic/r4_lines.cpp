@@ -4,6 +4,7 @@
 #include "engine/builtins.h"
 #include "engine/log.h"
 #include "engine/scheduler.h"
+#include "settings/settings.h"
 #include "telephony/rm_engine.h"
 
 namespace {
@@ -53,16 +54,23 @@ int sc_hangup_line(unsigned line) {
   return 0;
 }
 
+// sc_use keeps the task's line beside the line's using task: no walk over
+// the lines to find it.
+unsigned sc_used_line(const TaskContext* t) {
+  const R4Line* l = t ? r4_lines().line(t->line) : nullptr;
+  return l && l->usingTask == t ? t->line : 0;
+}
+
 unsigned sc_task_line(const TaskContext* t) {
   R4Lines& r = r4_lines();
   for (unsigned n = 1; n <= r.count(); ++n)
     if (r.lines[n].waitingTask == t) return n;
-  for (unsigned n = 1; n <= r.count(); ++n)
-    if (r.lines[n].usingTask == t) return n;
-  return 0;
+  return sc_used_line(t);
 }
 
 void sc_release_task_line(int task) {
+  if (task < 0 || task >= setting_int(setting_row::Task_MaxCount)) return;
+  if (TaskContext* t = task_by_number(task)) t->line = 0;
   R4Lines& r = r4_lines();
   for (unsigned n = 1; n <= r.count(); ++n)
     if (r.lines[n].usingTask && r.lines[n].usingTask->number == task) {

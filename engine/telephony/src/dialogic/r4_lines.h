@@ -43,6 +43,8 @@ int suspterm_line(unsigned line);
 int sc_hangup_line(unsigned line);
 // The line the task waits on, else the line it uses, else 0.
 unsigned sc_task_line(const TaskContext* t);
+// The line the task took with sc_use, 0 for none.
+unsigned sc_used_line(const TaskContext* t);
 // At a task's end: it no longer uses its line.
 void sc_release_task_line(int task);
 // The task leaves the line it waits on (resumed elsewhere).

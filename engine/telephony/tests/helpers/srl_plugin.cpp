@@ -28,6 +28,7 @@ struct Engine {
   int (*suspend)();
   int (*wakeupW)(int, const char16_t*);
   int (*deventf)(void (*)());
+  int (*hangup)(int);
 } g_engine;
 bool (*g_post)(long, long, const void*, long) = nullptr;
 
@@ -98,6 +99,13 @@ PLUGIN_EXPORT const char16_t* srl_event(int argc, const char16_t** argv) {
   return u"";
 }
 
+// line_hangup(line): the line's hang-up, as a board's event handler gives it.
+PLUGIN_EXPORT const char16_t* line_hangup(int argc, const char16_t** argv) {
+  int line = argc > 0 ? std::stoi(plat::U16ToUtf8(argv[0])) : 0;
+  g_result = g_engine.hangup(line) == 0 ? u"0" : u"-1";
+  return g_result.c_str();
+}
+
 // Post-to-resume times so far, in microseconds: count, median and 99th percentile.
 PLUGIN_EXPORT const char16_t* srl_latency(int, const char16_t**) {
   std::vector<double> v;
@@ -114,8 +122,9 @@ PLUGIN_EXPORT const char16_t* srl_latency(int, const char16_t**) {
 PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count, const RLLFUNCINFO** table,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
-      ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency")};
-  *count = 4;
+      ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency"),
+      ROW(1, "line_hangup")};
+  *count = 5;
   *table = kRows;
   std::u16string v = u"SRL1";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));
@@ -125,5 +134,6 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
   BindProc(engine, "suspend", g_engine.suspend);
   BindProc(engine, "wakeupW", g_engine.wakeupW);
   BindProc(engine, "deventf", g_engine.deventf);
-  return g_engine.getpid && g_engine.suspend && g_engine.wakeupW && g_engine.deventf ? 0 : 2;
+  BindProc(engine, "hangup", g_engine.hangup);
+  return g_engine.getpid && g_engine.suspend && g_engine.wakeupW && g_engine.deventf && g_engine.hangup ? 0 : 2;
 }

@@ -1,0 +1,122 @@
+// The board set-up: with [R4] Enable on and the voice library present, every
+// voice board and channel, digital board and time slot, fax channel and
+// conference board of the chassis is opened into the board tables, in the
+// order the board library numbers them, and the line table gets one line per
+// voice channel. Runs inside the line builtins' start step, before the
+// conference, digital-trunk and GlobalCall steps read the tables.
+#include <string>
+
+#include "board_tables.h"
+#include "engine/log.h"
+#include "engine/start.h"
+#include "r4_lines.h"
+#include "settings/settings.h"
+#include "vendor/dcb.h"
+#include "vendor/fax.h"
+#include "vendor/srl.h"
+#include "vendor/t1e1.h"
+#include "vendor/voice.h"
+#include "vendorapi/wrappers.h"
+
+namespace {
+
+int board_count(const char* kind) {
+  int n = 0;
+  return sr_getboardcnt(kind, &n) == -1 ? 0 : n;
+}
+
+std::string numbered(const char* prefix, int board, const char* sub = nullptr, int n = 0) {
+  std::string name = prefix + std::to_string(board);
+  return sub ? name + sub + std::to_string(n) : name;
+}
+
+// A handle, or -1 after the start-up error naming the device.
+template <class Open>
+int opened(const std::string& name, Open open) {
+  int h = open(name.c_str(), 0);
+  if (h == -1) startup_error("Cannot open board device %s", name.c_str());
+  return h;
+}
+
+int subdevices(int handle) {
+  long n = ATDV_SUBDEVS(handle);
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+bool open_voice(BoardTables& b) {
+  for (int n = 1; n <= board_count("Voice"); ++n) {
+    DxBoard& v = b.voice.emplace_back();
+    if ((v.handle = opened(numbered("dxxxB", n), dx_open)) == -1) return false;
+    v.channels.resize(static_cast<std::size_t>(subdevices(v.handle)));
+    for (std::size_t c = 0; c < v.channels.size(); ++c)
+      if ((v.channels[c].handle = opened(numbered("dxxxB", n, "C", static_cast<int>(c) + 1), dx_open)) == -1)
+        return false;
+  }
+  return true;
+}
+
+bool open_digital(BoardTables& b) {
+  for (int n = 1; n <= board_count("DTI"); ++n) {
+    DtiBoard& d = b.digital.emplace_back();
+    d.name = numbered("dtiB", n);
+    if ((d.handle = opened(d.name, dt_open)) == -1) return false;
+    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
+    for (std::size_t t = 0; t < d.slots.size(); ++t)
+      if ((d.slots[t] = opened(numbered("dtiB", n, "T", static_cast<int>(t) + 1), dt_open)) == -1) return false;
+  }
+  return true;
+}
+
+// Conference boards count among the digital boards, after the trunks.
+bool open_conference(BoardTables& b) {
+  for (int n = 1; n <= board_count("DCB"); ++n) {
+    DtiBoard& d = b.digital.emplace_back();
+    d.type = kDtiDcb;
+    d.name = numbered("dcbB", n);
+    if ((d.handle = opened(d.name, dcb_open)) == -1) return false;
+  }
+  return true;
+}
+
+bool has_fax(const DxChannel& c) {
+  FEATURE_TABLE features{};
+  return dx_getfeaturelist(c.handle, &features) == 0 && (features.ft_fax & FT_FAX);
+}
+
+// A voice board's fax board shares its handle and has one fax channel per
+// voice channel that carries a fax resource.
+bool open_fax(BoardTables& b) {
+  int firstChannel = 0;
+  for (std::size_t n = 0; n < b.voice.size(); ++n) {
+    const DxBoard& v = b.voice[n];
+    FxBoard f;
+    f.handle = v.handle;
+    for (std::size_t c = 0; c < v.channels.size(); ++c) {
+      if (!has_fax(v.channels[c])) continue;
+      int h = opened(numbered("dxxxB", static_cast<int>(n) + 1, "C", static_cast<int>(c) + 1), fx_open);
+      if (h == -1) return false;
+      f.channels.push_back({h, firstChannel + static_cast<int>(c)});
+    }
+    if (!f.channels.empty()) b.fax.push_back(std::move(f));
+    firstChannel += static_cast<int>(v.channels.size());
+  }
+  return true;
+}
+
+}  // namespace
+
+bool du_start_boards() {
+  if (!setting_bool(setting_row::R4_Enable) || !IsDxxLibLoaded()) return true;
+  BoardTables& b = board_tables();
+  if (!open_voice(b) || !open_digital(b) || !open_conference(b)) return false;
+  if (board_count("Fax") > 0 && !open_fax(b)) return false;
+  R4Lines& r = r4_lines();
+  int lines = 0;
+  for (const DxBoard& v : b.voice) lines += static_cast<int>(v.channels.size());
+  r.lines.assign(static_cast<std::size_t>(lines) + 1, R4Line{});
+  if (board_count("DCB") > 0) b.dcbDigs.assign(static_cast<std::size_t>(lines), DcbDig{});
+  r.dialogicPresent = true;
+  log_printf("Boards: %zu voice, %d lines, %zu digital, %zu fax\n", b.voice.size(), lines, b.digital.size(),
+             b.fax.size());
+  return true;
+}
