@@ -49,7 +49,7 @@ class CSapiIAudioDest : public sapitts::IAudioDest {
 };
 
 // Owned by the device; AddRef and Release count nothing.
-class CSapiAudio : public IUnknown {
+class CSapiAudio final : public IUnknown {
  public:
   ~CSapiAudio();
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -69,7 +69,7 @@ class CSapiAudio : public IUnknown {
   CSapiTTS* m_pDevice = nullptr;
 };
 
-class CSapiTTSNotifySink : public sapitts::ITTSNotifySink {
+class CSapiTTSNotifySink final : public sapitts::ITTSNotifySink {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 1; }

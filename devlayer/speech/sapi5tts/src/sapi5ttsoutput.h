@@ -10,7 +10,7 @@
 
 class CSapi5TTS;
 
-class CSapi5TTSOutputStream : public sapitts::ISpStreamFormat {
+class CSapi5TTSOutputStream final : public sapitts::ISpStreamFormat {
  public:
   explicit CSapi5TTSOutputStream(const CDataFormat& format);
   bool IsValid() const { return m_bValid; }

@@ -37,7 +37,7 @@ class Notifier {
 class RecoGrammar;
 class Recognizer;
 
-class RecoContext : public ISpRecoContext {
+class RecoContext final : public ISpRecoContext {
  public:
   explicit RecoContext(Recognizer* recognizer);
   ~RecoContext();
@@ -69,7 +69,7 @@ class RecoContext : public ISpRecoContext {
   std::vector<RecoGrammar*> grammars_;
 };
 
-class RecoGrammar : public ISpRecoGrammar {
+class RecoGrammar final : public ISpRecoGrammar {
  public:
   explicit RecoGrammar(RecoContext* context) : context_(context) { context_->AddRef(); }
   ~RecoGrammar();
@@ -93,7 +93,7 @@ class RecoGrammar : public ISpRecoGrammar {
 };
 
 // One recognition result: the engine's words and their display forms.
-class RecoResult : public ISpPhrase {
+class RecoResult final : public ISpPhrase {
  public:
   RecoResult(std::string words, std::string display, signed char confidence, float engineConfidence)
       : words_(std::move(words)), display_(std::move(display)), confidence_(confidence),
@@ -111,7 +111,7 @@ class RecoResult : public ISpPhrase {
   float engineConfidence_;
 };
 
-class Recognizer : public ISpRecognizer {
+class Recognizer final : public ISpRecognizer {
  public:
   Recognizer();
   ~Recognizer();

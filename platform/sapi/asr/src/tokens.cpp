@@ -36,7 +36,7 @@ void WriteAttributes() {
   RegCloseKey(key);
 }
 
-class Token : public ISpObjectToken {
+class Token final : public ISpObjectToken {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -62,7 +62,7 @@ class Token : public ISpObjectToken {
   com::RefCount refs_;
 };
 
-class TokenEnum : public IEnumSpObjectTokens {
+class TokenEnum final : public IEnumSpObjectTokens {
  public:
   explicit TokenEnum(int count) : left_(count) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -89,7 +89,7 @@ class TokenEnum : public IEnumSpObjectTokens {
   int left_;
 };
 
-class Category : public ISpObjectTokenCategory {
+class Category final : public ISpObjectTokenCategory {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;

@@ -17,7 +17,7 @@ bool Supported(const sapi::WaveFormatEx& f) {
   return (g711 || pcm) && f.nChannels == 1 && f.nSamplesPerSec >= 4000;
 }
 
-class AudioDestTel : public IAudioTel {
+class AudioDestTel final : public IAudioTel {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IAudio || iid == IID_IAudioDest) {

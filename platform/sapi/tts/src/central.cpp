@@ -56,7 +56,7 @@ class DestSink : public IAudioDestNotifySink {
   Central* owner_;
 };
 
-class Central : public ITTSCentral, public ITTSAttributes {
+class Central final : public ITTSCentral, public ITTSAttributes {
  public:
   Central(const sapi::tts::VoiceInfo& voice, com::ComPtr<IAudio> audio, com::ComPtr<IAudioDest> dest)
       : voice_(voice), audio_(std::move(audio)), dest_(std::move(dest)), destSink_(this) {}

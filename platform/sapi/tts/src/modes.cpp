@@ -66,7 +66,7 @@ void Describe(const VoiceInfo& v, TTSMODEINFO* m) {
   m->wAge = static_cast<WORD>(v.age);
 }
 
-class ModeEnumerator : public ITTSEnum, public ITTSFind {
+class ModeEnumerator final : public ITTSEnum, public ITTSFind {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     return Answer(iid, out, static_cast<ITTSEnum*>(this),

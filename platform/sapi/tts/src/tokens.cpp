@@ -28,7 +28,7 @@ const VoiceInfo* VoiceOfTokenId(const std::u16string& id) {
 
 namespace {
 
-class ValuesKey : public ISpDataKey {
+class ValuesKey final : public ISpDataKey {
  public:
   explicit ValuesKey(std::map<std::u16string, std::u16string> values) : values_(std::move(values)) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -61,7 +61,7 @@ std::map<std::u16string, std::u16string> AttributesOf(const VoiceInfo& v) {
   return a;
 }
 
-class VoiceToken : public ISpObjectToken {
+class VoiceToken final : public ISpObjectToken {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     return Answer(iid, out, this,
@@ -99,7 +99,7 @@ class VoiceToken : public ISpObjectToken {
   const VoiceInfo* voice_ = nullptr;
 };
 
-class TokenEnum : public IEnumSpObjectTokens {
+class TokenEnum final : public IEnumSpObjectTokens {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     return Answer(iid, out, this, {{&IID_IUnknown, this}, {&IID_IEnumSpObjectTokens, this}});
@@ -122,7 +122,7 @@ class TokenEnum : public IEnumSpObjectTokens {
   std::size_t next_ = 0;
 };
 
-class VoiceCategory : public ISpObjectTokenCategory {
+class VoiceCategory final : public ISpObjectTokenCategory {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
     return Answer(iid, out, this,

@@ -49,7 +49,7 @@ HRESULT ReadTextFile(const std::u16string& name, std::u16string* text) {
   return S_OK;
 }
 
-class SpVoice : public ISpVoice {
+class SpVoice final : public ISpVoice {
  public:
   ~SpVoice() {
     Purge();
