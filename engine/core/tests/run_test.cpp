@@ -242,8 +242,9 @@ TEST(EngineRun, EveryStartStepIsAnnouncedInOrder) {
     expected.insert(at, "RLLOnPymStart");
     RunDir d;
     EXPECT_EQ(announced_steps(d, pym(settings)), expected) << settings;
-    if (std::string(settings).find("Enable") != std::string::npos)
+    if (std::string(settings).find("Enable") != std::string::npos) {
       EXPECT_TRUE(has(d.log(), "Boards: 1 voice, 4 lines, 0 digital, 0 fax")) << d.log();
+    }
     EXPECT_EQ(plat::IniGet(d.win + "/QEL.INI", "StartupLog", "LastStep"), "SysTrayOnPymStart");
   }
 }

@@ -10,7 +10,7 @@
 class CSapiTTS;
 class CSapiAudio;
 
-class CSapiIAudio : public sapitts::IAudio {
+class CSapiIAudio final : public sapitts::IAudio {
  public:
   explicit CSapiIAudio(CSapiAudio* outer);
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -34,7 +34,7 @@ class CSapiIAudio : public sapitts::IAudio {
   CSapiAudio* m_pOuter;
 };
 
-class CSapiIAudioDest : public sapitts::IAudioDest {
+class CSapiIAudioDest final : public sapitts::IAudioDest {
  public:
   explicit CSapiIAudioDest(CSapiAudio* outer);
   HRESULT QueryInterface(REFIID iid, void** out) override;
@@ -84,7 +84,7 @@ class CSapiTTSNotifySink final : public sapitts::ITTSNotifySink {
   CSapiTTS* m_pOwner = nullptr;
 };
 
-class CSapiTTSBufNotifySink : public sapitts::ITTSBufNotifySink {
+class CSapiTTSBufNotifySink final : public sapitts::ITTSBufNotifySink {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return 1; }
