@@ -8,6 +8,11 @@
 #include "velim/enum_names.h"
 #include "velim/layer.h"
 #include "velim/profile.h"
+#include "velim/r4dxmediascanner.h"
+#include "velim/r4fxfaxscanner.h"
+#include "velim/sapi5ttsscanner.h"
+#include "velim/sapi5vrscanner.h"
+#include "velim/sapittsscanner.h"
 #include "velim/simscanners.h"
 #include "velim/wavescanner.h"
 
@@ -25,9 +30,14 @@ std::vector<std::unique_ptr<CTechScanner>>& Scanners() {
 bool RegisterAllScanners(CScanMonitor& monitor) {
   auto& all = Scanners();
   if (all.empty()) {
+    all.push_back(std::make_unique<CR4DxMediaScanner>());
+    all.push_back(std::make_unique<CR4FxFaxScanner>());
     all.push_back(std::make_unique<CWaveScanner>());
     all.push_back(std::make_unique<CSimTrunkScanner>());
     all.push_back(std::make_unique<CSimMediaScanner>());
+    all.push_back(std::make_unique<CSapiTtsScanner>());
+    all.push_back(std::make_unique<CSapi5TTSScanner>());
+    all.push_back(std::make_unique<CSapi5VRScanner>());
   }
   for (auto& scanner : all) {
     if (!CScanMgr::RegisterScanner(*scanner, monitor)) {

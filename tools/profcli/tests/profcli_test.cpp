@@ -279,11 +279,15 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 }
 
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
-  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\n");
+  // Skipped in the order the scanners are registered, not the order listed.
+  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\n");
   ToolResult r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
-                         "WaveMedia    technology skipped\nSimTrunk     technology skipped\n"))
+                         "R4DxMedia    technology skipped\nR4FxFax      technology skipped\n"
+                         "WaveMedia    technology skipped\nSimTrunk     technology skipped\n"
+                         "SapiTTS      technology skipped\nSapi5TTS     technology skipped\n"
+                         "Sapi5VR      technology skipped\n"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "\nBegin technology scanning.\nSimMedia     1 Resource found\nTechnology scanning complete.\n\n"))
       << r.out;
@@ -305,15 +309,18 @@ TEST_F(Profcli, ListingReadsBackIntoTheSameProfile) {
   ToolResult scan = Run({"-d", "-s", "-l"});
   ASSERT_EQ(scan.code, 0) << scan.out;
   const std::string listing = Listing();
-  const std::string profile = ProfileBytes();
+  ASSERT_EQ(Run({"-K", "-l"}).code, 0);
+  const std::string numbers = Listing();
+  EXPECT_TRUE(Has(numbers, "4\\0x800003e9\\5\\0x80000000\\1\\PhoneSimTrunk\n")) << numbers;
   ASSERT_TRUE(Has(listing, "\\Techs[SimTrunk]\\Devs[0]\\"));
   ASSERT_TRUE(Has(listing, "\\Techs[WaveMedia]\\"));
   ToolResult again = MergeAndList(listing);
   ASSERT_EQ(again.code, 0) << again.out;
   EXPECT_EQ(Listing(), listing);
-  EXPECT_EQ(ProfileBytes().size(), profile.size());
+  // Every key with its stored type and value, by number: the same profile,
+  // though its string file may hold the texts in another order.
   ASSERT_EQ(Run({"-K", "-l"}).code, 0);
-  EXPECT_TRUE(Has(Listing(), "4\\0x800003e9\\5\\0x80000000\\1\\PhoneSimTrunk\n")) << Listing();
+  EXPECT_EQ(Listing(), numbers);
 }
 
 // Damaged listings and profile files end with a report, never a crash.

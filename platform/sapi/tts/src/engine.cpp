@@ -150,6 +150,9 @@ std::vector<VoiceInfo> Engine::Voices() {
     for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); v && *v; ++v) {
       VoiceInfo info;
       info.name = (*v)->name ? (*v)->name : "";
+      // Some of espeak-ng's voice names end in a blank, which profile text
+      // would not carry through a listing and back.
+      while (!info.name.empty() && info.name.back() == ' ') info.name.pop_back();
       info.language = FirstLanguage(**v);
       info.file = (*v)->identifier ? (*v)->identifier : "";
       info.gender = (*v)->gender == 1 ? "Male" : (*v)->gender == 2 ? "Female" : "";
