@@ -5,6 +5,7 @@
 #include "temp_windir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,9 +234,10 @@ TEST_F(IniTest, CrashBeforeRenameLeavesOldFile) {
         void (*write)();
     } const writers[] = {
         {"forced", [] { WritePrivateProfileString("s", "k", "new", "Test.ini"); }},
-        {"unforced", [] { IniSetUnforced("Test.ini", "s", "k", "new"); }},
+        {"note moved to the end", [] { IniSetNote("Test.ini", "s", "k", "new"); }},
     };
-    std::string original = "[s]\r\nk=old\r\n";
+    // The note is not yet the last line: it is moved there by a whole rewrite.
+    std::string original = "[s]\r\nk=old\r\n\r\n[t]\r\nx=1\r\n";
     for (const Writer& w : writers) {
         WriteBytes(windir_ + "/Test.ini", original);
         EXPECT_EXIT(
@@ -248,7 +250,39 @@ TEST_F(IniTest, CrashBeforeRenameLeavesOldFile) {
         EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), original) << w.name;
         EXPECT_EQ(Get("s", "k"), "old") << w.name;
         w.write();
-        EXPECT_EQ(ReadBytes(windir_ + "/Test.ini"), "[s]\r\nk=new\r\n") << w.name;
+        EXPECT_EQ(Get("s", "k"), "new") << w.name;
+        EXPECT_EQ(Get("t", "x"), "1") << w.name;
+    }
+}
+
+// A note is kept as the file's last line and then rewritten in place, so a
+// start that announces thirty steps neither makes thirty files nor touches
+// the other settings again.
+TEST_F(IniTest, NoteBecomesTheLastLineThenChangesInPlace) {
+    const std::string path = windir_ + "/Test.ini";
+    WriteBytes(path, "[StartupLog]\r\nLastStep=old\r\nOther=1\r\n\r\n[Settings]\r\nk=v\r\n");
+    ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "first"));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nk=v\r\n[StartupLog]\r\nOther=1\r\nLastStep=first\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (const char* step : {"a much longer step name than before", "x", "x", "InitRM"}) {
+        ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", step)) << step;
+        EXPECT_EQ(ReadBytes(path), std::string("[Settings]\r\nk=v\r\n[StartupLog]\r\nOther=1\r\nLastStep=") + step + "\r\n");
+        EXPECT_EQ(Get("StartupLog", "LastStep"), step);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not changed in place";
+
+    // A file another program changed (the note no longer last) is rewritten
+    // whole again; so is a UTF-16 file, whose lines cannot be found by bytes.
+    ASSERT_TRUE(IniSet("Test.ini", "StartupLog", "Added", "2"));
+    ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "again"));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nk=v\r\n[StartupLog]\r\nOther=1\r\nAdded=2\r\nLastStep=again\r\n");
+    WriteBytes(path, std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x0A\x01\r\0\n\0", 22));
+    for (const char* step : {"one", "two"}) {
+        ASSERT_TRUE(IniSetNote("Test.ini", "s", "k", step));
+        EXPECT_EQ(Get("s", "k"), step);
     }
 }
 

@@ -37,10 +37,11 @@ std::string IniGet(const std::string& file, const std::string& section, const st
 int IniGetInt(const std::string& file, const std::string& section, const std::string& key, int def);
 bool IniSet(const std::string& file, const std::string& section, const std::string& key,
             const std::string& value);
-// As IniSet, replacing the file atomically but without forcing it to disk
-// (plat::WriteFileAtomic, Sync::Unforced): for a note rewritten often, such
-// as how far a start has got.
-bool IniSetUnforced(const std::string& file, const std::string& section, const std::string& key,
+// As IniSet, for a note rewritten often, such as how far a start has got:
+// the key becomes the file's last line and from then on only that line is
+// rewritten, in place and not forced to disk; every other line stays as it
+// was written, so a crash or power loss can cost at most the note.
+bool IniSetNote(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 std::vector<std::pair<std::string, std::string>> IniSection(const std::string& file,
                                                             const std::string& section);

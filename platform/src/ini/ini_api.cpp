@@ -178,9 +178,17 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     return WriteString(section, key, value, file, Sync::Forced);
 }
 
-bool plat::IniSetUnforced(const std::string& file, const std::string& section, const std::string& key,
-                          const std::string& value) {
-    return WriteString(section.c_str(), key.c_str(), value.c_str(), file.c_str(), Sync::Unforced) != FALSE;
+bool plat::IniSetNote(const std::string& file, const std::string& section, const std::string& key,
+                      const std::string& value) {
+    if (!ValidSection(section) || !ValidKey(key) || HasLineBreak(value)) return Fail(ERROR_INVALID_PARAMETER);
+    std::string path = IniPath(FileName(file.c_str()));
+    if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!ini::ModifyNote(path, section, key, value)) {
+        SetLastErrorFromErrno();
+        return false;
+    }
+    ini::NoteWritten(FileName(file.c_str()), path);
+    return true;
 }
 
 BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* value,

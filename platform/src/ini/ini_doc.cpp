@@ -132,6 +132,35 @@ bool Document::Set(std::string_view section, std::string_view key, std::string_v
     return true;
 }
 
+bool Document::SetLast(std::string_view section, std::string_view key, std::string_view value) {
+    const Section* s = FindSection(section);
+    std::string folded = Lower(Trim(section));
+    std::size_t named = 0;
+    for (const auto& each : sections_) named += Lower(each.name) == folded;
+    if (named > 1) return Set(section, key, value);
+    const Entry* e = FindEntry(section, key);
+    std::string line = (e ? e->key : std::string(Trim(key))) + "=" + std::string(value);
+    if (e && s == &sections_.back() && e->line + 1 == lines_.size()) {
+        if (lines_.back() == line) return false;
+        lines_.back() = line;
+        Index();
+        return true;
+    }
+    std::vector<std::string> block{"[" + std::string(Trim(section)) + "]"};
+    if (s) {
+        std::string foldedKey = Lower(Trim(key));
+        block.assign(lines_.begin() + std::ptrdiff_t(s->header), lines_.begin() + std::ptrdiff_t(s->end));
+        for (auto it = s->entries.rbegin(); it != s->entries.rend(); ++it)
+            if (Lower(it->key) == foldedKey) block.erase(block.begin() + std::ptrdiff_t(it->line - s->header));
+        lines_.erase(lines_.begin() + std::ptrdiff_t(s->header), lines_.begin() + std::ptrdiff_t(s->end));
+    }
+    while (block.size() > 1 && Trim(block.back()).empty()) block.pop_back();
+    block.push_back(line);
+    lines_.insert(lines_.end(), block.begin(), block.end());
+    Index();
+    return true;
+}
+
 bool Document::DeleteKey(std::string_view section, std::string_view key) {
     const Section* s = FindSection(section);
     if (!s) return false;

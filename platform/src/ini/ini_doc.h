@@ -47,6 +47,13 @@ public:
     bool DeleteKey(std::string_view section, std::string_view key);
     bool DeleteSection(std::string_view section);
     bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
+    // As Set, leaving the key as the file's last line (its section moves to
+    // the end, the key to the end of its section), so that later changes of
+    // its value touch no other line. A section named more than once stays
+    // where it is (the first is the one read).
+    bool SetLast(std::string_view section, std::string_view key, std::string_view value);
+
+    Encoding GetEncoding() const { return encoding_; }
 
 private:
     void Index();

@@ -63,6 +63,13 @@ public:
         return value;
     }
 
+    // For a file changed in place within one tick of the clock, whose stamp
+    // may then look unchanged.
+    void Forget(const std::string& path) {
+        std::lock_guard<std::mutex> guard(lock_);
+        entries_.erase(path);
+    }
+
     void Clear() {
         std::lock_guard<std::mutex> guard(lock_);
         entries_.clear();

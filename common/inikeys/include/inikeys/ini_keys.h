@@ -7,7 +7,8 @@
 //   ini_read(key)          the key's value from its file, the default when the
 //                          key is missing (Int and Bool also when it is empty).
 //   ini_write(key, text)   writes a Text key; false when the write failed.
-//   ini_write_unforced(key, text)   the same, replaced whole but not synced.
+//   ini_write_note(key, text)   the same, for a note rewritten often: only
+//                          its own line, kept last, is written again.
 //   ini_read_section(section, buf, size)   the section's lines as
 //                          GetPrivateProfileSection gives them.
 //   ini_read(section, key) one key of a whole section ("" when missing).
@@ -62,8 +63,8 @@ inline std::string ini_read(const ini_key::Text& k) { return plat::IniGet(k.file
 inline bool ini_write(const ini_key::Text& k, const std::string& text) {
   return plat::IniSet(k.file, k.section, k.key, text);
 }
-inline bool ini_write_unforced(const ini_key::Text& k, const std::string& text) {
-  return plat::IniSetUnforced(k.file, k.section, k.key, text);
+inline bool ini_write_note(const ini_key::Text& k, const std::string& text) {
+  return plat::IniSetNote(k.file, k.section, k.key, text);
 }
 inline DWORD ini_read_section(const ini_key::Section& s, char* buf, DWORD size) {
   return GetPrivateProfileSection(s.section, buf, size, s.file);

@@ -35,12 +35,12 @@ std::thread::id g_engine_thread;
   std::_Exit(1);
 }
 
-// The note names the step a crashed start reached: the file is replaced
-// whole at each step but not forced to disk, since a lost note costs little
-// and two syncs per step cost much of the start. The debugger output keeps
-// every step.
+// The note names the step a crashed start reached. It is rewritten in place
+// as the file's last line, not forced to disk: a lost note costs little,
+// while replacing the whole file at each step cost much of the start. The
+// debugger output keeps every step.
 void announce(const char* step) {
-  if (!ini_write_unforced(ini_key::StartupLog_LastStep, step))
+  if (!ini_write_note(ini_key::StartupLog_LastStep, step))
     fatal("Failed to write to QEL.INI", 0x10);
   debug_printf("StartupLog LastStep=%s\n", step);
 }
