@@ -2,15 +2,15 @@
 // code, the waits, a missing service, the usage.
 #include <gtest/gtest.h>
 
-#include "../../testkit/tool_run.h"
+#include "testing/tool_run.h"
 #include "platform/error.h"
 #include "platform/service.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tooltest::RunTool;
-using tooltest::ToolResult;
+using qeltest::RunTool;
+using qeltest::ToolRun;
 
 class BoardStatus : public ::testing::Test {
  protected:
@@ -18,7 +18,7 @@ class BoardStatus : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = tooltest::MakeDir("boardstatus-" + name);
+    dir_ = qeltest::FreshDir("boardstatus-" + name);
     fs::create_directories(dir_ / "run");
     fs::permissions(dir_ / "run", fs::perms::owner_all);
     setenv("QEL_RUNDIR", (dir_ / "run").c_str(), 1);
@@ -58,9 +58,9 @@ class BoardStatus : public ::testing::Test {
     SERVICE_STATUS status{};
     for (int i = 0; i < 1000 && QueryServiceStatus(svc_, &status) && status.dwCurrentState != first; ++i) Sleep(10);
   }
-  ToolResult Run(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
+  ToolRun Run(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
     return RunTool("boardstatus", args, dir_,
-                   {"QEL_RUNDIR=" + (dir_ / "run").string(), "QEL_SERVICE_MANAGER=fake"}, timeoutMs);
+                   {.env = {"QEL_RUNDIR=" + (dir_ / "run").string(), "QEL_SERVICE_MANAGER=fake"}, .timeoutMs = timeoutMs});
   }
 
   fs::path dir_;
@@ -79,7 +79,7 @@ class BoardStatusStates : public BoardStatus, public ::testing::WithParamInterfa
 
 TEST_P(BoardStatusStates, ReportedOnceWithItsCode) {
   StartService({GetParam().state});
-  ToolResult r = Run({"-s"});
+  ToolRun r = Run({"-s"});
   EXPECT_EQ(r.code, GetParam().code) << r.out << r.err;
   EXPECT_EQ(r.out, std::string(GetParam().line) + "\n");
 }
@@ -101,48 +101,48 @@ TEST_F(BoardStatus, StoppedServiceAndDefaultSwitch) {
   ASSERT_TRUE(ControlService(svc_, SERVICE_CONTROL_STOP, &status));
   for (int i = 0; i < 500 && QueryServiceStatus(svc_, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
     Sleep(10);
-  ToolResult r = Run({});
+  ToolRun r = Run({});
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(r.out, "Service stopped.\n");
 }
 
 TEST_F(BoardStatus, MissingServiceEndsWithTen) {
-  ToolResult r = Run({"-s"});
+  ToolRun r = Run({"-s"});
   EXPECT_EQ(r.code, 10);
   EXPECT_EQ(r.out, "Cannot open Dialogic service: OpenService=NULL\n");
 }
 
 TEST_F(BoardStatus, WaitsUntilTheServiceRuns) {
   StartService({"2@1500", "4"});
-  ToolResult r = Run({"-w"});
+  ToolRun r = Run({"-w"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "Service running.\n");
 }
 
 TEST_F(BoardStatus, WaitIfPendingReturnsOnceStarted) {
   StartService({"2@1500", "3"});
-  ToolResult r = Run({"-c"});
+  ToolRun r = Run({"-c"});
   EXPECT_EQ(r.code, 5) << "stop pending ends the wait";
   EXPECT_EQ(r.out, "Service stop pending.\n");
 }
 
 TEST_F(BoardStatus, TimedWaitReportsTheStateAtTheEnd) {
   StartService({"7"});
-  ToolResult r = Run({"-t1"});
+  ToolRun r = Run({"-t1"});
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "Service paused.\n");
 }
 
 TEST_F(BoardStatus, WaitOnAPausedServiceDoesNotEndByItself) {
   StartService({"7"});
-  ToolResult r = Run({"-w"}, 3500);
+  ToolRun r = Run({"-w"}, 3500);
   EXPECT_EQ(r.code, -1) << r.out;
 }
 
 TEST_F(BoardStatus, BadCommandLinesPrintTheUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"-t0"}, {"-tx"}, {"-t"}, {"-s", "-w"}, {"s"}, {"-x"}}) {
-    ToolResult r = Run(args);
+    ToolRun r = Run(args);
     EXPECT_EQ(r.code, 7) << args[0];
     EXPECT_TRUE(r.out.starts_with("BOARDSTATUS ")) << r.out;
     EXPECT_TRUE(r.out.ends_with("-tNN : wait NN seconds for service to start\n"

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "dbf_layout.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
-using tooltest::fresh_dir;
-using tooltest::read_file;
-using tooltest::run_tool;
-using tooltest::write_file;
+using qeltest::FreshDir;
+using qeltest::ReadFile;
+using qeltest::RunTool;
+using qeltest::WriteFile;
 
 std::string fields(int n) {
   std::string s;
@@ -20,16 +20,16 @@ std::string fields(int n) {
 }
 
 TEST(Dbfbuild, BuildsHeaderAndDescriptorsFromDefinitions) {
-  std::string dir = fresh_dir("dbfbuild_ok");
-  write_file(dir + "/cust.def", "name,C,20\namount , n, 10, 2\nflag,L,1\n");
-  auto r = run_tool("dbfbuild", {"CUST", "cust.def"}, dir);
+  std::string dir = FreshDir("dbfbuild_ok");
+  WriteFile(dir + "/cust.def", "name,C,20\namount , n, 10, 2\nflag,L,1\n");
+  auto r = RunTool("dbfbuild", {"CUST", "cust.def"}, dir);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "\nDBFBUILD v5.0\n\n");
   EXPECT_NE(r.out.find("Type Width   Name\n   C     20   NAME\n   N     10   AMOUNT\n   L      1   FLAG\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Record length = 31\nCreated OK\n"), std::string::npos) << r.out;
-  std::string t = read_file(dir + "/CUST.DBF");
+  std::string t = ReadFile(dir + "/CUST.DBF");
   ASSERT_EQ(t.size(), 129u);
   auto* b = reinterpret_cast<const std::uint8_t*>(t.data());
   DbfHeaderInfo h = dbf_decode_header(b);
@@ -64,11 +64,11 @@ TEST(Dbfbuild, BlankLineEndsDefinitionsAndMaximumFieldsFit) {
       {fields(512), 32 * 513 + 1},
   };
   for (const Case& c : cases) {
-    std::string dir = fresh_dir("dbfbuild_blank");
-    write_file(dir + "/t.def", c.defs);
-    auto r = run_tool("dbfbuild", {"t", "t.def"}, dir);
+    std::string dir = FreshDir("dbfbuild_blank");
+    WriteFile(dir + "/t.def", c.defs);
+    auto r = RunTool("dbfbuild", {"t", "t.def"}, dir);
     EXPECT_EQ(r.code, 0) << c.defs.substr(0, 40) << r.out;
-    EXPECT_EQ(read_file(dir + "/t.DBF").size(), c.size) << c.defs.substr(0, 40);
+    EXPECT_EQ(ReadFile(dir + "/t.DBF").size(), c.size) << c.defs.substr(0, 40);
   }
 }
 
@@ -96,16 +96,16 @@ TEST(Dbfbuild, BadDefinitionsNameTheFieldAndFail) {
        "Error - Record Length exceeds maximum 8192\n"},
   };
   for (const Case& c : cases) {
-    std::string dir = fresh_dir("dbfbuild_bad");
-    write_file(dir + "/t.def", c.defs);
-    auto r = run_tool("dbfbuild", {"t.dbf", "t.def"}, dir);
+    std::string dir = FreshDir("dbfbuild_bad");
+    WriteFile(dir + "/t.def", c.defs);
+    auto r = RunTool("dbfbuild", {"t.dbf", "t.def"}, dir);
     EXPECT_EQ(r.code, 1) << c.error;
     EXPECT_NE(r.out.find(c.error), std::string::npos) << c.defs.substr(0, 30) << "\n" << r.out;
   }
 }
 
 TEST(Dbfbuild, CommandLineErrors) {
-  std::string dir = fresh_dir("dbfbuild_cmd");
+  std::string dir = FreshDir("dbfbuild_cmd");
   std::string longName(64, 'x');
   struct Case {
     std::vector<std::string> args;
@@ -119,7 +119,7 @@ TEST(Dbfbuild, CommandLineErrors) {
       {{"nodir/t", "t.def"}, "Error - Can't open nodir/t.DBF for write access\n", ""},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("dbfbuild", c.args, dir);
+    auto r = RunTool("dbfbuild", c.args, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -6,14 +6,14 @@
 
 #include "dbf_layout.h"
 #include "table_maker.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
-using tooltest::fresh_dir;
-using tooltest::read_file;
-using tooltest::run_tool;
-using tooltest::write_file;
+using qeltest::FreshDir;
+using qeltest::ReadFile;
+using qeltest::RunTool;
+using qeltest::WriteFile;
 
 // The text in code page 437 bytes, as the dump writes its frame.
 std::string cp437(const std::string& utf8) {
@@ -41,16 +41,16 @@ std::string sample(const std::string& dir) {
   std::string path = dir + "/CUST.DBF";
   tooltest::make_table(path, {{"CUSTNO", 'C', 6}, {"AMOUNT", 'N', 7, 2}, {"OK", 'L', 1}},
                        {{"A1", "  12.50", "T"}, {"B22  ", "   3.00", "F"}}, {false, true});
-  std::string t = read_file(path);
+  std::string t = ReadFile(path);
   dbf_set_index_ref(reinterpret_cast<std::uint8_t*>(t.data()) + 32, "CUSTNO");
-  write_file(path, t);
+  WriteFile(path, t);
   return path;
 }
 
 TEST(Dbfdump, ListsHeaderStructureAndRecords) {
-  std::string dir = fresh_dir("dbfdump_list");
+  std::string dir = FreshDir("dbfdump_list");
   sample(dir);
-  auto r = run_tool("dbfdump", {"CUST"}, dir);
+  auto r = RunTool("dbfdump", {"CUST"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "DBFDUMP v5.0\n\n");
   std::string want = cp437(
@@ -77,9 +77,9 @@ TEST(Dbfdump, ListsHeaderStructureAndRecords) {
 }
 
 TEST(Dbfdump, HeaderOnlyAndDelimitedForms) {
-  std::string dir = fresh_dir("dbfdump_forms");
+  std::string dir = FreshDir("dbfdump_forms");
   sample(dir);
-  auto h = run_tool("dbfdump", {"-H", "CUST.DBF"}, dir);
+  auto h = RunTool("dbfdump", {"-H", "CUST.DBF"}, dir);
   EXPECT_EQ(h.code, 0);
   EXPECT_NE(h.out.find(cp437("└───────┴")), std::string::npos);
   EXPECT_EQ(h.out.find(cp437("│ │Rec")), std::string::npos);
@@ -91,24 +91,24 @@ TEST(Dbfdump, HeaderOnlyAndDelimitedForms) {
       {"-C|", "A1|  12.50|T|\nB22|   3.00|F|\n"},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("dbfdump", {c.opt, "CUST"}, dir);
+    auto r = RunTool("dbfdump", {c.opt, "CUST"}, dir);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, c.out) << c.opt;
   }
 }
 
 TEST(Dbfdump, UnknownTypesGetNoColumn) {
-  std::string dir = fresh_dir("dbfdump_types");
+  std::string dir = FreshDir("dbfdump_types");
   tooltest::make_table(dir + "/T.DBF", {{"A", 'C', 2}, {"B", 'X', 3}, {"C", 'C', 2}}, {{"ab", "xyz", "cd"}});
-  auto r = run_tool("dbfdump", {"-c", "T"}, dir);
+  auto r = RunTool("dbfdump", {"-c", "T"}, dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "ab,cd,\n");
   EXPECT_NE(r.err.find("Unknown field type 58='X'\n"), std::string::npos) << r.err;
 }
 
 TEST(Dbfdump, RefusesWhatItCannotList) {
-  std::string dir = fresh_dir("dbfdump_bad");
-  std::string good = read_file(sample(dir));
+  std::string dir = FreshDir("dbfdump_bad");
+  std::string good = ReadFile(sample(dir));
   auto patched = [&](int at, std::string bytes) {
     std::string t = good;
     t.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
@@ -131,8 +131,8 @@ TEST(Dbfdump, RefusesWhatItCannotList) {
       {"R.DBF", good.substr(0, good.size() - 4), {"R.DBF"}, "", "Read 11 of 15 bytes, record\n"},
   };
   for (const Case& c : cases) {
-    if (!c.name.empty()) write_file(dir + "/" + c.name, c.bytes);
-    auto r = run_tool("dbfdump", c.args, dir);
+    if (!c.name.empty()) WriteFile(dir + "/" + c.name, c.bytes);
+    auto r = RunTool("dbfdump", c.args, dir);
     EXPECT_EQ(r.code, 1) << c.out << c.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -64,7 +64,7 @@ TEST_F(IpfBuild, StoresEachListedFileWithItsComment) {
 
 TEST_F(IpfBuild, LineEndsAndLimits) {
   ASSERT_EQ(Build("one.vox a\r\ntwo.vox b\r\n").code, 0);
-  const std::string crlf = qeltest::SlurpFile(dir_ / "p.ipf");
+  const std::string crlf = qeltest::ReadFile(dir_ / "p.ipf");
   const struct { const char* name; std::string list; } same[] = {
       {"LF", "one.vox a\ntwo.vox b\n"},
       {"CR", "one.vox a\rxtwo.vox b"},  // the character after a CR goes with it
@@ -72,7 +72,7 @@ TEST_F(IpfBuild, LineEndsAndLimits) {
   };
   for (const auto& c : same) {
     ASSERT_EQ(Build(c.list).code, 0) << c.name;
-    EXPECT_EQ(qeltest::SlurpFile(dir_ / "p.ipf"), crlf) << c.name;
+    EXPECT_EQ(qeltest::ReadFile(dir_ / "p.ipf"), crlf) << c.name;
   }
   ASSERT_EQ(Build("one.vox " + std::string(300, 'c') + "\n").code, 0);
   EXPECT_EQ(Image().comments[0], std::string(255 - 8, 'c'));

@@ -22,7 +22,7 @@ class IpfDump : public ::testing::Test {
     WriteFile(dir_ / "b.vox", std::string(20, 'b'));
     WriteFile(dir_ / "p.lst", "a.vox hello\nb.vox\n");
     ASSERT_EQ(RunTool("ipfbuild", {"p.lst", "p.ipf", "4"}, dir_).code, 0);
-    image_ = qeltest::SlurpFile(dir_ / "p.ipf");
+    image_ = qeltest::ReadFile(dir_ / "p.ipf");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

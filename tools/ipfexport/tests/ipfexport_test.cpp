@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qeltest::RunTool;
-using qeltest::SlurpFile;
+using qeltest::ReadFile;
 using qeltest::WriteFile;
 
 const char* const kSox = "/usr/bin/sox";
@@ -43,10 +43,10 @@ TEST_F(IpfExport, WritesEverySlotAndAListThatBuildsTheSameAudio) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\n Creating list file p.lst\n"), std::string::npos);
   EXPECT_NE(r.out.find("\r" + std::string(42, ' ') + "\r Creating prompt 5.VOX "), std::string::npos);
-  EXPECT_EQ(SlurpFile(dir_ / "out/p.lst"),
+  EXPECT_EQ(ReadFile(dir_ / "out/p.lst"),
             "# Prompt list from ../p.ipf, created by ipfexport\n\n1.VOX  low tone\n2.VOX  \n3.VOX\n4.VOX\n5.VOX\n");
-  EXPECT_EQ(SlurpFile(dir_ / "out/1.VOX"), SlurpFile(dir_ / "t440.vox"));
-  EXPECT_EQ(SlurpFile(dir_ / "out/2.VOX"), SlurpFile(dir_ / "t1000.vox"));
+  EXPECT_EQ(ReadFile(dir_ / "out/1.VOX"), ReadFile(dir_ / "t440.vox"));
+  EXPECT_EQ(ReadFile(dir_ / "out/2.VOX"), ReadFile(dir_ / "t1000.vox"));
   EXPECT_EQ(fs::file_size(dir_ / "out/5.VOX"), 0u);
 
   ASSERT_EQ(RunTool("ipfbuild", {"p.lst", "again.ipf"}, dir_ / "out").code, 0);
@@ -65,7 +65,7 @@ TEST_F(IpfExport, SoxDecodesTheExportedPrompts) {
 }
 
 TEST_F(IpfExport, ExitCodesOfFilesItCannotRead) {
-  const std::string image = SlurpFile(dir_ / "p.ipf");
+  const std::string image = ReadFile(dir_ / "p.ipf");
   std::string farSlot = image;
   farSlot[24] = '\x00', farSlot[25] = '\x00', farSlot[26] = '\x10', farSlot[27] = '\x00';  // offset 1 MiB
   const struct { const char* name; std::string bytes; int code; const char* says; } cases[] = {
@@ -91,7 +91,7 @@ TEST_F(IpfExport, ExitCodesOfFilesItCannotRead) {
 }
 
 TEST_F(IpfExport, DamagedFilesEndWithAnExitNotACrash) {
-  const std::string image = SlurpFile(dir_ / "p.ipf");
+  const std::string image = ReadFile(dir_ / "p.ipf");
   std::mt19937 rng(1041);
   for (int i = 0; i < 20; ++i) {
     WriteFile(dir_ / "out/bad.ipf", qeltest::Damage(image, rng));

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qeltest::RunTool;
-using qeltest::SlurpFile;
+using qeltest::ReadFile;
 using qeltest::WriteFile;
 
 const std::string kAdd = "func add(a, b)\r\n  return (a + b);\r\nendfunc\r\n";
@@ -56,7 +56,7 @@ TEST_F(KlBuild, PacksTheListedFilesBehindTheIndex) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.err, "KLBUILD v5.0\n\n");
   EXPECT_EQ(r.out, "add()\nWide()\nempty()\n3 files\n");
-  const std::string image = SlurpFile(dir_ / "lib.KL");
+  const std::string image = ReadFile(dir_ / "lib.KL");
   ASSERT_EQ(image.size(), 68 + 3 * 528 + kAdd.size() + kWide.size());
   EXPECT_EQ(image.substr(0, 4), std::string("\x56\x67\x03\x00", 4));
   EXPECT_EQ(image.substr(4, 64), std::string(64, '\0')) << "no password: key block and area zero";
@@ -74,7 +74,7 @@ TEST_F(KlBuild, PacksTheListedFilesBehindTheIndex) {
 TEST_F(KlBuild, PasswordScramblesTextsTheReaderRecovers) {
   WriteFile(dir_ / "l.txt", "add.fun\nWide.x.fun\n");
   ASSERT_EQ(RunTool("klbuild", {"l.txt", "p.kl", "fifteen-chars-x"}, dir_).code, 0);
-  const std::string image = SlurpFile(dir_ / "p.kl");
+  const std::string image = ReadFile(dir_ / "p.kl");
   EXPECT_EQ(image.find("return"), std::string::npos) << "texts are not in plain view";
   CKlFile kl;
   ASSERT_TRUE(kl.Open((dir_ / "p.kl").c_str()));

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qeltest::RunTool;
-using qeltest::SlurpFile;
+using qeltest::ReadFile;
 using qeltest::WriteFile;
 
 struct Entry {
@@ -69,8 +69,8 @@ TEST_F(KlDump, ExtractsTextsByteForByte) {
   auto r = RunTool("kldump", {"-x", "../lib.KL"}, dir_ / "x");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "Alpha.fun\nbeta.fun\nempty.fun\n");
-  EXPECT_EQ(SlurpFile(dir_ / "x/Alpha.fun"), "func alpha()\r\nendfunc\r\n");
-  EXPECT_EQ(SlurpFile(dir_ / "x/empty.fun"), "");
+  EXPECT_EQ(ReadFile(dir_ / "x/Alpha.fun"), "func alpha()\r\nendfunc\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "x/empty.fun"), "");
 
   r = RunTool("kldump", {"-fBETA", "-fbeta", "-fnone", "../lib.KL"}, dir_ / "x");
   ASSERT_EQ(r.code, 0);
@@ -81,7 +81,7 @@ TEST_F(KlDump, ExtractsTextsByteForByte) {
   r = RunTool("kldump", {"-ffits", "-fover", "../big.kl"}, dir_ / "x");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "fits.fun\nover.fun\nError: File size is 32768, Allowed buffer size is 32767.\n");
-  EXPECT_EQ(SlurpFile(dir_ / "x/fits.fun"), std::string(32765, 'f'));
+  EXPECT_EQ(ReadFile(dir_ / "x/fits.fun"), std::string(32765, 'f'));
 }
 
 TEST_F(KlDump, NamesThatWouldLeaveTheFolderAreNotWritten) {
@@ -113,7 +113,7 @@ TEST_F(KlDump, ProtectedLibrariesListNamesOnly) {
   ASSERT_EQ(RunTool("klbuild", {"l.txt", "../plain.kl"}, dir_ / "src").code, 0);
   fs::create_directory(dir_ / "x");
   ASSERT_EQ(RunTool("kldump", {"-x", "../plain.kl"}, dir_ / "x").code, 0);
-  EXPECT_EQ(SlurpFile(dir_ / "x/f.fun"), SlurpFile(dir_ / "src/f.fun"));
+  EXPECT_EQ(ReadFile(dir_ / "x/f.fun"), ReadFile(dir_ / "src/f.fun"));
 }
 
 TEST_F(KlDump, CommandLineErrors) {
@@ -139,7 +139,7 @@ TEST_F(KlDump, CommandLineErrors) {
 }
 
 TEST_F(KlDump, UnreadableLibraries) {
-  const std::string good = SlurpFile(dir_ / "lib.KL");
+  const std::string good = ReadFile(dir_ / "lib.KL");
   const struct { const char* name; std::string bytes; const char* says; } cases[] = {
       {"short header", good.substr(0, 40), "Error in reading the KL header.\n"},
       {"no signature", "xx" + good.substr(2), "Error: There is no KL Signature.\n"},
@@ -157,7 +157,7 @@ TEST_F(KlDump, UnreadableLibraries) {
 }
 
 TEST_F(KlDump, DamagedLibrariesEndWithAnExitNotACrash) {
-  const std::string good = SlurpFile(dir_ / "lib.KL");
+  const std::string good = ReadFile(dir_ / "lib.KL");
   fs::create_directory(dir_ / "x");
   std::mt19937 rng(2041);
   for (int i = 0; i < 24; ++i) {

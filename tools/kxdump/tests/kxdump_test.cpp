@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qeltest::RunTool;
-using qeltest::SlurpFile;
+using qeltest::ReadFile;
 using qeltest::WriteFile;
 
 fs::path GoldenDir() { return fs::path(std::getenv("QEL_TEST_SOURCE_DIR")) / "golden"; }
@@ -60,7 +60,7 @@ TEST_F(KxDump, GoldenListings) {
     EXPECT_EQ(r.err, "KXDUMP\n\n") << c.golden;
     const std::string got = Stable(r.out);
     if (Updating()) WriteFile(GoldenDir() / c.golden, got);
-    EXPECT_EQ(got, SlurpFile(GoldenDir() / c.golden)) << c.golden;
+    EXPECT_EQ(got, ReadFile(GoldenDir() / c.golden)) << c.golden;
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(KxDump, CommandLine) {
 
 TEST_F(KxDump, DamagedProgramsEndWithAnExitNotACrash) {
   Compile("calls");
-  const std::string image = SlurpFile(dir_ / "calls.kx");
+  const std::string image = ReadFile(dir_ / "calls.kx");
   std::mt19937 rng(3041);
   for (int i = 0; i < 24; ++i) {
     WriteFile(dir_ / "bad.kx", qeltest::Damage(image, rng));

@@ -76,7 +76,7 @@ TEST_F(KxMem, CommandLineAndUnreadablePrograms) {
 }
 
 TEST_F(KxMem, DamagedProgramsEndWithAnExitNotACrash) {
-  const std::string image = qeltest::SlurpFile(dir_ / "prog.kx");
+  const std::string image = qeltest::ReadFile(dir_ / "prog.kx");
   std::mt19937 rng(4041);
   for (int i = 0; i < 20; ++i) {
     qeltest::WriteFile(dir_ / "bad.kx", qeltest::Damage(image, rng));

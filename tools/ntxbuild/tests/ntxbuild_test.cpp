@@ -8,14 +8,15 @@
 #include "dbf_layout.h"
 #include "index_fixture.h"
 #include "table_maker.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
+using namespace qeltest;
 using namespace tooltest;
 
 DbfDescriptor descriptor(const std::string& table, int field) {
-  std::string t = read_file(table);
+  std::string t = ReadFile(table);
   return dbf_decode_descriptor(reinterpret_cast<const std::uint8_t*>(t.data()) + 32 + 32 * field);
 }
 
@@ -29,7 +30,7 @@ std::vector<std::pair<std::string, long>> dumped_items(const std::string& out) {
 }
 
 TEST(Ntxbuild, IndexHoldsEveryRecordInKeyOrder) {
-  std::string dir = fresh_dir("ntxbuild_order");
+  std::string dir = FreshDir("ntxbuild_order");
   IndexedTable t = build_indexed(dir, sample_keys(3000, 10), 10);
   IndexImage img = load_index(dir + "/" + t.index);
   EXPECT_EQ(img.maxItems(), 50);
@@ -39,7 +40,7 @@ TEST(Ntxbuild, IndexHoldsEveryRecordInKeyOrder) {
   DbfDescriptor d = descriptor(dir + "/" + t.table, 1);
   EXPECT_TRUE(d.indexed());
   EXPECT_STREQ(d.ref, "KEYS");
-  auto r = run_tool("ntxdump", {"KEYS"}, dir);
+  auto r = RunTool("ntxdump", {"KEYS"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<std::pair<std::string, long>> want;
   for (std::size_t i = 0; i < t.keys.size(); ++i) want.emplace_back(t.keys[i], static_cast<long>(i + 1));
@@ -54,9 +55,9 @@ TEST(Ntxbuild, ShapeFollowsTheFieldWidth) {
     int width, max, half;
   } cases[] = {{'C', 10, 50, 25}, {'D', 8, 54, 27}, {'C', 1, 90, 45}, {'C', 128, 6, 3}, {'N', 20, 32, 16}};
   for (const Case& c : cases) {
-    std::string dir = fresh_dir("ntxbuild_shape");
+    std::string dir = FreshDir("ntxbuild_shape");
     make_table(dir + "/T.DBF", {{"F", c.type, c.width}}, {{"1"}, {"2"}});
-    auto r = run_tool("ntxbuild", {"T.DBF", "f", "T.NTX", "-w"}, dir);
+    auto r = RunTool("ntxbuild", {"T.DBF", "f", "T.NTX", "-w"}, dir);
     ASSERT_EQ(r.code, 0) << r.err;
     IndexImage img = load_index(dir + "/T.NTX");
     EXPECT_EQ(img.maxItems(), c.max) << c.width;
@@ -65,46 +66,46 @@ TEST(Ntxbuild, ShapeFollowsTheFieldWidth) {
 }
 
 TEST(Ntxbuild, OptionsAndReferences) {
-  std::string dir = fresh_dir("ntxbuild_opts");
+  std::string dir = FreshDir("ntxbuild_opts");
   make_table(dir + "/T.DBF", {{"A", 'C', 4}, {"B", 'C', 4}}, {});
-  std::string before = read_file(dir + "/T.DBF");
+  std::string before = ReadFile(dir + "/T.DBF");
   // An empty table: header page and empty root, the reference written.
-  auto r = run_tool("ntxbuild", {"T.DBF", "A", "LONGINDEXNAME.NTX"}, dir);
+  auto r = RunTool("ntxbuild", {"T.DBF", "A", "LONGINDEXNAME.NTX"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "Completed OK\n");
-  EXPECT_EQ(read_file(dir + "/LONGINDEXNAME.NTX").size(), 2048u);
+  EXPECT_EQ(ReadFile(dir + "/LONGINDEXNAME.NTX").size(), 2048u);
   EXPECT_STREQ(descriptor(dir + "/T.DBF", 0).ref, "LONGINDE");
   // Again: refused as indexed; after the reference is removed, a new name works.
-  r = run_tool("ntxbuild", {"T.DBF", "A", "OTHER.NTX"}, dir);
+  r = RunTool("ntxbuild", {"T.DBF", "A", "OTHER.NTX"}, dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Field 'A' already indexed to file LONGINDE.NTX"), std::string::npos) << r.err;
-  r = run_tool("ntxremove", {"t.dbf", "a"}, dir);
+  r = RunTool("ntxremove", {"t.dbf", "a"}, dir);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "File updated\n");
-  EXPECT_EQ(read_file(dir + "/T.DBF"), before);
-  r = run_tool("ntxremove", {"T.DBF", "A"}, dir);
+  EXPECT_EQ(ReadFile(dir + "/T.DBF"), before);
+  r = RunTool("ntxremove", {"T.DBF", "A"}, dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Field 'A' is not indexed\n"), std::string::npos);
   // -h: the reference only, even over an existing file; -w: the file only.
-  r = run_tool("ntxbuild", {"T.DBF", "A", "LONGINDEXNAME.NTX", "-h"}, dir);
+  r = RunTool("ntxbuild", {"T.DBF", "A", "LONGINDEXNAME.NTX", "-h"}, dir);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(descriptor(dir + "/T.DBF", 0).indexed());
-  std::string table = read_file(dir + "/T.DBF");
-  r = run_tool("ntxbuild", {"T.DBF", "B", "B.NTX", "-w"}, dir);
+  std::string table = ReadFile(dir + "/T.DBF");
+  r = RunTool("ntxbuild", {"T.DBF", "B", "B.NTX", "-w"}, dir);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir + "/B.NTX"));
-  EXPECT_EQ(read_file(dir + "/T.DBF"), table);
+  EXPECT_EQ(ReadFile(dir + "/T.DBF"), table);
 }
 
 TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
-  std::string dir = fresh_dir("ntxbuild_bad");
+  std::string dir = FreshDir("ntxbuild_bad");
   make_table(dir + "/T.DBF", {{"A", 'C', 4}, {"M", 'M', 10}, {"W", 'C', 129}}, {{"x"}, {"y"}});
-  std::string full = read_file(dir + "/T.DBF");
+  std::string full = ReadFile(dir + "/T.DBF");
   std::string shortTable = full;
   shortTable[4] = 5;   // five records claimed, two present
-  write_file(dir + "/S.DBF", shortTable);
-  write_file(dir + "/H.DBF", full.substr(0, 10));
-  write_file(dir + "/EXISTS.NTX", "x");
+  WriteFile(dir + "/S.DBF", shortTable);
+  WriteFile(dir + "/H.DBF", full.substr(0, 10));
+  WriteFile(dir + "/EXISTS.NTX", "x");
   struct Case {
     std::vector<std::string> args;
     std::string err, index;
@@ -123,7 +124,7 @@ TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
       {{"S.DBF", "A", "I.NTX"}, "ERROR: Number of records wrong in .DBF header\n", "I.NTX"},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("ntxbuild", c.args, dir);
+    auto r = RunTool("ntxbuild", c.args, dir);
     EXPECT_EQ(r.code, 1) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     if (!c.index.empty()) EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.index)) << c.err;
@@ -131,7 +132,7 @@ TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
 }
 
 TEST(Ntxremove, CommandLineAndTableErrors) {
-  std::string dir = fresh_dir("ntxremove_bad");
+  std::string dir = FreshDir("ntxremove_bad");
   make_table(dir + "/T.DBF", {{"A", 'C', 4}}, {});
   struct Case {
     std::vector<std::string> args;
@@ -144,16 +145,16 @@ TEST(Ntxremove, CommandLineAndTableErrors) {
       {{"NO.DBF", "A"}, "NO.DBF: No such file"},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("ntxremove", c.args, dir);
+    auto r = RunTool("ntxremove", c.args, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 }
 
 TEST(Ntxdump, OneLeafRootAndRefusals) {
-  std::string dir = fresh_dir("ntxdump_leaf");
+  std::string dir = FreshDir("ntxdump_leaf");
   IndexedTable t = build_indexed(dir, {"bb", "aa", "cc"}, 2);
-  auto r = run_tool("ntxdump", {"KEYS.NTX"}, dir);
+  auto r = RunTool("ntxdump", {"KEYS.NTX"}, dir);
   ASSERT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("Magic      0006\nVersion    0001\nRoot       00000400\nFree list  00000000\n"
                        "Item size  10\nKey size   2\n"),
@@ -166,11 +167,11 @@ TEST(Ntxdump, OneLeafRootAndRefusals) {
                        "Item 2: Ptr 0000=0  RecNr          3 Key 'cc'\nItem 3: Ptr 0000=0\n"),
             std::string::npos)
       << r.out;
-  std::string good = read_file(dir + "/KEYS.NTX");
-  write_file(dir + "/SHORT.NTX", good.substr(0, 100));
+  std::string good = ReadFile(dir + "/KEYS.NTX");
+  WriteFile(dir + "/SHORT.NTX", good.substr(0, 100));
   std::string bad = good;
   bad[0] = 7;
-  write_file(dir + "/MAGIC.NTX", bad);
+  WriteFile(dir + "/MAGIC.NTX", bad);
   struct Case {
     std::vector<std::string> args;
     std::string out, err;
@@ -182,7 +183,7 @@ TEST(Ntxdump, OneLeafRootAndRefusals) {
       {{"MAGIC"}, "Magic      0007\nNot .NTX file\n", ""},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("ntxdump", c.args, dir);
+    auto r = RunTool("ntxdump", c.args, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;

@@ -5,10 +5,11 @@
 
 #include "index_fixture.h"
 #include "table_maker.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
+using namespace qeltest;
 using namespace tooltest;
 
 constexpr int kWidth = 8;
@@ -25,16 +26,16 @@ std::uint32_t pg(std::uint32_t n) { return n * kNtxPage; }
 void put32(IndexImage& img, std::size_t at, std::uint32_t v) { set_u32(img.page(0) + at, v); }
 
 TEST(Ntxverify, CleanIndexPassesEveryPass) {
-  std::string dir = fresh_dir("ntxverify_clean");
+  std::string dir = FreshDir("ntxverify_clean");
   IndexedTable t = build_indexed(dir, sample_keys(5000, kWidth), kWidth);
-  auto r = run_tool("ntxverify", {"keys", "key"}, dir);
+  auto r = RunTool("ntxverify", {"keys", "key"}, dir);
   EXPECT_EQ(r.code, 0) << r.out;
   for (const char* line : {"Database keys.DBF\n", "Field    KEY\n", "Index    KEYS.NTX\n",
                            "** PASS 1 ** Complete with 0 errors\n", "** PASS 2 ** Complete with 0 errors\n",
                            "** PASS 3 ** Complete with 0 missing entries\n", "** PASS 4 ** Complete with 0 obsolete keys\n",
                            "\n5000 keys, ", "\nNo errors detected\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
-  std::string report = read_file(dir + "/NTXVERIFY.ERR");
+  std::string report = ReadFile(dir + "/NTXVERIFY.ERR");
   EXPECT_EQ(report.rfind("NTXVERIFY keys key\n\n", 0), 0u) << report;
   EXPECT_NE(report.find("No errors detected"), std::string::npos);
 }
@@ -108,17 +109,17 @@ TEST(Ntxverify, SeededDamageIsFound) {
        {"ERROR: Duplicated key "}},
   };
   for (const Damage& d : cases) {
-    std::string dir = fresh_dir("ntxverify_damage");
+    std::string dir = FreshDir("ntxverify_damage");
     build_indexed(dir, sample_keys(5000, kWidth), kWidth);
     IndexImage img = load_index(dir + "/KEYS.NTX");
     ASSERT_EQ(hdr_u32(img.h(), kHdrRoot) % kNtxPage, 0u);
-    std::string table = read_file(dir + "/KEYS.DBF");
+    std::string table = ReadFile(dir + "/KEYS.DBF");
     d.apply(img, table);
     save_index(dir + "/KEYS.NTX", img);
-    write_file(dir + "/KEYS.DBF", table);
-    auto r = run_tool("ntxverify", {"KEYS.DBF", "KEY", "KEYS.NTX"}, dir);
+    WriteFile(dir + "/KEYS.DBF", table);
+    auto r = RunTool("ntxverify", {"KEYS.DBF", "KEY", "KEYS.NTX"}, dir);
     EXPECT_EQ(r.code, 1) << d.what << "\n" << r.out << r.err;
-    std::string report = read_file(dir + "/NTXVERIFY.ERR");
+    std::string report = ReadFile(dir + "/NTXVERIFY.ERR");
     // Findings are in the report; the pass lines on the screen only.
     for (const std::string& f : d.findings)
       EXPECT_NE((report + r.out).find(f), std::string::npos) << d.what << ": " << f << "\n" << report.substr(0, 3000);
@@ -127,7 +128,7 @@ TEST(Ntxverify, SeededDamageIsFound) {
 }
 
 TEST(Ntxverify, IdenticalKeysInDescendingRecordOrderWarnOnly) {
-  std::string dir = fresh_dir("ntxverify_clipper");
+  std::string dir = FreshDir("ntxverify_clipper");
   build_indexed(dir, {"same    ", "same    ", "other   "}, kWidth);
   IndexImage img = load_index(dir + "/KEYS.NTX");
   std::uint32_t root = img.root();
@@ -135,18 +136,18 @@ TEST(Ntxverify, IdenticalKeysInDescendingRecordOrderWarnOnly) {
   set_u32(img.page(0) + img.item(root, 1) + 4, 2);
   set_u32(img.page(0) + img.item(root, 2) + 4, 1);
   save_index(dir + "/KEYS.NTX", img);
-  auto r = run_tool("ntxverify", {"KEYS", "KEY", "KEYS"}, dir);
+  auto r = RunTool("ntxverify", {"KEYS", "KEY", "KEYS"}, dir);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("WARNING: Identical keys not sorted (Clipper)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[Clipper compatibility: Identical keys checked unsorted]\n"), std::string::npos);
   // With -k from the start there is nothing to warn about.
-  r = run_tool("ntxverify", {"-k", "KEYS", "KEY", "KEYS"}, dir);
+  r = RunTool("ntxverify", {"-k", "KEYS", "KEY", "KEYS"}, dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
 }
 
 TEST(Ntxverify, CommandLine) {
-  std::string dir = fresh_dir("ntxverify_cmd");
+  std::string dir = FreshDir("ntxverify_cmd");
   make_table(dir + "/T.DBF", {{"A", 'C', 4}, {"M", 'M', 10}}, {});
   struct Case {
     std::vector<std::string> args;
@@ -166,7 +167,7 @@ TEST(Ntxverify, CommandLine) {
       {{"T", "A", "NONE"}, 1, "Cannot open .NTX file NONE.NTX\n"},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("ntxverify", c.args, dir);
+    auto r = RunTool("ntxverify", c.args, dir);
     EXPECT_EQ(r.code, c.code) << c.out;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
   }

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qeltest::RunTool;
-using qeltest::SlurpFile;
+using qeltest::ReadFile;
 using qeltest::WriteFile;
 
 fs::path Data() { return fs::path(std::getenv("QEL_TEST_SOURCE_DIR")) / "data"; }
@@ -124,8 +124,8 @@ TEST_F(PhraseTest, CommandLineAndMissingFiles) {
 }
 
 TEST_F(PhraseTest, DamagedTestFilesEndWithAnExitNotACrash) {
-  const std::string tests = SlurpFile(dir_ / "Sample.TST");
-  const std::string texts = SlurpFile(dir_ / "Sample.TXT");
+  const std::string tests = ReadFile(dir_ / "Sample.TST");
+  const std::string texts = ReadFile(dir_ / "Sample.TXT");
   std::mt19937 rng(5041);
   for (int i = 0; i < 15; ++i) {
     WriteFile(dir_ / "Sample.TST", qeltest::Damage(tests, rng));

@@ -4,15 +4,15 @@
 
 #include <random>
 
-#include "../../testkit/tool_run.h"
+#include "testing/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tooltest::ReadFile;
-using tooltest::RunTool;
-using tooltest::ToolResult;
-using tooltest::WriteFile;
+using qeltest::ReadFile;
+using qeltest::RunTool;
+using qeltest::ToolRun;
+using qeltest::WriteFile;
 
 const char* const kUsage =
     "\nCommand-line options:\n\n"
@@ -33,7 +33,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class Profcli : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = tooltest::MakeDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = qeltest::FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "win");
     fs::create_directories(dir_ / "run");
     fs::permissions(dir_ / "run", fs::perms::owner_all);
@@ -45,12 +45,12 @@ class Profcli : public ::testing::Test {
     WriteFile(dir_ / "win" / "Velim.INI", "[Profile]\nPath=profile\n[WaveDevice]\nBackend=file\nOutputFile=" +
                                               (dir_ / "out.wav").string() + "\n" + extra);
   }
-  ToolResult Run(const std::vector<std::string>& args) {
+  ToolRun Run(const std::vector<std::string>& args) {
     return RunTool("profcli", args, dir_,
-                   {"QEL_WINDIR=" + (dir_ / "win").string(), "QEL_RUNDIR=" + (dir_ / "run").string()});
+                   {.env = {"QEL_WINDIR=" + (dir_ / "win").string(), "QEL_RUNDIR=" + (dir_ / "run").string()}});
   }
   // Merges 'text' into a new profile and lists it.
-  ToolResult MergeAndList(const std::string& text, std::vector<std::string> extra = {}) {
+  ToolRun MergeAndList(const std::string& text, std::vector<std::string> extra = {}) {
     WriteFile(dir_ / "in.txt", text);
     std::vector<std::string> args{"-d", "-l", "-c", "in.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -77,7 +77,7 @@ class ProfcliArgs : public Profcli, public ::testing::WithParamInterface<ArgsCas
 TEST_P(ProfcliArgs, ExitCodeAndMessage) {
   const ArgsCase& c = GetParam();
   WriteFile(dir_ / "-l", "\\TechCount=2\n");
-  ToolResult r = Run(c.args);
+  ToolRun r = Run(c.args);
   EXPECT_EQ(r.code, c.code) << r.out << r.err;
   if (c.exact)
     EXPECT_EQ(r.out, c.out);
@@ -131,7 +131,7 @@ class ProfcliLines : public Profcli, public ::testing::WithParamInterface<LineCa
 
 TEST_P(ProfcliLines, MergedAndListed) {
   const LineCase& c = GetParam();
-  ToolResult r = MergeAndList(c.text, c.extra);
+  ToolRun r = MergeAndList(c.text, c.extra);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(Listing(), c.listing);
 }
@@ -180,7 +180,7 @@ class ProfcliErrors : public Profcli, public ::testing::WithParamInterface<Error
 
 TEST_P(ProfcliErrors, ReportedWithLineAndNothingSaved) {
   const ErrorCase& c = GetParam();
-  ToolResult r = MergeAndList(c.text);
+  ToolRun r = MergeAndList(c.text);
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_TRUE(Has(r.out, c.report)) << r.out;
   EXPECT_TRUE(Has(r.out, "Error occured on line " + std::to_string(c.line) + " (1000 ")) << r.out;
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Profcli, LineOfExactly2047CharactersIsRead) {
   const std::string value(2047 - kDev0.size() - 8, 'x');
-  ToolResult r = MergeAndList(kDev0 + "DevName=" + value + "\n");
+  ToolRun r = MergeAndList(kDev0 + "DevName=" + value + "\n");
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(Listing(), kDev0 + "DevName=" + value + "\n");
 }
@@ -246,7 +246,7 @@ TEST_F(Profcli, StoredDataTypeNumberListsAsProfileTypeName) {
 TEST_F(Profcli, ParseOnlyPrintsWithoutChangingTheProfile) {
   ASSERT_EQ(MergeAndList("\\TechCount=1\n").code, 0);
   WriteFile(dir_ / "p.txt", "\\techcount=7\n" + kDev0 + "devname=y\n");
-  ToolResult r = Run({"-f", "p.txt"});
+  ToolRun r = Run({"-f", "p.txt"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(Has(r.out, "Parsing 'p.txt'\n"));
   EXPECT_EQ(Listing(), "\\TechCount=1\n\\TechCount=7\n" + kDev0 + "DevName=y\n") << "appended";
@@ -257,7 +257,7 @@ TEST_F(Profcli, ParseOnlyPrintsWithoutChangingTheProfile) {
 TEST_F(Profcli, FailedMergeKeepsThePreviousProfileAndLog) {
   ASSERT_EQ(MergeAndList(kGood).code, 0);
   const std::string before = ProfileBytes();
-  ToolResult r = MergeAndList("\\TechCount=9\n\\Bad\n");
+  ToolRun r = MergeAndList("\\TechCount=9\n\\Bad\n");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(ProfileBytes(), before);
   EXPECT_FALSE(Has(ReadFile(dir_ / "profcli.log"), "Merging 'in.txt'")) << "no transcript after a failure";
@@ -269,7 +269,7 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
   WriteFile(dir_ / "a.txt", "\\TechCount=3\n");
   WriteFile(dir_ / "b.txt", kDev0 + "DevName=b\n");
   SetIni("[ProfileIncludeFiles]\na.txt\n#skipped.txt\nb.txt\n");
-  ToolResult r = Run({"-d", "-i", "-l"});
+  ToolRun r = Run({"-d", "-i", "-l"});
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(Has(r.out, "These files are included in Velim.ini [ProfileIncludeFiles]\nMerging 'a.txt'\nMerging 'b.txt'\n"))
       << r.out;
@@ -281,7 +281,7 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
   SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\n");
-  ToolResult r = Run({"-d", "-s", "-l"});
+  ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
                          "R4DxMedia    technology skipped\nR4FxFax      technology skipped\n"
@@ -306,7 +306,7 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
 }
 
 TEST_F(Profcli, ListingReadsBackIntoTheSameProfile) {
-  ToolResult scan = Run({"-d", "-s", "-l"});
+  ToolRun scan = Run({"-d", "-s", "-l"});
   ASSERT_EQ(scan.code, 0) << scan.out;
   const std::string listing = Listing();
   ASSERT_EQ(Run({"-K", "-l"}).code, 0);
@@ -314,7 +314,7 @@ TEST_F(Profcli, ListingReadsBackIntoTheSameProfile) {
   EXPECT_TRUE(Has(numbers, "4\\0x800003e9\\5\\0x80000000\\1\\PhoneSimTrunk\n")) << numbers;
   ASSERT_TRUE(Has(listing, "\\Techs[SimTrunk]\\Devs[0]\\"));
   ASSERT_TRUE(Has(listing, "\\Techs[WaveMedia]\\"));
-  ToolResult again = MergeAndList(listing);
+  ToolRun again = MergeAndList(listing);
   ASSERT_EQ(again.code, 0) << again.out;
   EXPECT_EQ(Listing(), listing);
   // Every key with its stored type and value, by number: the same profile,
@@ -343,7 +343,7 @@ TEST_F(Profcli, DamagedInputEndsWithAnError) {
   };
   for (int i = 0; i < 8; ++i) {
     WriteFile(dir_ / "fuzz.txt", damage(listing));
-    ToolResult r = Run({"-f", "fuzz.txt"});
+    ToolRun r = Run({"-f", "fuzz.txt"});
     ASSERT_TRUE(r.code == 0 || r.code == 1) << i << " " << r.code << r.err;
     WriteFile(bin, damage(profile));
     r = Run({"-l"});

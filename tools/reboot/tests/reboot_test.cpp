@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "reboot_request.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -56,11 +56,12 @@ TEST(Reboot, AsksOnlyWithPrivilegeAndConfirmation) {
 // The program itself: the usage, and a refusal at the confirmation (or at
 // the privilege, for a user without it).
 TEST(Reboot, ProgramRefusesWithoutConfirmation) {
-  std::string dir = tooltest::fresh_dir("reboot_program");
-  auto r = tooltest::run_tool("reboot", {}, dir);
+  std::string dir = qeltest::FreshDir("reboot_program");
+  auto r = qeltest::RunTool("reboot", {}, dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("REBOOTW\n\nUse:\n\nREBOOT -<force>\n"), std::string::npos) << r.err;
-  r = tooltest::run_tool("reboot", {"-N"}, dir, "n\n");
+  qeltest::WriteFile(dir + "/answer", "n\n");
+  r = qeltest::RunTool("reboot", {"-N"}, dir, {.input = dir + "/answer"});
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(r.out.find("Reboot cancelled") != std::string::npos || r.out.find("SetPrivilege failed") != std::string::npos)
       << r.out;

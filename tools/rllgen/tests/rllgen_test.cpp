@@ -6,21 +6,21 @@
 
 #include "platform/dynlib.h"
 #include "rllkit/rllkit.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace qeltest;
 
 TEST(Rllgen, WritesTableAndBodyFiles) {
-  std::string dir = fresh_dir("rllgen_files");
-  write_file(dir + "/plug.def",
+  std::string dir = FreshDir("rllgen_files");
+  WriteFile(dir + "/plug.def",
              "; comment\n# comment\n indented\n\nDial, 2\nAnyArgs,\t?\nPlugStart, s\nPlugStop, x\nBig, S\n");
-  auto r = run_tool("rllgen", {"plug"}, dir);
+  auto r = RunTool("rllgen", {"plug"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("RLLGEN v6.0\n\n"), std::string::npos);
   EXPECT_NE(r.err.find("plug_.cpp and plug.cpp_ successfully created\n"), std::string::npos) << r.err;
-  std::string table = read_file(dir + "/plug_.cpp"), body = read_file(dir + "/plug.cpp_");
+  std::string table = ReadFile(dir + "/plug_.cpp"), body = ReadFile(dir + "/plug.cpp_");
   char row[64];
   std::snprintf(row, sizeof row, "\t{2, \"Dial\", 0x%x},\n", rll::NameCheck("Dial"));
   EXPECT_NE(table.find(std::string("static RLLFUNCINFO FuncInfo[] = \n\t{\n") + row), std::string::npos) << table;
@@ -40,18 +40,18 @@ TEST(Rllgen, WritesTableAndBodyFiles) {
 }
 
 TEST(Rllgen, RefusalsChangeNothing) {
-  std::string dir = fresh_dir("rllgen_refuse");
-  write_file(dir + "/p.def", "Dial, 2\n");
-  ASSERT_EQ(run_tool("rllgen", {"p.def"}, dir).code, 0);
-  write_file(dir + "/p_.cpp", "kept");
-  auto r = run_tool("rllgen", {"p.def"}, dir);
+  std::string dir = FreshDir("rllgen_refuse");
+  WriteFile(dir + "/p.def", "Dial, 2\n");
+  ASSERT_EQ(RunTool("rllgen", {"p.def"}, dir).code, 0);
+  WriteFile(dir + "/p_.cpp", "kept");
+  auto r = RunTool("rllgen", {"p.def"}, dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("File 'p_.cpp' already exists\n"), std::string::npos) << r.err;
-  EXPECT_EQ(read_file(dir + "/p_.cpp"), "kept");
-  EXPECT_EQ(run_tool("rllgen", {"p.def", "-O"}, dir).code, 0);
-  EXPECT_NE(read_file(dir + "/p_.cpp"), "kept");
-  write_file(dir + "/i.def", "Dial, 2\nSetup, i\n");
-  r = run_tool("rllgen", {"i"}, dir);
+  EXPECT_EQ(ReadFile(dir + "/p_.cpp"), "kept");
+  EXPECT_EQ(RunTool("rllgen", {"p.def", "-O"}, dir).code, 0);
+  EXPECT_NE(ReadFile(dir + "/p_.cpp"), "kept");
+  WriteFile(dir + "/i.def", "Dial, 2\nSetup, i\n");
+  r = RunTool("rllgen", {"i"}, dir);
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Error in .def file\nEach function definition line should be:\n\tFuncName, NrFuncArgs\n"),
             std::string::npos);
@@ -66,17 +66,17 @@ TEST(Rllgen, RefusalsChangeNothing) {
       {{"none"}, "Error 2 opening none.def, No such file or directory\n"},
   };
   for (const Case& c : cases) {
-    r = run_tool("rllgen", c.args, dir);
+    r = RunTool("rllgen", c.args, dir);
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
 }
 
 TEST(Rllgen, EmptyDefinitionGivesNoRows) {
-  std::string dir = fresh_dir("rllgen_empty");
-  write_file(dir + "/e.def", "; nothing here\n");
-  ASSERT_EQ(run_tool("rllgen", {"e.def"}, dir).code, 0);
-  EXPECT_NE(read_file(dir + "/e_.cpp").find("FuncInfo[] = \n\t{\n\t};\n"), std::string::npos);
+  std::string dir = FreshDir("rllgen_empty");
+  WriteFile(dir + "/e.def", "; nothing here\n");
+  ASSERT_EQ(RunTool("rllgen", {"e.def"}, dir).code, 0);
+  EXPECT_NE(ReadFile(dir + "/e_.cpp").find("FuncInfo[] = \n\t{\n\t};\n"), std::string::npos);
 }
 
 using InfoFn = int (*)(const void* engine, std::uint16_t* count, const RLLFUNCINFO** rows, void* version);

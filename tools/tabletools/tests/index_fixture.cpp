@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "table_maker.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace tooltest {
+
+using qeltest::ReadFile;
+using qeltest::RunTool;
+using qeltest::ToolRun;
+using qeltest::WriteFile;
 
 IndexedTable build_indexed(const std::string& dir, const std::vector<std::string>& keys, int width) {
   IndexedTable t{dir, "KEYS.DBF", "KEYS.NTX", keys};
   std::vector<std::vector<std::string>> recs;
   for (std::size_t i = 0; i < keys.size(); ++i) recs.push_back({std::to_string(i + 1), keys[i]});
   make_table(dir + "/" + t.table, {{"NO", 'N', 6}, {"KEY", 'C', width}}, recs);
-  ToolRun r = run_tool("ntxbuild", {t.table, "key", t.index}, dir);
+  ToolRun r = RunTool("ntxbuild", {t.table, "key", t.index}, dir);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   return t;
 }
@@ -32,7 +37,7 @@ std::uint32_t IndexImage::leftmost(int level) {
   return at;
 }
 
-IndexImage load_index(const std::string& path) { return {read_file(path)}; }
-void save_index(const std::string& path, const IndexImage& img) { write_file(path, img.bytes); }
+IndexImage load_index(const std::string& path) { return {ReadFile(path)}; }
+void save_index(const std::string& path, const IndexImage& img) { WriteFile(path, img.bytes); }
 
 }  // namespace tooltest

@@ -7,10 +7,11 @@
 
 #include "index_fixture.h"
 #include "table_maker.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
+using namespace qeltest;
 using namespace tooltest;
 
 constexpr int kRounds = 10;
@@ -38,11 +39,11 @@ void expect_clean_end(const ToolRun& r, const std::string& what) {
 }
 
 TEST(ToolInputs, DamagedInputsNeverCrash) {
-  std::string dir = fresh_dir("fuzz_inputs");
+  std::string dir = FreshDir("fuzz_inputs");
   build_indexed(dir, sample_keys(400, 6), 6);
-  write_file(dir + "/def.txt", "name,C,20\namount,N,10,2\nflag,L,1\nday,D,8\n");
-  write_file(dir + "/plug.def", "Dial, 2\nAny, ?\nStart, s\nStop, x\n");
-  write_file(dir + "/text.txt", "a Cat, a CAT and a cat\n");
+  WriteFile(dir + "/def.txt", "name,C,20\namount,N,10,2\nflag,L,1\nday,D,8\n");
+  WriteFile(dir + "/plug.def", "Dial, 2\nAny, ?\nStart, s\nStop, x\n");
+  WriteFile(dir + "/text.txt", "a Cat, a CAT and a cat\n");
   Target targets[] = {
       {"dbfdump", "KEYS.DBF", {"KEYS.DBF"}},
       {"dbfdump", "KEYS.DBF", {"-c;", "KEYS.DBF"}},
@@ -57,15 +58,15 @@ TEST(ToolInputs, DamagedInputsNeverCrash) {
   };
   std::mt19937 rng(20261214);
   for (const Target& t : targets) {
-    std::string good = read_file(dir + "/" + t.file);
+    std::string good = ReadFile(dir + "/" + t.file);
     for (int round = 0; round < kRounds; ++round) {
-      write_file(dir + "/" + t.file, damage(good, rng));
+      WriteFile(dir + "/" + t.file, damage(good, rng));
       std::remove((dir + "/NEW.NTX").c_str());
-      ToolRun r = run_tool(t.tool, t.args, dir);
+      ToolRun r = RunTool(t.tool, t.args, dir);
       expect_clean_end(r, std::string(t.tool) + " round " + std::to_string(round));
       if (HasFailure()) return;
     }
-    write_file(dir + "/" + t.file, good);
+    WriteFile(dir + "/" + t.file, good);
   }
 }
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "swap_text.h"
-#include "tool_runner.h"
+#include "testing/tool_run.h"
 
 namespace {
 
-using namespace tooltest;
+using namespace qeltest;
 namespace fs = std::filesystem;
 
 std::string utf16(const std::u16string& s) {
@@ -42,43 +42,43 @@ TEST(Textswap, ReplacementIgnoresCaseAndKeepsTheRest) {
 }
 
 TEST(Textswap, FilesAsAUserSeesThem) {
-  std::string dir = fresh_dir("textswap_files");
-  write_file(dir + "/a.txt", "Cat and CAT and cat\n");
-  auto r = run_tool("textswap", {"cat", "dog", "a.txt"}, dir);
+  std::string dir = FreshDir("textswap_files");
+  WriteFile(dir + "/a.txt", "Cat and CAT and cat\n");
+  auto r = RunTool("textswap", {"cat", "dog", "a.txt"}, dir);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "3 translations from 'cat' to 'dog' on file 'a.txt'.\n");
-  EXPECT_EQ(read_file(dir + "/a.txt"), "dog and dog and dog\n");
+  EXPECT_EQ(ReadFile(dir + "/a.txt"), "dog and dog and dog\n");
   // No occurrence: the file is not even rewritten.
-  write_file(dir + "/b.txt", "nothing\n");
+  WriteFile(dir + "/b.txt", "nothing\n");
   auto stamp = fs::last_write_time(dir + "/b.txt");
-  r = run_tool("textswap", {"-v", "cat", "dog", "b.txt"}, dir);
+  r = RunTool("textswap", {"-v", "cat", "dog", "b.txt"}, dir);
   EXPECT_EQ(r.out, "0 translations from 'cat' to 'dog' on file 'b.txt'.\n");
   EXPECT_EQ(fs::last_write_time(dir + "/b.txt"), stamp);
   EXPECT_NE(r.err.find("0 translations"), std::string::npos) << "the verbose box";
   // Read-only: replaced, and writable afterwards.
-  write_file(dir + "/c.txt", "a cat\n");
+  WriteFile(dir + "/c.txt", "a cat\n");
   fs::permissions(dir + "/c.txt", fs::perms::owner_read | fs::perms::group_read);
-  r = run_tool("textswap", {"cat", "dog", "c.txt"}, dir);
-  EXPECT_EQ(read_file(dir + "/c.txt"), "a dog\n");
+  r = RunTool("textswap", {"cat", "dog", "c.txt"}, dir);
+  EXPECT_EQ(ReadFile(dir + "/c.txt"), "a dog\n");
   EXPECT_NE(fs::status(dir + "/c.txt").permissions() & fs::perms::owner_write, fs::perms::none);
   // UTF-16 keeps its byte-order mark.
-  write_file(dir + "/w.txt", utf16(u"Cat \u00C9t\u00E9"));
-  r = run_tool("textswap", {"cat", "\u03A9", "w.txt"}, dir);
-  EXPECT_EQ(read_file(dir + "/w.txt"), utf16(u"\u03A9 \u00C9t\u00E9"));
+  WriteFile(dir + "/w.txt", utf16(u"Cat \u00C9t\u00E9"));
+  r = RunTool("textswap", {"cat", "\u03A9", "w.txt"}, dir);
+  EXPECT_EQ(ReadFile(dir + "/w.txt"), utf16(u"\u03A9 \u00C9t\u00E9"));
   // An 8-bit file and a search text with no 8-bit form: refused, unchanged.
-  write_file(dir + "/d.txt", "a cat\n");
-  r = run_tool("textswap", {"\u03A9", "dog", "d.txt"}, dir);
+  WriteFile(dir + "/d.txt", "a cat\n");
+  r = RunTool("textswap", {"\u03A9", "dog", "d.txt"}, dir);
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("Search string '\u03A9' contains unicode characters, but file 'd.txt' is ASCII."),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(read_file(dir + "/d.txt"), "a cat\n");
+  EXPECT_EQ(ReadFile(dir + "/d.txt"), "a cat\n");
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().rfind("SearchReplace", 0), std::string::npos) << e.path();
 }
 
 TEST(Textswap, Refusals) {
-  std::string dir = fresh_dir("textswap_refuse");
+  std::string dir = FreshDir("textswap_refuse");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -90,7 +90,7 @@ TEST(Textswap, Refusals) {
       {{"", "b", "missing.txt"}, 0, "The search string is empty."},
   };
   for (const Case& c : cases) {
-    auto r = run_tool("textswap", c.args, dir);
+    auto r = RunTool("textswap", c.args, dir);
     EXPECT_EQ(r.code, c.code);
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }

@@ -4,15 +4,15 @@
 
 #include <random>
 
-#include "../../testkit/tool_run.h"
+#include "testing/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tooltest::ReadFile;
-using tooltest::RunTool;
-using tooltest::ToolResult;
-using tooltest::WriteFile;
+using qeltest::ReadFile;
+using qeltest::RunTool;
+using qeltest::ToolRun;
+using qeltest::WriteFile;
 
 const std::string kBanner = "\nWAVECHECK\n\n";
 
@@ -24,7 +24,7 @@ class WaveCheck : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = tooltest::MakeDir("wavecheck-" + name);
+    dir_ = qeltest::FreshDir("wavecheck-" + name);
     fs::create_directories(dir_ / "win");
     ASSERT_EQ(Sox("-r 8000 -c 1 -b 16 in.wav"), 0);
     WriteFile(dir_ / "win" / "Velim.INI", "[WaveDevice]\nBackend=file\nOutputFile=" + (dir_ / "out.wav").string() +
@@ -37,8 +37,8 @@ class WaveCheck : public ::testing::Test {
     const std::string command = "cd '" + dir_.string() + "' && sox -n " + options + " synth 0.2 sine 440 2>/dev/null";
     return std::system(command.c_str());
   }
-  ToolResult Run(const std::vector<std::string>& args) {
-    return RunTool("wavecheck", args, dir_, {"QEL_WINDIR=" + (dir_ / "win").string()});
+  ToolRun Run(const std::vector<std::string>& args) {
+    return RunTool("wavecheck", args, dir_, {.env = {"QEL_WINDIR=" + (dir_ / "win").string()}});
   }
 
   fs::path dir_;
@@ -56,7 +56,7 @@ class WaveCheckSox : public WaveCheck, public ::testing::WithParamInterface<SoxC
 TEST_P(WaveCheckSox, ShowsTheFormat) {
   const SoxCase& c = GetParam();
   ASSERT_EQ(Sox(c.soxOptions), 0);
-  ToolResult r = Run({std::string("-F") + c.file});
+  ToolRun r = Run({std::string("-F") + c.file});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, kBanner + "\nWave format of file " + c.file + ":\n" + c.shown);
 }
@@ -106,14 +106,14 @@ TEST_F(WaveCheck, FormatInsideListChunksAndAfterOtherChunks) {
   const uint32_t size = static_cast<uint32_t>(body.size());
   for (int i = 0; i < 4; ++i) riff[4 + i] = static_cast<char>(size >> (8 * i));
   WriteFile(dir_ / "list.wav", riff);
-  ToolResult r = Run({"-Flist.wav"});
+  ToolRun r = Run({"-Flist.wav"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "  Samples/sec         8000\n")) << r.out;
 }
 
 TEST_F(WaveCheck, TextFileIsNotAMultiMediaFile) {
   WriteFile(dir_ / "notes.txt", "just some text, long enough\n");
-  ToolResult r = Run({"-Fnotes.txt"});
+  ToolRun r = Run({"-Fnotes.txt"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(r.err, "'notes.txt' is not a multi-media format file\n");
@@ -123,7 +123,7 @@ TEST_F(WaveCheck, ShortFilesAreReadErrors) {
   ASSERT_EQ(Sox("-r 8000 -c 1 -b 16 a.wav"), 0);
   const std::string wav = ReadFile(dir_ / "a.wav");
   WriteFile(dir_ / "six.wav", wav.substr(0, 6));
-  ToolResult r = Run({"-Fsix.wav"});
+  ToolRun r = Run({"-Fsix.wav"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Read error Bytes=8 BytesRead=6 Pos=0 FileSize=6\n");
   WriteFile(dir_ / "cut.wav", wav.substr(0, 30));
@@ -147,13 +147,13 @@ TEST_F(WaveCheck, DamagedFilesNeverCrash) {
     else
       for (int k = 0; k < 3; ++k) s[at(rng)] = static_cast<char>(rng());
     WriteFile(dir_ / "z.wav", s);
-    ToolResult r = Run({"-Fz.wav"});
+    ToolRun r = Run({"-Fz.wav"});
     ASSERT_TRUE(r.code == 0 || r.code == 1) << i << " " << r.code << r.err;
   }
 }
 
 TEST_F(WaveCheck, DevicesThenTagNames) {
-  ToolResult r = Run({"-S", "-N"});
+  ToolRun r = Run({"-S", "-N"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with(kBanner +
                                 "There is 1 output wave device installed.\n\n\nDeviceId 0  Wave file\n"
@@ -166,7 +166,7 @@ TEST_F(WaveCheck, DevicesThenTagNames) {
 }
 
 TEST_F(WaveCheck, DetailedListShowsWhatTheDeviceTakes) {
-  ToolResult r = Run({"/w"});
+  ToolRun r = Run({"/w"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "\nDeviceId 0  Wave file\n\nMono and stereo\nManfacturer       0\nProduct Id        0x00\n"
                          "Volume control    No\n"))
@@ -175,7 +175,7 @@ TEST_F(WaveCheck, DetailedListShowsWhatTheDeviceTakes) {
 }
 
 TEST_F(WaveCheck, StandardFormatTestIntoAListFile) {
-  ToolResult r = Run({"-T", "-Lfmt.lst"});
+  ToolRun r = Run({"-T", "-Lfmt.lst"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, kBanner);
   const std::string list = ReadFile(dir_ / "fmt.lst");
@@ -188,7 +188,7 @@ TEST_F(WaveCheck, StandardFormatTestIntoAListFile) {
 }
 
 TEST_F(WaveCheck, MissingDevice) {
-  ToolResult r = Run({"-D5", "-T"});
+  ToolRun r = Run({"-D5", "-T"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, kBanner + "ERROR -- Device id 5, no such wave output device installed\n");
 }
@@ -205,7 +205,7 @@ class WaveCheckCustom : public WaveCheck, public ::testing::WithParamInterface<C
 TEST_P(WaveCheckCustom, Definitions) {
   const CustomCase& c = GetParam();
   WriteFile(dir_ / "fmt.def", c.definitions);
-  ToolResult r = Run({"-Cfmt.def"});
+  ToolRun r = Run({"-Cfmt.def"});
   EXPECT_EQ(r.code, c.code) << r.out << r.err;
   EXPECT_TRUE(Has(c.code == 0 ? r.out : r.err, c.expected)) << r.out << r.err;
 }
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WaveCheck, CustomFileOfExactlyTheMostIsTestedWhole) {
   WriteFile(dir_ / "fmt.def", Many(256));
-  ToolResult r = Run({"-Cfmt.def"});
+  ToolRun r = Run({"-Cfmt.def"});
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3 + 7 + 256);
 }
@@ -248,7 +248,7 @@ class WaveCheckOptions : public WaveCheck, public ::testing::WithParamInterface<
 
 TEST_P(WaveCheckOptions, ExitCodeAndMessage) {
   const OptionCase& c = GetParam();
-  ToolResult r = Run(c.args);
+  ToolRun r = Run(c.args);
   EXPECT_EQ(r.code, c.code);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(Has(r.out, "\nUse: WAVECHECK option option...\n"), c.usage) << r.out;
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(WaveCheck, NotAnOptionIsNamed) {
-  ToolResult r = Run({"x"});
+  ToolRun r = Run({"x"});
   EXPECT_TRUE(Has(r.out, "Unknown command-line option 'x'\n")) << r.out;
 }
 
