@@ -125,7 +125,9 @@ TEST_F(KxDump, DamagedProgramsEndWithAnExitNotACrash) {
     auto r = RunTool("kxdump", i % 2 ? std::vector<std::string>{"-h", "-v", "-s", "bad.kx"} : std::vector<std::string>{"bad.kx"}, dir_);
     ASSERT_FALSE(qeltest::Crashed(r)) << i << r.err;
     EXPECT_TRUE(r.code == 0 || r.code == 1) << i;
-    if (r.code == 1) EXPECT_NE(r.out.find("Open: "), std::string::npos) << r.out;
+    if (r.code == 1) {
+      EXPECT_NE(r.out.find("Open: "), std::string::npos) << r.out;
+    }
   }
 }
 
