@@ -56,10 +56,12 @@ class ControlServer {
 
  private:
   void Serve() {
-    std::string request(kControlMessageLimit, '\0');
+    std::string request;
     while (!stop_) {
       if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;
       if (stop_) break;
+      // Made at the first request, not at the start of every engine.
+      if (request.empty()) request.assign(kControlMessageLimit, '\0');
       DWORD got = 0;
       std::string reply;
       if (WaitForSingleObject(pipe_, kRequestWaitMs) != WAIT_OBJECT_0) {
