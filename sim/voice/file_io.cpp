@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/crtfile.h"
 #include "platform/path.h"
 
 namespace simboard::fileio {
@@ -17,16 +18,9 @@ namespace {
 
 thread_local int t_errno = 0;
 
-// This system's errno as the run-time library numbers it.
-int Crt(int e) {
-  switch (e) {
-    case EAGAIN: return kErrAccess;
-    case EDEADLK: return kErrDeadlock;
-    case ENAMETOOLONG: return 38;
-    case ENOTEMPTY: return 41;
-    default: return e;
-  }
-}
+// This system's errno as the run-time library numbers it; a lock refused
+// at once reads as access denied there.
+int Crt(int e) { return e == EAGAIN ? kErrAccess : plat::crt::FromErrno(e); }
 
 template <class T>
 T Fail(T value) {
