@@ -24,7 +24,9 @@ std::string pym(const std::string& program) {
   return buf;
 }
 
-// Serves the hub, holds S, waits for a message and gives S up after it.
+// Serves the hub, holds S, waits for a message and gives S up after it. The
+// other engine's task acts only once "ready" is set, after S is held and
+// the queue seen empty.
 const char* kServing = R"(dec
   var r : 20, n : 5, port : 10;
   rll "hubplug.dll";
@@ -34,8 +36,10 @@ program
   pymlog("start ", HubStartServer(port));
   pymlog("connect ", HubServerConnect("127.0.0.1", port));
   pymlog("name ", HubSetName("taskA"));
-  pymlog("empty ", HubMsgGet(0));
   pymlog("sem ", HubSemSet("S"));
+  pymlog("empty ", HubMsgGet(0));
+  HubVarDim("ready");
+  HubVarSet("ready", "yes");
   r = HubMsgGet(50);
   while (r <> 0 and n < 40)
     n++;
@@ -52,7 +56,8 @@ program
 endprogram
 )";
 
-// Connects (the hub may not be up yet), sends "hi", waits for S.
+// Connects (the hub may not be up yet), waits for the other side to be
+// ready, sends "hi", waits for S.
 const char* kSending = R"(dec
   var r : 20, n : 5, port : 10;
   rll "hubplug.dll";
@@ -67,6 +72,11 @@ program
   endwhile
   pymlog("connect ", r);
   pymlog("name ", HubSetName("taskB"));
+  n = 0;
+  while (HubVarGet("ready") <> "yes" and n < 100)
+    n++;
+    sleep(1);
+  endwhile
   n = 0;
   r = HubMsgSend("taskA", "hi");
   while (r <> 0 and n < 100)
