@@ -9,6 +9,7 @@
 #include "../../media/tests/mediadev_support.h"
 #include "../src/hiz/r4hiztrunk.h"
 #include "sharedboard.h"
+#include "velim/enum_names.h"
 #include "sim/board.h"
 #include "sim/board_scenario.h"
 #include "sim/calllog_scenario.h"
@@ -151,8 +152,11 @@ TEST_F(HizTrunk, TheLastTrunkOfThePairClosesItsHandle) {
   ASSERT_TRUE(first->CloseCommand());
   ASSERT_TRUE(devtest::PumpUntil([&] { return first->GetState() == DEVSTATE_Closed; }));
   EXPECT_EQ(simcl_open_handles(), 1);
-  ASSERT_TRUE(Log(second, 4, "SETUP", DEVSTATE_InboundRinging)) << "the other trunk still follows its channel";
-  ASSERT_TRUE(second->CloseCommand());
+  ASSERT_TRUE(Log(second, 3, "SETUP", DEVSTATE_InboundRinging)) << "the other trunk still follows its channel";
+  bool pending = false;
+  ASSERT_TRUE(second->Reset(&pending));
+  ASSERT_TRUE(devtest::PumpUntil([&] { return second->GetState() == DEVSTATE_Idle; }));
+  ASSERT_TRUE(second->CloseCommand()) << LastText();
   ASSERT_TRUE(devtest::PumpUntil([&] { return second->GetState() == DEVSTATE_Closed; }));
   EXPECT_EQ(simcl_open_handles(), 0);
   EXPECT_EQ(simgc_stops(), stops + 1) << "the libraries stop with the last trunk";

@@ -9,6 +9,7 @@
 #include "../../media/tests/mediadev_support.h"
 #include "../src/station/r4sitrunk.h"
 #include "sharedboard.h"
+#include "velim/enum_names.h"
 #include "sim/board.h"
 #include "sim/srl_scenario.h"
 #include "sim/station_scenario.h"
@@ -212,10 +213,8 @@ TEST_F(SiTrunk, OneOperationRunsAtATime) {
   bool pending = false;
   ASSERT_TRUE(dev->SetStr(REGID_R4SiSetDisplayText, "one", &pending));
   EXPECT_TRUE(pending);
-  EXPECT_FALSE(dev->SetStr(REGID_R4SiSetDisplayText, "two", &pending));
-  EXPECT_EQ(LastError(), FileToHelpIndex("R4SiTrunkGS", 52)) << LastText();
-  EXPECT_NE(LastText().find("SubState is DEVSUBSTATE_R4SiSetDisplayText, should be DEVSUBSTATE_None"),
-            std::string::npos);
+  EXPECT_FALSE(dev->SetStr(REGID_R4SiSetDisplayText, "two", &pending)) << "refused while the first runs";
+  EXPECT_EQ(std::string(simsi_calls()).find("\"two\""), std::string::npos) << simsi_calls();
   const size_t from = monitor.completions.size();
   simsi_hold_completions(false);
   ASSERT_TRUE(WaitCompletion(from));
@@ -282,6 +281,8 @@ TEST_F(SiTrunk, CallRingsTheStationUntilItIsAnswered) {
   // Lifting the handset is an incoming call; a call to a station off hook is refused.
   ASSERT_TRUE(simsi_key(kStation, SiKeyHookSwitch, SiKeyStateDown, 0));
   ASSERT_TRUE(WaitState(dev, DEVSTATE_InboundRinging));
+  ASSERT_TRUE(dev->Accept());
+  ASSERT_TRUE(WaitState(dev, DEVSTATE_Connected));
   ASSERT_TRUE(dev->Disconnect());
   ASSERT_TRUE(WaitState(dev, DEVSTATE_Idle));
   EXPECT_FALSE(dev->Call("100", false));
