@@ -43,6 +43,14 @@ class CR4XxConf : public CConfDev {
   int GetConfId() const { return m_confId; }
   void SetConfAttrBits(int bits) { m_confAttrBits = bits; }
   void SetAddPartyAttrBits(int bits) { m_addPartyAttrBits = bits; }
+  // The add-party bits for one add; they are cleared.
+  int TakeAddPartyAttrBits() {
+    const int bits = m_addPartyAttrBits;
+    m_addPartyAttrBits = 0;
+    return bits;
+  }
+  // The board's conference is no longer this device's.
+  void ForgetConfId() { m_confId = -1; }
   bool MakePartyDescriptor(const CONFPARTYPARAMS& params, CONF_PARTY_DESC* desc);
 
  private:
