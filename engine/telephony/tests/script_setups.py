@@ -78,14 +78,15 @@ def tiff_bytes(pages):
 
 def board_chassis(conferences):
     """The simulated board of the conference variants: voice channels on one
-    board, fax resources on another (a conference joins them as separate
-    parties) and a CNF or DCB conferencing board."""
+    digital board, fax resources on another (a conference joins them as
+    separate parties; no analog front end restricts what they listen to) and
+    a CNF or DCB conferencing board."""
     conference = ([('Kind', 'conference'), ('Style', 'cnf'), ('Conferences', '2'), ('Parties', '8')]
                   if conferences == 'cnf' else
                   [('Kind', 'conference'), ('Style', 'dcb'), ('Dsps', '1'), ('Resources', '16')])
     return {'Simulator': [('Control', 'off'), ('TimeScale', '10')],
-            'Board1': [('Kind', 'analog'), ('Channels', '4')],
-            'Board2': [('Kind', 'analog'), ('Channels', '4'), ('FaxChannels', '4')],
+            'Board1': [('Kind', 'digital'), ('Span', 't1')],
+            'Board2': [('Kind', 'digital'), ('Span', 't1'), ('FaxChannels', '4')],
             'Board3': conference}
 
 
