@@ -3,7 +3,6 @@
 // leave the CNF pool or the conference table as they found it; DCB digits
 // reach the conference of the member that sent them.
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "../src/conf/r4cnfconf.h"
@@ -18,19 +17,6 @@ using namespace dxtest;
 namespace {
 
 constexpr const char* kAnalog = "[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\n";
-
-// What an independent reader of the conference table sees; "" when absent.
-std::string TableEntry(const std::string& windir, const char* section, int key) {
-  std::string cmd =
-      "crudini --get '" + windir + "/ConfTable.ini' " + section + " " + std::to_string(key) + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "popen failed";
-  char line[64] = {};
-  std::string out = std::fgets(line, sizeof line, p) ? line : "";
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 int16_t Linear(uint8_t mulaw) {
   mulaw = static_cast<uint8_t>(~mulaw);
@@ -281,7 +267,7 @@ TEST_F(DcbConf, PartiesAreInTheTableAndDigitsCarryTheirSender) {
   ASSERT_TRUE(Command(conf, [&] { return conf->AddParty(Party(ch[1])); })) << LastText();
   ASSERT_TRUE(Command(second, [&] { return second->AddParty(Party(ch[2])); })) << LastText();
   for (int i = 0; i < 3; ++i)
-    EXPECT_NE(TableEntry(windir, "TECHTYPE_R4DxMedia", ch[i]->GetTechIndex()), "") << "party " << i;
+    EXPECT_NE(velimtest::ConfTableEntry(windir, "TECHTYPE_R4DxMedia", ch[i]->GetTechIndex()), "") << "party " << i;
 
   ASSERT_TRUE(Set(conf, REGID_R4DcbConfEnableDigitDetection, 0xFFFF)) << LastText();
   ASSERT_TRUE(Set(second, REGID_R4DcbConfEnableDigitDetection, 0xFFFF)) << LastText();
@@ -294,7 +280,7 @@ TEST_F(DcbConf, PartiesAreInTheTableAndDigitsCarryTheirSender) {
   EXPECT_EQ(Int(second, REGID_R4DcbConfDigitPartyTechType), -1) << "the other conference got nothing";
 
   ASSERT_TRUE(Command(conf, [&] { return conf->RemoveParty(TECHTYPE_R4DxMedia, ch[0]->GetTechIndex()); }));
-  EXPECT_EQ(TableEntry(windir, "TECHTYPE_R4DxMedia", ch[0]->GetTechIndex()), "");
+  EXPECT_EQ(velimtest::ConfTableEntry(windir, "TECHTYPE_R4DxMedia", ch[0]->GetTechIndex()), "");
 }
 
 TEST_F(DcbConf, ParametersCheckTheirArguments) {

@@ -43,15 +43,17 @@ class CR4XxConf : public CConfDev {
   int GetConfId() const { return m_confId; }
   void SetConfAttrBits(int bits) { m_confAttrBits = bits; }
   void SetAddPartyAttrBits(int bits) { m_addPartyAttrBits = bits; }
-  // The add-party bits for one add; they are cleared.
-  int TakeAddPartyAttrBits() {
-    const int bits = m_addPartyAttrBits;
-    m_addPartyAttrBits = 0;
-    return bits;
-  }
-  // The board's conference is no longer this device's.
-  void ForgetConfId() { m_confId = -1; }
   bool MakePartyDescriptor(const CONFPARTYPARAMS& params, CONF_PARTY_DESC* desc);
+
+  // The codes of AddTimeslot's refusals, reported under the technology's source.
+  struct TimeslotCodes {
+    const char* source;
+    int notReady, badListenOnly, noParties;
+  };
+  // Adds a bus time slot to the conference (it does not become a party); the
+  // add-party bits apply to it and are cleared. *listenSlot = the slot on
+  // which the time slot's owner hears the conference.
+  bool AddTimeslot(int slot, int listenOnly, const TimeslotCodes& codes, int* listenSlot);
 
  private:
   void DeleteBoardConf();

@@ -52,7 +52,6 @@ class CR4DcbConf : public CR4XxConf {
   bool StartDigitWait(int seconds);
   bool ExtractDigit(char* buffer, int size, int* needed);
   bool WhoIsTalking(char* buffer, int size, int* needed);
-  bool AddTimeslot(int slot, int listenOnly, int* listenSlot);
   bool SetPartyAttr(int party, int bits);
   bool SetSlotAttr(int slot, int bits);
   bool BoardParam(int param, void* value, bool set, int code);

@@ -20,6 +20,7 @@ struct KindCodes {
 };
 constexpr KindCodes kGetBool{241, 251}, kGetInt{244, 245}, kGetStr{239, 249};
 constexpr KindCodes kSetInt{242, 243}, kSetBool{240, 250}, kSetStr{238, 248};
+const CR4XxConf::TimeslotCodes kTimeslotCodes{"R4DcbConfGS", 13, 14, 15};
 
 // The number of index values each handled REGID takes; -1: not handled.
 int IndexCount(REGID id) {
@@ -111,7 +112,7 @@ bool CR4DcbConf::DoGetInt(REGID id, const int* indexes, int count, int* value) {
     *value = empty ? -1 : static_cast<int>(m_digitTech[0]);
   else if (id == REGID_R4DcbConfDigitPartyTechIndex)
     *value = empty ? -1 : m_digitIndex[0];
-  else if (!AddTimeslot(indexes[0], indexes[1], value))
+  else if (!AddTimeslot(indexes[0], indexes[1], kTimeslotCodes, value))
     return false;
   return OperationComplete(true);
 }
@@ -164,26 +165,6 @@ bool CR4DcbConf::WhoIsTalking(char* buffer, int size, int* needed) {
     std::snprintf(text + i * kTalkerField, kTalkerField + 1, "%-4.4s", number);
   }
   return OvCopyString(text, buffer, size, needed);
-}
-
-bool CR4DcbConf::AddTimeslot(int slot, int listenOnly, int* listenSlot) {
-  if (GetState() != DEVSTATE_ConfReady)
-    return DCBGSERR(), Err(13,
-                           "The conferencing device is not ready.  The conference may not yet have been created.  "
-                           "Current state: %s",
-                           DevStateToStr(GetState()));
-  const int bits = TakeAddPartyAttrBits();
-  if (listenOnly != 0 && listenOnly != 1) return DCBGSERR(), Err(14, "ListenOnly argument must be zero or one!");
-  int count = 0, p1 = 0, p2 = 0;
-  if (!GetPartyCount(&count, &p1, &p2)) return false;
-  if (count == 0) {
-    ForgetConfId();
-    return DCBGSERR(), Err(15, "Conference must be created before timeslots can be added.");
-  }
-  CONF_PARTY_DESC desc{slot, kSelTimeSlot, bits | (listenOnly ? 1 : 0)};
-  if (!DoAddToConf(GetBoardHandle(), GetConfId(), &desc)) return false;
-  *listenSlot = desc.chan_attr;
-  return true;
 }
 
 bool CR4DcbConf::SetPartyAttr(int party, int bits) {

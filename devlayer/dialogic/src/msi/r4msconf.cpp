@@ -9,6 +9,7 @@
 namespace {
 
 MS_CDT* AsCdt(CONF_PARTY_DESC* party) { return reinterpret_cast<MS_CDT*>(party); }
+const CR4XxConf::TimeslotCodes kTimeslotCodes{"R4MsConfGs", 1, 21, 3};
 
 }  // namespace
 
@@ -86,26 +87,6 @@ bool CR4MsConf::DoSetInt(REGID id, const int* indexes, int count, int value) {
 bool CR4MsConf::DoGetInt(REGID id, const int* indexes, int count, int* value) {
   if (id != REGID_R4ConfAddTimeslot) return MSCGSERR(), Err(245, "'Device RegId not supported' %s", RegIdToStr(id));
   if (count != 2) return MSCGSERR(), Err(244, "'Device RegId not supported' Bad nr. input params (%d)", count);
-  if (!AddTimeslot(indexes[0], indexes[1], value)) return false;
+  if (!AddTimeslot(indexes[0], indexes[1], kTimeslotCodes, value)) return false;
   return OperationComplete(true);
-}
-
-bool CR4MsConf::AddTimeslot(int slot, int listenOnly, int* listenSlot) {
-  if (GetState() != DEVSTATE_ConfReady)
-    return MSCGSERR(), Err(1,
-                           "The conferencing device is not ready.  The conference may not yet have been created.  "
-                           "Current state: %s",
-                           DevStateToStr(GetState()));
-  const int bits = TakeAddPartyAttrBits();
-  if (listenOnly != 0 && listenOnly != 1) return MSCGSERR(), Err(21, "ListenOnly argument must be zero or one!");
-  int count = 0, p1 = 0, p2 = 0;
-  if (!GetPartyCount(&count, &p1, &p2)) return false;
-  if (count == 0) {
-    ForgetConfId();
-    return MSCGSERR(), Err(3, "Conference must be created before timeslots can be added.");
-  }
-  CONF_PARTY_DESC desc{slot, kSelTimeSlot, bits | (listenOnly ? 1 : 0)};
-  if (!DoAddToConf(GetBoardHandle(), GetConfId(), &desc)) return false;
-  *listenSlot = desc.chan_attr;
-  return true;
 }

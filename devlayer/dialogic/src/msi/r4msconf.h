@@ -28,7 +28,4 @@ class CR4MsConf : public CR4XxConf {
   bool DoAddToConf(int handle, int confId, CONF_PARTY_DESC* party) override;
   bool DoRemoveFromConf(int handle, int confId, CONF_PARTY_DESC* party) override;
   bool DoSetPartyAttributes(int handle, int confId, CONF_PARTY_DESC* party) override;
-
- private:
-  bool AddTimeslot(int slot, int listenOnly, int* listenSlot);
 };

@@ -35,7 +35,8 @@ CTone* DialTone() {
   return tone;
 }
 
-int32_t kBatteryOff = 0, kBatteryOnValue = 1;
+// Loop battery: the station parameter's values.
+constexpr int32_t kBatteryOff = 0, kBatteryOn = 1;
 
 }  // namespace
 
@@ -67,7 +68,8 @@ void CR4MsTrunk::CloseStation() {
 }
 
 bool CR4MsTrunk::BatteryOn() {
-  if (ms_setstparm(Handle(), kMsBatteryParm, &kBatteryOnValue) != 0 && !m_dm3) return MSTERR(), ApiErr(15);
+  int32_t on = kBatteryOn;
+  if (ms_setstparm(Handle(), kMsBatteryParm, &on) != 0 && !m_dm3) return MSTERR(), ApiErr(15);
   return true;
 }
 
@@ -77,7 +79,8 @@ bool CR4MsTrunk::StartBatteryOff() {
   const bool dm3 = m_dm3;
   try {
     std::thread([handle, window, dm3] {
-      const bool ok = ms_setstparm(handle, kMsBatteryParm, &kBatteryOff) == 0;
+      int32_t off = kBatteryOff;
+      const bool ok = ms_setstparm(handle, kMsBatteryParm, &off) == 0;
       PostMessage(window, TechMsgNumber(kMsgBatteryOff), ok ? 1 : 0, 0);
       if (!ok && !dm3) MSTERR(), ApiErr_(27, "");
     }).detach();
@@ -238,7 +241,7 @@ bool CR4MsTrunk::BuildCallerIdField(const char* value, const char* shortPrefix, 
 bool CR4MsTrunk::DoAccept() {
   if (!m_acceptByDialTone) return To(DEVSTATE_Connected, __LINE__);
   CTone* tone = DialTone();
-  if (!tone) return MSTERR(), Err(8, "Not supported");
+  if (!tone) return MSTERR(), Err(30, "The dial tone %s is not in the profile", kDialToneName);
   return MediaPlayTone(*tone, kDialToneTerm);
 }
 
