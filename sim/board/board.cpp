@@ -5,6 +5,7 @@
 
 #include "conf/cnf_board.h"
 #include "conf/dcb_board.h"
+#include "msi/msi_board.h"
 #include "line/analog_line.h"
 #include "line/span_slot.h"
 #include "platform/path.h"
@@ -85,7 +86,7 @@ void Board::Reset() {
 }
 
 void Board::Build() {
-  int voiceNo = 0, dtiNo = 0, lineNo = 0, cnfNo = 0, dcbNo = 0;
+  int voiceNo = 0, dtiNo = 0, lineNo = 0, cnfNo = 0, dcbNo = 0, msiNo = 0;
   voiceBoards_.reserve(inventory_.boards.size());  // the name lists point into them
   auto addChannel = [&](VoiceBoardInfo& vb, int c, std::unique_ptr<FarEnd> far) {
     far->txSlot = bus_.Allocate(far.get());
@@ -106,6 +107,10 @@ void Board::Build() {
     if (spec.kind == BoardKind::Conference) {
       if (spec.style == ConfStyle::Cnf) cnfBoards_.push_back(std::make_unique<CnfBoard>(*this, ++cnfNo, spec));
       else dcbBoards_.push_back(std::make_unique<DcbBoard>(*this, ++dcbNo, spec));
+      continue;
+    }
+    if (spec.kind == BoardKind::Msi) {
+      msiBoards_.push_back(std::make_unique<MsiBoard>(*this, ++msiNo, spec));
       continue;
     }
     VoiceBoardInfo vb;
@@ -142,6 +147,7 @@ void Board::Teardown() {
   timers_.clear();
   cnfBoards_.clear();
   dcbBoards_.clear();
+  msiBoards_.clear();
   channelByName_.clear();
   channels_.clear();
   lines_.clear();
@@ -219,6 +225,12 @@ DcbBoard* Board::Dcb(std::string_view name, int* dsp) {
   return nullptr;
 }
 
+MsiBoard* Board::Msi(std::string_view name, int* station) {
+  for (auto& b : msiBoards_)
+    if (b->Owns(name, station)) return b.get();
+  return nullptr;
+}
+
 int Board::BoardCount(std::string_view cls) const {
   if (cls == "Voice") return VoiceBoardCount();
   if (cls == "DTI") return DtiBoardCount();
@@ -229,7 +241,8 @@ int Board::BoardCount(std::string_view cls) const {
     for (const VoiceBoardInfo& b : voiceBoards_) n += !b.channels.empty() && b.channels.front()->Fax();
     return n;
   }
-  if (cls == "MSI" || cls == "ai" || cls == "IPT") return 0;
+  if (cls == "MSI") return static_cast<int>(msiBoards_.size());
+  if (cls == "ai" || cls == "IPT") return 0;
   return -1;
 }
 

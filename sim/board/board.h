@@ -26,6 +26,7 @@ class VoiceChannel;
 class FarEnd;
 class CnfBoard;
 class DcbBoard;
+class MsiBoard;
 
 using BoardLock = std::unique_lock<std::recursive_mutex>;
 
@@ -93,6 +94,8 @@ class Board {
   FarEnd* DtiSlot(std::string_view name);
   CnfBoard* Cnf(std::string_view name);
   DcbBoard* Dcb(std::string_view name, int* dsp);
+  // The MSI board of 'name' ("msiB1"; *station = 0) or of one of its stations.
+  MsiBoard* Msi(std::string_view name, int* station);
   // sr_getboardcnt: boards of a device class ("Voice", "Fax", "DTI", "DCB", "CNF", "MSI", "ai").
   int BoardCount(std::string_view deviceClass) const;
   std::string FaxOutbox() const;
@@ -118,6 +121,7 @@ class Board {
   std::vector<DtiBoardInfo> dtiBoards_;
   std::vector<std::unique_ptr<CnfBoard>> cnfBoards_;
   std::vector<std::unique_ptr<DcbBoard>> dcbBoards_;
+  std::vector<std::unique_ptr<MsiBoard>> msiBoards_;
   std::map<std::string, VoiceChannel*, std::less<>> channelByName_;
 
   struct Timed {

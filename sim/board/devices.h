@@ -11,7 +11,7 @@
 
 namespace simboard {
 
-enum class DeviceKind { Named, VoiceBoard, Voice, Fax, DtiBoard, DtiSlot, CnfBoard, CnfConference, CnfParty, DcbBoard, DcbDsp };
+enum class DeviceKind { Named, VoiceBoard, Voice, Fax, DtiBoard, DtiSlot, CnfBoard, CnfConference, CnfParty, DcbBoard, DcbDsp, MsiBoard, MsiStation };
 
 struct Device {
   long handle = -1;

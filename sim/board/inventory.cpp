@@ -74,7 +74,8 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
     if (l == "analog") b->kind = BoardKind::Analog;
     else if (l == "digital") b->kind = BoardKind::Digital, b->span = b->span.empty() ? "t1" : b->span;
     else if (l == "conference") b->kind = BoardKind::Conference;
-    else return "Kind must be analog, digital or conference";
+    else if (l == "msi") b->kind = BoardKind::Msi;
+    else return "Kind must be analog, digital, conference or msi";
   } else if (key == "channels") {
     if (!ToInt(v, 1, 30, &b->channels)) return "Channels must be 1 to 30";
   } else if (key == "faxchannels") {
@@ -117,6 +118,7 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
     b->channels = slots;
   }
   if (b->faxChannels > b->channels) return "FaxChannels exceeds Channels";
+  if (b->kind == BoardKind::Msi) b->faxChannels = 0;
   if (b->kind == BoardKind::Conference) b->channels = 0, b->faxChannels = 0;
   return {};
 }

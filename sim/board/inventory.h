@@ -18,6 +18,8 @@
 //   [Board3]
 //   Kind=conference
 //   Style=dcb              ; cnf (Conferences=, Parties=) or dcb (Dsps=, Resources=)
+//   [Board4]
+//   Kind=msi               ; stations (Channels=, Family=) and conferences (Resources=)
 #pragma once
 #include <string>
 #include <string_view>
@@ -25,7 +27,7 @@
 
 namespace simboard {
 
-enum class BoardKind { Analog, Digital, Conference };
+enum class BoardKind { Analog, Digital, Conference, Msi };
 enum class ConfStyle { Cnf, Dcb };
 
 struct BoardSpec {

@@ -22,6 +22,7 @@ Endpoint* EndpointOf(Access& a, long h) {
   if (!d) return nullptr;
   switch (d->kind) {
     case DeviceKind::Voice: return static_cast<VoiceChannel*>(d->object);
+    case DeviceKind::Fax: return a.board.Channel(a.board.devices().Name(h));
     case DeviceKind::CnfParty: return static_cast<CnfBoard::Party*>(d->object);
     case DeviceKind::DtiSlot: return static_cast<FarEnd*>(d->object);
     default: return nullptr;
@@ -52,7 +53,10 @@ int dev_Connect(int srcdev, int dstdev, int conntype, unsigned short mode) {
   if (src->txSlot < 0 || (conntype == DM_FULLDUP && dst->txSlot < 0)) return Fail(kBadDevice, "A device has no transmitter");
   a.board.bus().Listen(dst, src->txSlot);
   if (conntype == DM_FULLDUP) a.board.bus().Listen(src, dst->txSlot);
-  Done(srcdev, DMEV_CONNECT, mode);
+  // The conferencing library owns the connections of its parties: theirs
+  // complete on the party's handle.
+  const bool dstIsParty = a.board.devices().Find(dstdev, DeviceKind::CnfParty) != nullptr;
+  Done(dstIsParty ? dstdev : srcdev, DMEV_CONNECT, mode);
   return 0;
 }
 

@@ -12,18 +12,7 @@ namespace {
 
 std::string WinDir() { return velimtest::EnvOr("QEL_WINDIR", ""); }
 
-// What an independent reader of the file sees; "" when the key is absent.
-std::string Crudini(const char* section, int key) {
-  std::string cmd = "crudini --get '" + WinDir() + "/ConfTable.ini' " + section + " " +
-                    std::to_string(key) + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "popen failed";
-  char line[64] = {};
-  std::string out = std::fgets(line, sizeof line, p) ? line : "";
-  pclose(p);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+std::string Crudini(const char* section, int key) { return velimtest::ConfTableEntry(WinDir(), section, key); }
 
 std::string HelperRead(TECHTYPE tech, int index) {
   auto r = velimtest::RunHelper("conftable", {"read", std::to_string(tech), std::to_string(index)});

@@ -11,7 +11,8 @@ class DevMgrCompatible : public DevMgrEnv {
  protected:
   void SetUp() override {
     DevMgrEnv::SetUp();
-    // The tests install no class for R4DcbConf: it has no routing information.
+    // R4DcbConf goes without a class here: it has no routing information.
+    ClearDevClass(TECHTYPE_R4DcbConf);
     ASSERT_TRUE(WriteTechs({{TECHTYPE_R4GcTrunk, RESTYPE_Trunk, 2},
                             {TECHTYPE_R4MsConf, RESTYPE_Conf, 4},
                             {TECHTYPE_R4DcbConf, RESTYPE_Conf, 1}}));

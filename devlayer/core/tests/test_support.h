@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -23,6 +24,20 @@ namespace velimtest {
 inline std::string EnvOr(const char* name, const char* def) {
   const char* v = std::getenv(name);
   return v ? v : def;
+}
+
+// What an independent reader of the conference table in 'windir' sees for
+// the party (section: its TECHTYPE name, key: its index); "" when absent.
+inline std::string ConfTableEntry(const std::string& windir, const char* section, int key) {
+  std::string cmd = "crudini --get '" + windir + "/ConfTable.ini' " + section + " " + std::to_string(key) +
+                    " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "popen failed";
+  char line[64] = {};
+  std::string out = std::fgets(line, sizeof line, p) ? line : "";
+  pclose(p);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
 }
 
 // A fresh directory under /tmp; left behind for inspection of failures.

@@ -76,6 +76,20 @@ def tiff_bytes(pages):
     return bytes(out)
 
 
+def board_chassis(conferences):
+    """The simulated board of the conference variants: voice channels on one
+    digital board, fax resources on another (a conference joins them as
+    separate parties; no analog front end restricts what they listen to) and
+    a CNF or DCB conferencing board."""
+    conference = ([('Kind', 'conference'), ('Style', 'cnf'), ('Conferences', '2'), ('Parties', '8')]
+                  if conferences == 'cnf' else
+                  [('Kind', 'conference'), ('Style', 'dcb'), ('Dsps', '1'), ('Resources', '16')])
+    return {'Simulator': [('Control', 'off'), ('TimeScale', '10')],
+            'Board1': [('Kind', 'digital'), ('Span', 't1')],
+            'Board2': [('Kind', 'digital'), ('Span', 't1'), ('FaxChannels', '4')],
+            'Board3': conference}
+
+
 class Devices:
     """The engine host with the simulated conference, fax, text-to-speech and
     recognition devices (sim-engine), builtins traced. Scripts find the run
@@ -88,6 +102,8 @@ class Devices:
                           ("trunk=1": the simulated telephone's trunk as well)
       #tiff NAME PAGES    a TIFF file of that many pages in the run folder
       #text NAME TEXT     a text file in the run folder
+    With QEL_SIM_CONF_BOARD set to cnf or dcb the media, fax and conference
+    devices are those of the simulated board instead (board_chassis).
     Task lines: error, warning and failure lines included, other "@" lines
     not; each task's lines are compared with its own program's #> lines."""
     settings = {'Trace': [('Builtins', '1')]}
@@ -116,7 +132,12 @@ class Devices:
             w.setsampwidth(2)
             w.setframerate(8000)
             w.writeframes(b'\x00\x00' * 8000)
-        return dict(env, SIM_DIR=tmp, QEL_SIM_DEVICES=' '.join(directives(lines, '#devices')),
+        devices = directives(lines, '#devices')
+        board = os.environ.get('QEL_SIM_CONF_BOARD')
+        if board:
+            write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), board_chassis(board))
+            devices.append('board=' + board)
+        return dict(env, SIM_DIR=tmp, QEL_SIM_DEVICES=' '.join(devices),
                     QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
 
     def host(self):

@@ -15,6 +15,15 @@ foreach(family conf fax tts vr route trunk)
   set_tests_properties(${family}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+# The conference scripts of the party builtins once more, on the simulated
+# board's CNF and DCB conferences with its voice channels and fax resources.
+foreach(style cnf dcb)
+  add_test(NAME conf_${style}_sim_scripts
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
+            --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Devices ${CMAKE_CURRENT_LIST_DIR}/sim_scripts conf_parties)
+  set_tests_properties(conf_${style}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
+    ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_SIM_CONF_BOARD=${style}")
+endforeach()
 # Speech on a call uses the simulated telephone, which finds its trunk by
 # window class: never beside another test that runs one.
 set_tests_properties(tts_sim_scripts trunk_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)

@@ -3,7 +3,10 @@
 // installed and written into the profile (beside what the profile holds)
 // before the engine starts. QEL_SIM_DEVICES may give their counts as
 // "conf=1 listenconf=0 fax=2 tts=1 vr=1" (any of them, the others default);
-// "trunk=1" adds the simulated telephone's trunk and its media device.
+// "trunk=1" adds the simulated telephone's trunk and its media device;
+// "board=cnf" or "board=dcb" puts the simulated board's voice channels, fax
+// resources and CNF or DCB conferences in place of the simulated media, fax
+// and conference devices.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -14,6 +17,10 @@
 #include "platform/dynlib.h"
 #include "platform/text.h"
 #include "velim/profile.h"
+#include "velim/r4cnfconfscanner.h"
+#include "velim/r4dcbconfscanner.h"
+#include "velim/r4dxmediascanner.h"
+#include "velim/r4fxfaxscanner.h"
 #include "velim/scanmgr.h"
 #include "velim/simdevices.h"
 #include "velim/simscanners.h"
@@ -29,7 +36,19 @@ bool scan_telephone(CTechProfile& profile) {
          CScanMgr::Scan(profile, monitor);
 }
 
-SimDeviceCounts counts_from_environment(bool* telephone) {
+// The simulated board's voice channels, fax resources and conferences.
+bool scan_board(CTechProfile& profile, const std::string& conferences) {
+  static CQuietScanMonitor monitor;
+  static CR4DxMediaScanner media;
+  static CR4FxFaxScanner fax;
+  static CR4DcbConfScanner dcb;
+  static CR4CnfConfScanner cnf;
+  CTechScanner& conf = conferences == "dcb" ? static_cast<CTechScanner&>(dcb) : cnf;
+  return CScanMgr::RegisterScanner(media, monitor) && CScanMgr::RegisterScanner(fax, monitor) &&
+         CScanMgr::RegisterScanner(conf, monitor) && CScanMgr::Scan(profile, monitor);
+}
+
+SimDeviceCounts counts_from_environment(bool* telephone, std::string* board) {
   SimDeviceCounts counts;
   const char* text = std::getenv("QEL_SIM_DEVICES");
   std::istringstream in(text ? text : "");
@@ -43,6 +62,7 @@ SimDeviceCounts counts_from_environment(bool* telephone) {
     else if (name == "tts") counts.tts = n;
     else if (name == "vr") counts.vr = n;
     else if (name == "trunk") *telephone = n > 0;
+    else if (name == "board") *board = item.substr(eq + 1);
   }
   return counts;
 }
@@ -59,9 +79,11 @@ int main(int argc, char** argv) {
   auto start = lib ? reinterpret_cast<PymDllStartFn>(GetProcAddress(lib, "PymDllStart")) : nullptr;
   CTechProfile profile;
   bool telephone = false;
-  const SimDeviceCounts counts = counts_from_environment(&telephone);
-  if (!start || !SimDevicesInstall() || (telephone && !scan_telephone(profile)) ||
-      !SimDevicesWriteProfile(profile, counts) || !profile.Save()) {
+  std::string board;
+  const SimDeviceCounts counts = counts_from_environment(&telephone, &board);
+  const bool devices = board.empty() ? SimDevicesInstall() && SimDevicesWriteProfile(profile, counts)
+                                     : scan_board(profile, board);
+  if (!start || (telephone && !scan_telephone(profile)) || !devices || !profile.Save()) {
     std::fprintf(stderr, "sim-engine: the engine or the simulated devices could not be set up\n");
     return 1;
   }

@@ -8,11 +8,15 @@
 #include "velim/enum_names.h"
 #include "velim/layer.h"
 #include "velim/profile.h"
+#include "velim/r4cnfconfscanner.h"
+#include "velim/r4dcbconfscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
 #include "velim/r4grtfaxscanner.h"
 #include "velim/r4hiztrunkscanner.h"
 #include "velim/r4sitrunkscanner.h"
+#include "velim/r4msconfscanner.h"
+#include "velim/r4mstrunkscanner.h"
 #include "velim/sapi5ttsscanner.h"
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
@@ -38,6 +42,11 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
     all.push_back(std::make_unique<CR4SiTrunkScanner>());
     all.push_back(std::make_unique<CR4HizTrunkScanner>());
     all.push_back(std::make_unique<CR4GrtFaxScanner>());
+    all.push_back(std::make_unique<CR4MsTrunkScanner>());
+    all.push_back(std::make_unique<CR4MsConfScanner>());
+    // DCB before CNF: CNF conferences are scanned only when there are no DCB ones.
+    all.push_back(std::make_unique<CR4DcbConfScanner>());
+    all.push_back(std::make_unique<CR4CnfConfScanner>());
     all.push_back(std::make_unique<CWaveScanner>());
     all.push_back(std::make_unique<CSimTrunkScanner>());
     all.push_back(std::make_unique<CSimMediaScanner>());

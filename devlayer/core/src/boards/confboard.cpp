@@ -1,6 +1,8 @@
 #include "confboard.h"
 
 #include "velim/conftable.h"
+#include "velim/enum_names.h"
+#include "velim/errors.h"
 #include "velim/profile.h"
 
 namespace {
@@ -134,6 +136,30 @@ bool CR4XxConf::MakePartyDescriptor(const CONFPARTYPARAMS& params, CONF_PARTY_DE
   if (!profile.GetDevInt(params.eTechType, params.iTechIndex, REGID_ScBusTransmitSlot, &slot)) return false;
   desc->chan_num = slot;
   desc->chan_sel = kSelTimeSlot;
+  return true;
+}
+
+bool CR4XxConf::AddTimeslot(int slot, int listenOnly, const TimeslotCodes& codes, int* listenSlot) {
+  if (GetState() != DEVSTATE_ConfReady)
+    return ErrStore(codes.source, __LINE__),
+           Err(codes.notReady,
+               "The conferencing device is not ready.  The conference may not yet have been created.  "
+               "Current state: %s",
+               DevStateToStr(GetState()));
+  const int bits = m_addPartyAttrBits;
+  m_addPartyAttrBits = 0;
+  if (listenOnly != 0 && listenOnly != 1)
+    return ErrStore(codes.source, __LINE__), Err(codes.badListenOnly, "ListenOnly argument must be zero or one!");
+  int count = 0, p1 = 0, p2 = 0;
+  if (!GetPartyCount(&count, &p1, &p2)) return false;
+  if (count == 0) {
+    m_confId = -1;
+    return ErrStore(codes.source, __LINE__),
+           Err(codes.noParties, "Conference must be created before timeslots can be added.");
+  }
+  CONF_PARTY_DESC desc{slot, kSelTimeSlot, bits | listenOnly};
+  if (!DoAddToConf(m_boardHandle, m_confId, &desc)) return false;
+  *listenSlot = desc.chan_attr;
   return true;
 }
 

@@ -45,6 +45,16 @@ class CR4XxConf : public CConfDev {
   void SetAddPartyAttrBits(int bits) { m_addPartyAttrBits = bits; }
   bool MakePartyDescriptor(const CONFPARTYPARAMS& params, CONF_PARTY_DESC* desc);
 
+  // The codes of AddTimeslot's refusals, reported under the technology's source.
+  struct TimeslotCodes {
+    const char* source;
+    int notReady, badListenOnly, noParties;
+  };
+  // Adds a bus time slot to the conference (it does not become a party); the
+  // add-party bits apply to it and are cleared. *listenSlot = the slot on
+  // which the time slot's owner hears the conference.
+  bool AddTimeslot(int slot, int listenOnly, const TimeslotCodes& codes, int* listenSlot);
+
  private:
   void DeleteBoardConf();
   void CloseBoard();

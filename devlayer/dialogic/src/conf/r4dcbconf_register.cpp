@@ -1,0 +1,7 @@
+// The DCB conference's class, made by the device manager through its factory.
+#include "r4dcbconf.h"
+#include "velim/devfactory.h"
+
+namespace {
+DevClassRegistration<CR4DcbConf> reg;
+}  // namespace
