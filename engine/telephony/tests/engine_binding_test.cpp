@@ -37,7 +37,7 @@ TEST(DeviceBinding, BoardModulesHaveTheirSteps) {
   std::size_t n = 0, m = 0;
   const EngineModule* starts = engine_modules(&n);
   const EngineStop* stops = engine_stops(&m);
-  for (const char* name : {"FileIoHackOnPymStart", "R4SrlOnPymStart", "BiScOnPymStart", "BiDcbOnPymStart",
+  for (const char* name : {"FileIoHackOnPymStart", "R4SrlOnPymStart", "BiScOnPymStart", "PrParOnPymStart", "BiDcbOnPymStart",
                            "BiDtiOnPymStart", "BiGcOnPymStart"}) {
     const EngineModule* row = row_named(starts, n, name);
     ASSERT_NE(row, nullptr) << name;

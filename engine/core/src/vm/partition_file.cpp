@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/start.h"
+#include "engine/files.h"
 #include "partition.h"
 #include "platform/text.h"
 #include "settings/settings.h"

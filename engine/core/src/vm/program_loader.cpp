@@ -12,6 +12,7 @@
 #include "kx/verify.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "engine/files.h"
 #include "partition.h"
 #include "plugin_interface.h"
 #include "quick_ops.h"

@@ -2,11 +2,11 @@
 // of the line's termination and event codes.
 #include "bi_sc_signals.h"
 
-#include "board_tables.h"
-
 #include <cstdint>
 #include <iterator>
 
+#include "board_builtins.h"
+#include "board_tables.h"
 #include "engine/builtins.h"
 #include "engine/task.h"
 #include "telephony/rm_engine.h"
@@ -76,5 +76,12 @@ void bi_sc_sigctl() {
 bool BiScOnPymStart() {
   bi_register({{Builtin::sc_evtname, bi_sc_evtname}, {Builtin::sc_sigctl, bi_sc_sigctl}});
   register_sc_line_builtins();
-  return du_start_boards();
+  register_sc_media_builtins();
+  register_sc_line_control_builtins();
+  register_scb_builtins();
+  register_sc_prompt_builtins();
+  register_sc_tone_builtins();
+  if (!du_start_boards()) return false;
+  du_enable_line_events();
+  return true;
 }

@@ -3,6 +3,7 @@
 #include "bi_sc_signals.h"
 #include "board_tables.h"
 #include "engine/start.h"
+#include "prompt_slots.h"
 #include "r4_lines.h"
 #include "srl_poll.h"
 #include "trunk_tables.h"
@@ -20,7 +21,8 @@ bool bind() {
   };
   static const Start kStarts[] = {
       {"FileIoHackOnPymStart", FileIoHackOnPymStart}, {"R4SrlOnPymStart", R4SrlOnPymStart},
-      {"BiScOnPymStart", BiScOnPymStart},             {"BiDcbOnPymStart", BiDcbOnPymStart},
+      {"BiScOnPymStart", BiScOnPymStart},             {"PrParOnPymStart", PrParOnPymStart},
+      {"BiDcbOnPymStart", BiDcbOnPymStart},
       {"BiDtiOnPymStart", BiDtiOnPymStart},           {"BiGcOnPymStart", BiGcOnPymStart},
   };
   static const Stop kStops[] = {
