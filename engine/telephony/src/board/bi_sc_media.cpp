@@ -103,13 +103,11 @@ void bi_sc_record() {
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
   const char16_t* path = arg_text(1);
-  int fd = io_open(path, kReadDenyWrite);
-  if (fd >= 0)
+  int fd = -1;
+  if (!io_exists(path)) {
+    if ((fd = io_creat(path, 1)) < 0) return void(open_failed("043 Cannot create file, error %d", fd));
     io_close(fd);
-  else if ((fd = io_creat(path, 1)) < 0)
-    return void(open_failed("043 Cannot create file, error %d", fd));
-  else
-    io_close(fd);
+  }
   fd = io_open(path, kWriteDenyWrite);
   if (fd < 0) return void(open_failed("345 Cannot open, OS error %d", fd));
   io_lseek(fd, 0, 0);
@@ -127,15 +125,14 @@ void bi_sc_recwav() {
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
   const char16_t* path = arg_text(1);
-  int fd = io_open(path, kReadWriteDenyWrite);
-  if (fd >= 0) {
-    io_lseek(fd, 0, 0);
-    io_chsize(fd);
-  } else {
+  int fd = -1;
+  if (!io_exists(path)) {
     if ((fd = io_creat(path, 2)) < 0) return void(open_failed("043 Cannot create file, error %d", fd));
     io_close(fd);
-    if ((fd = io_open(path, kReadWriteDenyWrite)) < 0) return void(open_failed("345 Cannot open, OS error %d", fd));
   }
+  if ((fd = io_open(path, kReadWriteDenyWrite)) < 0) return void(open_failed("345 Cannot open, OS error %d", fd));
+  io_lseek(fd, 0, 0);
+  io_chsize(fd);
   Rwb& rwb = sc_make_rwb(line, fd);
   record_limits(rwb, false);
   unsigned mode = static_cast<unsigned>(arg_int(4));

@@ -22,5 +22,6 @@ void register_sc_line_control_builtins();
 void register_scb_builtins();
 void register_sc_prompt_builtins();
 void register_sc_tone_builtins();
+void register_sc_callprogress_builtins();
 // The board's events on the voice lines reach their handler.
 void du_enable_line_events();

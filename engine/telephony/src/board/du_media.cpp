@@ -218,6 +218,29 @@ int RecWave(unsigned line, const Rwb& rwb, unsigned flags) {
   return r;
 }
 
+// Two time slots mixed into one file from its current position.
+int du_recm(unsigned line, const Rwb& rwb, unsigned flags, SC_TSINFO* slots) {
+  DxChannel* c = nullptr;
+  int r = start(line, rwb, "recm", &c);
+  unsigned shown = flags & ~1u;
+  if (r == 0) {
+    file_entry(*c, rwb.filehndl, io_lseek(rwb.filehndl, 0, 1), -1);
+    DX_XPB& x = c->xpb;
+    x = DX_XPB{FILE_FORMAT_VOX, DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4};
+    if (shown & 0x10) x.wDataFormat = DATA_FORMAT_ALAW;
+    if (shown & 0x100) x.wDataFormat = DATA_FORMAT_PCM;
+    if (shown & 0x110) x.wBitsPerSample = 8;
+    if (shown & 0x800) x.nSamplesPerSec = DRT_6KHZ;
+    if (shown & 0x200) x.nSamplesPerSec = DRT_8KHZ;
+    std::uint16_t mode = static_cast<std::uint16_t>((flags & 1) | EV_ASYNC);
+    r = started(dx_mreciottdata(c->handle, c->iott.data(), g_tpt, &x, mode, slots), *c, kCsbRecord, 12,
+                "RecWave():  System error %d\n");
+  }
+  du_trace(r, "recm(%u, 0x%lx, %u, 0x%x)", line, reinterpret_cast<unsigned long>(&rwb), shown,
+           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(slots)));
+  return r;
+}
+
 int du_getdtmfs(unsigned line, const Rwb& rwb, bool typed) {
   DxChannel* c = nullptr;
   int r = start(line, rwb, "getdtmfs", &c);

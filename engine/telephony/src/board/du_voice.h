@@ -47,7 +47,14 @@ int du_dl_bldstcad(unsigned id, unsigned f1, unsigned d1, unsigned on, unsigned 
 int du_dl_chgdur(unsigned id, unsigned on, unsigned ond, unsigned off, unsigned offd);
 int du_dl_chgfreq(int id, int f1, int d1, int f2, int d2);
 int du_dl_chgrepcnt(int id, int count);
-// Speed and volume.
+// Call progress and caller identification: the script's 128-byte parameter
+// block, its 28-byte result block.
+int du_setcparm(unsigned line, const std::uint8_t* cpb);
+int du_getcar(unsigned line, std::uint8_t* car);
+int du_dl_gtextcallid(unsigned line, int info, unsigned char* buffer);
+// Speed and volume: a 21-byte table, 20 conditions of 6 bytes.
+int du_dl_setsvmt(unsigned line, unsigned table, const void* svmt, unsigned reset);
+int du_dl_setsvcond(unsigned line, const std::uint8_t* conditions);
 int du_dl_adjsv(unsigned line, unsigned table, unsigned action, int size);
 int du_dl_getcursv(unsigned line, int* speed, int* volume);
 int du_dl_clrsvcond(unsigned line);
@@ -58,6 +65,7 @@ int du_xplayf(unsigned line, unsigned flags, const Rwb& rwb);
 int PlayWave(unsigned line, const Rwb& rwb);
 int du_recfile(unsigned line, const Rwb& rwb, unsigned flags);
 int RecWave(unsigned line, const Rwb& rwb, unsigned flags);
+int du_recm(unsigned line, const Rwb& rwb, unsigned flags, SC_TSINFO* slots);
 int du_getdtmfs(unsigned line, const Rwb& rwb, bool typed);
 int du_dl_playtone(unsigned line, const Rwb& rwb);
 

@@ -81,6 +81,7 @@ bool BiScOnPymStart() {
   register_scb_builtins();
   register_sc_prompt_builtins();
   register_sc_tone_builtins();
+  register_sc_callprogress_builtins();
   if (!du_start_boards()) return false;
   du_enable_line_events();
   return true;

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "platform/crtfile.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "vendor/voice.h"
 #include "vendorapi/wrappers.h"
@@ -162,3 +163,5 @@ int io_rename(const char16_t* from, const char16_t* to) {
   return checked(kCrt, crt::Rename(plat::U16ToUtf8(from ? from : u"").c_str(),
                                    plat::U16ToUtf8(to ? to : u"").c_str()));
 }
+
+bool io_exists(const char16_t* path) { return path && !plat::ResolvePath(plat::U16ToUtf8(path)).empty(); }
