@@ -20,31 +20,44 @@ void expect_all(int (*xlat)(int), const std::vector<Case>& cases, const char* na
 
 void expect_bits(unsigned (*xlat)(unsigned), const std::vector<Case>& cases, const char* name) {
   for (const Case& c : cases)
-    EXPECT_EQ(xlat(static_cast<unsigned>(c.in)), static_cast<unsigned>(c.out)) << name << "(0x" << std::hex << c.in << ")";
+    EXPECT_EQ(xlat(static_cast<unsigned>(c.in)), static_cast<unsigned>(c.out))
+        << name << "(0x" << std::hex << c.in << ")";
 }
 
 TEST(AdapterTranslators, VoiceErrorsBecomeR4NumbersOrCarryTheRawCode) {
   expect_all(udXlatDxErr,
-             {{0, 0},   {1, 5},   {2, 5},   {3, 36},  {4, 12},  {7, 12},  {98, 12}, {8, 37},  {9, 10},  {89, 10},
-              {97, 10}, {10, 11}, {12, 70}, {13, 71}, {14, 72}, {65, 38}, {66, 40}, {67, 6},  {68, 9},  {69, 39},
-              {73, 39}, {79, 39}, {81, 39}, {74, 41}, {75, 42}, {76, 45}, {77, 43}, {96, 14}, {99, 4},  {102, 4},
-              {111, 35}, {113, 35}, {128, 47}, {129, 48}, {130, 49}, {100, 4196}, {11, 0x1000 + 11}, {78, 0x1000 + 78}},
+             {{0, 0},    {1, 5},    {2, 5},    {3, 36},     {4, 12},           {7, 12},          {98, 12},  {8, 37},
+              {9, 10},   {89, 10},  {97, 10},  {10, 11},    {12, 70},          {13, 71},         {14, 72},  {65, 38},
+              {66, 40},  {67, 6},   {68, 9},   {69, 39},    {73, 39},          {79, 39},         {81, 39},  {74, 41},
+              {75, 42},  {76, 45},  {77, 43},  {96, 14},    {99, 4},           {102, 4},         {111, 35}, {113, 35},
+              {128, 47}, {129, 48}, {130, 49}, {100, 4196}, {11, 0x1000 + 11}, {78, 0x1000 + 78}},
              "udXlatDxErr");
 }
 
 TEST(AdapterTranslators, DigitalErrorsWithoutARowPassUnchanged) {
   expect_all(udXlatDtiErr,
-             {{0, 0}, {2, 137}, {4, 129}, {5, 16}, {6, 131}, {7, 12}, {8, 166}, {167, 130}, {9, 9}, {145, 145},
-              {182, 182}, {3, 3}, {500, 500}},
+             {{0, 0},
+              {2, 137},
+              {4, 129},
+              {5, 16},
+              {6, 131},
+              {7, 12},
+              {8, 166},
+              {167, 130},
+              {9, 9},
+              {145, 145},
+              {182, 182},
+              {3, 3},
+              {500, 500}},
              "udXlatDtiErr");
 }
 
 TEST(AdapterTranslators, FaxErrorsAndCallProgressResults) {
   expect_all(udXlatFxErr,
-             {{259, 108}, {260, 71}, {261, 78}, {262, 79}, {265, 70}, {267, 60}, {272, 64}, {273, 68}, {274, 63},
-              {275, 73},  {276, 77}, {277, 59}, {507, 80}, {14, 14},  {37, 37},  {256, 256}, {258, 258}, {263, 263},
-              {264, 264}, {266, 266}, {268, 268}, {271, 271}, {278, 278}, {280, 280}, {283, 283}, {508, 508},
-              {511, 511}, {279, 0x1000 + 279}, {0, 0x1000}},
+             {{259, 108}, {260, 71},  {261, 78},  {262, 79},           {265, 70},  {267, 60},  {272, 64},  {273, 68},
+              {274, 63},  {275, 73},  {276, 77},  {277, 59},           {507, 80},  {14, 14},   {37, 37},   {256, 256},
+              {258, 258}, {263, 263}, {264, 264}, {266, 266},          {268, 268}, {271, 271}, {278, 278}, {280, 280},
+              {283, 283}, {508, 508}, {511, 511}, {279, 0x1000 + 279}, {0, 0x1000}},
              "udXlatFxErr");
   expect_all(udXlatMsiErr, {{192, 192}, {213, 213}, {5, 5}}, "udXlatMsiErr");
   expect_all(udXlatDxCpTerm,
@@ -55,12 +68,28 @@ TEST(AdapterTranslators, FaxErrorsAndCallProgressResults) {
 TEST(AdapterTranslators, BitMasks) {
   // The event mask always carries exactly one of the digit bits 0x80 and 0x100.
   expect_bits(duXlatDxCst,
-              {{0, 0x100}, {0x1, 0x110}, {0x2, 0x101}, {0x4, 0x104}, {0x8, 0x102}, {0x10, 0x101}, {0x40, 0x108},
-               {0x80, 0x120}, {0x100, 0x1100}, {0x400, 0x80}, {0x31, 0x111}, {0x20, 0x100}},
+              {{0, 0x100},
+               {0x1, 0x110},
+               {0x2, 0x101},
+               {0x4, 0x104},
+               {0x8, 0x102},
+               {0x10, 0x101},
+               {0x40, 0x108},
+               {0x80, 0x120},
+               {0x100, 0x1100},
+               {0x400, 0x80},
+               {0x31, 0x111},
+               {0x20, 0x100}},
               "duXlatDxCst");
   expect_bits(duXlatPmMode,
-              {{0x100, 0x100}, {0x10, 0x20}, {0x800, 0x2000}, {0x200, 0x4000}, {0x2000, 0x80}, {0x400, 0x1000},
-               {0x1, 0}, {0x2FFF, 0x71A0}},
+              {{0x100, 0x100},
+               {0x10, 0x20},
+               {0x800, 0x2000},
+               {0x200, 0x4000},
+               {0x2000, 0x80},
+               {0x400, 0x1000},
+               {0x1, 0},
+               {0x2FFF, 0x71A0}},
               "duXlatPmMode");
   expect_bits(duXlatMfDgtMask, {{0x1, 0x1}, {0x2, 0x2}, {0x8, 0x20}, {0x10, 0x10}, {0x4, 0}, {0x1B, 0x33}},
               "duXlatMfDgtMask");
@@ -69,10 +98,12 @@ TEST(AdapterTranslators, BitMasks) {
               "udXlatDtiSigBits");
   expect_bits(duXlatDtiSigBits, {{0xFF, 0xF}, {0x5, 0x5}}, "duXlatDtiSigBits");
   // A pair passes only whole.
-  expect_bits(duXlatDtiSigEvtMask, {{0x11, 0x11}, {0x10, 0}, {0x1, 0}, {0x220, 0x220}, {0x1880, 0x1880}, {0x880, 0x880}},
+  expect_bits(duXlatDtiSigEvtMask,
+              {{0x11, 0x11}, {0x10, 0}, {0x1, 0}, {0x220, 0x220}, {0x1880, 0x1880}, {0x880, 0x880}},
               "duXlatDtiSigEvtMask");
   // Either bit of a pair asks for the pair.
-  expect_bits(duXlatMsiEvtMask, {{0x1, 0x11}, {0x100, 0x110}, {0x8, 0x8000}, {0x4, 0x4}, {0x20, 0x20}, {0x1000, 0x1000}},
+  expect_bits(duXlatMsiEvtMask,
+              {{0x1, 0x11}, {0x100, 0x110}, {0x8, 0x8000}, {0x4, 0x4}, {0x20, 0x20}, {0x1000, 0x1000}},
               "duXlatMsiEvtMask");
 }
 

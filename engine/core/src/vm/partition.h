@@ -18,7 +18,7 @@ struct Partition {
 
 struct PartitionImage {
   std::vector<Partition> partitions;
-  std::vector<std::u16string> names;   // upper case, by name-table index
+  std::vector<std::u16string> names;  // upper case, by name-table index
   int totalTasks = 0;
 };
 

@@ -126,7 +126,8 @@ void bi_sc_setsvmt() {
 void bi_sc_setsvc() {
   unsigned line = sc_check_line(arg_int(0));
   std::uint8_t conditions[kSvcbBytes];
-  if (!line || !read_exactly(conditions, sizeof conditions, "048 Cannot open, OS error %d", "330 Read error, OS error %d"))
+  if (!line ||
+      !read_exactly(conditions, sizeof conditions, "048 Cannot open, OS error %d", "330 Read error, OS error %d"))
     return;
   int code = du_dl_setsvcond(line, conditions);
   sc_api_trace(code, "dl_setsvcond(%u)", line);
@@ -134,7 +135,7 @@ void bi_sc_setsvc() {
 }
 
 void bi_sc_cid_data() {
-  constexpr int kQuiet[] = {47, 48, 49};   // no caller data: reported with the Layer trace only
+  constexpr int kQuiet[] = {47, 48, 49};  // no caller data: reported with the Layer trace only
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
   int item = static_cast<int>(arg_int(1));
@@ -148,7 +149,8 @@ void bi_sc_cid_data() {
     sc_api_trace(code, "dl_gtextcallid(%u, %d)", line, item);
   if (code) return bi_ret_int(-code);
   if (item == kClidFrameType) return bi_ret_int(buffer[0]);
-  std::string text(reinterpret_cast<const char*>(buffer), strnlen(reinterpret_cast<const char*>(buffer), sizeof buffer - 1));
+  std::string text(reinterpret_cast<const char*>(buffer),
+                   strnlen(reinterpret_cast<const char*>(buffer), sizeof buffer - 1));
   if (static_cast<long>(text.size()) > max_string_length()) return bi_ret_int(kTooLong);
   bi_ret_utf8(text);
 }
@@ -214,7 +216,8 @@ void bi_sc_record2h() {
   if (!line) return;
   g_slots[0] = static_cast<std::int32_t>(arg_int(1));
   g_slots[1] = static_cast<std::int32_t>(arg_int(2));
-  record_two(line, static_cast<int>(arg_int(3)), false, arg_int(4, 20), arg_int(5, 5), static_cast<unsigned>(arg_int(6)));
+  record_two(line, static_cast<int>(arg_int(3)), false, arg_int(4, 20), arg_int(5, 5),
+             static_cast<unsigned>(arg_int(6)));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ constexpr Letter kLetters[] = {
 bool transition_mask(const char16_t* text, std::uint16_t* mask) {
   *mask = 0;
   for (const char16_t* p = text; *p; ++p) {
-    const Letter* l = std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& x) { return x.letter == *p; });
+    const Letter* l =
+        std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& x) { return x.letter == *p; });
     if (l == std::end(kLetters)) {
       bi_error("388 Unknown transition '%c'", static_cast<char>(*p));
       bi_ret_int(kBadArgs);
@@ -164,8 +165,8 @@ void bi_sc_stat() {
 }
 
 void bi_sc_statname() {
-  static constexpr const char16_t* kNames[] = {u"Idle", u"Record", u"Play",   u"GetDig", u"Offhook",
-                                               u"Dial", u"Onhook", u"Call",   u"Update", u"Wink"};
+  static constexpr const char16_t* kNames[] = {u"Idle", u"Record", u"Play", u"GetDig", u"Offhook",
+                                               u"Dial", u"Onhook", u"Call", u"Update", u"Wink"};
   long n = arg_int(0);
   bi_ret_str(n >= 0 && n < 10 ? kNames[n] : u"?");
 }
@@ -239,17 +240,17 @@ void bi_sc_boardtype() {
 }  // namespace
 
 void register_sc_line_control_builtins() {
-  bi_register({{Builtin::sc_offhook, bi_sc_offhook},   {Builtin::sc_onhook, bi_sc_onhook},
-               {Builtin::sc_dial, bi_sc_dial},         {Builtin::sc_call, bi_sc_call},
-               {Builtin::sc_wink, bi_sc_wink},         {Builtin::sc_trans, bi_sc_trans},
-               {Builtin::sc_clrtrans, bi_sc_clrtrans}, {Builtin::sc_watch, bi_sc_watch},
+  bi_register({{Builtin::sc_offhook, bi_sc_offhook},     {Builtin::sc_onhook, bi_sc_onhook},
+               {Builtin::sc_dial, bi_sc_dial},           {Builtin::sc_call, bi_sc_call},
+               {Builtin::sc_wink, bi_sc_wink},           {Builtin::sc_trans, bi_sc_trans},
+               {Builtin::sc_clrtrans, bi_sc_clrtrans},   {Builtin::sc_watch, bi_sc_watch},
                {Builtin::sc_waittrans, bi_sc_waittrans}, {Builtin::sc_wait, bi_sc_wait},
-               {Builtin::sc_loopint, bi_sc_loopint},   {Builtin::sc_trace, bi_sc_trace},
-               {Builtin::sc_digitctl, bi_sc_digitctl}, {Builtin::sc_stat, bi_sc_stat},
-               {Builtin::sc_statname, bi_sc_statname}, {Builtin::sc_lastevt, bi_sc_lastevt},
-               {Builtin::sc_evtdata, bi_sc_evtdata},   {Builtin::sc_ver, bi_sc_ver},
-               {Builtin::sc_firm, bi_sc_firm},         {Builtin::sc_hangup, bi_sc_hangup},
-               {Builtin::sc_abort, bi_sc_abort},       {Builtin::sc_showevt, bi_sc_showevt},
-               {Builtin::sc_setparm, bi_sc_setparm},   {Builtin::sc_connect, bi_sc_connect},
+               {Builtin::sc_loopint, bi_sc_loopint},     {Builtin::sc_trace, bi_sc_trace},
+               {Builtin::sc_digitctl, bi_sc_digitctl},   {Builtin::sc_stat, bi_sc_stat},
+               {Builtin::sc_statname, bi_sc_statname},   {Builtin::sc_lastevt, bi_sc_lastevt},
+               {Builtin::sc_evtdata, bi_sc_evtdata},     {Builtin::sc_ver, bi_sc_ver},
+               {Builtin::sc_firm, bi_sc_firm},           {Builtin::sc_hangup, bi_sc_hangup},
+               {Builtin::sc_abort, bi_sc_abort},         {Builtin::sc_showevt, bi_sc_showevt},
+               {Builtin::sc_setparm, bi_sc_setparm},     {Builtin::sc_connect, bi_sc_connect},
                {Builtin::sc_boardtype, bi_sc_boardtype}});
 }

@@ -98,20 +98,27 @@ void record_limits(Rwb& rwb, bool withData) {
   }
 }
 
+// A recording's file, created when missing, opened and emptied; -1 after
+// the error and result.
+int emptied_file(const char16_t* path, int access, int mode) {
+  if (!io_exists(path)) {
+    int fd = io_creat(path, access);
+    if (fd < 0) return open_failed("043 Cannot create file, error %d", fd);
+    io_close(fd);
+  }
+  int fd = io_open(path, mode);
+  if (fd < 0) return open_failed("345 Cannot open, OS error %d", fd);
+  io_lseek(fd, 0, 0);
+  io_chsize(fd);
+  return fd;
+}
+
 void bi_sc_record() {
   if (!record_args()) return;
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  const char16_t* path = arg_text(1);
-  int fd = -1;
-  if (!io_exists(path)) {
-    if ((fd = io_creat(path, 1)) < 0) return void(open_failed("043 Cannot create file, error %d", fd));
-    io_close(fd);
-  }
-  fd = io_open(path, kWriteDenyWrite);
-  if (fd < 0) return void(open_failed("345 Cannot open, OS error %d", fd));
-  io_lseek(fd, 0, 0);
-  io_chsize(fd);
+  int fd = emptied_file(arg_text(1), 1, kWriteDenyWrite);
+  if (fd < 0) return;
   Rwb& rwb = sc_make_rwb(line, fd);
   record_limits(rwb, true);
   unsigned mode = static_cast<unsigned>(arg_int(4));
@@ -124,15 +131,8 @@ void bi_sc_recwav() {
   if (!record_args()) return;
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  const char16_t* path = arg_text(1);
-  int fd = -1;
-  if (!io_exists(path)) {
-    if ((fd = io_creat(path, 2)) < 0) return void(open_failed("043 Cannot create file, error %d", fd));
-    io_close(fd);
-  }
-  if ((fd = io_open(path, kReadWriteDenyWrite)) < 0) return void(open_failed("345 Cannot open, OS error %d", fd));
-  io_lseek(fd, 0, 0);
-  io_chsize(fd);
+  int fd = emptied_file(arg_text(1), 2, kReadWriteDenyWrite);
+  if (fd < 0) return;
   Rwb& rwb = sc_make_rwb(line, fd);
   record_limits(rwb, false);
   unsigned mode = static_cast<unsigned>(arg_int(4));
@@ -187,7 +187,8 @@ void bi_sc_getdigit() {
 const char* digit_type_letter(char type) {
   switch (type) {
     case '0': return "d";
-    case '1': case '2': return "p";
+    case '1':
+    case '2': return "p";
     case '3': return "m";
     case '5': return "g";
     default: return "?";

@@ -197,7 +197,8 @@ void multi_file(bool triples) {
   else
     prompt_tables().counts[line - 1] = 0;
   if (words.empty() || words.size() > w)
-    return bi_error(triples ? "[R4sc] PhraseWords=0 or invalid sc_word calls" : "405 sc_words=0 or invalid sc_word calls");
+    return bi_error(triples ? "[R4sc] PhraseWords=0 or invalid sc_word calls"
+                            : "405 sc_words=0 or invalid sc_word calls");
   // Entries of three words: the slot's handle in the high half of the first.
   static std::vector<std::int32_t> list;
   list.clear();

@@ -22,9 +22,18 @@ unsigned u16_at(const unsigned char* p) { return static_cast<unsigned>(p[0] | p[
 struct ToneRecord {
   unsigned digit, id, mode, f1, f2, d1, d2, on, off, ond, offd, repeat;
   explicit ToneRecord(const unsigned char* r)
-      : digit(r[0]), id(u16_at(r + 1)), mode(u16_at(r + 3)), f1(u16_at(r + 5)), f2(u16_at(r + 7)),
-        d1(u16_at(r + 9)), d2(u16_at(r + 11)), on(u16_at(r + 15)), off(u16_at(r + 17)), ond(u16_at(r + 19)),
-        offd(u16_at(r + 21)), repeat(u16_at(r + 23)) {}
+      : digit(r[0]),
+        id(u16_at(r + 1)),
+        mode(u16_at(r + 3)),
+        f1(u16_at(r + 5)),
+        f2(u16_at(r + 7)),
+        d1(u16_at(r + 9)),
+        d2(u16_at(r + 11)),
+        on(u16_at(r + 15)),
+        off(u16_at(r + 17)),
+        ond(u16_at(r + 19)),
+        offd(u16_at(r + 21)),
+        repeat(u16_at(r + 23)) {}
 };
 
 // A standard call-progress tone changed: true when no call failed.
@@ -69,7 +78,8 @@ void bi_sc_deftones() {
   bool error = false, standardChanged = false;
   for (unsigned n = u16_at(header); n > 0; --n) {
     unsigned char record[kRecordBytes];
-    if (io_read(fd, record, kRecordBytes) != static_cast<int>(kRecordBytes)) return refuse("330 Read error", kReadError);
+    if (io_read(fd, record, kRecordBytes) != static_cast<int>(kRecordBytes))
+      return refuse("330 Read error", kReadError);
     ToneRecord t(record);
     if (t.id >= kFirstStandardTone && t.id <= kLastStandardTone) {
       bool ok = change_standard(t);
@@ -120,9 +130,12 @@ void bi_sc_playtone() {
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
   static TN_GEN tone;
-  tone = TN_GEN{static_cast<std::uint16_t>(arg_int(2) != 0 ? 1 : 0), static_cast<std::uint16_t>(arg_int(1)),
-                static_cast<std::uint16_t>(arg_int(2)),           static_cast<std::int16_t>(arg_int(3)),
-                static_cast<std::int16_t>(arg_int(4)),            static_cast<std::int16_t>(arg_int(5))};
+  tone = TN_GEN{static_cast<std::uint16_t>(arg_int(2) != 0 ? 1 : 0),
+                static_cast<std::uint16_t>(arg_int(1)),
+                static_cast<std::uint16_t>(arg_int(2)),
+                static_cast<std::int16_t>(arg_int(3)),
+                static_cast<std::int16_t>(arg_int(4)),
+                static_cast<std::int16_t>(arg_int(5))};
   Rwb& rwb = sc_make_rwb(line, -1);
   rwb.index = &tone;
   int code = du_dl_playtone(line, rwb);

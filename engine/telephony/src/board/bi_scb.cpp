@@ -10,7 +10,7 @@ constexpr long kBadType = -12;
 
 struct BusType {
   int type;
-  const char* name;   // in the trace lines
+  const char* name;  // in the trace lines
 };
 constexpr BusType kTypes[] = {{1, "dl_"}, {2, "ag_"}, {3, "dt_"}, {4, "fx_"}, {5, "ms_"}, {kBusEcr, "dl_"}};
 
@@ -80,8 +80,8 @@ void route(bool connect) {
   int b = static_cast<int>(arg_int(2)), tb = static_cast<int>(arg_int(3)), mode = static_cast<int>(arg_int(4));
   int code = connect ? du_sc_route(a, ta, b, tb, mode) : du_sc_unroute(a, ta, b, tb, mode);
   sc_api_trace(code, connect ? "nr_scroute(%u, %u, %u, %u, %u)" : "nr_scunroute(%u, %u, %u, %u, %u)",
-               static_cast<unsigned>(a), static_cast<unsigned>(ta), static_cast<unsigned>(b),
-               static_cast<unsigned>(tb), static_cast<unsigned>(mode));
+               static_cast<unsigned>(a), static_cast<unsigned>(ta), static_cast<unsigned>(b), static_cast<unsigned>(tb),
+               static_cast<unsigned>(mode));
   bi_ret_int(-code);
 }
 

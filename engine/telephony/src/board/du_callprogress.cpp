@@ -17,23 +17,23 @@ struct CapField {
   std::uint16_t DX_CAP::*field;
 };
 constexpr CapField kCapFields[] = {
-    {6, 1, &DX_CAP::ca_nbrdna},      {7, 2, &DX_CAP::ca_stdely},      {9, 2, &DX_CAP::ca_cnosig},
-    {11, 2, &DX_CAP::ca_lcdly},      {13, 2, &DX_CAP::ca_lcdly1},     {15, 1, &DX_CAP::ca_hedge},
-    {16, 2, &DX_CAP::ca_cnosil},     {18, 1, &DX_CAP::ca_lo1tola},    {19, 1, &DX_CAP::ca_lo1tolb},
-    {20, 1, &DX_CAP::ca_lo2tola},    {21, 1, &DX_CAP::ca_lo2tolb},    {22, 1, &DX_CAP::ca_hi1tola},
-    {23, 1, &DX_CAP::ca_hi1tolb},    {24, 2, &DX_CAP::ca_lo1bmax},    {26, 2, &DX_CAP::ca_lo2bmax},
-    {28, 2, &DX_CAP::ca_hi1bmax},    {30, 1, &DX_CAP::ca_nsbusy},     {31, 2, &DX_CAP::ca_logltch},
-    {33, 2, &DX_CAP::ca_higltch},    {35, 2, &DX_CAP::ca_lo1rmax},    {37, 2, &DX_CAP::ca_lo2rmin},
-    {39, 1, &DX_CAP::ca_intflg},     {57, 2, &DX_CAP::ca_hisiz},      {59, 2, &DX_CAP::ca_alowmax},
-    {61, 2, &DX_CAP::ca_blowmax},    {63, 1, &DX_CAP::ca_nbrbeg},     {64, 2, &DX_CAP::ca_hi1ceil},
-    {66, 2, &DX_CAP::ca_lo1ceil},    {68, 2, &DX_CAP::ca_lowerfrq},   {70, 2, &DX_CAP::ca_upperfrq},
-    {72, 1, &DX_CAP::ca_timefrq},    {73, 1, &DX_CAP::ca_rejctfrq},   {74, 2, &DX_CAP::ca_maxansr},
-    {76, 2, &DX_CAP::ca_ansrdgl},    {83, 2, &DX_CAP::ca_mxtimefrq},  {85, 2, &DX_CAP::ca_lower2frq},
-    {87, 2, &DX_CAP::ca_upper2frq},  {89, 2, &DX_CAP::ca_time2frq},   {91, 2, &DX_CAP::ca_mxtime2frq},
-    {93, 2, &DX_CAP::ca_lower3frq},  {95, 2, &DX_CAP::ca_upper3frq},  {97, 2, &DX_CAP::ca_time3frq},
-    {99, 2, &DX_CAP::ca_mxtime3frq}, {101, 2, &DX_CAP::ca_dtn_pres},  {103, 2, &DX_CAP::ca_dtn_npres},
+    {6, 1, &DX_CAP::ca_nbrdna},       {7, 2, &DX_CAP::ca_stdely},          {9, 2, &DX_CAP::ca_cnosig},
+    {11, 2, &DX_CAP::ca_lcdly},       {13, 2, &DX_CAP::ca_lcdly1},         {15, 1, &DX_CAP::ca_hedge},
+    {16, 2, &DX_CAP::ca_cnosil},      {18, 1, &DX_CAP::ca_lo1tola},        {19, 1, &DX_CAP::ca_lo1tolb},
+    {20, 1, &DX_CAP::ca_lo2tola},     {21, 1, &DX_CAP::ca_lo2tolb},        {22, 1, &DX_CAP::ca_hi1tola},
+    {23, 1, &DX_CAP::ca_hi1tolb},     {24, 2, &DX_CAP::ca_lo1bmax},        {26, 2, &DX_CAP::ca_lo2bmax},
+    {28, 2, &DX_CAP::ca_hi1bmax},     {30, 1, &DX_CAP::ca_nsbusy},         {31, 2, &DX_CAP::ca_logltch},
+    {33, 2, &DX_CAP::ca_higltch},     {35, 2, &DX_CAP::ca_lo1rmax},        {37, 2, &DX_CAP::ca_lo2rmin},
+    {39, 1, &DX_CAP::ca_intflg},      {57, 2, &DX_CAP::ca_hisiz},          {59, 2, &DX_CAP::ca_alowmax},
+    {61, 2, &DX_CAP::ca_blowmax},     {63, 1, &DX_CAP::ca_nbrbeg},         {64, 2, &DX_CAP::ca_hi1ceil},
+    {66, 2, &DX_CAP::ca_lo1ceil},     {68, 2, &DX_CAP::ca_lowerfrq},       {70, 2, &DX_CAP::ca_upperfrq},
+    {72, 1, &DX_CAP::ca_timefrq},     {73, 1, &DX_CAP::ca_rejctfrq},       {74, 2, &DX_CAP::ca_maxansr},
+    {76, 2, &DX_CAP::ca_ansrdgl},     {83, 2, &DX_CAP::ca_mxtimefrq},      {85, 2, &DX_CAP::ca_lower2frq},
+    {87, 2, &DX_CAP::ca_upper2frq},   {89, 2, &DX_CAP::ca_time2frq},       {91, 2, &DX_CAP::ca_mxtime2frq},
+    {93, 2, &DX_CAP::ca_lower3frq},   {95, 2, &DX_CAP::ca_upper3frq},      {97, 2, &DX_CAP::ca_time3frq},
+    {99, 2, &DX_CAP::ca_mxtime3frq},  {101, 2, &DX_CAP::ca_dtn_pres},      {103, 2, &DX_CAP::ca_dtn_npres},
     {105, 2, &DX_CAP::ca_dtn_deboff}, {107, 2, &DX_CAP::ca_pamd_failtime}, {109, 2, &DX_CAP::ca_pamd_minring},
-    {113, 2, &DX_CAP::ca_noanswer},  {115, 2, &DX_CAP::ca_maxintering},
+    {113, 2, &DX_CAP::ca_noanswer},   {115, 2, &DX_CAP::ca_maxintering},
 };
 constexpr int kPamdSpeed = 111, kPamdTemplate = 112;
 
@@ -127,9 +127,9 @@ int du_dl_setsvcond(unsigned line, const std::uint8_t* conditions) {
 // A failure is translated without the system-error line.
 int du_dl_gtextcallid(unsigned line, int info, unsigned char* buffer) {
   DxChannel* c = duGetDxChanPtr(static_cast<int>(line));
-  int r = !c ? kDuNoChannel
-             : dx_gtextcallid(c->handle, info, buffer) != 0 ? udXlatDxErr(static_cast<int>(ATDV_LASTERR(c->handle)))
-                                                             : 0;
+  int r = !c                                             ? kDuNoChannel
+          : dx_gtextcallid(c->handle, info, buffer) != 0 ? udXlatDxErr(static_cast<int>(ATDV_LASTERR(c->handle)))
+                                                         : 0;
   du_trace(r, "dl_gtextcallid(%d, %d, &bufferp)", static_cast<int>(line), info);
   return r;
 }

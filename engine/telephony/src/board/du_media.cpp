@@ -126,7 +126,8 @@ int index_entries(DxChannel& c, const Rwb& rwb, bool multi) {
   return 0;
 }
 
-int started(int rc, DxChannel& c, std::uint8_t function, std::uint8_t second, const char* sysText = "System error %d\n") {
+int started(int rc, DxChannel& c, std::uint8_t function, std::uint8_t second,
+            const char* sysText = "System error %d\n") {
   if (rc != 0) return du_voice_error(c.handle, sysText);
   du_mark(c, function, second);
   return 0;

@@ -16,7 +16,7 @@ constexpr long kDtiSystemError = 11;
 
 struct Device {
   int handle = -1;
-  bool digital = false;   // a digital or MSI device: its errors number from 11
+  bool digital = false;  // a digital or MSI device: its errors number from 11
   DxChannel* voice = nullptr;
 };
 

@@ -15,9 +15,9 @@ unsigned long mapped_parm(unsigned parm) {
     unsigned from;
     unsigned long to;
   };
-  static constexpr Row kRows[] = {{1, 0x28000001},    {516, 0x20000204},  {517, 0x20000205}, {518, 0x20000206},
-                                  {519, 0x20000207},  {3585, 0x21000E01}, {3586, 0x21000E02}, {3588, 0x20000E04},
-                                  {3589, 0x20000E05}};
+  static constexpr Row kRows[] = {{1, 0x28000001},    {516, 0x20000204},  {517, 0x20000205},
+                                  {518, 0x20000206},  {519, 0x20000207},  {3585, 0x21000E01},
+                                  {3586, 0x21000E02}, {3588, 0x20000E04}, {3589, 0x20000E05}};
   for (const Row& r : kRows)
     if (r.from == parm) return r.to;
   return parm;
@@ -26,8 +26,10 @@ unsigned long mapped_parm(unsigned parm) {
 // The status-block function code of a library channel state.
 std::uint8_t csb_state(long state, std::uint8_t kept) {
   switch (state) {
-    case 1: case 7: return kCsbIdle;
-    case 3: case 9: return kCsbRecord;
+    case 1:
+    case 7: return kCsbIdle;
+    case 3:
+    case 9: return kCsbRecord;
     case 4: return kCsbDial;
     case 5: return kCsbGetDig;
     case 11: return kept;
@@ -214,7 +216,8 @@ int du_getver(unsigned long* version, unsigned long* field) {
 }
 
 int du_dl_addtone(unsigned line, unsigned digit, unsigned typed) {
-  int r = du_voice_call(line, [&](DxChannel& c) { return dx_addtone(c.handle, static_cast<int>(digit), typed ? 5 : 0); });
+  int r =
+      du_voice_call(line, [&](DxChannel& c) { return dx_addtone(c.handle, static_cast<int>(digit), typed ? 5 : 0); });
   du_trace(r, "dl_addtone(%u, %hx, %hx)", line, static_cast<unsigned short>(digit), static_cast<unsigned short>(typed));
   return r;
 }
@@ -226,17 +229,15 @@ int du_dl_deltones(unsigned line) {
 }
 
 int du_dl_distone(unsigned line, unsigned tone, unsigned mask) {
-  int r = du_voice_call(line, [&](DxChannel& c) {
-    return dx_distone(c.handle, static_cast<int>(tone), static_cast<int>(mask));
-  });
+  int r = du_voice_call(
+      line, [&](DxChannel& c) { return dx_distone(c.handle, static_cast<int>(tone), static_cast<int>(mask)); });
   du_trace(r, "dl_distone(%u, %u, %u)", line, tone, mask);
   return r;
 }
 
 int du_dl_enbtone(unsigned line, unsigned tone, unsigned mask) {
-  int r = du_voice_call(line, [&](DxChannel& c) {
-    return dx_enbtone(c.handle, static_cast<int>(tone), static_cast<int>(mask));
-  });
+  int r = du_voice_call(
+      line, [&](DxChannel& c) { return dx_enbtone(c.handle, static_cast<int>(tone), static_cast<int>(mask)); });
   du_trace(r, "dl_enbtone(%u, %u, %u)", line, tone, mask);
   return r;
 }

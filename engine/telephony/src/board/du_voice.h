@@ -12,12 +12,21 @@
 constexpr int kDuNoChannel = 9, kDuBadArgument = 12, kDuBadParameter = 14, kDuToneError = 39;
 // Status-block function codes (byte 2), as sc_statname names them.
 enum CsbFunction : std::uint8_t {
-  kCsbIdle = 0, kCsbRecord = 1, kCsbPlay = 2, kCsbGetDig = 3, kCsbOffhook = 4, kCsbDial = 5, kCsbOnhook = 6,
-  kCsbCall = 7, kCsbUpdate = 8, kCsbWink = 9, kCsbTone = 10,
+  kCsbIdle = 0,
+  kCsbRecord = 1,
+  kCsbPlay = 2,
+  kCsbGetDig = 3,
+  kCsbOffhook = 4,
+  kCsbDial = 5,
+  kCsbOnhook = 6,
+  kCsbCall = 7,
+  kCsbUpdate = 8,
+  kCsbWink = 9,
+  kCsbTone = 10,
 };
 
 // Channel calls.
-int du_sethook(unsigned line, int state);   // 0 off-hook, 1 on-hook
+int du_sethook(unsigned line, int state);  // 0 off-hook, 1 on-hook
 int du_dial(unsigned line, const char* digits);
 int du_callp(unsigned line, const char* digits);
 int du_clrdtmf(unsigned line);
@@ -25,7 +34,7 @@ int du_wink(unsigned line);
 int du_setcst(unsigned line, unsigned mask, unsigned rings);
 int du_setdmask(unsigned line, unsigned mask, unsigned flags);
 int du_setiparm(unsigned line, unsigned parm, unsigned value);
-int du_getcstat(unsigned line, std::uint8_t* out);   // 32 bytes
+int du_getcstat(unsigned line, std::uint8_t* out);  // 32 bytes
 int du_mf_deton(unsigned line);
 int du_mf_detoff(unsigned line);
 int du_mf_setchprm(int line, unsigned parm, long* value);

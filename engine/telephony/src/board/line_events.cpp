@@ -20,11 +20,30 @@ namespace {
 
 // Event codes of the line (as sc_evtname names them).
 enum LineEvent : std::uint32_t {
-  kEvMaxDigits = 1, kEvTermDigit = 2, kEvAborted = 3, kEvOsError = 4, kEvMaxSecs = 7, kEvOffhookDone = 8,
-  kEvDialDone = 9, kEvMaxSilence = 10, kEvEndOfFile = 11, kEvLoopDropTerm = 12, kEvOnhookDone = 14,
-  kEvCallProgressDone = 18, kEvBatteryReversal = 19, kEvLoopDrop = 20, kEvRings = 21, kEvSilenceOff = 22,
-  kEvSilenceOn = 23, kEvLoopOn = 26, kEvInterdigit = 30, kEvMaxNonSilence = 31, kEvWinkDone = 38,
-  kEvWinkReceived = 39, kEvToneOnTerm = 44, kEvToneDone = 48,
+  kEvMaxDigits = 1,
+  kEvTermDigit = 2,
+  kEvAborted = 3,
+  kEvOsError = 4,
+  kEvMaxSecs = 7,
+  kEvOffhookDone = 8,
+  kEvDialDone = 9,
+  kEvMaxSilence = 10,
+  kEvEndOfFile = 11,
+  kEvLoopDropTerm = 12,
+  kEvOnhookDone = 14,
+  kEvCallProgressDone = 18,
+  kEvBatteryReversal = 19,
+  kEvLoopDrop = 20,
+  kEvRings = 21,
+  kEvSilenceOff = 22,
+  kEvSilenceOn = 23,
+  kEvLoopOn = 26,
+  kEvInterdigit = 30,
+  kEvMaxNonSilence = 31,
+  kEvWinkDone = 38,
+  kEvWinkReceived = 39,
+  kEvToneOnTerm = 44,
+  kEvToneDone = 48,
 };
 
 constexpr std::uint16_t kSeenOffhook = 0x10, kSeenOnhook = 0x20;
@@ -35,8 +54,8 @@ struct Transition {
   std::uint32_t code;
 };
 constexpr Transition kTransitions[] = {
-    {DE_LCOFF, 0x0001, kEvLoopDrop},   {DE_LCON, 0x0040, kEvLoopOn},     {DE_RINGS, 0x0002, kEvRings},
-    {DE_SILON, 0x0008, kEvSilenceOn},  {DE_SILOF, 0x0004, kEvSilenceOff}, {DE_WINK, 0x0080, kEvWinkReceived},
+    {DE_LCOFF, 0x0001, kEvLoopDrop},        {DE_LCON, 0x0040, kEvLoopOn},      {DE_RINGS, 0x0002, kEvRings},
+    {DE_SILON, 0x0008, kEvSilenceOn},       {DE_SILOF, 0x0004, kEvSilenceOff}, {DE_WINK, 0x0080, kEvWinkReceived},
     {DE_LCREV, 0x0100, kEvBatteryReversal},
 };
 
@@ -46,10 +65,10 @@ struct Ending {
   std::uint32_t code;
 };
 constexpr Ending kEndings[] = {
-    {TM_MAXDTMF, kEvMaxDigits}, {TM_DIGIT, kEvTermDigit},     {TM_USRSTOP, kEvAborted},
-    {TM_EOD, kEvEndOfFile},     {TM_MAXTIME, kEvMaxSecs},     {TM_MAXSIL, kEvMaxSilence},
+    {TM_MAXDTMF, kEvMaxDigits},  {TM_DIGIT, kEvTermDigit},    {TM_USRSTOP, kEvAborted},
+    {TM_EOD, kEvEndOfFile},      {TM_MAXTIME, kEvMaxSecs},    {TM_MAXSIL, kEvMaxSilence},
     {TM_LCOFF, kEvLoopDropTerm}, {TM_IDDTIME, kEvInterdigit}, {TM_MAXNOSIL, kEvMaxNonSilence},
-    {TM_TONE, kEvToneOnTerm},   {TM_ERROR, kEvOsError},
+    {TM_TONE, kEvToneOnTerm},    {TM_ERROR, kEvOsError},
 };
 
 struct LineOf {
@@ -75,8 +94,8 @@ std::uint32_t ending_code(long termMask) {
 
 void on_transition(unsigned line, const DX_CST& cst) {
   R4Line& l = *r4_lines().line(line);
-  const Transition* t =
-      std::find_if(std::begin(kTransitions), std::end(kTransitions), [&](const Transition& x) { return x.event == cst.cst_event; });
+  const Transition* t = std::find_if(std::begin(kTransitions), std::end(kTransitions),
+                                     [&](const Transition& x) { return x.event == cst.cst_event; });
   if (t == std::end(kTransitions)) return;
   l.transitionsSeen |= t->bit;
   l.lastEvent = t->code;

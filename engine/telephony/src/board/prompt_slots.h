@@ -15,7 +15,7 @@ struct PromptSlot {
   std::uint32_t capacity = 0;
   int fd = -1;
   std::array<std::uint8_t, kIpfHeaderBytes> header{};
-  std::vector<std::uint8_t> directory;   // capacity entries of 12 bytes
+  std::vector<std::uint8_t> directory;  // capacity entries of 12 bytes
   std::uint32_t prompts() const;
   // Byte offset and length of prompt n (from 1).
   std::uint32_t offset(std::uint32_t n) const;
@@ -27,11 +27,11 @@ struct PhraseWord {
 };
 
 struct PromptTables {
-  std::vector<PromptSlot> slots;   // slot 1 first
-  unsigned wordsPerLine = 0;       // [R4] scPhraseWords
+  std::vector<PromptSlot> slots;  // slot 1 first
+  unsigned wordsPerLine = 0;      // [R4] scPhraseWords
   // Per line: the word count, then its words.
   std::vector<std::uint32_t> counts;
-  std::vector<PhraseWord> words;   // lines × wordsPerLine
+  std::vector<PhraseWord> words;  // lines × wordsPerLine
   PromptSlot* slot(long n) { return n >= 1 && n <= static_cast<long>(slots.size()) ? &slots[n - 1] : nullptr; }
   PhraseWord* word_list(unsigned line) { return &words[(line - 1) * static_cast<std::size_t>(wordsPerLine)]; }
 };

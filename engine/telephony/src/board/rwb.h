@@ -6,12 +6,12 @@
 
 struct Rwb {
   int filehndl = -1;
-  char* xfer = nullptr;            // the caller's digit buffer
+  char* xfer = nullptr;  // the caller's digit buffer
   std::uint16_t maxbyteh = 0, maxbyte = 0, maxsec = 0;
   std::uint8_t maxdtmf = 0;
   char termdtmf = 0;
   std::uint8_t maxsil = 0, loopsig = 0;
-  const void* index = nullptr;     // index table of an indexed play, or a tone record
+  const void* index = nullptr;  // index table of an indexed play, or a tone record
   std::uint8_t rwbflags = 0, rwbdata1 = 0, isxrwb = 0;
   std::uint16_t dtinit = 0, dtterm = 0;
   std::uint8_t intrdig = 0, maxnsil = 0;

@@ -20,10 +20,13 @@ bool bind() {
     void (*fn)();
   };
   static const Start kStarts[] = {
-      {"FileIoHackOnPymStart", FileIoHackOnPymStart}, {"R4SrlOnPymStart", R4SrlOnPymStart},
-      {"BiScOnPymStart", BiScOnPymStart},             {"PrParOnPymStart", PrParOnPymStart},
+      {"FileIoHackOnPymStart", FileIoHackOnPymStart},
+      {"R4SrlOnPymStart", R4SrlOnPymStart},
+      {"BiScOnPymStart", BiScOnPymStart},
+      {"PrParOnPymStart", PrParOnPymStart},
       {"BiDcbOnPymStart", BiDcbOnPymStart},
-      {"BiDtiOnPymStart", BiDtiOnPymStart},           {"BiGcOnPymStart", BiGcOnPymStart},
+      {"BiDtiOnPymStart", BiDtiOnPymStart},
+      {"BiGcOnPymStart", BiGcOnPymStart},
   };
   static const Stop kStops[] = {
       {"BiDcbOnPymStop", BiDcbOnPymStop}, {"BiGcOnPymStop", BiGcOnPymStop},   {"BiFaxOnPymStop", BiFaxOnPymStop},

@@ -168,7 +168,8 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
       ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency"),
-      ROW(1, "line_hangup"), ROW(0, "message_boxes"), ROW(1, "sim_do"), ROW(3, "sim_save"), ROW(0, "sim_clear")};
+      ROW(1, "line_hangup"),        ROW(0, "message_boxes"),    ROW(1, "sim_do"),    ROW(3, "sim_save"),
+      ROW(0, "sim_clear")};
   *count = static_cast<std::uint16_t>(std::size(kRows));
   *table = kRows;
   std::u16string v = u"SRL1";
