@@ -379,7 +379,7 @@ TEST(MonitorWindow, EndOfSessionThatIsNotConfirmedLeavesTheEngineRunning) {
 TEST(EngineRun, ACrashWritesTheReportAndLetsTheSystemEndTheProcess) {
   RunDir d;
   d.write("app.pym", "[AutoStart]\nKXProgram1=crash.kx\n");
-  d.compile("crash", "program\n  pymlog(\"before\");\n  sc_offhook(1);\nendprogram\n");
+  d.compile("crash", "program\n  pymlog(\"before\");\n  DMX_route(1, 2, 3, 4);\nendprogram\n");
   int rc = d.run(testhost_path(), {"app.pym"});
   EXPECT_EQ(rc, 128 + SIGSEGV);
   std::string report = d.read("EXCEPT.RPT");

@@ -37,8 +37,8 @@ TEST(DeviceBinding, BoardModulesHaveTheirSteps) {
   std::size_t n = 0, m = 0;
   const EngineModule* starts = engine_modules(&n);
   const EngineStop* stops = engine_stops(&m);
-  for (const char* name : {"FileIoHackOnPymStart", "R4SrlOnPymStart", "BiScOnPymStart", "BiDcbOnPymStart",
-                           "BiDtiOnPymStart", "BiGcOnPymStart"}) {
+  for (const char* name : {"FileIoHackOnPymStart", "R4SrlOnPymStart", "BiScOnPymStart", "PrParOnPymStart",
+                           "BiDcbOnPymStart", "BiDtiOnPymStart", "BiGcOnPymStart"}) {
     const EngineModule* row = row_named(starts, n, name);
     ASSERT_NE(row, nullptr) << name;
     EXPECT_NE(row->start, nullptr) << name;
@@ -47,15 +47,15 @@ TEST(DeviceBinding, BoardModulesHaveTheirSteps) {
   std::vector<std::string> order;
   for (std::size_t i = 0; i < m; ++i) {
     std::string name = stops[i].name;
-    for (const char* board : {"BiDcbOnPymStop", "BiGcOnPymStop", "BiFaxOnPymStop", "BiScOnPymStop",
-                              "du_free_boards", "PrParOnPymStop"})
+    for (const char* board :
+         {"BiDcbOnPymStop", "BiGcOnPymStop", "BiFaxOnPymStop", "BiScOnPymStop", "du_free_boards", "PrParOnPymStop"})
       if (name == board) {
         EXPECT_NE(stops[i].stop, nullptr) << name;
         order.push_back(name);
       }
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"BiDcbOnPymStop", "BiGcOnPymStop", "BiFaxOnPymStop",
-                                               "BiScOnPymStop", "du_free_boards", "PrParOnPymStop"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"BiDcbOnPymStop", "BiGcOnPymStop", "BiFaxOnPymStop", "BiScOnPymStop",
+                                             "du_free_boards", "PrParOnPymStop"}));
 }
 
 }  // namespace

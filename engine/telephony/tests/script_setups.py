@@ -147,10 +147,33 @@ class Devices:
         return own_line(text)
 
 
+def pattern(count, seed):
+    """Bytes that differ from those of another seed."""
+    return bytes((i * seed + seed) % 251 for i in range(count))
+
+
+def ipf_bytes(slots, sizes):
+    """An indexed prompt file: header, directory, then prompt n's audio as
+    pattern(size, n + 1)."""
+    at = 24 + 12 * slots
+    directory, audio = b'', b''
+    for n, size in enumerate(sizes):
+        directory += struct.pack('<III', at + len(audio), size, 0)
+        audio += pattern(size, n + 2)
+    directory += b'\x00' * (12 * slots - len(directory))
+    return struct.pack('<IIIIII', slots, 8000, len(sizes), 0, at + len(audio), 0) + directory + audio
+
+
 class Board:
     """The engine test host on the simulated board, whose chassis the case
     gives with its own directives:
       #simboard [Sec] Key=V   a line of simboard.ini (none: the default chassis)
+      #bytes NAME COUNT       a file of COUNT bytes of a fixed pattern
+      #pack NAME FORMAT V...  a file of the values packed by Python's struct
+      #ipf NAME SLOTS SIZE... an indexed prompt file: SLOTS directory slots,
+                              prompts 1, 2, ... of those sizes, each of its
+                              own pattern
+      #text NAME TEXT         a text file (PR.PAR)
     Every stamped line up to the closing banner is a task line."""
     settings = {}
     per_task = False
@@ -162,6 +185,18 @@ class Board:
         if rows:
             sections = add_settings({'Simulator': [('Control', 'off')]}, rows)
             write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), sections)
+        for l in directives(lines, '#bytes'):
+            name, count = l.split()
+            open(os.path.join(tmp, name), 'wb').write(pattern(int(count), 7))
+        for l in directives(lines, '#pack'):
+            name, fmt, *values = l.split()
+            open(os.path.join(tmp, name), 'wb').write(struct.pack(fmt, *map(int, values)))
+        for l in directives(lines, '#ipf'):
+            name, slots, *sizes = l.split()
+            open(os.path.join(tmp, name), 'wb').write(ipf_bytes(int(slots), [int(n) for n in sizes]))
+        for l in directives(lines, '#text'):
+            name, _, text = l.partition(' ')
+            open(os.path.join(tmp, name), 'w').write(text.replace('\\n', '\n'))
         return env
 
     def host(self):

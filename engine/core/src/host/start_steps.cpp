@@ -52,7 +52,7 @@ EngineModule g_modules[] = {
     {"TimerOnPymStart", TimerOnPymStart, EngineModule::Always},
     {"R4SrlOnPymStart", nullptr, EngineModule::Always},
     {"BiScOnPymStart", succeeds, EngineModule::Always},
-    {"PrParOnPymStart", succeeds, EngineModule::Always},
+    {"PrParOnPymStart", nullptr, EngineModule::Always},
     {"BiBufOnPymStart", BiBufOnPymStart, EngineModule::Always},
     {"BiDbOnPymStart", BiDbOnPymStart, EngineModule::Always},
     {"BiDcbOnPymStart", nullptr, EngineModule::Always},

@@ -18,7 +18,7 @@ struct Partition {
 
 struct PartitionImage {
   std::vector<Partition> partitions;
-  std::vector<std::u16string> names;   // upper case, by name-table index
+  std::vector<std::u16string> names;  // upper case, by name-table index
   int totalTasks = 0;
 };
 
@@ -53,7 +53,6 @@ int partition_task_slot(const LoadedProgram* p, TaskContext** out);
 std::vector<std::string> search_dirs(const std::string& list);
 // 1 with the path of the first existing candidate, -2 when there is none.
 int search_path_find(const std::string& list, const std::string& name, std::string* found);
-int search_path_open(int row, const std::string& name, std::string* found);
 
 // Host-lock password in XBUGFIX.INI, kept as a salted hash. Storing the empty
 // text removes the password.

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/start.h"
+#include "engine/files.h"
 #include "partition.h"
 #include "platform/text.h"
 #include "settings/settings.h"
@@ -64,7 +65,7 @@ bool partition_parse(const std::vector<std::uint8_t>& f, int maxTasks, Partition
   if (out->totalTasks > maxTasks) return fail(error, "PART.PAR requests too many task slots");
   for (std::size_t i = 0; i < parts; ++i) {
     std::size_t at = kHeader + kRecord * i;
-    Partition p{u16_at(f, at), u16_at(f, at + 2), u16_at(f, at + 4), u16_at(f, at + 6),
+    Partition p{u16_at(f, at),     u16_at(f, at + 2),  u16_at(f, at + 4), u16_at(f, at + 6),
                 u16_at(f, at + 8), u16_at(f, at + 10), u16_at(f, at + 12)};
     if (p.firstName + p.nameCount > names) return fail(error, "PART.PAR invalid (name index)");
     out->partitions.push_back(p);

@@ -1,6 +1,7 @@
 // Relative file names looked up along the search paths of the settings.
 #include <cctype>
 
+#include "engine/files.h"
 #include "partition.h"
 #include "platform/path.h"
 #include "settings/settings.h"

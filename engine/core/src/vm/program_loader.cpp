@@ -12,6 +12,7 @@
 #include "kx/verify.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "engine/files.h"
 #include "partition.h"
 #include "plugin_interface.h"
 #include "quick_ops.h"
@@ -25,7 +26,7 @@ void startup_hint(const std::string& text) {
   if (!in_builtin()) log_printf("%s\n", text.c_str());
 }
 
-std::list<std::unique_ptr<LoadedProgram>> g_programs;   // newest first
+std::list<std::unique_ptr<LoadedProgram>> g_programs;  // newest first
 
 constexpr std::uint32_t kMaxStringBytes = 0x2000000;
 
@@ -134,8 +135,9 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   std::string found;
   if (search_path_open(setting_row::SearchPaths_KX, path, &found) != 1) {
     log_error("665 Program file not found: \"%s\"", path.c_str());
-    startup_hint("Compile it first (compiler <name>.ks <settings>.pym) in the folder the engine runs in, "
-                 "or name the folder that holds it in [SearchPaths] KX of the settings file.");
+    startup_hint(
+        "Compile it first (compiler <name>.ks <settings>.pym) in the folder the engine runs in, "
+        "or name the folder that holds it in [SearchPaths] KX of the settings file.");
     return 2;
   }
   std::u16string full = u16(full_path(found).c_str());
@@ -149,11 +151,14 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   std::string why;
   kx::VerifyLimits limits;
   limits.builtins = kBuiltinCount;
-  if (!kx.Open(found)) why = kx.GetLastErrorText();
-  else if (!kx::VerifyProgram(kx, limits, why) && why.empty()) why = "verification failed";
+  if (!kx.Open(found))
+    why = kx.GetLastErrorText();
+  else if (!kx::VerifyProgram(kx, limits, why) && why.empty())
+    why = "verification failed";
   if (!why.empty()) {
     log_error("668 Invalid .kx file: %s", why.c_str());
-    startup_hint(found + " is no program this engine can run: compile its source again with this "
+    startup_hint(found +
+                 " is no program this engine can run: compile its source again with this "
                  "version's compiler.");
     return 3;
   }
@@ -170,8 +175,7 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
   LoadedProgram* p = nullptr;
   std::size_t descBytes = 2u * h.nrVars + 5u * h.nrArrays;
   try {
-    if (partition_program_slot(prog_short_name(full, false), kx.CodeSize(), descBytes, &p) != 0)
-      p = program_alloc();
+    if (partition_program_slot(prog_short_name(full, false), kx.CodeSize(), descBytes, &p) != 0) p = program_alloc();
     fill_program(kx, p);
   } catch (const std::bad_alloc&) {
     return 4;
@@ -180,8 +184,7 @@ int load_program(const std::u16string& path16, LoadedProgram** out) {
     std::string kind;
     std::u16string version;
     if (rll_check_library(static_cast<int>(i), &kind, &version) != 0 || version != kx.LibVersion(i))
-      log_warning("713 RLL %s missing, wrong version or loaded in wrong order",
-                  utf8(kx.LibName(i).c_str()).c_str());
+      log_warning("713 RLL %s missing, wrong version or loaded in wrong order", utf8(kx.LibName(i).c_str()).c_str());
   }
   p->name = name;
   p->path = full;

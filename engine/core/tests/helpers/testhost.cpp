@@ -1,7 +1,7 @@
 // The stand-alone host plus script builtins the tests need before their
 // modules exist: sleep sleeps for the given tenths of a second, and
-// sc_offhook (a board telephony builtin, whose module this engine does not
-// carry yet) makes the process crash (for the crash report). QEL_TEST_SERVICE=1 runs
+// DMX_route (a switching-matrix builtin, whose module this engine does not
+// carry) makes the process crash (for the crash report). QEL_TEST_SERVICE=1 runs
 // the engine as the service host does.
 #include <csignal>
 #include <cstdlib>
@@ -27,7 +27,7 @@ void crash() { std::raise(SIGSEGV); }
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
   bi_register(Builtin::sleep, sleep_tenths);
-  bi_register(Builtin::sc_offhook, crash);
+  bi_register(Builtin::DMX_route, crash);
   static std::vector<std::u16string> texts;
   for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
   static PymStartParams params{};

@@ -2,27 +2,66 @@
 // of the line's termination and event codes.
 #include "bi_sc_signals.h"
 
-#include "board_tables.h"
-
 #include <cstdint>
 #include <iterator>
 
+#include "board_builtins.h"
+#include "board_tables.h"
 #include "engine/builtins.h"
 #include "engine/task.h"
 #include "telephony/rm_engine.h"
 
 namespace {
 
-constexpr const char* kEventNames[] = {
-    nullptr,
-    "Max digits", "Term digit", "Aborted", "OS error", "Max bytes", "Hardware failure", "Max secs",
-    "Offhook done", "Dial done", "Max silence", "End of file", "Loop drop term", "Disk full", "Onhook done",
-    nullptr, nullptr, "AMX hangup term", "Call progress done", "Battery reversal", "Loop drop trans", "Rings",
-    "Silence off", "Silence on", "AMX connect", "AMX hangup", "Loop on", "AMX rings done", "AMX connect term",
-    "Masked digit", "Interdigit time-out", "Max non-silence", "EMS buffer full", "EMS buffer empty", "EMS error",
-    "EMS buffer low", "EMS buffer high", "Parameter updated", "Wink done", "Wink received", "Digit received",
-    "Tone on", "Tone off", "Invalid RWB", "Tone on term", "Tone off term", "Call progress error",
-    "Tone template error", "Tone done"};
+constexpr const char* kEventNames[] = {nullptr,
+                                       "Max digits",
+                                       "Term digit",
+                                       "Aborted",
+                                       "OS error",
+                                       "Max bytes",
+                                       "Hardware failure",
+                                       "Max secs",
+                                       "Offhook done",
+                                       "Dial done",
+                                       "Max silence",
+                                       "End of file",
+                                       "Loop drop term",
+                                       "Disk full",
+                                       "Onhook done",
+                                       nullptr,
+                                       nullptr,
+                                       "AMX hangup term",
+                                       "Call progress done",
+                                       "Battery reversal",
+                                       "Loop drop trans",
+                                       "Rings",
+                                       "Silence off",
+                                       "Silence on",
+                                       "AMX connect",
+                                       "AMX hangup",
+                                       "Loop on",
+                                       "AMX rings done",
+                                       "AMX connect term",
+                                       "Masked digit",
+                                       "Interdigit time-out",
+                                       "Max non-silence",
+                                       "EMS buffer full",
+                                       "EMS buffer empty",
+                                       "EMS error",
+                                       "EMS buffer low",
+                                       "EMS buffer high",
+                                       "Parameter updated",
+                                       "Wink done",
+                                       "Wink received",
+                                       "Digit received",
+                                       "Tone on",
+                                       "Tone off",
+                                       "Invalid RWB",
+                                       "Tone on term",
+                                       "Tone off term",
+                                       "Call progress error",
+                                       "Tone template error",
+                                       "Tone done"};
 
 void bi_sc_evtname() {
   long code = g_call.argc > 0 ? g_call.ints[0] : 0;
@@ -47,9 +86,7 @@ void bi_sc_sigctl() {
       ++t->deferDepth;
       t->flags |= kTaskHangupDeferred;
       return;
-    case u'd':
-      t->flags |= kTaskHangupDeferred;
-      return;
+    case u'd': t->flags |= kTaskHangupDeferred; return;
     case u')':
       if (t->deferDepth == 0) {
         bi_error("303 No matching '('");
@@ -58,16 +95,10 @@ void bi_sc_sigctl() {
       if (--t->deferDepth > 0) return;
       clear_flag(t, kTaskHangupDeferred);
       return to_handler_if_pending(t);
-    case u'c':
-      t->flags = 0;
-      return;
-    case u'h':
-      clear_flag(t, kTaskHangupPending);
-      return;
-    case u'r':
-      return to_handler_if_pending(t);
-    default:
-      bi_error("200 Invalid command");
+    case u'c': t->flags = 0; return;
+    case u'h': clear_flag(t, kTaskHangupPending); return;
+    case u'r': return to_handler_if_pending(t);
+    default: bi_error("200 Invalid command");
   }
 }
 
@@ -76,5 +107,13 @@ void bi_sc_sigctl() {
 bool BiScOnPymStart() {
   bi_register({{Builtin::sc_evtname, bi_sc_evtname}, {Builtin::sc_sigctl, bi_sc_sigctl}});
   register_sc_line_builtins();
-  return du_start_boards();
+  register_sc_media_builtins();
+  register_sc_line_control_builtins();
+  register_scb_builtins();
+  register_sc_prompt_builtins();
+  register_sc_tone_builtins();
+  register_sc_callprogress_builtins();
+  if (!du_start_boards()) return false;
+  du_enable_line_events();
+  return true;
 }

@@ -1,5 +1,7 @@
 #include "board_tables.h"
 
+#include "du_call.h"
+#include "du_trace.h"
 #include "engine/log.h"
 #include "vendor/dcb.h"
 #include "vendor/fax.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int kNoChannel = 9, kNoBoards = -37, kBoardOutOfRange = -12, kTalkerEntries = 32;
+constexpr int kNoBoards = -37, kBoardOutOfRange = -12, kTalkerEntries = 32;
 
 void close_digital(const BoardTables& b, int type, int handle) {
   switch (type) {
@@ -30,25 +32,50 @@ BoardTables& board_tables() {
   return tables;
 }
 
-DxChannel* duGetDxChanPtr(int line) {
+namespace {
+
+// The board holding global voice channel 'line' and the channel's index on
+// it; none after the lookup's message.
+struct ChannelAt {
+  DxBoard* board = nullptr;
+  std::size_t index = 0;
+};
+
+ChannelAt find_channel(const char* who, int line) {
   BoardTables& b = board_tables();
   int total = 0;
   for (const DxBoard& board : b.voice) total += static_cast<int>(board.channels.size());
   if (line < 1 || line > total) {
-    log_printf("duGetDxChanPtr(%d):  Channel out-of-range\n", line);
-    return nullptr;
+    log_printf("%s(%d):  Channel out-of-range\n", who, line);
+    return {};
   }
   int first = 1;
   for (DxBoard& board : b.voice) {
     int n = static_cast<int>(board.channels.size());
-    if (line < first + n) {
-      DxChannel& c = board.channels[static_cast<std::size_t>(line - first)];
-      return c.handle == -1 ? nullptr : &c;
-    }
+    if (line < first + n) return {&board, static_cast<std::size_t>(line - first)};
     first += n;
   }
-  log_printf("duGetDxChanPtr(%d):  Internal error\n", line);
-  return nullptr;
+  log_printf("%s(%d):  Internal error\n", who, line);
+  return {};
+}
+
+}  // namespace
+
+DxChannel* duGetDxChanPtr(int line) {
+  ChannelAt at = find_channel("duGetDxChanPtr", line);
+  if (!at.board) return nullptr;
+  DxChannel& c = at.board->channels[at.index];
+  return c.handle == -1 ? nullptr : &c;
+}
+
+int duGetDxChanNum(int line) {
+  ChannelAt at = find_channel("duGetDxChanNum", line);
+  return at.board ? static_cast<int>(at.index) + 1 : -1;
+}
+
+DxBoard* duGetDxBrdPtr(int line) {
+  ChannelAt at = find_channel("duGetDxBrdPtr", line);
+  return at.board && at.board->handle != -1 ? at.board : nullptr;
 }
 
 int du_dx_board_count() { return static_cast<int>(board_tables().voice.size()); }
@@ -85,9 +112,9 @@ void dcb_cancel_wait(const TaskContext* t) {
 }
 
 int du_stopch(unsigned line) {
-  DxChannel* c = duGetDxChanPtr(static_cast<int>(line));
-  if (!c) return kNoChannel;
-  return dx_stopch(c->handle, 0) == -1 ? static_cast<int>(ATDV_LASTERR(c->handle)) : 0;
+  int r = du_voice_call(line, [](DxChannel& c) { return dx_stopch(c.handle, EV_ASYNC); });
+  du_trace(r, "stopch(%u)", line);
+  return r;
 }
 
 int duStopSys() {
@@ -145,9 +172,3 @@ void BiDcbOnPymStop() {
 }
 
 void BiFaxOnPymStop() { board_tables().faxFiles.clear(); }
-
-void PrParOnPymStop() {
-  BoardTables& b = board_tables();
-  b.promptSlotDirs.clear();
-  b.phraseWords.clear();
-}

@@ -3,16 +3,28 @@
 // conference-board, GlobalCall, fax and prompt-slot builtins. They start
 // empty; a step that sets the boards up fills them. Engine thread only.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/task.h"
+#include "vendor/voice.h"
+
+constexpr std::size_t kIottEntries = 32, kCsbBytes = 32;
 
 struct DxChannel {
   int handle = -1;
   bool dm3 = false;
-  bool fixedRouting = false;   // a DM3 channel whose routing is fixed: left open at stop
+  bool fixedRouting = false;  // a DM3 channel whose routing is fixed: left open at stop
+  // What the running operation started with, kept until its completion.
+  std::array<std::uint8_t, kCsbBytes> csb{};  // the status block scripts read
+  DX_CAP cap{};
+  std::array<DX_IOTT, kIottEntries> iott{};
+  DX_XPB xpb{};
+  DV_DIGIT digits{};          // what a digit collection fills
+  char* digitDest = nullptr;  // where the collected digits go at its end
+  bool typedDest = false;     // digitDest holds 64 digits then 64 types
 };
 
 struct DxBoard {
@@ -27,12 +39,12 @@ struct DtiBoard {
   int handle = -1;
   int type = 0;
   std::string name;
-  std::vector<int> slots;   // time-slot handles, -1 when not open
+  std::vector<int> slots;  // time-slot handles, -1 when not open
 };
 
 struct FxChannel {
   int handle = -1;
-  int voiceChannel = 0;   // the paired voice channel, from 0
+  int voiceChannel = 0;  // the paired voice channel, from 0
   TaskContext* waitingTask = nullptr;
 };
 
@@ -60,26 +72,27 @@ struct DcbParty {
 
 struct DcbTalkers {
   std::uint16_t count = 0;
-  std::vector<DcbParty> list;   // 32 entries while the conference builtins run
+  std::vector<DcbParty> list;  // 32 entries while the conference builtins run
 };
 
 struct BoardTables {
   std::vector<DxBoard> voice;
-  std::vector<DtiBoard> digital;   // board 1 first
+  std::vector<DtiBoard> digital;  // board 1 first
   std::vector<FxBoard> fax;
   bool globalCallStarted = false;
   bool msiAsDigital = false;
-  std::vector<DcbDig> dcbDigs;   // empty: none allocated (no conference board)
+  std::vector<DcbDig> dcbDigs;  // empty: none allocated (no conference board)
   DcbTalkers talkers;
-  // Fax channels' open files and the prompt slots of the prompt-slot
-  // builtins, as their modules fill them.
+  // Fax channels' open files, as their module fills them.
   std::vector<int> faxFiles;
-  std::vector<std::u16string> promptSlotDirs, phraseWords;
 };
 BoardTables& board_tables();
 
-// The voice channel of a line (1 .. voice channel total), or none.
+// The voice channel of a line (1 .. voice channel total), or none; its
+// number on its board, or -1; its board, or none.
 DxChannel* duGetDxChanPtr(int line);
+int duGetDxChanNum(int line);
+DxBoard* duGetDxBrdPtr(int line);
 // Number of voice boards; channels of voice board 'board' (from 1), -37
 // without boards, -12 for a board out of range.
 int du_dx_board_count();
@@ -103,4 +116,3 @@ bool FileIoHackOnPymStart();
 bool BiDcbOnPymStart();
 void BiDcbOnPymStop();
 void BiFaxOnPymStop();
-void PrParOnPymStop();

@@ -3,6 +3,7 @@
 #include "bi_sc_signals.h"
 #include "board_tables.h"
 #include "engine/start.h"
+#include "prompt_slots.h"
 #include "r4_lines.h"
 #include "srl_poll.h"
 #include "trunk_tables.h"
@@ -19,9 +20,13 @@ bool bind() {
     void (*fn)();
   };
   static const Start kStarts[] = {
-      {"FileIoHackOnPymStart", FileIoHackOnPymStart}, {"R4SrlOnPymStart", R4SrlOnPymStart},
-      {"BiScOnPymStart", BiScOnPymStart},             {"BiDcbOnPymStart", BiDcbOnPymStart},
-      {"BiDtiOnPymStart", BiDtiOnPymStart},           {"BiGcOnPymStart", BiGcOnPymStart},
+      {"FileIoHackOnPymStart", FileIoHackOnPymStart},
+      {"R4SrlOnPymStart", R4SrlOnPymStart},
+      {"BiScOnPymStart", BiScOnPymStart},
+      {"PrParOnPymStart", PrParOnPymStart},
+      {"BiDcbOnPymStart", BiDcbOnPymStart},
+      {"BiDtiOnPymStart", BiDtiOnPymStart},
+      {"BiGcOnPymStart", BiGcOnPymStart},
   };
   static const Stop kStops[] = {
       {"BiDcbOnPymStop", BiDcbOnPymStop}, {"BiGcOnPymStop", BiGcOnPymStop},   {"BiFaxOnPymStop", BiFaxOnPymStop},

@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "platform/crtfile.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "vendor/voice.h"
 #include "vendorapi/wrappers.h"
@@ -20,37 +21,35 @@ struct DosCode {
   int err, dos;
 };
 constexpr DosCode kDosCodes[] = {
-    {2, 2},     // ENOENT
-    {6, 15},    // ENXIO
-    {7, 13},    // E2BIG
-    {8, 11},    // ENOEXEC
-    {9, 6},     // EBADF
-    {11, 8},    // EAGAIN
-    {12, 8},    // ENOMEM
-    {13, 5},    // EACCES
-    {14, 14},   // EFAULT
-    {17, 80},   // EEXIST
-    {18, 17},   // EXDEV
-    {19, 15},   // ENODEV
-    {22, 13},   // EINVAL
-    {24, 4},    // EMFILE
-    {28, 18},   // ENOSPC
-    {29, 25},   // ESPIPE
-    {34, 13},   // ERANGE
+    {2, 2},    // ENOENT
+    {6, 15},   // ENXIO
+    {7, 13},   // E2BIG
+    {8, 11},   // ENOEXEC
+    {9, 6},    // EBADF
+    {11, 8},   // EAGAIN
+    {12, 8},   // ENOMEM
+    {13, 5},   // EACCES
+    {14, 14},  // EFAULT
+    {17, 80},  // EEXIST
+    {18, 17},  // EXDEV
+    {19, 15},  // ENODEV
+    {22, 13},  // EINVAL
+    {24, 4},   // EMFILE
+    {28, 18},  // ENOSPC
+    {29, 25},  // ESPIPE
+    {34, 13},  // ERANGE
     {crt::kEDeadlock, 31},
 };
 
 int crt_write(int fd, void* buffer, unsigned count) { return crt::Write(fd, buffer, count); }
-int voice_open(const char* path, int flags, int share, int pmode) {
-  return dx_filesopen(path, flags, share, pmode);
-}
+int voice_open(const char* path, int flags, int share, int pmode) { return dx_filesopen(path, flags, share, pmode); }
 int voice_read(int fd, void* buffer, unsigned count) { return dx_fileread(fd, buffer, count); }
 int voice_write(int fd, void* buffer, unsigned count) { return dx_filewrite(fd, buffer, count); }
 
-const IoRoute kVoice = {"voice library", voice_open, dx_fileclose, voice_read, voice_write, dx_fileseek,
-                        dx_filelocking, dx_filechsize, dx_filecommit, dx_fileerrno};
-const IoRoute kCrt = {"C run time", crt::SOpen, crt::Close, crt::Read, crt_write, crt::Seek,
-                      crt::Locking, crt::ChSize, crt::Commit, crt::LastErrno};
+const IoRoute kVoice = {"voice library", voice_open,     dx_fileclose,  voice_read,    voice_write,
+                        dx_fileseek,     dx_filelocking, dx_filechsize, dx_filecommit, dx_fileerrno};
+const IoRoute kCrt = {"C run time", crt::SOpen,   crt::Close,  crt::Read,   crt_write,
+                      crt::Seek,    crt::Locking, crt::ChSize, crt::Commit, crt::LastErrno};
 const IoRoute* g_forced = nullptr;
 
 const IoRoute& route() { return g_forced ? *g_forced : IsDxxLibLoaded() ? kVoice : kCrt; }
@@ -154,11 +153,10 @@ int io_commit(int fd) {
 }
 
 // The voice library has no such calls: always the C run time.
-int io_unlink(const char16_t* path) {
-  return checked(kCrt, crt::Unlink(plat::U16ToUtf8(path ? path : u"").c_str()));
-}
+int io_unlink(const char16_t* path) { return checked(kCrt, crt::Unlink(plat::U16ToUtf8(path ? path : u"").c_str())); }
 
 int io_rename(const char16_t* from, const char16_t* to) {
-  return checked(kCrt, crt::Rename(plat::U16ToUtf8(from ? from : u"").c_str(),
-                                   plat::U16ToUtf8(to ? to : u"").c_str()));
+  return checked(kCrt, crt::Rename(plat::U16ToUtf8(from ? from : u"").c_str(), plat::U16ToUtf8(to ? to : u"").c_str()));
 }
+
+bool io_exists(const char16_t* path) { return path && !plat::ResolvePath(plat::U16ToUtf8(path)).empty(); }

@@ -24,6 +24,8 @@ int io_locking(int fd, long offset, long length, bool lock);
 int io_chsize(int fd);
 int io_commit(int fd);
 int io_unlink(const char16_t* path);
+// Whether the file exists; asks no library, so a missing file traces nothing.
+bool io_exists(const char16_t* path);
 int io_rename(const char16_t* from, const char16_t* to);
 
 // The functions one route calls, with the ANSI paths it takes.

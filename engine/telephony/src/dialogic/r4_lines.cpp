@@ -9,10 +9,26 @@
 
 namespace {
 
-// A task waiting on a line keeps the hang-up pending while its line's
-// channel stops; any other goes the way of a trunk's hang-up.
+// The line a task waits on for a transition, 0 for none.
+unsigned transition_wait_line(const TaskContext* t) {
+  R4Lines& r = r4_lines();
+  for (unsigned n = 1; n <= r.count(); ++n)
+    if (r.lines[n].waitingTask == t && (r.lines[n].flags & kLineTransitionWait)) return n;
+  return 0;
+}
+
+// A task waiting for a transition (timed or not) leaves the line with "3"
+// and goes to its handler; one waiting for an operation keeps the hang-up
+// pending while its line's channel stops; any other goes the way of a
+// trunk's hang-up.
 void deliver_line_hangup(TaskContext* t, unsigned line) {
   if (t->flags & kTaskInOnsignal) return;
+  if (unsigned l = transition_wait_line(t)) {
+    t->flags |= kTaskHangupPending;
+    sc_clear_line_wait(l);
+    t->wakeCallback = nullptr;
+    return ResumeTask(t, u"3");
+  }
   if (t->state != TaskState::WaitR4Event) return deliver_hangup(t->number);
   t->flags |= kTaskHangupPending;
   if (unsigned l = line ? line : sc_task_line(t)) du_stopch(l);

@@ -9,13 +9,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/debug.h"
 #include "platform/text.h"
 #include "plugin_abi.h"
+#include "sim/board.h"
 #include "srldev.h"
 
 namespace {
@@ -40,6 +44,7 @@ std::atomic<Clock::rep> g_posted{0};
 std::mutex g_lock;
 std::vector<double> g_micros;
 std::u16string g_result;
+std::atomic<int> g_message_boxes{0};
 
 bool on_engine_thread() { return std::this_thread::get_id() == g_engine_thread; }
 
@@ -71,6 +76,10 @@ PLUGIN_EXPORT std::int32_t RLLAPIVersion() { return 2; }
 PLUGIN_EXPORT std::int32_t IsUnicode() { return 1; }
 
 PLUGIN_EXPORT void srl_start() {
+  plat::SetMessageBoxHook([](const std::string&, const std::string&, unsigned type) {
+    ++g_message_boxes;
+    return plat::DefaultButton(type);
+  });
   g_engine_thread = std::this_thread::get_id();
   g_engine.deventf(device_event_hook);
   g_post = reinterpret_cast<decltype(g_post)>(GetProcAddress(LoadLibrary("LIBSRLMT.DLL"), "simsrl_post"));
@@ -119,12 +128,49 @@ PLUGIN_EXPORT const char16_t* srl_latency(int, const char16_t**) {
   return g_result.c_str();
 }
 
+namespace {
+
+std::string arg_utf8(int argc, const char16_t** argv, int k) { return argc > k ? plat::U16ToUtf8(argv[k]) : ""; }
+
+const char16_t* result_utf8(const std::string& text) {
+  g_result = plat::Utf8ToU16(text);
+  return g_result.c_str();
+}
+
+}  // namespace
+
+// message_boxes(): how many message boxes the engine has shown.
+PLUGIN_EXPORT const char16_t* message_boxes(int, const char16_t**) {
+  return result_utf8(std::to_string(g_message_boxes.load()));
+}
+
+// sim_do(command): a command of the simulated board's control ("ring 1"),
+// its reply.
+PLUGIN_EXPORT const char16_t* sim_do(int argc, const char16_t** argv) {
+  return result_utf8(simboard::Execute(arg_utf8(argc, argv, 0)));
+}
+
+// sim_save(kind, channel, path): what the channel transmitted ("sent") or
+// received ("heard") so far, written to the file; its byte count.
+PLUGIN_EXPORT const char16_t* sim_save(int argc, const char16_t** argv) {
+  std::string kind = arg_utf8(argc, argv, 0), channel = arg_utf8(argc, argv, 1);
+  std::string bytes = kind == "sent" ? simboard::Transmitted(channel) : simboard::Received(channel);
+  std::ofstream(arg_utf8(argc, argv, 2), std::ios::binary) << bytes;
+  return result_utf8(std::to_string(bytes.size()));
+}
+
+PLUGIN_EXPORT const char16_t* sim_clear(int, const char16_t**) {
+  simboard::ClearCaptures();
+  return u"";
+}
+
 PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count, const RLLFUNCINFO** table,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
       ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency"),
-      ROW(1, "line_hangup")};
-  *count = 5;
+      ROW(1, "line_hangup"),        ROW(0, "message_boxes"),    ROW(1, "sim_do"),    ROW(3, "sim_save"),
+      ROW(0, "sim_clear")};
+  *count = static_cast<std::uint16_t>(std::size(kRows));
   *table = kRows;
   std::u16string v = u"SRL1";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));
