@@ -39,18 +39,10 @@ void CParameterSync::Answer(bool answer) {
 
 void CParameterSync::SetResult(bool answer) { Answer(answer); }
 
-void CParameterSync::SetIntResult(bool answer, int value) {
-  intValue = value;
-  Answer(answer);
-}
-
-void CParameterSync::SetFloatResult(bool answer, float value) {
-  floatValue = value;
-  Answer(answer);
-}
-
-void CParameterSync::SetStringResult(bool answer, const char* value) {
-  stringValue = value ? value : "";
+void CParameterSync::SetValues(bool answer, int number, float real, const char* text) {
+  intValue = number;
+  floatValue = real;
+  stringValue = text ? text : "";
   Answer(answer);
 }
 
@@ -285,19 +277,14 @@ void CNu8VrSpeechChan::HandleType31(const Notification& n) {
   if (n.GetID() == sync.PendingId()) sync.SetResult(n.GetStatus() == NUANCE_OK);
 }
 
-// A value of another type than the three is answered as a failed read: the
-// caller would otherwise wait for ever.
+// Every form of the value is kept, so that a read of another type than the
+// engine's still gets it; a value of an unknown type is answered as a failed
+// read (the caller would otherwise wait for ever).
 void CNu8VrSpeechChan::HandleType32(const Notification& n) {
   if (n.GetID() != sync.PendingId()) return;
   const char* type = n.GetValueTypeName();
-  if (std::strcmp(type, "Int") == 0)
-    sync.SetIntResult(true, n.GetIntValue());
-  else if (std::strcmp(type, "Float") == 0)
-    sync.SetFloatResult(true, static_cast<float>(n.GetFloatValue()));
-  else if (std::strcmp(type, "String") == 0)
-    sync.SetStringResult(true, n.GetStringValue());
-  else
-    sync.SetResult(false);
+  const bool known = std::strcmp(type, "Int") == 0 || std::strcmp(type, "Float") == 0 || std::strcmp(type, "String") == 0;
+  sync.SetValues(known, n.GetIntValue(), static_cast<float>(n.GetFloatValue()), n.GetStringValue());
 }
 
 void CNu8VrSpeechChan::HandleType62(const Notification& n) {

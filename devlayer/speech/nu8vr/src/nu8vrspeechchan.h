@@ -55,9 +55,7 @@ class CParameterSync {
   unsigned PendingId() const { return pendingId; }
   void Expect(unsigned id);
   void SetResult(bool ok);
-  void SetIntResult(bool ok, int value);
-  void SetFloatResult(bool ok, float value);
-  void SetStringResult(bool ok, const char* value);
+  void SetValues(bool ok, int number, float real, const char* text);
   bool WaitResult();
   bool WaitInt(int* out);
   bool WaitFloat(float* out);

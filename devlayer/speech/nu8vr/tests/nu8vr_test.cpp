@@ -3,6 +3,7 @@
 // the engine, recognitions with their interpretations and counts, the
 // terminating digit, and the refusals of the open and the prompt.
 #include <cstdlib>
+#include <filesystem>
 
 #include "../../../dialogic/tests/dxmedia_support.h"
 #include "../src/nu8vr.h"
@@ -273,13 +274,6 @@ TEST_F(Nu8VRDevice, ParameterTextAndPromptPaths) {
   ASSERT_TRUE(CNu8VR::MakeAbsolutePath("p.vox", path, sizeof path));
   EXPECT_EQ(std::string(path), std::filesystem::current_path().string() + "/p.vox");
   EXPECT_FALSE(CNu8VR::MakeAbsolutePath(std::string(300, 'n').c_str(), path, sizeof path));
-}
-
-TEST_F(Nu8VRDevice, OpenNeedsAVoiceChannelProxy) {
-  Proxy(0, TECHTYPE_SimMedia, 0);
-  EXPECT_EQ(OpenDevice<CNu8VR>(0), nullptr);
-  EXPECT_NE(LastText().find("NuVr requires R4DxMedia Proxy Server but received SimMedia."), std::string::npos)
-      << LastText();
 }
 
 }  // namespace

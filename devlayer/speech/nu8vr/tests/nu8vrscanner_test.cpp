@@ -62,8 +62,8 @@ TEST_F(Nu8VrScan, WithoutTheEnvironmentItWarnsAndWritesNothing) {
     EXPECT_TRUE(scanner.Scan(profile));
     EXPECT_EQ(probe_->warnings, warnings + 1);
     EXPECT_NE(LastText().find(c.warning), std::string::npos) << LastText();
-    EXPECT_EQ(TechStr(REGID_NuanceSpeechChannelParams), "(none)");
-    EXPECT_EQ(DevStr(0, REGID_DevName), "(none)");
+    EXPECT_EQ(TechStr(REGID_NuanceSpeechChannelParams), "");
+    EXPECT_EQ(DevStr(0, REGID_DevName), "");
   }
 }
 
@@ -74,7 +74,7 @@ TEST_F(Nu8VrScan, ChannelsWithBargeInGetRecognisers) {
   EXPECT_EQ(DevStr(0, REGID_DevName), "Nuance0");
   EXPECT_EQ(DevStr(1, REGID_DevName), "Nuance1");
   EXPECT_EQ(DevStr(1, REGID_Description), "Nuance 8.5 VR 1");
-  EXPECT_EQ(DevStr(2, REGID_DevName), "(none)");
+  EXPECT_EQ(DevStr(2, REGID_DevName), "");
   int proxy[2] = {-1, -1};
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(profile.GetDevInt(TECHTYPE_Nu8VR, i, REGID_ProxyServerTechIndex, &proxy[i]));
   EXPECT_EQ(proxy[0], 1);

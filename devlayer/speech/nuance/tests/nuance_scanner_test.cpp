@@ -32,7 +32,7 @@ class NuanceScan : public LayerEnv {
     int needed = 0;
     const bool ok = device < 0 ? profile.GetTechStr(tech, id, text, sizeof text, &needed)
                                : profile.GetDevStr(tech, device, id, text, sizeof text, &needed);
-    return ok ? text : "(none)";
+    return ok ? text : "";
   }
 
   CTechProfile profile;
@@ -41,10 +41,10 @@ class NuanceScan : public LayerEnv {
 TEST_F(NuanceScan, SpeechObjectsRecognisersForBargeInChannels) {
   CNuVrScanner scanner;
   ASSERT_TRUE(scanner.Scan(profile)) << LastText();
-  EXPECT_EQ(Str(TECHTYPE_NuVR, 0, REGID_DevName), "NuanceSO0");
+  EXPECT_EQ(Str(TECHTYPE_NuVR, 0, REGID_DevName), "NuanceSO0") << LastText();
   EXPECT_EQ(Str(TECHTYPE_NuVR, 1, REGID_DevName), "NuanceSO1");
   EXPECT_EQ(Str(TECHTYPE_NuVR, 1, REGID_Description), "Nuance Speech Objects VR 1");
-  EXPECT_EQ(Str(TECHTYPE_NuVR, 2, REGID_DevName), "(none)");
+  EXPECT_EQ(Str(TECHTYPE_NuVR, 2, REGID_DevName), "");
   int proxy = -1;
   ASSERT_TRUE(profile.GetDevInt(TECHTYPE_NuVR, 1, REGID_ProxyServerTechIndex, &proxy));
   EXPECT_EQ(proxy, 5);
@@ -60,17 +60,17 @@ TEST_F(NuanceScan, WithoutThePackageTheScanWarnsAndWritesNothing) {
   ASSERT_TRUE(scanner.Scan(profile));
   EXPECT_EQ(probe_->warnings, warnings + 2);
   EXPECT_NE(LastText().find("Nuance SpeechObjects not detected."), std::string::npos) << LastText();
-  EXPECT_EQ(Str(TECHTYPE_NuVR, 0, REGID_DevName), "(none)");
+  EXPECT_EQ(Str(TECHTYPE_NuVR, 0, REGID_DevName), "");
   CNuTTSScanner tts;
   ASSERT_TRUE(tts.Scan(profile));
   EXPECT_NE(LastText().find("Nuance Vocalizer not detected."), std::string::npos) << LastText();
-  EXPECT_EQ(Str(TECHTYPE_NuTTS, 0, REGID_DevName), "(none)");
+  EXPECT_EQ(Str(TECHTYPE_NuTTS, 0, REGID_DevName), "");
 }
 
 TEST_F(NuanceScan, VocalizerDevicesForEveryChannelAndTwelveVoices) {
   CNuTTSScanner scanner;
   ASSERT_TRUE(scanner.Scan(profile)) << LastText();
-  EXPECT_EQ(Str(TECHTYPE_NuTTS, 0, REGID_DevName), "NuTTS0");
+  EXPECT_EQ(Str(TECHTYPE_NuTTS, 0, REGID_DevName), "NuTTS0") << LastText();
   EXPECT_EQ(Str(TECHTYPE_NuTTS, 7, REGID_DevName), "NuTTS7");
   int count = 0;
   ASSERT_TRUE(profile.GetTechInt(TECHTYPE_NuTTS, REGID_PersonalityCount, &count));

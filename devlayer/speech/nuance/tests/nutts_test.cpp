@@ -32,7 +32,7 @@ class NuTTSDevice : public javatest::JavaFixture {
   CNuTTS* OpenSpeaker(int index) {
     if (!Open(index)) return nullptr;
     auto* dev = OpenDevice<CNuTTS>(index);
-    if (dev && !dev->SetPersonality("")) return nullptr;
+    if (dev && (!dev->SetPersonality("") || !WaitIdle(dev))) return nullptr;
     return dev;
   }
 

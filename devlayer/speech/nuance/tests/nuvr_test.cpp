@@ -64,7 +64,7 @@ TEST_F(NuVRDevice, TwoDevicesShareOneMachineAndOpenTheirChannels) {
             "%NO_SUCH_VARIABLE%");
   // A second start finds the channel open and calls nothing.
   ASSERT_TRUE(first->StartSession());
-  EXPECT_EQ(first->GetState(), DEVSTATE_Idle);
+  EXPECT_TRUE(WaitIdle(first));
   EXPECT_EQ(TakeCalls(), "");
 }
 
