@@ -15,6 +15,7 @@
 #include "velim/lhttsscanner.h"
 #include "velim/nu8vrscanner.h"
 #include "velim/profile.h"
+#include "velim/profileentry.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/scanmgr.h"
 
@@ -34,8 +35,15 @@ bool ScanDevices(CTechProfile& profile) {
   if (!profile.GetTechInt(TECHTYPE_R4DxMedia, REGID_DevCount, &count)) return false;
   for (int i = 0; i < count; ++i)
     if (!profile.SetDevBool(TECHTYPE_R4DxMedia, i, REGID_R4DxSupportsBargeIn, true)) return false;
+  // The recogniser's scan after them, added to the profile's list of
+  // technologies as the scan manager adds the others.
   CNu8VrScanner recogniser;
-  return recogniser.Scan(profile);
+  int techs = 0, devices = 0;
+  return recogniser.Scan(profile) && profile.CdTech(TECHTYPE_Nu8VR) && profile.GetInt(REGID_DevCount, &devices) &&
+         (devices == 0 || (profile.CdRoot() && profile.GetInt(REGID_TechCount, &techs) &&
+                           profile.Cd(REGID_TechTypes, ProfileNumber(techs)) &&
+                           profile.SetInt(REGID_TechType, TECHTYPE_Nu8VR) && profile.CdRoot() &&
+                           profile.SetInt(REGID_TechCount, techs + 1)));
 }
 
 bool QueueUtterances() {
