@@ -121,103 +121,103 @@ bool CNu8VrResultHandler::GetNLText(int n, char* buffer, int size, int* needed) 
     if (status != NUANCE_OK) return RESULTSTORE(), Err_(17, "Internal Error : %s", StatusText(status));
     status = NLGetSlotValue(nlResult, name, values[level]);
     if (status != NUANCE_OK) return RESULTSTORE(), Err_(18, "Internal Error : %s", StatusText(status));
-    const Piece piece = FormatValue(values[level], type, "", buffer + used, size - used);
-    if (piece == Piece::TooSmall) *needed = size * 2;
-    if (piece != Piece::Ok) return false;
+    const Fragment fragment = FormatValue(values[level], type, "", buffer + used, size - used);
+    if (fragment == Fragment::TooSmall) *needed = size * 2;
+    if (fragment != Fragment::Ok) return false;
     used += static_cast<int>(std::strlen(buffer + used));
   }
   return true;
 }
 
-CNu8VrResultHandler::Piece CNu8VrResultHandler::FormatValue(NLValue* value, int type, const char* feature, char* out,
+CNu8VrResultHandler::Fragment CNu8VrResultHandler::FormatValue(NLValue* value, int type, const char* feature, char* out,
                                                             int room) {
   NuanceStatus status = NUANCE_OK;
   if (*feature && (type == NL_INT_VALUE || type == NL_STRING_VALUE || type == NL_FLOAT_VALUE)) {
     status = room > 1 ? NLGetFeatureValueAsString(value, feature, out, room - 1) : NUANCE_BUFFER_TOO_SMALL;
-    if (status == NUANCE_BUFFER_TOO_SMALL) return RESULTSTORE(), Err_(28, "Buffer too small"), Piece::TooSmall;
-    if (status != NUANCE_OK) return RESULTSTORE(), Err_(29, "Internal Error : %s", StatusText(status)), Piece::Failed;
+    if (status == NUANCE_BUFFER_TOO_SMALL) return RESULTSTORE(), Err_(28, "Buffer too small"), Fragment::TooSmall;
+    if (status != NUANCE_OK) return RESULTSTORE(), Err_(29, "Internal Error : %s", StatusText(status)), Fragment::Failed;
     std::strcat(out, " ");
-    return Piece::Ok;
+    return Fragment::Ok;
   }
   switch (type) {
     case NL_INT_VALUE: {
-      if (room < kIntRoom) return RESULTSTORE(), Err_(22, "Buffer too small"), Piece::TooSmall;
+      if (room < kIntRoom) return RESULTSTORE(), Err_(22, "Buffer too small"), Fragment::TooSmall;
       int number = 0;
       status = NLGetIntFromValue(value, &number);
-      if (status != NUANCE_OK) return RESULTSTORE(), Err_(23, "Internal Error : %s", StatusText(status)), Piece::Failed;
+      if (status != NUANCE_OK) return RESULTSTORE(), Err_(23, "Internal Error : %s", StatusText(status)), Fragment::Failed;
       std::snprintf(out, room, "%d", number);
-      return Piece::Ok;
+      return Fragment::Ok;
     }
     case NL_STRING_VALUE:
       status = NLGetStringFromValue(value, out, room);
-      if (status == NUANCE_BUFFER_TOO_SMALL) return RESULTSTORE(), Err_(26, "Buffer too small"), Piece::TooSmall;
-      if (status != NUANCE_OK) return RESULTSTORE(), Err_(27, "Internal Error : %s", StatusText(status)), Piece::Failed;
-      return Piece::Ok;
+      if (status == NUANCE_BUFFER_TOO_SMALL) return RESULTSTORE(), Err_(26, "Buffer too small"), Fragment::TooSmall;
+      if (status != NUANCE_OK) return RESULTSTORE(), Err_(27, "Internal Error : %s", StatusText(status)), Fragment::Failed;
+      return Fragment::Ok;
     case NL_FLOAT_VALUE: {
-      if (room < kFloatRoom) return RESULTSTORE(), Err_(24, "Buffer too small"), Piece::TooSmall;
+      if (room < kFloatRoom) return RESULTSTORE(), Err_(24, "Buffer too small"), Fragment::TooSmall;
       double number = 0;
       status = NLGetFloatFromValue(value, &number);
-      if (status != NUANCE_OK) return RESULTSTORE(), Err_(25, "Internal Error : %s", StatusText(status)), Piece::Failed;
+      if (status != NUANCE_OK) return RESULTSTORE(), Err_(25, "Internal Error : %s", StatusText(status)), Fragment::Failed;
       std::snprintf(out, room, "%f", number);
-      return Piece::Ok;
+      return Fragment::Ok;
     }
     case NL_STRUCTURE_VALUE: return FormatStructure(value, out, room);
     case NL_LIST_VALUE: return FormatList(value, out, room);
-    default: return Piece::Failed;
+    default: return Fragment::Failed;
   }
 }
 
 // A structure or list inside a structure, one nesting level further down.
-CNu8VrResultHandler::Piece CNu8VrResultHandler::FormatNested(NLValue* parent, const char* feature, int type, char* out,
+CNu8VrResultHandler::Fragment CNu8VrResultHandler::FormatNested(NLValue* parent, const char* feature, int type, char* out,
                                                              int room) {
-  if (level + 1 >= kLevels) return Piece::Failed;
+  if (level + 1 >= kLevels) return Fragment::Failed;
   ++level;
-  Piece piece = Piece::Failed;
+  Fragment fragment = Fragment::Failed;
   const NuanceStatus status = NLGetFeatureValue(parent, feature, values[level]);
   if (status != NUANCE_OK)
     RESULTSTORE(), Err_(21, "Internal Error : %s", StatusText(status));
   else
-    piece = FormatValue(values[level], type, "", out, room);
+    fragment = FormatValue(values[level], type, "", out, room);
   --level;
-  return piece;
+  return fragment;
 }
 
-CNu8VrResultHandler::Piece CNu8VrResultHandler::FormatStructure(NLValue* value, char* out, int room) {
+CNu8VrResultHandler::Fragment CNu8VrResultHandler::FormatStructure(NLValue* value, char* out, int room) {
   for (int k = 0;; ++k) {
     char name[kFeatureNameSize] = {};
     int type = -1;
     const NuanceStatus status = NLGetIthFeatureNameAndType(value, k, name, sizeof name, &type);
-    if (status == NUANCE_NO_MORE_ITEMS) return Piece::Ok;
-    if (status != NUANCE_OK) return RESULTSTORE(), Err_(20, "Internal Error : %s", StatusText(status)), Piece::Failed;
+    if (status == NUANCE_NO_MORE_ITEMS) return Fragment::Ok;
+    if (status != NUANCE_OK) return RESULTSTORE(), Err_(20, "Internal Error : %s", StatusText(status)), Fragment::Failed;
     const bool nested = type == NL_STRUCTURE_VALUE || type == NL_LIST_VALUE;
-    const Piece piece = nested ? FormatNested(value, name, type, out, room) : FormatValue(value, type, name, out, room);
-    if (piece != Piece::Ok) return piece;
+    const Fragment fragment = nested ? FormatNested(value, name, type, out, room) : FormatValue(value, type, name, out, room);
+    if (fragment != Fragment::Ok) return fragment;
     const int length = static_cast<int>(std::strlen(out));
     out += length;
     room -= length;
   }
 }
 
-CNu8VrResultHandler::Piece CNu8VrResultHandler::FormatList(NLValue* value, char* out, int room) {
-  if (level + 1 >= kLevels) return Piece::Failed;
+CNu8VrResultHandler::Fragment CNu8VrResultHandler::FormatList(NLValue* value, char* out, int room) {
+  if (level + 1 >= kLevels) return Fragment::Failed;
   ++level;
-  Piece piece = Piece::Ok;
-  for (int k = 0; piece == Piece::Ok; ++k) {
+  Fragment fragment = Fragment::Ok;
+  for (int k = 0; fragment == Fragment::Ok; ++k) {
     int type = -1;
     const NuanceStatus status = NLGetIthValueAndTypeInList(value, k, values[level], &type);
     if (status == NUANCE_NO_MORE_ITEMS) break;
     if (status != NUANCE_OK) {
       RESULTSTORE(), Err_(19, "Internal Error : %s", StatusText(status));
-      piece = Piece::Failed;
+      fragment = Fragment::Failed;
       break;
     }
-    piece = FormatValue(values[level], type, "", out, room);
+    fragment = FormatValue(values[level], type, "", out, room);
     const int length = static_cast<int>(std::strlen(out));
     out += length;
     room -= length;
   }
   --level;
-  return piece;
+  return fragment;
 }
 
 // ---- the filter ----

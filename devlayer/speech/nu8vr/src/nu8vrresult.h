@@ -29,11 +29,11 @@ class CNu8VrResultHandler {
   bool GetNLText(int n, char* buffer, int size, int* needed);
 
  private:
-  enum class Piece { Ok, Failed, TooSmall };
-  Piece FormatValue(NLValue* value, int type, const char* feature, char* out, int room);
-  Piece FormatStructure(NLValue* value, char* out, int room);
-  Piece FormatList(NLValue* value, char* out, int room);
-  Piece FormatNested(NLValue* parent, const char* feature, int type, char* out, int room);
+  enum class Fragment { Ok, Failed, TooSmall };
+  Fragment FormatValue(NLValue* value, int type, const char* feature, char* out, int room);
+  Fragment FormatStructure(NLValue* value, char* out, int room);
+  Fragment FormatList(NLValue* value, char* out, int room);
+  Fragment FormatNested(NLValue* parent, const char* feature, int type, char* out, int room);
 
   RecResult* recResult = nullptr;
   NLResult* nlResult = nullptr;
