@@ -13,6 +13,7 @@ QEL_DEB_PACKAGES=(
   tcl8.6 lua5.4 sqlite3
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
   libcurl4-openssl-dev python3-pyftpdlib openssl
+  openjdk-17-jdk-headless
 )
 
 qel_install_deps() {
