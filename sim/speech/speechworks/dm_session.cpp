@@ -20,7 +20,27 @@ ALTdmFuncResult CopyOut(const std::string& value, char* buffer, int length) {
 }
 
 const std::vector<std::string>& ModuleTypes() {
-  static const std::vector<std::string> types{"YesNo", "Digits", "Date", "Currency", "Name", "Alphanum", "Custom"};
+  // The simulation's own modules, then the standard ones a recogniser's
+  // profile names for each kind of recognition.
+  static const std::vector<std::string> types{
+      "YesNo",
+      "Digits",
+      "Date",
+      "Currency",
+      "Name",
+      "Alphanum",
+      "Custom",
+      "Standard_ALTdmYesNo",
+      "Standard_ALTdmDigit",
+      "Standard_ALTdmDigits",
+      "Standard_ALTdmInt",
+      "Standard_ALTdmDate",
+      "Standard_ALTdmTimeOfDay",
+      "Standard_ALTdmPhoneNumber",
+      "Standard_ALTdmAlpha",
+      "Standard_ALTdmAlphanum",
+      "Standard_ALTdmCurrency",
+      "Standard_ALTdmRaw"};
   return types;
 }
 

@@ -8,12 +8,15 @@
 #include "velim/enum_names.h"
 #include "velim/layer.h"
 #include "velim/profile.h"
+#include "velim/osrvrscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
 #include "velim/sapi5ttsscanner.h"
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
 #include "velim/simscanners.h"
+#include "velim/spvrscanner.h"
+#include "velim/swvrscanner.h"
 #include "velim/wavescanner.h"
 
 namespace {
@@ -38,6 +41,9 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
     all.push_back(std::make_unique<CSapiTtsScanner>());
     all.push_back(std::make_unique<CSapi5TTSScanner>());
     all.push_back(std::make_unique<CSapi5VRScanner>());
+    all.push_back(std::make_unique<CSwVrScanner>());
+    all.push_back(std::make_unique<CSPVrScanner>());
+    all.push_back(std::make_unique<COsrVrScanner>());
   }
   for (auto& scanner : all) {
     if (!CScanMgr::RegisterScanner(*scanner, monitor)) {
