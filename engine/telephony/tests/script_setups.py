@@ -148,3 +148,42 @@ class Board:
 
     def keep(self, text):
         return True
+
+
+class Speech:
+    """The speech host on the simulated board (every channel with continuous
+    speech processing) and the simulated speech engines, builtins traced.
+    Scripts find the run folder in SIM_DIR; prompt.wav there is a second of
+    8 kHz linear silence.
+
+    Own directives:
+      #say TEXT|CONFIDENCE|INTERPRETATION   what the caller says next
+      #board STEP         a step of the board's scenario script
+      #simboard [Sec] Key=V   a line of simboard.ini
+    Task lines: error, warning and failure lines included, other "@" lines
+    not; each task's lines are compared with its own program's #> lines."""
+    settings = {'Trace': [('Builtins', '1')]}
+    per_task = True
+    phone_always = False
+    timeout = 180
+
+    def prepare(self, tmp, lines, env):
+        sections = add_settings({'Simulator': [('Control', 'off')],
+                                 'Board1': [('Kind', 'analog'), ('Channels', '4'), ('Csp', 'all')]},
+                                directives(lines, '#simboard'))
+        write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), sections)
+        write_ini(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), {'Profile': [('Path', 'Profile')]})
+        with wave.open(os.path.join(tmp, 'prompt.wav'), 'wb') as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(8000)
+            w.writeframes(b'\x00\x00' * 8000)
+        return dict(env, SIM_DIR=tmp, QEL_SPEECH_SAY='\n'.join(directives(lines, '#say')),
+                    QEL_SPEECH_BOARD='\n'.join(directives(lines, '#board')),
+                    QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
+
+    def host(self):
+        return bin_path('speech-engine')
+
+    def keep(self, text):
+        return own_line(text)

@@ -1,5 +1,7 @@
 #include "osrstatus.h"
 
+#include <cstddef>
+
 namespace {
 
 struct Name {
@@ -7,7 +9,7 @@ struct Name {
   const char* text;
 };
 
-template <size_t N>
+template <std::size_t N>
 const char* Find(const Name (&table)[N], int value, const char* unknown) {
   for (const Name& n : table)
     if (n.value == value) return n.text;

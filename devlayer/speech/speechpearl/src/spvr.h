@@ -19,15 +19,6 @@
 class CDataFormat;
 class CStream;
 
-enum SPVRRESULTTYPE {
-  SPVRRESULTTYPE_Undefined = -1,
-  SPVRRESULTTYPE_Integer = 0,
-  SPVRRESULTTYPE_Boolean = 1,
-  SPVRRESULTTYPE_Float = 2,
-  SPVRRESULTTYPE_String = 3,
-  SPVRRESULTTYPE_Date = 4,
-};
-
 class CSPVREvent : public TEvent<CSPVREvent> {
  public:
   CSPVREvent() = default;
