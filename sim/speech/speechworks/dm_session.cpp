@@ -75,10 +75,11 @@ std::string Text(const char* text) { return text ? text : ""; }
 
 extern "C" {
 
+// Without a baseline path the installation's own is used.
 ALTdmFuncResult ALTdmFactoryCreate(ALTdmDialogFactory** factory, const char* baselinePath, const char* systemPath) {
-  if (!factory || !baselinePath) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
+  if (!factory) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   Guard guard(Objects().lock);
-  *factory = new ALTdmDialogFactory{baselinePath, Text(systemPath), {}};
+  *factory = new ALTdmDialogFactory{baselinePath ? baselinePath : "baseline", Text(systemPath), {}};
   Objects().factories.insert(*factory);
   return ALTdm_FUNC_RESULT_SUCCESS;
 }

@@ -8,6 +8,7 @@
 
 #include "../../../core/tests/layer_env.h"
 #include "../src/osrresult.h"
+#include "velim/errors.h"
 
 namespace {
 
@@ -114,11 +115,11 @@ TEST_F(ResultParser, DigitsFilterCutsLongAndDropsShortHypotheses) {
 TEST_F(ResultParser, RefusedTextsGoThroughTheErrorPath) {
   ASSERT_TRUE(parser->Parse(std::string(kTwoInterpretations)));
   EXPECT_FALSE(parser->Parse(std::string()));
-  EXPECT_EQ(LastError(), 3);
+  EXPECT_EQ(LastError(), FileToHelpIndex("SAXParser", 3));
   EXPECT_NE(LastText().find("No message to parse"), std::string::npos) << LastText();
   for (const char* bad : {"<result><interpretation>", "<result></interpretation>", "not xml at all", "<a><b></a>"}) {
     EXPECT_FALSE(parser->Parse(std::string(bad))) << bad;
-    EXPECT_EQ(LastError(), 4) << bad;
+    EXPECT_EQ(LastError(), FileToHelpIndex("SAXParser", 4)) << bad;
     EXPECT_NE(LastText().find("parse failed with HRESULT 0x80004005"), std::string::npos) << LastText();
   }
 }

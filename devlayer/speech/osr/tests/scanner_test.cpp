@@ -46,12 +46,11 @@ TEST_F(OsrScan, BargeInChannelsGetDevicesInOrder) {
   int count = -1;
   const std::string dump = Scan(engines, &count);
   EXPECT_EQ(count, 3);
-  for (const char* line : {"OsrVR\\Resource\\0\\DevName = \"Osr0\"", "OsrVR\\Resource\\1\\DevName = \"Osr1\"",
-                           "OsrVR\\Resource\\2\\DevName = \"Osr2\"", "OsrVR\\Resource\\0\\ProxyServerTechIndex = 2",
-                           "OsrVR\\Resource\\1\\ProxyServerTechIndex = 3", "OsrVR\\Resource\\2\\ProxyServerTechIndex = 6",
-                           "OsrVR\\Resource\\1\\Description = \"Open Speech Recognizer VR 1\"",
-                           "OsrVR\\OsrDigitGrammar = \"builtin:grammar/digits?maxlength=1\"",
-                           "OsrVR\\OsrAudioFormat = \"muLaw\"", "OsrVR\\OsrWordSpotGrammarWeight = 1000"})
+  for (const char* line : {"Devs\\0\\DevName = \"Osr0\"", "Devs\\1\\DevName = \"Osr1\"", "Devs\\2\\DevName = \"Osr2\"",
+                           "Devs\\0\\ProxyServerTechIndex = 2", "Devs\\1\\ProxyServerTechIndex = 3",
+                           "Devs\\2\\ProxyServerTechIndex = 6", "Devs\\1\\Description = \"Open Speech Recognizer VR 1\"",
+                           "OsrDigitGrammar = \"builtin:grammar/digits?maxlength=1\"", "OsrAudioFormat = \"muLaw\"",
+                           "OsrWordSpotGrammarWeight = 1000"})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
   // A second scan probes the libraries again (the first released them).
   int again = -1;

@@ -7,6 +7,7 @@
 #include "../../../media/tests/speechdev_support.h"
 #include "../../osr/tests/profile_dump.h"
 #include "../src/spvr.h"
+#include "../../osr/tests/param_access.h"
 #include "sharedboard.h"
 #include "sim/board.h"
 #include "speech/speech_scenario.h"
@@ -93,6 +94,7 @@ TEST_F(SpeechPearl, TypedResultsByKind) {
   CSPVR* dev = Open();
   ASSERT_NE(dev, nullptr) << LastText();
   ASSERT_TRUE(dev->StartSession()) << LastText();
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 8000)) << LastText();
   Connect();
   EXPECT_EQ(Recognise(*dev, [](CSPVR& d, const CStream* p) { return d.PlayAndRecogDate(p, "#"); },
                       "february twenty ninth", "Result={year=2004 month=2 day=29}"),
@@ -115,9 +117,10 @@ TEST_F(SpeechPearl, NothingRecordedEndsIdleWithoutHypotheses) {
   CSPVR* dev = Open();
   ASSERT_NE(dev, nullptr) << LastText();
   ASSERT_TRUE(dev->StartSession()) << LastText();
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 8000)) << LastText();
   Connect();
-  int index[] = {50};  // half a second of leading silence
-  ASSERT_TRUE(dev->SetStr(REGID_PhilipsDsVadqSetChannelParam, "LeadingSilence", index, 1)) << LastText();
+  // Half a second of leading silence.
+  ASSERT_TRUE(paramtest::SetStrAt(*dev, REGID_PhilipsDsVadqSetChannelParam, 50, "LeadingSilence")) << LastText();
   EXPECT_EQ(Recognise(*dev, [](CSPVR& d, const CStream* p) { return d.PlayAndRecogInt(p, "#"); }, nullptr, nullptr,
                       "silence:5000"),
             "");
@@ -127,7 +130,7 @@ TEST_F(SpeechPearl, NothingRecordedEndsIdleWithoutHypotheses) {
 TEST_F(SpeechPearl, KtvTriples) {
   CSPVR* dev = Open();
   ASSERT_NE(dev, nullptr) << LastText();
-  ASSERT_TRUE(dev->SetStr(REGID_PhilipsKTVParameters, " max ; integer ; 5 ; city;string; Leeds ;flag; BOOL; TRUE"))
+  ASSERT_TRUE(paramtest::SetStr(*dev, REGID_PhilipsKTVParameters, " max ; integer ; 5 ; city;string; Leeds ;flag; BOOL; TRUE"))
       << LastText();
   ASSERT_EQ(dev->Ktv().size(), 3u);
   EXPECT_EQ(dev->Ktv()[0].type, 1);
@@ -140,8 +143,8 @@ TEST_F(SpeechPearl, KtvTriples) {
     int code;
   } refused[] = {{"a;int;1;b", 79}, {"a;double;1", 86}, {"a;;1", 77}, {"a;int;x", 83}, {"a;bool;maybe", 85}};
   for (const Case& c : refused) {
-    EXPECT_FALSE(dev->SetStr(REGID_PhilipsKTVParameters, c.text)) << c.text;
-    EXPECT_EQ(LastError(), c.code) << c.text << ": " << LastText();
+    EXPECT_FALSE(paramtest::SetStr(*dev, REGID_PhilipsKTVParameters, c.text)) << c.text;
+    EXPECT_EQ(LastError(), FileToHelpIndex("SPVRGS", c.code)) << c.text << ": " << LastText();
     EXPECT_TRUE(dev->Ktv().empty()) << c.text;
   }
 }
@@ -151,16 +154,16 @@ TEST_F(SpeechPearl, ResourceNamesAndTheirBuffers) {
   ASSERT_NE(dev, nullptr) << LastText();
   char small[4];
   int needed = 0;
-  EXPECT_FALSE(dev->GetStr(REGID_PhilipsYesNoResource, small, sizeof small, &needed));
+  EXPECT_FALSE(paramtest::GetStr(*dev, REGID_PhilipsYesNoResource, small, sizeof small, &needed));
   EXPECT_EQ(needed, 6);
   ExpectError("SPVRGS", 8, "Buffer too small to hold the result");
   char name[64];
-  ASSERT_TRUE(dev->GetStr(REGID_PhilipsDateResource, name, sizeof name, &needed));
+  ASSERT_TRUE(paramtest::GetStr(*dev, REGID_PhilipsDateResource, name, sizeof name, &needed));
   EXPECT_STREQ(name, "TDate");
   int type = -1;
-  ASSERT_TRUE(dev->GetInt(REGID_PhilipsDateType, &type));
+  ASSERT_TRUE(paramtest::GetInt(*dev, REGID_PhilipsDateType, &type));
   EXPECT_EQ(type, SPVRRESULTTYPE_Date);
-  EXPECT_FALSE(dev->SetStr(REGID_PhilipsDsVadqSetChannelParam, "LeadingSilence"));
+  EXPECT_FALSE(paramtest::SetStr(*dev, REGID_PhilipsDsVadqSetChannelParam, "LeadingSilence"));
   ExpectError("SPVRGS", 248, "'Device RegId not supported'");
 }
 
@@ -171,12 +174,12 @@ TEST_F(SpeechPearl, ScannerWritesBargeInChannelsOnly) {
   CSPVrScanner scanner;
   ASSERT_TRUE(scanner.Scan(fresh));
   const std::string dump = scantest::ProfileDump::Of(fresh, TECHTYPE_SPVR);
-  for (const char* line : {"SPVR\\Resource\\0\\DevName = \"SPVr0\"", "SPVR\\Resource\\1\\ProxyServerTechIndex = 3",
-                           "SPVR\\PhilipsDateResource = \"TDate\"", "SPVR\\PhilipsDateType = 4",
-                           "SPVR\\PhilipsSystemDir = \"\\Philips\"",
-                           "SPVR\\PhilipsReserveResources\\4\\PhilipsReserveResource = \"TDate\""})
+  for (const char* line : {"Devs\\0\\DevName = \"SPVr0\"", "Devs\\1\\ProxyServerTechIndex = 3",
+                           "PhilipsDateResource = \"TDate\"", "PhilipsDateType = 4",
+                           "PhilipsSystemDir = \"\\Philips\"",
+                           "PhilipsReserveResources\\4\\PhilipsReserveResource = \"TDate\""})
     EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
-  EXPECT_EQ(dump.find("Resource\\2\\"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("Devs\\2\\"), std::string::npos) << dump;
 }
 
 }  // namespace

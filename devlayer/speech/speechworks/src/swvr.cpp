@@ -31,7 +31,8 @@ constexpr REGID kDialogIds[CSWVR::kKinds] = {
 constexpr int kDigitKind = 2, kDigitsKind = 3, kAlphaKind = 8, kAlphaNumKind = 9, kGrammarKind = 11;
 constexpr unsigned kEventMask = 0xD9;
 constexpr int kSrlTypes[] = {TDX_CST};
-constexpr int kHwDataSize = 28;
+// The block's own size: 28 bytes where pointers are 32 bits wide.
+constexpr uint32_t kHwDataSize = sizeof(ALThwData);
 
 void OnSrlEvent(void* user, const CSrlEvent& event) { CDev::StaticOnTechEvent(static_cast<CDev*>(user), event); }
 
