@@ -154,7 +154,7 @@ class Speech:
     """The speech host on the simulated board (every channel with continuous
     speech processing) and the simulated speech engines, builtins traced.
     Scripts find the run folder in SIM_DIR; prompt.wav there is a second of
-    8 kHz linear silence.
+    8 kHz mu-law quiet.
 
     Own directives:
       #say TEXT|CONFIDENCE|INTERPRETATION   what the caller says next
@@ -173,11 +173,11 @@ class Speech:
                                 directives(lines, '#simboard'))
         write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), sections)
         write_ini(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), {'Profile': [('Path', 'Profile')]})
-        with wave.open(os.path.join(tmp, 'prompt.wav'), 'wb') as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(8000)
-            w.writeframes(b'\x00\x00' * 8000)
+        audio = b'\xfe' * 8000
+        fmt = struct.pack('<HHIIHH', 7, 1, 8000, 8000, 1, 8)
+        with open(os.path.join(tmp, 'prompt.wav'), 'wb') as f:
+            f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(audio)) + b'WAVE' +
+                    b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(audio)) + audio)
         return dict(env, SIM_DIR=tmp, QEL_SPEECH_SAY='\n'.join(directives(lines, '#say')),
                     QEL_SPEECH_BOARD='\n'.join(directives(lines, '#board')),
                     QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))

@@ -258,7 +258,8 @@ ALTdmFuncResult ALTdmPromptCreate(ALTdmDialogFactory* factory, const char* servi
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !promptName || !prompt)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  if (!factory->services.count(serviceName)) return ALTdm_FUNC_RESULT_INAPPLICABLE_MODULE;
+  // A prompt of no service ("") stands alone: its segments name their files.
+  if (*serviceName && !factory->services.count(serviceName)) return ALTdm_FUNC_RESULT_INAPPLICABLE_MODULE;
   *prompt = new ALTdmDialogPrompt;
   (*prompt)->factory = factory;
   (*prompt)->service = serviceName;

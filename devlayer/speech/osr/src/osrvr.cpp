@@ -70,7 +70,7 @@ COsrVR::~COsrVR() { Release(); }
 void COsrVR::ResetMembers() {
   std::memset(grammars, 0, sizeof grammars);
   audioFormat[0] = wordSpottingMode[0] = paramName[0] = partnerName[0] = termDigits[0] = '\0';
-  wordSpotting = promptPlaying = uioSaved = false;
+  wordSpotting = promptPlaying = uioSaved = streaming = false;
   defaultWeight = parallelWeight = wordSpotWeight = 0;
   minLen = maxLen = -1;
   dxHandle = -1;

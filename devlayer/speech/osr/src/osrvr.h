@@ -143,6 +143,7 @@ class COsrVR : public CVRDev {
   char paramName[128] = {};
   int minLen = -1, maxLen = -1;
   bool promptPlaying = false;
+  bool streaming = false;
   CSAXParser* parser = nullptr;
   COsrContentHandler* handler = nullptr;
   char audioFormat[32] = {};

@@ -192,13 +192,15 @@ bool COsrVR::StartStreaming() {
     channel->StopRecognizer();
     return VRSTORE(), Err(9, "Could not start streaming audio");
   }
+  streaming = true;
   return true;
 }
 
 // Once the stream has stopped no callback runs any more: the board calls it
 // under the lock ec_stopch takes.
 void COsrVR::StopStreaming() {
-  if (!channel || dxHandle == -1) return;
+  if (!channel || dxHandle == -1 || !streaming) return;
+  streaming = false;
   channel->StopRecognizer();
   if (ec_stopch(dxHandle, kStopBoth, 0) == -1) VRSTORE(), Err(10, "Could not stop CSP streaming");
   RestoreCsp();
