@@ -15,6 +15,7 @@
 #include "velim/handlefactory.h"
 #include "velim/ovglobal.h"
 #include "velim/stream.h"
+#include "velim/vrshared.h"
 
 #define VRSTORE() ErrStore("OsrVr", __LINE__)
 #define MEDIASTORE() ErrStore("OsrVrMedia", __LINE__)
@@ -116,10 +117,7 @@ bool COsrVR::ChoosePlayMode(CStream* stream, bool* handle, bool* memory, bool* c
   *memory = true;
   CDataFormat f;
   if (!stream || !stream->GetFormat(&f)) return false;
-  const CODING c = f.GetCoding();
-  const int bits = f.GetBitsPerSample();
-  *convert = !(f.GetSamplesPerSecond() == 8000 && f.GetChannelCount() == 1 &&
-               ((c == CODING_ADPCM && bits == 4) || ((c == CODING_Mulaw || c == CODING_Alaw) && bits == 8)));
+  *convert = !IsBoardPromptFormat(f);
   if (deviceFormat) wanted.Set(*deviceFormat);
   return true;
 }

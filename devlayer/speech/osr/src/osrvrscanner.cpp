@@ -1,10 +1,8 @@
 #include "velim/osrvrscanner.h"
 
-#include <cstdio>
-
 #include "osrvrspeechchan.h"
 #include "velim/profile.h"
-#include "velim/r4hotswapsource.h"
+#include "velim/vrshared.h"
 
 namespace {
 
@@ -58,36 +56,7 @@ bool COsrVrScanner::IsOsrInstalled() {
 }
 
 bool COsrVrScanner::ProcessMediaDevices(int* count) {
-  CTechProfile& p = *m_pProfile;
-  int channels = 0;
-  if (!p.GetTechInt(TECHTYPE_R4DxMedia, REGID_DevCount, &channels)) return false;
-  int d = 0;
-  for (int j = 0; j < channels; ++j) {
-    bool bargeIn = false;
-    if (!p.GetDevBool(TECHTYPE_R4DxMedia, j, REGID_R4DxSupportsBargeIn, &bargeIn)) bargeIn = false;
-    if (!bargeIn) continue;
-    if (!WriteR4DxMediaInfo(d, j)) return false;
-    ++d;
-  }
-  *count = d;
-  return true;
-}
-
-bool COsrVrScanner::WriteR4DxMediaInfo(int device, int channel) {
-  CTechProfile& p = *m_pProfile;
-  char name[32], description[1024];
-  std::snprintf(name, sizeof name, "Osr%u", static_cast<unsigned>(device));
-  std::snprintf(description, sizeof description, "Open Speech Recognizer VR %u", static_cast<unsigned>(device));
-  if (!SetProxyServer(p, kTech, device, TECHTYPE_R4DxMedia, channel) || !p.SetDevStr(kTech, device, REGID_DevName, name) ||
-      !p.SetDevStr(kTech, device, REGID_Description, description))
-    return false;
-  bool hotswap = false;
-  if (CR4HotswapMulticastSource::IsSupported(&hotswap) && hotswap) {
-    char group[32];
-    std::snprintf(group, sizeof group, "dxxxB%d", channel / 4 + 1);
-    if (!p.SetDevMulticastGroup(kTech, device, group, "R4 Hotswap")) return false;
-  }
-  return true;
+  return WriteBargeInRecognisers(*m_pProfile, kTech, "Osr%u", "Open Speech Recognizer VR %u", count);
 }
 
 bool COsrVrScanner::WriteCommonRegInfo() {

@@ -14,6 +14,7 @@
 #include "velim/handlefactory.h"
 #include "velim/ovglobal.h"
 #include "velim/stream.h"
+#include "velim/vrshared.h"
 
 #define VRSTORE() ErrStore("SPVr", __LINE__)
 
@@ -134,10 +135,7 @@ bool CSPVR::ChoosePlayMode(CStream* stream, bool* handle, bool* memory, bool* co
   *memory = true;
   CDataFormat f;
   if (!stream || !stream->GetFormat(&f)) return false;
-  const CODING c = f.GetCoding();
-  const int bits = f.GetBitsPerSample();
-  *convert = !(f.GetSamplesPerSecond() == 8000 && f.GetChannelCount() == 1 &&
-               ((c == CODING_ADPCM && bits == 4) || ((c == CODING_Mulaw || c == CODING_Alaw) && bits == 8)));
+  *convert = !IsBoardPromptFormat(f);
   if (format) wanted.Set(*format);
   return true;
 }

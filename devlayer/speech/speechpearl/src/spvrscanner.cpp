@@ -6,7 +6,7 @@
 #include "inikeys/ini_keys.h"
 #include "speech/speechpearl.h"
 #include "velim/profile.h"
-#include "velim/r4hotswapsource.h"
+#include "velim/vrshared.h"
 
 namespace {
 
@@ -51,36 +51,7 @@ bool CSPVrScanner::DoScan(int, int* devCount) {
 }
 
 bool CSPVrScanner::ProcessCSPMediaDevices(int* count) {
-  CTechProfile& p = *m_pProfile;
-  int channels = 0;
-  if (!p.GetTechInt(TECHTYPE_R4DxMedia, REGID_DevCount, &channels)) return false;
-  int d = 0;
-  for (int j = 0; j < channels; ++j) {
-    bool bargeIn = false;
-    if (!p.GetDevBool(TECHTYPE_R4DxMedia, j, REGID_R4DxSupportsBargeIn, &bargeIn)) bargeIn = false;
-    if (!bargeIn) continue;
-    if (!WriteR4DxMediaInfo(d, j)) return false;
-    ++d;
-  }
-  *count = d;
-  return true;
-}
-
-bool CSPVrScanner::WriteR4DxMediaInfo(int device, int mediaIndex) {
-  CTechProfile& p = *m_pProfile;
-  char name[32], description[1024];
-  std::snprintf(name, sizeof name, "SPVr%u", static_cast<unsigned>(device));
-  std::snprintf(description, sizeof description, "Philips SpeechPearl8 %u", static_cast<unsigned>(device));
-  if (!SetProxyServer(p, kTech, device, TECHTYPE_R4DxMedia, mediaIndex) ||
-      !p.SetDevStr(kTech, device, REGID_DevName, name) || !p.SetDevStr(kTech, device, REGID_Description, description))
-    return false;
-  bool hotswap = false;
-  if (CR4HotswapMulticastSource::IsSupported(&hotswap) && hotswap) {
-    char group[32];
-    std::snprintf(group, sizeof group, "dxxxB%d", mediaIndex / 4 + 1);
-    if (!p.SetDevMulticastGroup(kTech, device, group, "R4 Hotswap")) return false;
-  }
-  return true;
+  return WriteBargeInRecognisers(*m_pProfile, kTech, "SPVr%u", "Philips SpeechPearl8 %u", count);
 }
 
 bool CSPVrScanner::WriteCommonRegInfo() {

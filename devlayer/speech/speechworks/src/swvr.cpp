@@ -16,6 +16,7 @@
 #include "velim/routerinfo.h"
 #include "velim/stream.h"
 #include "velim/textfile.h"
+#include "velim/vrshared.h"
 
 #define SWSTORE() ErrStore("SwVr", __LINE__)
 
@@ -486,10 +487,7 @@ bool CSWVR::ChoosePlayMode(CStream* stream, bool* handle, bool* memory, bool* co
   *memory = *convert = false;
   CDataFormat f;
   if (!stream || !stream->GetFormat(&f)) return false;
-  const CODING c = f.GetCoding();
-  const int bits = f.GetBitsPerSample();
-  *handle = stream->IsFile() && f.GetChannelCount() == 1 && f.GetSamplesPerSecond() == 8000 &&
-            ((c == CODING_ADPCM && bits == 4) || ((c == CODING_Mulaw || c == CODING_Alaw) && bits == 8));
+  *handle = stream->IsFile() && IsBoardPromptFormat(f);
   return true;
 }
 

@@ -20,6 +20,5 @@ class COsrVrScanner : public CTechScanner {
   bool WriteAutoParamInfo(int) { return true; }
   bool WriteCommonRegInfo();
   bool IsOsrInstalled();
-  bool WriteR4DxMediaInfo(int device, int channel);
   bool ProcessMediaDevices(int* count);
 };

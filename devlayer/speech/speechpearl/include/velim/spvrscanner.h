@@ -19,6 +19,5 @@ class CSPVrScanner : public CTechScanner {
   bool GetPhilipsDir(char* buffer, int size, bool* found);
   bool WriteAutoParamInfo(int) { return true; }
   bool WriteCommonRegInfo();
-  bool WriteR4DxMediaInfo(int device, int mediaIndex);
   bool ProcessCSPMediaDevices(int* count);
 };
