@@ -1,6 +1,7 @@
 // The chassis, its clock and its ticker.
 #include "board/board.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "conf/cnf_board.h"
@@ -133,6 +134,8 @@ void Board::Build() {
       }
       addChannel(vb, c, std::move(far));
       if (c <= spec.faxChannels) vb.channels.back()->AddFax();
+      if (std::find(spec.cspChannels.begin(), spec.cspChannels.end(), c) != spec.cspChannels.end())
+        vb.channels.back()->EnableCsp();
     }
     if (vb.digital) dtiBoards_.push_back(std::move(dti));
     voiceBoards_.push_back(std::move(vb));

@@ -68,6 +68,23 @@ std::string SimulatorKey(const std::string& key, const std::string& v, Settings*
   return {};
 }
 
+// "all" (every channel, filled in once the count is known: 0 stands for
+// it), "none" or comma-separated channel numbers.
+bool CspList(const std::string& v, std::vector<int>* out) {
+  out->clear();
+  if (v == "none") return true;
+  if (v == "all") return out->push_back(0), true;
+  size_t at = 0;
+  while (at <= v.size()) {
+    size_t comma = std::min(v.find(',', at), v.size());
+    int n = 0;
+    if (!ToInt(v.substr(at, comma - at), 1, 30, &n)) return false;
+    out->push_back(n);
+    at = comma + 1;
+  }
+  return true;
+}
+
 std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b) {
   std::string l = Lower(v);
   if (key == "kind") {
@@ -89,6 +106,8 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
   } else if (key == "bus") {
     if (l != "scbus" && l != "peb") return "Bus must be scbus or peb";
     b->peb = l == "peb";
+  } else if (key == "csp") {
+    if (!CspList(l, &b->cspChannels)) return "Csp must be all, none or channel numbers 1 to 30";
   } else if (key == "style") {
     if (l == "cnf") b->style = ConfStyle::Cnf;
     else if (l == "dcb") b->style = ConfStyle::Dcb;
@@ -119,6 +138,12 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
   }
   if (b->faxChannels > b->channels) return "FaxChannels exceeds Channels";
   if (b->kind == BoardKind::Msi) b->faxChannels = 0;
+  if (b->cspChannels == std::vector<int>{0}) {
+    b->cspChannels.clear();
+    for (int c = 1; c <= b->channels; ++c) b->cspChannels.push_back(c);
+  }
+  for (int c : b->cspChannels)
+    if (c > b->channels) return "Csp names channel " + std::to_string(c) + " of " + std::to_string(b->channels);
   if (b->kind == BoardKind::Conference) b->channels = 0, b->faxChannels = 0;
   return {};
 }

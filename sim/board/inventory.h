@@ -12,6 +12,7 @@
 //   FaxChannels=1          ; channels 1..n also carry a fax resource
 //   Family=d41             ; d41 | dm3: the device family the channels report
 //   Bus=scbus              ; scbus | peb (a PEB channel has no SC bus transmit slot)
+//   Csp=3,4                ; channels with continuous speech processing: all, none or numbers
 //   [Board2]
 //   Kind=digital
 //   Span=t1                ; t1 (24), e1 (30), isdn (23) time slots
@@ -37,6 +38,7 @@ struct BoardSpec {
   std::string span;      // digital: "t1", "e1" or "isdn"
   bool dm3 = false;      // the channels report the DM3 family
   bool peb = false;      // the channels sit on a PEB bus
+  std::vector<int> cspChannels;  // channel numbers with continuous speech processing
   ConfStyle style = ConfStyle::Cnf;
   int conferences = 8;   // cnf
   int parties = 32;      // cnf

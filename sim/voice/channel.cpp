@@ -61,7 +61,7 @@ AnalogLine* VoiceChannel::Analog() const { return line_ && line_->Analog() ? sta
 
 void VoiceChannel::AddFax() { fax_ = std::make_unique<FaxResource>(board_, *this); }
 
-bool VoiceChannel::Busy() const { return op_.kind != OpKind::None || (fax_ && fax_->Busy()); }
+bool VoiceChannel::Busy() const { return op_.kind != OpKind::None || stream_.running || (fax_ && fax_->Busy()); }
 
 int VoiceChannel::Fail(long h, long code, const std::string& text) {
   board_.devices().SetError(h, code, text);
@@ -110,6 +110,7 @@ void VoiceChannel::Finish(long termMask) {
 
 void VoiceChannel::Abandon() {
   if (op_.closeFd >= 0) fileio::Close(op_.closeFd);
+  stream_ = Stream{};
   op_ = Operation{};
   ++opSerial_;
   board_.Cancel(hookTimer_);
@@ -267,6 +268,7 @@ void VoiceChannel::Consume(const Frame& in, int64_t) {
   if (op_.kind != OpKind::None) op_.elapsedMs += kTickMs;
   Detect(in);
   if (op_.kind == OpKind::Record) ConsumeRecord(in);
+  if (stream_.running) ConsumeStream(in);
   if (op_.kind == OpKind::GetDigits) CollectDigits();
   if (op_.analysing && (op_.analysisLeftMs -= kTickMs) <= 0) {
     AnalysisDone();

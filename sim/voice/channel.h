@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bus/capture.h"
+#include "vendor/csp.h"
 #include "bus/frame.h"
 #include "voice/codec.h"
 #include "voice/termination.h"
@@ -141,6 +142,17 @@ class VoiceChannel : public Endpoint {
   // The line's hook switch finished.
   void HookDone(int state);
 
+  // Continuous speech processing: echo-cancelled streaming of what the
+  // channel hears to a callback, alongside whatever plays. Only channels the
+  // inventory gives it have it; the others refuse its calls.
+  void EnableCsp() { cspCapable_ = true; }
+  bool CspCapable() const { return cspCapable_; }
+  int SetCspParameter(long h, unsigned long id, long value);
+  int CspParameter(long h, unsigned long id, long* value) const;
+  int StartStream(long h, const DV_TPT* tpt, const DX_XPB* xpb, EC_STREAM_CB callback, unsigned mode);
+  int StopStream(long h, unsigned long type, unsigned mode);
+  bool Streaming() const { return stream_.running; }
+
   long Parameter(unsigned long id) const;
   void SetParameter(unsigned long id, long value) { parameters_[id] = value; }
   void AdjustSpeedVolume(int table, int action, int size);
@@ -181,6 +193,7 @@ class VoiceChannel : public Endpoint {
   void ProducePlay(Frame& out);
   void ProduceSteps(Frame& out);
   void ConsumeRecord(const Frame& in);
+  void ConsumeStream(const Frame& in);
   void StepsDone();
   void AnalysisDone();
   void CheckEnd();
@@ -222,6 +235,19 @@ class VoiceChannel : public Endpoint {
   DX_SVMT speedTable_{}, volumeTable_{};
   Capture transmitted_, received_;
   std::unique_ptr<Decoder> heardDecoder_;
+  bool cspCapable_ = false;
+  std::map<unsigned long, long> cspParameters_;
+  struct Stream {
+    bool running = false;
+    long handle = -1;
+    EC_STREAM_CB callback = nullptr;
+    AudioFormat format;
+    std::unique_ptr<Encoder> encoder;
+    long byteAcc = 0;
+    long bytes = 0;
+    long maxBytes = -1;
+    std::string pending;  // encoded audio not yet handed over
+  } stream_;
 };
 
 }  // namespace simboard

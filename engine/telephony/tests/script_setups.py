@@ -204,3 +204,42 @@ class Board:
 
     def keep(self, text):
         return True
+
+
+class Speech:
+    """The speech host on the simulated board (every channel with continuous
+    speech processing) and the simulated speech engines, builtins traced.
+    Scripts find the run folder in SIM_DIR; prompt.wav there is a second of
+    8 kHz mu-law quiet.
+
+    Own directives:
+      #say TEXT|CONFIDENCE|INTERPRETATION   what the caller says next
+      #board STEP         a step of the board's scenario script
+      #simboard [Sec] Key=V   a line of simboard.ini
+    Task lines: error, warning and failure lines included, other "@" lines
+    not; each task's lines are compared with its own program's #> lines."""
+    settings = {'Trace': [('Builtins', '1')]}
+    per_task = True
+    phone_always = False
+    timeout = 180
+
+    def prepare(self, tmp, lines, env):
+        sections = add_settings({'Simulator': [('Control', 'off')],
+                                 'Board1': [('Kind', 'analog'), ('Channels', '4'), ('Csp', 'all')]},
+                                directives(lines, '#simboard'))
+        write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), sections)
+        write_ini(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), {'Profile': [('Path', 'Profile')]})
+        audio = b'\xfe' * 8000
+        fmt = struct.pack('<HHIIHH', 7, 1, 8000, 8000, 1, 8)
+        with open(os.path.join(tmp, 'prompt.wav'), 'wb') as f:
+            f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(audio)) + b'WAVE' +
+                    b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(audio)) + audio)
+        return dict(env, SIM_DIR=tmp, QEL_SPEECH_SAY='\n'.join(directives(lines, '#say')),
+                    QEL_SPEECH_BOARD='\n'.join(directives(lines, '#board')),
+                    QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
+
+    def host(self):
+        return bin_path('speech-engine')
+
+    def keep(self, text):
+        return own_line(text)

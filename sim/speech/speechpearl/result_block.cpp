@@ -61,7 +61,7 @@ std::size_t Lay(const Result& result, char* base) {
     for (std::size_t j = 0; j < h.attributes.size(); ++j) {
       const Attribute& a = h.attributes[j];
       const char* name = layout.Text(a.name);
-      attributes[i][j] = {name, a.type, a.confidence, a.value, a.real, layout.Text(a.text), {0, 0, 0}};
+      attributes[i][j] = {name, a.type, a.confidence, a.value, a.real, layout.Text(a.text), a.date};
     }
     for (std::size_t j = 0; j < h.words.size(); ++j)
       words[i][j] = {layout.Text(h.words[j].text), h.words[j].id, h.words[j].score};
@@ -69,6 +69,19 @@ std::size_t Lay(const Result& result, char* base) {
                      static_cast<uint32_t>(h.words.size()), words[i]};
   }
   return layout.Size();
+}
+
+// A {year month day} structure of numbers as a date.
+bool DateOf(const speechsim::Value& value, DS_SP_DATE* out) {
+  int found = 0;
+  for (const auto& [name, field] : value.fields) {
+    if (field.kind != speechsim::Value::Int) return false;
+    int32_t* slot = name == "year" ? &out->year : name == "month" ? &out->month : name == "day" ? &out->day : nullptr;
+    if (!slot) return false;
+    *slot = static_cast<int32_t>(field.number);
+    ++found;
+  }
+  return found == 3;
 }
 
 Attribute AttributeOf(const std::string& name, const speechsim::Value& value, int32_t confidence) {
@@ -79,6 +92,11 @@ Attribute AttributeOf(const std::string& name, const speechsim::Value& value, in
   } else if (value.kind == speechsim::Value::Float) {
     a.type = DS_SP_TYPE_FLOAT;
     a.real = value.real;
+  } else if (value.kind == speechsim::Value::String && (value.text == "true" || value.text == "false")) {
+    a.type = DS_SP_TYPE_BOOLEAN;
+    a.value = value.text == "true";
+  } else if (value.kind == speechsim::Value::Struct) {
+    if (DateOf(value, &a.date)) a.type = DS_SP_TYPE_DATE;
   }
   return a;
 }

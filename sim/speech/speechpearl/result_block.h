@@ -18,6 +18,7 @@ struct Attribute {
   int32_t value = 0;
   double real = 0;
   std::string text;
+  DS_SP_DATE date{0, 0, 0};
 };
 
 struct Word {
@@ -35,7 +36,9 @@ struct Hypothesis {
 using Result = std::vector<Hypothesis>;
 
 // The hypothesis of an utterance: its words, and its interpretation's slots
-// as attributes ("meaning" with the words when it has none).
+// as attributes ("meaning" with the words when it has none). Numbers are
+// Integer or Float attributes, the words true and false Boolean ones, a
+// {year=... month=... day=...} a Date, anything else a String.
 Hypothesis HypothesisOf(const speechsim::Utterance& utterance);
 
 // Bytes the block of 'result' takes.

@@ -6,6 +6,7 @@
 // "NoSpeechTimeout" (ms).
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -202,6 +203,8 @@ ALTdmExecuteResult ALTdmModuleExecute(ALTdmDialogModule* module, ALTdmDialogSess
     else
       keys = KeysOf(u, item);
     score = u.confidence * 10;
+    // The scenario may give the engine's own per-mille score.
+    if (auto it = keys.find("confidence_score"); it != keys.end()) score = std::atoi(it->second.c_str());
   }
   if (!keys.empty() && !Parse(module, &keys)) heard.result = ALTdm_EXECUTE_RESULT_FAILURE;
   Guard guard(Objects().lock);
@@ -221,15 +224,16 @@ ALTdmFuncResult ALTdmGetNumAnswers(ALTdmDialogModule* module, int* numAnswers) {
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
-// The answer's value by its key ("value" when none is given); the length it
-// needs is given back also when the buffer is too small.
+// The answer's value by its key in any letter case ("value" when none is
+// given); the length it needs is given back also when the buffer is too small.
 ALTdmFuncResult ALTdmGetAnswer(ALTdmDialogModule* module, int nbest, const char*, const char* key, char* result,
                                int resultLen, int* answerLen) {
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || nbest < 1 || nbest > static_cast<int>(module->answers.size()))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   const auto& answer = module->answers[nbest - 1];
-  auto it = answer.find(key && *key ? key : "value");
+  const std::string wanted = key && *key ? key : "value";
+  auto it = std::find_if(answer.begin(), answer.end(), [&](const auto& kv) { return Same(kv.first, wanted); });
   if (it == answer.end()) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (answerLen) *answerLen = static_cast<int>(it->second.size());
   return altsim::CopyOut(it->second, result, resultLen);

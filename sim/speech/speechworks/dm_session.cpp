@@ -20,7 +20,27 @@ ALTdmFuncResult CopyOut(const std::string& value, char* buffer, int length) {
 }
 
 const std::vector<std::string>& ModuleTypes() {
-  static const std::vector<std::string> types{"YesNo", "Digits", "Date", "Currency", "Name", "Alphanum", "Custom"};
+  // The simulation's own modules, then the standard ones a recogniser's
+  // profile names for each kind of recognition.
+  static const std::vector<std::string> types{
+      "YesNo",
+      "Digits",
+      "Date",
+      "Currency",
+      "Name",
+      "Alphanum",
+      "Custom",
+      "Standard_ALTdmYesNo",
+      "Standard_ALTdmDigit",
+      "Standard_ALTdmDigits",
+      "Standard_ALTdmInt",
+      "Standard_ALTdmDate",
+      "Standard_ALTdmTimeOfDay",
+      "Standard_ALTdmPhoneNumber",
+      "Standard_ALTdmAlpha",
+      "Standard_ALTdmAlphanum",
+      "Standard_ALTdmCurrency",
+      "Standard_ALTdmRaw"};
   return types;
 }
 
@@ -55,10 +75,11 @@ std::string Text(const char* text) { return text ? text : ""; }
 
 extern "C" {
 
+// Without a baseline path the installation's own is used.
 ALTdmFuncResult ALTdmFactoryCreate(ALTdmDialogFactory** factory, const char* baselinePath, const char* systemPath) {
-  if (!factory || !baselinePath) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
+  if (!factory) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   Guard guard(Objects().lock);
-  *factory = new ALTdmDialogFactory{baselinePath, Text(systemPath), {}};
+  *factory = new ALTdmDialogFactory{baselinePath ? baselinePath : "baseline", Text(systemPath), {}};
   Objects().factories.insert(*factory);
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
@@ -237,7 +258,8 @@ ALTdmFuncResult ALTdmPromptCreate(ALTdmDialogFactory* factory, const char* servi
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !promptName || !prompt)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  if (!factory->services.count(serviceName)) return ALTdm_FUNC_RESULT_INAPPLICABLE_MODULE;
+  // A prompt of no service ("") stands alone: its segments name their files.
+  if (*serviceName && !factory->services.count(serviceName)) return ALTdm_FUNC_RESULT_INAPPLICABLE_MODULE;
   *prompt = new ALTdmDialogPrompt;
   (*prompt)->factory = factory;
   (*prompt)->service = serviceName;

@@ -150,6 +150,31 @@ TEST_F(SpeechPearl, SpeechFoundRecognisedAndReadAsOneBlock) {
   EXPECT_EQ(DS_SP_destroyResult(result), DS_SP_INVALID_HANDLE);
 }
 
+// Words true and false and a {year month day} become Boolean and Date
+// attributes; an incomplete date stays a String.
+TEST_F(SpeechPearl, BooleanAndDateAttributes) {
+  const std::vector<uint8_t> speech = Detect(Audio(500, 1000, 1200));
+  SpeechSimSay("2", "yes on leap day", 90, "ok=true day={year=2004 month=2 day=29} part={year=2004}");
+  ASSERT_EQ(DS_SP_activateResource(session, "digits"), DS_SP_OK);
+  ASSERT_EQ(DS_SP_putAudioData(session, speech.data(), static_cast<uint32_t>(speech.size())), DS_SP_OK);
+  ASSERT_EQ(DS_SP_putEndOfSentence(session), DS_SP_OK);
+  const auto [type, result] = told.Next();
+  ASSERT_EQ(type, DS_SP_RESULT_FINAL);
+  const std::vector<uint64_t> block = Block(result);
+  const auto* data = reinterpret_cast<const DS_SP_RESULT_DATA*>(block.data());
+  ASSERT_EQ(data->nHypotheses, 1u);
+  const DS_SP_HYPOTHESIS& h = data->pHypotheses[0];
+  ASSERT_EQ(h.nAttributes, 3u);
+  EXPECT_EQ(h.pAttributes[0].nType, DS_SP_TYPE_BOOLEAN);
+  EXPECT_EQ(h.pAttributes[0].nValue, 1);
+  EXPECT_EQ(h.pAttributes[1].nType, DS_SP_TYPE_DATE);
+  EXPECT_EQ(h.pAttributes[1].date.year, 2004);
+  EXPECT_EQ(h.pAttributes[1].date.month, 2);
+  EXPECT_EQ(h.pAttributes[1].date.day, 29);
+  EXPECT_EQ(h.pAttributes[2].nType, DS_SP_TYPE_STRING);
+  EXPECT_EQ(DS_SP_destroyResult(result), DS_SP_OK);
+}
+
 // The outcomes without a result: silence, a rejection, no audio, an
 // utterance said on another channel, a recognition stopped.
 TEST_F(SpeechPearl, OutcomesWithoutAResult) {

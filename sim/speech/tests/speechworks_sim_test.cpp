@@ -86,6 +86,18 @@ TEST_F(DialogModules, RunAnswersWithTheUtterance) {
       << "one answer only";
 }
 
+// The standard modules a recogniser's profile names; the scenario may give
+// the engine's own score; answer keys in any letter case.
+TEST_F(DialogModules, StandardModulesAndTheScenariosScore) {
+  Make("Standard_ALTdmDigits");
+  SpeechSimSay("4", "one two three", 85, "value=123 confidence_score=873");
+  ASSERT_EQ(ALTdmModuleExecute(module, session), ALTdm_EXECUTE_RESULT_SUCCESS);
+  int score = 0;
+  EXPECT_EQ(ALTdmGetScore(module, "confidence_score", 1, nullptr, "VALUE", &score), ALTdm_FUNC_RESULT_SUCCESS);
+  EXPECT_EQ(score, 873);
+  EXPECT_EQ(Answer("VALUE"), "123");
+}
+
 // How a run ends: by a vocabulary item, out of vocabulary, a rejection,
 // silence, a digit, a hang-up, a halt.
 TEST_F(DialogModules, HowARunEnds) {

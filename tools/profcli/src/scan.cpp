@@ -10,6 +10,7 @@
 #include "velim/profile.h"
 #include "velim/r4cnfconfscanner.h"
 #include "velim/r4dcbconfscanner.h"
+#include "velim/osrvrscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
 #include "velim/r4grtfaxscanner.h"
@@ -21,6 +22,8 @@
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
 #include "velim/simscanners.h"
+#include "velim/spvrscanner.h"
+#include "velim/swvrscanner.h"
 #include "velim/wavescanner.h"
 
 namespace {
@@ -53,6 +56,9 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
     all.push_back(std::make_unique<CSapiTtsScanner>());
     all.push_back(std::make_unique<CSapi5TTSScanner>());
     all.push_back(std::make_unique<CSapi5VRScanner>());
+    all.push_back(std::make_unique<CSwVrScanner>());
+    all.push_back(std::make_unique<CSPVrScanner>());
+    all.push_back(std::make_unique<COsrVrScanner>());
   }
   for (auto& scanner : all) {
     if (!CScanMgr::RegisterScanner(*scanner, monitor)) {

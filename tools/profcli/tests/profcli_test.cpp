@@ -280,9 +280,27 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
-  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\n"
-         "R4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
-         "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\n");
+  SetIni("[ProfileExcludeTechnologies]
+WaveMedia
+SimTrunk
+R4DxMedia
+R4FxFax
+SapiTTS
+Sapi5TTS
+Sapi5VR
+SWVR
+SPVR
+"
+         "OsrVR
+R4GrtFax
+R4HizTrunk
+R4SiTrunk
+"
+         "R4CnfConf
+R4DcbConf
+R4MsConf
+R4MsTrunk
+");
   ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
@@ -293,7 +311,8 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
                          "R4DcbConf    technology skipped\nR4CnfConf    technology skipped\n"
                          "WaveMedia    technology skipped\nSimTrunk     technology skipped\n"
                          "SapiTTS      technology skipped\nSapi5TTS     technology skipped\n"
-                         "Sapi5VR      technology skipped\n"))
+                         "Sapi5VR      technology skipped\nSWVR         technology skipped\n"
+                         "SPVR         technology skipped\nOsrVR        technology skipped\n"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "\nBegin technology scanning.\nSimMedia     1 Resource found\nTechnology scanning complete.\n\n"))
       << r.out;

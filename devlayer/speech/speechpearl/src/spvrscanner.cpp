@@ -1,0 +1,76 @@
+#include "velim/spvrscanner.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "inikeys/ini_keys.h"
+#include "speech/speechpearl.h"
+#include "velim/profile.h"
+#include "velim/vrshared.h"
+
+namespace {
+
+constexpr TECHTYPE kTech = TECHTYPE_SPVR;
+constexpr const char* kDefaultDir = "\\Philips";
+constexpr int kIndexBit = static_cast<int>(0x80000000u);
+
+struct KindDefaults {
+  const char* resource;
+  int type;
+};
+// YesNo, Digit, Digits, Int, Date, Time, Phonenum, Alpha, Alphanum, Money.
+constexpr KindDefaults kKinds[] = {{"YesNo", 1}, {"Digit", 3},    {"Digits", 3}, {"Int", 0},      {"TDate", 4},
+                                   {"Time", 3},  {"Phonenum", 3}, {"Alpha", 3},  {"Alphanum", 3}, {"Money", 3}};
+
+}  // namespace
+
+bool CSPVrScanner::GetPhilipsDir(char* buffer, int size, bool* found) {
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  const std::string dir = ini_read(ini_key::SpeechPearl_PhilipsDir);
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", dir.c_str());
+  *found = buffer[0] != '\0';
+  return true;
+}
+
+bool CSPVrScanner::DoScan(int, int* devCount) {
+  *devCount = 0;
+  char dir[260];
+  bool found = false;
+  GetPhilipsDir(dir, sizeof dir, &found);
+  if (!found) std::snprintf(dir, sizeof dir, "%s", kDefaultDir);
+  char prm[600], vad[600];
+  std::snprintf(prm, sizeof prm, "%s\\SpeechPearl\\Start\\prm\\Client.prm", dir);
+  std::snprintf(vad, sizeof vad, "%s\\SpeechDetector\\sample\\prm\\vad.prm", dir);
+  uint32_t engine = 0;
+  if (DS_SP_create(&engine, dir, prm) != DS_SP_OK) return true;
+  DS_SP_destroy(engine);
+  CTechProfile& p = *m_pProfile;
+  return p.SetTechStr(kTech, REGID_PhilipsSystemDir, dir) && p.SetTechStr(kTech, REGID_PhilipsParameterFile, prm) &&
+         p.SetTechStr(kTech, REGID_PhilipsVADParameterFile, vad) && ProcessCSPMediaDevices(devCount) &&
+         WriteCommonRegInfo();
+}
+
+bool CSPVrScanner::ProcessCSPMediaDevices(int* count) {
+  return WriteBargeInRecognisers(*m_pProfile, kTech, "SPVr%u", "Philips SpeechPearl8 %u", count);
+}
+
+bool CSPVrScanner::WriteCommonRegInfo() {
+  CTechProfile& p = *m_pProfile;
+  if (!p.SetTechStr(kTech, REGID_PhilipsAudioFormat, "muLaw") ||
+      !p.SetTechInt(kTech, REGID_PhilipsReserveResourcesCount, static_cast<int>(std::size(kKinds))))
+    return false;
+  for (size_t i = 0; i < std::size(kKinds); ++i)
+    if (!p.CdTech(kTech) || !p.CdDown(REGID_PhilipsReserveResources) || !p.CdDown(static_cast<int>(i) | kIndexBit) ||
+        !p.SetStr(REGID_PhilipsReserveResource, kKinds[i].resource))
+      return false;
+  for (size_t k = 0; k < std::size(kKinds); ++k) {
+    const REGID base = static_cast<REGID>(REGID_PhilipsYesNoResource + 3 * static_cast<int>(k));
+    if (!p.SetTechStr(kTech, base, kKinds[k].resource) || !p.SetTechStr(kTech, static_cast<REGID>(base + 1), "Result") ||
+        !p.SetTechInt(kTech, static_cast<REGID>(base + 2), kKinds[k].type))
+      return false;
+  }
+  return p.SetTechStr(kTech, REGID_PhilipsGrammarAttribute, "Result") &&
+         p.SetTechInt(kTech, REGID_PhilipsGrammarType, 3) &&
+         p.SetTechStr(kTech, REGID_PhilipsWordspotResource, "Wordspot") &&
+         p.SetTechStr(kTech, REGID_PhilipsWordspotAttribute, "WordspotResult");
+}

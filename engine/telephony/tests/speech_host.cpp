@@ -1,0 +1,81 @@
+// speech-engine <settings.pym> [program.kx ...]: the stand-alone host on the
+// simulated board with the simulated speech engines. Before the engine
+// starts it scans the voice channels and the OSR, SpeechWorks and
+// SpeechPearl recognisers into the profile, queues what the caller will say
+// (QEL_SPEECH_SAY: one "text|confidence|interpretation" per line) and runs
+// the board's scenario script (QEL_SPEECH_BOARD, simboard's script form).
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/start.h"
+#include "platform/dynlib.h"
+#include "platform/text.h"
+#include "sim/board.h"
+#include "speech/speech_scenario.h"
+#include "velim/osrvrscanner.h"
+#include "velim/profile.h"
+#include "velim/r4dxmediascanner.h"
+#include "velim/scanmgr.h"
+#include "velim/spvrscanner.h"
+#include "velim/swvrscanner.h"
+
+namespace {
+
+bool scan(CTechProfile& profile) {
+  static CQuietScanMonitor monitor;
+  static CR4DxMediaScanner media;
+  static CSwVrScanner speechWorks;
+  static CSPVrScanner speechPearl;
+  static COsrVrScanner osr;
+  for (CTechScanner* s : std::vector<CTechScanner*>{&media, &speechWorks, &speechPearl, &osr})
+    if (!CScanMgr::RegisterScanner(*s, monitor)) return false;
+  return CScanMgr::Scan(profile, monitor);
+}
+
+void queue_utterances() {
+  const char* text = std::getenv("QEL_SPEECH_SAY");
+  std::istringstream in(text ? text : "");
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    std::string words, confidence, interpretation;
+    std::getline(fields, words, '|');
+    std::getline(fields, confidence, '|');
+    std::getline(fields, interpretation);
+    SpeechSimSay("", words.c_str(), std::atoi(confidence.c_str()), interpretation.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: speech-engine <settings.pym> [program.kx ...]\n");
+    return 1;
+  }
+  HMODULE lib = LoadLibrary("engine.dll");
+  auto start = lib ? reinterpret_cast<PymDllStartFn>(GetProcAddress(lib, "PymDllStart")) : nullptr;
+  CTechProfile profile;
+  if (!start || !scan(profile) || !profile.Save()) {
+    std::fprintf(stderr, "speech-engine: the engine or the profile could not be set up\n");
+    return 1;
+  }
+  queue_utterances();
+  const char* script = std::getenv("QEL_SPEECH_BOARD");
+  const std::string refused = simboard::RunScript(script ? script : "");
+  if (!refused.empty()) {
+    std::fprintf(stderr, "speech-engine: board script refused: %s\n", refused.c_str());
+    return 1;
+  }
+  static std::vector<std::u16string> texts;
+  for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
+  static PymStartParams params{};
+  params.size = sizeof params;
+  params.settingsPath = texts[0].c_str();
+  params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
+  for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
+  start(&params);
+}
