@@ -39,6 +39,7 @@ struct BoardSpec {
   bool dm3 = false;      // the channels report the DM3 family
   bool peb = false;      // the channels sit on a PEB bus
   std::vector<int> cspChannels;  // channel numbers with continuous speech processing
+  int d42Type = 0;       // analog: the channel type of a D/42 station board, 0 for none
   ConfStyle style = ConfStyle::Cnf;
   int conferences = 8;   // cnf
   int parties = 32;      // cnf

@@ -53,6 +53,71 @@ class Line:
         return own_line(text) and not LAYER_ERROR.match(text)
 
 
+
+class BoardLine(Line):
+    """The same scripts on line 1 of the simulated board: the profile comes
+    from the board scan (analog trunk, voice channel, and the technologies
+    named in #techs), the caller is board_phone.py, which plays the #phone
+    commands through the board's control socket.
+
+    Own directives:
+      #velim [Sec] Key=V   a setting for Velim.INI
+      #profile KEY=VALUE   a profile line (profcli's form) after the scan
+      #techs NAME ...      more technologies the scan keeps
+      #speech NAME TEXT    NAME in the run folder: TEXT spoken by espeak-ng,
+                           8 kHz mu-law (board_phone's "source NAME" plays it)"""
+    phone_always = False
+    scanned = ('R4DxMedia', 'R4AgTrunk')
+    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR')
+    # The caller's number and name reach the trunk; dialling gives the board
+    # time to hang up between calls.
+    profile = ('\\Techs[R4AgTrunk]\\Devs[0]\\ANISupported=true',
+               '\\Techs[R4AgTrunk]\\Devs[0]\\DNISSupported=true',
+               '\\Techs[R4AgTrunk]\\Devs[0]\\OnHookDelayMs=200')
+
+    def prepare(self, tmp, lines, env):
+        audio = os.path.join(tmp, 'audio')
+        subprocess.run([sys.executable, os.path.join(EXAMPLES, 'make_audio.py'), audio, '30'], check=True)
+        control = 'qelscript%d' % os.getpid()
+        keep = set(self.scanned) | {w for l in directives(lines, '#techs') for w in l.split()}
+        win = env['QEL_WINDIR']
+        with open(os.path.join(win, 'Velim.INI'), 'w') as f:
+            f.write('[Profile]\nPath=Profile\n[ProfileExcludeTechnologies]\n')
+            f.write(''.join(t + '\n' for t in self.left_out if t not in keep))
+            for l in directives(lines, '#velim'):
+                f.write('[%s]\n%s=%s\n' % re.match(r'\[(\w+)\] (\w+)=(.*)$', l).groups())
+        write_ini(os.path.join(win, 'simboard.ini'),
+                  {'Simulator': [('Control', control)], 'Board1': [('Kind', 'analog'), ('Channels', '4')]})
+        for l in directives(lines, '#speech'):
+            name, _, text = l.partition(' ')
+            speak(text, os.path.join(tmp, name))
+        keys = os.path.join(tmp, 'profile.txt')
+        with open(keys, 'w') as f:
+            f.write('\\IPFCount=1\n\\IPFs[0]\\IPFName=digits\n\\IPFs[0]\\IPFFile=%s\n'
+                    '\\IPFs[0]\\AudioFormatCoding=Linear\n\\IPFs[0]\\AudioFormatSamplesPerSecond=8000\n'
+                    '\\IPFs[0]\\AudioFormatBitsPerSample=16\n\\IPFs[0]\\AudioFormatChannelCount=1\n'
+                    '\\LanguageCount=1\n\\Languages[0]\\LanguageName=English\n\\Languages[0]\\LanguageFile=%s\n'
+                    % (os.path.join(audio, 'digits.ipf'), os.path.join(EXAMPLES, 'digits.lang')))
+            f.write(''.join(l + '\n' for l in self.profile + tuple(directives(lines, '#profile'))))
+        env = dict(env, IVR_AUDIO=audio, IVR_DIR=tmp, QEL_SIMBOARD_CONTROL=control,
+                   QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
+        for args in (['-S'], ['-C', keys]):
+            r = subprocess.run([bin_path('profcli')] + args, env=env, cwd=tmp, capture_output=True, text=True)
+            if r.returncode != 0:
+                raise RuntimeError('profcli %s: %s%s' % (' '.join(args), r.stdout, r.stderr))
+        return env
+
+    def phone(self):
+        return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'board_phone.py')]
+
+
+def speak(text, path):
+    """TEXT spoken by espeak-ng into PATH as 8 kHz mu-law bytes."""
+    wav = path + '.wav'
+    subprocess.run(['espeak-ng', '-v', 'en-us', '-w', wav, text], check=True)
+    subprocess.run(['sox', wav, '-r', '8000', '-c', '1', '-t', 'raw', '-e', 'mu-law', '-b', '8', path], check=True)
+    os.remove(wav)
+
 def tiff_bytes(pages):
     """A little-endian bilevel TIFF: each page 8 x 8 pixels, one strip."""
     out = bytearray(b'II*\x00\x00\x00\x00\x00')

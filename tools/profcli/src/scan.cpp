@@ -7,17 +7,18 @@
 #include "outputs.h"
 #include "velim/enum_names.h"
 #include "velim/layer.h"
+#include "velim/osrvrscanner.h"
 #include "velim/profile.h"
+#include "velim/r4agtrunkscanner.h"
 #include "velim/r4cnfconfscanner.h"
 #include "velim/r4dcbconfscanner.h"
-#include "velim/osrvrscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
 #include "velim/r4grtfaxscanner.h"
 #include "velim/r4hiztrunkscanner.h"
-#include "velim/r4sitrunkscanner.h"
 #include "velim/r4msconfscanner.h"
 #include "velim/r4mstrunkscanner.h"
+#include "velim/r4sitrunkscanner.h"
 #include "velim/sapi5ttsscanner.h"
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
@@ -42,6 +43,8 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
   if (all.empty()) {
     all.push_back(std::make_unique<CR4DxMediaScanner>());
     all.push_back(std::make_unique<CR4FxFaxScanner>());
+    // After the voice and fax channels: its pairing needs their entries.
+    all.push_back(std::make_unique<CR4AgTrunkScanner>());
     all.push_back(std::make_unique<CR4SiTrunkScanner>());
     all.push_back(std::make_unique<CR4HizTrunkScanner>());
     all.push_back(std::make_unique<CR4GrtFaxScanner>());

@@ -16,7 +16,8 @@ Lines in a source:
   #@ regex           log lines matching these, in this order, must exist
                      (other lines may come between them)
   #phone CMD         a command for the simulated telephone, in order ("quit"
-                     is added)
+                     is added); a set-up with a phone() method names the
+                     program that takes them instead of phonesim
   #out NAME          a file the case must have written in the run folder
   #check EXPR        a Python expression that must be true; it may use
                      wav_ms(name), tiff_pages(name) and read(name)
@@ -161,7 +162,8 @@ def run_case(setup, src):
         if failed:
             return [failed]
         commands = directives(lines, '#phone')
-        phone = subprocess.Popen([bin_path('phonesim')] + commands + ['quit'], env=env,
+        caller = setup.phone() if hasattr(setup, 'phone') else [bin_path('phonesim')]
+        phone = subprocess.Popen(caller + commands + ['quit'], env=env,
                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT, text=True) \
             if commands or setup.phone_always else None
