@@ -1,4 +1,4 @@
-// speech-engine <settings.pym> [program.kx ...]: the stand-alone host on the
+// speech-lhnu8-engine <settings.pym> [program.kx ...]: the stand-alone host on the
 // simulated board, its voice channels scanned into the profile with an L&H
 // RealSpeak speech device and a Nuance 8 recogniser on each, before the
 // engine starts. QEL_SPEECH_SAY queues what the caller says, utterances
@@ -68,14 +68,14 @@ bool QueueUtterances() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: speech-engine <settings.pym> [program.kx ...]\n");
+    std::fprintf(stderr, "usage: speech-lhnu8-engine <settings.pym> [program.kx ...]\n");
     return 1;
   }
   HMODULE lib = LoadLibrary("engine.dll");
   auto start = lib ? reinterpret_cast<PymDllStartFn>(GetProcAddress(lib, "PymDllStart")) : nullptr;
   CTechProfile profile;
   if (!start || !ScanDevices(profile) || !profile.Save() || !QueueUtterances()) {
-    std::fprintf(stderr, "speech-engine: the engine or the speech devices could not be set up\n");
+    std::fprintf(stderr, "speech-lhnu8-engine: the engine or the speech devices could not be set up\n");
     return 1;
   }
   static std::vector<std::u16string> texts;

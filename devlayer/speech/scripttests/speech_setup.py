@@ -1,5 +1,5 @@
 """Set-up of the script runner for the speech devices on the simulated board:
-the host speech-engine scans one voice channel with an L&H RealSpeak device
+the host speech-lhnu8-engine scans one voice channel with an L&H RealSpeak device
 and a Nuance 8 recogniser on it.
 
 Own directives:
@@ -32,7 +32,7 @@ class Speech:
                     ORVELNUANCE8PACKAGE='/srv/nuance/package', QEL_SPEECH_SAY=';'.join(directives(lines, '#say')))
 
     def host(self):
-        return os.path.join(os.environ['QEL_BUILD_DIR'], 'bin', 'speech-engine')
+        return os.path.join(os.environ['QEL_BUILD_DIR'], 'bin', 'speech-lhnu8-engine')
 
     def keep(self, text):
         return own_line(text)
