@@ -7,7 +7,7 @@ QEL_DEB_PACKAGES=(
   sox python3-dbf socat crudini
   qt6-base-dev fonts-dejavu-core
   libasound2-dev
-  libespeak-ng-dev
+  libespeak-ng-dev espeak-ng
   libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev
   libtiff-dev
   tcl8.6 lua5.4 sqlite3

@@ -1,6 +1,6 @@
 // The control commands of the call generator:
 //   calls <lines> [count=N] [for=<time>] [keys=K,K,...] [ani=N] [dnis=N]
-//         [gap=<time>] [think=<time>] [abandon=<time>] [hangup=<time>]
+//         [gap=<time>] [think=<time>] [abandon=<time>] [hangup=<time>] [spread=<time>]
 //   calls-report | calls-stop
 #include <cstdlib>
 #include <sstream>
@@ -26,6 +26,7 @@ std::string Plan(const Command& c, CallPlan* plan) {
                     : key == "think"   ? &plan->thinkMs
                     : key == "abandon" ? &plan->abandonMs
                     : key == "hangup"  ? &plan->hangupMs
+                    : key == "spread"  ? &plan->spreadMs
                                        : nullptr;
     if (time) {
       if (!ParseTime(value, time)) return key + "= needs a time (2s, 1500ms)";

@@ -62,9 +62,10 @@ class Generator final : public ChannelWatch {
     resumes_.clear();
     started_ = Clock::now();
     firstRing_.reset();
-    for (Caller& c : callers_) {
-      c.line->Channel()->watch = this;
-      Schedule(c, kPollMs);
+    const auto n = static_cast<int64_t>(callers_.size());
+    for (int64_t i = 0; i < n; ++i) {
+      callers_[i].line->Channel()->watch = this;
+      Schedule(callers_[i], kPollMs + plan.spreadMs * i / n);
     }
     return {};
   }

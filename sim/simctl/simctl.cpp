@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "  status\n"
     "  scale <factor>\n"
     "  calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>] [think=<time>]\n"
-    "        [abandon=<time>] [hangup=<time>]\n"
+    "        [abandon=<time>] [hangup=<time>] [spread=<time>]\n"
     "                                  callers ring the lines one call after another until count calls\n"
     "                                  were answered (or for that long), press their keys after the\n"
     "                                  first prompt and wait for the hang-up\n"

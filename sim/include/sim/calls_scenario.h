@@ -23,6 +23,7 @@ struct CallPlan {
   int64_t thinkMs = 200;      // after the first prompt ended, before the keys
   int64_t abandonMs = 20000;  // an unanswered caller gives up (and rings again later)
   int64_t hangupMs = 0;       // the caller hangs up this long after its keys; 0: never
+  int64_t spreadMs = 0;       // the lines' first rings spread evenly over this time
 };
 
 // Starts the callers on the plan's lines (analog lines only); "" or the
