@@ -1,8 +1,10 @@
-// ivr-profile [<prompt file> <language file>]: writes the device profile of
-// the simulated telephone line into the Windows directory: its trunk and media
-// device and, for the IVR demo, the prompt file "digits" and the language
-// "English".
+// ivr-profile [--board] [<prompt file> <language file>]: writes the device
+// profile into the Windows directory: the trunk and media device of the
+// simulated telephone line or, with --board, what the scan of the simulated
+// board finds (analog trunks paired with their voice channels); and, for the
+// IVR demo, the prompt file "digits" and the language "English".
 #include <cstdio>
+#include <cstring>
 
 #include "inikeys/ini_keys.h"
 #include "platform/dynlib.h"
@@ -10,6 +12,8 @@
 #include "velim/dataformat.h"
 #include "velim/profile.h"
 #include "velim/profileentry.h"
+#include "velim/r4agtrunkscanner.h"
+#include "velim/r4dxmediascanner.h"
 #include "velim/regid.h"
 #include "velim/scanmgr.h"
 #include "velim/simscanners.h"
@@ -34,8 +38,10 @@ bool AddLanguage(const char* name, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool board = argc > 1 && std::strcmp(argv[1], "--board") == 0;
+  if (board) --argc, ++argv;
   if (argc != 1 && argc != 3) {
-    std::fprintf(stderr, "usage: ivr-profile [<prompt file> <language file>]\n");
+    std::fprintf(stderr, "usage: ivr-profile [--board] [<prompt file> <language file>]\n");
     return 2;
   }
   const bool prompts = argc == 3;
@@ -52,8 +58,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   CQuietScanMonitor monitor;
-  CSimTrunkScanner trunk;
-  CSimMediaScanner media;
+  CSimTrunkScanner simTrunk;
+  CSimMediaScanner simMedia;
+  CR4AgTrunkScanner agTrunk;
+  CR4DxMediaScanner dxMedia;
+  CTechScanner& trunk = board ? static_cast<CTechScanner&>(agTrunk) : simTrunk;
+  CTechScanner& media = board ? static_cast<CTechScanner&>(dxMedia) : simMedia;
   CTechProfile profile;
   if (!CScanMgr::RegisterScanner(trunk, monitor) || !CScanMgr::RegisterScanner(media, monitor) ||
       !CScanMgr::Scan(profile, monitor) ||

@@ -63,6 +63,17 @@ ivr_compile() {
     { cat "$work/compile.txt" >&2; exit 1; }
 }
 
+# ivr_folders_of_run <usage> <build dir> [output folder]: the build folder
+# in 'build' and the output folder in 'out' (default examples/ivr/out), made
+# and emptied of an earlier run's audio and log.
+ivr_folders_of_run() {
+  build="$(cd "${2:?$1}" && pwd)"
+  out="${3:-$IVR_HERE/out}"
+  mkdir -p "$out"
+  out="$(cd "$out" && pwd)"
+  rm -f "$out"/*.wav "$out"/QEL.log
+}
+
 # ivr_work_folder <name>: a fresh folder in 'work', removed on exit together
 # with the simulated phone or engine whose process ids the caller keeps in
 # 'phone_pid' and 'engine_pid'.

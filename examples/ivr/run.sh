@@ -24,13 +24,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:?$usage}" && pwd)"
-out="${2:-$here/out}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-rm -f "$out"/*.wav "$out"/QEL.log
-
 . "$here/prepare.sh"
+ivr_folders_of_run "$usage" "$@"
 ivr_work_folder ivr
 control="qel-ivr-$$"
 ivr_prepare_board "$build" "$work" run.sh "$lines" "$scale" "$control"

@@ -7,13 +7,8 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:?usage: run_phone.sh <build dir> [output folder]}" && pwd)"
-out="${2:-$here/out}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-rm -f "$out"/*.wav "$out"/QEL.log
-
 . "$here/prepare.sh"
+ivr_folders_of_run "usage: run_phone.sh <build dir> [output folder]" "$@"
 ivr_work_folder ivr
 ivr_prepare "$build" "$work" run_phone.sh $'[Trace]\nBuiltins=1\n'
 
