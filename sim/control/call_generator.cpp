@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <sstream>
 
 #include "board/access.h"
@@ -55,7 +56,9 @@ class Generator final : public ChannelWatch {
     plan_ = plan;
     board_ = &board;
     callers_.clear();
+    byChannel_.clear();
     for (AnalogLine* line : lines) callers_.emplace_back(line);
+    for (Caller& c : callers_) byChannel_[c.line->Channel()] = &c;
     report_ = CallReport{};
     report_.running = true;
     prompts_.clear();
@@ -78,12 +81,14 @@ class Generator final : public ChannelWatch {
       if (c.line->Channel()) c.line->Channel()->watch = nullptr;
     }
     callers_.clear();
+    byChannel_.clear();
     Finish();
   }
 
   // The board is rebuilt: its lines and timers are gone.
   void Forget() {
     callers_.clear();
+    byChannel_.clear();
     board_ = nullptr;
     Finish();
   }
@@ -164,9 +169,8 @@ class Generator final : public ChannelWatch {
   };
 
   Caller* Find(VoiceChannel& channel) {
-    for (Caller& c : callers_)
-      if (c.line->Channel() == &channel) return &c;
-    return nullptr;
+    auto it = byChannel_.find(&channel);
+    return it == byChannel_.end() ? nullptr : it->second;
   }
 
   void Resumed(Caller& c, Clock::time_point now) {
@@ -257,6 +261,7 @@ class Generator final : public ChannelWatch {
     for (Caller& c : callers_)
       if (c.line->Channel()) c.line->Channel()->watch = nullptr;
     callers_.clear();
+    byChannel_.clear();
     Finish();
   }
 
@@ -271,6 +276,7 @@ class Generator final : public ChannelWatch {
   Board* board_ = nullptr;
   CallPlan plan_;
   std::vector<Caller> callers_;
+  std::unordered_map<const VoiceChannel*, Caller*> byChannel_;
   CallReport report_;
   std::vector<double> prompts_, resumes_;
   Clock::time_point started_, ended_;
