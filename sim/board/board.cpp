@@ -115,6 +115,7 @@ void Board::Build() {
     vb.digital = spec.kind == BoardKind::Digital;
     vb.dm3 = spec.dm3;
     vb.peb = spec.peb;
+    vb.d42Type = spec.d42Type;
     DtiBoardInfo dti;
     if (vb.digital) dti.number = ++dtiNo, dti.physical = physical;
     for (int c = 1; c <= spec.channels; ++c) {

@@ -35,6 +35,7 @@ struct VoiceBoardInfo {
   bool digital = false;
   bool dm3 = false;  // reports the DM3 family
   bool peb = false;  // on a PEB bus: no SC bus transmit slot to report
+  int d42Type = 0;   // the channel type of a D/42 station board, 0 for none
   std::vector<VoiceChannel*> channels;
   std::string name;                 // dxxxB<number>
   std::vector<std::string> names;

@@ -85,6 +85,8 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
   } else if (key == "family") {
     if (l != "d41" && l != "dm3") return "Family must be d41 or dm3";
     b->dm3 = l == "dm3";
+  } else if (key == "d42type") {
+    if (!ToInt(v, 0, 18, &b->d42Type)) return "D42Type must be 0 to 18";
   } else if (key == "bus") {
     if (l != "scbus" && l != "peb") return "Bus must be scbus or peb";
     b->peb = l == "peb";
@@ -117,6 +119,7 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
     b->channels = slots;
   }
   if (b->faxChannels > b->channels) return "FaxChannels exceeds Channels";
+  if (b->d42Type != 0 && b->kind != BoardKind::Analog) return "D42Type is for analog boards";
   if (b->kind == BoardKind::Conference) b->channels = 0, b->faxChannels = 0;
   return {};
 }

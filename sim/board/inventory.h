@@ -35,6 +35,7 @@ struct BoardSpec {
   std::string span;      // digital: "t1", "e1" or "isdn"
   bool dm3 = false;      // the channels report the DM3 family
   bool peb = false;      // the channels sit on a PEB bus
+  int d42Type = 0;       // analog: the channel type of a D/42 station board, 0 for none
   ConfStyle style = ConfStyle::Cnf;
   int conferences = 8;   // cnf
   int parties = 32;      // cnf

@@ -8,6 +8,7 @@
 #include "velim/enum_names.h"
 #include "velim/layer.h"
 #include "velim/profile.h"
+#include "velim/r4agtrunkscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
 #include "velim/sapi5ttsscanner.h"
@@ -32,6 +33,8 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
   if (all.empty()) {
     all.push_back(std::make_unique<CR4DxMediaScanner>());
     all.push_back(std::make_unique<CR4FxFaxScanner>());
+    // After the voice and fax channels: its pairing needs their entries.
+    all.push_back(std::make_unique<CR4AgTrunkScanner>());
     all.push_back(std::make_unique<CWaveScanner>());
     all.push_back(std::make_unique<CSimTrunkScanner>());
     all.push_back(std::make_unique<CSimMediaScanner>());
