@@ -26,7 +26,9 @@ ivr_prepare_board() {
   printf '[Profile]\nPath=Profile\n' > "$QEL_WINDIR/Velim.INI"
   # The scan runs on a board of its own, without the engine's control socket.
   ivr_inventory "$lines" "$scale" off > "$work/scan.ini"
-  QEL_SIMBOARD="$work/scan.ini" "$build/bin/ivr-profile" --board "$work/audio/digits.ipf" "$IVR_HERE/digits.lang"
+  # Calls follow each other closely in scaled time: a short pause after each
+  # hang-up before the trunk takes calls again.
+  QEL_SIMBOARD="$work/scan.ini" "$build/bin/ivr-profile" --board --on-hook-delay 100 "$work/audio/digits.ipf" "$IVR_HERE/digits.lang"
   ivr_compile "$build" "$work" "$pym"
 }
 

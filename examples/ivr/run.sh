@@ -38,6 +38,7 @@ engine_pid=$!
 fail() {
   echo "run.sh: $*" >&2
   cat "$work/engine.txt" >&2
+  cp "$work/app/QEL.log" "$out/QEL.log" 2>/dev/null || true
   exit 1
 }
 
