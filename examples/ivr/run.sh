@@ -50,19 +50,16 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 simctl source all "file:$work/audio/caller.raw@pcm16/8000" > /dev/null || fail "the callers' voice was refused"
-simctl calls all "count=$calls" "keys=12#,4711#,9#,305#,#,8642#,77#,1#,2024#,5#" > /dev/null ||
+simctl calls all "count=$calls" "keys=12#,4711#,9#,305#,#,8642#,77#,1#,2024#,5#" "report=$work/calls.txt" > /dev/null ||
   fail "the call generator did not start"
 
-report=""
-for _ in $(seq 3000); do
-  report=$(simctl calls-report) || fail "the board stopped answering"
-  case "$report" in *running=0*) break ;; esac
-  sleep 0.2
-done
-case "$report" in *running=0*) ;; *) fail "the calls did not end: $report" ;; esac
+# The engine ends once every call was answered and its line is back on hook;
+# the board keeps its report in calls.txt as the last call ends.
 engine_rc=0
 wait "$engine_pid" || engine_rc=$?
 engine_pid=""
+[ -s "$work/calls.txt" ] || fail "the calls did not end (engine exit $engine_rc)"
+report=$(cat "$work/calls.txt")
 cp "$work/app/QEL.log" "$out/QEL.log" 2>/dev/null || true
 
 echo "IVR demo: $lines analog lines of the simulated board, $calls calls, time $scale times faster than real"

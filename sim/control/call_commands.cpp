@@ -1,6 +1,6 @@
 // The control commands of the call generator:
 //   calls <lines> [count=N] [for=<time>] [keys=K,K,...] [ani=N] [dnis=N]
-//         [gap=<time>] [think=<time>] [abandon=<time>] [hangup=<time>] [spread=<time>]
+//         [gap=<time>] [think=<time>] [abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]
 //   calls-report | calls-stop
 #include <cstdlib>
 #include <sstream>
@@ -32,6 +32,8 @@ std::string Plan(const Command& c, CallPlan* plan) {
       if (!ParseTime(value, time)) return key + "= needs a time (2s, 1500ms)";
     } else if (key == "count" || key == "ani") {
       if (!Count(value, key == "count" ? &plan->count : &plan->firstAni)) return key + "= needs a number";
+    } else if (key == "report") {
+      plan->reportPath = value;
     } else if (key == "dnis") {
       if (value.empty() || value.size() > 32 || value.find_first_not_of("0123456789") != std::string::npos)
         return "dnis= needs a number";

@@ -12,6 +12,7 @@
 #include "board/access.h"
 #include "control/call_generator.h"
 #include "line/analog_line.h"
+#include "platform/path.h"
 #include "sim/calls_scenario.h"
 #include "voice/channel.h"
 #include "voice/channel_watch.h"
@@ -270,6 +271,8 @@ class Generator final : public ChannelWatch {
     report_.running = false;
     ended_ = Clock::now();
     simEnded_ = board_ ? board_->Now() : simFirstRing_;
+    // The application may end with the last call: the report is kept.
+    if (!plan_.reportPath.empty()) plat::WriteFileAtomic(plan_.reportPath, CallsReportText(Report()) + "\n");
     if (board_) board_->Notify();
   }
 

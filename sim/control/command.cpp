@@ -17,7 +17,7 @@ constexpr const char* kHelp =
     "dtmf <lines> <digits>; tone <lines> <hz>[+<hz>] [ms=N]; answer-next <lines> <outcome>; "
     "source <lines> <parts>; fax <lines> file=<tiff> [poll] [id=<text>]; status; scale <factor>; script; "
     "calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>] [think=<time>] "
-    "[abandon=<time>] [hangup=<time>] [spread=<time>]; calls-report; calls-stop";
+    "[abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]; calls-report; calls-stop";
 
 struct Verb {
   const char* name;
@@ -39,7 +39,7 @@ const std::vector<Verb>& Verbs() {
       {"scale", false, 1, {}},
       {"script", false, 0, {}},
       {"help", false, 0, {}},
-      {"calls", true, 0, {"count", "for", "keys", "ani", "dnis", "gap", "think", "abandon", "hangup", "spread"}},
+      {"calls", true, 0, {"count", "for", "keys", "ani", "dnis", "gap", "think", "abandon", "hangup", "spread", "report"}},
       {"calls-report", false, 0, {}},
       {"calls-stop", false, 0, {}},
   };

@@ -24,6 +24,7 @@ struct CallPlan {
   int64_t abandonMs = 20000;  // an unanswered caller gives up (and rings again later)
   int64_t hangupMs = 0;       // the caller hangs up this long after its keys; 0: never
   int64_t spreadMs = 0;       // the lines' first rings spread evenly over this time
+  std::string reportPath;     // where the report goes once the calls are over ("": nowhere)
 };
 
 // Starts the callers on the plan's lines (analog lines only); "" or the
