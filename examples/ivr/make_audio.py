@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Writes the IVR demo's audio into a folder: make_audio.py DIR [LONG_SECONDS]
+"""Writes the IVR demo's audio into a folder:
+make_audio.py [--speech] DIR [LONG_SECONDS]
 
-greeting.wav  a three-note chime, 8 kHz 16-bit mono
+greeting.wav  the greeting, 8 kHz 16-bit mono: with --speech spoken by
+              espeak-ng, else a three-note chime (the tests' fixed-length
+              audio)
 caller.wav    the caller's "voice" the simulated line records from
-digits.ipf    indexed prompt file: prompt d+1 speaks digit d as its
-              keypad tone pair, 16-bit linear at 8 kHz
+caller.raw    the same as bare samples, for the simulated board's callers
+digits.ipf    indexed prompt file: prompt d+1 says digit d, 16-bit linear
+              at 8 kHz: with --speech its word spoken by espeak-ng, else
+              its keypad tone pair
 long.wav      only with LONG_SECONDS: a tone of that length
 """
 import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 
 RATE = 8000
@@ -58,6 +65,24 @@ def voice(seconds):
     return out
 
 
+GREETING = 'Welcome. Please key in up to four digits, then press hash.'
+WORDS = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine']
+
+
+def speak(text):
+    """espeak-ng's speech of the text as 8 kHz samples, silence trimmed at
+    both ends (sox resamples and trims)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        spoken, narrow = os.path.join(tmp, 'spoken.wav'), os.path.join(tmp, 'narrow.wav')
+        subprocess.run(['espeak-ng', '-v', 'en', '-s', '165', '-w', spoken, text], check=True)
+        subprocess.run(['sox', spoken, '-r', str(RATE), '-b', '16', '-c', '1', narrow,
+                        'silence', '1', '0.01', '0.5%', 'reverse', 'silence', '1', '0.01', '0.5%', 'reverse'],
+                       check=True)
+        with wave.open(narrow, 'rb') as w:
+            data = w.readframes(w.getnframes())
+    return list(struct.unpack('<%dh' % (len(data) // 2), data))
+
+
 def write_ipf(path, prompts):
     blobs = [pcm(p) for p in prompts]
     header = struct.pack('<6I', len(blobs), RATE, len(blobs), 0, sum(len(b) for b in blobs), 0)
@@ -71,15 +96,26 @@ def write_ipf(path, prompts):
 
 
 def main():
-    folder = sys.argv[1]
+    args = sys.argv[1:]
+    speech = args[:1] == ['--speech']
+    if speech:
+        args = args[1:]
+    folder = args[0]
     os.makedirs(folder, exist_ok=True)
-    chime = tone([523.25], 0.25) + tone([659.25], 0.25) + tone([783.99], 0.5) + silence(0.2)
-    write_wav(os.path.join(folder, 'greeting.wav'), chime)
-    write_wav(os.path.join(folder, 'caller.wav'), voice(2.0))
-    write_ipf(os.path.join(folder, 'digits.ipf'),
-              [tone(KEYPAD[d], 0.3) + silence(0.1) for d in '0123456789'])
-    if len(sys.argv) > 2:
-        write_wav(os.path.join(folder, 'long.wav'), tone([440], float(sys.argv[2]), fade=0.5))
+    if speech:
+        greeting = speak(GREETING) + silence(0.2)
+        digits = [speak(WORDS[d]) + silence(0.1) for d in range(10)]
+    else:
+        greeting = tone([523.25], 0.25) + tone([659.25], 0.25) + tone([783.99], 0.5) + silence(0.2)
+        digits = [tone(KEYPAD[d], 0.3) + silence(0.1) for d in '0123456789']
+    write_wav(os.path.join(folder, 'greeting.wav'), greeting)
+    caller = voice(2.0)
+    write_wav(os.path.join(folder, 'caller.wav'), caller)
+    with open(os.path.join(folder, 'caller.raw'), 'wb') as f:
+        f.write(pcm(caller))
+    write_ipf(os.path.join(folder, 'digits.ipf'), digits)
+    if len(args) > 1:
+        write_wav(os.path.join(folder, 'long.wav'), tone([440], float(args[1]), fade=0.5))
 
 
 main()

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "board/board.h"
+#include "control/call_generator.h"
 #include "sim/board.h"
 
 namespace simboard {
@@ -14,7 +15,9 @@ namespace {
 constexpr const char* kHelp =
     "commands: ring <lines> [ani=N] [dnis=N] [name=T] [frame=sdmf|mdmf] [abandon=<time>]; hangup <lines>; "
     "dtmf <lines> <digits>; tone <lines> <hz>[+<hz>] [ms=N]; answer-next <lines> <outcome>; "
-    "source <lines> <parts>; fax <lines> file=<tiff> [poll] [id=<text>]; status; scale <factor>; script";
+    "source <lines> <parts>; fax <lines> file=<tiff> [poll] [id=<text>]; status; scale <factor>; script; "
+    "calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>] [think=<time>] "
+    "[abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]; calls-report; calls-stop";
 
 struct Verb {
   const char* name;
@@ -36,6 +39,9 @@ const std::vector<Verb>& Verbs() {
       {"scale", false, 1, {}},
       {"script", false, 0, {}},
       {"help", false, 0, {}},
+      {"calls", true, 0, {"count", "for", "keys", "ani", "dnis", "gap", "think", "abandon", "hangup", "spread", "report"}},
+      {"calls-report", false, 0, {}},
+      {"calls-stop", false, 0, {}},
   };
   return verbs;
 }
@@ -205,6 +211,7 @@ std::string RunCommand(const Command& c) {
     SetTimeScale(std::strtod(c.words[0].c_str(), nullptr));
     return "ok";
   }
+  if (c.verb.rfind("calls", 0) == 0) return RunCallsCommand(c);
   if (c.verb == "script") {
     std::string why = RunScript(c.script);
     return why.empty() ? "ok" : "error: " + why;

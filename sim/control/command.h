@@ -4,6 +4,8 @@
 //   hangup <lines> | dtmf <lines> <digits> | tone <lines> <hz>[+<hz>] [ms=N]
 //   answer-next <lines> <outcome> | source <lines> <parts> | fax <lines> file=P [poll] [id=T]
 //   status | scale <factor> | script (the script follows on the next lines) | help
+//   calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>]
+//         [think=<time>] [abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>] | calls-report | calls-stop
 // <lines> is a number, a range "1-8", a list "1,3" or "all".
 #pragma once
 #include <map>

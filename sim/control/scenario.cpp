@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "board/access.h"
+#include "control/call_generator.h"
 #include "fax/fax_resource.h"
 #include "line/analog_line.h"
 #include "line/span_slot.h"
@@ -223,6 +224,7 @@ std::string Configure(const std::string& text) {
   if (!ParseInventory(text, &inv, &why)) return why;
   Access a;
   a.board.Configure(inv);
+  ForgetCalls();
   return {};
 }
 
@@ -230,6 +232,7 @@ void Reset() {
   {
     Access a;
     a.board.Reset();
+    ForgetCalls();
   }
   EventQueue::Get().Reset();
 }

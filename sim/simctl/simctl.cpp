@@ -31,6 +31,12 @@ constexpr const char* kUsage =
     "  fax <lines> file=<tiff> [poll] [id=TEXT]\n"
     "  status\n"
     "  scale <factor>\n"
+    "  calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>] [think=<time>]\n"
+    "        [abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]\n"
+    "                                  callers ring the lines one call after another until count calls\n"
+    "                                  were answered (or for that long), press their keys after the\n"
+    "                                  first prompt and wait for the hang-up; report= keeps the report at the end\n"
+    "  calls-report | calls-stop\n"
     "<lines>: a number, a range 1-8, a list 1,3 or all. The board is the one\n"
     "named by --board, else $QEL_SIMBOARD_CONTROL, else simboard.\n";
 

@@ -80,6 +80,7 @@ bool VoiceChannel::Prepare(long h, OpKind kind, const DV_TPT* tpt, unsigned mode
 int VoiceChannel::Launch(Operation op) {
   op_ = std::move(op);
   ++opSerial_;
+  if (watch) watch->Started(*this, op_.kind);
   board_.devices().SetError(op_.handle, EDX_NOERROR);
   board_.bus().Engage(this);
   op_.pending |= DigitConditions(true);
@@ -104,7 +105,10 @@ void VoiceChannel::Finish(long termMask) {
     op.digitsOut->dg_value[op.collected] = 0;
     op.digitsOut->dg_type[op.collected] = 0;
   }
-  if (!op.sync) EventQueue::Get().Post(op.handle, CompletionEvent(op));
+  if (!op.sync) {
+    EventQueue::Get().Post(op.handle, CompletionEvent(op));
+    if (watch) watch->Ended(*this, op.kind);
+  }
   board_.Notify();
 }
 
@@ -148,6 +152,7 @@ int VoiceChannel::SetHook(long h, int state, unsigned mode) {
   hookSwitching_ = true;
   hookHandle_ = h;
   hookSync_ = !(mode & EV_ASYNC);
+  if (watch) watch->HookStarted(*this, state);
   board_.devices().SetError(h, EDX_NOERROR);
   hookTimer_ = board_.After(board_.settings().hookMs, [this, state] { HookDone(state); });
   return 0;
@@ -162,6 +167,7 @@ void VoiceChannel::HookDone(int state) {
     DX_CST cst{static_cast<uint16_t>(state), 0};
     EventQueue::Get().Post(hookHandle_, TDX_SETHOOK, &cst, sizeof cst);
   }
+  if (watch) watch->HookEnded(*this, state);
   board_.Notify();
 }
 

@@ -18,6 +18,7 @@
 #include "voice/termination.h"
 #include "voice/tones.h"
 #include "voice/transfer.h"
+#include "voice/channel_watch.h"
 
 namespace simboard {
 
@@ -161,6 +162,9 @@ class VoiceChannel : public Endpoint {
   void AddSpeedVolumeDigit(const DX_SVCB& condition) { svDigits_.push_back(condition); }
   void ClearSpeedVolumeDigits() { svDigits_.clear(); }
   DX_SVMT& SpeedVolumeTable(int table) { return table == SV_SPEEDTBL ? speedTable_ : volumeTable_; }
+
+  // Told of every function and hook switch (the call generator); may be null.
+  ChannelWatch* watch = nullptr;
 
   Capture& Transmitted() { return transmitted_; }
   Capture& Received() { return received_; }
