@@ -14,6 +14,12 @@
 
 namespace spasr {
 
+// What the library's entry hands its loader.
+HRESULT CreateInprocRecognizer(ISpRecognizer** out);
+HRESULT CreateTokenCategory(ISpObjectTokenCategory** out);
+HRESULT GetTokenFromId(const char16_t* id, ISpObjectToken** out);
+void SetConverterMakerImpl(SpConverterMaker maker);
+
 // Posts to the thread that asked for notification; outlives its context
 // while messages are in flight.
 class Notifier {

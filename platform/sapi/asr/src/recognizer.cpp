@@ -78,7 +78,7 @@ HRESULT Recognizer::SetRecognizer(ISpObjectToken* token) {
   char16_t* id = nullptr;
   if (FAILED(token->GetId(&id))) return E_FAIL;
   com::ComPtr<ISpObjectToken> known;
-  const HRESULT hr = SpGetTokenFromId(id, known.Put());
+  const HRESULT hr = GetTokenFromId(id, known.Put());
   CoTaskMemFree(id);
   return hr;
 }
@@ -229,14 +229,12 @@ void Recognizer::StopListening() {
   });
 }
 
-}  // namespace spasr
-
-void SpSetConverterMaker(SpConverterMaker maker) { spasr::SetConverterMakerImpl(maker); }
-
-HRESULT SpCreateInprocRecognizer(ISpRecognizer** out) {
+HRESULT CreateInprocRecognizer(ISpRecognizer** out) {
   if (!out) return E_POINTER;
-  *out = new spasr::Recognizer;
+  *out = new Recognizer;
   // Loading the model takes seconds: done now, not while a caller speaks.
-  spasr::Engine::Get().Post([] { spasr::Engine::Get().Warm(); });
+  Engine::Get().Post([] { Engine::Get().Warm(); });
   return S_OK;
 }
+
+}  // namespace spasr

@@ -122,18 +122,19 @@ class Category final : public ISpObjectTokenCategory {
 };
 
 }  // namespace
-}  // namespace spasr
 
-HRESULT SpCreateTokenCategory(ISpObjectTokenCategory** out) {
+HRESULT CreateTokenCategory(ISpObjectTokenCategory** out) {
   if (!out) return E_POINTER;
-  *out = new spasr::Category;
+  *out = new Category;
   return S_OK;
 }
 
-HRESULT SpGetTokenFromId(const char16_t* id, ISpObjectToken** out) {
+HRESULT GetTokenFromId(const char16_t* id, ISpObjectToken** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  if (!id || std::u16string(id) != spasr::TokenId() || !spasr::ModelInstalled()) return SPERR_NOT_FOUND;
-  *out = new spasr::Token;
+  if (!id || std::u16string(id) != TokenId() || !ModelInstalled()) return SPERR_NOT_FOUND;
+  *out = new Token;
   return S_OK;
 }
+
+}  // namespace spasr

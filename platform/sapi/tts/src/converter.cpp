@@ -21,7 +21,7 @@ class PassThrough : public AudioConverter {
 
 }  // namespace
 
-void SetConverterFactory(ConverterFactory factory) {
+void InstallConverterFactory(ConverterFactory factory) {
   std::lock_guard guard(g_lock);
   g_factory = std::move(factory);
 }

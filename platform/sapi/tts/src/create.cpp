@@ -1,6 +1,6 @@
-// The layer's class factory.
+// The layer's class factory and its export to the loader.
+#include "sapi/tts/entry.h"
 #include "sapi/tts/sapi4.h"
-#include "sapi/tts/sapi5.h"
 
 namespace sapitts {
 
@@ -10,7 +10,9 @@ HRESULT CreateTokenCategory(REFIID iid, void** out);
 HRESULT CreateAudioDestTel(REFIID iid, void** out);
 HRESULT CreateModeEnumerator(REFIID iid, void** out);
 
-HRESULT CreateInstance(REFCLSID clsid, REFIID iid, void** out) {
+namespace {
+
+HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   struct Row {
@@ -27,4 +29,14 @@ HRESULT CreateInstance(REFCLSID clsid, REFIID iid, void** out) {
   return REGDB_E_CLASSNOTREG;
 }
 
+}  // namespace
 }  // namespace sapitts
+
+namespace sapi {
+void InstallConverterFactory(ConverterFactory factory);
+}
+
+extern "C" const sapitts::Entry* SapiTtsEntry() {
+  static const sapitts::Entry entry{sapitts::CreateObject, sapi::InstallConverterFactory};
+  return &entry;
+}
