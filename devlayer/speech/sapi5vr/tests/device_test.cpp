@@ -20,6 +20,11 @@ using devtest::PumpUntil;
 using sapi5vrtest::MulawSilence;
 using sapi5vrtest::SpokenMulaw;
 
+// The caller's silence before speaking, and the device's wait for speech
+// after the prompt: room for a late start on a loaded machine.
+constexpr int kLeadMs = 1500;
+constexpr int kPostPromptMs = 4000;
+
 constexpr const char* kGrammarNames[] = {"YesNo.xml", "Digit.xml", "Digits.xml", "Int.xml", "Date.xml",
                                          "Time.xml",  "Phonenum.xml", "Alpha.xml", "Alphanum.xml", "Money.xml"};
 
@@ -40,7 +45,7 @@ class Sapi5VRDevice : public mediatest::MediaFixture {
     for (int k = 0; k < 10; ++k)
       ASSERT_TRUE(profile.SetTechStr(TECHTYPE_Sapi5VR, static_cast<REGID>(REGID_Sapi5VRYesNoResource + k),
                                      (dir + "/" + kGrammarNames[k]).c_str()));
-    ASSERT_TRUE(profile.SetTechInt(TECHTYPE_Sapi5VR, REGID_Sapi5VRPostPromptSilenceMs, 1500));
+    ASSERT_TRUE(profile.SetTechInt(TECHTYPE_Sapi5VR, REGID_Sapi5VRPostPromptSilenceMs, kPostPromptMs));
     ASSERT_TRUE(profile.SetTechInt(TECHTYPE_Sapi5VR, REGID_Sapi5VRResponseSpeed, 150));
     ASSERT_TRUE(profile.SetTechInt(TECHTYPE_Sapi5VR, REGID_Sapi5VRComplexResponseSpeed, 3000));
     ASSERT_TRUE(profile.SetDevStr(TECHTYPE_R4DxMedia, 0, REGID_DialogicDevName, "dxxxB1C1"));
@@ -132,10 +137,12 @@ TEST_F(Sapi5VRDevice, CallerSpeechBecomesTheResult) {
   for (const CallCase& c : cases) {
     const std::string speech = SpokenMulaw(c.spoken);
     ASSERT_FALSE(speech.empty());
-    CallerSays(MulawSilence(600) + speech + MulawSilence(3000));
     mediatest::StreamRef prompt;
     OpenPrompt(prompt);
     ASSERT_TRUE(c.recognise(*dev, prompt.s)) << c.spoken << ": " << LastText();
+    // The caller's line plays in real time: speech that began before the
+    // device listens would be lost, so it starts well after the prompt.
+    CallerSays(MulawSilence(kLeadMs) + speech + MulawSilence(3000));
     EXPECT_EQ(dev->GetState(), DEVSTATE_Recognizing);
     ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 20000)) << c.spoken;
     EXPECT_EQ(Hypothesis(*dev), c.expected) << c.spoken;
@@ -153,7 +160,7 @@ TEST_F(Sapi5VRDevice, SilenceEndsAfterThePostPromptSilence) {
   ASSERT_TRUE(dev->PlayAndRecogYesNo(prompt.s, "#")) << LastText();
   ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 10000));
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(1500 + 300)) << "prompt, then the post-prompt silence";
+  EXPECT_GE(waited, std::chrono::milliseconds(kPostPromptMs + 300)) << "prompt, then the post-prompt silence";
   EXPECT_EQ(Hypothesis(*dev), "(0 hypotheses)");
   int score = 0;
   EXPECT_FALSE(dev->GetHypoScore(1, &score));
