@@ -280,27 +280,9 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
-  SetIni("[ProfileExcludeTechnologies]
-WaveMedia
-SimTrunk
-R4DxMedia
-R4FxFax
-SapiTTS
-Sapi5TTS
-Sapi5VR
-SWVR
-SPVR
-"
-         "OsrVR
-R4GrtFax
-R4HizTrunk
-R4SiTrunk
-"
-         "R4CnfConf
-R4DcbConf
-R4MsConf
-R4MsTrunk
-");
+  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\nSWVR\nSPVR\n"
+         "OsrVR\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
+         "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\n");
   ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
