@@ -186,6 +186,7 @@ TEST_F(DevMgrRegistration, RoutingInformationFactoriesByTechnology) {
   CRouterInfo* info = nullptr;
   ASSERT_TRUE(factory->NewRouterInfo(&info));
   delete info;
+  ClearDevClass(TECHTYPE_NuVR);
   ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_NuVR, &factory));
   EXPECT_EQ(factory, nullptr);  // no class installed for it
   EXPECT_FALSE(CDevMgr::GetRouterInfoFactory(TECHTYPE_MntIpTrunk, &factory));

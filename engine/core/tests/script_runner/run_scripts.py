@@ -162,11 +162,12 @@ def run_case(setup, src):
         if failed:
             return [failed]
         commands = directives(lines, '#phone')
-        caller = setup.phone() if hasattr(setup, 'phone') else [bin_path('phonesim')]
-        phone = subprocess.Popen(caller + commands + ['quit'], env=env,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, text=True) \
-            if commands or setup.phone_always else None
+        phone = None
+        if commands or setup.phone_always:
+            caller = setup.phone() if hasattr(setup, 'phone') else [bin_path('phonesim')]
+            phone = subprocess.Popen(caller + commands + ['quit'], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
         try:
             engine = subprocess.run([setup.host()] + ['app.pym'], cwd=tmp, env=env,
                                     capture_output=True, text=True, timeout=setup.timeout)
