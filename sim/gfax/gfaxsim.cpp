@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "gfax/gfax_queue.h"
 #include "sim/gfax_scenario.h"
 #include "vendor/gammafax.h"
 
@@ -141,5 +142,6 @@ void simgfax_reset() {
   bus.xmit.clear();
   bus.listen.clear();
   bus.calls.clear();
+  simgfax::ResetQueue();
 }
 }

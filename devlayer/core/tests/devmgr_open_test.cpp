@@ -11,7 +11,7 @@ class DevMgrOpen : public DevMgrEnv {
  protected:
   void SetUp() override {
     DevMgrEnv::SetUp();
-    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4DxMedia, RESTYPE_Media, 4}, {TECHTYPE_R4GrtFax, RESTYPE_Media, 1}}));
+    ASSERT_TRUE(WriteTechs({{TECHTYPE_R4DxMedia, RESTYPE_Media, 4}, {TECHTYPE_NuVR, RESTYPE_Media, 1}}));
   }
 
   CDev* OpenOne(int first, int last) {

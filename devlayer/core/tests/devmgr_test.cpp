@@ -186,7 +186,7 @@ TEST_F(DevMgrRegistration, RoutingInformationFactoriesByTechnology) {
   CRouterInfo* info = nullptr;
   ASSERT_TRUE(factory->NewRouterInfo(&info));
   delete info;
-  ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_R4GrtFax, &factory));
+  ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_NuVR, &factory));
   EXPECT_EQ(factory, nullptr);  // no class installed for it
   EXPECT_FALSE(CDevMgr::GetRouterInfoFactory(TECHTYPE_MntIpTrunk, &factory));
   EXPECT_EQ(LastError(), 44066);

@@ -1,9 +1,12 @@
 #include "velim/r4hotswapsource.h"
 
 #include <mutex>
+#include <new>
 
 #include "vendor/srl.h"
 #include "vendorapi/hotswap.h"
+#include "vendorapi/trace.h"
+#include "velim/errors.h"
 
 namespace {
 
@@ -12,7 +15,17 @@ using AdminConsumer::FilterCallbackAssoc;
 
 constexpr int kMaxVirtualBoards = 256;
 constexpr char kConsumerName[] = "R4 Hotswap";
-constexpr char16_t kChannelName[] = u"DlgAdminChannel";
+constexpr char16_t kChannelName[] = u"ADMIN";
+// The service's own numbers of the board events, as the trace shows them.
+constexpr uint32_t kFirstEventId = 0x40005;
+
+const char* EventName(uint32_t filter) {
+  static const char* const kNames[] = {"Board Detected", "Board Removed", "Board Started",
+                                       "Board Stopped", "Board About To Start", "Board About To Stop"};
+  return filter >= AdminConsumer::BoardDetected && filter <= AdminConsumer::BoardAboutToStop
+             ? kNames[filter - AdminConsumer::BoardDetected]
+             : "Unknown event";
+}
 
 MULTICAST TypeOf(uint32_t filter) {
   switch (filter) {
@@ -25,6 +38,8 @@ MULTICAST TypeOf(uint32_t filter) {
 // On the service's thread: one broadcast per virtual board of the board.
 void OnBoardEvent(const AdminEvent* event, void*) {
   if (!event) return;
+  LogTrace(LOG_EVENTS, "@D Physical Board 0x%x Evt 0x%x %s\n", static_cast<unsigned>(event->physicalBoard),
+           kFirstEventId + event->filter - AdminConsumer::BoardDetected, EventName(event->filter));
   static SRL_BOARD_NAME boards[kMaxVirtualBoards];
   static std::mutex lock;
   std::lock_guard guard(lock);
@@ -46,6 +61,11 @@ std::unique_ptr<DlgEventService::DlgAdminConsumer> MakeConsumer() {
                                                             static_cast<int>(std::size(kAssocs)), "", 0);
 }
 
+CMulticastSource* MakeSource() { return new (std::nothrow) CR4HotswapMulticastSource; }
+
+// Devices that join an "R4 Hotswap" group get this source from the manager.
+const bool s_factoryInstalled = (CMulticastMgr::SetHotswapSourceFactory(&MakeSource), true);
+
 }  // namespace
 
 CR4HotswapMulticastSource::CR4HotswapMulticastSource() = default;
@@ -55,8 +75,10 @@ CR4HotswapMulticastSource::~CR4HotswapMulticastSource() { Stop(); }
 bool CR4HotswapMulticastSource::Start() {
   if (m_consumer) return true;
   auto consumer = MakeConsumer();
+  if (!consumer->HasLibrary())
+    return ErrStore("R4HotswapMulticastSource", __LINE__), Err_(1, "Could not create event monitor");
   try {
-    if (!consumer->HasLibrary() || !consumer->StartListening()) return false;
+    if (!consumer->StartListening()) return false;
   } catch (...) {
     return false;
   }

@@ -23,6 +23,15 @@ struct CL_EVENTDATA {
   uint32_t iResult;
 };
 
+// What a CLEV_MESSAGE event carries (its first two words are the result
+// flags and the side the message came from: 1 network, 2 user); the
+// functions that read a message take it as their CL_EVENTDATA.
+struct CL_MESSAGEDATA {
+  uint32_t ulResult;
+  uint32_t ulSide;
+  uint32_t ulMessage;
+};
+
 // Events.
 constexpr long CLEV_MESSAGE = 0x3001;
 constexpr long CLEV_ALARM = 0x3002;

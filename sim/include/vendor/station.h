@@ -89,6 +89,102 @@ struct SI_STATIONSTATE {
   int32_t eService;
 };
 
+// Events: a completion's failure is its success plus 30.
+constexpr int SiEvSetRingerSuccess = 3;
+constexpr int SiEvSendAlertSuccess = 5;
+constexpr int SiEvSetVolumeSuccess = 6;
+constexpr int SiEvGetVolumeSuccess = 7;
+constexpr int SiEvSetSensitivitySuccess = 8;
+constexpr int SiEvGetSensitivitySuccess = 9;
+constexpr int SiEvSetIndicatorSuccess = 10;
+constexpr int SiEvGetKeyStateSuccess = 11;
+constexpr int SiEvGetSoftKeyTextSuccess = 12;
+constexpr int SiEvSetSoftKeyTextSuccess = 13;
+constexpr int SiEvSetLocalAudioRouteSuccess = 14;
+constexpr int SiEvGetLocalAudioRouteSuccess = 15;
+constexpr int SiEvDisplayClearSuccess = 16;
+constexpr int SiEvSetDisplayActivePageSuccess = 17;
+constexpr int SiEvSetDisplayTextSuccess = 18;
+constexpr int SiEvGetDisplayTextSuccess = 19;
+constexpr int SiEvGetDisplayCursorPosSuccess = 20;
+constexpr int SiEvSetCallerIdSuccess = 21;
+constexpr int SiEvSetParmSuccess = 22;
+constexpr int SiEvSetStationStateSuccess = 24;
+constexpr int SiEvListenSuccess = 26;
+constexpr int SiEvSetCallTimerSuccess = 28;
+constexpr int SiEvGetIndicatorSuccess = 29;
+constexpr int SiEvFailOffset = 30;
+constexpr int SiEvKeyState = 62;
+constexpr int SiEvDeviceServiceIn = 63;
+constexpr int SiEvDeviceServiceOut = 64;
+
+// Key states and the hook-switch key.
+constexpr int SiKeyStateDown = 1;
+constexpr int SiKeyStateUp = 2;
+constexpr uint32_t SiKeyHookSwitch = 17;
+// The library's marker of a value not given.
+constexpr int32_t SiNotGiven = static_cast<int32_t>(0x80000000u);
+
+// Capability kinds of si_GetStationCapabilities.
+constexpr int SiCapMain = 1;
+constexpr int SiCapKeys = 2;
+constexpr int SiCapIndicators = 3;
+constexpr int SiCapVolumeDevices = 4;
+constexpr int SiCapSensitivityDevices = 5;
+constexpr int SiCapAudioDevices = 6;
+constexpr int SiCapSoftKeys = 7;
+
+struct TSSiCapabilitiesMain {
+  char szType[128];
+  char szModel[128];
+  int32_t eStationStates;
+  int32_t eFunctions1;
+  int32_t eFunctions2;
+  int32_t iDisplayNumPages, iDisplayNumRows, iDisplayNumCols;
+  int32_t eDisplayAttributes, eCallTimerActions, eCallTimerFormats, eCallTimerLocations;
+  int32_t iRingerNumCadences, iRingerNumTones;
+  int32_t eAlerts;
+  int32_t iNumKeys, iNumIndicators, iNumVolumeDevices, iNumSensitivityDevices, iNumAudioDevices, iNumSoftKeys;
+  int32_t eParameters;
+};
+struct TSSiCapabilitiesKey {
+  uint32_t ulKeyId;
+  int32_t eStates;
+};
+struct TSSiCapabilitiesSubIndicator {
+  int32_t eSubIndicator;
+  int32_t eStates;
+  int32_t eColors;
+};
+struct TSSiCapabilitiesIndicator {
+  uint32_t ulIndicatorId;
+  int32_t iNumSubIndicators;
+  TSSiCapabilitiesSubIndicator subIndicators[4];
+};
+struct TSSiCapabilitiesVolumeDevice {
+  int32_t eDevice;
+  int32_t iMinVolume;
+  int32_t iMaxVolume;
+};
+struct TSSiCapabilitiesSensitivityDevice {
+  int32_t eDevice;
+  int32_t iMinSensitivity;
+  int32_t iMaxSensitivity;
+};
+struct TSSiCapabilitiesAudioDevice {
+  int32_t eDevice;
+  int32_t eModes;
+};
+struct TSSiCapabilitiesSoftKey {
+  int32_t iMaxTextLen;
+};
+static_assert(sizeof(TSSiCapabilitiesMain) == 336 && sizeof(TSSiCapabilitiesIndicator) == 56);
+
+// Completion data: a key-state event and the key-state read carry an
+// SI_KEYSTATE, an indicator read an SI_INDICATOR, a cursor read an
+// SI_CURSORPOS, a text read the text; the volume, sensitivity and audio-route
+// reads carry the value read as their first word.
+
 int si_Open(int* a_piHandle, char* a_szDevName, int a_eMode, void* a_pvUserContext);
 int si_Close(int a_iHandle);
 int si_GetChannelCount(char* a_szBoardName, int* a_piNumChannels, int* a_peError);

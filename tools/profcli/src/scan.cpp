@@ -10,6 +10,9 @@
 #include "velim/profile.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
+#include "velim/r4grtfaxscanner.h"
+#include "velim/r4hiztrunkscanner.h"
+#include "velim/r4sitrunkscanner.h"
 #include "velim/sapi5ttsscanner.h"
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
@@ -32,6 +35,9 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
   if (all.empty()) {
     all.push_back(std::make_unique<CR4DxMediaScanner>());
     all.push_back(std::make_unique<CR4FxFaxScanner>());
+    all.push_back(std::make_unique<CR4SiTrunkScanner>());
+    all.push_back(std::make_unique<CR4HizTrunkScanner>());
+    all.push_back(std::make_unique<CR4GrtFaxScanner>());
     all.push_back(std::make_unique<CWaveScanner>());
     all.push_back(std::make_unique<CSimTrunkScanner>());
     all.push_back(std::make_unique<CSimMediaScanner>());

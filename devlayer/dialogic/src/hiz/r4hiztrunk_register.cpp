@@ -1,0 +1,7 @@
+// The high-impedance trunk's class, made by the device manager through its factory.
+#include "r4hiztrunk.h"
+#include "velim/devfactory.h"
+
+namespace {
+DevClassRegistration<CR4HizTrunk> reg;
+}  // namespace
