@@ -153,6 +153,9 @@ class Generator final : public ChannelWatch {
       c->phase = Phase::Waiting;
       c->hungUpAt = now;
       ++report_.completed;
+      // With all calls placed the application may end with this hang-up,
+      // taking the board and its timers along: the report is due now.
+      if (PlacingOver()) return TryRing(*c);
       Schedule(*c, Gap());
     }
   }

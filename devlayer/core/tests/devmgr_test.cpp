@@ -179,6 +179,7 @@ TEST_F(DevMgrInitTest, ZeroDevicesMakeNoStoresButRegistrationListsAllTechnologie
 class DevMgrRegistration : public DevMgrEnv {};
 
 TEST_F(DevMgrRegistration, RoutingInformationFactoriesByTechnology) {
+  ClearDevClass(TECHTYPE_R4GcTrunk);  // before the registration; the fixture puts it back
   ASSERT_TRUE(WriteTechs({{TECHTYPE_R4DxMedia, RESTYPE_Media, 4}}));
   CRouterInfoFactory* factory = nullptr;
   ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_R4DxMedia, &factory));
@@ -186,8 +187,7 @@ TEST_F(DevMgrRegistration, RoutingInformationFactoriesByTechnology) {
   CRouterInfo* info = nullptr;
   ASSERT_TRUE(factory->NewRouterInfo(&info));
   delete info;
-  ClearDevClass(TECHTYPE_NuVR);
-  ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_NuVR, &factory));
+  ASSERT_TRUE(CDevMgr::GetRouterInfoFactory(TECHTYPE_R4GcTrunk, &factory));
   EXPECT_EQ(factory, nullptr);  // no class installed for it
   EXPECT_FALSE(CDevMgr::GetRouterInfoFactory(TECHTYPE_MntIpTrunk, &factory));
   EXPECT_EQ(LastError(), 44066);

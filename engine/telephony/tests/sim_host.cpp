@@ -81,9 +81,12 @@ int main(int argc, char** argv) {
   bool telephone = false;
   std::string board;
   const SimDeviceCounts counts = counts_from_environment(&telephone, &board);
-  const bool devices = board.empty() ? SimDevicesInstall() && SimDevicesWriteProfile(profile, counts)
-                                     : scan_board(profile, board);
-  if (!start || (telephone && !scan_telephone(profile)) || !devices || !profile.Save()) {
+  // A scan rewrites the profile's technologies: the telephone's comes first,
+  // the simulated devices are written after it.
+  const bool scanned = !telephone || scan_telephone(profile);
+  const bool devices = scanned && (board.empty() ? SimDevicesInstall() && SimDevicesWriteProfile(profile, counts)
+                                                 : scan_board(profile, board));
+  if (!start || !devices || !profile.Save()) {
     std::fprintf(stderr, "sim-engine: the engine or the simulated devices could not be set up\n");
     return 1;
   }
