@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/console.h"
 #include "plugin_abi.h"
@@ -40,13 +42,19 @@ struct Callbacks {
 } g_cb;
 std::u16string g_result;
 
+// Workers are joined when the engine unloads the plug-in: a worker still
+// returning from its call would otherwise run in unmapped code.
+std::mutex g_workersLock;
+std::vector<std::thread> g_workers;
+
 void later(void (*work)(int, std::u16string), std::u16string arg) {
   int task = g_cb.getpid();
   g_cb.suspend();
-  std::thread([=] {
+  std::lock_guard<std::mutex> hold(g_workersLock);
+  g_workers.emplace_back([=] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     work(task, arg);
-  }).detach();
+  });
 }
 
 void no_event() {}
@@ -54,6 +62,14 @@ void no_event() {}
 }  // namespace
 
 PLUGIN_EXPORT std::int32_t RLLAPIVersion() { return 2; }
+PLUGIN_EXPORT void RLLExit() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> hold(g_workersLock);
+    workers.swap(g_workers);
+  }
+  for (std::thread& t : workers) t.join();
+}
 PLUGIN_EXPORT std::int32_t IsUnicode() { return 1; }
 
 // The arguments joined by "|".
