@@ -23,7 +23,7 @@ using sapi5vrtest::SpokenMulaw;
 // The caller's silence before speaking, and the device's wait for speech
 // after the prompt: room for a late start on a loaded machine.
 constexpr int kLeadMs = 1500;
-constexpr int kPostPromptMs = 4000;
+constexpr int kPostPromptMs = 8000;
 
 constexpr const char* kGrammarNames[] = {"YesNo.xml", "Digit.xml", "Digits.xml", "Int.xml", "Date.xml",
                                          "Time.xml",  "Phonenum.xml", "Alpha.xml", "Alphanum.xml", "Money.xml"};
