@@ -279,6 +279,7 @@ class Speech:
 
     Own directives:
       #say TEXT|CONFIDENCE|INTERPRETATION   what the caller says next
+      #fail FUNCTION|STATUS|COUNT           an engine call that fails, COUNT times
       #board STEP         a step of the board's scenario script
       #simboard [Sec] Key=V   a line of simboard.ini
     Task lines: error, warning and failure lines included, other "@" lines
@@ -300,6 +301,7 @@ class Speech:
             f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(audio)) + b'WAVE' +
                     b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(audio)) + audio)
         return dict(env, SIM_DIR=tmp, QEL_SPEECH_SAY='\n'.join(directives(lines, '#say')),
+                    QEL_SPEECH_FAIL='\n'.join(directives(lines, '#fail')),
                     QEL_SPEECH_BOARD='\n'.join(directives(lines, '#board')),
                     QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
 
