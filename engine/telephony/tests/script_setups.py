@@ -68,7 +68,8 @@ class BoardLine(Line):
                            8 kHz mu-law (board_phone's "source NAME" plays it)"""
     phone_always = False
     scanned = ('R4DxMedia', 'R4AgTrunk')
-    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR')
+    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR', 'Nu8VR', 'NuVR',
+                'NuTTS', 'LHTTS')
     # The caller's number and name reach the trunk; dialling gives the board
     # time to hang up between calls.
     profile = ('\\Techs[R4AgTrunk]\\Devs[0]\\ANISupported=true',
