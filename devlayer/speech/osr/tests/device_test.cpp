@@ -230,9 +230,11 @@ TEST_F(OsrDevice, EngineFailuresEndTheRecognitionAndLeaveTheDeviceUsable) {
       // The computation's failure ends the recognition without a result text.
       {"SWIrecRecognizerCompute", SWIrec_ERROR_GENERIC_ERROR, true, "SAXParser", 3, "No message to parse"},
   };
+  // Idle, the echo canceller starts its voice activity detection itself.
+  constexpr unsigned long kVadInitiated = 0x2000021F;
   COsrVR* dev = Open();
   ASSERT_NE(dev, nullptr) << LastText();
-  Connect();
+  const int h = Connect();
   auto recognise = [&](const char* words) {
     EXPECT_EQ(simboard::Source(1, "silence:300,tone:700:900,silence:4000"), "");
     if (words) SpeechSimSay("", words, 95, "");
@@ -251,6 +253,9 @@ TEST_F(OsrDevice, EngineFailuresEndTheRecognitionAndLeaveTheDeviceUsable) {
     const int errors = probe->errors;
     EXPECT_EQ(recognise(c.starts ? "no" : nullptr), c.starts) << LastText();
     ExpectError(c.source, c.code, c.text);
+    int vadInitiated = -1;
+    EXPECT_EQ(ec_getparm(h, kVadInitiated, &vadInitiated), 0);
+    EXPECT_EQ(vadInitiated, 1) << "the echo canceller is back to its idle settings";
     if (c.starts) {
       EXPECT_GE(probe->errors, errors + 2) << "the engine's failure and the missing result";
       EXPECT_EQ(Hypotheses(*dev), "");
