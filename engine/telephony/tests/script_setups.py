@@ -68,7 +68,8 @@ class BoardLine(Line):
                            8 kHz mu-law (board_phone's "source NAME" plays it)"""
     phone_always = False
     scanned = ('R4DxMedia', 'R4AgTrunk')
-    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR')
+    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR', 'Nu8VR', 'NuVR',
+                'NuTTS', 'LHTTS')
     # The caller's number and name reach the trunk; dialling gives the board
     # time to hang up between calls.
     profile = ('\\Techs[R4AgTrunk]\\Devs[0]\\ANISupported=true',
@@ -279,6 +280,7 @@ class Speech:
 
     Own directives:
       #say TEXT|CONFIDENCE|INTERPRETATION   what the caller says next
+      #fail FUNCTION|STATUS|COUNT           an engine call that fails, COUNT times
       #board STEP         a step of the board's scenario script
       #simboard [Sec] Key=V   a line of simboard.ini
     Task lines: error, warning and failure lines included, other "@" lines
@@ -300,6 +302,7 @@ class Speech:
             f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(audio)) + b'WAVE' +
                     b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(audio)) + audio)
         return dict(env, SIM_DIR=tmp, QEL_SPEECH_SAY='\n'.join(directives(lines, '#say')),
+                    QEL_SPEECH_FAIL='\n'.join(directives(lines, '#fail')),
                     QEL_SPEECH_BOARD='\n'.join(directives(lines, '#board')),
                     QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
 

@@ -2,8 +2,10 @@
 // simulated board with the simulated speech engines. Before the engine
 // starts it scans the voice channels and the OSR, SpeechWorks and
 // SpeechPearl recognisers into the profile, queues what the caller will say
-// (QEL_SPEECH_SAY: one "text|confidence|interpretation" per line) and runs
-// the board's scenario script (QEL_SPEECH_BOARD, simboard's script form).
+// (QEL_SPEECH_SAY: one "text|confidence|interpretation" per line) and which
+// engine calls fail (QEL_SPEECH_FAIL: one "function|status|count" per line),
+// and runs the board's scenario script (QEL_SPEECH_BOARD, simboard's script
+// form).
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -35,18 +37,28 @@ bool scan(CTechProfile& profile) {
   return CScanMgr::Scan(profile, monitor);
 }
 
-void queue_utterances() {
-  const char* text = std::getenv("QEL_SPEECH_SAY");
+// The lines of an environment variable, each split into three fields at '|'.
+std::vector<std::vector<std::string>> triples(const char* name) {
+  const char* text = std::getenv(name);
   std::istringstream in(text ? text : "");
+  std::vector<std::vector<std::string>> all;
   for (std::string line; std::getline(in, line);) {
     if (line.empty()) continue;
     std::istringstream fields(line);
-    std::string words, confidence, interpretation;
-    std::getline(fields, words, '|');
-    std::getline(fields, confidence, '|');
-    std::getline(fields, interpretation);
-    SpeechSimSay("", words.c_str(), std::atoi(confidence.c_str()), interpretation.c_str());
+    std::vector<std::string> three(3);
+    std::getline(fields, three[0], '|');
+    std::getline(fields, three[1], '|');
+    std::getline(fields, three[2]);
+    all.push_back(std::move(three));
   }
+  return all;
+}
+
+void queue_utterances() {
+  for (const auto& say : triples("QEL_SPEECH_SAY"))
+    SpeechSimSay("", say[0].c_str(), std::atoi(say[1].c_str()), say[2].c_str());
+  for (const auto& fail : triples("QEL_SPEECH_FAIL"))
+    SpeechSimFail(fail[0].c_str(), std::atoi(fail[1].c_str()), std::atoi(fail[2].c_str()));
 }
 
 }  // namespace

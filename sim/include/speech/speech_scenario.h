@@ -7,6 +7,10 @@
 // configuration value; the OpenSpeech recogniser's session name; the
 // SpeechPearl session's channel number ("1", "2", ...); the dialog-module
 // session's name.
+//
+// The OpenSpeech recogniser and endpointer, the SpeechPearl recogniser and
+// detector and the dialog modules also fail or dawdle on the calls a test
+// scripts.
 #pragma once
 
 extern "C" {
@@ -16,7 +20,16 @@ extern "C" {
 // number, a word, a "quoted text", {name=value ...} or [value ...] (null or
 // empty: the words themselves). An empty text is silence: no speech at all.
 void SpeechSimSay(const char* channel, const char* text, int confidence, const char* interpretation);
-// Drops every queued utterance.
+// Scripts an engine's failure: the next 'count' calls (0 or less: every call
+// until cleared) of the engine function named 'function', its exported name
+// such as "SWIrecRecognizerStart", "DS_SP_activateResource" or
+// "ALTdmModuleExecute", do nothing and return 'status'. A busy engine is one
+// that answers its busy status.
+void SpeechSimFail(const char* function, int status, int count);
+// Holds the next 'count' calls (0 or less: every call until cleared) of the
+// engine function 'function' for 'delayMs' milliseconds before they run.
+void SpeechSimDelay(const char* function, int delayMs, int count);
+// Drops every queued utterance and every scripted failure and delay.
 void SpeechSimClear();
 // How many utterances wait.
 int SpeechSimPending();

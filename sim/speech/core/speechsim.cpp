@@ -67,6 +67,7 @@ void SpeechSimSay(const char* channel, const char* text, int confidence, const c
 }
 
 void SpeechSimClear() {
+  speechsim::ClearScripts();
   auto& q = speechsim::TheQueue();
   std::lock_guard guard(q.lock);
   q.items.clear();

@@ -42,4 +42,14 @@ Slots SlotsOf(const Utterance& utterance, const std::string& defaultSlot);
 // The words of a text, split at blanks.
 std::vector<std::string> Words(std::string_view text);
 
+// The status the scenario scripted for this call of the engine function
+// 'function', given after the delay it scripted; nullopt: the call runs.
+std::optional<int> Scripted(std::string_view function);
+// Drops the scripted failures and delays.
+void ClearScripts();
+
 }  // namespace speechsim
+
+// The first line of an engine function a test can script to fail or wait.
+#define SPEECHSIM_SCRIPTED(Result) \
+  if (const auto scripted_ = ::speechsim::Scripted(__func__)) return static_cast<Result>(*scripted_)

@@ -11,6 +11,7 @@
 #include "endpointer.h"
 #include "osr_text.h"
 #include "speech/osr.h"
+#include "speechsim.h"
 
 struct SWIepDetector {
   std::mutex lock;
@@ -70,11 +71,13 @@ void SetPosition(int* at, long sample) {
 extern "C" {
 
 SWIepFuncResult SWIepInit() {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   ++g_initialised;
   return SWIep_RESULT_SUCCESS;
 }
 
 SWIepFuncResult SWIepTerminate() {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   int now = g_initialised.load();
   while (now > 0 && !g_initialised.compare_exchange_weak(now, now - 1)) {
   }
@@ -82,6 +85,7 @@ SWIepFuncResult SWIepTerminate() {
 }
 
 SWIepFuncResult SWIepDetectorCreate(SWIepDetector** detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   if (!detector) return SWIep_ERROR_INVALID_PARAMETER;
   if (g_initialised == 0) return SWIep_ERROR_INACTIVE;
   std::lock_guard guard(g_detectorsLock);
@@ -90,6 +94,7 @@ SWIepFuncResult SWIepDetectorCreate(SWIepDetector** detector) {
 }
 
 SWIepFuncResult SWIepDetectorDestroy(SWIepDetector* detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   std::lock_guard guard(g_detectorsLock);
   if (!g_detectors.erase(detector)) return SWIep_ERROR_INVALID_PARAMETER;
   delete detector;
@@ -97,6 +102,7 @@ SWIepFuncResult SWIepDetectorDestroy(SWIepDetector* detector) {
 }
 
 SWIepFuncResult SWIepAcousticStateReset(SWIepDetector* detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -107,22 +113,26 @@ SWIepFuncResult SWIepAcousticStateReset(SWIepDetector* detector) {
 
 // The simulated detector adapts to nothing: its acoustic state is empty.
 SWIepFuncResult SWIepAcousticStateQuerySize(SWIepDetector* detector, unsigned int* size) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   if (!Find(detector) || !size) return SWIep_ERROR_INVALID_PARAMETER;
   *size = 0;
   return SWIep_RESULT_SUCCESS;
 }
 
 SWIepFuncResult SWIepAcousticStateLoad(SWIepDetector* detector, const void* buffer, int len) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   if (!Find(detector) || (len && !buffer) || len < 0) return SWIep_ERROR_INVALID_PARAMETER;
   return len == 0 ? SWIep_RESULT_SUCCESS : SWIep_ERROR_INVALID_DATA;
 }
 
 SWIepFuncResult SWIepAcousticStateSave(SWIepDetector* detector, void* buffer, unsigned int len) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   if (!Find(detector) || (len && !buffer)) return SWIep_ERROR_INVALID_PARAMETER;
   return SWIep_RESULT_SUCCESS;
 }
 
 SWIepFuncResult SWIepStart(SWIepDetector* detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -137,6 +147,7 @@ SWIepFuncResult SWIepStart(SWIepDetector* detector) {
 }
 
 SWIepFuncResult SWIepStop(SWIepDetector* detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -146,6 +157,7 @@ SWIepFuncResult SWIepStop(SWIepDetector* detector) {
 }
 
 SWIepFuncResult SWIepPromptDone(SWIepDetector* detector) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -155,6 +167,7 @@ SWIepFuncResult SWIepPromptDone(SWIepDetector* detector) {
 }
 
 SWIepFuncResult SWIepSetParameter(SWIepDetector* detector, const char16_t* name, const char16_t* value) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d || !name || !value) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -167,6 +180,7 @@ SWIepFuncResult SWIepSetParameter(SWIepDetector* detector, const char16_t* name,
 }
 
 SWIepFuncResult SWIepGetParameter(SWIepDetector* detector, const char16_t* name, char16_t* value, unsigned int* len) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d || !name || !len) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -176,6 +190,7 @@ SWIepFuncResult SWIepGetParameter(SWIepDetector* detector, const char16_t* name,
 
 SWIepFuncResult SWIepWrite(SWIepDetector* detector, const SWIAudioSamples* samples, SWIepState* state,
                            int* beginSample, int* endSample) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d || !samples || !state || (samples->len && !samples->samples)) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -195,6 +210,7 @@ SWIepFuncResult SWIepWrite(SWIepDetector* detector, const SWIAudioSamples* sampl
 }
 
 SWIepFuncResult SWIepRead(SWIepDetector* detector, SWIAudioSamples* samples, SWIepState* state, int maxLen) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d || !samples || !state || maxLen < 0 || (maxLen && !samples->samples)) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);
@@ -210,6 +226,7 @@ SWIepFuncResult SWIepRead(SWIepDetector* detector, SWIAudioSamples* samples, SWI
 }
 
 SWIepFuncResult SWIepSetSessionName(SWIepDetector* detector, const char16_t* sessionName, const char16_t*) {
+  SPEECHSIM_SCRIPTED(SWIepFuncResult);
   SWIepDetector* d = Find(detector);
   if (!d || !sessionName) return SWIep_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(d->lock);

@@ -177,11 +177,13 @@ std::vector<Answer> Listen(const std::string& channel, int confidenceLevel, cons
 extern "C" {
 
 SWIrecFuncResult SWIrecInit(const char16_t*) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   ++g_initialised;
   return SWIrec_SUCCESS;
 }
 
 SWIrecFuncResult SWIrecTerminate() {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   int now = g_initialised.load();
   while (now > 0 && !g_initialised.compare_exchange_weak(now, now - 1)) {
   }
@@ -191,6 +193,7 @@ SWIrecFuncResult SWIrecTerminate() {
 SWIrecFuncResult SWIrecThreadCleanup() { return SWIrec_SUCCESS; }
 
 SWIrecFuncResult SWIrecRecognizerCreate(SWIrecRecognizer** rec, void*, void*) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!rec) return SWIrec_ERROR_INVALID_PARAMETER;
   if (g_initialised == 0) return SWIrec_ERROR_INITPROC;
   std::lock_guard guard(g_recognizersLock);
@@ -199,6 +202,7 @@ SWIrecFuncResult SWIrecRecognizerCreate(SWIrecRecognizer** rec, void*, void*) {
 }
 
 SWIrecFuncResult SWIrecRecognizerDestroy(SWIrecRecognizer* rec) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   std::lock_guard guard(g_recognizersLock);
   if (!g_recognizers.erase(rec)) return SWIrec_ERROR_INVALID_PARAMETER;
   delete rec;
@@ -207,26 +211,31 @@ SWIrecFuncResult SWIrecRecognizerDestroy(SWIrecRecognizer* rec) {
 
 // The simulated recogniser adapts to nothing: its acoustic state is empty.
 SWIrecFuncResult SWIrecAcousticStateReset(SWIrecRecognizer* rec) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   return Find(rec) ? SWIrec_SUCCESS : SWIrec_ERROR_INVALID_PARAMETER;
 }
 
 SWIrecFuncResult SWIrecAcousticStateQuerySize(SWIrecRecognizer* rec, unsigned int* size) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Find(rec) || !size) return SWIrec_ERROR_INVALID_PARAMETER;
   *size = 0;
   return SWIrec_SUCCESS;
 }
 
 SWIrecFuncResult SWIrecAcousticStateLoad(SWIrecRecognizer* rec, const void* buffer, unsigned int len) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Find(rec) || (len && !buffer)) return SWIrec_ERROR_INVALID_PARAMETER;
   return len == 0 ? SWIrec_SUCCESS : SWIrec_ERROR_INVALID_DATA;
 }
 
 SWIrecFuncResult SWIrecAcousticStateSave(SWIrecRecognizer* rec, void* buffer, unsigned int len) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Find(rec) || (len && !buffer)) return SWIrec_ERROR_INVALID_PARAMETER;
   return SWIrec_SUCCESS;
 }
 
 SWIrecFuncResult SWIrecGrammarLoad(SWIrecRecognizer* rec, const SWIrecGrammarData* grammar) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   const std::u16string* uri = GrammarUri(grammar);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
@@ -240,6 +249,7 @@ SWIrecFuncResult SWIrecGrammarLoad(SWIrecRecognizer* rec, const SWIrecGrammarDat
 // A compiled grammar of the simulation is its URI.
 SWIrecFuncResult SWIrecGrammarCompile(SWIrecRecognizer* rec, const SWIrecGrammarData* grammar, void* buffer,
                                       unsigned int* len) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   const std::u16string* uri = GrammarUri(grammar);
   if (!Find(rec) || !len) return SWIrec_ERROR_INVALID_PARAMETER;
   if (!uri) return SWIrec_ERROR_INVALID_DATA;
@@ -255,6 +265,7 @@ SWIrecFuncResult SWIrecGrammarCompile(SWIrecRecognizer* rec, const SWIrecGrammar
 
 SWIrecFuncResult SWIrecGrammarActivate(SWIrecRecognizer* rec, const SWIrecGrammarData* grammar, unsigned int weight,
                                        const char* grammarID) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   const std::u16string* uri = GrammarUri(grammar);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
@@ -267,6 +278,7 @@ SWIrecFuncResult SWIrecGrammarActivate(SWIrecRecognizer* rec, const SWIrecGramma
 }
 
 SWIrecFuncResult SWIrecGrammarDeactivate(SWIrecRecognizer* rec, const SWIrecGrammarData* grammar) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   const std::u16string* uri = GrammarUri(grammar);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
@@ -279,6 +291,7 @@ SWIrecFuncResult SWIrecGrammarDeactivate(SWIrecRecognizer* rec, const SWIrecGram
 }
 
 SWIrecFuncResult SWIrecGrammarFree(SWIrecRecognizer* rec, const SWIrecGrammarData* grammar) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   const std::u16string* uri = GrammarUri(grammar);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
@@ -288,6 +301,7 @@ SWIrecFuncResult SWIrecGrammarFree(SWIrecRecognizer* rec, const SWIrecGrammarDat
 }
 
 SWIrecFuncResult SWIrecRecognizerSetParameter(SWIrecRecognizer* rec, const char16_t* name, const char16_t* value) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !name || !value) return SWIrec_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(r->lock);
@@ -297,6 +311,7 @@ SWIrecFuncResult SWIrecRecognizerSetParameter(SWIrecRecognizer* rec, const char1
 
 SWIrecFuncResult SWIrecRecognizerGetParameter(SWIrecRecognizer* rec, const char16_t* name, char16_t* value,
                                               unsigned int* len) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !name || !len) return SWIrec_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(r->lock);
@@ -306,6 +321,7 @@ SWIrecFuncResult SWIrecRecognizerGetParameter(SWIrecRecognizer* rec, const char1
 
 SWIrecFuncResult SWIrecRecognizerSetSessionName(SWIrecRecognizer* rec, const char16_t* sessionName,
                                                 const char16_t*) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !sessionName) return SWIrec_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(r->lock);
@@ -314,15 +330,18 @@ SWIrecFuncResult SWIrecRecognizerSetSessionName(SWIrecRecognizer* rec, const cha
 }
 
 SWIrecFuncResult SWIrecLogEvent(SWIrecRecognizer* rec, const char16_t* event, const char16_t*) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Find(rec) || !event) return SWIrec_ERROR_INVALID_PARAMETER;
   return SWIrec_SUCCESS;
 }
 
 SWIrecFuncResult SWIrecRecognizerStart(SWIrecRecognizer* rec) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(r->lock);
-  if (r->started) return SWIrec_ERROR_BUSY;
+  // A stopped recognition nobody computed to its end no longer keeps it busy.
+  if (r->started && !r->stopRequested) return SWIrec_ERROR_BUSY;
   if (ActiveGrammar(*r).empty()) return SWIrec_ERROR_NO_ACTIVE_GRAMMARS;
   r->started = true;
   r->stopRequested = false;
@@ -334,6 +353,7 @@ SWIrecFuncResult SWIrecRecognizerStart(SWIrecRecognizer* rec) {
 }
 
 SWIrecFuncResult SWIrecRecognizerStop(SWIrecRecognizer* rec) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r) return SWIrec_ERROR_INVALID_PARAMETER;
   std::lock_guard guard(r->lock);
@@ -344,6 +364,7 @@ SWIrecFuncResult SWIrecRecognizerStop(SWIrecRecognizer* rec) {
 }
 
 SWIrecFuncResult SWIrecAudioWrite(SWIrecRecognizer* rec, const SWIAudioSamples* samples) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !samples || (samples->len && !samples->samples)) return SWIrec_ERROR_INVALID_PARAMETER;
   const auto coding = speechsim::CodingOfMediaType(osrsim::Wide(samples->type));
@@ -368,6 +389,7 @@ SWIrecFuncResult SWIrecAudioWrite(SWIrecRecognizer* rec, const SWIAudioSamples* 
 // speech ends (the result), the recogniser is stopped, or the time runs out.
 SWIrecFuncResult SWIrecRecognizerCompute(SWIrecRecognizer* rec, int maxComputeTime, SWIrecRecognizerStatus* status,
                                          SWIrecResultType* type, SWIrecRecognizerResult** result) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !status || !type || !result) return SWIrec_ERROR_INVALID_PARAMETER;
   std::unique_lock guard(r->lock);
@@ -417,6 +439,7 @@ SWIrecFuncResult SWIrecRecognizerCompute(SWIrecRecognizer* rec, int maxComputeTi
 }
 
 SWIrecFuncResult SWIrecGetNumAnswers(const SWIrecRecognizerResult* result, unsigned int* numAnswers) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Known(result) || !numAnswers) return SWIrec_ERROR_INVALID_PARAMETER;
   *numAnswers = static_cast<unsigned int>(result->answers.size());
   return SWIrec_SUCCESS;
@@ -424,6 +447,7 @@ SWIrecFuncResult SWIrecGetNumAnswers(const SWIrecRecognizerResult* result, unsig
 
 SWIrecFuncResult SWIrecGetKeyList(const SWIrecRecognizerResult* result, unsigned int nbest, const char16_t*** keys,
                                   unsigned int* numKeys) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Known(result) || !keys || !numKeys) return SWIrec_ERROR_INVALID_PARAMETER;
   if (nbest >= result->answers.size()) return SWIrec_ERROR_INVALID_NBEST_INDEX;
   *keys = const_cast<const char16_t**>(result->keys[nbest].data());
@@ -433,6 +457,7 @@ SWIrecFuncResult SWIrecGetKeyList(const SWIrecRecognizerResult* result, unsigned
 
 SWIrecFuncResult SWIrecGetKeyValue(const SWIrecRecognizerResult* result, unsigned int nbest, const char16_t* key,
                                    const char16_t** value, int* score) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Known(result) || !key || !value) return SWIrec_ERROR_INVALID_PARAMETER;
   if (nbest >= result->answers.size()) return SWIrec_ERROR_INVALID_NBEST_INDEX;
   auto it = result->values[nbest].find(key);
@@ -443,6 +468,7 @@ SWIrecFuncResult SWIrecGetKeyValue(const SWIrecRecognizerResult* result, unsigne
 }
 
 SWIrecFuncResult SWIrecGetWaveform(const SWIrecRecognizerResult* result, const void** waveform, unsigned int* len) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Known(result) || !waveform || !len) return SWIrec_ERROR_INVALID_PARAMETER;
   *waveform = result->waveform.data();
   *len = static_cast<unsigned int>(result->waveform.size());
@@ -451,6 +477,7 @@ SWIrecFuncResult SWIrecGetWaveform(const SWIrecRecognizerResult* result, const v
 
 SWIrecFuncResult SWIrecGetXMLResult(const SWIrecRecognizerResult* result, const char16_t* resultFormat,
                                     const char16_t** xmlResult) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   if (!Known(result) || !resultFormat || !xmlResult) return SWIrec_ERROR_INVALID_PARAMETER;
   if (std::u16string(resultFormat) != kResultType) return SWIrec_ERROR_INVALID_MEDIA_TYPE;
   *xmlResult = result->xml.c_str();
@@ -460,6 +487,7 @@ SWIrecFuncResult SWIrecGetXMLResult(const SWIrecRecognizerResult* result, const 
 // Keys pressed in place of speech: digits, '*' and '#' match every grammar.
 SWIrecFuncResult SWIrecParseDTMFResults(SWIrecRecognizer* rec, const char* str, SWIrecParseStatus* status,
                                         SWIrecRecognizerResult** result) {
+  SPEECHSIM_SCRIPTED(SWIrecFuncResult);
   SWIrecRecognizer* r = Find(rec);
   if (!r || !str || !status || !result) return SWIrec_ERROR_INVALID_PARAMETER;
   const std::string keys = str;

@@ -12,6 +12,7 @@
 
 #include "endpointer.h"
 #include "speech/speechpearl.h"
+#include "speechsim.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ std::vector<int32_t> EventsOf(speechsim::Endpointer::State before, speechsim::En
 extern "C" {
 
 DS_RESULT DS_VADQ_getVersion(unsigned char* buffer, uint32_t nSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!buffer) return DS_VADQ_ERROR;
   if (nSize < sizeof kVersion) return DS_VADQ_ERROR;
   std::memcpy(buffer, kVersion, sizeof kVersion);
@@ -97,6 +99,7 @@ DS_RESULT DS_VADQ_getVersion(unsigned char* buffer, uint32_t nSize) {
 }
 
 DS_RESULT DS_VADQ_create(const char*, uint32_t* phDetector) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!phDetector) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
   *phDetector = ++The().next;
@@ -105,6 +108,7 @@ DS_RESULT DS_VADQ_create(const char*, uint32_t* phDetector) {
 }
 
 DS_RESULT DS_VADQ_destroy(uint32_t hDetector) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   if (!The().detectors.erase(hDetector)) return DS_VADQ_INVALID_HANDLE;
   std::erase_if(The().channels, [&](const auto& c) { return c.second.detector == hDetector; });
@@ -112,6 +116,7 @@ DS_RESULT DS_VADQ_destroy(uint32_t hDetector) {
 }
 
 DS_RESULT DS_VADQ_setTraceFlag(uint32_t hDetector, uint32_t ulFlag) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto it = The().detectors.find(hDetector);
   if (it == The().detectors.end()) return DS_VADQ_INVALID_HANDLE;
@@ -120,6 +125,7 @@ DS_RESULT DS_VADQ_setTraceFlag(uint32_t hDetector, uint32_t ulFlag) {
 }
 
 DS_RESULT DS_VADQ_getTraceFlag(uint32_t hDetector, uint32_t* pulFlag) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pulFlag) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
   auto it = The().detectors.find(hDetector);
@@ -130,6 +136,7 @@ DS_RESULT DS_VADQ_getTraceFlag(uint32_t hDetector, uint32_t* pulFlag) {
 
 DS_RESULT DS_VADQ_open(uint32_t hDetector, uint32_t, uint32_t* phChannel, DS_VADQ_CB pfnCallback,
                        const DS_VADQ_CHANNEL_SETTINGS* pSettings) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!phChannel) return DS_VADQ_ERROR;
   if (pSettings && pSettings->nCoding != DS_VADQ_ALAW && pSettings->nCoding != DS_VADQ_MULAW) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
@@ -143,11 +150,13 @@ DS_RESULT DS_VADQ_open(uint32_t hDetector, uint32_t, uint32_t* phChannel, DS_VAD
 }
 
 DS_RESULT DS_VADQ_close(uint32_t hChannel) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   return The().channels.erase(hChannel) ? DS_VADQ_OK : DS_VADQ_INVALID_HANDLE;
 }
 
 DS_RESULT DS_VADQ_start(uint32_t hChannel) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
   if (!c) return DS_VADQ_INVALID_HANDLE;
@@ -160,6 +169,7 @@ DS_RESULT DS_VADQ_start(uint32_t hChannel) {
 }
 
 DS_RESULT DS_VADQ_stop(uint32_t hChannel) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
   if (!c) return DS_VADQ_INVALID_HANDLE;
@@ -168,6 +178,7 @@ DS_RESULT DS_VADQ_stop(uint32_t hChannel) {
 }
 
 DS_RESULT DS_VADQ_reset(uint32_t hChannel) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
   if (!c) return DS_VADQ_INVALID_HANDLE;
@@ -179,6 +190,7 @@ DS_RESULT DS_VADQ_reset(uint32_t hChannel) {
 
 // A channel stops by itself once its search has ended, whichever way.
 DS_RESULT DS_VADQ_analyze(uint32_t hChannel, const unsigned char* buffer, uint32_t nLength) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (nLength && !buffer) return DS_VADQ_ERROR;
   DS_VADQ_CB callback;
   uintptr_t userData;
@@ -201,6 +213,7 @@ DS_RESULT DS_VADQ_analyze(uint32_t hChannel, const unsigned char* buffer, uint32
 }
 
 DS_RESULT DS_VADQ_getAudioData(uint32_t hChannel, unsigned char* buffer, uint32_t* pnLength) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pnLength || (*pnLength && !buffer)) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
@@ -217,6 +230,7 @@ DS_RESULT DS_VADQ_getAudioData(uint32_t hChannel, unsigned char* buffer, uint32_
 }
 
 DS_RESULT DS_VADQ_setChannelParam(uint32_t hChannel, const DS_VADQ_PARAM* pParam) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pParam || !pParam->szName || pParam->nValue < 0) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);
@@ -228,6 +242,7 @@ DS_RESULT DS_VADQ_setChannelParam(uint32_t hChannel, const DS_VADQ_PARAM* pParam
 }
 
 DS_RESULT DS_VADQ_getChannelParam(uint32_t hChannel, DS_VADQ_PARAM* pParam) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pParam || !pParam->szName) return DS_VADQ_ERROR;
   std::lock_guard guard(The().lock);
   Channel* c = ChannelOf(hChannel);

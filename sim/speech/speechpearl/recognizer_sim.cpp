@@ -161,6 +161,7 @@ void Close(uint32_t handle, std::shared_ptr<Session> s) {
 extern "C" {
 
 DS_RESULT DS_SP_create(uint32_t* phEngine, const char* szSystemDirName, const char* szPrmFileName) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!phEngine) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   *phEngine = The().NewHandle();
@@ -169,6 +170,7 @@ DS_RESULT DS_SP_create(uint32_t* phEngine, const char* szSystemDirName, const ch
 }
 
 DS_RESULT DS_SP_destroy(uint32_t hEngine) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::vector<std::pair<uint32_t, std::shared_ptr<Session>>> closing;
   {
     std::lock_guard guard(The().lock);
@@ -190,6 +192,7 @@ DS_RESULT DS_SP_destroy(uint32_t hEngine) {
 // index of the first that is not is given back.
 DS_RESULT DS_SP_requestResources(uint32_t hEngine, const char* const* pszResources, uint32_t nResources, int* piIndex,
                                  uint32_t* phHandle) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!phHandle || !piIndex || (nResources && !pszResources)) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto engine = The().engines.find(hEngine);
@@ -210,6 +213,7 @@ DS_RESULT DS_SP_requestResources(uint32_t hEngine, const char* const* pszResourc
 }
 
 DS_RESULT DS_SP_releaseResources(uint32_t hResources) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto set = The().resourceSets.find(hResources);
   if (set == The().resourceSets.end()) return DS_SP_INVALID_HANDLE;
@@ -224,6 +228,7 @@ DS_RESULT DS_SP_releaseResources(uint32_t hResources) {
 }
 
 DS_RESULT DS_SP_open(uint32_t hEngine, int nChannel, uint32_t* phSession) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!phSession) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   if (!The().engines.count(hEngine)) return DS_SP_INVALID_HANDLE;
@@ -236,6 +241,7 @@ DS_RESULT DS_SP_open(uint32_t hEngine, int nChannel, uint32_t* phSession) {
 }
 
 DS_RESULT DS_SP_close(uint32_t hSession) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::shared_ptr<Session> s;
   {
     std::lock_guard guard(The().lock);
@@ -248,6 +254,7 @@ DS_RESULT DS_SP_close(uint32_t hSession) {
 }
 
 DS_RESULT DS_SP_registerOnEvent(uint32_t hSession, DS_SP_EVENT_CB pfnCallback, uintptr_t ulUserData) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
   if (!s) return DS_SP_INVALID_HANDLE;
@@ -257,6 +264,7 @@ DS_RESULT DS_SP_registerOnEvent(uint32_t hSession, DS_SP_EVENT_CB pfnCallback, u
 }
 
 DS_RESULT DS_SP_activateResource(uint32_t hRecognition, const char* szLangResName) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szLangResName) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hRecognition);
@@ -271,6 +279,7 @@ DS_RESULT DS_SP_activateResource(uint32_t hRecognition, const char* szLangResNam
 }
 
 DS_RESULT DS_SP_putAudioData(uint32_t hRecognition, const void* pData, uint32_t nLength) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (nLength && !pData) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hRecognition);
@@ -283,6 +292,7 @@ DS_RESULT DS_SP_putAudioData(uint32_t hRecognition, const void* pData, uint32_t 
 // Without any audio there was nothing to understand; otherwise the result is
 // worked out on the session's worker and told through the callback.
 DS_RESULT DS_SP_putEndOfSentence(uint32_t hRecognition) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hRecognition);
   if (!s) return DS_SP_INVALID_HANDLE;
@@ -303,6 +313,7 @@ DS_RESULT DS_SP_putEndOfSentence(uint32_t hRecognition) {
 }
 
 DS_RESULT DS_SP_stop(uint32_t hRecognition) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hRecognition);
   if (!s) return DS_SP_INVALID_HANDLE;
@@ -316,6 +327,7 @@ DS_RESULT DS_SP_stop(uint32_t hRecognition) {
 }
 
 DS_RESULT DS_SP_retrieveResultBufferSize(uint32_t hResult, uint32_t* pnSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pnSize) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto r = The().results.find(hResult);
@@ -325,6 +337,7 @@ DS_RESULT DS_SP_retrieveResultBufferSize(uint32_t hResult, uint32_t* pnSize) {
 }
 
 DS_RESULT DS_SP_retrieveResult(uint32_t hResult, void* pBuffer, uint32_t nSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pBuffer) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto r = The().results.find(hResult);
@@ -336,12 +349,14 @@ DS_RESULT DS_SP_retrieveResult(uint32_t hResult, void* pBuffer, uint32_t nSize) 
 }
 
 DS_RESULT DS_SP_destroyResult(uint32_t hResult) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   return The().results.erase(hResult) ? DS_SP_OK : DS_SP_INVALID_HANDLE;
 }
 
 DS_RESULT DS_SP_addLocalWords(uint32_t hSession, const char* szLangResName, const char* szCategoryName,
                               const DS_SP_WORD* pWords, uint32_t nWords, uint32_t* pnAdded) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szLangResName || !szCategoryName || !pnAdded) return DS_SP_INVALID_POINTER;
   if (!Valid(pWords, nWords)) return DS_SP_NONTRANSCRIBABLE_WORDS;
   std::lock_guard guard(The().lock);
@@ -357,6 +372,7 @@ DS_RESULT DS_SP_addLocalWords(uint32_t hSession, const char* szLangResName, cons
 
 DS_RESULT DS_SP_removeLocalWords(uint32_t hSession, const char* szLangResName, const char* szCategoryName,
                                  const DS_SP_WORD* pWords, uint32_t nWords) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szLangResName || !szCategoryName || (nWords && !pWords)) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
@@ -372,12 +388,14 @@ DS_RESULT DS_SP_removeLocalWords(uint32_t hSession, const char* szLangResName, c
 // A learnt word joins its category as a local word would.
 DS_RESULT DS_SP_learnWord(uint32_t hSession, const char* szLangResName, const char* szCategoryName,
                           const DS_SP_WORD* pWord, int) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pWord) return DS_SP_INVALID_POINTER;
   uint32_t added = 0;
   return DS_SP_addLocalWords(hSession, szLangResName, szCategoryName, pWord, 1, &added);
 }
 
 DS_RESULT DS_SP_loadDynamicResources(uint32_t hSession, const DS_SP_DYNRES* pResources, uint32_t nResources) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (nResources && !pResources) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
@@ -389,6 +407,7 @@ DS_RESULT DS_SP_loadDynamicResources(uint32_t hSession, const DS_SP_DYNRES* pRes
 }
 
 DS_RESULT DS_SP_destroyDynamicResources(uint32_t hSession) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
   if (!s) return DS_SP_INVALID_HANDLE;
@@ -400,6 +419,7 @@ DS_RESULT DS_SP_destroyDynamicResources(uint32_t hSession) {
 
 DS_RESULT DS_SP_loadDynamicGrammarFromString(uint32_t hSession, const char* pstGrammarString, uint32_t nLength,
                                              const DS_SP_KTV* pKtv, uint32_t nKtv) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!pstGrammarString || (nKtv && !pKtv)) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
@@ -411,6 +431,7 @@ DS_RESULT DS_SP_loadDynamicGrammarFromString(uint32_t hSession, const char* pstG
 }
 
 DS_RESULT DS_SP_setResourceParam(uint32_t hSession, const char* szLangResName, const DS_SP_KTV* pParam) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szLangResName || !pParam || !pParam->szName) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
@@ -422,6 +443,7 @@ DS_RESULT DS_SP_setResourceParam(uint32_t hSession, const char* szLangResName, c
 
 DS_RESULT DS_SP_getResourceParam(uint32_t hSession, const char* szLangResName, const char* szName,
                                  unsigned char* pucBuffer, uint32_t* pnSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szLangResName || !szName) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto s = SessionOf(hSession);
@@ -433,6 +455,7 @@ DS_RESULT DS_SP_getResourceParam(uint32_t hSession, const char* szLangResName, c
 
 // The engine's own values: "systemDir", "parameterFile" and "version".
 DS_RESULT DS_SP_getEngineParam(uint32_t hEngine, const char* szName, unsigned char* pucBuffer, uint32_t* pnSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   if (!szName) return DS_SP_INVALID_POINTER;
   std::lock_guard guard(The().lock);
   auto engine = The().engines.find(hEngine);
@@ -445,6 +468,7 @@ DS_RESULT DS_SP_getEngineParam(uint32_t hEngine, const char* szName, unsigned ch
 }
 
 DS_RESULT DS_SP_getErrorText(uint32_t ulError, char* szTextBuffer, uint32_t nSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   auto text = kErrorTexts.find(ulError);
   uint32_t size = nSize;
   return CopyOut(text == kErrorTexts.end() ? "Unknown error " + std::to_string(ulError) : text->second,
@@ -452,6 +476,7 @@ DS_RESULT DS_SP_getErrorText(uint32_t ulError, char* szTextBuffer, uint32_t nSiz
 }
 
 DS_RESULT DS_SP_getVersion(unsigned char* pucBuffer, uint32_t nSize) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   uint32_t size = nSize;
   return CopyOut(kVersion, pucBuffer, &size);
 }
@@ -462,6 +487,7 @@ uint32_t DS_SP_getTraceFlag() {
 }
 
 DS_RESULT DS_SP_setTraceFlag(uint32_t ulFlag) {
+  SPEECHSIM_SCRIPTED(DS_RESULT);
   std::lock_guard guard(The().lock);
   The().traceFlag = ulFlag;
   return DS_SP_OK;

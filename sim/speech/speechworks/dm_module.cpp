@@ -125,6 +125,7 @@ extern "C" {
 
 ALTdmFuncResult ALTdmModuleCreate(ALTdmDialogFactory* factory, const char* serviceName, const char* moduleName,
                                   ALTdmDialogModule** module, SWIsrResourceManager*) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !moduleName || !module)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -141,6 +142,7 @@ ALTdmFuncResult ALTdmModuleCreate(ALTdmDialogFactory* factory, const char* servi
 }
 
 ALTdmFuncResult ALTdmModuleDestroy(ALTdmDialogModule* module) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (module->running) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -150,6 +152,7 @@ ALTdmFuncResult ALTdmModuleDestroy(ALTdmDialogModule* module) {
 }
 
 ALTdmFuncResult ALTdmModuleReset(ALTdmDialogModule* module, ALTdmDialogFactory* factory, void*) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !Live(Objects().factories, factory))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -164,18 +167,21 @@ ALTdmFuncResult ALTdmModuleReset(ALTdmDialogModule* module, ALTdmDialogFactory* 
 }
 
 ALTdmFuncResult ALTdmModuleGetName(ALTdmDialogModule* module, char* name, int nameLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return altsim::CopyOut(module->service + "/" + module->type, name, nameLen);
 }
 
 ALTdmFuncResult ALTdmModuleGetType(ALTdmDialogModule* module, char* type, int typeLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return altsim::CopyOut(module->type, type, typeLen);
 }
 
 ALTdmExecuteResult ALTdmModuleExecute(ALTdmDialogModule* module, ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmExecuteResult);
   int timeoutMs, threshold;
   {
     Guard guard(Objects().lock);
@@ -218,6 +224,7 @@ ALTdmExecuteResult ALTdmModuleExecute(ALTdmDialogModule* module, ALTdmDialogSess
 }
 
 ALTdmFuncResult ALTdmGetNumAnswers(ALTdmDialogModule* module, int* numAnswers) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !numAnswers) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *numAnswers = static_cast<int>(module->answers.size());
@@ -228,6 +235,7 @@ ALTdmFuncResult ALTdmGetNumAnswers(ALTdmDialogModule* module, int* numAnswers) {
 // given); the length it needs is given back also when the buffer is too small.
 ALTdmFuncResult ALTdmGetAnswer(ALTdmDialogModule* module, int nbest, const char*, const char* key, char* result,
                                int resultLen, int* answerLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || nbest < 1 || nbest > static_cast<int>(module->answers.size()))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -240,6 +248,7 @@ ALTdmFuncResult ALTdmGetAnswer(ALTdmDialogModule* module, int nbest, const char*
 }
 
 ALTdmFuncResult ALTdmGetScore(ALTdmDialogModule* module, const char*, int nbest, const char*, const char*, int* score) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !score || nbest < 1 || nbest > static_cast<int>(module->answers.size()))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -248,6 +257,7 @@ ALTdmFuncResult ALTdmGetScore(ALTdmDialogModule* module, const char*, int nbest,
 }
 
 ALTdmFuncResult ALTdmGetFailureDetails(ALTdmDialogModule* module, int* failure_type) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !failure_type) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *failure_type = module->failure;
@@ -256,6 +266,7 @@ ALTdmFuncResult ALTdmGetFailureDetails(ALTdmDialogModule* module, int* failure_t
 
 // The simulation hears utterances, not audio: the waveform is empty.
 ALTdmFuncResult ALTdmGetSpeechWaveform(ALTdmDialogModule* module, const char*, void*, unsigned int* bufferLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !bufferLen) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *bufferLen = 0;
@@ -264,6 +275,7 @@ ALTdmFuncResult ALTdmGetSpeechWaveform(ALTdmDialogModule* module, const char*, v
 
 ALTdmFuncResult ALTdmSetParameterString(ALTdmDialogModule* module, const char* context, const char* name,
                                         const char* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !value) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return Set(module->strings, context, name, std::string(value));
@@ -271,6 +283,7 @@ ALTdmFuncResult ALTdmSetParameterString(ALTdmDialogModule* module, const char* c
 
 ALTdmFuncResult ALTdmGetParameterString(ALTdmDialogModule* module, const char* context, const char* name, char* value,
                                         int valueLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   std::string text;
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -279,24 +292,28 @@ ALTdmFuncResult ALTdmGetParameterString(ALTdmDialogModule* module, const char* c
 }
 
 ALTdmFuncResult ALTdmSetParameterInt(ALTdmDialogModule* module, const char* context, const char* name, int value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return Set(module->numbers, context, name, value);
 }
 
 ALTdmFuncResult ALTdmGetParameterInt(ALTdmDialogModule* module, const char* context, const char* name, int* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return Get(module->numbers, context, name, value);
 }
 
 ALTdmFuncResult ALTdmSetParameterBool(ALTdmDialogModule* module, const char* context, const char* name, int value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return Set(module->truths, context, name, value != 0);
 }
 
 ALTdmFuncResult ALTdmGetParameterBool(ALTdmDialogModule* module, const char* context, const char* name, int* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   bool truth = false;
   if (!Live(Objects().modules, module) || !value) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -308,6 +325,7 @@ ALTdmFuncResult ALTdmGetParameterBool(ALTdmDialogModule* module, const char* con
 ALTdmFuncResult ALTdmAddVocabulary(ALTdmDialogModule* module, const char* context, const char*, const char* item,
                                    const char* secondaryPhrase, const char* returnPhrase, const void*, const char*,
                                    int confirm) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !item || !*item || confirm < ALTdm_CONFIRM_DEFAULT ||
       confirm > ALTdm_CONFIRM_NEVER)
@@ -318,6 +336,7 @@ ALTdmFuncResult ALTdmAddVocabulary(ALTdmDialogModule* module, const char* contex
 
 ALTdmFuncResult ALTdmRemoveVocabulary(ALTdmDialogModule* module, const char* context, const char*, const char* item,
                                       const char*, const char*) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !item) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto& items = module->vocabulary[Text(context)];
@@ -329,6 +348,7 @@ ALTdmFuncResult ALTdmRemoveVocabulary(ALTdmDialogModule* module, const char* con
 ALTdmFuncResult ALTdmSetVocabularyAttribute(ALTdmDialogModule* module, const char* context, const char*,
                                             const char* attribute, const char* item, const char*, const char*,
                                             int value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !attribute || !item) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto context_items = module->vocabulary.find(Text(context));
@@ -345,6 +365,7 @@ ALTdmFuncResult ALTdmSetVocabularyAttribute(ALTdmDialogModule* module, const cha
 // first is described by its context and its two return phrases.
 ALTdmFuncResult ALTdmModuleVerify(ALTdmDialogModule* module, int* numConflicts, char* context, int contextLen,
                                   char* param1, int param1Len, char* param2, int param2Len) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !numConflicts) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *numConflicts = 0;
@@ -363,6 +384,7 @@ ALTdmFuncResult ALTdmModuleVerify(ALTdmDialogModule* module, int* numConflicts, 
 
 ALTdmFuncResult ALTdmSetPrompt(ALTdmDialogModule* module, const char* context, const char* name, int promptIndex,
                                ALTdmDialogPrompt* prompt) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !name || promptIndex < 0 || (prompt && !Live(Objects().prompts, prompt)))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -372,6 +394,7 @@ ALTdmFuncResult ALTdmSetPrompt(ALTdmDialogModule* module, const char* context, c
 
 ALTdmFuncResult ALTdmGetPrompt(ALTdmDialogModule* module, const char* context, const char* name, int promptIndex,
                                ALTdmDialogPrompt** prompt) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !name || !prompt) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto it = module->prompts.find({Text(context), name, promptIndex});
@@ -383,6 +406,7 @@ ALTdmFuncResult ALTdmGetPrompt(ALTdmDialogModule* module, const char* context, c
 // A null function takes the callback back.
 ALTdmFuncResult ALTdmModuleCallbackRegisterFunc(ALTdmDialogModule* module, const char* context, const char* callback,
                                                 const char*, ALTdmParseCallback func, void* userData) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !callback) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (func)

@@ -77,6 +77,7 @@ extern "C" {
 
 // Without a baseline path the installation's own is used.
 ALTdmFuncResult ALTdmFactoryCreate(ALTdmDialogFactory** factory, const char* baselinePath, const char* systemPath) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   if (!factory) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   Guard guard(Objects().lock);
   *factory = new ALTdmDialogFactory{baselinePath ? baselinePath : "baseline", Text(systemPath), {}};
@@ -85,6 +86,7 @@ ALTdmFuncResult ALTdmFactoryCreate(ALTdmDialogFactory** factory, const char* bas
 }
 
 ALTdmFuncResult ALTdmFactoryDestroy(ALTdmDialogFactory* factory) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Objects().factories.erase(factory)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   delete factory;
@@ -92,6 +94,7 @@ ALTdmFuncResult ALTdmFactoryDestroy(ALTdmDialogFactory* factory) {
 }
 
 ALTdmFuncResult ALTdmFactoryAddService(ALTdmDialogFactory* factory, const char* serviceName, const char* filePath) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !*serviceName) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (!factory->services.emplace(serviceName, Text(filePath)).second) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -99,6 +102,7 @@ ALTdmFuncResult ALTdmFactoryAddService(ALTdmDialogFactory* factory, const char* 
 }
 
 ALTdmFuncResult ALTdmFactoryRemoveService(ALTdmDialogFactory* factory, const char* serviceName) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return factory->services.erase(serviceName) ? ALTdm_FUNC_RESULT_SUCCESS : ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -106,6 +110,7 @@ ALTdmFuncResult ALTdmFactoryRemoveService(ALTdmDialogFactory* factory, const cha
 
 ALTdmFuncResult ALTdmFactoryModuleAvailable(ALTdmDialogFactory* factory, const char* type, int* available,
                                             char* version, int versionLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !type || !available) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   const auto& types = altsim::ModuleTypes();
@@ -115,6 +120,7 @@ ALTdmFuncResult ALTdmFactoryModuleAvailable(ALTdmDialogFactory* factory, const c
 
 ALTdmFuncResult ALTdmFactoryModuleAvailableList(ALTdmDialogFactory* factory, int index, char* type, int typeLen,
                                                 char* version, int versionLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   const auto& types = altsim::ModuleTypes();
   if (!Live(Objects().factories, factory) || index < 0 || index >= static_cast<int>(types.size()))
@@ -125,6 +131,7 @@ ALTdmFuncResult ALTdmFactoryModuleAvailableList(ALTdmDialogFactory* factory, int
 
 ALTdmFuncResult ALTdmSessionCreate(ALTdmDialogFactory* factory, const char* name, ALThwData* hwData,
                                    ALTdmDialogSession** session) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !name || !session || !hwData || hwData->size != sizeof(ALThwData))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -137,6 +144,7 @@ ALTdmFuncResult ALTdmSessionCreate(ALTdmDialogFactory* factory, const char* name
 }
 
 ALTdmFuncResult ALTdmSessionDestroy(ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (session->executing) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -147,6 +155,7 @@ ALTdmFuncResult ALTdmSessionDestroy(ALTdmDialogSession* session) {
 
 // A new call clears what a halt left.
 ALTdmFuncResult ALTdmSessionBeginCall(ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (session->inCall) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -158,6 +167,7 @@ ALTdmFuncResult ALTdmSessionBeginCall(ALTdmDialogSession* session) {
 }
 
 ALTdmFuncResult ALTdmSessionEndCall(ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (!session->inCall) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -167,6 +177,7 @@ ALTdmFuncResult ALTdmSessionEndCall(ALTdmDialogSession* session) {
 }
 
 ALTdmFuncResult ALTdmSessionBeginTransaction(ALTdmDialogSession* session, const char* name) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !name || !*name) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (!session->inCall || !session->transaction.empty()) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
@@ -176,6 +187,7 @@ ALTdmFuncResult ALTdmSessionBeginTransaction(ALTdmDialogSession* session, const 
 
 ALTdmFuncResult ALTdmSessionEndTransaction(ALTdmDialogSession* session, const char* name, int result, const char*,
                                            const char*) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !name || result < ALTdm_TRXRESULT_SUCCESS || result > ALTdm_TRXRESULT_CPFL)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -186,6 +198,7 @@ ALTdmFuncResult ALTdmSessionEndTransaction(ALTdmDialogSession* session, const ch
 
 // Ends a module's run or a wait for prompts, now or when one starts.
 ALTdmFuncResult ALTdmSessionHalt(ALTdmDialogSession* session, int reason) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   session->haltReason = reason;
@@ -194,6 +207,7 @@ ALTdmFuncResult ALTdmSessionHalt(ALTdmDialogSession* session, int reason) {
 }
 
 ALTdmFuncResult ALTdmSessionGetHaltReason(ALTdmDialogSession* session, int* reason) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !reason) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *reason = session->haltReason;
@@ -201,6 +215,7 @@ ALTdmFuncResult ALTdmSessionGetHaltReason(ALTdmDialogSession* session, int* reas
 }
 
 ALTdmFuncResult ALTdmSessionListenForBargeIn(ALTdmDialogSession* session, int listen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   session->truths["BargeIn"] = listen != 0;
@@ -208,6 +223,7 @@ ALTdmFuncResult ALTdmSessionListenForBargeIn(ALTdmDialogSession* session, int li
 }
 
 ALTdmFuncResult ALTdmSessionSetParameterString(ALTdmDialogSession* session, const char* param, const char* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !param || !value || std::strcmp(param, kLastPrompt) == 0)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -217,6 +233,7 @@ ALTdmFuncResult ALTdmSessionSetParameterString(ALTdmDialogSession* session, cons
 
 ALTdmFuncResult ALTdmSessionGetParameterString(ALTdmDialogSession* session, const char* param, char* value,
                                                int valueLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !param) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto it = session->strings.find(param);
@@ -225,6 +242,7 @@ ALTdmFuncResult ALTdmSessionGetParameterString(ALTdmDialogSession* session, cons
 }
 
 ALTdmFuncResult ALTdmSessionSetParameterBool(ALTdmDialogSession* session, const char* param, int value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !param) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   session->truths[param] = value != 0;
@@ -232,6 +250,7 @@ ALTdmFuncResult ALTdmSessionSetParameterBool(ALTdmDialogSession* session, const 
 }
 
 ALTdmFuncResult ALTdmSessionGetParameterBool(ALTdmDialogSession* session, const char* param, int* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session) || !param || !value) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto it = session->truths.find(param);
@@ -241,6 +260,7 @@ ALTdmFuncResult ALTdmSessionGetParameterBool(ALTdmDialogSession* session, const 
 }
 
 ALTdmFuncResult ALTdmSessionPlayQueuedPrompts(ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   return PlayQueued(session) == ALTdm_EXECUTE_RESULT_SUCCESS ? ALTdm_FUNC_RESULT_SUCCESS
@@ -248,6 +268,7 @@ ALTdmFuncResult ALTdmSessionPlayQueuedPrompts(ALTdmDialogSession* session) {
 }
 
 ALTdmExecuteResult ALTdmSessionWaitForPrompts(ALTdmDialogSession* session) {
+  SPEECHSIM_SCRIPTED(ALTdmExecuteResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().sessions, session)) return ALTdm_EXECUTE_RESULT_INVALID_PARAMETER;
   return PlayQueued(session);
@@ -255,6 +276,7 @@ ALTdmExecuteResult ALTdmSessionWaitForPrompts(ALTdmDialogSession* session) {
 
 ALTdmFuncResult ALTdmPromptCreate(ALTdmDialogFactory* factory, const char* serviceName, const char* promptName,
                                   ALTdmDialogPrompt** prompt) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !promptName || !prompt)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -269,6 +291,7 @@ ALTdmFuncResult ALTdmPromptCreate(ALTdmDialogFactory* factory, const char* servi
 }
 
 ALTdmFuncResult ALTdmPromptDestroy(ALTdmDialogPrompt* prompt) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Objects().prompts.erase(prompt)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   delete prompt;
@@ -277,6 +300,7 @@ ALTdmFuncResult ALTdmPromptDestroy(ALTdmDialogPrompt* prompt) {
 
 ALTdmFuncResult ALTdmPromptAdd(ALTdmDialogPrompt* prompt, int promptType, const char* type, const char* content,
                                const char* format) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().prompts, prompt) || (promptType != ALTdm_PROMPT_CONSTANT && promptType != ALTdm_PROMPT_VARIABLE))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
@@ -289,6 +313,7 @@ ALTdmFuncResult ALTdmPromptAdd(ALTdmDialogPrompt* prompt, int promptType, const 
 // queued on the session; the prompt's callback is told.
 ALTdmFuncResult ALTdmPromptPlay(ALTdmDialogPrompt* prompt, ALTdmDialogSession* session, const char* data1,
                                 const char* data2, const char* data3) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   ALTdmPromptCallback callback;
   {
     Guard guard(Objects().lock);
@@ -312,6 +337,7 @@ ALTdmFuncResult ALTdmPromptPlay(ALTdmDialogPrompt* prompt, ALTdmDialogSession* s
 }
 
 ALTdmFuncResult ALTdmPromptSetCallbackFunc(ALTdmDialogPrompt* prompt, ALTdmPromptCallback func) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().prompts, prompt)) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   prompt->callback = func;
@@ -319,6 +345,7 @@ ALTdmFuncResult ALTdmPromptSetCallbackFunc(ALTdmDialogPrompt* prompt, ALTdmPromp
 }
 
 ALTdmFuncResult ALTdmPromptGetCallbackFunc(ALTdmDialogPrompt* prompt, ALTdmPromptCallback* func) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().prompts, prompt) || !func) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *func = prompt->callback;
@@ -326,6 +353,7 @@ ALTdmFuncResult ALTdmPromptGetCallbackFunc(ALTdmDialogPrompt* prompt, ALTdmPromp
 }
 
 ALTdmFuncResult ALTdmPromptSetParameterString(ALTdmDialogPrompt* prompt, const char* param, const char* value) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().prompts, prompt) || !param || !value) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   prompt->parameters[param] = value;
@@ -334,6 +362,7 @@ ALTdmFuncResult ALTdmPromptSetParameterString(ALTdmDialogPrompt* prompt, const c
 
 ALTdmFuncResult ALTdmPromptGetParameterString(ALTdmDialogPrompt* prompt, const char* param, char* value,
                                               int valueLen) {
+  SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().prompts, prompt) || !param) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   auto it = prompt->parameters.find(param);

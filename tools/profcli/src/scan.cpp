@@ -7,6 +7,8 @@
 #include "outputs.h"
 #include "velim/enum_names.h"
 #include "velim/layer.h"
+#include "velim/lhttsscanner.h"
+#include "velim/nu8vrscanner.h"
 #include "velim/osrvrscanner.h"
 #include "velim/profile.h"
 #include "velim/r4agtrunkscanner.h"
@@ -26,6 +28,10 @@
 #include "velim/spvrscanner.h"
 #include "velim/swvrscanner.h"
 #include "velim/wavescanner.h"
+#ifdef QEL_HAVE_JNI
+#include "velim/nuttsscanner.h"
+#include "velim/nuvrscanner.h"
+#endif
 
 namespace {
 
@@ -62,6 +68,14 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
     all.push_back(std::make_unique<CSwVrScanner>());
     all.push_back(std::make_unique<CSPVrScanner>());
     all.push_back(std::make_unique<COsrVrScanner>());
+    all.push_back(std::make_unique<CNu8VrScanner>());
+    // Built only where a JDK was found; without a Java machine they warn.
+#ifdef QEL_HAVE_JNI
+    all.push_back(std::make_unique<CNuVrScanner>());
+    all.push_back(std::make_unique<CNuTTSScanner>());
+#endif
+    // After the voice channels and wave devices it speaks on.
+    all.push_back(std::make_unique<CLHTtsScanner>());
   }
   for (auto& scanner : all) {
     if (!CScanMgr::RegisterScanner(*scanner, monitor)) {

@@ -2,6 +2,7 @@
 // text read and listed, the scan, and damaged input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "testing/tool_run.h"
@@ -282,9 +283,11 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
   SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\nSWVR\nSPVR\n"
          "OsrVR\nR4AgTrunk\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
-         "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\n");
+         "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\nNu8VR\nNuVR\nNuTTS\nLHTTS\n");
   ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
+  // The Java speech scanners are built only where a JDK was found.
+  const std::string java = Has(r.out, "\nNuVR ") ? "NuVR         technology skipped\nNuTTS        technology skipped\n" : "";
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
                          "R4DxMedia    technology skipped\nR4FxFax      technology skipped\n"
                          "R4AgTrunk    technology skipped\n"
@@ -295,7 +298,9 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
                          "WaveMedia    technology skipped\nSimTrunk     technology skipped\n"
                          "SapiTTS      technology skipped\nSapi5TTS     technology skipped\n"
                          "Sapi5VR      technology skipped\nSWVR         technology skipped\n"
-                         "SPVR         technology skipped\nOsrVR        technology skipped\n"))
+                         "SPVR         technology skipped\nOsrVR        technology skipped\n"
+                         "Nu8VR        technology skipped\n" +
+                             java + "LHTTS        technology skipped\n"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "\nBegin technology scanning.\nSimMedia     1 Resource found\nTechnology scanning complete.\n\n"))
       << r.out;
@@ -311,6 +316,36 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   EXPECT_TRUE(Has(listing, "\\ScanDateTime=")) << listing;
   EXPECT_TRUE(Has(listing, "\\TechTypes[0]\\TechType=SimMedia\n")) << listing;
   EXPECT_TRUE(Has(listing, "\\Techs[SimMedia]\\DevCount=1\n")) << listing;
+}
+
+// The speech engines' scanners where none is installed: each warns in the
+// log, finds nothing and writes nothing, and the scan succeeds.
+TEST_F(Profcli, SpeechScannersWithoutTheirEnginesWarnAndWriteNothing) {
+  if (std::getenv("NUANCE")) GTEST_SKIP() << "NUANCE is set: the Nuance 8 client counts as installed";
+  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nSimMedia\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\n"
+         "Sapi5VR\nSWVR\nSPVR\nOsrVR\nR4AgTrunk\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\nR4CnfConf\nR4DcbConf\nR4MsConf\n"
+         "R4MsTrunk\n");
+  // An empty file the loader refuses stands for the missing L&H library.
+  const fs::path refusing = dir_ / "nolibs";
+  fs::create_directories(refusing);
+  WriteFile(refusing / "liblhstts.so", "");
+  ToolRun r = RunTool("profcli", {"-d", "-s", "-l"}, dir_,
+                      {.env = {"QEL_WINDIR=" + (dir_ / "win").string(), "QEL_RUNDIR=" + (dir_ / "run").string(),
+                               "QEL_LIBPATH=" + refusing.string(), "JAVA_HOME="}});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "Nu8VR        0 Resources found\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "LHTTS        0 Resources found\n")) << r.out;
+  const std::string log = ReadFile(dir_ / "profcli.log");
+  EXPECT_TRUE(Has(log, "Nuance not installed")) << log;
+  if (Has(r.out, "\nNuVR ")) {
+    EXPECT_TRUE(Has(r.out, "NuVR         0 Resources found\n")) << r.out;
+    EXPECT_TRUE(Has(log, "JavaVM not found")) << log;
+    EXPECT_TRUE(Has(log, "Nuance SpeechObjects not detected.")) << log;
+    EXPECT_TRUE(Has(log, "Nuance Vocalizer not detected.")) << log;
+  }
+  const std::string listing = Listing();
+  for (const char* tech : {"Nu8VR", "NuVR", "NuTTS", "LHTTS"})
+    EXPECT_FALSE(Has(listing, "\\Techs[" + std::string(tech) + "]")) << tech << "\n" << listing;
 }
 
 TEST_F(Profcli, ListingReadsBackIntoTheSameProfile) {

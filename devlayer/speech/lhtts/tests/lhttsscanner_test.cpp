@@ -1,8 +1,11 @@
 // The L&H RealSpeak scanner with the simulated engine library: the 94
 // personalities, the server settings and the devices on voice channels and
-// wave devices.
+// wave devices; nothing without the library.
+#include <fstream>
+
 #include "../../../core/tests/layer_env.h"
 #include "../../../core/tests/sim_libs.h"
+#include "../../osr/tests/profile_dump.h"
 #include "velim/lhttsscanner.h"
 #include "velim/profileentry.h"
 
@@ -60,6 +63,20 @@ class LHTtsScan : public LayerEnv {
 
   CTechProfile profile;
 };
+
+// First in this program: a library loaded once stays loaded.
+TEST_F(LHTtsScan, WithoutTheEngineLibraryNothingIsWritten) {
+  // An empty file the loader refuses, first on the library path.
+  const std::string refusing = velimtest::MakeTempDir("nolhtts");
+  std::ofstream(refusing + "/liblhstts.so").flush();
+  const std::string path = std::getenv("QEL_LIBPATH");
+  setenv("QEL_LIBPATH", (refusing + ":" + path).c_str(), 1);
+  const int errors = Errors();
+  EXPECT_EQ(Scan("", 2, 1), 0);
+  setenv("QEL_LIBPATH", path.c_str(), 1);
+  EXPECT_EQ(Errors(), errors) << LastText();
+  EXPECT_EQ(scantest::ProfileDump::Of(profile, TECHTYPE_LHTTS), "");
+}
 
 TEST_F(LHTtsScan, PersonalitiesAndDevicesOfVoiceChannelsAndWaveDevices) {
   EXPECT_EQ(Scan("", 4, 2), 6);

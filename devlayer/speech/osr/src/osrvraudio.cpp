@@ -170,7 +170,11 @@ bool COsrVR::RestoreCsp() {
 
 bool COsrVR::StartStreaming() {
   if (!SetStreamingCsp()) return false;
-  if (!channel->ActivateGrammar(grammars[kind], static_cast<unsigned>(defaultWeight))) return false;
+  // The echo canceller goes back to its idle settings whatever step fails.
+  if (!channel->ActivateGrammar(grammars[kind], static_cast<unsigned>(defaultWeight))) {
+    RestoreCsp();
+    return false;
+  }
   if (!channel->StartRecognition()) {
     channel->DeactivateGrammar(grammars[kind]);
     RestoreCsp();

@@ -193,16 +193,17 @@ void COsrVrSpeechChan::RecognizeOnce() {
     if (IsEnding(status)) break;
   }
   EpStop();
-  if (computed) {
+  {
     std::lock_guard l(resultLock);
+    // A failed computation leaves no result: the text of the recognition
+    // before must not pass for this one's.
+    xmlResult.clear();
     const char16_t* text = nullptr;
-    const int r = SWIrecGetXMLResult(result, kResultFormat, &text);
-    if (r != SWIrec_SUCCESS) {
-      xmlResult.clear();
+    const int r = computed ? SWIrecGetXMLResult(result, kResultFormat, &text) : SWIrec_SUCCESS;
+    if (r != SWIrec_SUCCESS)
       CHANSTORE(), Err_(33, "SWIrecGetXMLResult failed with status %s", SwiRecResultName(r));
-    } else {
-      xmlResult = text ? text : u"";
-    }
+    else if (text)
+      xmlResult = text;
   }
   Post(status);
 }

@@ -210,4 +210,75 @@ TEST_F(OsrDevice, SessionsRenameTheRecogniserAndKeepItsGrammars) {
   EXPECT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; })) << LastText();
 }
 
+// Failures the engine is scripted to give: the error reported, the device
+// back to Idle with no hypothesis (none left over from the recognition
+// before), and the next recognition working, nothing left started.
+TEST_F(OsrDevice, EngineFailuresEndTheRecognitionAndLeaveTheDeviceUsable) {
+  struct Case {
+    const char* function;
+    int status;
+    bool starts;  // whether the recognition starts before it fails
+    const char* source;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"SWIrecRecognizerStart", SWIrec_ERROR_BUSY, false, "OsrVrSpeechChan", 28,
+       "SWIrecRecognizerStart failed with status SWIrec_ERROR_BUSY"},
+      {"SWIepStart", SWIep_ERROR_BUSY, false, "OsrVrSpeechChan", 27, "SWIepStart failed with status SWIep_ERROR_BUSY"},
+      {"SWIrecGrammarActivate", SWIrec_ERROR_OUT_OF_MEMORY, false, "OsrVrSpeechChan", 13,
+       "SWIrecGrammarActivate failed with status SWIrec_ERROR_OUT_OF_MEMORY"},
+      // The computation's failure ends the recognition without a result text.
+      {"SWIrecRecognizerCompute", SWIrec_ERROR_GENERIC_ERROR, true, "SAXParser", 3, "No message to parse"},
+  };
+  // Idle, the echo canceller starts its voice activity detection itself.
+  constexpr unsigned long kVadInitiated = 0x2000021F;
+  COsrVR* dev = Open();
+  ASSERT_NE(dev, nullptr) << LastText();
+  const int h = Connect();
+  auto recognise = [&](const char* words) {
+    EXPECT_EQ(simboard::Source(1, "silence:300,tone:700:900,silence:4000"), "");
+    if (words) SpeechSimSay("", words, 95, "");
+    mediatest::StreamRef prompt;
+    OpenPrompt(prompt);
+    const bool started = dev->PlayAndRecogYesNo(prompt.s, "#");
+    EXPECT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 15000)) << LastText();
+    return started;
+  };
+  ASSERT_TRUE(recognise("yes")) << LastText();
+  ASSERT_EQ(Hypotheses(*dev), "yes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    SpeechSimClear();
+    SpeechSimFail(c.function, c.status, 1);
+    const int errors = probe->errors;
+    EXPECT_EQ(recognise(c.starts ? "no" : nullptr), c.starts) << LastText();
+    ExpectError(c.source, c.code, c.text);
+    int vadInitiated = -1;
+    EXPECT_EQ(ec_getparm(h, kVadInitiated, &vadInitiated), 0);
+    EXPECT_EQ(vadInitiated, 1) << "the echo canceller is back to its idle settings";
+    if (c.starts) {
+      EXPECT_GE(probe->errors, errors + 2) << "the engine's failure and the missing result";
+      EXPECT_EQ(Hypotheses(*dev), "");
+    }
+    SpeechSimClear();
+    ASSERT_TRUE(recognise("no")) << LastText();
+    EXPECT_EQ(Hypotheses(*dev), "no");
+  }
+}
+
+TEST_F(OsrDevice, ASlowEngineStillAnswers) {
+  COsrVR* dev = Open();
+  ASSERT_NE(dev, nullptr) << LastText();
+  Connect();
+  ASSERT_EQ(simboard::Source(1, "silence:300,tone:700:900,silence:4000"), "");
+  SpeechSimSay("", "twelve", 90, "SWI_meaning=12");
+  SpeechSimDelay("SWIrecRecognizerCompute", 400, 0);
+  mediatest::StreamRef prompt;
+  OpenPrompt(prompt);
+  ASSERT_TRUE(dev->PlayAndRecogInt(prompt.s, "#")) << LastText();
+  EXPECT_EQ(dev->GetState(), DEVSTATE_Recognizing);
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 20000)) << LastText();
+  EXPECT_EQ(Hypotheses(*dev), "12");
+}
+
 }  // namespace

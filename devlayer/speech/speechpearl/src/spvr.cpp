@@ -78,6 +78,7 @@ CSPVR::~CSPVR() {
 
 void CSPVR::ResetMembers() {
   destroying = false;
+  stopsToIgnore = 0;
   engine = session = recognition = resourceSet = 0;
   systemDir[0] = parameterFile[0] = audioFilename[0] = dialogicName[0] = '\0';
   FreeResult();
@@ -209,7 +210,7 @@ bool CSPVR::Recognise(int k, int least, int most, const char* termDigits) {
     return VRSTORE(), Err(kActivateCodes[k], "Could not activate resource %s", resource[k]);
   minLength = least;
   maxLength = most;
-  return StartRecognition(termDigits);
+  return StartActivated(termDigits);
 }
 
 bool CSPVR::DoPlayAndRecogGrammar(const char* grammar, const char* termDigits) {
@@ -221,7 +222,17 @@ bool CSPVR::DoPlayAndRecogGrammar(const char* grammar, const char* termDigits) {
   kind = kGrammarKind;
   if (DS_SP_activateResource(recognition, grammar ? grammar : "") != DS_SP_OK)
     return VRSTORE(), Err(kActivateCodes[kGrammarKind], "Could not activate resource %s", grammar ? grammar : "");
-  return StartRecognition(termDigits);
+  return StartActivated(termDigits);
+}
+
+// A recognition the engine was told of but that could not start is stopped
+// there too: left active, it would refuse every later activation. The
+// start's own error is the one reported, and the stop event the engine
+// sends later must not end the next recognition.
+bool CSPVR::StartActivated(const char* termDigits) {
+  if (StartRecognition(termDigits)) return true;
+  if (DS_SP_stop(recognition) == DS_SP_OK) ++stopsToIgnore;
+  return false;
 }
 
 bool CSPVR::DoPlayAndRecogUser(const char*, const char*) {
@@ -257,9 +268,11 @@ bool CSPVR::OnSPVREvent(const CSPVREvent& e) {
       learning = false;
       SetIdleCspParams();
       return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);
-    case DS_SP_NOTHING_UNDERSTOOD:
     case DS_SP_STOPPED:
     case 6:
+      if (stopsToIgnore > 0) return --stopsToIgnore, true;
+      [[fallthrough]];
+    case DS_SP_NOTHING_UNDERSTOOD:
       FreeResult();
       SetIdleCspParams();
       return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);

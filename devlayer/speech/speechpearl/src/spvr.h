@@ -127,6 +127,7 @@ class CSPVR : public CVRDev {
   bool AttachProxyMedia();
   bool Recognise(int kind, int least, int most, const char* termDigits);
   bool StartRecognition(const char* termDigits);
+  bool StartActivated(const char* termDigits);
   bool OnSPVREvent(const CSPVREvent& event);
   bool OnResult(uint32_t handle);
   void FreeResult();
@@ -183,6 +184,7 @@ class CSPVR : public CVRDev {
   char texts[13][kPathSize] = {};  // the eight resource texts, then the five word texts
   std::vector<SpvrKtv> ktv;
   bool learning = false;
+  int stopsToIgnore = 0;  // stop events of recognitions that never started
   bool haltPromptOnUtterance = true;
   char dialogicName[32] = {};
 };

@@ -262,6 +262,8 @@ bool CSPVR::OnTechMsg(int n, WPARAM, LPARAM) {
     if (DS_VADQ_analyze(detectorChannel, block, static_cast<uint32_t>(read)) != DS_VADQ_OK) {
       VRSTORE(), Err(106, "Could not analyze audio data");
       StopStreaming();
+      // Left running, the detector would refuse the next recognition's start.
+      DS_VADQ_stop(detectorChannel);
       return false;
     }
     return true;

@@ -182,4 +182,38 @@ TEST_F(SpeechPearl, ScannerWritesBargeInChannelsOnly) {
   EXPECT_EQ(dump.find("Devs\\2\\"), std::string::npos) << dump;
 }
 
+// The engine scripted to fail or to be busy: the error, the device back to
+// Idle, and the next recognition working.
+TEST_F(SpeechPearl, EngineFailuresEndTheRecognitionAndLeaveTheDeviceUsable) {
+  struct Case {
+    const char* function;
+    unsigned status;
+    const char* outcome;  // what the failed recognition gives
+    const char* source;
+    int code;
+  } cases[] = {
+      {"DS_SP_activateResource", DS_SP_WRONG_STATE, "(not started) ", "SPVr", 46},
+      {"DS_VADQ_start", DS_VADQ_ERROR, "(not started) ", "SPVr", 115},
+      {"DS_VADQ_analyze", DS_VADQ_ERROR, "", "SPVr", 106},
+  };
+  CSPVR* dev = Open();
+  ASSERT_NE(dev, nullptr) << LastText();
+  ASSERT_TRUE(dev->StartSession()) << LastText();
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 8000)) << LastText();
+  Connect();
+  auto yesNo = [](CSPVR& d, const CStream* p) { return d.PlayAndRecogYesNo(p, "#"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    SpeechSimClear();
+    SpeechSimFail(c.function, static_cast<int>(c.status), 1);
+    EXPECT_EQ(Recognise(*dev, yesNo, nullptr, nullptr).substr(0, std::string(c.outcome).size()), c.outcome);
+    EXPECT_EQ(LastError(), FileToHelpIndex(c.source, c.code)) << LastText();
+    EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
+    SpeechSimClear();
+    EXPECT_EQ(Recognise(*dev, yesNo, "yes", "Result=true"), "yes");
+  }
+  SpeechSimDelay("DS_SP_putEndOfSentence", 400, 1);
+  EXPECT_EQ(Recognise(*dev, yesNo, "no", "Result=false"), "no") << "a slow engine still answers";
+}
+
 }  // namespace

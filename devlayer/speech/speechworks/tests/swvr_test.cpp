@@ -109,4 +109,44 @@ TEST_F(SpeechWorks, ParametersAddressALoadedForm) {
   EXPECT_EQ(value, 1500);
 }
 
+// The dialog module scripted to fail or to be busy: the error, the device
+// back to Idle with the failure told to its client, and the next recognition
+// working; a slow module still answers.
+TEST_F(SpeechWorks, EngineFailuresEndTheRecognitionAndLeaveTheDeviceUsable) {
+  struct Case {
+    const char* function;
+    int status;
+    int code;
+  } cases[] = {
+      {"ALTdmModuleExecute", ALTdm_EXECUTE_RESULT_ALREADY_EXECUTING, 31},
+      {"ALTdmModuleExecute", ALTdm_EXECUTE_RESULT_INVALID_PARAMETER, 31},
+  };
+  CSWVR* dev = Open();
+  ASSERT_NE(dev, nullptr) << LastText();
+  ASSERT_TRUE(dev->StartSession()) << LastText();
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; })) << LastText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function + std::string(" ") + std::to_string(c.status));
+    SpeechSimClear();
+    SpeechSimFail(c.function, c.status, 1);
+    ASSERT_TRUE(dev->PlayAndRecogDigits(nullptr, 1, 8, "#")) << LastText();
+    ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 10000));
+    EXPECT_EQ(LastError(), FileToHelpIndex("SwVr", c.code)) << LastText();
+    ASSERT_FALSE(monitor.changes.empty());
+    EXPECT_FALSE(monitor.changes.back().success);
+    SpeechSimClear();
+    SpeechSimSay("", "four two", 90, "value=42");
+    ASSERT_TRUE(dev->PlayAndRecogDigits(nullptr, 1, 8, "#")) << LastText();
+    ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 10000));
+    EXPECT_TRUE(monitor.changes.back().success);
+    EXPECT_EQ(Hypothesis(*dev), "42");
+  }
+  SpeechSimDelay("ALTdmModuleExecute", 400, 1);
+  SpeechSimSay("", "seven", 90, "value=7");
+  ASSERT_TRUE(dev->PlayAndRecogDigits(nullptr, 1, 8, "#")) << LastText();
+  EXPECT_EQ(dev->GetState(), DEVSTATE_Recognizing);
+  ASSERT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; }, 10000));
+  EXPECT_EQ(Hypothesis(*dev), "7");
+}
+
 }  // namespace
