@@ -16,15 +16,6 @@ bool has_line(const std::string& log, const std::string& line) {
   return log.find("\n" + line + "\n") != std::string::npos;
 }
 
-std::string console_text() {
-  std::string out;
-  for (int r = 0; r < kConsoleRows; ++r) {
-    std::u16string row = console().row_text(r);
-    if (!row.empty()) out += std::string(row.begin(), row.end()) + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 // One engine per process: one test writes every dump, then reads the log.

@@ -46,15 +46,6 @@ void switches(bool layer, bool structs) {
   trace_apply(&set, &set, false);
 }
 
-std::string console_text() {
-  std::string out;
-  for (int r = 0; r < kConsoleRows; ++r) {
-    std::u16string row = console().row_text(r);
-    if (!row.empty()) out += std::string(row.begin(), row.end()) + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 // One engine per process: every trace is written first, then the log read.
