@@ -4,8 +4,8 @@ tests: plays the #phone commands through the board's control socket
 (simctl station ...).
 
 Usage: station_phone.py COMMAND... (each one argument)
-  wait ring <station> <text>   the station rings with a ring whose text
-                               (cadence and caller ID) holds <text>
+  wait ring <station> <regex>  the station rings with a ring whose text
+                               ("cadence=<n> cid=<caller ID>") matches <regex>
   offhook <station>            the telephone is lifted
   onhook <station>             ... and put down
   flash <station>              a hook flash
@@ -13,6 +13,7 @@ Usage: station_phone.py COMMAND... (each one argument)
 Each wait gives up after 15 s; a failed command ends the run with status 1.
 """
 import os
+import re
 import sys
 import time
 
@@ -31,22 +32,22 @@ def rings(station):
     return [l[len('ring '):] for l in out.splitlines() if l.startswith('ring ')]
 
 
-def wait_ring(station, text):
+def wait_ring(station, pattern):
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline:
         seen = rings(station)
-        if seen and any(text in r for r in seen):
+        if seen and any(re.search(pattern, r) for r in seen):
             print('rang: %s' % '; '.join(seen))
             return True
         time.sleep(0.05)
-    print('no ring with %r on %s: %s' % (text, station, rings(station)))
+    print('no ring matching %r on %s: %s' % (pattern, station, rings(station)))
     return False
 
 
 def run(command):
     w = command.split()
-    if len(w) == 4 and w[:2] == ['wait', 'ring']:
-        return wait_ring(w[2], w[3])
+    if len(w) >= 4 and w[:2] == ['wait', 'ring']:
+        return wait_ring(w[2], command.split(None, 3)[3])
     if len(w) == 2 and w[0] in ACTIONS:
         return simctl('station', w[1], w[0]) is not None
     if len(w) == 2 and w[0] == 'sleep':
