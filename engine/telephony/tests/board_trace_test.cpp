@@ -21,9 +21,7 @@ namespace {
 
 char g_cause[] = "Normal clearing";
 
-bool has_line(const std::string& log, const std::string& line) {
-  return log.find(line + "\n") != std::string::npos;
-}
+bool has_line(const std::string& log, const std::string& line) { return log.find(line + "\n") != std::string::npos; }
 
 // The log's lines from 'from' on, up to the next stamped line.
 std::string block_after(const std::string& log, const std::string& from) {
@@ -133,7 +131,8 @@ TEST(AdapterTraces, LinesCausesAndDumps) {
   };
   for (const Case& c : cases) EXPECT_EQ(has_line(log, c.line), c.written) << c.line << "\n" << log;
   EXPECT_NE(std::string(vfake_calls()).find("cc_CauseValue(7)"), std::string::npos)
-      << "the call reference's line device\n" << vfake_calls();
+      << "the call reference's line device\n"
+      << vfake_calls();
 
   EXPECT_EQ(block_after(log, "@T getdtmfs(1, &RWB)"),
             "@S   filehndl  3\n@S    xferoff  0x0000\n@S    xferseg  0x0000\n@S   maxbyteh  0\n@S    maxbyte  0\n"
@@ -157,7 +156,7 @@ TEST(AdapterTraces, LinesCausesAndDumps) {
 
   // The console shows the call texts, a failure with its result.
   const std::string shown = console_text();
-  for (const char* line : {"stopch(2) = 4196 (Raw=0x64)", "sethook(1, 2) = 12", "wink(1)\n",
-                           "@T cc_GetParm(5) = -1 Normal clearing"})
+  for (const char* line :
+       {"stopch(2) = 4196 (Raw=0x64)", "sethook(1, 2) = 12", "wink(1)\n", "@T cc_GetParm(5) = -1 Normal clearing"})
     EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
 }
