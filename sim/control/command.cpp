@@ -17,7 +17,8 @@ constexpr const char* kHelp =
     "dtmf <lines> <digits>; tone <lines> <hz>[+<hz>] [ms=N]; answer-next <lines> <outcome>; "
     "source <lines> <parts>; fax <lines> file=<tiff> [poll] [id=<text>]; status; scale <factor>; script; "
     "calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>] [think=<time>] "
-    "[abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]; calls-report; calls-stop";
+    "[abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>]; calls-report; calls-stop; "
+    "station <station> offhook|onhook|flash|state";
 
 struct Verb {
   const char* name;
@@ -42,6 +43,7 @@ const std::vector<Verb>& Verbs() {
       {"calls", true, 0, {"count", "for", "keys", "ani", "dnis", "gap", "think", "abandon", "hangup", "spread", "report"}},
       {"calls-report", false, 0, {}},
       {"calls-stop", false, 0, {}},
+      {"station", false, 2, {}},
   };
   return verbs;
 }
@@ -124,6 +126,8 @@ bool CheckWords(const Command& c, std::string* why) {
       if (c.named.count(key) && c.named.at(key).size() > 32) return need(false, std::string(key) + "= is too long");
     return true;
   }
+  if (c.verb == "station")
+    return need(IsStationAction(c.words[1]), "'" + c.words[1] + "' is not offhook, onhook, flash or state");
   if (c.verb == "fax") return need(c.named.count("file") && !c.named.at("file").empty(), "fax needs file=<tiff>");
   if (c.verb == "scale") {
     char* end = nullptr;
@@ -212,6 +216,7 @@ std::string RunCommand(const Command& c) {
     return "ok";
   }
   if (c.verb.rfind("calls", 0) == 0) return RunCallsCommand(c);
+  if (c.verb == "station") return RunStationCommand(c);
   if (c.verb == "script") {
     std::string why = RunScript(c.script);
     return why.empty() ? "ok" : "error: " + why;

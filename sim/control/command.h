@@ -6,6 +6,7 @@
 //   status | scale <factor> | script (the script follows on the next lines) | help
 //   calls <lines> [count=N] [for=<time>] [keys=K,K...] [ani=N] [dnis=N] [gap=<time>]
 //         [think=<time>] [abandon=<time>] [hangup=<time>] [spread=<time>] [report=<file>] | calls-report | calls-stop
+//   station <station> offhook|onhook|flash|state   (an MSI station, "msiB1C2")
 // <lines> is a number, a range "1-8", a list "1,3" or "all".
 #pragma once
 #include <map>
@@ -27,6 +28,9 @@ struct Command {
 bool ParseCommand(const std::string& text, int lineCount, Command* out, std::string* why);
 // Carries a parsed command out: "ok[ detail]" or "error: <reason>".
 std::string RunCommand(const Command& command);
+// The station command (station_commands.cpp).
+bool IsStationAction(const std::string& action);
+std::string RunStationCommand(const Command& command);
 // A time: "2s", "1.5s", "1500ms" or a number of milliseconds.
 bool ParseTime(const std::string& text, int64_t* ms);
 

@@ -37,6 +37,8 @@ constexpr const char* kUsage =
     "                                  were answered (or for that long), press their keys after the\n"
     "                                  first prompt and wait for the hang-up; report= keeps the report at the end\n"
     "  calls-report | calls-stop\n"
+    "  station <station> offhook|onhook|flash|state\n"
+    "                                  the telephone on an MSI station (msiB1C2); state lists its rings\n"
     "<lines>: a number, a range 1-8, a list 1,3 or all. The board is the one\n"
     "named by --board, else $QEL_SIMBOARD_CONTROL, else simboard.\n";
 

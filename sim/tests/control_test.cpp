@@ -59,6 +59,10 @@ TEST_F(Control, BadCommandsAreAnsweredWithTheirReasonAndChangeNothing) {
       {"status now", "error: status takes 0 word(s) after its name, not 1"},
       {"ring 1", "error: line 1 is ringing"},
       {"hangup 3", "error: line 3 has no call to hang up (idle)"},
+      {"station msiB1C1 jump", "error: 'jump' is not offhook, onhook, flash or state"},
+      {"station msiB1C1", "error: station takes 2 word(s) after its name, not 1"},
+      {"station msiB1C1 offhook", "error: no station msiB1C1"},
+      {"station msiB1C1 state", "error: no station msiB1C1"},
   };
   std::string before = State();
   for (const Case& c : cases) {
@@ -97,6 +101,30 @@ TEST_F(Control, SimctlReportsRefusalsOnItsExitStatus) {
   simboard::StopControl();
   EXPECT_EQ(simtest::RunSimctl({"status"}, &out), 2);
   EXPECT_NE(out.find("no simulated board answers as"), std::string::npos) << out;
+}
+
+using Stations = simtest::BoardTest;
+
+// The telephones on MSI stations go off hook, flash and hang up by command;
+// the state shows the hook and the battery, and a refusal gives its reason.
+TEST_F(Stations, TelephonesFollowTheCommands) {
+  Configure("[Board1]\nKind=msi\nChannels=2\n");
+  struct Case {
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"station msiB1C2 state", "ok offhook=0 ringing=0 battery=1"},
+      {"station msiB1C2 flash", "error: a station on hook cannot flash"},
+      {"station msiB1C2 offhook", "ok"},
+      {"station msiB1C2 offhook", "error: the station is off hook already"},
+      {"station msiB1C2 flash", "ok"},
+      {"station msiB1C2 state", "ok offhook=1 ringing=0 battery=1"},
+      {"station msiB1C1 state", "ok offhook=0 ringing=0 battery=1"},
+      {"station msiB1C2 onhook", "ok"},
+      {"station msiB1C2 state", "ok offhook=0 ringing=0 battery=1"},
+      {"station msiB1C3 offhook", "error: no station msiB1C3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(simboard::Execute(c.command), c.reply) << c.command;
 }
 
 // Another user is kept out: its simctl refuses a runtime folder that is not

@@ -16,15 +16,6 @@ bool has_line(const std::string& log, const std::string& line) {
   return log.find("\n" + line + "\n") != std::string::npos;
 }
 
-std::string console_text() {
-  std::string out;
-  for (int r = 0; r < kConsoleRows; ++r) {
-    std::u16string row = console().row_text(r);
-    if (!row.empty()) out += std::string(row.begin(), row.end()) + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 // One engine per process: one test writes every dump, then reads the log.
@@ -51,6 +42,9 @@ TEST(Diagnostics, DumpsAndCallChainGoToTheLog) {
   rwb.termdtmf = '#';
   rwb.tonoff_seg = 0xBEEF;
   dump_rwb(&rwb);
+  R4Rwb noDigit{};
+  noDigit.maxsil = 9;
+  dump_rwb(&noDigit);
   log_printf("after the dumps\n");
   log_call_chain();
   log_flush_all();
@@ -62,7 +56,7 @@ TEST(Diagnostics, DumpsAndCallChainGoToTheLog) {
                            "@T   tp_flags  0x000b  TF_LCOFF, TF_TONE", "@T    tp_data  0x0001  DX_TONEON",
                            "@T     IottNr  0", "@T io_fhandle  0007  ", "@T  io_length  1024  ", "@T     IottNr  1",
                            "@T    io_type  0x0004  IO_EOT", "@S   filehndl  3", "@S    xferoff  0x0012",
-                           "@S   termdtmf  #", "@S tonoff_seg  0xbeef"})
+                           "@S   termdtmf  #", "@S tonoff_seg  0xbeef", "@S   termdtmf  ", "@S     maxsil  9"})
     EXPECT_TRUE(has_line(log, line)) << line << "\n" << log;
   EXPECT_EQ(log.find("TptNr  2"), std::string::npos) << "the walk stops after the end row";
   EXPECT_EQ(log.find("@T    tp_data  0x0000"), std::string::npos) << "zero fields are left out";

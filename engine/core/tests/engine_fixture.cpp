@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/builtins.h"
+#include "engine/console.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
@@ -140,4 +141,13 @@ void start_engine_in_process(RunDir& d, const std::string& pymText) {
   ASSERT_TRUE(LogOnPymStart());
   ASSERT_TRUE(TaskOnPymStart());
   ASSERT_TRUE(BiTraceOnPymStart());
+}
+
+std::string console_text() {
+  std::string out;
+  for (int r = 0; r < kConsoleRows; ++r) {
+    std::u16string row = console().row_text(r);
+    if (!row.empty()) out += std::string(row.begin(), row.end()) + "\n";
+  }
+  return out;
 }

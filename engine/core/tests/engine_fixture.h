@@ -30,6 +30,9 @@ std::string testhost_path();   // the host with the test builtins
 // Lines of a log that carry a task stamp, without the stamp.
 std::vector<std::string> task_lines(const std::string& log);
 
+// The console's rows that hold text, each ended by a newline.
+std::string console_text();
+
 // Engine parts brought up inside the test process (no scheduler loop).
 void start_engine_in_process(RunDir& d, const std::string& pymText);
 // Compiles 'source' as name.ks and loads it into the engine of the process;

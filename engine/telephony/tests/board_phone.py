@@ -117,12 +117,13 @@ def run(command):
     return False
 
 
-def main(commands):
+def main(commands, run_one=run):
+    """Plays the commands in order with run_one; 0, or 1 after a failure."""
     for command in commands:
         if command == 'quit':
             break
         try:
-            ok = run(command)
+            ok = run_one(command)
         except RuntimeError as e:
             print('board_phone: %s' % e)
             ok = False

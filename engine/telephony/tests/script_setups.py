@@ -156,6 +156,13 @@ def board_chassis(conferences):
             'Board3': conference}
 
 
+def station_chassis(control):
+    """The simulated board of the station variant: one MSI board of four
+    stations, its control socket named 'control'."""
+    return {'Simulator': [('Control', control), ('TimeScale', '10')],
+            'Board1': [('Kind', 'msi'), ('Channels', '4'), ('Resources', '8')]}
+
+
 class Devices:
     """The engine host with the simulated conference, fax, text-to-speech and
     recognition devices (sim-engine), builtins traced. Scripts find the run
@@ -169,13 +176,15 @@ class Devices:
       #tiff NAME PAGES    a TIFF file of that many pages in the run folder
       #text NAME TEXT     a text file in the run folder
     With QEL_SIM_CONF_BOARD set to cnf or dcb the media, fax and conference
-    devices are those of the simulated board instead (board_chassis).
+    devices are those of the simulated board instead (board_chassis); with
+    msi the trunks are its MSI stations (station_chassis).
     Task lines: error, warning and failure lines included, other "@" lines
     not; each task's lines are compared with its own program's #> lines."""
     settings = {'Trace': [('Builtins', '1')]}
     per_task = True
     phone_always = False
     timeout = 120
+    board = None
 
     def prepare(self, tmp, lines, env):
         with open(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), 'w') as f:
@@ -199,9 +208,14 @@ class Devices:
             w.setframerate(8000)
             w.writeframes(b'\x00\x00' * 8000)
         devices = directives(lines, '#devices')
-        board = os.environ.get('QEL_SIM_CONF_BOARD')
-        if board:
+        board = self.board or os.environ.get('QEL_SIM_CONF_BOARD')
+        if board == 'msi':
+            control = 'qelscript%d' % os.getpid()
+            write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), station_chassis(control))
+            env = dict(env, QEL_SIMBOARD_CONTROL=control)
+        elif board:
             write_ini(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), board_chassis(board))
+        if board:
             devices.append('board=' + board)
         return dict(env, SIM_DIR=tmp, QEL_SIM_DEVICES=' '.join(devices),
                     QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
@@ -211,6 +225,17 @@ class Devices:
 
     def keep(self, text):
         return own_line(text)
+
+
+class Stations(Devices):
+    """The same host with the simulated board's MSI stations as its trunks
+    (station_chassis); the caller is station_phone.py, which plays the
+    #phone commands on the stations' telephones through the board's control
+    socket."""
+    board = 'msi'
+
+    def phone(self):
+        return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'station_phone.py')]
 
 
 def pattern(count, seed):

@@ -24,6 +24,12 @@ foreach(style cnf dcb)
   set_tests_properties(conf_${style}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_SIM_CONF_BOARD=${style}")
 endforeach()
+# Calls on the simulated board's MSI stations, whose telephones
+# station_phone.py drives through the board's control socket.
+add_test(NAME msi_sim_scripts
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
+          --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Stations ${CMAKE_CURRENT_LIST_DIR}/sim_scripts msi_)
+set_tests_properties(msi_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300 ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 # Speech on a call uses the simulated telephone, which finds its trunk by
 # window class: never beside another test that runs one.
 set_tests_properties(tts_sim_scripts trunk_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)

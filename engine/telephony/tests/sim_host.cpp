@@ -6,7 +6,7 @@
 // "trunk=1" adds the simulated telephone's trunk and its media device;
 // "board=cnf" or "board=dcb" puts the simulated board's voice channels, fax
 // resources and CNF or DCB conferences in place of the simulated media, fax
-// and conference devices.
+// and conference devices; "board=msi" its MSI stations as the trunks.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -21,6 +21,7 @@
 #include "velim/r4dcbconfscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
+#include "velim/r4mstrunkscanner.h"
 #include "velim/scanmgr.h"
 #include "velim/simdevices.h"
 #include "velim/simscanners.h"
@@ -36,9 +37,13 @@ bool scan_telephone(CTechProfile& profile) {
          CScanMgr::Scan(profile, monitor);
 }
 
-// The simulated board's voice channels, fax resources and conferences.
+// The simulated board's voice channels, fax resources and conferences, or
+// its MSI stations.
 bool scan_board(CTechProfile& profile, const std::string& conferences) {
   static CQuietScanMonitor monitor;
+  static CR4MsTrunkScanner stations;
+  if (conferences == "msi")
+    return CScanMgr::RegisterScanner(stations, monitor) && CScanMgr::Scan(profile, monitor);
   static CR4DxMediaScanner media;
   static CR4FxFaxScanner fax;
   static CR4DcbConfScanner dcb;

@@ -68,6 +68,9 @@ bool fill_tpt(const Rwb& rwb, Tpt& t) {
   return true;
 }
 
+// The channel's transfer table for the trace, none without a channel.
+const DX_IOTT* iott_of(const DxChannel* c) { return c ? c->iott.data() : nullptr; }
+
 // The table when it holds a condition, else none.
 DV_TPT* tpt_or_none() { return g_tpt[0].tp_termno ? g_tpt : nullptr; }
 
@@ -165,7 +168,7 @@ int du_xplayf(unsigned line, unsigned flags, const Rwb& rwb) {
     r = started(dx_play(c->handle, c->iott.data(), tpt_or_none(), static_cast<std::uint16_t>(mode | EV_ASYNC)), *c,
                 kCsbPlay, 13);
   }
-  du_trace(r, "xplayf(%u, %u, %lx)", line, flags, reinterpret_cast<unsigned long>(&rwb));
+  du_io_trace(iott_of(c), g_tpt, r, "xplayf(%u, %u, %lx)", line, flags, reinterpret_cast<unsigned long>(&rwb));
   return r;
 }
 
@@ -178,7 +181,7 @@ int PlayWave(unsigned line, const Rwb& rwb) {
     c->xpb.wFileFormat = FILE_FORMAT_WAVE;
     r = started(dx_playiottdata(c->handle, c->iott.data(), tpt_or_none(), &c->xpb, EV_ASYNC), *c, kCsbPlay, 13);
   }
-  du_trace(r, "PlayWave(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
+  du_io_trace(iott_of(c), g_tpt, r, "PlayWave(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
   return r;
 }
 
@@ -191,7 +194,7 @@ int du_recfile(unsigned line, const Rwb& rwb, unsigned flags) {
     r = started(dx_rec(c->handle, c->iott.data(), tpt_or_none(), static_cast<std::uint16_t>(mode | EV_ASYNC)), *c,
                 kCsbRecord, 12, "recfile():  System error %d\n");
   }
-  du_trace(r, "recfile(%u, %lx, %u)", line, reinterpret_cast<unsigned long>(&rwb), flags);
+  du_io_trace(iott_of(c), g_tpt, r, "recfile(%u, %lx, %u)", line, reinterpret_cast<unsigned long>(&rwb), flags);
   return r;
 }
 
@@ -215,7 +218,7 @@ int RecWave(unsigned line, const Rwb& rwb, unsigned flags) {
     r = started(dx_reciottdata(c->handle, c->iott.data(), tpt_or_none(), &x, mode), *c, kCsbRecord, 12,
                 "RecWave():  System error %d\n");
   }
-  du_trace(r, "RecWave(%u, %lx, %u)", line, reinterpret_cast<unsigned long>(&rwb), flags);
+  du_io_trace(iott_of(c), g_tpt, r, "RecWave(%u, %lx, %u)", line, reinterpret_cast<unsigned long>(&rwb), flags);
   return r;
 }
 
@@ -237,8 +240,8 @@ int du_recm(unsigned line, const Rwb& rwb, unsigned flags, SC_TSINFO* slots) {
     r = started(dx_mreciottdata(c->handle, c->iott.data(), g_tpt, &x, mode, slots), *c, kCsbRecord, 12,
                 "RecWave():  System error %d\n");
   }
-  du_trace(r, "recm(%u, 0x%lx, %u, 0x%x)", line, reinterpret_cast<unsigned long>(&rwb), shown,
-           static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(slots)));
+  du_io_trace(iott_of(c), g_tpt, r, "recm(%u, 0x%lx, %u, 0x%x)", line, reinterpret_cast<unsigned long>(&rwb), shown,
+              static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(slots)));
   return r;
 }
 
@@ -252,7 +255,7 @@ int du_getdtmfs(unsigned line, const Rwb& rwb, bool typed) {
     r = started(dx_getdig(c->handle, tpt_or_none(), &c->digits, EV_ASYNC), *c, kCsbGetDig, 9);
     if (r != 0) c->digitDest = nullptr;
   }
-  du_trace(r, "getdtmfs(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
+  du_io_trace(nullptr, g_tpt, r, "getdtmfs(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
   return r;
 }
 
@@ -263,6 +266,6 @@ int du_dl_playtone(unsigned line, const Rwb& rwb) {
     auto* tone = static_cast<TN_GEN*>(const_cast<void*>(rwb.index));
     r = started(dx_playtone(c->handle, tone, tpt_or_none(), EV_ASYNC), *c, kCsbTone, 20);
   }
-  du_trace(r, "dl_playtone(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
+  du_io_trace(nullptr, g_tpt, r, "dl_playtone(%u, %lx)", line, reinterpret_cast<unsigned long>(&rwb));
   return r;
 }
