@@ -2,6 +2,7 @@
 // events into the trunk, overlap DNIS, an outgoing call with call progress
 // on the voice channel, blocking with a block time-out, and the trunk list
 // across availability.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -13,12 +14,13 @@
 #include "sim/board.h"
 #include "sim/gc_scenario.h"
 #include "velim/enum_names.h"
+#include "velim/r4gctrunkscanner.h"
 #include "velim/scanmgr.h"
 
 namespace {
 
 constexpr const char kInventory[] =
-    "[Simulator]\nControl=off\nTimeScale=50\n[Board1]\nKind=digital\nSpan=e1\n";
+    "[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=digital\nSpan=e1\n";
 
 class GcTrunk : public mediatest::MediaFixture {
  protected:
@@ -254,7 +256,7 @@ TEST_F(GcTrunk, BlockTimeOutRunsInScaledTimeAndAnUnblockCancelsIt) {
   ASSERT_TRUE(devtest::PumpUntil([&] { return t->GetSubState() == DEVSUBSTATE_R4GcTrunkFailPending; }, 5000));
   ASSERT_EQ(simboard::GcBlock(Slot(0), false), "");
   ASSERT_TRUE(devtest::PumpUntil([&] { return t->GetSubState() == DEVSUBSTATE_None; }, 5000));
-  devtest::PumpUntil([&] { return false; }, 200);  // 10 s of simulated time
+  devtest::PumpUntil([&] { return false; }, 400);  // 8 s of simulated time
   EXPECT_EQ(t->GetState(), DEVSTATE_Idle);
   EXPECT_TRUE(SeenStates(from).empty()) << "an unblocking within the time-out changes no state";
 }
@@ -273,6 +275,38 @@ TEST_F(GcTrunk, TheTrunkListDoesNotGrowWhenTheTrunkBecomesAvailableAgain) {
   manager.open.erase({t->GetResType(), t->GetResIndex()});
   delete t;
   EXPECT_EQ(CR4GcTrunk::ListedCount(t), 0);
+}
+
+TEST_F(GcTrunk, ScanOfAnE1SpanWritesThirtyTrunksThatOpenToIdle) {
+  ASSERT_TRUE(profile.Create());
+  CR4GcTrunkScanner scanner;
+  ASSERT_TRUE(scanner.Scan(profile)) << LastText();
+  int count = 0;
+  ASSERT_TRUE(profile.GetTechInt(TECHTYPE_R4GcTrunk, REGID_DevCount, &count));
+  EXPECT_EQ(count, 30);
+  char text[64];
+  int needed = 0;
+  ASSERT_TRUE(profile.GetDevStr(TECHTYPE_R4GcTrunk, 0, REGID_DevName, text, sizeof text, &needed));
+  EXPECT_STREQ(text, "R4GcTrunkDTIB1T1");
+  ASSERT_TRUE(profile.GetDevStr(TECHTYPE_R4GcTrunk, 29, REGID_DialogicDevName, text, sizeof text, &needed));
+  EXPECT_STREQ(text, "dtiB1T30");
+  ASSERT_TRUE(profile.GetDevStr(TECHTYPE_R4GcTrunk, 29, REGID_Protocol, text, sizeof text, &needed));
+  EXPECT_STREQ(text, "ISDN") << "an E1 span signals on its D channel";
+  int slot = -1;
+  ASSERT_TRUE(profile.GetDevInt(TECHTYPE_R4GcTrunk, 4, REGID_ScBusTransmitSlot, &slot));
+  EXPECT_EQ(slot, simboard::TransmitSlot("dtiB1T5"));
+
+  std::vector<CR4GcTrunk*> trunks;
+  for (int i = 0; i < count; ++i) {
+    auto* t = new CR4GcTrunk();
+    ASSERT_TRUE(t->Open(i, &monitor)) << LastText();
+    manager.open[{t->GetResType(), t->GetResIndex()}] = t;
+    trunks.push_back(t);
+  }
+  EXPECT_TRUE(devtest::PumpUntil(
+      [&] { return std::all_of(trunks.begin(), trunks.end(), [](CDev* t) { return t->GetState() == DEVSTATE_Idle; }); },
+      20000));
+  EXPECT_EQ(GlobalCallState().openLineDevs, 30);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "velim/profile.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
+#include "velim/r4gctrunkscanner.h"
 #include "velim/sapi5ttsscanner.h"
 #include "velim/sapi5vrscanner.h"
 #include "velim/sapittsscanner.h"
@@ -32,6 +33,7 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
   if (all.empty()) {
     all.push_back(std::make_unique<CR4DxMediaScanner>());
     all.push_back(std::make_unique<CR4FxFaxScanner>());
+    all.push_back(std::make_unique<CR4GcTrunkScanner>());
     all.push_back(std::make_unique<CWaveScanner>());
     all.push_back(std::make_unique<CSimTrunkScanner>());
     all.push_back(std::make_unique<CSimMediaScanner>());

@@ -280,11 +280,12 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
-  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\n");
+  SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nR4GcTrunk\nSapiTTS\nSapi5TTS\nSapi5VR\n");
   ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
                          "R4DxMedia    technology skipped\nR4FxFax      technology skipped\n"
+                         "R4GcTrunk    technology skipped\n"
                          "WaveMedia    technology skipped\nSimTrunk     technology skipped\n"
                          "SapiTTS      technology skipped\nSapi5TTS     technology skipped\n"
                          "Sapi5VR      technology skipped\n"))

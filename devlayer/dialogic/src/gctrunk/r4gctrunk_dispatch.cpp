@@ -88,6 +88,9 @@ bool CR4GcTrunk::Dispatch(const METAEVENT& meta) {
 
 bool CR4GcTrunk::OnOfferedFramed(const METAEVENT& meta) {
   m_endOfCallStored = false;
+  // A call offered while the network is down is a new call: its CRN is
+  // taken here, since the dispatcher keeps the CRN in that state.
+  if (m_crn == 0 && GetState() == DEVSTATE_NetworkDown) m_crn = meta.crn;
   const DEVSUBSTATE sub = GetSubState();
   if (sub == DEVSUBSTATE_R4GcWaitingMakeCallPreDelay || sub == DEVSUBSTATE_R4GcWaitingTransferPreDelay) {
     KillTechTimer(kPreDelayTimer);
@@ -225,9 +228,18 @@ bool CR4GcTrunk::OnResetLineDev() {
 bool CR4GcTrunk::OnServiceResp(const METAEVENT& meta) {
   SetSubState(DEVSUBSTATE_None);
   auto* block = static_cast<GC_PARM_BLK*>(meta.extevtdatap);
-  if (!block) return GCERR(), Err(236, "Got ServiceResp event but no parameter block data"), OperationComplete(false);
-  if (!gc_util_find_parm(block, 0x3016, 4)) return GCERR(), Warn(225, "Unsupported GCEV_SERVICERESP data"), OperationComplete(false);
-  return OperationComplete(m_ext.SaveInfoBlock(2, static_cast<int>(m_pendingService), block, 0));
+  // Only a request of this trunk's waits for the answer.
+  const bool waiting = InAsyncOperation();
+  if (!block) {
+    GCERR(), Err(236, "Got ServiceResp event but no parameter block data");
+    return waiting && OperationComplete(false);
+  }
+  if (!gc_util_find_parm(block, 0x3016, 4)) {
+    GCERR(), Warn(225, "Unsupported GCEV_SERVICERESP data");
+    return waiting && OperationComplete(false);
+  }
+  const bool saved = m_ext.SaveInfoBlock(2, static_cast<int>(m_pendingService), block, 0);
+  return waiting ? OperationComplete(saved) : saved;
 }
 
 bool CR4GcTrunk::BadState(const char* text) { return ResetOnBadState("%s", text); }
