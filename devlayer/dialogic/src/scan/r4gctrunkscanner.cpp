@@ -1,7 +1,9 @@
 // CR4GcTrunkScanner: the digital spans' time slots as call-control trunks.
 #include "velim/r4gctrunkscanner.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
