@@ -111,6 +111,25 @@ class BoardLine(Line):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'board_phone.py')]
 
 
+class GcSpanLine(BoardLine):
+    """The same scripts on time slot 1 of a simulated E1 span: the scan keeps
+    the call-control trunk and the voice channel (its media), the caller is
+    gc_phone.py (board_phone's commands on the slot's line device)."""
+    scanned = ('R4DxMedia', 'R4GcTrunk')
+    left_out = BoardLine.left_out + ('R4AgTrunk',)
+    profile = ()
+
+    def prepare(self, tmp, lines, env):
+        # The board's own ini names BoardLine's analog board; this one wins.
+        span = os.path.join(tmp, 'simboard-span.ini')
+        write_ini(span, {'Simulator': [('Control', 'qelscript%d' % os.getpid())],
+                         'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '4')]})
+        return super().prepare(tmp, lines, dict(env, QEL_SIMBOARD=span))
+
+    def phone(self):
+        return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'gc_phone.py')]
+
+
 def speak(text, path):
     """TEXT spoken by espeak-ng into PATH as 8 kHz mu-law bytes."""
     wav = path + '.wav'
