@@ -188,6 +188,7 @@ int GcLine::MakeCall(long* crn, const char* number) {
   if (blocked_ || call_ != Call::None) return -1;
   crn_ = *crn = NextCrn();
   call_ = Call::Placing;
+  far_.CountPlaced();
   for (const char* p = number; p && *p; ++p) far_.AddDialled(*p);
   Outcome o = far_.TakeOutcome();
   switch (o) {
@@ -215,28 +216,28 @@ void GcLine::Placed(Outcome o) {
     case Outcome::Fax:
     case Outcome::Machine:
       call_ = Call::Connected;
-      far_.CountPlaced(true);
+      far_.CountOutcome(true);
       far_.Restart();
       Post(GCEV_CONNECTED);
       return;
     case Outcome::NoDialtone:
       call_ = Call::Disconnected;
-      far_.CountPlaced(false);
+      far_.CountOutcome(false);
       Post(GCEV_TASKFAIL, GCRV_PROTOCOL);
       return;
     case Outcome::Busy:
       call_ = Call::Disconnected;
-      far_.CountPlaced(false);
+      far_.CountOutcome(false);
       Post(GCEV_DISCONNECTED, GCRV_BUSY);
       return;
     case Outcome::NoAnswer:
       call_ = Call::Disconnected;
-      far_.CountPlaced(false);
+      far_.CountOutcome(false);
       Post(GCEV_DISCONNECTED, GCRV_NOANSWER);
       return;
     default:
       call_ = Call::Disconnected;
-      far_.CountPlaced(false);
+      far_.CountOutcome(false);
       Post(GCEV_CALLSTATUS, GCRV_NOANSWER);
   }
 }

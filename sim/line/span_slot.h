@@ -29,7 +29,9 @@ class SpanSlot : public FarEnd {
   void CountCompleted() { ++counts_.completed; }
   void CountAbandoned() { ++counts_.abandoned; }
   void CountRemoteHangup() { ++counts_.remoteHangups; }
-  void CountPlaced(bool connected) { ++counts_.placed, ++(connected ? counts_.connected : counts_.failed); }
+  // A call placed counts at once, as on an analog line; its outcome later.
+  void CountPlaced() { ++counts_.placed; }
+  void CountOutcome(bool connected) { ++(connected ? counts_.connected : counts_.failed); }
   void Restart() { RestartSource(); }
 
  private:

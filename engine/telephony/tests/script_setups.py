@@ -117,13 +117,14 @@ class GcSpanLine(BoardLine):
     gc_phone.py (board_phone's commands on the slot's line device)."""
     scanned = ('R4DxMedia', 'R4GcTrunk')
     left_out = BoardLine.left_out + ('R4AgTrunk',)
-    profile = ()
+    profile = ('\\Techs[R4GcTrunk]\\Devs[0]\\ANISupported=true',
+               '\\Techs[R4GcTrunk]\\Devs[0]\\DNISSupported=true')
 
     def prepare(self, tmp, lines, env):
         # The board's own ini names BoardLine's analog board; this one wins.
         span = os.path.join(tmp, 'simboard-span.ini')
         write_ini(span, {'Simulator': [('Control', 'qelscript%d' % os.getpid())],
-                         'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '4')]})
+                         'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '30')]})
         return super().prepare(tmp, lines, dict(env, QEL_SIMBOARD=span))
 
     def phone(self):

@@ -21,6 +21,7 @@ constexpr char kTraceDefault[] = "TraceEvt.dmt";
 constexpr long kDataOverwritten = 0x54A;
 
 FILE* g_traceFile = nullptr;
+std::string g_tracePath;
 
 std::string TracePath() {
   char path[1024] = {};
@@ -65,10 +66,13 @@ bool CR4GcTrunk::TraceEvents(const char* option) {
     return GCGSERR(), Err(183, "Unrecognized option %s in R4GcTraceEvents, use Start or Stop", option);
   if ((start ? gc_StartTrace(board, nullptr) : gc_StopTrace(board)) != 0) return GCGSERR(), ApiErr(184);
   CCritSecLock lock(g_globalCallLock);
+  // Kept open once started; a start after the setting changed moves to the new file.
+  const std::string path = start ? TracePath() : g_tracePath;
+  if (g_traceFile && path != g_tracePath) std::fclose(g_traceFile), g_traceFile = nullptr;
   if (start && !g_traceFile) {
-    const std::string path = TracePath();
     if (!(g_traceFile = std::fopen(path.c_str(), "ab")))
       return GCGSERR(), Err(186, "Cannot open %s, error %d", path.c_str(), errno);
+    g_tracePath = path;
   }
   int r = 0;
   if (start) {
@@ -79,7 +83,7 @@ bool CR4GcTrunk::TraceEvents(const char* option) {
     r |= sr_dishdlr(board, GCEV_TRACEDATA, &OnTraceData);
     r |= sr_dishdlr(board, GCEV_SETCONFIGDATA, &OnConfigResult);
     r |= sr_dishdlr(board, GCEV_SETCONFIGDATA_FAIL, &OnConfigResult);
-    std::fflush(g_traceFile);
+    if (g_traceFile) std::fflush(g_traceFile);
   }
   if (r < 0) return GCGSERR(), ApiErr(185);
   m_traceActive = start;
