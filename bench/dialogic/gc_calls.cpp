@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "sim/board.h"
 #include "vendorapi/trace.h"
 #include "velim/devmgr.h"
+#include "velim/devmonitor.h"
 #include "velim/profile.h"
 #include "velim/r4gctrunkscanner.h"
 #include "velim/scanmgr.h"
@@ -51,7 +53,6 @@ int TraceLine(const char* fmt, ...) {
   va_start(ap, fmt);
   int n = std::vfprintf(g_trace, fmt, ap);
   va_end(ap);
-  std::fputc('\n', g_trace);
   return n;
 }
 
@@ -101,7 +102,8 @@ class Spans {
 
   std::string Open() {
     for (int i = 0; i < kTrunks; ++i) {
-      DEVOPENPARAMS p{20, RESTYPE_Trunk, i, i, nullptr};
+      monitors_.push_back(std::make_unique<CDevMonitor>());
+      DEVOPENPARAMS p{20, RESTYPE_Trunk, i, i, monitors_.back().get()};
       CDev* dev = nullptr;
       bool noneFree = false;
       if (!CDevMgr::Open(p, &dev, &noneFree) || noneFree) return "trunk " + std::to_string(i) + " does not open";
@@ -145,6 +147,8 @@ class Spans {
     });
   }
 
+  // A client's monitor per trunk that looks at nothing.
+  std::vector<std::unique_ptr<CDevMonitor>> monitors_;
   std::vector<CTrunkDev*> trunks_;
 };
 
@@ -182,7 +186,6 @@ int main(int argc, char** argv) {
   if (dir.empty()) return 1;
   g_trace = std::fopen((dir + "/gc_trace.log").c_str(), "w");
   if (!g_trace) return 1;
-  SetLogWritef(&TraceLine);
   Spans spans;
   std::string why = spans.Scan();
   if (why.empty()) why = spans.Open();
@@ -190,6 +193,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gc_calls: %s\n", why.c_str());
     return 1;
   }
+  // After the layer's first use, which installs the client's writer.
+  SetLogWritef(&TraceLine);
   g_spans = &spans;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
