@@ -121,11 +121,18 @@ class GcSpanLine(BoardLine):
                '\\Techs[R4GcTrunk]\\Devs[0]\\DNISSupported=true')
 
     def prepare(self, tmp, lines, env):
-        # The board's own ini names BoardLine's analog board; this one wins.
+        # BoardLine's own ini names its analog board; this one wins. The scan
+        # needs no control socket, the engine's board the one the caller uses.
         span = os.path.join(tmp, 'simboard-span.ini')
-        write_ini(span, {'Simulator': [('Control', 'qelscript%d' % os.getpid())],
+        self.write_span(span, 'off')
+        env = super().prepare(tmp, lines, dict(env, QEL_SIMBOARD=span))
+        self.write_span(span, env['QEL_SIMBOARD_CONTROL'])
+        return env
+
+    @staticmethod
+    def write_span(path, control):
+        write_ini(path, {'Simulator': [('Control', control)],
                          'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '30')]})
-        return super().prepare(tmp, lines, dict(env, QEL_SIMBOARD=span))
 
     def phone(self):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'gc_phone.py')]
