@@ -105,6 +105,19 @@ TEST_F(Msi, OutboundCallRingsWithCallerIdAndConnectsOnAnswer) {
   ASSERT_TRUE(WaitState(trunk, DEVSTATE_RemoteDisconnected)) << LastText();
 }
 
+TEST_F(Msi, ZipToneCallStaysConnectedWhenTheToneEnds) {
+  CR4MsTrunk* trunk = OpenStation(2);
+  ASSERT_NE(trunk, nullptr) << LastText();
+  ASSERT_TRUE(SetBool(trunk, REGID_R4MsOutboundByRing, false));
+  ASSERT_TRUE(SetBool(trunk, REGID_R4MsOutboundByZipTone, true));
+  const size_t from = monitor.changes.size();
+  ASSERT_TRUE(trunk->Call("", false)) << LastText();
+  ASSERT_TRUE(WaitState(trunk, DEVSTATE_Connected)) << LastText();
+  devtest::PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(trunk->GetState(), DEVSTATE_Connected);
+  for (DEVSTATE s : SeenStates(from)) EXPECT_NE(s, DEVSTATE_Resetting) << "the tone's end reset the call";
+}
+
 TEST_F(Msi, OffHookIsAnInboundCallAndDisconnectRemovesBattery) {
   CR4MsTrunk* trunk = OpenStation(1);
   ASSERT_NE(trunk, nullptr) << LastText();

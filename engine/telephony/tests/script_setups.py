@@ -112,6 +112,33 @@ class BoardLine(Line):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'board_phone.py')]
 
 
+class GcSpanLine(BoardLine):
+    """The same scripts on time slot 1 of a simulated E1 span: the scan keeps
+    the call-control trunk and the voice channel (its media), the caller is
+    gc_phone.py (board_phone's commands on the slot's line device)."""
+    scanned = ('R4DxMedia', 'R4GcTrunk')
+    left_out = BoardLine.left_out + ('R4AgTrunk',)
+    profile = ('\\Techs[R4GcTrunk]\\Devs[0]\\ANISupported=true',
+               '\\Techs[R4GcTrunk]\\Devs[0]\\DNISSupported=true')
+
+    def prepare(self, tmp, lines, env):
+        # BoardLine's own ini names its analog board; this one wins. The scan
+        # needs no control socket, the engine's board the one the caller uses.
+        span = os.path.join(tmp, 'simboard-span.ini')
+        self.write_span(span, 'off')
+        env = super().prepare(tmp, lines, dict(env, QEL_SIMBOARD=span))
+        self.write_span(span, env['QEL_SIMBOARD_CONTROL'])
+        return env
+
+    @staticmethod
+    def write_span(path, control):
+        write_ini(path, {'Simulator': [('Control', control)],
+                         'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '30')]})
+
+    def phone(self):
+        return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'gc_phone.py')]
+
+
 def speak(text, path):
     """TEXT spoken by espeak-ng into PATH as 8 kHz mu-law bytes."""
     wav = path + '.wav'

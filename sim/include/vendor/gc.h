@@ -9,12 +9,78 @@
 
 extern "C" {
 
-// Event types the layer tells apart; every GlobalCall event has bit 0x800.
+// Event types; every GlobalCall event has bit 0x800.
 constexpr long GCEV_MASK = 0x800;
+constexpr long GCEV_TASKFAIL = 0x801;
+constexpr long GCEV_ANSWERED = 0x802;
+constexpr long GCEV_ACCEPT = 0x804;
+constexpr long GCEV_DROPCALL = 0x805;
+constexpr long GCEV_RESETLINEDEV = 0x806;
+constexpr long GCEV_CALLINFO = 0x807;
+constexpr long GCEV_SETCHANSTATE = 0x809;
+constexpr long GCEV_MOREDIGITS = 0x80C;
+constexpr long GCEV_SETBILLING = 0x80E;
+constexpr long GCEV_ALERTING = 0x821;
+constexpr long GCEV_CONNECTED = 0x822;
+constexpr long GCEV_OFFERED = 0x824;
+constexpr long GCEV_DISCONNECTED = 0x826;
+constexpr long GCEV_PROCEEDING = 0x827;
+constexpr long GCEV_PROGRESSING = 0x828;
+constexpr long GCEV_FACILITY = 0x82A;
+constexpr long GCEV_BLOCKED = 0x832;
+constexpr long GCEV_UNBLOCKED = 0x833;
+constexpr long GCEV_NOTIFY = 0x835;
+constexpr long GCEV_L2FRAME = 0x836;
+constexpr long GCEV_REQMOREINFO = 0x839;
+constexpr long GCEV_CALLSTATUS = 0x83A;
+constexpr long GCEV_MEDIADETECTED = 0x83B;
+constexpr long GCEV_HOLDACK = 0x841;
+constexpr long GCEV_HOLDREJ = 0x843;
+constexpr long GCEV_RETRIEVEACK = 0x844;
+constexpr long GCEV_RETRIEVEREJ = 0x846;
+constexpr long GCEV_ACKCALL = 0x850;
+constexpr long GCEV_SETUPTRANSFER = 0x851;
+constexpr long GCEV_COMPLETETRANSFER = 0x852;
+constexpr long GCEV_BLINDTRANSFER = 0x854;
+constexpr long GCEV_DIALING = 0x861;
 constexpr long GCEV_EXTENSION = 0x868;
 constexpr long GCEV_EXTENSIONCMPLT = 0x869;
+constexpr long GCEV_SETCONFIGDATA = 0x86C;
+constexpr long GCEV_SETCONFIGDATA_FAIL = 0x86D;
+constexpr long GCEV_SERVICERESP = 0x870;
+constexpr long GCEV_INVOKE_XFER_REJ = 0x873;
+constexpr long GCEV_INVOKE_XFER = 0x874;
+constexpr long GCEV_INVOKE_XFER_FAIL = 0x875;
 constexpr long GCEV_REQ_XFER = 0x876;
+constexpr long GCEV_TRACEDATA = 0x87A;
 constexpr long GCEV_INIT_XFER = 0x87D;
+constexpr long GCEV_INIT_XFER_REJ = 0x87E;
+constexpr long GCEV_INIT_XFER_FAIL = 0x87F;
+
+// Result values of events.
+constexpr int GCRV_NORMAL = 0x540;
+constexpr int GCRV_BUSY = 0x541;
+constexpr int GCRV_NOANSWER = 0x542;
+constexpr int GCRV_PROTOCOL = 0x543;
+
+// Line device states of gc_GetLinedevState and gc_SetChanState.
+constexpr int GCLS_INSERVICE = 0;
+constexpr int GCLS_MAINTENANCE = 1;
+constexpr int GCLS_OUT_OF_SERVICE = 2;
+
+// Types of gc_CallAck.
+constexpr unsigned long GCACK_SERVICE_DNIS = 1;
+constexpr unsigned long GCACK_SERVICE_ISDN = 2;
+
+// What gc_Start starts: the call-control libraries by name.
+struct CCLIB_START_STRUCT {
+  char* cclib_name;
+  void* cclib_data;
+};
+struct GC_START_STRUCT {
+  int num_cclibs;
+  CCLIB_START_STRUCT* cclib_list;
+};
 
 // Device types of gc_GetResourceH.
 constexpr int GC_NETWORKDEVICE = 1;

@@ -16,6 +16,7 @@
 #include "velim/r4dcbconfscanner.h"
 #include "velim/r4dxmediascanner.h"
 #include "velim/r4fxfaxscanner.h"
+#include "velim/r4gctrunkscanner.h"
 #include "velim/r4grtfaxscanner.h"
 #include "velim/r4hiztrunkscanner.h"
 #include "velim/r4msconfscanner.h"
@@ -51,6 +52,7 @@ bool RegisterAllScanners(CScanMonitor& monitor) {
     all.push_back(std::make_unique<CR4FxFaxScanner>());
     // After the voice and fax channels: its pairing needs their entries.
     all.push_back(std::make_unique<CR4AgTrunkScanner>());
+    all.push_back(std::make_unique<CR4GcTrunkScanner>());
     all.push_back(std::make_unique<CR4SiTrunkScanner>());
     all.push_back(std::make_unique<CR4HizTrunkScanner>());
     all.push_back(std::make_unique<CR4GrtFaxScanner>());

@@ -282,7 +282,7 @@ TEST_F(Profcli, IncludeFilesFromVelimIni) {
 TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   // Skipped in the order the scanners are registered, not the order listed.
   SetIni("[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\nSapi5TTS\nSapi5VR\nSWVR\nSPVR\n"
-         "OsrVR\nR4AgTrunk\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
+         "OsrVR\nR4AgTrunk\nR4GcTrunk\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
          "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\nNu8VR\nNuVR\nNuTTS\nLHTTS\n");
   ToolRun r = Run({"-d", "-s", "-l"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -290,7 +290,7 @@ TEST_F(Profcli, ScanReportsProgressAndSkippedTechnologies) {
   const std::string java = Has(r.out, "\nNuVR ") ? "NuVR         technology skipped\nNuTTS        technology skipped\n" : "";
   EXPECT_TRUE(Has(r.out, "These technologies are skipped in Velim.ini [ProfileExcludeTechnologies]\n"
                          "R4DxMedia    technology skipped\nR4FxFax      technology skipped\n"
-                         "R4AgTrunk    technology skipped\n"
+                         "R4AgTrunk    technology skipped\nR4GcTrunk    technology skipped\n"
                          "R4SiTrunk    technology skipped\nR4HizTrunk   technology skipped\n"
                          "R4GrtFax     technology skipped\n"
                          "R4MsTrunk    technology skipped\nR4MsConf     technology skipped\n"

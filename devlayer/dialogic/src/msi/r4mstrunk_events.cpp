@@ -145,6 +145,8 @@ bool CR4MsTrunk::OnZipDone(bool ok) {
     case DEVSTATE_Aborting: return true;
     case DEVSTATE_Resetting: return To(DEVSTATE_Idle, __LINE__, ok);
     case DEVSTATE_Calling: return SetCPAResult(true, false), To(DEVSTATE_Connected, __LINE__, ok);
+    // The call went Connected as the tone started; its end leaves the call be.
+    case DEVSTATE_Connected: return true;
     default: return ResetOnBadState("CR4MsTrunk::OnZipDone");
   }
 }

@@ -1,0 +1,249 @@
+// CR4GcTrunk: one line device of the call-control library (a digital span's
+// time slot, an ISDN, SS7 or IP channel) as a trunk device. Every library
+// request is asynchronous; its completion arrives as an event through the
+// event pump and moves the trunk's state on the owner thread. A voice
+// channel is its media partner for call progress and for the call's audio.
+// Errors are reported under "R4GcTrunk", those of the parameters under
+// "R4GcTrunkGS".
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "gcextdata.h"
+#include "srldev.h"
+#include "vendor/gc.h"
+#include "velim/trunkdev.h"
+
+class CSrlEvent;
+
+constexpr int kGcNameSize = 80;
+constexpr int kGcNumberSize = 129;
+constexpr int kGcResultTextSize = 128;
+constexpr int kGcIsdnBlockSize = 127;
+constexpr int kGcSs7BlockSize = 72;
+constexpr int kGcIeAreaSize = 256;
+constexpr int kGcFrameSize = 258;
+constexpr int kGcInfoSize = 1023;
+
+class CR4GcTrunk : public CTrunkDev {
+ public:
+  // Protocol kinds, decided at open from the protocol and device names.
+  enum Kind { kOther = 1, kIsdn = 2, kSs7 = 3, kDm3 = 4, kIp = 5 };
+
+  CR4GcTrunk();
+  ~CR4GcTrunk() override;
+
+  static TECHTYPE GetClassTechType() { return TECHTYPE_R4GcTrunk; }
+  static RESTYPE GetClassResType() { return RESTYPE_Trunk; }
+  static bool GetClassRouterInfoFactory(CRouterInfoFactory** factory);
+  // How often 'trunk' stands in the process-wide trunk list.
+  static int ListedCount(const CR4GcTrunk* trunk);
+  // Open string of a device and protocol name (false after the reports of
+  // the open string); exposed for the scanner's and the tests' use.
+  static bool FormatOpenString(const char* device, const char* protocol, char* out, int size, int* kind);
+
+  long GetLineDevHandle() const { return m_srl.GetSrlHandle(); }
+  long GetCrn() const { return m_crn; }
+  int GetKind() const { return m_kind; }
+  const char* GetOpenString() const { return m_openString; }
+
+  TECHTYPE GetTechType() override { return TECHTYPE_R4GcTrunk; }
+  bool GetSrlHandleForDevConnect(long* handle) override;
+  bool DoOpen() override;
+  bool DoClose() override;
+  bool DoReset() override;
+  bool DoAbort() override;
+  bool DoEventNotify(const CEvent& event) override;
+  bool GetRouterInfoFactory(CRouterInfoFactory** factory) override;
+  bool DoListen(TECHTYPE tech, int index) override;
+  bool DoUnlisten() override;
+  bool DoGetInt(REGID id, const int* indexes, int count, int* value) override;
+  bool DoGetBool(REGID id, const int* indexes, int count, bool* value) override;
+  bool DoGetStr(REGID id, const int* indexes, int count, char* buffer, int size, int* length) override;
+  bool DoGetBin(REGID id, const int* indexes, int count, void* buffer, int size, int* length) override;
+  bool DoSetInt(REGID id, const int* indexes, int count, int value) override;
+  bool DoSetBool(REGID id, const int* indexes, int count, bool value) override;
+  bool DoSetStr(REGID id, const int* indexes, int count, const char* value) override;
+  bool DoSetBin(REGID id, const int* indexes, int count, const void* data, int length) override;
+  bool DoAvailable() override;
+  bool DoUnavailable() override;
+  bool GetDependentServerResType(RESTYPE* res) override;
+  bool OnTechTimer(int timer) override;
+
+  bool NeedMediaForDial(bool* need) override;
+  bool NeedMediaForCPA(bool* need) override;
+  bool NeedMediaForIncomingCall(bool* need) override;
+  bool NeedMediaForRemoteDisconnect(bool* need) override;
+  bool DoCall() override;
+  bool DoTransfer(long consultation) override;
+  bool DoHold() override;
+  bool DoRetrieve() override;
+  bool DoAccept() override;
+  bool DoReject() override;
+  bool DoDisconnect() override;
+  bool DoBlock() override;
+  bool DoUnBlock() override;
+  bool DoEnableIncomingCalls() override;
+  bool DoDisableIncomingCalls() override;
+  bool DoIsANISupported(bool* supported) override;
+  bool DoIsANIAvailable(bool* ani, bool* callerName) override;
+  bool DoGetANI(char* buffer, int size, int* length) override;
+  bool DoIsDNISSupported(bool* supported) override;
+  bool DoIsDNISAvailable(bool* available) override;
+  bool DoGetDNIS(char* buffer, int size, int* length) override;
+  bool DoGetCallerName(char* buffer, int size, int* length) override;
+  bool OnMediaCommandComplete(bool result) override;
+  bool DoAttachMedia(CMediaDev* media) override;
+  bool DoDetachMedia(CMediaDev* media) override;
+
+  // The process-wide handler of GCEV_UNBLOCKED while a line device opens.
+  static long GlobalUnblockedHandler();
+
+ private:
+  // Construction, open and close.
+  void ResetCallData();
+  void ListTrunk();
+  bool BuildOpenString();
+  bool ReadOpenProfile();
+  bool CheckProfile();
+  bool InitMakeCallBlock();
+  bool StartLibraries();
+  bool RequestManualMode();
+  bool BoardHandle(int* handle);
+  bool OpenLineDevice(int handlerCode, int openCode, int resetCode);
+  void CloseLineDevice();
+  bool RefreshLineDevice(long linedev);
+  bool NetworkHandle(int code, int* handle);
+  void DeleteParmBlock();
+  static void OnSrlEvent(void* user, const CSrlEvent& event);
+
+  // The dispatcher and its own handlers.
+  void StoreEventResult(const METAEVENT& meta);
+  bool Dispatch(const METAEVENT& meta);
+  bool OnOfferedFramed(const METAEVENT& meta);
+  bool OnOffered(const METAEVENT& meta);
+  bool OnTaskFail();
+  bool OnResetLineDev();
+  bool OnServiceResp(const METAEVENT& meta);
+
+  // Call control.
+  bool MakeCall();
+  bool ExecuteTransfer();
+  bool CollectCallerNumbers();
+  bool RequestMoreDnis(int count);
+  bool MonitorMakeCallEvent(unsigned long type);
+  bool Drop(long crn);
+  bool Release(long crn);
+  GC_MAKECALL_BLK* MakeCallBlock();
+
+  // Call events.
+  bool OnDropCall();
+  bool OnUnblocked();
+  bool OnBlocked();
+  bool OnSetChanState();
+  bool OnDisconnected(const METAEVENT& meta);
+  bool OnCallStatus();
+  bool OnAnswered();
+  bool OnConnected();
+  bool OnAccept();
+  bool OnMoreDigits();
+  bool OnAlerting();
+  bool OnProgressing(const METAEVENT& meta);
+  bool OnBlindTransfer();
+  bool OnSetupTransfer();
+  bool OnCompleteTransfer();
+  bool OnXferFailure(unsigned long type);
+  bool OnHoldAck(bool acknowledged);
+  bool OnRetrieveAck(bool acknowledged);
+  bool OnExtension(const METAEVENT& meta);
+  bool CheckStillBlocked(bool* blocked);
+  bool CheckLineDown(bool* down);
+  void StoreEndOfCallInfo();
+  bool BadState(const char* text = "");
+
+  // Media partner, listening and timers.
+  bool AttachVoiceChannel(CMediaDev* media);
+  bool DetachVoiceChannel();
+  bool StartMediaDialCpa();
+  bool OnDialComplete(bool success);
+  bool To(DEVSTATE state, int line);
+
+  // Parameters.
+  bool SetStoredInt(REGID id, int value, bool* handled);
+  bool SetStoredBool(REGID id, bool value, bool* handled);
+  bool GetIntParam(REGID id, const int* indexes, int count, int* value, bool* handled);
+  bool SetIntParam(REGID id, const int* indexes, int count, int value, bool* handled);
+  bool ForgetBorrowedBlock();
+  bool CurrentParm(int code, GC_PARM_DATA** parm);
+  bool SetMime(REGID id, const char* text);
+  bool TraceEvents(const char* option);
+
+  CR4SrlDev m_srl;
+  CGcExtensionData m_ext;
+  std::atomic<bool> m_unblockedSeen{false};
+  bool m_opened = false;
+  char m_devName[kGcNameSize] = {};
+  char m_protocol[kGcNameSize] = {};
+  char m_openString[kGcNameSize] = {};
+  int m_kind = kOther;
+
+  // Profile.
+  bool m_attachSupported = false, m_resetSupported = false, m_useDxDialCPA = false, m_libCpaUntouched = false;
+  bool m_needDial = false, m_needCPA = false, m_needIncoming = false, m_needRemoteDisconnect = false;
+  bool m_useMakeCallBlock = false, m_startLibraries = false, m_useGcListen = false, m_useExFunctions = false;
+  int m_openTimeout = 0, m_sigInfoBufCount = 0, m_holdAction = 0, m_makeCallPreDelay = 0;
+  bool m_ignoreAttachDelTones = false, m_isBri = false, m_canGetLineDevState = false, m_ipManualMode = false;
+  int m_acceptTimeout = 0, m_transferApiType = 0;
+
+  // The call.
+  long m_crn = 0, m_consCrn = 0, m_heldCrn = 0;
+  DEVSTATE m_heldState = DEVSTATE_Undefined;
+  bool m_setupTransferPending = false, m_consultative = false;
+  bool m_dropPending = false, m_dropDone = false;
+  unsigned long m_lastEventType = 0;
+  int m_gcResult = 0, m_ccLibId = 0;
+  long m_ccResult = 0;
+  char m_resultText[kGcResultTextSize] = {};
+  char m_ccResultText[kGcResultTextSize] = {};
+  char m_ani[kGcNumberSize] = {};
+  char m_dnis[kGcNumberSize] = {};
+  char m_billing[98] = {};
+  std::array<unsigned char, kGcFrameSize> m_frame{};
+  std::array<char, kGcInfoSize + 1> m_sigInfo{};
+  std::array<unsigned char, kGcIsdnBlockSize> m_isdnBlock{};
+  std::array<unsigned char, kGcSs7BlockSize> m_ss7Block{};
+  GC_MAKECALL_BLK m_makeCall{};
+  // The information-element block: its length word and data in the area
+  // of the protocol kind.
+  GC_IE_BLK m_ieBlock{};
+  std::array<unsigned char, kGcIeAreaSize> m_ieArea1{}, m_ieArea2{};
+
+  // Per-call options.
+  bool m_storeBilling = false, m_storeAlerting = false, m_storeFacility = false, m_storeNotify = false;
+  bool m_storeEndOfCall = false, m_storeIncomingSigInfo = false;
+  bool m_terminateOnAlerting = false, m_terminateOnProgressing = false, m_terminateOnFacility = false;
+  bool m_queueOffered = false, m_queueConnected = false, m_queueAnswered = false, m_queueCallInfo = false;
+  bool m_queueSigInfo = false, m_monitorMakeCall = false, m_ignoreAckCall = false, m_ignoreVirtualCalls = false;
+  bool m_getAniOnMoreDigits = false, m_manualOverlapDnis = false, m_manualRequest = false;
+  bool m_overlapExpired = false, m_acceptTimer = false, m_traceActive = false, m_libCpaOn = false;
+  bool m_cpaStartedOnAlerting = false, m_cpaSaidConnected = false, m_connectedSeen = false;
+  bool m_unblockReset = false, m_endOfCallStored = false;
+  int m_dnisDigitCount = 0, m_cpaCallTimeout = 0, m_ringsBeforeAnswer = 0, m_sigInfoId = 16;
+  int m_msgTypeId = 0, m_dropCause = 16, m_dnisOverlapTimeout = 0, m_blockTimeout = 0;
+  unsigned m_waitedEvents = 0, m_seenEvents = 0;
+  int m_attachedVoice = -1;
+
+  // The parameter block being built or read.
+  GC_PARM_BLK* m_parmBlock = nullptr;
+  bool m_borrowedBlock = false;
+  uint16_t m_setId = 0, m_parmId = 0;
+  uint8_t m_valueSize = 0;
+  GC_PARM_DATA* m_curParm = nullptr;
+  uint8_t m_extId = 0;
+  long m_pendingService = 0;
+  // IP MIME texts and the block that carries them: this trunk's own.
+  std::string m_mimeType, m_mimeHeader, m_mimeBody;
+  GC_PARM_BLK* m_mimeBlock = nullptr;
+};

@@ -1,0 +1,48 @@
+// What the digital-interface library (libdtimt.so) tells about a span for
+// the call-control scan: the device family, the board mode, and whether a
+// time slot carries signalling bits (a robbed-bit T1) or is signalled on a
+// D channel (E1 and ISDN spans, which answer -1).
+#include <cstdio>
+
+#include "board/access.h"
+#include "vendor/t1e1.h"
+
+using namespace simboard;
+
+namespace {
+
+constexpr uint8_t kFamilyDm3 = 5, kFamilySpringware = 3;
+
+// The inventory entry of the span a DTI handle belongs to; null for others.
+const BoardSpec* SpanOf(Access& a, int dev) {
+  Device* d = a.board.devices().Find(dev);
+  if (!d || (d->kind != DeviceKind::DtiSlot && d->kind != DeviceKind::DtiBoard)) return nullptr;
+  int b = 0;
+  if (std::sscanf(a.board.devices().Name(dev), "dtiB%d", &b) != 1 || !a.board.DtiBoard(b)) return nullptr;
+  return &a.board.inventory().boards[a.board.DtiBoard(b)->physical - 1];
+}
+
+}  // namespace
+
+extern "C" {
+
+int dt_getctinfo(int dev, CT_DEVINFO* info) {
+  Access a;
+  const BoardSpec* span = SpanOf(a, dev);
+  if (!span || !info) return -1;
+  *info = CT_DEVINFO{};
+  info->ct_devfamily = span->dm3 ? kFamilyDm3 : kFamilySpringware;
+  return 0;
+}
+
+int ATDT_BDMODE(int dev) {
+  Access a;
+  return SpanOf(a, dev) ? 0 : -1;
+}
+
+int ATDT_TSSGBIT(int dev) {
+  Access a;
+  const BoardSpec* span = SpanOf(a, dev);
+  return span && span->span == "t1" ? 0 : -1;
+}
+}

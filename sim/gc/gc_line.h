@@ -1,0 +1,108 @@
+// The call-control side of one GlobalCall line device: a time slot of a
+// digital span opened as ":N_dtiB1T1:P_<protocol>". It is blocked or
+// unblocked by the span's alarms, is offered the calls the scenario rings on
+// its slot (ANI, DNIS in overlap parts), places calls whose outcome the
+// slot's answer-next queue chooses, and answers each library request with
+// the event the real library would send. Everything runs under the board
+// lock; events go to the board's event queue.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "line/far_end.h"
+#include "vendor/gc.h"
+
+namespace simboard {
+
+class Board;
+class SpanSlot;
+
+class GcLine {
+ public:
+  enum class Call { None, Offered, Accepted, Answered, Placing, Alerting, Connected, Disconnected, Dropped };
+
+  GcLine(Board& board, SpanSlot& far, std::string name) : board_(board), far_(far), name_(std::move(name)) {}
+  const std::string& Name() const { return name_; }
+  long Handle() const { return handle_; }
+  bool IsOpen() const { return handle_ >= 0; }
+
+  // The library side.
+  void Opened(long handle, void* usrattr);
+  void Closed();
+  void* UsrAttr() const { return usrattr_; }
+  void SetUsrAttr(void* p) { usrattr_ = p; }
+  bool Blocked() const { return blocked_; }
+  long Crn() const { return crn_; }
+  bool OwnsCrn(long crn) const { return crn != 0 && crn == crn_; }
+  Call CallState() const { return call_; }
+  int WaitCall();
+  int ResetLineDev();
+  int SetChanState(int state);
+  int MakeCall(long* crn, const char* number);
+  int AcceptCall();
+  int AnswerCall();
+  int DropCall(int cause);
+  int ReleaseCall();
+  int CallAck(unsigned long type, int count);
+  // The digits of the current part not read yet (all of them the first time).
+  std::string TakeDnis();
+  const std::string& Ani() const { return ani_; }
+  int HoldCall(bool hold);
+  int Transfer(long event);
+  int SetupTransfer(long* consultation);
+  int Extension(unsigned char id, const GC_PARM_BLK* block);
+  std::map<int, long>& Parms() { return parms_; }
+  int attachedVoice = -1;
+  int networkHandle = -1;
+
+  // The scenario side.
+  bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);
+  std::string Ring(const CallInfo& call, int64_t abandonMs);
+  std::string Hangup();
+  std::string Block(bool blocked);
+  std::string StateName() const;
+  bool Present() const { return call_ == Call::Answered || call_ == Call::Connected; }
+  void Reset();
+
+ private:
+  void Post(unsigned long type, long result = 0, const void* ext = nullptr, size_t extSize = 0);
+  // The trace record of an event on a board whose trace is on.
+  void Trace(unsigned long type);
+  void After(int64_t ms, unsigned long type, long result = 0);
+  void Cancel();
+  void EndCall();
+  void Placed(Outcome o);
+  long NextCrn();
+
+  Board& board_;
+  SpanSlot& far_;
+  std::string name_;
+  long handle_ = -1;
+  void* usrattr_ = nullptr;
+  bool blocked_ = false;
+  bool waiting_ = false;
+  Call call_ = Call::None;
+  long crn_ = 0;
+  long consultation_ = 0;
+  int seq_ = 0;
+  std::string ani_;
+  std::vector<std::string> dnisParts_;  // still to arrive, in order
+  std::string dnisReady_;               // arrived, not read
+  bool answeredSeen_ = false;
+  std::vector<uint64_t> timers_;
+  std::map<int, long> parms_;
+};
+
+// Every line device of the board, and the GlobalCall board devices.
+GcLine* GcLineByName(const std::string& name);
+GcLine* GcLineByHandle(long handle);
+GcLine* GcLineByCrn(long crn);
+// The kept copies of extension data that events point to.
+const void* GcKeep(const void* data, size_t size);
+// A board device ("dtiB1", its handle) whose trace is on: every event of its
+// lines also sends GCEV_TRACEDATA to it, the record as extension data.
+void GcTraceBoard(const std::string& board, long handle, bool on);
+
+}  // namespace simboard
