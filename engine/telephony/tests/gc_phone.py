@@ -35,5 +35,4 @@ def run(command):
 
 
 if __name__ == '__main__':
-    phone.run = run
-    sys.exit(phone.main(sys.argv[1:]))
+    sys.exit(phone.main(sys.argv[1:], run))
