@@ -12,6 +12,10 @@
 namespace simboard {
 namespace {
 
+// Enough for one engine on 2,400 analog lines (100 boards of 24) with room
+// for the boards beside them.
+constexpr int kMaxBoards = 128;
+
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r");
   if (b == std::string_view::npos) return {};
@@ -180,12 +184,12 @@ bool ParseInventory(std::string_view text, Inventory* out, std::string* error) {
       std::string name = Lower(Trim(line.substr(1, line.size() - 2)));
       if (name == "simulator") {
         section = Simulator;
-      } else if (name.rfind("board", 0) == 0 && ToInt(name.substr(5), 1, 64, &boardNo)) {
+      } else if (name.rfind("board", 0) == 0 && ToInt(name.substr(5), 1, kMaxBoards, &boardNo)) {
         if (boards.count(boardNo)) return fail("[Board" + std::to_string(boardNo) + "] appears twice");
         boards[boardNo] = {BoardSpec{}, false};
         section = Board;
       } else {
-        return fail("unknown section [" + name + "] (Simulator or Board1 to Board64)");
+        return fail("unknown section [" + name + "] (Simulator or Board1 to Board" + std::to_string(kMaxBoards) + ")");
       }
       continue;
     }

@@ -65,11 +65,16 @@ class BoardLine(Line):
       #profile KEY=VALUE   a profile line (profcli's form) after the scan
       #techs NAME ...      more technologies the scan keeps
       #speech NAME TEXT    NAME in the run folder: TEXT spoken by espeak-ng,
-                           8 kHz mu-law (board_phone's "source NAME" plays it)"""
+                           8 kHz mu-law (board_phone's "source NAME" plays it)
+    Its variant is "board" (#>[board] lines): what the board's devices do
+    otherwise than the simulated telephone's (technology names; no
+    played.wav, as the board plays into the line; the trunk finds calls
+    without a media device, which a task opens at its first media function)."""
+    variant = 'board'
     phone_always = False
     scanned = ('R4DxMedia', 'R4AgTrunk')
-    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR', 'Nu8VR', 'NuVR',
-                'NuTTS', 'LHTTS')
+    left_out = ('R4FxFax', 'WaveMedia', 'SimTrunk', 'SimMedia', 'SapiTTS', 'Sapi5TTS', 'Sapi5VR', 'SWVR', 'SPVR',
+                'OsrVR', 'Nu8VR', 'NuVR', 'NuTTS', 'LHTTS')
     # The caller's number and name reach the trunk; dialling gives the board
     # time to hang up between calls.
     profile = ('\\Techs[R4AgTrunk]\\Devs[0]\\ANISupported=true',

@@ -22,6 +22,11 @@ Lines in a source:
   #check EXPR        a Python expression that must be true; it may use
                      wav_ms(name), tiff_pages(name) and read(name)
   #exit N            the engine's expected exit code (default 0)
+  #>[V] text, #>~[V] regex, #@[V] regex
+                     under a set-up of variant V only: the line replaces
+                     the plain line of its kind (#>/#>~, or #@) just before
+                     it; several in a row replace that one line together.
+                     Other set-ups ignore them.
 A set-up reads directives of its own as well (see its class).
 """
 import importlib.util
@@ -49,6 +54,37 @@ def expected_lines(lines):
         elif l.startswith('#> ') or l == '#>':
             out.append((l[3:], False))
     return out
+
+
+VARIANT_LINE = re.compile(r'(#>~?|#@)\[(\w+)\](?: (.*))?$')
+
+
+def for_variant(lines, variant):
+    """The lines as a set-up of that variant reads them (see #>[V])."""
+    out, last, chained = [], {}, set()
+    for l in lines:
+        m = VARIANT_LINE.match(l)
+        if not m:
+            out.append([l])
+            chained.clear()
+            if l.startswith('#>'):
+                last['#>'] = out[-1]
+            elif l.startswith('#@'):
+                last['#@'] = out[-1]
+            continue
+        tag, name, text = m.groups()
+        if name != variant:
+            continue
+        kind = '#@' if tag == '#@' else '#>'
+        if kind not in last:
+            raise ValueError('%s has no plain line before it to replace' % l)
+        line = tag + (' ' + text if text else '')
+        if kind in chained:
+            last[kind].append(line)
+        else:
+            last[kind][:] = [line]
+            chained.add(kind)
+    return [l for group in out for l in group]
 
 
 def split_tasks(lines):
@@ -152,7 +188,7 @@ def prepare(setup, tmp, lines, programs):
 
 
 def run_case(setup, src):
-    lines = open(src, encoding='utf-8').read().split('\n')
+    lines = for_variant(open(src, encoding='utf-8').read().split('\n'), getattr(setup, 'variant', None))
     own, tasks = split_tasks(lines)
     name = os.path.splitext(os.path.basename(src))[0]
     programs = [(name, own)] + list(tasks.items())
