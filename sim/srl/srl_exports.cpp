@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/access.h"
+#include "conf/dcb_board.h"
 #include "sim/board.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
@@ -117,6 +118,7 @@ long ATDV_SUBDEVS(long dev) {
   switch (d->kind) {
     case simboard::DeviceKind::VoiceBoard: return static_cast<long>(static_cast<simboard::VoiceBoardInfo*>(d->object)->channels.size());
     case simboard::DeviceKind::DtiBoard: return static_cast<long>(static_cast<simboard::DtiBoardInfo*>(d->object)->slots.size());
+    case simboard::DeviceKind::DcbBoard: return static_cast<simboard::DcbBoard*>(d->object)->Dsps();
     default: return 0;
   }
 }

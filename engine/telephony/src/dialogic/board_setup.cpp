@@ -67,13 +67,17 @@ bool open_digital(BoardTables& b) {
   return true;
 }
 
-// Conference boards count among the digital boards, after the trunks.
+// Conference boards count among the digital boards, after the trunks; their
+// DSPs are their time slots.
 bool open_conference(BoardTables& b) {
   for (int n = 1; n <= board_count("DCB"); ++n) {
     DtiBoard& d = b.digital.emplace_back();
     d.type = kDtiDcb;
     d.name = numbered("dcbB", n);
     if ((d.handle = opened(d.name, dcb_open)) == -1) return false;
+    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
+    for (std::size_t t = 0; t < d.slots.size(); ++t)
+      if ((d.slots[t] = opened(numbered("dcbB", n, "D", static_cast<int>(t) + 1), dcb_open)) == -1) return false;
   }
   return true;
 }

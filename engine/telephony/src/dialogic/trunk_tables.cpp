@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board2_builtins.h"
+
 #include "engine/log.h"
 #include "engine/start.h"
 #include "platform/text.h"
@@ -84,6 +86,10 @@ bool BiDtiOnPymStart() {
   TrunkTables& t = trunk_tables();
   t.dti.clear();
   for (const DtiBoard& d : board_tables().digital) t.dti.emplace_back().slots.resize(d.slots.size());
+  register_dti_builtins();
+  register_dcb_builtins();
+  dti_enable_events();
+  dcb_enable_events();
   return true;
 }
 
