@@ -9,3 +9,5 @@ void register_msi_builtins();
 void dti_enable_events();
 void dcb_enable_events();
 void fax_enable_events();
+// The fax tables go at the engine's stop, their queued files closed.
+void fax_stop();

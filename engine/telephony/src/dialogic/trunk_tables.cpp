@@ -88,8 +88,10 @@ bool BiDtiOnPymStart() {
   for (const DtiBoard& d : board_tables().digital) t.dti.emplace_back().slots.resize(d.slots.size());
   register_dti_builtins();
   register_dcb_builtins();
+  register_fax_builtins();
   dti_enable_events();
   dcb_enable_events();
+  fax_enable_events();
   return true;
 }
 
