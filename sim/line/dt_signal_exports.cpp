@@ -177,8 +177,11 @@ int dt_xmitalrm(int dev, unsigned char, unsigned int) {
   return BoardOrSlot(a, dev) ? 0 : -1;
 }
 
+// A station board routes its stations with this function too.
 int dt_route(int dev, int, int, int) {
   Access a;
+  Device* d = a.board.devices().Find(dev);
+  if (d && d->kind == DeviceKind::MsiBoard) return 0;
   return BoardOrSlot(a, dev) ? 0 : -1;
 }
 

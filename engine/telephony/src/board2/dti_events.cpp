@@ -2,7 +2,9 @@
 // records the transitions it carries, hangs up the task that selected one of
 // them with DTI_use, and ends a transition wait that asks for one ("0") or a
 // board wait (the slot number); the end of a wink, dial or wait-for-call
-// resumes the task that waits for the operation with "0".
+// resumes the task that waits for the operation with "0". A station of a
+// station board is such a slot: its hook changes are its transitions (off
+// hook A, on hook a, a flash w) and the end of its ring ends the ring's wait.
 #include "dti_letters.h"
 #include "dti_waits.h"
 #include "telephony/rm_engine.h"
@@ -10,6 +12,10 @@
 #include "vendor/t1e1.h"
 
 namespace {
+
+// The station boards' events: a hook change (its data the transition, as a
+// time slot's signalling event carries it), and the end of a ring.
+constexpr long kMsiSignal = 0x204D, kMsiRing = 0x404D, kMsiNoRing = 0x404E;
 
 struct SlotOf {
   int board = 0, slot = 0;
@@ -41,13 +47,15 @@ long slot_event() {
   if (!b || at.slot < 1 || at.slot > static_cast<int>(b->slots.size())) return 0;
   DtiSlotEntry& s = b->slots[static_cast<std::size_t>(at.slot - 1)];
   long type = sr_getevttype(0);
-  if (type == DTEV_SIG) {
+  if (type == DTEV_SIG || type == kMsiSignal) {
     const auto* data = static_cast<const std::uint32_t*>(sr_getevtdatap(0));
     on_signal(*b, at.slot, s, data && sr_getevtlen(0) >= 4 ? *data : 0);
     return 0;
   }
   s.lastEvent = static_cast<std::uint32_t>(type);
-  if (s.waitingTask && !s.waitingForEvent) dti_resume_slot(s, 0);
+  bool completion = type == DTEV_WINKCPLT || type == DTEV_DIALCPLT || type == DTEV_MTFCNCPT || type == kMsiRing ||
+                    type == kMsiNoRing;
+  if (completion && s.waitingTask && !s.waitingForEvent) dti_resume_slot(s, 0);
   return 0;
 }
 

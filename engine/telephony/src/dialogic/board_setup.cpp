@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "vendor/dcb.h"
 #include "vendor/fax.h"
+#include "vendor/msi.h"
 #include "vendor/srl.h"
 #include "vendor/t1e1.h"
 #include "vendor/voice.h"
@@ -82,6 +83,20 @@ bool open_conference(BoardTables& b) {
   return true;
 }
 
+// Station boards follow, their stations as time slots.
+bool open_stations(BoardTables& b) {
+  for (int n = 1; n <= board_count("MSI"); ++n) {
+    DtiBoard& d = b.digital.emplace_back();
+    d.type = kDtiMsi;
+    d.name = numbered("msiB", n);
+    if ((d.handle = opened(d.name, ms_open)) == -1) return false;
+    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
+    for (std::size_t t = 0; t < d.slots.size(); ++t)
+      if ((d.slots[t] = opened(numbered("msiB", n, "C", static_cast<int>(t) + 1), ms_open)) == -1) return false;
+  }
+  return true;
+}
+
 bool has_fax(const DxChannel& c) {
   FEATURE_TABLE features{};
   return dx_getfeaturelist(c.handle, &features) == 0 && (features.ft_fax & FT_FAX);
@@ -112,7 +127,7 @@ bool open_fax(BoardTables& b) {
 bool du_start_boards() {
   if (!setting_bool(setting_row::R4_Enable) || !IsDxxLibLoaded()) return true;
   BoardTables& b = board_tables();
-  if (!open_voice(b) || !open_digital(b) || !open_conference(b)) return false;
+  if (!open_voice(b) || !open_digital(b) || !open_conference(b) || !open_stations(b)) return false;
   if (board_count("Fax") > 0 && !open_fax(b)) return false;
   R4Lines& r = r4_lines();
   int lines = 0;

@@ -89,6 +89,7 @@ bool BiDtiOnPymStart() {
   register_dti_builtins();
   register_dcb_builtins();
   register_fax_builtins();
+  register_msi_builtins();
   dti_enable_events();
   dcb_enable_events();
   fax_enable_events();
