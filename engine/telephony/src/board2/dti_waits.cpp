@@ -136,3 +136,19 @@ void dti_trace(int code, const char* fmt, ...) {
   else
     log_printf("@T %s\n", text);
 }
+
+// A later event must not resume a task that left the wait another way.
+void dti_cancel_wait(const TaskContext* t) {
+  for (DtiBoardEntry& b : trunk_tables().dti) {
+    if (b.waitingTask == t) {
+      b.waitingTask = nullptr;
+      b.waitingForEvent = false;
+    }
+    for (DtiSlotEntry& s : b.slots)
+      if (s.waitingTask == t) {
+        s.waitingTask = nullptr;
+        s.waitingForEvent = false;
+        s.awaited = 0;
+      }
+  }
+}

@@ -118,6 +118,7 @@ void BiGcOnPymStop() {
 
 void dti_release_task(int task) {
   if (past_task_table(task)) return;
+  if (const TaskContext* t = task_by_number(task)) dti_cancel_wait(t);
   for (DtiBoardEntry& b : trunk_tables().dti)
     for (DtiSlotEntry& s : b.slots)
       if (s.usingTask && s.usingTask->number == task) {
