@@ -15,6 +15,7 @@
 #include "dos_files.h"
 #include "du_fax.h"
 #include "du_xlat.h"
+#include "dti_waits.h"
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "engine/scheduler.h"
@@ -55,17 +56,10 @@ FaxChannelEntry* check_free_channel() {
 
 void fx_trace(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void fx_trace(int code, const char* fmt, ...) {
-  char text[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
+  board_api_trace("110 Error %d %s", code, fmt, ap);
   va_end(ap);
-  if (code != 0) bi_error("110 Error %d %s", code, "");
-  if (!trace_layer_on()) return;
-  if (code != 0)
-    log_printf("@T %s = %d %s\n", text, code, "");
-  else
-    log_printf("@T %s\n", text);
 }
 
 void fx_suspend() {

@@ -123,18 +123,22 @@ void dti_resume_board(DtiBoardEntry& b, long result) {
   resume(t, result);
 }
 
-void dti_trace(int code, const char* fmt, ...) {
+void board_api_trace(const char* error, int code, const char* fmt, va_list ap) {
   char text[1024];
-  va_list ap;
-  va_start(ap, fmt);
   std::vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (code != 0) bi_error("112 DTI API error %d %s", code, "");
+  if (code != 0) bi_error(error, code, "");
   if (!trace_layer_on()) return;
   if (code != 0)
     log_printf("@T %s = %d %s\n", text, code, "");
   else
     log_printf("@T %s\n", text);
+}
+
+void dti_trace(int code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  board_api_trace("112 DTI API error %d %s", code, fmt, ap);
+  va_end(ap);
 }
 
 // A later event must not resume a task that left the wait another way.

@@ -2,6 +2,7 @@
 // digital wait tables: who waits on each board and time slot. The MSI and
 // conference builtins use them too. Engine thread only.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 #include "engine/task.h"
@@ -27,3 +28,5 @@ void dti_resume_board(DtiBoardEntry& b, long result);
 
 // "112 DTI API error" for a failure, the "@T" line with the Layer trace.
 void dti_trace(int code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// The same with the family's own error text (its %d takes the code).
+void board_api_trace(const char* error, int code, const char* fmt, va_list ap);

@@ -56,45 +56,27 @@ bool open_voice(BoardTables& b) {
   return true;
 }
 
+// The digital boards of one class, each with its sub-devices as time slots:
+// the T1/E1 spans, then the conference boards (their DSPs), then the station
+// boards (their stations).
+template <class Open>
+bool open_digital_class(BoardTables& b, const char* cls, const char* prefix, const char* sub, int type, Open open) {
+  for (int n = 1; n <= board_count(cls); ++n) {
+    DtiBoard& d = b.digital.emplace_back();
+    d.type = type;
+    d.name = numbered(prefix, n);
+    if ((d.handle = opened(d.name, open)) == -1) return false;
+    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
+    for (std::size_t t = 0; t < d.slots.size(); ++t)
+      if ((d.slots[t] = opened(numbered(prefix, n, sub, static_cast<int>(t) + 1), open)) == -1) return false;
+  }
+  return true;
+}
+
 bool open_digital(BoardTables& b) {
-  for (int n = 1; n <= board_count("DTI"); ++n) {
-    DtiBoard& d = b.digital.emplace_back();
-    d.name = numbered("dtiB", n);
-    if ((d.handle = opened(d.name, dt_open)) == -1) return false;
-    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
-    for (std::size_t t = 0; t < d.slots.size(); ++t)
-      if ((d.slots[t] = opened(numbered("dtiB", n, "T", static_cast<int>(t) + 1), dt_open)) == -1) return false;
-  }
-  return true;
-}
-
-// Conference boards count among the digital boards, after the trunks; their
-// DSPs are their time slots.
-bool open_conference(BoardTables& b) {
-  for (int n = 1; n <= board_count("DCB"); ++n) {
-    DtiBoard& d = b.digital.emplace_back();
-    d.type = kDtiDcb;
-    d.name = numbered("dcbB", n);
-    if ((d.handle = opened(d.name, dcb_open)) == -1) return false;
-    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
-    for (std::size_t t = 0; t < d.slots.size(); ++t)
-      if ((d.slots[t] = opened(numbered("dcbB", n, "D", static_cast<int>(t) + 1), dcb_open)) == -1) return false;
-  }
-  return true;
-}
-
-// Station boards follow, their stations as time slots.
-bool open_stations(BoardTables& b) {
-  for (int n = 1; n <= board_count("MSI"); ++n) {
-    DtiBoard& d = b.digital.emplace_back();
-    d.type = kDtiMsi;
-    d.name = numbered("msiB", n);
-    if ((d.handle = opened(d.name, ms_open)) == -1) return false;
-    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
-    for (std::size_t t = 0; t < d.slots.size(); ++t)
-      if ((d.slots[t] = opened(numbered("msiB", n, "C", static_cast<int>(t) + 1), ms_open)) == -1) return false;
-  }
-  return true;
+  return open_digital_class(b, "DTI", "dtiB", "T", 0, dt_open) &&
+         open_digital_class(b, "DCB", "dcbB", "D", kDtiDcb, dcb_open) &&
+         open_digital_class(b, "MSI", "msiB", "C", kDtiMsi, ms_open);
 }
 
 bool has_fax(const DxChannel& c) {
@@ -127,7 +109,7 @@ bool open_fax(BoardTables& b) {
 bool du_start_boards() {
   if (!setting_bool(setting_row::R4_Enable) || !IsDxxLibLoaded()) return true;
   BoardTables& b = board_tables();
-  if (!open_voice(b) || !open_digital(b) || !open_conference(b) || !open_stations(b)) return false;
+  if (!open_voice(b) || !open_digital(b)) return false;
   if (board_count("Fax") > 0 && !open_fax(b)) return false;
   R4Lines& r = r4_lines();
   int lines = 0;
