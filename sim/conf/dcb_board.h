@@ -26,6 +26,7 @@ class DcbBoard {
   // Whether 'name' is this board ("dcbB<n>", *dsp = 0) or one of its DSPs.
   bool Owns(std::string_view name, int* dsp) const;
   const std::string& Name() const { return name_; }
+  int Dsps() const { return spec_.dsps; }
 
   int Establish(int dsp, long h, MS_CDT* cdt, int count, int attributes, int* confId);
   int Delete(long h, int confId);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/access.h"
+#include "gc/dt_info.h"
 #include "vendor/t1e1.h"
 
 using namespace simboard;
@@ -24,6 +25,11 @@ const BoardSpec* SpanOf(Access& a, int dev) {
 
 }  // namespace
 
+bool simboard::SignalledOnDChannel(Access& a, int dev) {
+  const BoardSpec* span = SpanOf(a, dev);
+  return !span || span->span != "t1";
+}
+
 extern "C" {
 
 int dt_getctinfo(int dev, CT_DEVINFO* info) {
@@ -40,9 +46,4 @@ int ATDT_BDMODE(int dev) {
   return SpanOf(a, dev) ? 0 : -1;
 }
 
-int ATDT_TSSGBIT(int dev) {
-  Access a;
-  const BoardSpec* span = SpanOf(a, dev);
-  return span && span->span == "t1" ? 0 : -1;
-}
 }

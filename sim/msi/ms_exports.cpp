@@ -11,6 +11,8 @@ namespace {
 
 constexpr long kBadDevice = 0x100 + 1;
 constexpr uint8_t kFamilyDm3 = 5, kFamilyMsi = 2;
+// The signalling bits of an off-hook station (its receive A bit).
+constexpr int kOffHookBits = 0x10;
 
 struct MsCall : Access {
   explicit MsCall(long h) {
@@ -140,7 +142,7 @@ int ms_getbrdparm(int dev, int param, void* valuep) {
 // The hook state: 1 off hook, 0 on hook.
 int ATMS_TSSGBIT(int dev) {
   MsCall c(dev);
-  return c.NeedStation(dev) ? (c.station->offHook ? 1 : 0) : -1;
+  return c.NeedStation(dev) ? (c.station->offHook ? kOffHookBits : 0) : -1;
 }
 
 // The board's station information: the first byte is the station count.

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "board/access.h"
+#include "conf/dcb_board.h"
+#include "msi/msi_board.h"
 #include "sim/board.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
@@ -117,6 +119,8 @@ long ATDV_SUBDEVS(long dev) {
   switch (d->kind) {
     case simboard::DeviceKind::VoiceBoard: return static_cast<long>(static_cast<simboard::VoiceBoardInfo*>(d->object)->channels.size());
     case simboard::DeviceKind::DtiBoard: return static_cast<long>(static_cast<simboard::DtiBoardInfo*>(d->object)->slots.size());
+    case simboard::DeviceKind::DcbBoard: return static_cast<simboard::DcbBoard*>(d->object)->Dsps();
+    case simboard::DeviceKind::MsiBoard: return static_cast<simboard::MsiBoard*>(d->object)->StationCount();
     default: return 0;
   }
 }

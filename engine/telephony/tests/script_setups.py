@@ -297,6 +297,7 @@ class Board:
                               prompts 1, 2, ... of those sizes, each of its
                               own pattern
       #text NAME TEXT         a text file (PR.PAR)
+      #tiff NAME PAGES        a TIFF file of that many pages
     Every stamped line up to the closing banner is a task line."""
     settings = {}
     per_task = False
@@ -320,6 +321,9 @@ class Board:
         for l in directives(lines, '#text'):
             name, _, text = l.partition(' ')
             open(os.path.join(tmp, name), 'w').write(text.replace('\\n', '\n'))
+        for l in directives(lines, '#tiff'):
+            name, pages = l.split()
+            open(os.path.join(tmp, name), 'wb').write(tiff_bytes(int(pages)))
         return env
 
     def host(self):

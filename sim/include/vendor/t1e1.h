@@ -10,6 +10,20 @@ extern "C" {
 constexpr long E_DTSYSTEM = 11;
 constexpr long E_DTBADPARM = 2;
 constexpr long E_DTBADDEV = 4;
+// Events of a time slot: a change of its receive signalling bits (the data,
+// 16 bits, holds per bit A-D: 0x1 << n it went on, 0x10 << n it changed,
+// 0x100 << n it went off; 0x1000 a wink), and the ends of its operations.
+constexpr long DTEV_SIG = 0x5A1;
+constexpr long DTEV_WINKCPLT = 0x5A2;
+constexpr long DTEV_DIALCPLT = 0x5A3;
+constexpr long DTEV_MTFCNCPT = 0x5A4;
+// Event classes of dt_setevtmsk and its actions.
+constexpr int DTG_SIGEVT = 2;
+constexpr int DTA_SETMSK = 0;
+constexpr int DTA_ADDMSK = 1;
+constexpr int DTA_SUBMSK = 2;
+// dt_mtfcn: wait for the far end to seize the slot (receive A goes on).
+constexpr unsigned char DTMT_WAITCALL = 1;
 
 int ATDT_BDMODE(int dev);
 int ATDT_DNLDVER(int dev);

@@ -9,8 +9,12 @@ bool BiVidOnPymStart();
 void BiVidOnPymStop();
 bool BiKbOnPymStart();
 void BiKbOnPymStop();
-// Attribute of an attribute-table entry (normal for entries beyond the table).
-std::uint8_t vid_attr_entry(int entry);
+// The attribute word (console attribute in the high byte) of task slot
+// 'task'; 0 without such a slot.
+std::uint16_t vid_task_attr_word(int task);
+// A display-attribute code's console attribute: its table entry below 32, 7
+// for any other code.
+std::uint8_t vid_attr_code(std::uint32_t code);
 
 // Key messages of the console window (virtual key, key data).
 void kb_key_down(unsigned vk, long keyData);

@@ -12,6 +12,7 @@
 #include "engine/scheduler.h"
 #include "engine/start.h"
 #include "settings/settings.h"
+#include "vid_task_state.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ void kb_edit() {
     bi_error("010 Arg out of range");
     return;
   }
-  g_editor.start(row, col, width, vid_attr_entry(bi_int(3, 0)), bi_arg(4));
+  g_editor.start(row, col, width, vid_attr_code(static_cast<std::uint32_t>(bi_int(3, 0))), bi_arg(4));
   KeyEntry k;
   while (g_queue.pop(k))
     if (g_editor.key(k.code)) return bi_ret_str(g_editor.result().c_str());

@@ -9,25 +9,15 @@
 #include "engine/console_builtins.h"
 #include "engine/host_ui.h"
 #include "engine/log.h"
+#include "engine/start.h"
 #include "engine/thread_stats.h"
 #include "settings/settings.h"
+#include "vid_task_state.h"
 
 namespace {
 
-struct VidTask {
-  int row = 0, col = 0;
-  std::uint8_t attr = kAttrNormal;
-};
-
-constexpr int kAttrEntries = 32;
-std::uint8_t g_attrs[kAttrEntries];
-std::vector<VidTask> g_vid;
-
-VidTask& me() {
-  std::size_t n = g_cur_task ? static_cast<std::size_t>(g_cur_task->number) : 0;
-  if (g_vid.size() <= n) g_vid.resize(n + 1);
-  return g_vid[n];
-}
+std::uint8_t attr_of(const VidTaskRef& t) { return static_cast<std::uint8_t>(t.attr >> 8); }
+std::uint16_t attr_word(unsigned attribute) { return static_cast<std::uint16_t>((attribute & 0xFF) << 8); }
 
 std::u16string joined_args() {
   std::u16string s;
@@ -35,42 +25,45 @@ std::u16string joined_args() {
   return s;
 }
 
-void vid_write() { console().write_line(joined_args(), me().attr); }
+void vid_write() { console().write_line(joined_args(), attr_of(vid_current_task())); }
 
 void vid_print() {
-  VidTask& t = me();
+  VidTaskRef t = vid_current_task();
   for (int i = 0; i < g_call.argc; ++i) {
     std::u16string_view text = g_call.args[i];
-    console().put(t.row, t.col, text, t.attr);
-    t.col = static_cast<int>((static_cast<std::size_t>(t.col) + text.size()) % kConsoleCols);
+    console().put(t.row, t.col, text, attr_of(t));
+    t.col = static_cast<std::uint8_t>((static_cast<std::size_t>(t.col) + text.size()) % kConsoleCols);
   }
 }
 
+// Only the low bytes of the position count.
 void vid_cur_pos() {
-  int row = bi_int(0, -1), col = bi_int(1, -1);
-  if (row < 0 || row >= kOutputRows || col < 0 || col >= kConsoleCols) return;
-  me().row = row;
-  me().col = col;
+  int row = bi_int(0, -1) & 0xFF, col = bi_int(1, -1) & 0xFF;
+  if (row >= kOutputRows || col >= kConsoleCols) return;
+  VidTaskRef t = vid_current_task();
+  t.row = static_cast<std::uint8_t>(row);
+  t.col = static_cast<std::uint8_t>(col);
   console().set_cursor(row, col);
 }
 
 void vid_set_attr() {
+  VidTaskRef t = vid_current_task();
   if (g_call.argc >= 2) {
-    me().attr = static_cast<std::uint8_t>((bi_int(0, 0) & 0x0F) | ((bi_int(1, 0) & 0x0F) << 4));
+    t.attr = attr_word(static_cast<unsigned>((bi_int(0, 0) & 0x0F) | ((bi_int(1, 0) & 0x0F) << 4)));
     return;
   }
-  int e = bi_int(0, -1);
-  if (e >= 0 && e < kAttrEntries) me().attr = g_attrs[e];
+  auto code = static_cast<std::uint32_t>(bi_int(0, -1));
+  if (code < kAttrCodes) t.attr = attr_word(vid_attr_code(code));
 }
 
 void vid_attr_def() {
-  int e = bi_int(0, -1);
-  if (e >= 0 && e < kAttrEntries && bi_has(1)) g_attrs[e] = static_cast<std::uint8_t>(bi_int(1, 0));
+  if (bi_has(1)) vid_attr_define(static_cast<std::uint32_t>(bi_int(0, -1)), static_cast<std::uint8_t>(bi_int(1, 0)));
 }
 
 void vid_clear() {
-  console().fill(0, 0, kConsoleCols, kOutputRows, u' ', me().attr);
-  me().row = me().col = 0;
+  VidTaskRef t = vid_current_task();
+  console().fill(0, 0, kConsoleCols, kOutputRows, u' ', attr_of(t));
+  t.row = t.col = 0;
 }
 
 struct Area {
@@ -87,7 +80,7 @@ void vid_scroll_area() {
 void vid_scroll() {
   int lines = bi_int(0, 0);
   if (lines == 0) lines = 26;
-  console().scroll(g_area.row, g_area.col, g_area.width, g_area.height, lines, me().attr);
+  console().scroll(g_area.row, g_area.col, g_area.width, g_area.height, lines, attr_of(vid_current_task()));
 }
 
 bool rect_ok(int row, int col, int width, int height) {
@@ -97,7 +90,7 @@ bool rect_ok(int row, int col, int width, int height) {
 void vid_box() {
   int row = bi_int(0, -1), col = bi_int(1, -1), w = bi_int(2, 0), h = bi_int(3, 0);
   if (w < 2 || h < 2 || !rect_ok(row, col, w, h)) return;
-  std::uint8_t a = me().attr;
+  std::uint8_t a = attr_of(vid_current_task());
   ConsoleBuffer& c = console();
   c.fill(row, col + 1, w - 2, 1, char16_t(205), a);
   c.fill(row + h - 1, col + 1, w - 2, 1, char16_t(205), a);
@@ -113,16 +106,16 @@ void vid_fill() {
   int row = bi_int(0, -1), col = bi_int(1, -1), w = bi_int(2, 0), h = bi_int(3, 0);
   const char16_t* ch = bi_arg(4);
   if (w <= 0 || h <= 0 || !*ch || !rect_ok(row, col, w, h)) return;
-  console().fill(row, col, w, h, ch[0], me().attr);
+  console().fill(row, col, w, h, ch[0], attr_of(vid_current_task()));
 }
 
 void vid_put_nch() {
   const char16_t* ch = bi_arg(0);
   int count = bi_int(1, 0);
   if (!*ch || count <= 0 || count > kConsoleCells) return;
-  VidTask& t = me();
-  console().put(t.row, t.col, std::u16string(static_cast<std::size_t>(count), ch[0]), t.attr);
-  t.col = (t.col + count) % kConsoleCols;
+  VidTaskRef t = vid_current_task();
+  console().put(t.row, t.col, std::u16string(static_cast<std::size_t>(count), ch[0]), attr_of(t));
+  t.col = static_cast<std::uint8_t>((t.col + count) % kConsoleCols);
 }
 
 void pymlog() {
@@ -139,13 +132,9 @@ void pymlog() {
 
 }  // namespace
 
-std::uint8_t vid_attr_entry(int entry) { return entry >= 0 && entry < kAttrEntries ? g_attrs[entry] : kAttrNormal; }
-
+// The attribute codes are not touched: their definitions last the process.
 bool BiVidOnPymStart() {
-  static const std::uint8_t kInitial[4] = {0x07, 0x0F, 0x70, 0x87};
-  std::memset(g_attrs, 0, sizeof g_attrs);
-  std::memcpy(g_attrs, kInitial, sizeof kInitial);
-  g_vid.assign(1, VidTask{});
+  if (!vid_tasks_allocate(setting_int(setting_row::Task_MaxCount))) return out_of_memory();
   g_area = Area{};
   bi_register({
       {Builtin::vid_write, vid_write}, {Builtin::vid_print, vid_print},
@@ -158,7 +147,7 @@ bool BiVidOnPymStart() {
   return true;
 }
 
-void BiVidOnPymStop() { g_vid.clear(); }
+void BiVidOnPymStop() { vid_tasks_free(); }
 
 bool VidOnPymStart() {
   console().allocate();

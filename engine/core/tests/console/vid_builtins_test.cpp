@@ -9,6 +9,8 @@
 #include "engine/console.h"
 #include "engine/console_builtins.h"
 #include "engine/log.h"
+#include "engine/task.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -84,6 +86,95 @@ TEST_F(VidBuiltins, PymlogShowsErrorLinesOnTheConsoleAndCountsThem) {
   EXPECT_EQ(error_count(), errors + 1);
   EXPECT_EQ(console().row_text(0), u"@E failed");
   EXPECT_EQ(console().cell(0, 0).attr, kAttrError);
+}
+
+}  // namespace
+
+namespace {
+
+// Two tasks in their own slots; the arrays are sized by the task slots.
+class VidTaskState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VidOnPymStart();
+    BiVidOnPymStart();
+    a_.number = 3;
+    b_.number = 7;
+    g_cur_task = &a_;
+  }
+  void TearDown() override {
+    g_cur_task = nullptr;
+    BiVidOnPymStop();
+  }
+  TaskContext a_, b_;
+};
+
+TEST_F(VidTaskState, AttributeCodesAtLoadAndOutOfRange) {
+  struct Case {
+    std::uint32_t code;
+    std::uint8_t attribute;
+  };
+  for (const Case& c : {Case{0, 0x07}, Case{1, 0x0F}, Case{2, 0x70}, Case{3, 0x87}, Case{4, 0x00}, Case{31, 0x00},
+                        Case{32, 0x07}, Case{0xFFFFFFFFu, 0x07}})
+    EXPECT_EQ(vid_attr_code(c.code), c.attribute) << "code " << c.code;
+}
+
+TEST_F(VidTaskState, DefinedCodeGivesTheAttributeWordInEveryTask) {
+  EXPECT_EQ(vid_task_attr_word(3), 0x0700);
+  call("vid_attr_def", {n(6), n(0x11E)});   // the low byte counts
+  call("vid_set_attr", {n(6)});
+  EXPECT_EQ(vid_task_attr_word(3), 0x1E00);
+  g_cur_task = &b_;
+  EXPECT_EQ(vid_attr_code(6), 0x1E);
+  call("vid_set_attr", {n(6)});
+  EXPECT_EQ(vid_task_attr_word(7), 0x1E00);
+  call("vid_attr_def", {n(32), n(0x55)});
+  call("vid_set_attr", {n(32)});             // beyond the table: unchanged
+  EXPECT_EQ(vid_task_attr_word(7), 0x1E00);
+  EXPECT_EQ(vid_attr_code(32), 0x07);
+  call("vid_set_attr", {n(4), n(0x12)});     // foreground, background: low nibbles
+  EXPECT_EQ(vid_task_attr_word(7), 0x2400);
+}
+
+TEST_F(VidTaskState, EachTaskKeepsItsOwnCursorAndAttribute) {
+  call("vid_cur_pos", {n(4), n(5)});
+  call("vid_set_attr", {n(14), n(1)});
+  g_cur_task = &b_;
+  call("vid_cur_pos", {n(256 + 10), n(2)});  // only the low byte of the row counts
+  call("vid_print", {t(u"b")});
+  g_cur_task = &a_;
+  call("vid_print", {t(u"a")});
+  EXPECT_EQ(console().cell(4, 5).ch, u'a');
+  EXPECT_EQ(console().cell(4, 5).attr, 0x1E);
+  EXPECT_EQ(console().cell(10, 2).ch, u'b');
+  EXPECT_EQ(console().cell(10, 2).attr, 0x07);
+}
+
+TEST_F(VidTaskState, NoCurrentTaskLeavesTheSlotsAlone) {
+  g_cur_task = nullptr;
+  call("vid_set_attr", {n(2), n(3)});
+  EXPECT_EQ(vid_task_attr_word(0), 0x0700);
+}
+
+TEST_F(VidTaskState, TaskNumbersAbove32767HaveTheirOwnSlots) {
+  int before = setting_int(setting_row::Task_MaxCount);
+  setting_set_int(setting_row::Task_MaxCount, 65533);
+  BiVidOnPymStop();
+  ASSERT_TRUE(BiVidOnPymStart());
+  EXPECT_EQ(vid_task_attr_word(65532), 0x0700);
+  EXPECT_EQ(vid_task_attr_word(65533), 0);
+  TaskContext high;
+  high.number = 40000;
+  g_cur_task = &high;
+  call("vid_set_attr", {n(14), n(1)});
+  EXPECT_EQ(vid_task_attr_word(40000), 0x1E00);
+  setting_set_int(setting_row::Task_MaxCount, before);
+}
+
+TEST(VidTaskStateStop, StopWithoutStartFreesNothing) {
+  BiVidOnPymStop();
+  BiVidOnPymStop();
+  EXPECT_EQ(vid_task_attr_word(0), 0);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ void deliver_hangup(int task) {
   if (t->state == TaskState::Exec) return JumpToOnsignal(t);
   if (t->state == TaskState::Wait) fx_stop_task_channel(t);
   if (t->state == TaskState::Sleep) dcb_cancel_wait(t);
+  if (t->state == TaskState::Wait || t->state == TaskState::Sleep) dti_cancel_wait(t);
   // A task in a device's queue waits for no device of its own.
   const bool queued = is_dev_waiter(task);
   bool onDevice = false;

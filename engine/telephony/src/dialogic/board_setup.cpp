@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "vendor/dcb.h"
 #include "vendor/fax.h"
+#include "vendor/msi.h"
 #include "vendor/srl.h"
 #include "vendor/t1e1.h"
 #include "vendor/voice.h"
@@ -55,27 +56,27 @@ bool open_voice(BoardTables& b) {
   return true;
 }
 
-bool open_digital(BoardTables& b) {
-  for (int n = 1; n <= board_count("DTI"); ++n) {
+// The digital boards of one class, each with its sub-devices as time slots:
+// the T1/E1 spans, then the conference boards (their DSPs), then the station
+// boards (their stations).
+template <class Open>
+bool open_digital_class(BoardTables& b, const char* cls, const char* prefix, const char* sub, int type, Open open) {
+  for (int n = 1; n <= board_count(cls); ++n) {
     DtiBoard& d = b.digital.emplace_back();
-    d.name = numbered("dtiB", n);
-    if ((d.handle = opened(d.name, dt_open)) == -1) return false;
+    d.type = type;
+    d.name = numbered(prefix, n);
+    if ((d.handle = opened(d.name, open)) == -1) return false;
     d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
     for (std::size_t t = 0; t < d.slots.size(); ++t)
-      if ((d.slots[t] = opened(numbered("dtiB", n, "T", static_cast<int>(t) + 1), dt_open)) == -1) return false;
+      if ((d.slots[t] = opened(numbered(prefix, n, sub, static_cast<int>(t) + 1), open)) == -1) return false;
   }
   return true;
 }
 
-// Conference boards count among the digital boards, after the trunks.
-bool open_conference(BoardTables& b) {
-  for (int n = 1; n <= board_count("DCB"); ++n) {
-    DtiBoard& d = b.digital.emplace_back();
-    d.type = kDtiDcb;
-    d.name = numbered("dcbB", n);
-    if ((d.handle = opened(d.name, dcb_open)) == -1) return false;
-  }
-  return true;
+bool open_digital(BoardTables& b) {
+  return open_digital_class(b, "DTI", "dtiB", "T", 0, dt_open) &&
+         open_digital_class(b, "DCB", "dcbB", "D", kDtiDcb, dcb_open) &&
+         open_digital_class(b, "MSI", "msiB", "C", kDtiMsi, ms_open);
 }
 
 bool has_fax(const DxChannel& c) {
@@ -108,7 +109,7 @@ bool open_fax(BoardTables& b) {
 bool du_start_boards() {
   if (!setting_bool(setting_row::R4_Enable) || !IsDxxLibLoaded()) return true;
   BoardTables& b = board_tables();
-  if (!open_voice(b) || !open_digital(b) || !open_conference(b)) return false;
+  if (!open_voice(b) || !open_digital(b)) return false;
   if (board_count("Fax") > 0 && !open_fax(b)) return false;
   R4Lines& r = r4_lines();
   int lines = 0;

@@ -1,5 +1,7 @@
 #include "board_tables.h"
 
+#include "board2_builtins.h"
+
 #include "du_call.h"
 #include "du_trace.h"
 #include "engine/log.h"
@@ -171,4 +173,7 @@ void BiDcbOnPymStop() {
   t.list.clear();
 }
 
-void BiFaxOnPymStop() { board_tables().faxFiles.clear(); }
+void BiFaxOnPymStop() {
+  fax_stop();
+  board_tables().faxFiles.clear();
+}

@@ -111,6 +111,8 @@ bool du_start_boards();
 // leaves the conference digit wait it sleeps in.
 void fx_stop_task_channel(const TaskContext* t);
 void dcb_cancel_wait(const TaskContext* t);
+// ... and no digital board, time slot or station keeps it as its waiter.
+void dti_cancel_wait(const TaskContext* t);
 
 bool FileIoHackOnPymStart();
 bool BiDcbOnPymStart();

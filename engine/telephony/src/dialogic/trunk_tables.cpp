@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board2_builtins.h"
+
 #include "engine/log.h"
 #include "engine/start.h"
 #include "platform/text.h"
@@ -84,6 +86,13 @@ bool BiDtiOnPymStart() {
   TrunkTables& t = trunk_tables();
   t.dti.clear();
   for (const DtiBoard& d : board_tables().digital) t.dti.emplace_back().slots.resize(d.slots.size());
+  register_dti_builtins();
+  register_dcb_builtins();
+  register_fax_builtins();
+  register_msi_builtins();
+  dti_enable_events();
+  dcb_enable_events();
+  fax_enable_events();
   return true;
 }
 
@@ -109,6 +118,7 @@ void BiGcOnPymStop() {
 
 void dti_release_task(int task) {
   if (past_task_table(task)) return;
+  if (const TaskContext* t = task_by_number(task)) dti_cancel_wait(t);
   for (DtiBoardEntry& b : trunk_tables().dti)
     for (DtiSlotEntry& s : b.slots)
       if (s.usingTask && s.usingTask->number == task) {

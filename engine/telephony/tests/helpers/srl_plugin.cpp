@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "plugin_abi.h"
 #include "sim/board.h"
+#include "sim/msi_scenario.h"
 #include "srldev.h"
 
 namespace {
@@ -159,6 +160,28 @@ PLUGIN_EXPORT const char16_t* sim_save(int argc, const char16_t** argv) {
   return result_utf8(std::to_string(bytes.size()));
 }
 
+// dti_signal(slot, abcd): the far end of a digital time slot ("dtiB1T1")
+// sets its signalling bits, "1100" meaning A and B on; "w" sends a wink.
+PLUGIN_EXPORT const char16_t* dti_signal(int argc, const char16_t** argv) {
+  using Signal = int (*)(const char*, unsigned, int);
+  static auto signal = reinterpret_cast<Signal>(GetProcAddress(LoadLibrary("LIBDTIMT.DLL"), "simdt_signal"));
+  if (!signal) return u"no simulated board";
+  std::string bits = arg_utf8(argc, argv, 1);
+  unsigned abcd = 0;
+  for (std::size_t n = 0; n < bits.size() && n < 4; ++n)
+    if (bits[n] == '1') abcd |= 1u << n;
+  return result_utf8(std::to_string(signal(arg_utf8(argc, argv, 0).c_str(), abcd, bits == "w")));
+}
+
+// station_hook(station, how): the telephone on an MSI station ("msiB1C2")
+// goes "off" or "on" hook or flashes; "" or the reason it could not.
+PLUGIN_EXPORT const char16_t* station_hook(int argc, const char16_t** argv) {
+  std::string station = arg_utf8(argc, argv, 0), how = arg_utf8(argc, argv, 1);
+  if (how == "off") return result_utf8(simboard::StationOffHook(station));
+  if (how == "on") return result_utf8(simboard::StationOnHook(station));
+  return result_utf8(simboard::StationFlash(station));
+}
+
 PLUGIN_EXPORT const char16_t* sim_clear(int, const char16_t**) {
   simboard::ClearCaptures();
   return u"";
@@ -169,7 +192,8 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
   static const RLLFUNCINFO kRows[] = {
       ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency"),
       ROW(1, "line_hangup"),        ROW(0, "message_boxes"),    ROW(1, "sim_do"),    ROW(3, "sim_save"),
-      ROW(0, "sim_clear")};
+      ROW(0, "sim_clear"),          ROW(2, "dti_signal"),
+      ROW(2, "station_hook")};
   *count = static_cast<std::uint16_t>(std::size(kRows));
   *table = kRows;
   std::u16string v = u"SRL1";

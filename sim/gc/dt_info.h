@@ -1,0 +1,12 @@
+// What a digital span tells about how its time slots are signalled.
+#pragma once
+
+#include "board/access.h"
+
+namespace simboard {
+
+// True for a time slot or span board signalled on a D channel (E1 and ISDN
+// spans) rather than by robbed bits (T1), and for a handle of no span.
+bool SignalledOnDChannel(Access& a, int dev);
+
+}  // namespace simboard
