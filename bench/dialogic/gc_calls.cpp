@@ -58,7 +58,7 @@ int TraceLine(const char* fmt, ...) {
 
 std::string Inventory() {
   std::string text = "[Simulator]\nControl=off\nCapture=off\nTimeScale=" + std::to_string(kTimeScale) + "\n";
-  for (int b = 1; b <= kSpans; ++b) text += "[Board" + std::to_string(b) + "]\nKind=digital\nSpan=e1\nChannels=30\n";
+  for (int b = 1; b <= kSpans; ++b) text += "[Board" + std::to_string(b) + "]\nKind=digital\nSpan=isdn\nChannels=30\n";
   return text;
 }
 

@@ -138,6 +138,8 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
     return "an analog board has 4 to 24 channels";
   if (b->kind == BoardKind::Digital) {
     int slots = b->span == "e1" ? 30 : b->span == "isdn" ? 23 : 24;
+    // An ISDN primary rate span on an E1 carries 30 bearer channels.
+    if (b->span == "isdn" && channelsGiven && b->channels == 30) slots = 30;
     if (channelsGiven && b->channels != slots)
       return "a " + b->span + " span has " + std::to_string(slots) + " channels";
     b->channels = slots;

@@ -15,7 +15,8 @@
 //   Csp=3,4                ; channels with continuous speech processing: all, none or numbers
 //   [Board2]
 //   Kind=digital
-//   Span=t1                ; t1 (24), e1 (30), isdn (23) time slots
+//   Span=t1                ; t1 (24), e1 (30), isdn (23, or Channels=30 on an E1) time slots;
+//                          ; isdn slots are signalled on a D channel, the others by bits
 //   [Board3]
 //   Kind=conference
 //   Style=dcb              ; cnf (Conferences=, Parties=) or dcb (Dsps=, Resources=)

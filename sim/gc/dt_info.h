@@ -5,8 +5,9 @@
 
 namespace simboard {
 
-// True for a time slot or span board signalled on a D channel (E1 and ISDN
-// spans) rather than by robbed bits (T1), and for a handle of no span.
+// True for a time slot or span board signalled on a D channel (ISDN spans)
+// rather than by signalling bits (T1 robbed bits, E1 channel-associated),
+// and for a handle of no span.
 bool SignalledOnDChannel(Access& a, int dev);
 
 }  // namespace simboard

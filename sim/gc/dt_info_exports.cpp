@@ -1,7 +1,7 @@
 // What the digital-interface library (libdtimt.so) tells about a span for
 // the call-control scan: the device family, the board mode, and whether a
-// time slot carries signalling bits (a robbed-bit T1) or is signalled on a
-// D channel (E1 and ISDN spans, which answer -1).
+// time slot carries signalling bits (T1 and E1) or is signalled on a D
+// channel (ISDN spans, which answer -1).
 #include <cstdio>
 
 #include "board/access.h"
@@ -27,7 +27,7 @@ const BoardSpec* SpanOf(Access& a, int dev) {
 
 bool simboard::SignalledOnDChannel(Access& a, int dev) {
   const BoardSpec* span = SpanOf(a, dev);
-  return !span || span->span != "t1";
+  return !span || span->span == "isdn";
 }
 
 extern "C" {

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char kInventory[] =
-    "[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=digital\nSpan=e1\n";
+    "[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=digital\nSpan=isdn\nChannels=30\n";
 
 class GcTrunk : public mediatest::MediaFixture {
  protected:

@@ -118,9 +118,12 @@ class BoardLine(Line):
 
 
 class GcSpanLine(BoardLine):
-    """The same scripts on time slot 1 of a simulated E1 span: the scan keeps
+    """The same scripts on time slot 1 of a simulated ISDN span on an E1: the scan keeps
     the call-control trunk and the voice channel (its media), the caller is
-    gc_phone.py (board_phone's commands on the slot's line device)."""
+    gc_phone.py (board_phone's commands on the slot's line device). The
+    call-control trunk opens its media with the call, as the simulated
+    telephone's trunk does: the analog line's variant lines do not apply."""
+    variant = None
     scanned = ('R4DxMedia', 'R4GcTrunk')
     left_out = BoardLine.left_out + ('R4AgTrunk',)
     profile = ('\\Techs[R4GcTrunk]\\Devs[0]\\ANISupported=true',
@@ -138,7 +141,7 @@ class GcSpanLine(BoardLine):
     @staticmethod
     def write_span(path, control):
         write_ini(path, {'Simulator': [('Control', control)],
-                         'Board1': [('Kind', 'digital'), ('Span', 'e1'), ('Channels', '30')]})
+                         'Board1': [('Kind', 'digital'), ('Span', 'isdn'), ('Channels', '30')]})
 
     def phone(self):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'gc_phone.py')]
