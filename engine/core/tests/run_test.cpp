@@ -371,7 +371,9 @@ TEST(MonitorWindow, EndOfSessionThatIsNotConfirmedLeavesTheEngineRunning) {
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(PostMessage(w, kWmQueryEndSession, 0, c.flags));
     EXPECT_TRUE(PostMessage(w, kMsgStop, 42, 0));
-    EXPECT_EQ(d.wait(engine, 10000), 42) << c.service;
+    // The engine may still be starting on a loaded machine: the posted
+    // messages wait in its queue meanwhile.
+    EXPECT_EQ(d.wait(engine, 30000), 42) << c.service;
     EXPECT_EQ(has(d.log(), "Shutdown requested"), c.logged) << d.log();
   }
 }
