@@ -1,6 +1,9 @@
 // The handle table.
 #include "board/devices.h"
 
+#include <mutex>
+#include <set>
+
 namespace simboard {
 namespace {
 
@@ -89,7 +92,13 @@ const char* Devices::ErrorText(long handle) const {
 
 const char* Devices::Name(long handle) const {
   auto it = attributes_.find(handle);
-  return it == attributes_.end() || it->second.name.empty() ? kInvalidDevice : it->second.name.c_str();
+  if (it == attributes_.end() || it->second.name.empty()) return kInvalidDevice;
+  // An event thread may still trace a handle's name while another thread
+  // closes it: names are kept for the process (they come from a fixed set).
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> names;
+  std::lock_guard<std::mutex> hold(lock);
+  return names.insert(it->second.name).first->c_str();
 }
 
 void Devices::SetName(long handle, const std::string& name) { attributes_[handle].name = name; }

@@ -57,7 +57,8 @@ endprogram
 )";
 
 // Connects (the hub may not be up yet), waits for the other side to be
-// ready, sends "hi", waits for S.
+// ready, sends "hi", waits for S and releases it before its last message:
+// the serving engine, which holds the hub, ends once that message is read.
 const char* kSending = R"(dec
   var r : 20, n : 5, port : 10;
   rll "hubplug.dll";
@@ -86,8 +87,8 @@ program
   endwhile
   pymlog("send ", r);
   pymlog("sem ", HubSemSet("S"));
-  pymlog("bye ", HubMsgSend("taskA", "bye"));
   pymlog("release ", HubSemClear("S"));
+  pymlog("bye ", HubMsgSend("taskA", "bye"));
 endprogram
 )";
 
