@@ -91,9 +91,11 @@ void BM_TasksLooping(benchmark::State& state) {
   for (auto _ : state)
     for (int p = 0; p < passes; p += 16) schedule_passes(16);
   state.SetItemsProcessed(state.iterations() * passes * static_cast<std::int64_t>(n));
-  g_cur_task = nullptr;
-  g_cur_task_nr = -1;
-  for (TaskContext* t : tasks) StopTask(t, nullptr);
+  // The next run starts from an empty task table, as every round of the
+  // start benchmark does.
+  stop_all();
+  TaskOnPymStop();
+  TaskOnPymStart();
 }
 
 // A program starts N tasks in a loop; each goes to sleep at once. Timed until
@@ -123,7 +125,10 @@ void BM_TasksStartAndSleep(benchmark::State& state) {
     while (g_run_list.head) schedule_passes(16);
     state.PauseTiming();
     faults += static_cast<double>(minor_faults() - before);
-    if (tasks_created() < state.range(0) + 1) state.SkipWithError("not every task started");
+    if (tasks_created() < state.range(0) + 1) {
+      state.SkipWithError("not every task started");
+      break;
+    }
     stop_all();
     TaskOnPymStop();
     TaskOnPymStart();
