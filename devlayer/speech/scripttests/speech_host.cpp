@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/start.h"
+#include "engine/host_start.h"
 #include "platform/dynlib.h"
 #include "platform/text.h"
 #include "velim/lhttsscanner.h"
@@ -78,12 +78,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "speech-lhnu8-engine: the engine or the speech devices could not be set up\n");
     return 1;
   }
-  static std::vector<std::u16string> texts;
-  for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
-  static PymStartParams params{};
-  params.size = sizeof params;
-  params.settingsPath = texts[0].c_str();
-  params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
-  for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
-  start(&params);
+  start(start_params_from_args(argc, argv));
 }

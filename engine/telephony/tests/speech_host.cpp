@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/start.h"
+#include "engine/host_start.h"
 #include "platform/dynlib.h"
 #include "platform/text.h"
 #include "sim/board.h"
@@ -82,12 +82,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "speech-engine: board script refused: %s\n", refused.c_str());
     return 1;
   }
-  static std::vector<std::u16string> texts;
-  for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
-  static PymStartParams params{};
-  params.size = sizeof params;
-  params.settingsPath = texts[0].c_str();
-  params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
-  for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
-  start(&params);
+  start(start_params_from_args(argc, argv));
 }

@@ -13,7 +13,7 @@
 #include "engine/builtins.h"
 #include "engine/log.h"
 #include "engine/scheduler.h"
-#include "engine/start.h"
+#include "engine/host_start.h"
 #include "engine/task.h"
 #include "platform/text.h"
 
@@ -53,14 +53,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 1;
   bi_register(Builtin::sleep, sleep_tenths);
   install_crash_after_modules();
-  static std::vector<std::u16string> texts;
-  for (int i = 1; i < argc && i < 34; ++i) texts.push_back(plat::Utf8ToU16(argv[i]));
-  static PymStartParams params{};
-  params.size = sizeof params;
-  params.settingsPath = texts[0].c_str();
+  PymStartParams* params = start_params_from_args(argc, argv);
   const char* service = std::getenv("QEL_TEST_SERVICE");
-  params.serviceFlag = service && std::strcmp(service, "1") == 0;
-  params.programCount = static_cast<std::uint32_t>(texts.size() - 1);
-  for (std::size_t i = 1; i < texts.size(); ++i) params.programs[i - 1] = texts[i].c_str();
-  PymDllStart(&params);
+  params->serviceFlag = service && std::strcmp(service, "1") == 0;
+  PymDllStart(params);
 }
