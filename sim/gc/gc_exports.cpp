@@ -8,6 +8,7 @@
 
 #include "board/access.h"
 #include "gc/gc_line.h"
+#include "gc/gc_line_extras.h"
 #include "line/span_slot.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
@@ -111,7 +112,11 @@ int CopyText(const std::string& text, char* out) {
 
 extern "C" {
 
-int gc_Start(void*) {
+int gc_Start(void* start) {
+  {
+    Access a;
+    GcRecordStart(static_cast<const GC_START_STRUCT*>(start));
+  }
   g_started = true;
   return Ok();
 }
@@ -143,10 +148,12 @@ int gc_OpenEx(long* linedev, const char* name, int, void* usrattr) {
   if (h < 0) return Fail(kErrBadLinedev);
   a.board.devices().SetName(h, device);
   *linedev = h;
-  if (line)
+  if (line) {
+    line->extras.ss7 = std::string(name).find(":P_SS7") != std::string::npos;
     line->Opened(h, usrattr);
-  else
+  } else {
     Boards()[h] = device;
+  }
   return Ok();
 }
 
@@ -226,9 +233,14 @@ int gc_GetLinedevState(long linedev, int, int* state) {
   *state = line->Blocked() ? GCLS_OUT_OF_SERVICE : GCLS_INSERVICE;
   return Ok();
 }
-int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK*, int, unsigned long) {
+int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK* block, int, unsigned long) {
   if (!crn) return Fail(kErrRefused);
-  return OnLine(linedev, [&](GcLine& l, Access&) { return l.MakeCall(crn, number); });
+  return OnLine(linedev, [&](GcLine& l, Access&) {
+    l.extras.makeCallBlock.clear();
+    if (block && block->cclib)
+      l.extras.makeCallBlock.assign(static_cast<const char*>(block->cclib), l.extras.ss7 ? 72 : 127);
+    return l.MakeCall(crn, number);
+  });
 }
 int gc_AcceptCall(long crn, int, unsigned long) {
   return OnCall(crn, [](GcLine& l, Access&) { return l.AcceptCall(); });
@@ -281,7 +293,10 @@ int gc_Extension(int, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM
   if (!line) line = CallOf(target);
   if (!line) return Fail(kErrBadLinedev);
   if (mode != EV_ASYNC) {
-    if (ret) *ret = nullptr;
+    // The answer stays the library's until the next synchronous request.
+    static std::string answer;
+    answer = GcAnswerIpRequest(line->extras, block);
+    if (ret) *ret = block ? reinterpret_cast<GC_PARM_BLKP>(answer.data()) : nullptr;
     return Ok();
   }
   return line->Extension(id, block) == 0 ? Ok() : Fail(kErrRefused);

@@ -2,6 +2,7 @@
 #include "gc/gc_line.h"
 
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -275,6 +276,7 @@ int GcLine::ReleaseCall() {
 }
 
 int GcLine::CallAck(unsigned long type, int count) {
+  if (type == GCACK_SERVICE_ISDN) return call_ == Call::None ? -1 : 0;
   if (call_ != Call::Offered || type != GCACK_SERVICE_DNIS || count <= 0) return -1;
   if (dnisParts_.empty()) return 0;
   timers_.push_back(board_.After(kOverlapMs, [this] {
@@ -311,11 +313,14 @@ int GcLine::SetupTransfer(long* consultation) {
   return 0;
 }
 
+// The completion carries the extension id and the block the remote side
+// answers: the request's entries, those without a value filled in.
 int GcLine::Extension(unsigned char id, const GC_PARM_BLK* block) {
-  size_t size = block ? sizeof(GC_PARM_BLK) - 1 + block->parm_data_size : 0;
-  std::vector<unsigned char> ext(1 + size);
+  const std::string answer = GcAnswerIpRequest(extras, block);
+  const size_t at = offsetof(EXTENSIONEVTBLK, parmblk);
+  std::vector<unsigned char> ext(at + answer.size());
   ext[0] = id;
-  if (size) std::memcpy(ext.data() + 1, block, size);
+  std::memcpy(ext.data() + at, answer.data(), answer.size());
   timers_.push_back(board_.After(kAnswerMs, [this, ext] { Post(GCEV_EXTENSIONCMPLT, 0, ext.data(), ext.size()); }));
   return 0;
 }
@@ -394,6 +399,7 @@ void GcLine::Reset() {
   blocked_ = waiting_ = false;
   parms_.clear();
   attachedVoice = networkHandle = -1;
+  extras = GcLineExtras{};
 }
 
 }  // namespace simboard

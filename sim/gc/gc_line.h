@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gc/gc_line_extras.h"
 #include "line/far_end.h"
 #include "vendor/gc.h"
 
@@ -56,6 +57,7 @@ class GcLine {
   std::map<int, long>& Parms() { return parms_; }
   int attachedVoice = -1;
   int networkHandle = -1;
+  GcLineExtras extras;
 
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);

@@ -17,22 +17,23 @@ CStaticCritSec s_lock;
 
 unsigned long Addr(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
 
-void* CopyBlock(int category, int infoId, const void* block, int size) {
+void* CopyBlock(int category, int infoId, const void* block, int* size) {
   if (category == CGcExtensionData::kSigInfoCategory) {
-    if (size < 1 || size > CGcExtensionData::kMaxSigInfo)
-      return EXTSTORE(), Err_(21, "SigInfo size in SaveInfoBlock is %d, should be between %d and %d.", size, 1,
+    if (*size < 1 || *size > CGcExtensionData::kMaxSigInfo)
+      return EXTSTORE(), Err_(21, "SigInfo size in SaveInfoBlock is %d, should be between %d and %d.", *size, 1,
                               CGcExtensionData::kMaxSigInfo), nullptr;
-    void* copy = std::malloc(size);
+    void* copy = std::malloc(*size);
     if (!copy)
       return EXTSTORE(), Err_(22, "Cannot allocate pchInfo to copy data for SigInfo, InfoId=0x%x", infoId), nullptr;
-    return std::memcpy(copy, block, size);
+    return std::memcpy(copy, block, *size);
   }
   uint16_t dataSize;
   std::memcpy(&dataSize, block, sizeof dataSize);
-  void* copy = std::malloc(dataSize + 2u);
+  *size = dataSize + 2;
+  void* copy = std::malloc(*size);
   if (!copy)
     return EXTSTORE(), Err_(18, "Cannot allocate GC_PARM_BLK to copy the data for ext_id=%d", infoId), nullptr;
-  return std::memcpy(copy, block, dataSize + 2u);
+  return std::memcpy(copy, block, *size);
 }
 
 }  // namespace
@@ -61,7 +62,7 @@ bool CGcExtensionData::SaveInfoBlock(int category, int infoId, const void* block
   CCritSecLock lock(s_lock);
   if (!block) return false;
   if (category < 1 || category > 7) return EXTSTORE(), Err_(20, "Unsupported category %d in SaveInfoBlock.", category);
-  void* copy = CopyBlock(category, infoId, block, size);
+  void* copy = CopyBlock(category, infoId, block, &size);
   if (!copy) return false;
   try {
     std::deque<EXTDATA>& queue = m_store[{category, infoId}];
@@ -76,7 +77,7 @@ bool CGcExtensionData::SaveInfoBlock(int category, int infoId, const void* block
       std::free(queue.front().data);
       queue.pop_front();
     }
-    queue.push_back({copy, 0});
+    queue.push_back({copy, 0, size});
     if (dropped >= 0) queue.front().lost = dropped;
   } catch (const std::exception&) {
     std::free(copy);
@@ -95,7 +96,7 @@ bool CGcExtensionData::GetBlockCount(int category, int infoId, int* count) {
   return true;
 }
 
-bool CGcExtensionData::RetrieveInfoBlock(int category, int infoId, int* lost, void** data) {
+bool CGcExtensionData::RetrieveInfoBlock(int category, int infoId, int* lost, void** data, int* size) {
   LogTrace(LOG_ONENTRY, "@Y CGcExtensionData::RetrieveInfoBlock(%d, %d, 0x%08lx, 0x%08lx)\n", category, infoId,
            Addr(lost), Addr(data));
   CCritSecLock lock(s_lock);
@@ -107,6 +108,7 @@ bool CGcExtensionData::RetrieveInfoBlock(int category, int infoId, int* lost, vo
     return EXTSTORE(), Err_(10, "No blocks with InfoId 0x%x category %d found", infoId, category);
   *data = it->second.front().data;
   *lost = it->second.front().lost;
+  if (size) *size = it->second.front().size;
   return true;
 }
 

@@ -9,6 +9,7 @@
 struct EXTDATA {
   void* data;  // owned copy, freed with free()
   int lost;    // blocks of the key dropped ahead of this one
+  int size;    // bytes of the copy
 };
 
 class CGcExtensionData {
@@ -27,8 +28,9 @@ class CGcExtensionData {
   // Category 3: 'size' raw bytes; others: a GC_PARM_BLK (size word + data).
   bool SaveInfoBlock(int category, int infoId, const void* block, int size);
   bool GetBlockCount(int category, int infoId, int* count);
-  // The oldest block; it stays stored (valid until deleted).
-  bool RetrieveInfoBlock(int category, int infoId, int* lost, void** data);
+  // The oldest block and, when asked for, its size in bytes; it stays
+  // stored (valid until deleted).
+  bool RetrieveInfoBlock(int category, int infoId, int* lost, void** data, int* size = nullptr);
   bool DeleteInfoBlock(int category, int infoId);
 
  private:

@@ -1,7 +1,9 @@
 // Shared by the sources of the call-control trunk.
 #pragma once
+#include <array>
 #include <vector>
 
+#include "vendor/gcip.h"
 #include "vendor/t1e1.h"
 #include "velim/errors.h"
 
@@ -23,6 +25,13 @@ enum GcTimer : unsigned char {
   kBlockTimer = 4,
   kPreDelayTimer = 5,
   kAcceptTimer = 6,
+};
+
+// The start data of the IP call-control library and its board records;
+// they live while the library start reads them.
+struct GcIpStart {
+  IPCCLIB_START_DATA data{};
+  std::array<unsigned char, IPCCLIB_MAX_BOARDS * IP_VIRTBOARD_SIZE> boards{};
 };
 
 // The trunk list and the library's bookkeeping live under the GlobalCall

@@ -76,6 +76,11 @@ void CR4GcTrunk::ResetCallData() {
   m_resultText[0] = m_ccResultText[0] = m_ani[0] = m_dnis[0] = m_billing[0] = '\0';
   m_frame.fill(0);
   m_sigInfo.fill(0);
+  m_callInfo.fill(0);
+  m_mediaType = 0;
+  m_cpaConnectionType = 0;
+  m_convenienceSet = m_convenienceParm = 0;
+  ResetIpRecords();
   m_isdnBlock.fill(0);
   m_ss7Block.fill(0);
   m_ieArea1.fill(0);

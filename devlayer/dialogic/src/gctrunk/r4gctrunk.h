@@ -9,14 +9,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "gcextdata.h"
+#include "gcparmcall.h"
 #include "srldev.h"
 #include "vendor/gc.h"
+#include "vendor/gcip.h"
 #include "velim/trunkdev.h"
 
 class CSrlEvent;
+struct GcIpStart;
 
 constexpr int kGcNameSize = 80;
 constexpr int kGcNumberSize = 129;
@@ -26,6 +30,7 @@ constexpr int kGcSs7BlockSize = 72;
 constexpr int kGcIeAreaSize = 256;
 constexpr int kGcFrameSize = 258;
 constexpr int kGcInfoSize = 1023;
+constexpr int kGcAuthTextSize = 256;
 
 class CR4GcTrunk : public CTrunkDev {
  public:
@@ -48,6 +53,8 @@ class CR4GcTrunk : public CTrunkDev {
   long GetCrn() const { return m_crn; }
   int GetKind() const { return m_kind; }
   const char* GetOpenString() const { return m_openString; }
+  // The media type the library detected on the current call.
+  int GetDetectedMediaType() const { return m_mediaType; }
 
   TECHTYPE GetTechType() override { return TECHTYPE_R4GcTrunk; }
   bool GetSrlHandleForDevConnect(long* handle) override;
@@ -109,7 +116,11 @@ class CR4GcTrunk : public CTrunkDev {
   bool ReadOpenProfile();
   bool CheckProfile();
   bool InitMakeCallBlock();
+  void FillIsdnDefaults();
+  void FillSs7Defaults();
+  void ResetIpRecords();
   bool StartLibraries();
+  bool BuildIpStartData(GcIpStart* start);
   bool RequestManualMode();
   bool BoardHandle(int* handle);
   bool OpenLineDevice(int handlerCode, int openCode, int resetCode);
@@ -139,17 +150,18 @@ class CR4GcTrunk : public CTrunkDev {
   GC_MAKECALL_BLK* MakeCallBlock();
 
   // Call events.
-  bool OnDropCall();
+  bool OnDropCall(const METAEVENT& meta);
   bool OnUnblocked();
   bool OnBlocked();
   bool OnSetChanState();
   bool OnDisconnected(const METAEVENT& meta);
   bool OnCallStatus();
-  bool OnAnswered();
-  bool OnConnected();
+  bool OnAnswered(const METAEVENT& meta);
+  bool OnConnected(const METAEVENT& meta);
   bool OnAccept();
   bool OnMoreDigits();
-  bool OnAlerting();
+  bool OnAlerting(const METAEVENT& meta);
+  bool OnSetBilling();
   bool OnProgressing(const METAEVENT& meta);
   bool OnBlindTransfer();
   bool OnSetupTransfer();
@@ -157,10 +169,21 @@ class CR4GcTrunk : public CTrunkDev {
   bool OnXferFailure(unsigned long type);
   bool OnHoldAck(bool acknowledged);
   bool OnRetrieveAck(bool acknowledged);
-  bool OnExtension(const METAEVENT& meta);
   bool CheckStillBlocked(bool* blocked);
   bool CheckLineDown(bool* down);
-  void StoreEndOfCallInfo();
+
+  // Information events and the call data they leave.
+  bool SaveSigInfo(const METAEVENT& meta);
+  bool StoreEventInfo(const METAEVENT& meta);
+  bool CollectIncomingSigInfo(const METAEVENT& meta);
+  bool SaveEventBlock(int category, const METAEVENT& meta);
+  void StoreEndOfCallInfo(const METAEVENT& meta);
+  bool OnNotify(const METAEVENT& meta);
+  bool OnFacility(const METAEVENT& meta);
+  bool OnL2Frame();
+  bool OnMediaDetected();
+  bool OnExtension(const METAEVENT& meta);
+  bool RetrieveConvenienceData(GC_PARM_BLK* block);
   bool BadState(const char* text = "");
 
   // Media partner, listening and timers.
@@ -170,7 +193,59 @@ class CR4GcTrunk : public CTrunkDev {
   bool OnDialComplete(bool success);
   bool To(DEVSTATE state, int line);
 
-  // Parameters.
+  // Parameters: the dispatcher, and the tables of the topic sources.
+  const GcParmRow* FindParmRow(REGID id, GcSlot slot) const;
+  bool RunParm(const GcParmRow& row, GcParmCall& call);
+  static std::span<const GcParmRow> StoredParms();
+  static std::span<const GcParmRow> IpParms();
+  static std::span<const GcParmRow> CallParms();
+  static std::span<const GcParmRow> MakeCallBlockParms();
+  // Stored blocks.
+  int StoredKey(const GcParmCall& call) const;
+  bool StoredCount(GcParmCall& call);
+  bool StoredRetrieve(GcParmCall& call);
+  bool StoredDelete(GcParmCall& call);
+  bool StoredOverflow(GcParmCall& call);
+  bool StoredSigInfo(GcParmCall& call);
+  // IP records and requests.
+  long AdjustTarget(int type, long id, int systemWarning, int callWarning);
+  bool InsertRecord(GcParmCall& call);
+  bool TakeRecord(GcParmCall& call);
+  bool SetIpNumber(GcParmCall& call);
+  bool GetIpRecordValue(GcParmCall& call);
+  bool SetIpText(GcParmCall& call);
+  bool SendUserInfo(GcParmCall& call);
+  bool SendConfigData(GcParmCall& call);
+  bool SendAuthentication(GcParmCall& call);
+  bool SendOwnBlock(int type, long target, int sendCode);
+  bool SendCapability(GcParmCall& call);
+  bool SendIpText(GcParmCall& call);
+  bool SendUserInput(GcParmCall& call);
+  bool SwitchT38(GcParmCall& call);
+  bool AskRemote(GcParmCall& call);
+  // Call requests.
+  bool GetNetCrv(GcParmCall& call);
+  bool GetLibraryParm(GcParmCall& call);
+  bool SetLibraryParm(GcParmCall& call);
+  bool SetBilling(GcParmCall& call);
+  bool SetCallingAddress(GcParmCall& call);
+  bool SetEventMask(GcParmCall& call);
+  bool ListenToSlot(GcParmCall& call);
+  bool HoldCall(GcParmCall& call);
+  bool RetrieveCall(GcParmCall& call);
+  bool AnswerHold(GcParmCall& call);
+  bool AckService(GcParmCall& call);
+  unsigned MakeCallEventBits(int code);
+  bool WaitMakeCallEvent(GcParmCall& call);
+  bool ClearMakeCallEvent(GcParmCall& call);
+  bool GetConnectionType(GcParmCall& call);
+  bool GetCallInfo(GcParmCall& call);
+  bool FillElements(const GcParmCall& call, int unknownCode, int unsupportedCode, int isdnLongCode, int ss7LongCode);
+  bool SendElements(GcParmCall& call);
+  bool SendFrame(GcParmCall& call);
+  // Make-call blocks.
+  bool SetMakeCallDefaults(GcParmCall& call);
+  bool SetMakeCallField(GcParmCall& call);
   bool SetStoredInt(REGID id, int value, bool* handled);
   bool SetStoredBool(REGID id, bool value, bool* handled);
   bool GetIntParam(REGID id, const int* indexes, int count, int* value, bool* handled);
@@ -212,6 +287,10 @@ class CR4GcTrunk : public CTrunkDev {
   char m_billing[98] = {};
   std::array<unsigned char, kGcFrameSize> m_frame{};
   std::array<char, kGcInfoSize + 1> m_sigInfo{};
+  std::array<char, kGcInfoSize> m_callInfo{};
+  unsigned char m_mediaType = 0;
+  int m_cpaConnectionType = 0;
+  int m_billingRate = 0;  // the rate an asynchronous billing request points to
   std::array<unsigned char, kGcIsdnBlockSize> m_isdnBlock{};
   std::array<unsigned char, kGcSs7BlockSize> m_ss7Block{};
   GC_MAKECALL_BLK m_makeCall{};
@@ -242,8 +321,16 @@ class CR4GcTrunk : public CTrunkDev {
   uint8_t m_valueSize = 0;
   GC_PARM_DATA* m_curParm = nullptr;
   uint8_t m_extId = 0;
+  uint16_t m_convenienceSet = 0, m_convenienceParm = 0;
   long m_pendingService = 0;
   // IP MIME texts and the block that carries them: this trunk's own.
   std::string m_mimeType, m_mimeHeader, m_mimeBody;
   GC_PARM_BLK* m_mimeBlock = nullptr;
+  // IP records, sent whole and filled from the remote side's answers.
+  IP_CAPABILITY m_ipCap{};
+  IP_RTCPINFO m_rtcp{};
+  IP_H221NONSTANDARD m_h221{};
+  IP_REGISTER_ADDRESS m_regAddress{};
+  std::array<std::array<char, kGcAuthTextSize>, 4> m_authText{};  // realm, identity, user name, password
+  IP_AUTHENTICATION m_auth{};
 };

@@ -47,14 +47,20 @@ bool CR4GcTrunk::Dispatch(const METAEVENT& meta) {
   const unsigned long type = meta.evttype;
   switch (type) {
     case GCEV_TASKFAIL: return OnTaskFail();
-    case GCEV_ANSWERED: return OnAnswered();
+    case GCEV_ANSWERED: return OnAnswered(meta);
     case GCEV_ACCEPT: return OnAccept();
-    case GCEV_DROPCALL: return OnDropCall();
+    case GCEV_DROPCALL: return OnDropCall(meta);
     case GCEV_RESETLINEDEV: return OnResetLineDev();
     case GCEV_SETCHANSTATE: return OnSetChanState();
     case GCEV_MOREDIGITS: return OnMoreDigits();
-    case GCEV_ALERTING: return OnAlerting();
-    case GCEV_CONNECTED: return OnConnected();
+    case GCEV_ALERTING: return OnAlerting(meta);
+    case GCEV_CONNECTED: return OnConnected(meta);
+    case GCEV_CALLINFO: return !m_queueCallInfo || SaveEventBlock(5, meta);
+    case GCEV_SETBILLING: return OnSetBilling();
+    case GCEV_FACILITY: return OnFacility(meta);
+    case GCEV_NOTIFY: return OnNotify(meta);
+    case GCEV_L2FRAME: return OnL2Frame();
+    case GCEV_MEDIADETECTED: return OnMediaDetected();
     case GCEV_OFFERED: return OnOfferedFramed(meta);
     case GCEV_DISCONNECTED: return OnDisconnected(meta);
     case GCEV_PROGRESSING: return OnProgressing(meta);
@@ -128,10 +134,8 @@ bool CR4GcTrunk::OnOffered(const METAEVENT& meta) {
       [[fallthrough]];
     case DEVSTATE_Idle:
     case DEVSTATE_Calling:
-      if (m_storeIncomingSigInfo && m_sigInfoBufCount < 1)
-        GCERR(), Warn(117, "Can't collect incoming SigInfo, set SigInfoBufCount in Profile to 1 or more");
-      if (m_queueOffered && meta.extevtdatap)
-        m_ext.SaveInfoBlock(4, static_cast<int>(meta.crn), meta.extevtdatap, 0);
+      if (m_storeIncomingSigInfo) CollectIncomingSigInfo(meta);
+      if (m_queueOffered) SaveEventBlock(4, meta);
       return CollectCallerNumbers();
     default: return BadState();
   }

@@ -43,7 +43,7 @@ bool CR4GcTrunk::CheckLineDown(bool* down) {
   return To(DEVSTATE_NetworkDown, __LINE__);
 }
 
-bool CR4GcTrunk::OnDropCall() {
+bool CR4GcTrunk::OnDropCall(const METAEVENT& meta) {
   if (GetState() == DEVSTATE_Transferring) {
     if (m_transferApiType == 1) {
       if (Release(m_crn)) return To(DEVSTATE_Idle, __LINE__);
@@ -56,7 +56,7 @@ bool CR4GcTrunk::OnDropCall() {
     return To(DEVSTATE_Connected, __LINE__);
   }
   if (m_crn == 0) return GCERR(), Err(16, "CRN is 0, no call to release");
-  StoreEndOfCallInfo();
+  StoreEndOfCallInfo(meta);
   const bool released = Release(m_crn);
   m_crn = 0;
   if (!released) GCERR(), ApiErr(17);
@@ -196,7 +196,7 @@ bool CR4GcTrunk::OnSetChanState() {
 }
 
 bool CR4GcTrunk::OnDisconnected(const METAEVENT& meta) {
-  StoreEndOfCallInfo();
+  StoreEndOfCallInfo(meta);
   switch (GetSubState()) {
     case DEVSUBSTATE_R4GcTrunkFailPending: return GCERR(), Warn(100, "Ignoring DISCONNECT while in FailPending"), true;
     case DEVSUBSTATE_R4GcWaitingDNIS:
@@ -292,7 +292,7 @@ bool CR4GcTrunk::OnCallStatus() {
   return BadState();
 }
 
-bool CR4GcTrunk::OnAnswered() {
+bool CR4GcTrunk::OnAnswered(const METAEVENT& meta) {
   if (GetSubState() == DEVSUBSTATE_R4GcTrunkFailPending) return ResetOnBadState("Got answer while FailPending");
   if (GetSubState() == DEVSUBSTATE_R4GcWaitingDNIS) {
     SetSubState(DEVSUBSTATE_None);
@@ -304,6 +304,7 @@ bool CR4GcTrunk::OnAnswered() {
     case DEVSTATE_Closing:
     case DEVSTATE_GoingUnavailable: return true;
     case DEVSTATE_Accepting:
+      if (m_queueAnswered) SaveEventBlock(6, meta);
       // The call is answered: the accept timer has nothing left to guard.
       if (m_acceptTimer) KillTechTimer(kAcceptTimer), m_acceptTimer = false;
       return To(DEVSTATE_Connected, __LINE__);
@@ -316,7 +317,7 @@ bool CR4GcTrunk::OnAnswered() {
   return BadState();
 }
 
-bool CR4GcTrunk::OnConnected() {
+bool CR4GcTrunk::OnConnected(const METAEVENT& meta) {
   if (GetSubState() == DEVSUBSTATE_R4GcTrunkFailPending) return ResetOnBadState("Got connected while FailPending");
   switch (GetState()) {
     case DEVSTATE_Aborting:
@@ -328,6 +329,7 @@ bool CR4GcTrunk::OnConnected() {
     case DEVSTATE_Connected:
     case DEVSTATE_NoConnect: return true;
     case DEVSTATE_Calling:
+      if (m_queueConnected) SaveEventBlock(7, meta);
       if (m_cpaStartedOnAlerting) {
         if (m_cpaSaidConnected) return To(DEVSTATE_Connected, __LINE__);
         m_connectedSeen = true;
@@ -383,10 +385,12 @@ bool CR4GcTrunk::OnMoreDigits() {
   return To(DEVSTATE_InboundRinging, __LINE__);
 }
 
-bool CR4GcTrunk::OnAlerting() {
+bool CR4GcTrunk::OnAlerting(const METAEVENT& meta) {
   if (GetSubState() == DEVSUBSTATE_R4GcInMediaDialCPA) return true;
-  if (m_storeAlerting && m_terminateOnAlerting && GetState() == DEVSTATE_Calling)
-    return To(DEVSTATE_Connected, __LINE__);
+  if (m_storeAlerting) {
+    StoreEventInfo(meta);
+    if (m_terminateOnAlerting && GetState() == DEVSTATE_Calling) return To(DEVSTATE_Connected, __LINE__);
+  }
   m_cpaStartedOnAlerting = StartMediaDialCpa();
   return true;
 }

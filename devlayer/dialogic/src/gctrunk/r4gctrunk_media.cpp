@@ -144,6 +144,6 @@ bool CR4GcTrunk::OnTechTimer(int timer) {
       if (GetState() != DEVSTATE_InboundRinging)
         return GCERR(), Err(193, "The Accept Call timer expired, but the trunk is notin the InboundRinging state, instead state = %s.",
                             DevStateToStr(GetState()));
-      return GetSubState() == DEVSUBSTATE_R4GcInAcceptCall ? OnAccept() : OnAnswered();
+      return GetSubState() == DEVSUBSTATE_R4GcInAcceptCall ? OnAccept() : OnAnswered(METAEVENT{});
   }
 }

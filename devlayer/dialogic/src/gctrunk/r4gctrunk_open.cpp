@@ -22,33 +22,8 @@ constexpr LibraryRow kLibraries[] = {
     {0, "GC_ALL_LIB"},   {1, "GC_ICAPI_LIB"}, {2, "GC_ISDN_LIB"},  {3, "GC_ANAPI_LIB"}, {4, "GC_PDKRT_LIB"},
     {5, "GC_SS7_LIB"},   {6, "GC_DM3CC_LIB"}, {7, "GC_IPM_LIB"},   {8, "GC_H3R_LIB"},
 };
-
-// Byte offsets of the ISDN make-call block fields and their defaults.
-struct BlockField {
-  int offset, width;
-  long value;
-};
-constexpr BlockField kIsdnDefaults[] = {
-    {0, 1, 0},     {1, 1, 0},     {2, 1, 16},    {3, 1, 2},     {4, 1, 255},  {5, 1, 4},   {6, 1, 1},
-    {7, 1, 255},   {8, 1, 255},   {9, 32, 0},    {41, 1, 0},    {42, 1, 0},   {43, 32, 0}, {75, 1, 255},
-    {76, 1, 255},  {77, 32, 0},   {109, 1, 255}, {110, 1, 255}, {111, 4, 255}, {119, 4, 0}, {123, 4, 0},
-};
-constexpr BlockField kSs7Defaults[] = {
-    {0, 1, 0}, {1, 1, 1}, {2, 1, 1}, {3, 1, 0}, {4, 1, 1}, {5, 1, 1}, {6, 32, 0}, {38, 1, 0}, {39, 1, 0},
-    {40, 2, 0}, {42, 2, 0},
-};
-
-template <size_t N, size_t M>
-void FillBlock(std::array<unsigned char, N>& block, const BlockField (&fields)[M]) {
-  block.fill(0xFF);
-  for (const BlockField& f : fields) {
-    if (f.width == 32) {
-      std::memset(block.data() + f.offset, 0, 32);
-      continue;
-    }
-    for (int i = 0; i < f.width; ++i) block[f.offset + i] = static_cast<unsigned char>(f.value >> (8 * i));
-  }
-}
+// The library that takes the IP start data.
+constexpr int kIpLibrary = 8;
 
 }  // namespace
 
@@ -137,18 +112,19 @@ bool CR4GcTrunk::InitMakeCallBlock() {
     case kDm3:
       m_ieBlock.cclib = reinterpret_cast<IE_BLK*>(m_ieArea1.data());
       if (m_useMakeCallBlock) {
-        FillBlock(m_isdnBlock, kIsdnDefaults);
+        FillIsdnDefaults();
         m_makeCall.cclib = m_isdnBlock.data();
       }
       return true;
     case kSs7:
       m_ieBlock.cclib = reinterpret_cast<IE_BLK*>(m_ieArea2.data());
       if (m_useMakeCallBlock) {
-        FillBlock(m_ss7Block, kSs7Defaults);
+        FillSs7Defaults();
         m_makeCall.cclib = m_ss7Block.data();
       }
       return true;
     case kIp:
+      ResetIpRecords();
       return true;
     default:
       return GCERR(), Err(44, "Unknown GC type %d", m_kind);
@@ -162,6 +138,7 @@ bool CR4GcTrunk::StartLibraries() {
   if (!profile.TechIdExists(TECHTYPE_R4GcTrunk, REGID_R4GcCCLibCount, &exists)) return false;
   int count = 0;
   std::vector<CCLIB_START_STRUCT> entries;
+  GcIpStart ipStart;
   if (exists) {
     if (!GetTechInt(REGID_R4GcCCLibCount, &count)) return false;
     for (int i = 0; i < count; ++i) {
@@ -176,8 +153,13 @@ bool CR4GcTrunk::StartLibraries() {
         GCERR(), Warn(217, "Unknown library %d, removing from list.", id);
         continue;
       }
+      void* data = nullptr;
+      if (id == kIpLibrary) {
+        if (!BuildIpStartData(&ipStart)) return false;
+        data = &ipStart.data;
+      }
       try {
-        entries.push_back(CCLIB_START_STRUCT{const_cast<char*>(row->name), nullptr});
+        entries.push_back(CCLIB_START_STRUCT{const_cast<char*>(row->name), data});
       } catch (const std::bad_alloc&) {
         return GCERR(), Err_(218, "Not enough memory to allocate %d bytes for CCLIB_START_STRUCT array",
                              count * static_cast<int>(sizeof(CCLIB_START_STRUCT)));

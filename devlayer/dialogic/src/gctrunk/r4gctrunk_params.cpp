@@ -12,13 +12,11 @@
 
 namespace {
 
-enum Slot { kGetInt, kGetBool, kGetStr, kGetBin, kSetInt, kSetBool, kSetStr, kSetBin };
-
 // The REGIDs each slot knows, with the number of indexes they take (-1:
 // the handler checks the count itself).
 struct ParmRow {
   REGID id;
-  Slot slot;
+  GcSlot slot;
   int indexes;
 };
 constexpr ParmRow kParms[] = {
@@ -50,10 +48,7 @@ constexpr ParmRow kParms[] = {
     {REGID_R4GcGetParmBlkDataSetId, kGetInt, 0},     {REGID_R4GcGetParmBlkDataParmId, kGetInt, 0},
     {REGID_R4GcGetParmBlkDataSize, kGetInt, 0},      {REGID_R4GcGetParmBlkData, kGetInt, 1},
     {REGID_R4GcGetParmBlkData, kGetStr, 0},          {REGID_R4GcGetParmBlkData, kGetBin, 0},
-    {REGID_R4GcExtension, kSetInt, -1},              {REGID_R4GcQueuedOfferedBlkCount, kGetInt, 0},
-    {REGID_R4GcRetrieveLastQueuedOfferedBlk, kGetInt, 0}, {REGID_R4GcDeleteLastQueuedOfferedBlk, kSetInt, 0},
-    {REGID_R4GcParmBlkCount, kGetInt, 1},            {REGID_R4GcRetrieveLastParmBlk, kGetInt, 1},
-    {REGID_R4GcDeleteLastParmBlk, kSetInt, 0},       {REGID_R4GcIpMimeType, kSetStr, 0},
+    {REGID_R4GcExtension, kSetInt, -1},              {REGID_R4GcIpMimeType, kSetStr, 0},
     {REGID_R4GcIpMimeHeader, kSetStr, 0},            {REGID_R4GcIpMimeBody, kSetStr, 0},
     {REGID_R4GcGetFrame, kGetBin, 0},                {REGID_R4GcGetSigInfo, kGetBin, 0},
     {REGID_R4GcGetIE, kGetBin, 0},                   {REGID_R4GcTraceFileName, kSetStr, 0},
@@ -67,7 +62,7 @@ constexpr SlotCodes kSlotCodes[] = {{244, 245}, {241, 251}, {239, 249}, {237, 24
                                     {242, 243}, {240, 250}, {238, 248}, {236, 246}};
 
 // The index count of (id, slot); false when the slot does not list id.
-bool Lookup(REGID id, Slot slot, int* indexes) {
+bool Lookup(REGID id, GcSlot slot, int* indexes) {
   for (const ParmRow& r : kParms)
     if (r.id == id && r.slot == slot) return *indexes = r.indexes, true;
   return false;
@@ -83,16 +78,30 @@ bool CopyOut(const void* source, int capacity, void* buffer, int size, int* leng
 
 }  // namespace
 
-// The shared first steps of every slot.
+// The shared first steps of every slot; 'row' is the topic table's row of
+// the REGID, null for those the slot handles itself.
 #define PARM_ENTRY(slot)                                                                                      \
+  const GcParmRow* row = FindParmRow(id, slot);                                                               \
   do {                                                                                                        \
-    int want = 0;                                                                                             \
-    if (!Lookup(id, slot, &want))                                                                             \
+    int want = row ? row->indexes : 0;                                                                        \
+    if (!row && !Lookup(id, slot, &want))                                                                     \
       return GCDISPATCHERR(), Err(kSlotCodes[slot].unknown, "'Device RegId not supported' %s", RegIdToStr(id)); \
     if (want >= 0 && count != want)                                                                           \
       return GCDISPATCHERR(), Err(kSlotCodes[slot].wrongCount, "'Device RegId not supported' Bad nr. input params (%d)", count); \
     if (!ClearAbortFunction()) return false;                                                                  \
   } while (0)
+
+const GcParmRow* CR4GcTrunk::FindParmRow(REGID id, GcSlot slot) const {
+  for (auto table : {StoredParms(), IpParms(), CallParms(), MakeCallBlockParms()})
+    for (const GcParmRow& r : table)
+      if (r.id == id && r.slot == slot) return &r;
+  return nullptr;
+}
+
+bool CR4GcTrunk::RunParm(const GcParmRow& row, GcParmCall& call) {
+  if (!(this->*row.run)(call)) return false;
+  return call.completesItself || OperationComplete(true);
+}
 
 bool CR4GcTrunk::SetStoredInt(REGID id, int value, bool* handled) {
   *handled = true;
@@ -136,6 +145,10 @@ bool CR4GcTrunk::SetStoredBool(REGID id, bool value, bool* handled) {
 
 bool CR4GcTrunk::DoGetInt(REGID id, const int* indexes, int count, int* value) {
   PARM_ENTRY(kGetInt);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .outInt = value};
+    return RunParm(*row, call);
+  }
   bool handled = true;
   if (!GetIntParam(id, indexes, count, value, &handled)) return false;
   return !handled || OperationComplete(true);
@@ -178,30 +191,16 @@ bool CR4GcTrunk::GetIntParam(REGID id, const int* indexes, int, int* value, bool
       *value = width == 1 ? static_cast<int8_t>(raw) : width == 2 ? static_cast<int16_t>(raw) : static_cast<int32_t>(raw);
       return true;
     }
-    case REGID_R4GcQueuedOfferedBlkCount:
-    case REGID_R4GcParmBlkCount: {
-      const int category = id == REGID_R4GcParmBlkCount ? 1 : 4;
-      const int key = id == REGID_R4GcParmBlkCount ? indexes[0] : static_cast<int>(m_crn);
-      if (!m_ext.GetBlockCount(category, key, value)) return *value = 0, *handled = false, false;
-      return true;
-    }
-    case REGID_R4GcRetrieveLastQueuedOfferedBlk:
-    case REGID_R4GcRetrieveLastParmBlk: {
-      const int category = id == REGID_R4GcRetrieveLastParmBlk ? 1 : 4;
-      const int key = id == REGID_R4GcRetrieveLastParmBlk ? indexes[0] : static_cast<int>(m_crn);
-      DeleteParmBlock();
-      void* data = nullptr;
-      if (!m_ext.RetrieveInfoBlock(category, key, value, &data)) return *value = -1, false;
-      m_parmBlock = static_cast<GC_PARM_BLK*>(data);
-      m_borrowedBlock = true;
-      return true;
-    }
     default: *handled = false; return GCGSERR(), Err(245, "'Device RegId not supported' %s", RegIdToStr(id));
   }
 }
 
 bool CR4GcTrunk::DoGetBool(REGID id, const int* indexes, int count, bool* value) {
   PARM_ENTRY(kGetBool);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .outBool = value};
+    return RunParm(*row, call);
+  }
   *value = false;
   if (!m_parmBlock) return GCGSERR(), Err(id == REGID_R4GcFindParm ? 67 : 68, "GC_PARM_BLK doesn't contain any data");
   if (id == REGID_R4GcFindParm) {
@@ -214,8 +213,12 @@ bool CR4GcTrunk::DoGetBool(REGID id, const int* indexes, int count, bool* value)
   return OperationComplete(true);
 }
 
-bool CR4GcTrunk::DoGetStr(REGID id, const int*, int count, char* buffer, int size, int* length) {
+bool CR4GcTrunk::DoGetStr(REGID id, const int* indexes, int count, char* buffer, int size, int* length) {
   PARM_ENTRY(kGetStr);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .text = buffer, .size = size, .length = length};
+    return RunParm(*row, call);
+  }
   std::string text;
   switch (id) {
     case REGID_R4GcGetBillingInfo: text = m_billing; break;
@@ -239,8 +242,12 @@ bool CR4GcTrunk::DoGetStr(REGID id, const int*, int count, char* buffer, int siz
   return OperationComplete(true);
 }
 
-bool CR4GcTrunk::DoGetBin(REGID id, const int*, int count, void* buffer, int size, int* length) {
+bool CR4GcTrunk::DoGetBin(REGID id, const int* indexes, int count, void* buffer, int size, int* length) {
   PARM_ENTRY(kGetBin);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .bin = buffer, .size = size, .length = length};
+    return RunParm(*row, call);
+  }
   switch (id) {
     case REGID_R4GcGetFrame: CopyOut(m_frame.data(), kGcFrameSize, buffer, size, length); break;
     case REGID_R4GcGetSigInfo: CopyOut(m_sigInfo.data(), kGcInfoSize, buffer, size, length); break;
@@ -264,6 +271,10 @@ bool CR4GcTrunk::DoGetBin(REGID id, const int*, int count, void* buffer, int siz
 
 bool CR4GcTrunk::DoSetInt(REGID id, const int* indexes, int count, int value) {
   PARM_ENTRY(kSetInt);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .intValue = value};
+    return RunParm(*row, call);
+  }
   bool handled = false;
   if (!SetStoredInt(id, value, &handled)) return false;
   if (!handled && !SetIntParam(id, indexes, count, value, &handled)) return false;
@@ -316,9 +327,7 @@ bool CR4GcTrunk::SetIntParam(REGID id, const int* indexes, int count, int value,
       if (m_borrowedBlock)
         return GCGSERR(), Err(93, "Current GC_PARM_BLK was retrieved from the extension data storage, use R4GcInsertxxx to create the GC_PARM_BLK for gc_Extension.");
       m_extId = static_cast<uint8_t>(indexes[2]);
-      long target = indexes[1];
-      if (indexes[0] >= 8 && indexes[0] <= 15 && target == 0) target = GetLineDevHandle();
-      if (indexes[0] == 16 || indexes[0] == 17) target = m_crn;
+      const long target = AdjustTarget(indexes[0], indexes[1], 105, 107);
       if (value == 0) {
         GC_PARM_BLK* response = nullptr;
         const bool ok = gc_Extension(indexes[0], target, m_extId, m_parmBlock, &response, kGcSync) == 0;
@@ -336,21 +345,16 @@ bool CR4GcTrunk::SetIntParam(REGID id, const int* indexes, int count, int value,
       *handled = false;
       return SetAsyncCompletion();
     }
-    case REGID_R4GcDeleteLastQueuedOfferedBlk:
-    case REGID_R4GcDeleteLastParmBlk: {
-      if (id == REGID_R4GcDeleteLastParmBlk) DeleteParmBlock();
-      const bool borrowed = m_borrowedBlock;
-      if (!m_ext.DeleteInfoBlock(id == REGID_R4GcDeleteLastParmBlk ? 1 : 4, id == REGID_R4GcDeleteLastParmBlk ? value : static_cast<int>(m_crn)))
-        return false;
-      if (borrowed) m_parmBlock = nullptr, m_borrowedBlock = false, m_curParm = nullptr;
-      return true;
-    }
     default: *handled = false; return GCGSERR(), Err(243, "'Device RegId not supported' %s", RegIdToStr(id));
   }
 }
 
 bool CR4GcTrunk::DoSetBool(REGID id, const int*, int count, bool value) {
   PARM_ENTRY(kSetBool);
+  if (row) {
+    GcParmCall call{.id = id, .count = count, .boolValue = value};
+    return RunParm(*row, call);
+  }
   if (id == REGID_R4GcDeleteParmBlk) {
     if (m_borrowedBlock)
       return GCGSERR(), Err(85, "Last block was retrieved from the extension data storage, use R4GcDeleteLastParmBlk");
@@ -362,8 +366,12 @@ bool CR4GcTrunk::DoSetBool(REGID id, const int*, int count, bool value) {
   return OperationComplete(true);
 }
 
-bool CR4GcTrunk::DoSetStr(REGID id, const int*, int count, const char* value) {
+bool CR4GcTrunk::DoSetStr(REGID id, const int* indexes, int count, const char* value) {
   PARM_ENTRY(kSetStr);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .textValue = value};
+    return RunParm(*row, call);
+  }
   switch (id) {
     case REGID_R4GcInsertParmRef: {
       if (m_valueSize != 0)
@@ -390,8 +398,12 @@ bool CR4GcTrunk::DoSetStr(REGID id, const int*, int count, const char* value) {
   return OperationComplete(true);
 }
 
-bool CR4GcTrunk::DoSetBin(REGID id, const int*, int count, const void* data, int length) {
+bool CR4GcTrunk::DoSetBin(REGID id, const int* indexes, int count, const void* data, int length) {
   PARM_ENTRY(kSetBin);
+  if (row) {
+    GcParmCall call{.id = id, .indexes = indexes, .count = count, .data = data, .dataLength = length};
+    return RunParm(*row, call);
+  }
   if (length <= 0) return GCGSERR(), Err(63, "The number of bytes specified for source buffer is 0");
   if (m_valueSize != 0)
     return GCGSERR(), Err(65, "You must call R4GcSetupParmIDs with data size=0 before inserting the data");
