@@ -109,6 +109,14 @@ bool GcReceiveFrame(const std::string& device, const std::string& frame) {
   return line->Inject(GCEV_L2FRAME, 0, nullptr, 0);
 }
 
+bool GcGiveBilling(const std::string& device, const std::string& charge) {
+  BoardLock lock(Board::Mutex());
+  GcLine* line = GcLineByName(device);
+  if (!line || charge.size() > 97) return false;
+  line->extras.billing = charge;
+  return true;
+}
+
 std::vector<std::string> GcSentFrames(const std::string& device) {
   BoardLock lock(Board::Mutex());
   GcLine* line = GcLineByName(device);

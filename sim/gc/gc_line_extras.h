@@ -16,6 +16,7 @@ struct GcLineExtras {
   std::vector<std::string> framesOut;   // sent with gc_SndFrame, oldest first
   std::vector<std::string> userInfo;    // blocks sent with gc_SetUserInfo, oldest first
   std::map<std::pair<int, int>, std::string> remoteIp;  // (set, parm) -> value
+  std::string billing;                  // the charge the network reports at the end of a call
   bool ss7 = false;                     // opened with the SS7 protocol
   std::string makeCallBlock;            // the protocol block of the last call placed
 };

@@ -9,6 +9,9 @@ namespace simboard {
 // The network sends a layer-2 frame on a slot's line device: gc_GetFrame
 // gives it and GCEV_L2FRAME announces it. False when the line is not open.
 bool GcReceiveFrame(const std::string& device, const std::string& frame);
+// The charge the network reports for the line's calls (gc_GetBilling);
+// at most 97 characters.
+bool GcGiveBilling(const std::string& device, const std::string& charge);
 // The frames the line device sent with gc_SndFrame, oldest first.
 std::vector<std::string> GcSentFrames(const std::string& device);
 // The protocol part of the make-call block of the last call the line

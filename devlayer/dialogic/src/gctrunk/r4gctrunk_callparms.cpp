@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kScratchSize = 1024;
-constexpr int kMaxElementBytes = 254;
+constexpr int kMaxElementBytes = GC_MAXLEN_IEDATA;
 constexpr int kAllMakeCallEvents = 0xFFFF;
 
 // Call information items by REGID.
@@ -22,8 +22,8 @@ struct CallInfoRow {
   int infoId;
 };
 constexpr CallInfoRow kCallInfo[] = {
-    {REGID_R4GcCallInfoType, 0x105}, {REGID_R4GcCallInfoCategoryDigit, 0x100},
-    {REGID_R4GcCallInfoConnectType, 0x101}, {REGID_R4GcCallInfoU_IES, 0x10}, {REGID_R4GcCallInfoUUI, 7},
+    {REGID_R4GcCallInfoType, CALLINFOTYPE}, {REGID_R4GcCallInfoCategoryDigit, CATEGORY_DIGIT},
+    {REGID_R4GcCallInfoConnectType, CONNECT_TYPE}, {REGID_R4GcCallInfoU_IES, U_IES}, {REGID_R4GcCallInfoUUI, UUI},
 };
 
 int CallInfoId(REGID id) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kCallInfoIes = 16;
-constexpr int kCallInfoMediaType = 257;
+constexpr int kCallInfoIes = U_IES;
+constexpr int kCallInfoMediaType = CONNECT_TYPE;  // after GCEV_MEDIADETECTED: the media found
 constexpr int kScratchSize = 1024;
 
 // What a convenience request's answer becomes.
