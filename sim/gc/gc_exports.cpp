@@ -1,5 +1,6 @@
 // The GlobalCall library (libgc.so) over the simulated board: line devices
 // on the time slots of the digital spans, board devices, calls and results.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -274,6 +275,7 @@ int gc_Extension(int, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM
     // The answer stays the library's until the next synchronous request.
     static std::string answer;
     answer = GcAnswerIpRequest(line->extras, block);
+    answer.resize(std::max(answer.size(), sizeof(GC_PARM_BLK)));
     if (ret) *ret = block ? reinterpret_cast<GC_PARM_BLKP>(answer.data()) : nullptr;
     return Ok();
   }

@@ -2,6 +2,7 @@
 #include "gc/gc_line.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -324,7 +325,8 @@ int GcLine::SetupTransfer(long* consultation) {
 int GcLine::Extension(unsigned char id, const GC_PARM_BLK* block) {
   const std::string answer = GcAnswerIpRequest(extras, block);
   const size_t at = offsetof(EXTENSIONEVTBLK, parmblk);
-  std::vector<unsigned char> ext(at + answer.size());
+  // An empty block still fills the record readers copy.
+  std::vector<unsigned char> ext(at + std::max(answer.size(), sizeof(GC_PARM_BLK)));
   ext[0] = id;
   std::memcpy(ext.data() + at, answer.data(), answer.size());
   timers_.push_back(board_.After(kAnswerMs, [this, ext] { Post(GCEV_EXTENSIONCMPLT, 0, ext.data(), ext.size()); }));

@@ -61,8 +61,9 @@ std::string GcBlockBytes(const GC_PARM_BLK* block) {
 std::string GcAnswerIpRequest(const GcLineExtras& extras, const GC_PARM_BLK* block) {
   std::string data;
   ForEachEntry(block, [&](int set, int parm, const std::string& value) {
+    if (!value.empty()) return AppendEntry(data, set, parm, value);
     auto it = extras.remoteIp.find({set, parm});
-    AppendEntry(data, set, parm, value.empty() && it != extras.remoteIp.end() ? it->second : value);
+    if (it != extras.remoteIp.end()) AppendEntry(data, set, parm, it->second);
   });
   const auto size = static_cast<uint16_t>(data.size());
   return std::string(reinterpret_cast<const char*>(&size), sizeof size) + data;
@@ -70,6 +71,7 @@ std::string GcAnswerIpRequest(const GcLineExtras& extras, const GC_PARM_BLK* blo
 
 void GcRecordStart(const GC_START_STRUCT* start) {
   GcStartRecord record;
+  record.starts = LastStart().starts + 1;
   record.withStructure = start != nullptr;
   for (int i = 0; start && i < start->num_cclibs; ++i) {
     const CCLIB_START_STRUCT& lib = start->cclib_list[i];

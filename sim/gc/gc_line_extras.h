@@ -23,8 +23,9 @@ struct GcLineExtras {
 
 // The bytes of a parameter block: its size word and its entries.
 std::string GcBlockBytes(const GC_PARM_BLK* block);
-// The answer of the remote side to a block of IP requests: each entry
-// without a value gets the value the scenario gave for it, when there is one.
+// The answer of the remote side to a block of IP requests: entries with a
+// value come back as they are, those without get the value the scenario gave
+// for them or are left out.
 std::string GcAnswerIpRequest(const GcLineExtras& extras, const GC_PARM_BLK* block);
 
 // Recorders of the library-wide requests (the libraries started, the IP

@@ -37,6 +37,7 @@ std::vector<GcAuthenticationRequest> GcAuthentications();
 // What the last gc_Start got: the names of the libraries and, for the IP
 // library, its start data and board records (each IP_VIRTBOARD_SIZE bytes).
 struct GcStartRecord {
+  int starts = 0;  // gc_Start calls since the process began
   bool withStructure = false;
   std::vector<std::string> libraries;
   int ipVersion = 0;

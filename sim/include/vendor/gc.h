@@ -90,7 +90,9 @@ constexpr int GC_VOICEDEVICE = 2;
 constexpr int GC_MEDIADEVICE = 3;
 constexpr int GC_NET_GCLINEDEVICE = 4;
 
-// A parameter block: its data size and the parameters, one after the other.
+// A parameter block: its data size and the parameters, one after the other,
+// packed: a parameter follows the value bytes of the one before it.
+#pragma pack(push, 1)
 struct GC_PARM_BLK {
   uint16_t parm_data_size;
   uint8_t parm_data_buf[1];
@@ -104,6 +106,7 @@ struct GC_PARM_DATA {
   uint8_t value_size;
   uint8_t value_buf[1];
 };
+#pragma pack(pop)
 typedef GC_PARM_DATA* GC_PARM_DATAP;
 
 // One parameter value of gc_GetParm and gc_SetParm.

@@ -303,7 +303,7 @@ bool CR4GcTrunk::MonitorMakeCallEvent(unsigned long type) {
   if (GetSubState() == DEVSUBSTATE_R4GcInWaitMakeCallEvent && (m_waitedEvents & m_seenEvents)) {
     KillTechTimer(kMakeCallEventTimer);
     SetSubState(DEVSUBSTATE_None);
-    OperationCompleteBool(true, true);
+    OperationComplete(true);
     return true;
   }
   return GetState() == DEVSTATE_Connected || GetState() == DEVSTATE_Calling;

@@ -2,6 +2,7 @@
 // registration, authentication), the requests that send them or build and
 // send the usual IP blocks in one step, and the values asked of the remote
 // side of a call.
+#include <cstddef>
 #include <cstring>
 
 #include "gcinternal.h"
@@ -39,10 +40,12 @@ constexpr ConvenienceRow kConvenience[] = {
     {REGID_R4GcIpH221NonStd, IPSET_VENDORINFO, 1},
 };
 
-uint32_t IP_RTCP_HALF::*const kRtcpFields[] = {
-    &IP_RTCP_HALF::FractionLost, &IP_RTCP_HALF::CumulativeLost, &IP_RTCP_HALF::SequenceNumber,
-    &IP_RTCP_HALF::TimeStamp,    &IP_RTCP_HALF::TxPackets,      &IP_RTCP_HALF::TxOctets,
-    &IP_RTCP_HALF::SendIndication};
+// The RTCP values in the order of their REGIDs, by offset: the record is
+// packed.
+constexpr size_t kRtcpFields[] = {
+    offsetof(IP_RTCP_HALF, FractionLost), offsetof(IP_RTCP_HALF, CumulativeLost),
+    offsetof(IP_RTCP_HALF, SequenceNumber), offsetof(IP_RTCP_HALF, TimeStamp),
+    offsetof(IP_RTCP_HALF, TxPackets), offsetof(IP_RTCP_HALF, TxOctets), offsetof(IP_RTCP_HALF, SendIndication)};
 
 }  // namespace
 
@@ -197,7 +200,11 @@ bool CR4GcTrunk::GetIpRecordValue(GcParmCall& call) {
     case REGID_R4GcIPH221Extension: return out = m_h221.extension, true;
     case REGID_R4GcIPH221ManufacturerCode: return out = m_h221.manufacturer_code, true;
     case REGID_R4GcIPTBoardDevice: return GCGSERR(), Err(171, "Obsolete, use R4GcOpenNewBoardHandle");
-    default: return out = static_cast<int>(half.*kRtcpFields[call.id - REGID_R4GcIPRTCPFractionLost]), true;
+    default: {
+      uint32_t v = 0;
+      std::memcpy(&v, reinterpret_cast<const char*>(&half) + kRtcpFields[call.id - REGID_R4GcIPRTCPFractionLost], sizeof v);
+      return out = static_cast<int>(v), true;
+    }
   }
 }
 
