@@ -249,7 +249,8 @@ TEST(SrlEventClone, ExtensionEventOwnsItsBlock) {
   std::fill(block.begin(), block.end(), 0);
   auto* ext = static_cast<const EXTENSIONEVTBLK*>(copy->Meta.extevtdatap);
   EXPECT_EQ(ext->ext_id, 9);
-  EXPECT_EQ(ext->parmblk.parm_data_size, 40);
+  const uint16_t size = ext->parmblk.parm_data_size;  // a packed field: read by value
+  EXPECT_EQ(size, 40);
   EXPECT_EQ(std::memcmp(ext, before.data(), before.size() - 1), 0);
 
   CEvent* second = nullptr;
@@ -260,7 +261,8 @@ TEST(SrlEventClone, ExtensionEventOwnsItsBlock) {
 }
 
 TEST(SrlEventClone, ReroutingRecordCopiedIntoOneBlock) {
-  GC_PARM_BLK parm{2, {0x11}};
+  unsigned char block[] = {2, 0, 0x11, 0x22};  // a size word and its two data bytes
+  auto& parm = *reinterpret_cast<GC_PARM_BLK*>(block);
   char number[] = "5551234";
   GC_REROUTING_INFO info{};
   info.rerouting_num = number;
@@ -277,7 +279,7 @@ TEST(SrlEventClone, ReroutingRecordCopiedIntoOneBlock) {
   EXPECT_STREQ(out->rerouting_num, "5551234");
   EXPECT_STREQ(out->rerouting_addr, "addr");
   EXPECT_NE(out->parmblkp, &parm);
-  EXPECT_EQ(out->parmblkp->parm_data_size, 2);
+  EXPECT_EQ(uint16_t{out->parmblkp->parm_data_size}, 2);
 }
 
 class ExtensionLimit : public SrlPump, public ::testing::WithParamInterface<std::pair<int, int>> {};
