@@ -537,6 +537,41 @@ TEST_F(GcInfo, CallRequestsReachTheLibraryOfTheLineAndCall) {
   EXPECT_FALSE(retrieved);
 }
 
+// Sending requests check their arguments, aim at the call or the line, and
+// take the block with them whatever the library answers.
+TEST_F(GcInfo, BlockRequestsCheckTheirArgumentsAndTakeTheirBlock) {
+  CR4GcTrunk* t = ConnectedTrunk();
+  ASSERT_NE(t, nullptr) << LastText();
+  const std::string crn = std::to_string(t->GetCrn());
+  bool ok = true;
+  GetI(t, REGID_R4GcLastEventType, {1}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastError(), FileToHelpIndex("R4GcTrunkGS.h", 244)) << "a wrong index count, before any effect";
+  GetI(t, REGID_R4DxMediaPerfectCallAnalysisDisable, {}, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastError(), FileToHelpIndex("R4GcTrunkGS.h", 245));
+  EXPECT_NE(LastText().find("R4DxMediaPerfectCallAnalysisDisable"), std::string::npos) << LastText();
+
+  ASSERT_TRUE(SetI(t, REGID_R4GcSetupParmIDs, {0x20, 1}, 4));
+  ASSERT_TRUE(SetI(t, REGID_R4GcInsertParmVal, {}, 77));
+  ASSERT_TRUE(SetI(t, REGID_R4GcExtension, {16, 99, 3}, 0)) << LastText();
+  EXPECT_EQ(LastError(), Report("R4GcTrunkGS", 107)) << "a call target takes the call";
+  EXPECT_EQ(GetI(t, REGID_R4GcParmBlkCount, {3}), 1) << "the answer is kept under the extension id";
+  EXPECT_FALSE(SetI(t, REGID_R4GcExtension, {16, 0, 3}, 0));
+  EXPECT_EQ(LastError(), Report("R4GcTrunkGS", 87));
+
+  EXPECT_FALSE(SetI(t, REGID_R4GcSetConfigData, {12, 0, 0}, 0));
+  EXPECT_EQ(LastError(), Report("R4GcTrunkGS", 188));
+  EXPECT_FALSE(SetI(t, REGID_R4GcSetConfigData, {12, 0, 0, 0}, 0));
+  EXPECT_EQ(LastError(), Report("R4GcTrunkGS", 189));
+  ASSERT_TRUE(SetI(t, REGID_R4GcInsertParmVal, {}, 5));
+  ASSERT_TRUE(SetI(t, REGID_R4GcSetConfigData, {12, 0, 0, 0}, 0)) << LastText();
+  EXPECT_FALSE(SetI(t, REGID_R4GcSetConfigData, {12, 0, 0, 0}, 0)) << "the block went with the request";
+
+  EXPECT_FALSE(SetI(t, REGID_R4GcIpT38FaxConnectOnOff, {}, 0)) << "a digital time slot has no IP media device";
+  EXPECT_EQ(LastError(), Report("R4GcTrunkGS", 173));
+}
+
 TEST_F(GcInfo, WaitForAMakeCallEventEndsWithTheEventOrItsTimeOut) {
   CR4GcTrunk* t = OpenTrunk(0);
   ASSERT_NE(t, nullptr) << LastText();
