@@ -285,6 +285,23 @@ TEST_F(GcInfo, AnOfferedCallsBlockQueuesUnderItsCallReference) {
   EXPECT_EQ(GetI(t, REGID_R4GcQueuedOfferedBlkCount), 0);
 }
 
+TEST_F(GcInfo, AnOutgoingCallsConnectedBlockQueuesUnderItsCallReference) {
+  CR4GcTrunk* t = OpenTrunk(0);
+  ASSERT_NE(t, nullptr) << LastText();
+  ASSERT_TRUE(SetB(t, REGID_R4GcQueueConnectedEnable, true));
+  ASSERT_TRUE(t->Call("5551234", false)) << LastText();
+  ASSERT_TRUE(Post(GCEV_CONNECTED, Block({{0x12, 3, "up"}})));
+  ASSERT_TRUE(WaitState(t, DEVSTATE_Connected));
+  EXPECT_EQ(GetI(t, REGID_R4GcQueuedConnectedBlkCount), 1);
+  EXPECT_EQ(GetI(t, REGID_R4GcRetrieveLastQueuedConnectedBlk), 0);
+  ASSERT_TRUE(Find(t, 0x12, 3));
+  EXPECT_EQ(EntryValue(t), "up");
+  ASSERT_TRUE(SetI(t, REGID_R4GcDeleteLastQueuedConnectedBlk, {}, 0));
+  bool ok = true;
+  EXPECT_EQ(GetI(t, REGID_R4GcQueuedConnectedBlkOverflow, {}, &ok), -1);
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(GcInfo, ExtensionEventsAndSigInfoQueueUnderTheirKeys) {
   SetProfileInt(REGID_R4GcSigInfoBufCount, 1);
   CR4GcTrunk* t = ConnectedTrunk();
