@@ -99,6 +99,10 @@ class GcLine {
 GcLine* GcLineByName(const std::string& name);
 GcLine* GcLineByHandle(long handle);
 GcLine* GcLineByCrn(long crn);
+// Queues a GlobalCall event of 'handle' (a line or board device); the
+// extension data is kept for the event.
+void GcPostEvent(Board& board, long handle, unsigned long type, long crn, void* usrattr, long result,
+                 const void* ext, size_t extSize);
 // The kept copies of extension data that events point to.
 const void* GcKeep(const void* data, size_t size);
 // A board device ("dtiB1", its handle) whose trace is on: every event of its

@@ -95,8 +95,9 @@ struct GC_PARM_BLK {
 };
 typedef GC_PARM_BLK* GC_PARM_BLKP;
 
-// One parameter inside a block.
-struct GC_PARM_DATA {
+// One parameter inside a block. Parameters follow each other without gaps,
+// so one may start at any address: the record is packed.
+struct __attribute__((packed)) GC_PARM_DATA {
   uint16_t set_ID;
   uint16_t parm_ID;
   uint8_t value_size;

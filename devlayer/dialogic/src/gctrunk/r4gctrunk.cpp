@@ -38,6 +38,7 @@ bool GcBoardName(const char* device, char* out, int size) {
 CR4GcTrunk::CR4GcTrunk() { ResetCallData(); }
 
 CR4GcTrunk::~CR4GcTrunk() {
+  EndServiceWait();
   CloseLineDevice();
   {
     CCritSecLock lock(g_globalCallLock);
@@ -246,6 +247,9 @@ void CR4GcTrunk::CloseLineDevice() {
     m_srl.Detach();
     if (gc_Close(line) < 0) GCERR(), Warn(112, "Close failed");
     DeleteParmBlock();
+    int board = -1;
+    if (m_traceActive && BoardHandle(&board)) gc_StopTrace(board);
+    m_traceActive = false;
     if (gc.openLineDevs == 0)
       GCERR(), Warn(113, "OpenCount = 0 before Close");
     else

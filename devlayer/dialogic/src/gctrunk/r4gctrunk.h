@@ -16,6 +16,7 @@
 #include "vendor/gc.h"
 #include "velim/trunkdev.h"
 
+class CSharedDevice;
 class CSrlEvent;
 
 constexpr int kGcNameSize = 80;
@@ -100,6 +101,8 @@ class CR4GcTrunk : public CTrunkDev {
 
   // The process-wide handler of GCEV_UNBLOCKED while a line device opens.
   static long GlobalUnblockedHandler();
+  // The process-wide handler of a board device's service answers.
+  static long GlobalBoardSrlDevGcHandler();
 
  private:
   // Construction, open and close.
@@ -111,7 +114,19 @@ class CR4GcTrunk : public CTrunkDev {
   bool InitMakeCallBlock();
   bool StartLibraries();
   bool RequestManualMode();
+
+  // The board device, service requests and the BRI D channel.
+  struct BriConfig;
   bool BoardHandle(int* handle);
+  bool CloseBoardHandle(int handle);
+  bool GetLinedevState(int type, int* value, bool* handled);
+  bool SendSipNotify();
+  bool RequestService(int type, long board);
+  void EndServiceWait();
+  static bool GetBriConfig(int index, BriConfig* record);
+  bool BuildBriBlock(const BriConfig& record, bool timersOnly, GC_PARM_BLK** block);
+  bool SendBriConfig(int station, long dchannel);
+  bool ConfigureBriDChannel();
   bool OpenLineDevice(int handlerCode, int openCode, int resetCode);
   void CloseLineDevice();
   bool RefreshLineDevice(long linedev);
@@ -243,6 +258,10 @@ class CR4GcTrunk : public CTrunkDev {
   GC_PARM_DATA* m_curParm = nullptr;
   uint8_t m_extId = 0;
   long m_pendingService = 0;
+  long m_serviceBoard = -1;  // the board device a service request waits on
+  // This trunk's use of its board device.
+  CSharedDevice* m_board = nullptr;
+  int m_boardHandle = -1;
   // IP MIME texts and the block that carries them: this trunk's own.
   std::string m_mimeType, m_mimeHeader, m_mimeBody;
   GC_PARM_BLK* m_mimeBlock = nullptr;

@@ -52,12 +52,49 @@ bool CR4GcTrunkScanner::DoScan(int first, int* count) {
     gc_Stop();
     return SCANERR(), Err_(8, "Too many (%d) DTI boards", boards);
   }
-  for (int b = 0; b < boards; ++b) {
+  int b = 0;
+  for (; b < boards; ++b) {
     int found = 0;
     if (!ScanDtiBoard(b, &found)) break;
     *count += found;
   }
+  // The digital interface boards that are no spans are BRI stations.
+  m_entry.canGetLineDevState = true;
+  for (int bri = 0; bri < boards - b; ++bri) {
+    int found = 0;
+    if (!ScanBRIBoard(bri, &found)) break;
+    *count += found;
+  }
+  int ipBoards = 0;
+  GetIPBoardCount(&ipBoards);
+  if (ipBoards > kMaxBoards) {
+    gc_Stop();
+    return SCANERR(), Err_(20, "Too many (%d) IP boards", ipBoards);
+  }
+  for (int ip = 0; ip < ipBoards; ++ip) {
+    int found = 0;
+    if (!ScanIPBoard(ip, &found)) break;
+    *count += found;
+  }
+  int circuits = 0;
+  if (ScanDkBoard(&circuits)) *count += circuits;
   gc_Stop();
+  return true;
+}
+
+bool CR4GcTrunkScanner::GetDtiXmitSlot(int handle, int* slot) {
+  int32_t ts = -1;
+  SC_TSINFO info{1, &ts};
+  if (dt_getxmitslot(handle, &info) != 0) return SCANERR(), ApiErr_(3, ""), false;
+  *slot = ts;
+  return true;
+}
+
+bool CR4GcTrunkScanner::GetGcXmitSlot(long linedev, int* slot) {
+  int32_t ts = -1;
+  SC_TSINFO info{1, &ts};
+  if (gc_GetXmitSlot(linedev, &info) != 0) return SCANERR(), ApiErr_(7, ""), false;
+  *slot = ts;
   return true;
 }
 
@@ -106,10 +143,7 @@ bool CR4GcTrunkScanner::ScanDtiChannel(int b, int c, int handle) {
 
 bool CR4GcTrunkScanner::SetDtiHandleDependentEntries(int handle) {
   const bool isdn = ATDT_TSSGBIT(handle) == -1;
-  int32_t slot = -1;
-  SC_TSINFO ts{1, &slot};
-  if (dt_getxmitslot(handle, &ts) != 0) return SCANERR(), ApiErr_(3, ""), false;
-  m_entry.transmitSlot = slot;
+  if (!GetDtiXmitSlot(handle, &m_entry.transmitSlot)) return false;
   if (m_dm3) {
     std::snprintf(m_entry.protocol, sizeof m_entry.protocol, "DM3");
     m_entry.ignoreAttachDelTones = true;
