@@ -174,6 +174,12 @@ int GcRequestService(Board& board, long target, int type, const GC_PARM_BLK* blo
   return 0;
 }
 
+int GcBoardExtension(Board& board, long target, int type, const GC_PARM_BLK* block) {
+  if (!S().boards.count(target)) return -1;
+  Record(board, "gc_Extension", target, type, block);
+  return 0;
+}
+
 void GcBoardsReset() { S() = State{}; }
 
 std::string GcConfigOutcome(const std::string& outcome) {

@@ -24,6 +24,8 @@ bool GcTraceBoardDevice(long handle, bool on);
 // when the scenario refuses the request or the target is unknown.
 int GcConfigure(Board& board, long target, int type, const GC_PARM_BLK* block, long* request);
 int GcRequestService(Board& board, long target, int type, const GC_PARM_BLK* block, unsigned long* id);
+// gc_Extension on a board device (a SIP notification): taken and recorded.
+int GcBoardExtension(Board& board, long target, int type, const GC_PARM_BLK* block);
 // Forgets the board devices and the scenario's choices (the board's reset).
 void GcBoardsReset();
 

@@ -268,8 +268,9 @@ int gc_SetupTransfer(long crn, long* consultation, unsigned long) {
 int gc_CompleteTransfer(long crn, long, unsigned long) {
   return OnCall(crn, [](GcLine& l, Access&) { return l.Transfer(GCEV_COMPLETETRANSFER); });
 }
-int gc_Extension(int, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM_BLKP* ret, unsigned long mode) {
+int gc_Extension(int type, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM_BLKP* ret, unsigned long mode) {
   Access a;
+  if (GcIsBoard(target)) return GcBoardExtension(a.board, target, type, block) == 0 ? Ok() : Fail(kErrRefused);
   GcLine* line = LineOf(target);
   if (!line) line = CallOf(target);
   if (!line) return Fail(kErrBadLinedev);

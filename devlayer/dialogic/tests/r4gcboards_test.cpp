@@ -392,4 +392,61 @@ TEST_F(GcBoards, ServiceRequestsAreAnsweredThroughTheBoardDevice) {
   EXPECT_EQ(simsrl_open_now("iptB1"), 0);
 }
 
+
+// The line state of a DM3 line comes from the board device or the line by
+// the state type asked for; other lines ask their line device.
+TEST_F(GcBoards, LineDeviceStateOfADm3LineAsksTheBoardOrTheLine) {
+  Scan();
+  ASSERT_TRUE(profile.SetDevStr(kGc, 0, REGID_Protocol, "DM3"));
+  ASSERT_TRUE(profile.SetDevStr(kGc, 1, REGID_Protocol, "ISDN"));
+  CR4GcTrunk* dm3 = OpenTrunk(0);
+  CR4GcTrunk* plain = OpenTrunk(1);
+  ASSERT_NE(dm3, nullptr) << LastText();
+  ASSERT_NE(plain, nullptr) << LastText();
+  ASSERT_EQ(dm3->GetKind(), CR4GcTrunk::kDm3);
+  ASSERT_EQ(simboard::GcBlock("dtiB1T1", true), "");
+  ASSERT_EQ(simboard::GcBlock("dtiB1T2", true), "");
+  ASSERT_TRUE(WaitState(dm3, DEVSTATE_NetworkDown));
+  struct Row {
+    CR4GcTrunk* trunk;
+    int type, state;
+  };
+  const int kUntouched = -7;
+  const Row rows[] = {
+      {dm3, 1, GCLS_INSERVICE},         // the board is in service
+      {dm3, 0, GCLS_OUT_OF_SERVICE},    // the line is not
+      {dm3, 2, kUntouched},             // nothing to ask
+      {plain, 1, GCLS_OUT_OF_SERVICE},  // a plain line answers for itself
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    int state = kUntouched;
+    bool pending = false;
+    const int index[] = {r.type};
+    ASSERT_TRUE(r.trunk->GetInt(REGID_R4GcGetLinedevState, index, 1, &state, &pending)) << LastText();
+    EXPECT_EQ(state, r.state);
+  }
+}
+
+// A SIP notification is a request of the board device with the trunk's
+// block, which is used up.
+TEST_F(GcBoards, SipNotificationGoesToTheBoardDeviceWithTheTrunksBlock) {
+  Scan();
+  CR4GcTrunk* t = OpenTrunk(kFirstIp);
+  ASSERT_NE(t, nullptr) << LastText();
+  bool pending = false;
+  const int ids[] = {0x301E, 3};
+  ASSERT_TRUE(t->SetInt(REGID_R4GcSetupParmIDs, ids, 2, 0, &pending)) << LastText();
+  ASSERT_TRUE(t->SetStr(REGID_R4GcInsertParmRef, "text/plain", &pending)) << LastText();
+  ASSERT_TRUE(t->SetInt(REGID_R4GcSendSIPNotify, 0, &pending)) << LastText();
+  const auto sent = Requests("gc_Extension");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].target, "iptB1");
+  EXPECT_EQ(sent[0].targetType, 12);
+  ASSERT_EQ(sent[0].parms.size(), 1u);
+  EXPECT_EQ(std::string(sent[0].parms[0].value.begin(), sent[0].parms[0].value.end()), std::string("text/plain", 11));
+  bool found = true;
+  EXPECT_FALSE(t->GetBool(REGID_R4GcFindParm, &found, &pending)) << "the block went with the notification";
+}
+
 }  // namespace

@@ -24,9 +24,9 @@ struct GcParm {
   int set = 0, parm = 0;
   std::vector<unsigned char> value;
 };
-// One gc_SetConfigData or gc_ReqService as the library got it.
+// One gc_SetConfigData, gc_ReqService or board gc_Extension as the library got it.
 struct GcRequest {
-  std::string function;  // "gc_SetConfigData" or "gc_ReqService"
+  std::string function;  // "gc_SetConfigData", "gc_ReqService" or "gc_Extension"
   std::string target;    // the target device's name ("briS1", "iptB1")
   int targetType = 0;
   std::vector<GcParm> parms;
