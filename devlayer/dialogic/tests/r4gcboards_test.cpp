@@ -449,4 +449,17 @@ TEST_F(GcBoards, SipNotificationGoesToTheBoardDeviceWithTheTrunksBlock) {
   EXPECT_FALSE(t->GetBool(REGID_R4GcFindParm, &found, &pending)) << "the block went with the notification";
 }
 
+
+// A span that [HIZ] gives to high-impedance monitoring has no call-control
+// trunks; the BRI stations after it keep their place.
+TEST_F(GcBoards, SpanListedForHighImpedanceMonitoringGetsNoTrunks) {
+  velimtest::WriteFile(windir + "/Velim.INI",
+                       "[VelimClients]\nvelimclient_full.dll\n[Profile]\nPath=Profile\n[HIZ]\n1 9\n");
+  Scan();
+  int count = 0;
+  ASSERT_TRUE(profile.GetTechInt(kGc, REGID_DevCount, &count));
+  EXPECT_EQ(count, kTrunks - 24);
+  EXPECT_EQ(Str(0, REGID_DialogicDevName), "briS1T1");
+}
+
 }  // namespace

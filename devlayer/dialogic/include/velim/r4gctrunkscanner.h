@@ -37,6 +37,8 @@ class CR4GcTrunkScanner : public CTechScanner {
   enum class Column { Bri, Ip, Ss7 };
   void PrepareEntry(Column column, int board, int channel);
 
+  // Whether Velim.INI [NFAS] lists the board ("dtiB1").
+  static bool IsNFAS(const char* board, bool* listed);
   bool ScanDtiBoard(int board, int* count);
   bool ScanDtiChannel(int board, int channel, int handle);
   bool SetDtiHandleDependentEntries(int handle);

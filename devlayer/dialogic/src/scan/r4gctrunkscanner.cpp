@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <cstdio>
 #include <vector>
 
+#include "platform/ini.h"
 #include "vendor/gc.h"
 #include "vendor/t1e1.h"
 #include "velim/errors.h"
 #include "velim/multicast.h"
 #include "velim/profile.h"
+#include "velim/r4hiztrunkscanner.h"
 #include "velim/r4hotswapsource.h"
 
 namespace {
@@ -20,6 +23,9 @@ namespace {
 
 constexpr int kMaxBoards = 64000;
 constexpr uint8_t kFamilyDm3 = 5;
+constexpr int kNfasSectionSize = 512;
+// A T1 span of 24 time slots whose 24th carries the D channel.
+constexpr int kT1Slots = 24;
 
 // Closes the span's channel handles on every way out.
 struct Handles {
@@ -98,14 +104,30 @@ bool CR4GcTrunkScanner::GetGcXmitSlot(long linedev, int* slot) {
   return true;
 }
 
+// Lines of the section that do not begin with "#", compared without regard to case.
+bool CR4GcTrunkScanner::IsNFAS(const char* board, bool* listed) {
+  *listed = false;
+  char section[kNfasSectionSize + 1] = {};
+  const DWORD length = GetPrivateProfileSection("NFAS", section, sizeof section, "Velim.INI");
+  if (length >= kNfasSectionSize - 1)
+    return SCANERR(), Err_(1, "Too many NFAS boards in the Velim.ini [NFAS] section. Velim.INI' file is too long. "
+                              "Maximum length is %d bytes but found %d bytes.", kNfasSectionSize, static_cast<int>(length));
+  for (const char* line = section; *line; line += std::strlen(line) + 1)
+    if (*line != '#' && !strcasecmp(line, board)) *listed = true;
+  return true;
+}
+
 bool CR4GcTrunkScanner::ScanDtiBoard(int b, int* count) {
   *count = 0;
   const int n = b + 1;
+  bool hiz = false;
+  if (!CR4HizTrunkScanner::IsHiz(n, &hiz, nullptr, nullptr, 0)) return false;
+  if (hiz) return true;
   char name[32];
   std::snprintf(name, sizeof name, "dtiB%d", n);
   const int board = dt_open(name, 0);
   if (board < 0) return false;
-  const int slots = static_cast<int>(ATDV_SUBDEVS(board));
+  int slots = static_cast<int>(ATDV_SUBDEVS(board));
   Handles channels;
   channels.open.assign(static_cast<size_t>(std::max(slots, 0)) + 1, -1);
   std::snprintf(name, sizeof name, "dtiB%dT1", n);
@@ -114,8 +136,15 @@ bool CR4GcTrunkScanner::ScanDtiBoard(int b, int* count) {
   bool ok = slots > 0 && channels.open[1] >= 0 && dt_getctinfo(channels.open[1], &info) == 0;
   const int code = slots <= 0 ? 2 : channels.open[1] < 0 ? 18 : 19;
   m_dm3 = info.ct_devfamily == kFamilyDm3;
+  const bool modeUnknown = ok && !m_dm3 && ATDT_BDMODE(board) == -1;
   dt_close(board);
   if (!ok) return SCANERR(), ApiErr_(code, ""), false;
+  if (!m_dm3) {
+    bool nfas = false;
+    std::snprintf(name, sizeof name, "dtiB%d", n);
+    if (!IsNFAS(name, &nfas)) return false;
+    if (!nfas && slots == kT1Slots && modeUnknown) slots = kT1Slots - 1;
+  }
   for (int c = 2; c <= slots; ++c) {
     std::snprintf(name, sizeof name, "dtiB%dT%d", n, c);
     if ((channels.open[c] = dt_open(name, 0)) < 0) return SCANERR(), ApiErr_(25, ""), false;
