@@ -462,4 +462,36 @@ TEST_F(GcBoards, SpanListedForHighImpedanceMonitoringGetsNoTrunks) {
   EXPECT_EQ(Str(0, REGID_DialogicDevName), "briS1T1");
 }
 
+
+// The board's trace that a trunk started ends when that trunk's line device
+// closes: the other lines of the board add nothing to the trace file.
+TEST_F(GcBoards, BoardTraceStopsWhenTheTrunkThatStartedItCloses) {
+  Scan();
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(profile.SetDevStr(kGc, i, REGID_Protocol, "ISDN"));
+    ASSERT_TRUE(profile.SetDevBool(kGc, i, REGID_NeedMediaForIncomingCall, false));
+  }
+  CR4GcTrunk* tracing = OpenTrunk(0);
+  CR4GcTrunk* other = OpenTrunk(1);
+  ASSERT_NE(tracing, nullptr) << LastText();
+  ASSERT_NE(other, nullptr) << LastText();
+  ASSERT_TRUE(WaitState(other, DEVSTATE_Idle)) << DevStateToStr(other->GetState());
+  ASSERT_TRUE(other->EnableIncomingCalls()) << LastText();
+  bool pending = false;
+  ASSERT_TRUE(tracing->SetStr(REGID_R4GcTraceEvents, "Start", &pending)) << LastText();
+  const std::string path = windir + "/TraceEvt.dmt";
+  auto size = [&] { return velimtest::ReadFile(path).size(); };
+  ASSERT_TRUE(devtest::PumpUntil([] { return simboard::GcState("dtiB1T2") == "waiting"; }));
+  ASSERT_EQ(simboard::Ring(2, {"5551234", "800", "", false, 0}), "");
+  ASSERT_TRUE(WaitState(other, DEVSTATE_InboundRinging));
+  ASSERT_TRUE(devtest::PumpUntil([&] { return size() > 0; })) << "the other line's events are traced";
+
+  ASSERT_TRUE(tracing->CloseCommand()) << LastText();
+  const size_t closed = size();
+  ASSERT_TRUE(other->Accept());
+  ASSERT_TRUE(WaitState(other, DEVSTATE_Connected));
+  devtest::PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(size(), closed);
+}
+
 }  // namespace
