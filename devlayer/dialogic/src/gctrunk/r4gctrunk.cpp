@@ -98,6 +98,7 @@ void CR4GcTrunk::ResetCallData() {
   m_valueSize = 0;
   m_curParm = nullptr;
   m_extId = 0;
+  EndServiceWait();
   m_pendingService = 0;
   m_acceptTimeout = m_transferApiType = 0;
   m_canGetLineDevState = m_useExFunctions = m_isBri = m_ipManualMode = false;
