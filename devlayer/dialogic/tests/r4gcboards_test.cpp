@@ -494,4 +494,34 @@ TEST_F(GcBoards, BoardTraceStopsWhenTheTrunkThatStartedItCloses) {
   EXPECT_EQ(size(), closed);
 }
 
+
+// The time slots of a DM3 span without a fixed voice device each take the
+// next voice channel that listens to no trunk, while there is one.
+TEST_F(GcBoards, Dm3SpanPairsItsSlotsWithFreeVoiceChannels) {
+  ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\n[Board1]\nKind=digital\nSpan=isdn\nFamily=dm3\n"), "");
+  ASSERT_TRUE(profile.Create());
+  const TECHTYPE v = TECHTYPE_R4DxMedia;
+  ASSERT_TRUE(profile.SetTechInt(v, REGID_DevCount, 3));
+  ASSERT_TRUE(profile.SetDevInt(v, 0, REGID_RestrictListenTrunkTechType, TECHTYPE_R4AgTrunk));
+  for (int i : {1, 2}) ASSERT_TRUE(profile.SetDevInt(v, i, REGID_RestrictListenTrunkTechType, 0));
+  CR4GcTrunkScanner scanner;
+  ASSERT_TRUE(scanner.Scan(profile)) << LastText();
+  EXPECT_EQ(Str(0, REGID_Protocol), "DM3");
+  EXPECT_TRUE(Bool(0, REGID_R4GcIgnoreAttachDelTones));
+  struct Row {
+    int trunk, voice;
+  };
+  for (const Row& r : {Row{0, 1}, Row{1, 2}}) {
+    SCOPED_TRACE(r.trunk);
+    EXPECT_EQ(Int(kGc, r.trunk, REGID_RestrictListenMediaTechType), static_cast<int>(v));
+    EXPECT_EQ(Int(kGc, r.trunk, REGID_RestrictListenMediaTechIndex), r.voice);
+    EXPECT_EQ(Int(v, r.voice, REGID_RestrictListenTrunkTechType), static_cast<int>(kGc));
+    EXPECT_EQ(Int(v, r.voice, REGID_RestrictListenTrunkTechIndex), r.trunk);
+  }
+  bool restricted = true;
+  ASSERT_TRUE(profile.CdDev(kGc, 2));
+  ASSERT_TRUE(profile.IdExists(REGID_RestrictListenMediaTechType, &restricted));
+  EXPECT_FALSE(restricted) << "no voice channel was left for the third slot";
+}
+
 }  // namespace

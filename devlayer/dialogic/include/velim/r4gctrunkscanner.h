@@ -44,6 +44,11 @@ class CR4GcTrunkScanner : public CTechScanner {
   bool SetDtiHandleDependentEntries(int handle);
   bool SetProfileFeatures();
   static bool GetDtiXmitSlot(int handle, int* slot);
+  // A DM3 time slot and its voice channel; *fixed when the line device has
+  // one fixed to it.
+  bool LinkDM3TrunkWithMedia(const char* device, bool* fixed);
+  bool LinkDM3MediaTrunkPairFixed(const char* voice, const char* trunk);
+  bool LinkDM3MediaTrunkPairFlexible(const char* trunk);
   static bool GetGcXmitSlot(long linedev, int* slot);
 
   bool ScanBRIBoard(int board, int* count);

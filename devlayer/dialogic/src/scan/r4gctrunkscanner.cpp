@@ -175,7 +175,12 @@ bool CR4GcTrunkScanner::SetDtiHandleDependentEntries(int handle) {
   if (!GetDtiXmitSlot(handle, &m_entry.transmitSlot)) return false;
   if (m_dm3) {
     std::snprintf(m_entry.protocol, sizeof m_entry.protocol, "DM3");
-    m_entry.ignoreAttachDelTones = true;
+    bool fixed = false;
+    if (!LinkDM3TrunkWithMedia(m_entry.devName, &fixed)) return false;
+    if (fixed)
+      m_entry.attachSupported = m_entry.useDxDialCPA = false;
+    else
+      m_entry.ignoreAttachDelTones = true;
     return true;
   }
   if (isdn) {
