@@ -110,6 +110,8 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
   } else if (key == "path") {
     if (l != "h323" && l != "media") return "Path must be h323 or media";
     b->mediaPath = l == "media";
+  } else if (key == "fixedvoice") {
+    if (!ToBool(v, &b->fixedVoice)) return "FixedVoice must be on or off";
   } else if (key == "family") {
     if (l != "d41" && l != "dm3") return "Family must be d41 or dm3";
     b->dm3 = l == "dm3";
@@ -155,6 +157,7 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
     b->channels = 2;
   }
   if (b->mediaPath && b->kind != BoardKind::Ip) return "Path is for ip boards";
+  if (b->fixedVoice && (b->kind != BoardKind::Digital || !b->dm3)) return "FixedVoice is for dm3 spans";
   if (b->faxChannels > b->channels) return "FaxChannels exceeds Channels";
   if (b->kind == BoardKind::Msi) b->faxChannels = 0;
   if (b->cspChannels == std::vector<int>{0}) {

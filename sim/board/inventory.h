@@ -27,6 +27,7 @@
 //   [Board6]
 //   Kind=ip                ; IP channels iptB<n>T<c> (Channels= 1-30)
 //   Path=h323              ; h323: the board opens as iptB<n> over H.323; media: only through ipmB<n>
+//   FixedVoice=off         ; a dm3 span: on gives each slot's line device its voice channel
 //   [Board7]
 //   Kind=ss7               ; SS7 circuits dkB<n>T<c> of one SS7 trunk (Channels= 1-30)
 #pragma once
@@ -47,6 +48,7 @@ struct BoardSpec {
   bool dm3 = false;      // the channels report the DM3 family
   bool peb = false;      // the channels sit on a PEB bus
   bool mediaPath = false;  // ip: opened through its media board only
+  bool fixedVoice = false; // dm3 span: each slot's line device has its voice channel fixed to it
   std::vector<int> cspChannels;  // channel numbers with continuous speech processing
   int d42Type = 0;       // analog: the channel type of a D/42 station board, 0 for none
   ConfStyle style = ConfStyle::Cnf;

@@ -8,6 +8,7 @@
 #include "gc/gc_board.h"
 #include "gc/gc_line.h"
 #include "line/span_slot.h"
+#include "voice/channel.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
 #include "vendor/gc.h"
@@ -103,6 +104,22 @@ int NetworkHandle(GcLine& line, Access& a, int* out) {
   return line.networkHandle >= 0 ? 0 : -1;
 }
 
+// The voice channel fixed to the line device of a span's slot, when the
+// span fixes them.
+int FixedVoice(GcLine& line, Access& a, int* out) {
+  for (DtiBoardInfo* b : a.board.LineBoards()) {
+    if (!a.board.inventory().boards[b->physical - 1].fixedVoice) continue;
+    for (FarEnd* f : b->slots) {
+      if (static_cast<SpanSlot*>(f)->Name() != line.Name() || !f->Channel()) continue;
+      if (line.fixedVoice < 0)
+        line.fixedVoice = static_cast<int>(a.board.devices().Open(f->Channel()->Name(), DeviceKind::Voice, f->Channel()));
+      *out = line.fixedVoice;
+      return line.fixedVoice >= 0 ? 0 : -1;
+    }
+  }
+  return -1;
+}
+
 int CopyText(const std::string& text, char* out) {
   if (!out) return -1;
   std::memcpy(out, text.c_str(), text.size() + 1);
@@ -149,8 +166,10 @@ int gc_OpenEx(long* linedev, const char* name, int, void* usrattr) {
 int gc_Close(long linedev) {
   Access a;
   if (GcLine* line = LineOf(linedev)) {
-    if (line->networkHandle >= 0) a.board.devices().Close(line->networkHandle);
-    line->networkHandle = -1;
+    for (int* h : {&line->networkHandle, &line->fixedVoice}) {
+      if (*h >= 0) a.board.devices().Close(*h);
+      *h = -1;
+    }
     line->Closed();
   } else {
     return GcCloseBoard(a.board, linedev) ? Ok() : Fail(kErrBadLinedev);
@@ -314,6 +333,7 @@ int gc_GetResourceH(long linedev, int* handle, int type) {
     // The audio side of an IP channel is its slot, as a span's is.
     if (type == GC_NETWORKDEVICE || type == GC_MEDIADEVICE) return NetworkHandle(l, a, handle);
     if (type == GC_VOICEDEVICE && handle && l.attachedVoice >= 0) return *handle = l.attachedVoice, 0;
+    if (type == GC_VOICEDEVICE && handle) return FixedVoice(l, a, handle);
     return -1;
   });
 }

@@ -392,7 +392,7 @@ void GcLine::Reset() {
   usrattr_ = nullptr;
   blocked_ = waiting_ = false;
   parms_.clear();
-  attachedVoice = networkHandle = -1;
+  attachedVoice = networkHandle = fixedVoice = -1;
 }
 
 }  // namespace simboard

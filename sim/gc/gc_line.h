@@ -56,6 +56,7 @@ class GcLine {
   std::map<int, long>& Parms() { return parms_; }
   int attachedVoice = -1;
   int networkHandle = -1;
+  int fixedVoice = -1;  // the voice channel fixed to a dm3 slot's line device
 
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);

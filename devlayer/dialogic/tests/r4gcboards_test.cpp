@@ -524,4 +524,36 @@ TEST_F(GcBoards, Dm3SpanPairsItsSlotsWithFreeVoiceChannels) {
   EXPECT_FALSE(restricted) << "no voice channel was left for the third slot";
 }
 
+
+// A voice channel fixed to a DM3 slot's line device must be marked fixed in
+// the profile: the first slot pairs with its own, the second one's is not
+// marked and ends the span, whose first entry stays.
+TEST_F(GcBoards, Dm3SlotWithAFixedVoiceChannelPairsWithItOnly) {
+  ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\n[Board1]\nKind=digital\nSpan=isdn\nFamily=dm3\n"
+                                "FixedVoice=on\n"), "");
+  ASSERT_TRUE(profile.Create());
+  const TECHTYPE v = TECHTYPE_R4DxMedia;
+  ASSERT_TRUE(profile.SetTechInt(v, REGID_DevCount, 2));
+  ASSERT_TRUE(profile.SetDevStr(v, 0, REGID_DialogicDevName, "DXXXB1C1"));
+  ASSERT_TRUE(profile.SetDevInt(v, 0, REGID_ListenType, LISTENTYPE_Fixed));
+  ASSERT_TRUE(profile.SetDevStr(v, 1, REGID_DialogicDevName, "dxxxB1C2"));
+  ASSERT_TRUE(profile.SetDevInt(v, 1, REGID_ListenType, LISTENTYPE_Free));
+  CR4GcTrunkScanner scanner;
+  ASSERT_TRUE(scanner.Scan(profile)) << LastText();
+  int count = 0;
+  ASSERT_TRUE(profile.GetTechInt(kGc, REGID_DevCount, &count));
+  EXPECT_EQ(count, 1) << "the second slot's voice channel is not marked fixed";
+  bool written = true;
+  ASSERT_TRUE(profile.CdDev(kGc, 1));
+  ASSERT_TRUE(profile.IdExists(REGID_Protocol, &written));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Int(v, 0, REGID_FixedListenTechType), static_cast<int>(kGc));
+  EXPECT_EQ(Int(v, 0, REGID_FixedListenTechIndex), 0);
+  EXPECT_EQ(Int(kGc, 0, REGID_CanListenToMediaTechType), static_cast<int>(v));
+  EXPECT_EQ(Int(kGc, 0, REGID_RestrictListenMediaTechIndex), 0);
+  EXPECT_FALSE(Bool(0, REGID_R4GcAttachSupported)) << "a fixed voice channel is not attached";
+  EXPECT_FALSE(Bool(0, REGID_R4GcUseDxDialCPA));
+  EXPECT_EQ(simsrl_open_now("dxxxB1C1"), 0) << "the scan closed what it opened";
+}
+
 }  // namespace

@@ -85,6 +85,8 @@ bool CR4GcTrunkScanner::DoScan(int first, int* count) {
   int circuits = 0;
   if (ScanDkBoard(&circuits)) *count += circuits;
   gc_Stop();
+  // What a failing board wrote before it failed stays and counts.
+  *count = m_index - first;
   return true;
 }
 
