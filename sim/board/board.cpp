@@ -6,6 +6,7 @@
 
 #include "conf/cnf_board.h"
 #include "conf/dcb_board.h"
+#include "gc/gc_board.h"
 #include "msi/msi_board.h"
 #include "line/analog_line.h"
 #include "line/span_slot.h"
@@ -15,6 +16,15 @@
 
 namespace simboard {
 namespace {
+
+const char* CallBoardPrefix(BoardKind kind) {
+  switch (kind) {
+    case BoardKind::Bri: return "briS";
+    case BoardKind::Ip: return "iptB";
+    case BoardKind::Ss7: return "dkB";
+    default: return "dtiB";
+  }
+}
 
 std::string Numbered(const char* prefix, int n, const char* middle = nullptr, int m = 0) {
   std::string s = prefix + std::to_string(n);
@@ -118,16 +128,22 @@ void Board::Build() {
     vb.number = ++voiceNo;
     vb.name = Numbered("dxxxB", vb.number);
     vb.physical = physical;
-    vb.digital = spec.kind == BoardKind::Digital;
+    vb.digital = spec.kind != BoardKind::Analog;
     vb.dm3 = spec.dm3;
     vb.peb = spec.peb;
     vb.d42Type = spec.d42Type;
     DtiBoardInfo dti;
-    if (vb.digital) dti.number = ++dtiNo, dti.physical = physical;
+    if (vb.digital) {
+      dti.kind = spec.kind;
+      dti.number = spec.kind == BoardKind::Digital ? ++dtiNo : CallBoardCount(spec.kind) + 1;
+      dti.physical = physical;
+      dti.name = Numbered(CallBoardPrefix(spec.kind), dti.number);
+      dti.mediaPath = spec.mediaPath;
+    }
     for (int c = 1; c <= spec.channels; ++c) {
       std::unique_ptr<FarEnd> far;
       if (vb.digital) {
-        auto slot = std::make_unique<SpanSlot>(*this, ++lineNo, Numbered("dtiB", dti.number, "T", c));
+        auto slot = std::make_unique<SpanSlot>(*this, ++lineNo, dti.name + "T" + std::to_string(c));
         dti.slots.push_back(slot.get());
         far = std::move(slot);
       } else {
@@ -138,7 +154,7 @@ void Board::Build() {
       if (std::find(spec.cspChannels.begin(), spec.cspChannels.end(), c) != spec.cspChannels.end())
         vb.channels.back()->EnableCsp();
     }
-    if (vb.digital) dtiBoards_.push_back(std::move(dti));
+    if (vb.digital) (spec.kind == BoardKind::Digital ? dtiBoards_ : callBoards_).push_back(std::move(dti));
     voiceBoards_.push_back(std::move(vb));
     for (std::string& n : voiceBoards_.back().names) voiceBoards_.back().namePointers.push_back(n.data());
     voiceBoards_.back().namePointers.push_back(nullptr);
@@ -148,6 +164,7 @@ void Board::Build() {
 void Board::Teardown() {
   for (auto& ch : channels_) ch->Abandon();
   devices_.Reset();
+  GcBoardsReset();
   timers_.clear();
   cnfBoards_.clear();
   dcbBoards_.clear();
@@ -157,6 +174,7 @@ void Board::Teardown() {
   lines_.clear();
   voiceBoards_.clear();
   dtiBoards_.clear();
+  callBoards_.clear();
   bus_.Reset();
   Notify();
 }
@@ -211,10 +229,27 @@ DtiBoardInfo* Board::DtiBoard(int number) {
 }
 
 FarEnd* Board::DtiSlot(std::string_view name) {
-  for (DtiBoardInfo& b : dtiBoards_)
-    for (FarEnd* s : b.slots)
+  for (DtiBoardInfo* b : LineBoards())
+    for (FarEnd* s : b->slots)
       if (static_cast<SpanSlot*>(s)->Name() == name) return s;
   return nullptr;
+}
+
+int Board::CallBoardCount(BoardKind kind) const {
+  return static_cast<int>(std::count_if(callBoards_.begin(), callBoards_.end(), [&](const DtiBoardInfo& b) { return b.kind == kind; }));
+}
+
+DtiBoardInfo* Board::CallBoard(BoardKind kind, int number) {
+  for (DtiBoardInfo& b : callBoards_)
+    if (b.kind == kind && b.number == number) return &b;
+  return nullptr;
+}
+
+std::vector<DtiBoardInfo*> Board::LineBoards() {
+  std::vector<DtiBoardInfo*> all;
+  for (DtiBoardInfo& b : dtiBoards_) all.push_back(&b);
+  for (DtiBoardInfo& b : callBoards_) all.push_back(&b);
+  return all;
 }
 
 CnfBoard* Board::Cnf(std::string_view name) {
@@ -237,7 +272,9 @@ MsiBoard* Board::Msi(std::string_view name, int* station) {
 
 int Board::BoardCount(std::string_view cls) const {
   if (cls == "Voice") return VoiceBoardCount();
-  if (cls == "DTI") return DtiBoardCount();
+  // A BRI station counts as a digital interface board.
+  if (cls == "DTI") return DtiBoardCount() + CallBoardCount(BoardKind::Bri);
+  if (cls == "IPT") return CallBoardCount(BoardKind::Ip);
   if (cls == "DCB") return static_cast<int>(dcbBoards_.size());
   if (cls == "CNF") return static_cast<int>(cnfBoards_.size());
   if (cls == "Fax") {
@@ -246,7 +283,7 @@ int Board::BoardCount(std::string_view cls) const {
     return n;
   }
   if (cls == "MSI") return static_cast<int>(msiBoards_.size());
-  if (cls == "ai" || cls == "IPT") return 0;
+  if (cls == "ai") return 0;
   return -1;
 }
 

@@ -44,10 +44,16 @@ struct VoiceBoardInfo {
   std::map<unsigned long, long> parameters;
 };
 
+// A board whose channels are call-control line devices: a digital span
+// (dtiB<n>), a BRI station (briS<n>), an IP board (iptB<n>) or an SS7 trunk
+// (dkB<n>), numbered per kind.
 struct DtiBoardInfo {
   int number = 0;  // dtiB<number>
   int physical = 0;
   std::vector<FarEnd*> slots;
+  BoardKind kind = BoardKind::Digital;
+  std::string name;        // dtiB1, briS1, iptB1, dkB1
+  bool mediaPath = false;  // ip: opened through ipmB<number> only
 };
 
 class Board {
@@ -92,7 +98,13 @@ class Board {
   FarEnd* Line(int number);
   int DtiBoardCount() const { return static_cast<int>(dtiBoards_.size()); }
   DtiBoardInfo* DtiBoard(int number);
+  // A channel of any board with call-control line devices, by its name.
   FarEnd* DtiSlot(std::string_view name);
+  // BRI stations, IP boards and SS7 trunks, each kind numbered from 1.
+  int CallBoardCount(BoardKind kind) const;
+  DtiBoardInfo* CallBoard(BoardKind kind, int number);
+  // Every board whose channels are call-control line devices.
+  std::vector<DtiBoardInfo*> LineBoards();
   CnfBoard* Cnf(std::string_view name);
   DcbBoard* Dcb(std::string_view name, int* dsp);
   // The MSI board of 'name' ("msiB1"; *station = 0) or of one of its stations.
@@ -120,6 +132,7 @@ class Board {
   std::vector<std::unique_ptr<FarEnd>> lines_;
   std::vector<VoiceBoardInfo> voiceBoards_;
   std::vector<DtiBoardInfo> dtiBoards_;
+  std::vector<DtiBoardInfo> callBoards_;
   std::vector<std::unique_ptr<CnfBoard>> cnfBoards_;
   std::vector<std::unique_ptr<DcbBoard>> dcbBoards_;
   std::vector<std::unique_ptr<MsiBoard>> msiBoards_;

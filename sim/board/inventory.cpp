@@ -96,7 +96,10 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
     else if (l == "digital") b->kind = BoardKind::Digital, b->span = b->span.empty() ? "t1" : b->span;
     else if (l == "conference") b->kind = BoardKind::Conference;
     else if (l == "msi") b->kind = BoardKind::Msi;
-    else return "Kind must be analog, digital, conference or msi";
+    else if (l == "bri") b->kind = BoardKind::Bri;
+    else if (l == "ip") b->kind = BoardKind::Ip;
+    else if (l == "ss7") b->kind = BoardKind::Ss7;
+    else return "Kind must be analog, digital, conference, msi, bri, ip or ss7";
   } else if (key == "channels") {
     if (!ToInt(v, 1, 30, &b->channels)) return "Channels must be 1 to 30";
   } else if (key == "faxchannels") {
@@ -104,6 +107,11 @@ std::string BoardKey(const std::string& key, const std::string& v, BoardSpec* b)
   } else if (key == "span") {
     if (l != "t1" && l != "e1" && l != "isdn") return "Span must be t1, e1 or isdn";
     b->span = l;
+  } else if (key == "path") {
+    if (l != "h323" && l != "media") return "Path must be h323 or media";
+    b->mediaPath = l == "media";
+  } else if (key == "fixedvoice") {
+    if (!ToBool(v, &b->fixedVoice)) return "FixedVoice must be on or off";
   } else if (key == "family") {
     if (l != "d41" && l != "dm3") return "Family must be d41 or dm3";
     b->dm3 = l == "dm3";
@@ -144,6 +152,12 @@ std::string CheckBoard(BoardSpec* b, bool channelsGiven) {
       return "a " + b->span + " span has " + std::to_string(slots) + " channels";
     b->channels = slots;
   }
+  if (b->kind == BoardKind::Bri) {
+    if (channelsGiven && b->channels != 2) return "a bri station has 2 channels";
+    b->channels = 2;
+  }
+  if (b->mediaPath && b->kind != BoardKind::Ip) return "Path is for ip boards";
+  if (b->fixedVoice && (b->kind != BoardKind::Digital || !b->dm3)) return "FixedVoice is for dm3 spans";
   if (b->faxChannels > b->channels) return "FaxChannels exceeds Channels";
   if (b->kind == BoardKind::Msi) b->faxChannels = 0;
   if (b->cspChannels == std::vector<int>{0}) {

@@ -22,6 +22,14 @@
 //   Style=dcb              ; cnf (Conferences=, Parties=) or dcb (Dsps=, Resources=)
 //   [Board4]
 //   Kind=msi               ; stations (Channels=, Family=) and conferences (Resources=)
+//   [Board5]
+//   Kind=bri               ; a basic-rate ISDN station: B channels briS<n>T1 and T2 on one D channel
+//   [Board6]
+//   Kind=ip                ; IP channels iptB<n>T<c> (Channels= 1-30)
+//   Path=h323              ; h323: the board opens as iptB<n> over H.323; media: only through ipmB<n>
+//   FixedVoice=off         ; a dm3 span: on gives each slot's line device its voice channel
+//   [Board7]
+//   Kind=ss7               ; SS7 circuits dkB<n>T<c> of one SS7 trunk (Channels= 1-30)
 #pragma once
 #include <string>
 #include <string_view>
@@ -29,7 +37,7 @@
 
 namespace simboard {
 
-enum class BoardKind { Analog, Digital, Conference, Msi };
+enum class BoardKind { Analog, Digital, Conference, Msi, Bri, Ip, Ss7 };
 enum class ConfStyle { Cnf, Dcb };
 
 struct BoardSpec {
@@ -39,6 +47,8 @@ struct BoardSpec {
   std::string span;      // digital: "t1", "e1" or "isdn"
   bool dm3 = false;      // the channels report the DM3 family
   bool peb = false;      // the channels sit on a PEB bus
+  bool mediaPath = false;  // ip: opened through its media board only
+  bool fixedVoice = false; // dm3 span: each slot's line device has its voice channel fixed to it
   std::vector<int> cspChannels;  // channel numbers with continuous speech processing
   int d42Type = 0;       // analog: the channel type of a D/42 station board, 0 for none
   ConfStyle style = ConfStyle::Cnf;

@@ -2,14 +2,16 @@
 // on the time slots of the digital spans, board devices, calls and results.
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
+#include "board/access.h"
+#include "gc/gc_board.h"
 #include "gc/gc_export.h"
+#include "gc/gc_line.h"
 #include "gc/gc_line_extras.h"
 #include "line/span_slot.h"
+#include "voice/channel.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
 #include "vendor/gc.h"
@@ -51,10 +53,13 @@ bool DeviceOf(const char* open, std::string* device) {
   return false;
 }
 
-// Board devices ("dtiB1") by handle.
-std::map<long, std::string>& Boards() {
-  static std::map<long, std::string> boards;
-  return boards;
+// The protocol of an open string (":P_ISDN"); empty without one.
+std::string ProtocolOf(const char* open) {
+  std::string s(open);
+  size_t at = s.find(":P_");
+  if (at == std::string::npos) return {};
+  size_t end = s.find(':', at + 3);
+  return s.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
 }
 
 GcLine* LineOf(long linedev) { return GcLineByHandle(linedev); }
@@ -69,6 +74,22 @@ int NetworkHandle(GcLine& line, Access& a, int* out) {
   }
   *out = line.networkHandle;
   return line.networkHandle >= 0 ? 0 : -1;
+}
+
+// The voice channel fixed to the line device of a span's slot, when the
+// span fixes them.
+int FixedVoice(GcLine& line, Access& a, int* out) {
+  for (DtiBoardInfo* b : a.board.LineBoards()) {
+    if (!a.board.inventory().boards[b->physical - 1].fixedVoice) continue;
+    for (FarEnd* f : b->slots) {
+      if (static_cast<SpanSlot*>(f)->Name() != line.Name() || !f->Channel()) continue;
+      if (line.fixedVoice < 0)
+        line.fixedVoice = static_cast<int>(a.board.devices().Open(f->Channel()->Name(), DeviceKind::Voice, f->Channel()));
+      *out = line.fixedVoice;
+      return line.fixedVoice >= 0 ? 0 : -1;
+    }
+  }
+  return -1;
 }
 
 int CopyText(const std::string& text, char* out) {
@@ -119,19 +140,14 @@ int gc_OpenEx(long* linedev, const char* name, int, void* usrattr) {
   Access a;
   GcLine* line = GcLineByName(device);
   if (line && line->IsOpen()) return Fail(kErrRefused);
-  int board = 0;
-  char tail = 0;
-  if (!line && (std::sscanf(device.c_str(), "dtiB%d%c", &board, &tail) != 1 || !a.board.DtiBoard(board)))
-    return Fail(kErrBadLinedev);
-  long h = a.board.devices().Open(name, DeviceKind::Named, line);
+  long h = line ? a.board.devices().Open(name, DeviceKind::Named, line)
+                : GcOpenBoard(a.board, device, ProtocolOf(name), name);
   if (h < 0) return Fail(kErrBadLinedev);
   a.board.devices().SetName(h, device);
   *linedev = h;
   if (line) {
     line->extras.ss7 = std::string(name).find(":P_SS7") != std::string::npos;
     line->Opened(h, usrattr);
-  } else {
-    Boards()[h] = device;
   }
   return Ok();
 }
@@ -139,14 +155,13 @@ int gc_OpenEx(long* linedev, const char* name, int, void* usrattr) {
 int gc_Close(long linedev) {
   Access a;
   if (GcLine* line = LineOf(linedev)) {
-    if (line->networkHandle >= 0) a.board.devices().Close(line->networkHandle);
-    line->networkHandle = -1;
+    for (int* h : {&line->networkHandle, &line->fixedVoice}) {
+      if (*h >= 0) a.board.devices().Close(*h);
+      *h = -1;
+    }
     line->Closed();
   } else {
-    auto it = Boards().find(linedev);
-    if (it == Boards().end()) return Fail(kErrBadLinedev);
-    GcTraceBoard(it->second, linedev, false);
-    Boards().erase(it);
+    return GcCloseBoard(a.board, linedev) ? Ok() : Fail(kErrBadLinedev);
   }
   a.board.devices().Close(linedev);
   return Ok();
@@ -206,7 +221,7 @@ int gc_SetChanState(long linedev, int state, unsigned long) {
 }
 int gc_GetLinedevState(long linedev, int, int* state) {
   Access a;
-  if (Boards().count(linedev)) return state ? (*state = GCLS_INSERVICE, Ok()) : Fail(kErrRefused);
+  if (GcIsBoard(linedev)) return state ? (*state = GCLS_INSERVICE, Ok()) : Fail(kErrRefused);
   GcLine* line = LineOf(linedev);
   if (!line || !state) return Fail(kErrBadLinedev);
   *state = line->Blocked() ? GCLS_OUT_OF_SERVICE : GCLS_INSERVICE;
@@ -266,8 +281,9 @@ int gc_SetupTransfer(long crn, long* consultation, unsigned long) {
 int gc_CompleteTransfer(long crn, long, unsigned long) {
   return OnCall(crn, [](GcLine& l, Access&) { return l.Transfer(GCEV_COMPLETETRANSFER); });
 }
-int gc_Extension(int, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM_BLKP* ret, unsigned long mode) {
+int gc_Extension(int type, long target, unsigned char id, GC_PARM_BLKP block, GC_PARM_BLKP* ret, unsigned long mode) {
   Access a;
+  if (GcIsBoard(target)) return GcBoardExtension(a.board, target, type, block) == 0 ? Ok() : Fail(kErrRefused);
   GcLine* line = LineOf(target);
   if (!line) line = CallOf(target);
   if (!line) return Fail(kErrBadLinedev);
@@ -312,8 +328,10 @@ int gc_GetNetworkH(long linedev, int* handle) {
 }
 int gc_GetResourceH(long linedev, int* handle, int type) {
   return OnLine(linedev, [&](GcLine& l, Access& a) {
-    if (type == GC_NETWORKDEVICE) return NetworkHandle(l, a, handle);
+    // The audio side of an IP channel is its slot, as a span's is.
+    if (type == GC_NETWORKDEVICE || type == GC_MEDIADEVICE) return NetworkHandle(l, a, handle);
     if (type == GC_VOICEDEVICE && handle && l.attachedVoice >= 0) return *handle = l.attachedVoice, 0;
+    if (type == GC_VOICEDEVICE && handle) return FixedVoice(l, a, handle);
     return -1;
   });
 }
@@ -340,22 +358,20 @@ int gc_SetEvtMsk(long linedev, unsigned long, int) {
 }
 int gc_StartTrace(long linedev, char*) {
   Access a;
-  auto it = Boards().find(linedev);
-  if (it == Boards().end()) return Fail(kErrBadLinedev);
-  GcTraceBoard(it->second, linedev, true);
-  return Ok();
+  return GcTraceBoardDevice(linedev, true) ? Ok() : Fail(kErrBadLinedev);
 }
 int gc_StopTrace(long linedev) {
   Access a;
-  auto it = Boards().find(linedev);
-  if (it == Boards().end()) return Fail(kErrBadLinedev);
-  GcTraceBoard(it->second, linedev, false);
-  return Ok();
+  return GcTraceBoardDevice(linedev, false) ? Ok() : Fail(kErrBadLinedev);
 }
-int gc_SetConfigData(int, long target, GC_PARM_BLKP, int, int, long* request, unsigned long) {
+int gc_SetConfigData(int type, long target, GC_PARM_BLKP block, int, int, long* request, unsigned long) {
   Access a;
-  if (!Boards().count(target) && !LineOf(target)) return Fail(kErrBadLinedev);
-  if (request) *request = 1;
-  return Ok();
+  return GcConfigure(a.board, target, type, block, request) == 0 ? Ok() : Fail(kErrRefused);
+}
+int gc_ReqService(int type, long target, unsigned long* id, GC_PARM_BLKP block, GC_PARM_BLKP* response,
+                  unsigned long) {
+  Access a;
+  if (response) *response = nullptr;
+  return GcRequestService(a.board, target, type, block, id) == 0 ? Ok() : Fail(kErrRefused);
 }
 }

@@ -34,9 +34,8 @@ std::vector<std::string> DnisParts(const std::string& dnis) {
 
 template <class F>
 GcLine* FindLine(F match) {
-  Board& b = Board::Get();
-  for (int d = 1; d <= b.DtiBoardCount(); ++d)
-    for (FarEnd* f : b.DtiBoard(d)->slots) {
+  for (DtiBoardInfo* board : Board::Get().LineBoards())
+    for (FarEnd* f : board->slots) {
       GcLine& line = static_cast<SpanSlot*>(f)->Gc();
       if (match(line)) return &line;
     }
@@ -77,9 +76,11 @@ std::map<std::string, long>& TracedBoards() {
 
 std::string BoardOf(const std::string& line) { return line.substr(0, line.rfind('T')); }
 
+}  // namespace
+
 // The extension data goes with its length, as the event's data.
-void PostEvent(Board& board, long handle, unsigned long type, long crn, void* usrattr, long result, const void* ext,
-               size_t extSize) {
+void GcPostEvent(Board& board, long handle, unsigned long type, long crn, void* usrattr, long result, const void* ext,
+                 size_t extSize) {
   auto ev = std::make_shared<SimEvent>();
   ev->dev = handle;
   ev->type = static_cast<long>(type);
@@ -97,8 +98,6 @@ void PostEvent(Board& board, long handle, unsigned long type, long crn, void* us
   board.Notify();
 }
 
-}  // namespace
-
 void GcTraceBoard(const std::string& board, long handle, bool on) {
   if (on)
     TracedBoards()[board] = handle;
@@ -108,7 +107,7 @@ void GcTraceBoard(const std::string& board, long handle, bool on) {
 
 void GcLine::Post(unsigned long type, long result, const void* ext, size_t extSize) {
   if (handle_ < 0) return;
-  PostEvent(board_, handle_, type, crn_, usrattr_, result, ext, extSize);
+  GcPostEvent(board_, handle_, type, crn_, usrattr_, result, ext, extSize);
   Trace(type);
 }
 
@@ -117,7 +116,7 @@ void GcLine::Trace(unsigned long type) {
   if (it == TracedBoards().end()) return;
   char record[64];
   const int n = std::snprintf(record, sizeof record, "%s 0x%lx\n", name_.c_str(), type);
-  PostEvent(board_, it->second, GCEV_TRACEDATA, 0, nullptr, 0, record, static_cast<size_t>(n));
+  GcPostEvent(board_, it->second, GCEV_TRACEDATA, 0, nullptr, 0, record, static_cast<size_t>(n));
 }
 
 bool GcLine::Inject(unsigned long type, long crn, const void* ext, size_t extSize) {
@@ -409,7 +408,7 @@ void GcLine::Reset() {
   parms_.clear();
   callingNumber_.clear();
   seen_ = {};
-  attachedVoice = networkHandle = -1;
+  attachedVoice = networkHandle = fixedVoice = -1;
   extras = GcLineExtras{};
 }
 
@@ -420,10 +419,9 @@ namespace simboard {
 std::string GcBlock(const std::string& device, bool blocked) {
   BoardLock lock(Board::Mutex());
   if (GcLine* line = GcLineByName(device)) return line->Block(blocked);
-  Board& b = Board::Get();
-  for (int d = 1; d <= b.DtiBoardCount(); ++d) {
-    if (device != "dtiB" + std::to_string(d)) continue;
-    for (FarEnd* f : b.DtiBoard(d)->slots) static_cast<SpanSlot*>(f)->Gc().Block(blocked);
+  for (DtiBoardInfo* board : Board::Get().LineBoards()) {
+    if (device != board->name) continue;
+    for (FarEnd* f : board->slots) static_cast<SpanSlot*>(f)->Gc().Block(blocked);
     return {};
   }
   return "no time slot or span " + device;

@@ -80,6 +80,7 @@ class GcLine {
   int attachedVoice = -1;
   int networkHandle = -1;
   GcLineExtras extras;
+  int fixedVoice = -1;  // the voice channel fixed to a dm3 slot's line device
 
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);
@@ -134,6 +135,10 @@ class GcLine {
 GcLine* GcLineByName(const std::string& name);
 GcLine* GcLineByHandle(long handle);
 GcLine* GcLineByCrn(long crn);
+// Queues a GlobalCall event of 'handle' (a line or board device); the
+// extension data is kept for the event.
+void GcPostEvent(Board& board, long handle, unsigned long type, long crn, void* usrattr, long result,
+                 const void* ext, size_t extSize);
 // The kept copies of extension data that events point to.
 const void* GcKeep(const void* data, size_t size);
 // A board device ("dtiB1", its handle) whose trace is on: every event of its

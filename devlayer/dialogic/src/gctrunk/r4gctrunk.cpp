@@ -38,6 +38,7 @@ bool GcBoardName(const char* device, char* out, int size) {
 CR4GcTrunk::CR4GcTrunk() { ResetCallData(); }
 
 CR4GcTrunk::~CR4GcTrunk() {
+  EndServiceWait();
   CloseLineDevice();
   {
     CCritSecLock lock(g_globalCallLock);
@@ -102,6 +103,7 @@ void CR4GcTrunk::ResetCallData() {
   m_valueSize = 0;
   m_curParm = nullptr;
   m_extId = 0;
+  EndServiceWait();
   m_pendingService = 0;
   m_acceptTimeout = m_transferApiType = 0;
   m_canGetLineDevState = m_useExFunctions = m_isBri = m_ipManualMode = false;
@@ -251,6 +253,9 @@ void CR4GcTrunk::CloseLineDevice() {
     m_srl.Detach();
     if (gc_Close(line) < 0) GCERR(), Warn(112, "Close failed");
     DeleteParmBlock();
+    int board = -1;
+    if (m_traceActive && BoardHandle(&board)) gc_StopTrace(board);
+    m_traceActive = false;
     if (gc.openLineDevs == 0)
       GCERR(), Warn(113, "OpenCount = 0 before Close");
     else

@@ -19,6 +19,7 @@
 #include "vendor/gcip.h"
 #include "velim/trunkdev.h"
 
+class CSharedDevice;
 class CSrlEvent;
 struct GcIpStart;
 
@@ -107,6 +108,8 @@ class CR4GcTrunk : public CTrunkDev {
 
   // The process-wide handler of GCEV_UNBLOCKED while a line device opens.
   static long GlobalUnblockedHandler();
+  // The process-wide handler of a board device's service answers.
+  static long GlobalBoardSrlDevGcHandler();
 
  private:
   // Construction, open and close.
@@ -122,7 +125,19 @@ class CR4GcTrunk : public CTrunkDev {
   bool StartLibraries();
   bool BuildIpStartData(GcIpStart* start);
   bool RequestManualMode();
+
+  // The board device, service requests and the BRI D channel.
+  struct BriConfig;
   bool BoardHandle(int* handle);
+  bool CloseBoardHandle(int handle);
+  bool GetLinedevState(int type, int* value, bool* handled);
+  bool SendSipNotify();
+  bool RequestService(int type, long board);
+  void EndServiceWait();
+  static bool GetBriConfig(int index, BriConfig* record);
+  bool BuildBriBlock(const BriConfig& record, bool timersOnly, GC_PARM_BLK** block);
+  bool SendBriConfig(int station, long dchannel);
+  bool ConfigureBriDChannel();
   bool OpenLineDevice(int handlerCode, int openCode, int resetCode);
   void CloseLineDevice();
   bool RefreshLineDevice(long linedev);
@@ -323,6 +338,10 @@ class CR4GcTrunk : public CTrunkDev {
   uint8_t m_extId = 0;
   uint16_t m_convenienceSet = 0, m_convenienceParm = 0;
   long m_pendingService = 0;
+  long m_serviceBoard = -1;  // the board device a service request waits on
+  // This trunk's use of its board device.
+  CSharedDevice* m_board = nullptr;
+  int m_boardHandle = -1;
   // IP MIME texts and the block that carries them: this trunk's own.
   std::string m_mimeType, m_mimeHeader, m_mimeBody;
   GC_PARM_BLK* m_mimeBlock = nullptr;

@@ -162,6 +162,7 @@ bool CR4GcTrunk::OnTaskFail() {
     case DEVSUBSTATE_R4GcExtensionInProgress:
     case DEVSUBSTATE_R4GcConvenienceExtensionInProgress:
     case DEVSUBSTATE_R4GcReqServiceInProgress:
+      EndServiceWait();
       SetSubState(DEVSUBSTATE_None);
       DeleteParmBlock();
       return OperationComplete(false);
@@ -220,7 +221,11 @@ bool CR4GcTrunk::OnResetLineDev() {
     case DEVSTATE_Opening:
     case DEVSTATE_Resetting:
     case DEVSTATE_NetworkDown:
-    case DEVSTATE_GoingAvailable: return To(DEVSTATE_Idle, __LINE__);
+    case DEVSTATE_GoingAvailable:
+      // The station's D channel is configured by the first of its trunks;
+      // a failure is reported and tried again at the next reset.
+      if (m_isBri) ConfigureBriDChannel();
+      return To(DEVSTATE_Idle, __LINE__);
     case DEVSTATE_Idle:
     case DEVSTATE_Closing:
     case DEVSTATE_GoingUnavailable:
@@ -230,6 +235,7 @@ bool CR4GcTrunk::OnResetLineDev() {
 }
 
 bool CR4GcTrunk::OnServiceResp(const METAEVENT& meta) {
+  EndServiceWait();
   SetSubState(DEVSUBSTATE_None);
   auto* block = static_cast<GC_PARM_BLK*>(meta.extevtdatap);
   // Only a request of this trunk's waits for the answer.

@@ -172,18 +172,6 @@ bool CR4GcTrunk::StartLibraries() {
   return true;
 }
 
-// The board's own line device, shared with every user of the board.
-bool CR4GcTrunk::BoardHandle(int* handle) {
-  char board[kGcNameSize];
-  if (!GcBoardName(m_devName, board, sizeof board))
-    return GCGSERR(), Err(155, "Cannot parse DevName '%s' into a board-level name", m_devName);
-  const bool ip = !strcasecmp(m_protocol, "H323") || !strcasecmp(m_protocol, "SIP");
-  std::string name = std::string(":N_") + board + ":P_" + (ip ? "IP" : m_protocol);
-  CSharedDevice* shared = nullptr;
-  *handle = -1;
-  return CSharedDeviceMgr::GetDevice(SHAREDDEV_GlobalCall, name, &shared) && shared->GetHandle(handle);
-}
-
 // Under the GlobalCall lock; once per board and process.
 bool CR4GcTrunk::RequestManualMode() {
   int board = 0;

@@ -52,7 +52,9 @@ constexpr ParmRow kParms[] = {
     {REGID_R4GcIpMimeHeader, kSetStr, 0},            {REGID_R4GcIpMimeBody, kSetStr, 0},
     {REGID_R4GcGetFrame, kGetBin, 0},                {REGID_R4GcGetSigInfo, kGetBin, 0},
     {REGID_R4GcGetIE, kGetBin, 0},                   {REGID_R4GcTraceFileName, kSetStr, 0},
-    {REGID_R4GcTraceEvents, kSetStr, 0},
+    {REGID_R4GcTraceEvents, kSetStr, 0},             {REGID_R4GcOpenNewBoardHandle, kGetInt, 0},
+    {REGID_R4GcCloseBoardHandle, kSetInt, 0},        {REGID_R4GcSendSIPNotify, kSetInt, 0},
+    {REGID_R4GcReqService, kSetInt, 1},
 };
 
 struct SlotCodes {
@@ -166,9 +168,8 @@ bool CR4GcTrunk::GetIntParam(REGID id, const int* indexes, int, int* value, bool
       if (m_crn == 0) return GCGSERR(), Err(4, "No call (CRN is 0) to get state from");
       if (gc_GetCallState(m_crn, value) != 0) return GCGSERR(), ApiErr(5);
       return true;
-    case REGID_R4GcGetLinedevState:
-      if (gc_GetLinedevState(GetLineDevHandle(), indexes[0], value) != 0) return GCGSERR(), ApiErr(3);
-      return true;
+    case REGID_R4GcGetLinedevState: return GetLinedevState(indexes[0], value, handled);
+    case REGID_R4GcOpenNewBoardHandle: return BoardHandle(value);
     case REGID_R4GcGetParmBlkDataSetId:
     case REGID_R4GcGetParmBlkDataParmId:
     case REGID_R4GcGetParmBlkDataSize: {
@@ -344,6 +345,18 @@ bool CR4GcTrunk::SetIntParam(REGID id, const int* indexes, int count, int value,
       if (!ok) return SetSubState(DEVSUBSTATE_None), GCGSERR(), ApiErr(81);
       *handled = false;
       return SetAsyncCompletion();
+    }
+    case REGID_R4GcCloseBoardHandle: return CloseBoardHandle(value);
+    case REGID_R4GcSendSIPNotify: return SendSipNotify();
+    case REGID_R4GcReqService: return *handled = false, RequestService(indexes[0], value);
+    case REGID_R4GcDeleteLastQueuedOfferedBlk:
+    case REGID_R4GcDeleteLastParmBlk: {
+      if (id == REGID_R4GcDeleteLastParmBlk) DeleteParmBlock();
+      const bool borrowed = m_borrowedBlock;
+      if (!m_ext.DeleteInfoBlock(id == REGID_R4GcDeleteLastParmBlk ? 1 : 4, id == REGID_R4GcDeleteLastParmBlk ? value : static_cast<int>(m_crn)))
+        return false;
+      if (borrowed) m_parmBlock = nullptr, m_borrowedBlock = false, m_curParm = nullptr;
+      return true;
     }
     default: *handled = false; return GCGSERR(), Err(243, "'Device RegId not supported' %s", RegIdToStr(id));
   }

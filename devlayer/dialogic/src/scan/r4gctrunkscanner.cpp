@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <cstdio>
 #include <vector>
 
+#include "platform/ini.h"
 #include "vendor/gc.h"
 #include "vendor/t1e1.h"
 #include "velim/errors.h"
 #include "velim/multicast.h"
 #include "velim/profile.h"
+#include "velim/r4hiztrunkscanner.h"
 #include "velim/r4hotswapsource.h"
 
 namespace {
@@ -20,6 +23,9 @@ namespace {
 
 constexpr int kMaxBoards = 64000;
 constexpr uint8_t kFamilyDm3 = 5;
+constexpr int kNfasSectionSize = 512;
+// A T1 span of 24 time slots whose 24th carries the D channel.
+constexpr int kT1Slots = 24;
 
 // Closes the span's channel handles on every way out.
 struct Handles {
@@ -52,23 +58,78 @@ bool CR4GcTrunkScanner::DoScan(int first, int* count) {
     gc_Stop();
     return SCANERR(), Err_(8, "Too many (%d) DTI boards", boards);
   }
-  for (int b = 0; b < boards; ++b) {
+  int b = 0;
+  for (; b < boards; ++b) {
     int found = 0;
     if (!ScanDtiBoard(b, &found)) break;
     *count += found;
   }
+  // The digital interface boards that are no spans are BRI stations.
+  m_entry.canGetLineDevState = true;
+  for (int bri = 0; bri < boards - b; ++bri) {
+    int found = 0;
+    if (!ScanBRIBoard(bri, &found)) break;
+    *count += found;
+  }
+  int ipBoards = 0;
+  GetIPBoardCount(&ipBoards);
+  if (ipBoards > kMaxBoards) {
+    gc_Stop();
+    return SCANERR(), Err_(20, "Too many (%d) IP boards", ipBoards);
+  }
+  for (int ip = 0; ip < ipBoards; ++ip) {
+    int found = 0;
+    if (!ScanIPBoard(ip, &found)) break;
+    *count += found;
+  }
+  int circuits = 0;
+  if (ScanDkBoard(&circuits)) *count += circuits;
   gc_Stop();
+  // What a failing board wrote before it failed stays and counts.
+  *count = m_index - first;
+  return true;
+}
+
+bool CR4GcTrunkScanner::GetDtiXmitSlot(int handle, int* slot) {
+  int32_t ts = -1;
+  SC_TSINFO info{1, &ts};
+  if (dt_getxmitslot(handle, &info) != 0) return SCANERR(), ApiErr_(3, ""), false;
+  *slot = ts;
+  return true;
+}
+
+bool CR4GcTrunkScanner::GetGcXmitSlot(long linedev, int* slot) {
+  int32_t ts = -1;
+  SC_TSINFO info{1, &ts};
+  if (gc_GetXmitSlot(linedev, &info) != 0) return SCANERR(), ApiErr_(7, ""), false;
+  *slot = ts;
+  return true;
+}
+
+// Lines of the section that do not begin with "#", compared without regard to case.
+bool CR4GcTrunkScanner::IsNFAS(const char* board, bool* listed) {
+  *listed = false;
+  char section[kNfasSectionSize + 1] = {};
+  const DWORD length = GetPrivateProfileSection("NFAS", section, sizeof section, "Velim.INI");
+  if (length >= kNfasSectionSize - 1)
+    return SCANERR(), Err_(1, "Too many NFAS boards in the Velim.ini [NFAS] section. Velim.INI' file is too long. "
+                              "Maximum length is %d bytes but found %d bytes.", kNfasSectionSize, static_cast<int>(length));
+  for (const char* line = section; *line; line += std::strlen(line) + 1)
+    if (*line != '#' && !strcasecmp(line, board)) *listed = true;
   return true;
 }
 
 bool CR4GcTrunkScanner::ScanDtiBoard(int b, int* count) {
   *count = 0;
   const int n = b + 1;
+  bool hiz = false;
+  if (!CR4HizTrunkScanner::IsHiz(n, &hiz, nullptr, nullptr, 0)) return false;
+  if (hiz) return true;
   char name[32];
   std::snprintf(name, sizeof name, "dtiB%d", n);
   const int board = dt_open(name, 0);
   if (board < 0) return false;
-  const int slots = static_cast<int>(ATDV_SUBDEVS(board));
+  int slots = static_cast<int>(ATDV_SUBDEVS(board));
   Handles channels;
   channels.open.assign(static_cast<size_t>(std::max(slots, 0)) + 1, -1);
   std::snprintf(name, sizeof name, "dtiB%dT1", n);
@@ -77,8 +138,15 @@ bool CR4GcTrunkScanner::ScanDtiBoard(int b, int* count) {
   bool ok = slots > 0 && channels.open[1] >= 0 && dt_getctinfo(channels.open[1], &info) == 0;
   const int code = slots <= 0 ? 2 : channels.open[1] < 0 ? 18 : 19;
   m_dm3 = info.ct_devfamily == kFamilyDm3;
+  const bool modeUnknown = ok && !m_dm3 && ATDT_BDMODE(board) == -1;
   dt_close(board);
   if (!ok) return SCANERR(), ApiErr_(code, ""), false;
+  if (!m_dm3) {
+    bool nfas = false;
+    std::snprintf(name, sizeof name, "dtiB%d", n);
+    if (!IsNFAS(name, &nfas)) return false;
+    if (!nfas && slots == kT1Slots && modeUnknown) slots = kT1Slots - 1;
+  }
   for (int c = 2; c <= slots; ++c) {
     std::snprintf(name, sizeof name, "dtiB%dT%d", n, c);
     if ((channels.open[c] = dt_open(name, 0)) < 0) return SCANERR(), ApiErr_(25, ""), false;
@@ -106,13 +174,15 @@ bool CR4GcTrunkScanner::ScanDtiChannel(int b, int c, int handle) {
 
 bool CR4GcTrunkScanner::SetDtiHandleDependentEntries(int handle) {
   const bool isdn = ATDT_TSSGBIT(handle) == -1;
-  int32_t slot = -1;
-  SC_TSINFO ts{1, &slot};
-  if (dt_getxmitslot(handle, &ts) != 0) return SCANERR(), ApiErr_(3, ""), false;
-  m_entry.transmitSlot = slot;
+  if (!GetDtiXmitSlot(handle, &m_entry.transmitSlot)) return false;
   if (m_dm3) {
     std::snprintf(m_entry.protocol, sizeof m_entry.protocol, "DM3");
-    m_entry.ignoreAttachDelTones = true;
+    bool fixed = false;
+    if (!LinkDM3TrunkWithMedia(m_entry.devName, &fixed)) return false;
+    if (fixed)
+      m_entry.attachSupported = m_entry.useDxDialCPA = false;
+    else
+      m_entry.ignoreAttachDelTones = true;
     return true;
   }
   if (isdn) {
