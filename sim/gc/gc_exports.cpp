@@ -328,8 +328,10 @@ int gc_GetNetworkH(long linedev, int* handle) {
 }
 int gc_GetResourceH(long linedev, int* handle, int type) {
   return OnLine(linedev, [&](GcLine& l, Access& a) {
-    // The audio side of an IP channel is its slot, as a span's is.
-    if (type == GC_NETWORKDEVICE || type == GC_MEDIADEVICE) return NetworkHandle(l, a, handle);
+    // The audio side of an IP channel is its slot, as a span's is; only IP
+    // channels have a media device.
+    const bool ip = l.Name().rfind("iptB", 0) == 0;
+    if (type == GC_NETWORKDEVICE || (type == GC_MEDIADEVICE && ip)) return NetworkHandle(l, a, handle);
     if (type == GC_VOICEDEVICE && handle && l.attachedVoice >= 0) return *handle = l.attachedVoice, 0;
     if (type == GC_VOICEDEVICE && handle) return FixedVoice(l, a, handle);
     return -1;
