@@ -56,12 +56,9 @@ class GcBoards : public mediatest::MediaFixture {
     ASSERT_TRUE(scanner.Scan(profile)) << LastText();
   }
 
-  // The make-call block values that a scan gives BRI trunks are not what
-  // these tests look at: the trunks open without them.
-  CR4GcTrunk* OpenTrunk(int index) {
-    EXPECT_TRUE(profile.SetDevInt(kGc, index, REGID_AutoOpenParamCount, 0));
-    return OpenDevice<CR4GcTrunk>(index);
-  }
+  // Trunks open with the values the scan wrote (a BRI trunk's make-call
+  // block values among them).
+  CR4GcTrunk* OpenTrunk(int index) { return OpenDevice<CR4GcTrunk>(index); }
 
   std::string Str(int index, REGID id) {
     char text[128] = {};
