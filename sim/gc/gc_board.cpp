@@ -11,20 +11,12 @@
 #include "board/access.h"
 #include "gc/gc_line.h"
 #include "sim/gc_board_scenario.h"
+#include "vendor/gcip.h"
 
 namespace simboard {
 namespace {
 
 constexpr int64_t kAnswerMs = 20;
-
-// The parameter sets and ids of a service response.
-constexpr uint16_t kSetProtocol = 0x3018;
-constexpr uint16_t kParmProtocolBitmask = 1;
-constexpr uint16_t kSetRegInfo = 0x3016;
-constexpr uint16_t kParmRegStatus = 4;
-constexpr uint16_t kParmRegServiceId = 6;
-constexpr unsigned char kProtocolWithId = 1;
-constexpr unsigned char kProtocolOther = 2;
 
 struct State {
   std::map<long, std::string> boards;  // open board devices by handle
@@ -167,9 +159,9 @@ int GcRequestService(Board& board, long target, int type, const GC_PARM_BLK* blo
   const int32_t status = 0;
   const auto serviceId = static_cast<int32_t>(*id);
   BlockBuilder response;
-  response.Add(kSetProtocol, kParmProtocolBitmask, named ? &kProtocolWithId : &kProtocolOther, 1);
-  if (named) response.Add(kSetRegInfo, kParmRegServiceId, &serviceId, 4);
-  response.Add(kSetRegInfo, kParmRegStatus, &status, 4);
+  response.Add(IPSET_PROTOCOL, IPPARM_PROTOCOL_BITMASK, named ? &IP_PROTOCOL_WITH_SERVICEID : &IP_PROTOCOL_OTHER, 1);
+  if (named) response.Add(IPSET_REG_INFO, IPPARM_REG_SERVICEID, &serviceId, 4);
+  response.Add(IPSET_REG_INFO, IPPARM_REG_STATUS, &status, 4);
   Answer(board, target, GCEV_SERVICERESP, response.Bytes());
   return 0;
 }

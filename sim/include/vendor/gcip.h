@@ -14,9 +14,18 @@ constexpr uint16_t IPSET_NONSTANDARDDATA = 0x3007;
 constexpr uint16_t IPSET_H245_USERINPUT = 0x300A;
 constexpr uint16_t IPSET_CALLINFO = 0x300C;
 constexpr uint16_t IPSET_REG_INFO = 0x3016;
+constexpr uint16_t IPSET_PROTOCOL = 0x3018;
 constexpr uint16_t IPSET_CONFIG = 0x3019;
 constexpr uint16_t IPSET_T38 = 0x301C;
 constexpr uint16_t IPSET_MIME = 0x301E;
+
+// Parameters of a service response: which protocol answers, and the
+// registration's status and service id.
+constexpr uint16_t IPPARM_PROTOCOL_BITMASK = 1;
+constexpr uint16_t IPPARM_REG_STATUS = 4;
+constexpr uint16_t IPPARM_REG_SERVICEID = 6;
+constexpr unsigned char IP_PROTOCOL_WITH_SERVICEID = 1;
+constexpr unsigned char IP_PROTOCOL_OTHER = 2;
 
 // The extension ids of the trunk's IP requests.
 constexpr unsigned char IPEXTID_SENDMSG = 1;

@@ -11,16 +11,11 @@
 #include "r4gctrunk.h"
 #include "sharedboard.h"
 #include "srlevent.h"
+#include "vendor/gcip.h"
 #include "velim/enum_names.h"
 
 namespace {
 
-// Parameters of a service response.
-constexpr uint16_t kSetProtocol = 0x3018;
-constexpr uint16_t kParmProtocolBitmask = 1;
-constexpr uint16_t kSetRegInfo = 0x3016;
-constexpr uint16_t kParmRegServiceId = 6;
-constexpr unsigned char kProtocolWithServiceId = 1;
 constexpr long kNoServiceId = -1;
 
 constexpr int kTargetBoard = 12;
@@ -41,11 +36,11 @@ bool ServiceIdOf(const METAEVENT& meta, long* id) {
   if (meta.evttype == GCEV_TASKFAIL) return *id = kNoServiceId, true;
   auto* block = static_cast<GC_PARM_BLK*>(meta.extevtdatap);
   if (!block) return GCERR(), Err_(232, "Got ServiceResp event but no parameter block data"), false;
-  const GC_PARM_DATA* protocol = gc_util_find_parm(block, kSetProtocol, kParmProtocolBitmask);
+  const GC_PARM_DATA* protocol = gc_util_find_parm(block, IPSET_PROTOCOL, IPPARM_PROTOCOL_BITMASK);
   if (!protocol)
     return GCERR(), Err_(233, "Service ID (set IPSET_PROTOCOL, parm IPPARM_PROTOCOL_BITMASK) not found in the GCEV_SERVICERESP event data"), false;
-  if (protocol->value_size < 1 || protocol->value_buf[0] != kProtocolWithServiceId) return *id = kNoServiceId, true;
-  const GC_PARM_DATA* service = gc_util_find_parm(block, kSetRegInfo, kParmRegServiceId);
+  if (protocol->value_size < 1 || protocol->value_buf[0] != IP_PROTOCOL_WITH_SERVICEID) return *id = kNoServiceId, true;
+  const GC_PARM_DATA* service = gc_util_find_parm(block, IPSET_REG_INFO, IPPARM_REG_SERVICEID);
   if (!service || service->value_size < sizeof(int32_t))
     return GCERR(), Err_(234, "Service ID (set IPSET_REG_INFO, parm IPPARM_REG_SERVICEID) not found in the GCEV_SERVICERESP event data"), false;
   int32_t value = 0;
