@@ -97,11 +97,8 @@ void bi_gc_use() {
     if (mine) mine->usingTask = nullptr;
     return;
   }
-  GcSlot* s = gc_get_slot(board, channel);
-  if (!s || s->dChannel) {
-    if (s) bi_error("999 Invalid board %ld channel %ld", board, channel);
-    return bi_ret_int(kGcLookupFailed);
-  }
+  GcSlot* s = gc_get_slot(board, channel);  // a D channel has no line device
+  if (!s) return bi_ret_int(kGcLookupFailed);
   if (s->usingTask && s->usingTask != g_cur_task) {
     bi_error("362 Task %d already using the slot", s->usingTask->number);
     return bi_ret_int(kTaken);
