@@ -230,9 +230,11 @@ int gc_GetLinedevState(long linedev, int, int* state) {
 int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK* block, int, unsigned long) {
   if (!crn) return Fail(kErrRefused);
   return OnLine(linedev, [&](GcLine& l, Access&) {
-    l.extras.makeCallBlock.clear();
-    if (block && block->cclib)
-      l.extras.makeCallBlock.assign(static_cast<const char*>(block->cclib), l.extras.ss7 ? 72 : 127);
+    // An SS7 line's protocol block is shorter than an ISDN one.
+    const size_t size = l.extras.ss7 ? kSs7MakeCallBytes : sizeof(MAKECALL_BLK);
+    const char* protocol = block ? static_cast<const char*>(block->cclib) : nullptr;
+    l.UseCallBlock(protocol, protocol ? size : 0);
+    l.extras.makeCallBlock.assign(protocol ? protocol : "", protocol ? size : 0);
     return l.MakeCall(crn, number);
   });
 }

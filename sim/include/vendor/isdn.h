@@ -5,7 +5,9 @@
 
 extern "C" {
 
-// Call set-up values (one byte each unless said otherwise).
+// Call set-up values (one byte each unless said otherwise), packed: the
+// fields lie at the byte offsets the boards' protocols read.
+#pragma pack(push, 1)
 struct MAKECALL_BLK {
   struct {
     uint8_t BC_xfer_cap;
@@ -17,18 +19,20 @@ struct MAKECALL_BLK {
     uint8_t destination_number_plan;
     uint8_t destination_sub_number_type;
     uint8_t destination_sub_number_plan;
-    char destination_sub_phone_number[24];
+    char destination_sub_phone_number[32];
     uint8_t origination_number_type;
     uint8_t origination_number_plan;
     char origination_phone_number[32];
     uint8_t origination_sub_number_type;
     uint8_t origination_sub_number_plan;
-    char origination_sub_phone_number[24];
+    char origination_sub_phone_number[32];
     uint8_t facility_feature_service;
     uint8_t facility_coding_value;
-    int32_t completion_point;
+    uint8_t protocol[16];  // from byte 111: completion point and the protocol's own words
   } isdn;
 };
+#pragma pack(pop)
+static_assert(sizeof(MAKECALL_BLK) == 127);
 
 struct WAITCALL_BLK {
   uint32_t flags;

@@ -4,13 +4,15 @@
 #include <cstring>
 
 #include "board2_builtins.h"
+#include "du_gc.h"
+#include "du_trace.h"
+#include "gc_builtins.h"
+#include "gc_tables.h"
 
 #include "engine/log.h"
 #include "engine/start.h"
 #include "platform/text.h"
 #include "settings/settings.h"
-#include "vendor/gc.h"
-#include "vendor/isdn.h"
 
 namespace {
 
@@ -98,8 +100,16 @@ bool BiDtiOnPymStart() {
 
 bool BiGcOnPymStart() {
   std::string error;
-  if (!gc_build_tables(board_tables(), setting_int(setting_row::R4_gcIEBytes), &trunk_tables(), &error))
+  TrunkTables& t = trunk_tables();
+  if (!gc_build_tables(board_tables(), setting_int(setting_row::R4_gcIEBytes), &t, &error))
     return startup_error("%s", error.c_str());
+  MAKECALL_BLK block;
+  gc_init_call_block(&block);
+  for (GcBoard& g : t.gc)
+    for (GcSlot& s : g.slots)
+      if (s.lineDev) s.block = block;
+  register_gc_builtins();
+  gc_enable_events();
   return true;
 }
 
@@ -109,7 +119,8 @@ void BiGcOnPymStop() {
   for (GcBoard& g : t.gc)
     for (GcSlot& s : g.slots) {
       if (!call_control(g.type) || !s.lineDev || !s.crn) continue;
-      g.type == kDtiGlobalCall ? gc_ReleaseCall(s.crn) : cc_ReleaseCall(s.crn);
+      du_set_cc_board_type(g.type);
+      du_gc_ReleaseCall(s.crn);
       s.crn = 0;
     }
   t.gc.clear();
