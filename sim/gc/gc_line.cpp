@@ -106,6 +106,7 @@ void GcTraceBoard(const std::string& board, long handle, bool on) {
 
 void GcLine::Post(unsigned long type, long result, const void* ext, size_t extSize) {
   if (handle_ < 0) return;
+  if (form_) return form_(*this, type, result, ext, extSize);
   PostEvent(board_, handle_, type, crn_, usrattr_, result, ext, extSize);
   Trace(type);
 }
@@ -155,6 +156,7 @@ void GcLine::Closed() {
   usrattr_ = nullptr;
   waiting_ = false;
   attachedVoice = -1;
+  form_ = nullptr;
 }
 
 void GcLine::EndCall() {
@@ -394,6 +396,7 @@ void GcLine::Reset() {
   blocked_ = waiting_ = false;
   parms_.clear();
   attachedVoice = networkHandle = -1;
+  form_ = nullptr;
 }
 
 }  // namespace simboard

@@ -57,6 +57,16 @@ class GcLine {
   int attachedVoice = -1;
   int networkHandle = -1;
 
+  // A line device opened by another call-control library gets its events in
+  // that library's form; null (GlobalCall metaevents) until it sets one.
+  using EventForm = void (*)(GcLine& line, unsigned long type, long result, const void* ext, size_t extSize);
+  void SetEventForm(EventForm form) { form_ = form; }
+  EventForm Form() const { return form_; }
+  // Overlap digits still to come on the offered call.
+  bool DigitsPending() const { return !dnisParts_.empty(); }
+  // Sends 'type' after 'ms' of simulated time unless the call ends first.
+  void PostAfter(int64_t ms, unsigned long type, long result = 0) { After(ms, type, result); }
+
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);
   std::string Ring(const CallInfo& call, int64_t abandonMs);
@@ -93,6 +103,7 @@ class GcLine {
   bool answeredSeen_ = false;
   std::vector<uint64_t> timers_;
   std::map<int, long> parms_;
+  EventForm form_ = nullptr;
 };
 
 // Every line device of the board, and the GlobalCall board devices.

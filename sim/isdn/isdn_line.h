@@ -1,0 +1,69 @@
+// The ISDN library's side of the span's call-control lines. A time slot
+// opened with cc_Open is the slot's GcLine with its events in the ISDN form
+// (an event of the event library whose data cc_GetCRN and the like read)
+// and with what only this library keeps: the information elements and
+// calling number of the next message, hold and retrieve, the B channel's
+// service state, the cause of the last failure and the log of what was sent
+// to the network. A span board opened with cc_Open is its D channel.
+// Everything runs under the board lock.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "board/access.h"
+#include "gc/gc_line.h"
+#include "vendor/isdn.h"
+
+namespace simboard {
+
+// The data of every ISDN event.
+struct IsdnEventData {
+  uint32_t magic;
+  int32_t linedev;
+  int32_t crn;
+  int32_t result;  // a cause value, 0 for none
+  CC_IE_BLK ies;   // what the event's message carried
+};
+constexpr uint32_t kIsdnEventMagic = 0x4E445349;
+
+struct IsdnLine {
+  enum class Hold { None, Requesting, Held, Retrieving, RemoteHold, RemoteRetrieve };
+  GcLine* line = nullptr;
+  std::string ies;            // sent with the next set-up or message
+  std::string callingNumber;  // sent with the next set-up
+  Hold hold = Hold::None;
+  bool refuseHold = false;    // the far end rejects hold and retrieve
+  int chanState = ISDN_IN_SERVICE;
+  int cause = 0;
+  unsigned long mask = ~0UL;
+  long dnisCrn = 0;           // the call the digits below belong to
+  std::string dnis;
+  std::string offerIes;       // the scenario's elements of the next offered call
+  std::string setupIes;       // those of the call offered now
+  std::string sent;           // what went to the network, a line a message
+};
+
+struct IsdnBoard {
+  int number = 0;  // dtiB<number>
+  unsigned long mask = ~0UL;
+  int dchan = ISDN_DATA_LINK_UP;
+  std::string traceFile;  // empty: no trace
+};
+
+// The open ISDN line device or board device of a handle, or null.
+IsdnLine* IsdnLineOf(long linedev);
+IsdnLine* IsdnCallOf(long crn);
+IsdnBoard* IsdnBoardOf(Access& a, long dev);
+// Opens 'name' ("dtiB1T1" a time slot, "dtiB1" a span's D channel); the handle or -1.
+long IsdnOpen(Access& a, const std::string& name);
+bool IsdnClose(Access& a, long dev);
+// Sends an ISDN event on the line 'ms' of simulated time from now (0: at once).
+void IsdnPost(IsdnLine& l, unsigned long type, int cause = 0, int64_t ms = 0);
+// The D channel's state: down while every slot of the span is blocked.
+int IsdnDChannelOf(Board& board, int number);
+// The call state as cc_CallState reports it.
+int IsdnCallState(const IsdnLine& l);
+// A text for a cause value or library error.
+const char* IsdnResultText(int code);
+
+}  // namespace simboard
