@@ -6,14 +6,14 @@
 #include <map>
 #include <string>
 
-#include "board/access.h"
-#include "gc/gc_line.h"
+#include "gc/gc_export.h"
 #include "line/span_slot.h"
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
 #include "vendor/gc.h"
 
 using namespace simboard;
+using namespace simboard::gclib;
 
 namespace {
 
@@ -21,21 +21,6 @@ std::atomic<int> g_stops{0};
 std::atomic<bool> g_started{false};
 thread_local int t_error = 0;
 thread_local long t_libError = 0;
-
-constexpr int kErrBadLinedev = 0x0F;
-constexpr int kErrBadCrn = 0x10;
-constexpr int kErrRefused = 0x32;
-constexpr int kErrNotStarted = 0x48;
-
-int Fail(int error) {
-  t_error = error;
-  t_libError = 0;
-  return -1;
-}
-int Ok() {
-  t_error = 0;
-  return 0;
-}
 
 struct ResultText {
   long value;
@@ -46,7 +31,8 @@ constexpr ResultText kResults[] = {
     {GCRV_BUSY, "Line is busy"},       {GCRV_NOANSWER, "No answer"},
     {GCRV_PROTOCOL, "Protocol error"}, {kErrBadLinedev, "Bad line device"},
     {kErrBadCrn, "Bad call reference"}, {kErrRefused, "Function not valid in this state"},
-    {kErrNotStarted, "Library not started"},
+    {kErrNotStarted, "Library not started"},     {kErrBadParm, "Invalid parameter"},
+    {kErrUnsupported, "Function not supported"}, {kErrNoInfo, "Information not available"},
 };
 
 // The parts of an open string ":N_dtiB1T1:P_ISDN"; false without a device.
@@ -72,24 +58,6 @@ std::map<long, std::string>& Boards() {
 GcLine* LineOf(long linedev) { return GcLineByHandle(linedev); }
 GcLine* CallOf(long crn) { return GcLineByCrn(crn); }
 
-template <class F>
-int OnLine(long linedev, F f) {
-  Access a;
-  GcLine* line = LineOf(linedev);
-  if (!line) return Fail(kErrBadLinedev);
-  int r = f(*line, a);
-  return r == 0 ? Ok() : Fail(kErrRefused);
-}
-
-template <class F>
-int OnCall(long crn, F f) {
-  Access a;
-  GcLine* line = CallOf(crn);
-  if (!line) return Fail(kErrBadCrn);
-  int r = f(*line, a);
-  return r == 0 ? Ok() : Fail(kErrRefused);
-}
-
 int NetworkHandle(GcLine& line, Access& a, int* out) {
   if (!out) return -1;
   if (line.networkHandle < 0) {
@@ -108,6 +76,16 @@ int CopyText(const std::string& text, char* out) {
 }
 
 }  // namespace
+
+int simboard::gclib::Fail(int error) {
+  t_error = error;
+  t_libError = 0;
+  return -1;
+}
+int simboard::gclib::Ok() {
+  t_error = 0;
+  return 0;
+}
 
 extern "C" {
 

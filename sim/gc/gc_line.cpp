@@ -166,6 +166,7 @@ void GcLine::EndCall() {
   dnisReady_.clear();
   ani_.clear();
   answeredSeen_ = false;
+  data_ = {};
 }
 
 int GcLine::WaitCall() {
@@ -190,6 +191,7 @@ int GcLine::MakeCall(long* crn, const char* number) {
   if (blocked_ || call_ != Call::None) return -1;
   crn_ = *crn = NextCrn();
   call_ = Call::Placing;
+  Placing(number);
   far_.CountPlaced();
   for (const char* p = number; p && *p; ++p) far_.AddDialled(*p);
   Outcome o = far_.TakeOutcome();
@@ -247,6 +249,7 @@ void GcLine::Placed(Outcome o) {
 int GcLine::AcceptCall() {
   if (call_ != Call::Offered) return -1;
   call_ = Call::Accepted;
+  Sent(kMsgAlerting);
   After(kAnswerMs, GCEV_ACCEPT);
   return 0;
 }
@@ -255,6 +258,7 @@ int GcLine::AnswerCall() {
   if (call_ != Call::Offered && call_ != Call::Accepted) return -1;
   call_ = Call::Answered;
   answeredSeen_ = true;
+  Sent(kMsgConnect);
   far_.CountAnswered();
   far_.Restart();
   After(board_.settings().hookMs, GCEV_ANSWERED);
@@ -266,6 +270,7 @@ int GcLine::DropCall(int) {
   Cancel();
   if (Present()) far_.CountCompleted();
   call_ = Call::Dropped;
+  Sent(kMsgDisconnect);
   After(kAnswerMs, GCEV_DROPCALL);
   return 0;
 }
@@ -282,6 +287,7 @@ int GcLine::CallAck(unsigned long type, int count) {
   timers_.push_back(board_.After(kOverlapMs, [this] {
     if (call_ != Call::Offered || dnisParts_.empty()) return;
     dnisReady_ += dnisParts_.front();
+    data_.destination += dnisParts_.front();
     dnisParts_.erase(dnisParts_.begin());
     Post(GCEV_MOREDIGITS);
   }));
@@ -331,6 +337,7 @@ std::string GcLine::Ring(const CallInfo& call, int64_t abandonMs) {
   dnisReady_ = dnisParts_.front();
   dnisParts_.erase(dnisParts_.begin());
   ani_ = call.ani;
+  Offering(call);
   call_ = Call::Offered;
   crn_ = NextCrn();
   far_.CountOffered();
@@ -395,6 +402,8 @@ void GcLine::Reset() {
   usrattr_ = nullptr;
   blocked_ = waiting_ = false;
   parms_.clear();
+  callingNumber_.clear();
+  seen_ = {};
   attachedVoice = networkHandle = -1;
   form_ = nullptr;
 }

@@ -12,12 +12,22 @@
 #include <vector>
 
 #include "line/far_end.h"
+#include "sim/gc_scenario.h"
 #include "vendor/gc.h"
 
 namespace simboard {
 
 class Board;
 class SpanSlot;
+
+// What a call carries beyond its progress; cleared when the call ends.
+struct GcCallData {
+  std::string origination, destination, name;
+  std::vector<uint8_t> elementsOut;  // set by gc_SetInfoElem: go with the next message
+  std::vector<uint8_t> elementsIn;   // the network's last elements
+  std::map<int, std::string> items;  // further call information the network gave
+  enum class Hold { None, Asked, Held, RetrieveAsked } hold = Hold::None;
+};
 
 class GcLine {
  public:
@@ -54,6 +64,18 @@ class GcLine {
   int SetupTransfer(long* consultation);
   int Extension(unsigned char id, const GC_PARM_BLK* block);
   std::map<int, long>& Parms() { return parms_; }
+  // Elements, messages, call information, billing and hold answers
+  // (gc_line_info.cpp); each returns 0, -1 or the library's error.
+  int SetInfoElem(const IE_BLK& block);
+  int GetInfoElem(IE_BLK* out) const;
+  int SendMessage(int type, const IE_BLK* block);
+  int SetCallingNum(const char* number);
+  int CallProgress(int indicator);
+  int GetCallInfo(int item, void* out) const;
+  int SigInfo(int item, void* out) const;
+  int SetBilling(int rateType, long rate, bool async);
+  int NetworkCrv() const;
+  int AnswerHold(bool retrieve, bool accept, int cause);
   int attachedVoice = -1;
   int networkHandle = -1;
 
@@ -73,6 +95,10 @@ class GcLine {
   std::string Hangup();
   std::string Block(bool blocked);
   std::string StateName() const;
+  std::string GiveElements(std::vector<uint8_t> elements);
+  std::string GiveCallInfo(int item, std::string value);
+  std::string AskHold(bool retrieve);
+  const GcNetworkView& Seen() const { return seen_; }
   bool Present() const { return call_ == Call::Answered || call_ == Call::Connected; }
   void Reset();
 
@@ -85,6 +111,10 @@ class GcLine {
   void EndCall();
   void Placed(Outcome o);
   long NextCrn();
+  // A message to the network, the elements set for it first.
+  void Sent(int type, std::vector<uint8_t> elements = {});
+  void Offering(const CallInfo& call);
+  void Placing(const char* number);
 
   Board& board_;
   SpanSlot& far_;
@@ -103,6 +133,9 @@ class GcLine {
   bool answeredSeen_ = false;
   std::vector<uint64_t> timers_;
   std::map<int, long> parms_;
+  GcCallData data_;
+  std::string callingNumber_;
+  GcNetworkView seen_;
   EventForm form_ = nullptr;
 };
 

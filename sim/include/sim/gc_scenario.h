@@ -3,7 +3,9 @@
 // the scenario's Ring and Hangup on the slot's line number.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace simboard {
 
@@ -18,5 +20,46 @@ bool GcPost(const std::string& device, long type, long crn = 0, const void* ext 
 // The call-control state of a slot's line device ("waiting", "offered",
 // "connected", ...); "" for an unknown name.
 std::string GcState(const std::string& device);
+
+// Message types of the network's record beyond those gc_SndMsg sends
+// (vendor/gc.h, SndMsg_...).
+enum GcMessageType : int {
+  kMsgAlerting = 0x01,
+  kMsgSetup = 0x05,
+  kMsgConnect = 0x07,
+  kMsgHoldAck = 0x28,
+  kMsgHoldRej = 0x30,
+  kMsgRetrieveAck = 0x33,
+  kMsgRetrieveRej = 0x37,
+  kMsgDisconnect = 0x45,
+};
+// A message a line device sent to the network, with its information elements.
+struct GcMessage {
+  int type;
+  std::vector<uint8_t> elements;
+  bool operator==(const GcMessage&) const = default;
+};
+struct GcBilling {
+  int rateType;
+  long rate;
+  bool operator==(const GcBilling&) const = default;
+};
+// What the network saw of a slot since the board was reset: the numbers of
+// the last call placed, and the messages and billing, oldest first.
+struct GcNetworkView {
+  std::string called, calling;
+  std::vector<GcMessage> messages;
+  std::vector<GcBilling> billing;
+};
+GcNetworkView GcSeen(const std::string& device);
+// The network sends information elements to the slot's line device (read by
+// gc_GetInfoElem and as the call's U_IES); at most 254 bytes.
+std::string GcGiveElements(const std::string& device, const std::vector<uint8_t>& elements);
+// Call information of the slot's current call from the network, by item of
+// gc_GetCallInfo (CALLINFOTYPE, CATEGORY_DIGIT, CONNECT_TYPE, UUI).
+std::string GcGiveCallInfo(const std::string& device, int item, const std::string& value);
+// The network asks to hold (false) or retrieve (true) the slot's connected
+// call: GCEV_HOLDCALL or GCEV_RETRIEVECALL, answered by gc_HoldACK and the rest.
+std::string GcAskHold(const std::string& device, bool retrieve);
 
 }  // namespace simboard

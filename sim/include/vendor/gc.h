@@ -34,9 +34,11 @@ constexpr long GCEV_L2FRAME = 0x836;
 constexpr long GCEV_REQMOREINFO = 0x839;
 constexpr long GCEV_CALLSTATUS = 0x83A;
 constexpr long GCEV_MEDIADETECTED = 0x83B;
+constexpr long GCEV_HOLDCALL = 0x840;  // the network asks to hold the call
 constexpr long GCEV_HOLDACK = 0x841;
 constexpr long GCEV_HOLDREJ = 0x843;
 constexpr long GCEV_RETRIEVEACK = 0x844;
+constexpr long GCEV_RETRIEVECALL = 0x845;  // the network asks to retrieve the held call
 constexpr long GCEV_RETRIEVEREJ = 0x846;
 constexpr long GCEV_ACKCALL = 0x850;
 constexpr long GCEV_SETUPTRANSFER = 0x851;
@@ -140,6 +142,29 @@ struct METAEVENT {
   int cclibid;
   int rfu1;
 };
+
+// Items of gc_GetCallInfo (and of gc_GetSigInfo: U_IES and UUI).
+constexpr int DESTINATION_ADDRESS = 1;
+constexpr int ORIGINATION_ADDRESS = 2;
+constexpr int CALLNAME = 3;
+constexpr int UUI = 7;
+constexpr int U_IES = 0x10;
+constexpr int CATEGORY_DIGIT = 0x100;
+constexpr int CONNECT_TYPE = 0x101;
+constexpr int CALLINFOTYPE = 0x105;
+
+// Message types of gc_SndMsg (the network's message type codes).
+constexpr int SndMsg_Progress = 0x03;
+constexpr int SndMsg_UserInformation = 0x20;
+constexpr int SndMsg_Facility = 0x62;
+constexpr int SndMsg_Notify = 0x6E;
+constexpr int SndMsg_StatusEnquiry = 0x75;
+constexpr int SndMsg_Congestion = 0x79;
+constexpr int SndMsg_Information = 0x7B;
+constexpr int SndMsg_Status = 0x7D;
+
+// The most element bytes an information element block carries.
+constexpr int GC_MAXLEN_IEDATA = 254;
 
 // An information element block: its length and the element's bytes.
 struct IE_BLK {
