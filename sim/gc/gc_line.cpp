@@ -300,9 +300,14 @@ std::string GcLine::TakeDnis() {
   return d;
 }
 
+// The network acknowledges; the call is held from then on, or no longer.
 int GcLine::HoldCall(bool hold) {
   if (call_ != Call::Connected && call_ != Call::Answered) return -1;
-  After(kAnswerMs, hold ? GCEV_HOLDACK : GCEV_RETRIEVEACK);
+  if (Held() == hold) return -1;
+  timers_.push_back(board_.After(kAnswerMs, [this, hold] {
+    data_.hold = hold ? GcCallData::Hold::Held : GcCallData::Hold::None;
+    Post(hold ? GCEV_HOLDACK : GCEV_RETRIEVEACK);
+  }));
   return 0;
 }
 

@@ -88,6 +88,11 @@ class GcLine {
   bool DigitsPending() const { return !dnisParts_.empty(); }
   // Sends 'type' after 'ms' of simulated time unless the call ends first.
   void PostAfter(int64_t ms, unsigned long type, long result = 0) { After(ms, type, result); }
+  // The call is on hold (held by the line or at the network's request).
+  bool Held() const { return data_.hold == GcCallData::Hold::Held; }
+  // A message to the network that no GlobalCall request sends (the ISDN
+  // library's call proceeding and restart), in the network's record.
+  void Record(int type) { Sent(type); }
 
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);

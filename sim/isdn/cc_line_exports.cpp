@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "isdn/cc_support.h"
+#include "sim/gc_scenario.h"
 
 using namespace simboard;
 
@@ -25,16 +26,6 @@ bool ChangeMask(unsigned long* mask, unsigned long bits, int action) {
 }
 
 }  // namespace
-
-void simboard::IsdnLog(IsdnLine& l, const std::string& what, const std::string& ies) {
-  l.sent += what;
-  if (!ies.empty()) {
-    l.sent += " ies";
-    char hex[4];
-    for (unsigned char c : ies) std::snprintf(hex, sizeof hex, " %02x", c), l.sent += hex;
-  }
-  l.sent += "\n";
-}
 
 extern "C" {
 
@@ -149,7 +140,6 @@ int cc_SetChanState(int linedev, int chanstate, unsigned long) {
       return CC_ERR_BADPARM;
     if (chanstate != ISDN_IN_SERVICE && l.line->CallState() != GcLine::Call::None) return CC_ERR_BADSTATE;
     l.chanState = chanstate;
-    IsdnLog(l, "service " + std::to_string(chanstate));
     IsdnPost(l, CCEV_SETCHANSTATE, 0, kIsdnAnswerMs);
     return 0;
   });
@@ -177,8 +167,8 @@ int cc_GetDChanState(int linedev, int* l2stateptr) {
 int cc_Restart(int linedev, unsigned long) {
   return OnIsdnLine(linedev, [](IsdnLine& l, Access&) {
     l.chanState = ISDN_IN_SERVICE;
-    IsdnLog(l, "restart");
-    return l.line->ResetLineDev() == 0 ? 0 : CC_ERR_BADSTATE;
+    l.line->Record(kMsgRestart);
+    return IsdnError(l.line->ResetLineDev());
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gc/gc_export.h"
 #include "isdn/isdn_line.h"
 
 namespace simboard {
@@ -39,7 +40,17 @@ inline int CopyOut(const std::string& text, char* out) {
   return 0;
 }
 
-// A record of what went to the network, for the scenario to read.
-void IsdnLog(IsdnLine& l, const std::string& what, const std::string& ies = {});
+// The line model's answer (0, -1 for a refusal, or a GlobalCall library
+// error) as this library's error.
+inline int IsdnError(int result) {
+  switch (result) {
+    case 0: return 0;
+    case gclib::kErrBadParm:
+    case gclib::kErrUnsupported: return CC_ERR_BADPARM;
+    case gclib::kErrNoInfo: return CC_ERR_NOINFO;
+    case gclib::kErrBadCrn: return CC_ERR_BADCRN;
+    default: return CC_ERR_BADSTATE;
+  }
+}
 
 }  // namespace simboard

@@ -2,7 +2,6 @@
 // form their events take.
 #include "isdn/isdn_line.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -43,11 +42,6 @@ int CauseOf(long result) {
   }
 }
 
-void SetBlock(CC_IE_BLK& block, const std::string& bytes) {
-  block.length = static_cast<uint16_t>(std::min<size_t>(bytes.size(), CC_MAX_IE_BYTES));
-  std::memcpy(block.data, bytes.data(), block.length);
-}
-
 void PostTo(Board& board, long dev, unsigned long type, const IsdnEventData& data) {
   EventQueue::Get().Post(dev, static_cast<long>(type), &data, offsetof(IsdnEventData, ies.data) + data.ies.length);
   board.Notify();
@@ -76,27 +70,6 @@ void DChannelChanged(Board& board, int number) {
   }
 }
 
-// The hold state an event leaves, and the offered call's elements.
-void Follow(IsdnLine& l, unsigned long type, int cause) {
-  using Hold = IsdnLine::Hold;
-  switch (type) {
-    case CCEV_OFFERED:
-      l.setupIes.swap(l.offerIes);
-      l.offerIes.clear();
-      break;
-    case CCEV_HOLDACK: l.hold = Hold::Held; break;
-    case CCEV_HOLDREJ: l.hold = Hold::None; break;
-    case CCEV_RETRIEVEACK: l.hold = Hold::None; break;
-    case CCEV_RETRIEVEREJ: l.hold = Hold::Held; break;
-    case CCEV_HOLDCALL: l.hold = Hold::RemoteHold; break;
-    case CCEV_RETRIEVECALL: l.hold = Hold::RemoteRetrieve; break;
-    case CCEV_RESTART: l.hold = Hold::None; break;
-    case CCEV_DISCONNECTED:
-    case CCEV_TASKFAIL: l.cause = cause; break;
-    default: break;
-  }
-}
-
 void IsdnForm(GcLine& line, unsigned long type, long result, const void*, size_t) {
   auto it = Lines().find(&line);
   if (it == Lines().end()) return;
@@ -104,7 +77,8 @@ void IsdnForm(GcLine& line, unsigned long type, long result, const void*, size_t
   int cause = CauseOf(result);
   // A call the far end never alerted or answered ends as a disconnection.
   if (type == static_cast<unsigned long>(GCEV_CALLSTATUS)) type = CCEV_DISCONNECTED, cause = CC_CAUSE_NO_USER_RESPONDING;
-  Follow(l, type, cause);
+  if (type == static_cast<unsigned long>(GCEV_HOLDCALL)) type = CCEV_HOLDCALL;
+  if (type == CCEV_DISCONNECTED || type == CCEV_TASKFAIL) l.cause = cause;
   Board& board = Board::Get();
   // A span's alarm blocks its slots one by one: the D channel is looked at
   // once all of them had their turn.
@@ -112,7 +86,7 @@ void IsdnForm(GcLine& line, unsigned long type, long result, const void*, size_t
     board.After(0, [number = BoardNumberOf(line.Name())] { DChannelChanged(Board::Get(), number); });
   if (type == CCEV_ALERTING && !(l.mask & CCMSK_ALERT)) return;
   IsdnEventData d{kIsdnEventMagic, static_cast<int32_t>(line.Handle()), static_cast<int32_t>(line.Crn()), cause, {}};
-  if (type == CCEV_OFFERED) SetBlock(d.ies, l.setupIes);
+  line.SigInfo(U_IES, &d.ies);
   PostTo(board, line.Handle(), type, d);
   Trace(line.Handle(), line.Name(), type, line.Crn(), cause);
 }
@@ -153,8 +127,7 @@ long IsdnOpen(Access& a, const std::string& name) {
     Boards()[h] = IsdnBoard{number, ~0UL, IsdnDChannelOf(a.board, number), {}};
     return h;
   }
-  IsdnLine& l = Lines()[line] = IsdnLine{};
-  l.line = line;
+  Lines()[line] = IsdnLine{line};
   line->SetEventForm(IsdnForm);
   line->Opened(h, nullptr);
   return h;
@@ -190,7 +163,7 @@ int IsdnDChannelOf(Board& board, int number) {
 }
 
 int IsdnCallState(const IsdnLine& l) {
-  if (l.hold == IsdnLine::Hold::Held) return CCST_HOLD;
+  if (l.line->Held()) return CCST_HOLD;
   switch (l.line->CallState()) {
     case GcLine::Call::None: return CCST_NULL;
     case GcLine::Call::Offered: return CCST_OFFERED;

@@ -1,11 +1,11 @@
 // The ISDN library's side of the span's call-control lines. A time slot
-// opened with cc_Open is the slot's GcLine with its events in the ISDN form
-// (an event of the event library whose data cc_GetCRN and the like read)
-// and with what only this library keeps: the information elements and
-// calling number of the next message, hold and retrieve, the B channel's
-// service state, the cause of the last failure and the log of what was sent
-// to the network. A span board opened with cc_Open is its D channel.
-// Everything runs under the board lock.
+// opened with cc_Open is the slot's GcLine, which keeps the call and what
+// goes to the network, with its events in the ISDN form (an event of the
+// event library whose data cc_GetCRN and the like read) and with what only
+// this library keeps: the B channel's service state, the event mask, the
+// cause of the last failure and whether the far end refuses holds. A span
+// board opened with cc_Open is its D channel. Everything runs under the
+// board lock.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,25 +22,16 @@ struct IsdnEventData {
   int32_t linedev;
   int32_t crn;
   int32_t result;  // a cause value, 0 for none
-  CC_IE_BLK ies;   // what the event's message carried
+  CC_IE_BLK ies;   // the network's last information elements
 };
 constexpr uint32_t kIsdnEventMagic = 0x4E445349;
 
 struct IsdnLine {
-  enum class Hold { None, Requesting, Held, Retrieving, RemoteHold, RemoteRetrieve };
   GcLine* line = nullptr;
-  std::string ies;            // sent with the next set-up or message
-  std::string callingNumber;  // sent with the next set-up
-  Hold hold = Hold::None;
-  bool refuseHold = false;    // the far end rejects hold and retrieve
+  bool refuseHold = false;  // the far end rejects hold and retrieve
   int chanState = ISDN_IN_SERVICE;
-  int cause = 0;
+  int cause = 0;            // of the last failure
   unsigned long mask = ~0UL;
-  long dnisCrn = 0;           // the call the digits below belong to
-  std::string dnis;
-  std::string offerIes;       // the scenario's elements of the next offered call
-  std::string setupIes;       // those of the call offered now
-  std::string sent;           // what went to the network, a line a message
 };
 
 struct IsdnBoard {

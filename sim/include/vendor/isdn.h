@@ -117,26 +117,32 @@ constexpr int ISDN_OUT_OF_SERVICE = 2;
 constexpr int ISDN_DATA_LINK_DOWN = 0;
 constexpr int ISDN_DATA_LINK_UP = 1;
 
-// Items of cc_GetCallInfo.
-constexpr int CCINFO_CALLING_NUMBER = 1;  // the caller's number
-constexpr int CCINFO_CALLED_NUMBER = 2;   // the digits received so far
-constexpr int CCINFO_IES = 3;             // the set-up's information elements, as a block
-
-// Items of cc_GetSigInfo: what the message of the event carried.
-constexpr int CCSIG_IES = 1;  // its information elements, as a block
+// Items of cc_GetCallInfo (those of the GlobalCall library's call
+// information) and of cc_GetSigInfo (CCSIG_IES).
+constexpr int CCINFO_CALLED_NUMBER = 1;   // the digits received so far, or the number called
+constexpr int CCINFO_CALLING_NUMBER = 2;  // the caller's number
+constexpr int CCINFO_CALLNAME = 3;
+constexpr int CCINFO_UUI = 7;             // user-to-user information, as a block
+constexpr int CCINFO_IES = 0x10;          // the network's information elements, as a block
+constexpr int CCSIG_IES = CCINFO_IES;
 
 // Information elements (cc_SetInfoElem, cc_SndMsg, cc_GetSigInfo): a
 // 16-bit length and the elements' bytes.
-constexpr int CC_MAX_IE_BYTES = 260;
+constexpr int CC_MAX_IE_BYTES = 254;
 struct CC_IE_BLK {
   uint16_t length;
   uint8_t data[CC_MAX_IE_BYTES];
 };
 
 // Message types of cc_SndMsg (those of the network layer).
+constexpr int CC_MSG_PROGRESS = 0x03;
+constexpr int CC_MSG_USER_INFORMATION = 0x20;
 constexpr int CC_MSG_FACILITY = 0x62;
 constexpr int CC_MSG_NOTIFY = 0x6E;
+constexpr int CC_MSG_STATUS_ENQUIRY = 0x75;
+constexpr int CC_MSG_CONGESTION = 0x79;
 constexpr int CC_MSG_INFORMATION = 0x7B;
+constexpr int CC_MSG_STATUS = 0x7D;
 
 // Billing rate types (cc_SetBilling).
 constexpr int CC_RATE_NEW = 1;

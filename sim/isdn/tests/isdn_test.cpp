@@ -22,6 +22,16 @@ namespace {
 using simtest::EventLog;
 using simtest::SeenEvent;
 
+using simboard::GcMessage;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<int> Types(const std::vector<GcMessage>& messages) {
+  std::vector<int> types;
+  for (const GcMessage& m : messages) types.push_back(m.type);
+  return types;
+}
+
 CC_IE_BLK Block(const std::string& bytes) {
   CC_IE_BLK b{};
   b.length = static_cast<uint16_t>(bytes.size());
@@ -101,7 +111,11 @@ TEST_F(IsdnTest, OutgoingCallCarriesItsNumbersAndElementsAndIsCleared) {
   int dev = -1;
   EXPECT_EQ(cc_CRN2LineDev(crn, &dev), 0);
   EXPECT_EQ(dev, line);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"), "setup 5551234 from 5550100 ies 1e 02 81 83\n");
+  simboard::GcNetworkView seen = simboard::GcSeen("dtiB1T1");
+  EXPECT_EQ(seen.called, "5551234");
+  EXPECT_EQ(seen.calling, "5550100");
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(seen.messages[0], (GcMessage{simboard::kMsgSetup, Bytes("\x1e\x02\x81\x83")}));
   EXPECT_EQ(simboard::Dialled(1), "5551234");
 
   ASSERT_EQ(cc_DropCall(crn, CC_CAUSE_NORMAL_CLEARING, EV_ASYNC), 0);
@@ -119,7 +133,10 @@ TEST_F(IsdnTest, OutgoingCallCarriesItsNumbersAndElementsAndIsCleared) {
   char* text = nullptr;
   ASSERT_EQ(cc_ResultMsg(line, CC_CAUSE_USER_BUSY, &text), 0);
   EXPECT_STREQ(text, "User busy");
-  EXPECT_NE(simboard::IsdnSent("dtiB1T1").find("setup 5559999 from 5550100\n"), std::string::npos);
+  seen = simboard::GcSeen("dtiB1T1");
+  EXPECT_EQ(seen.called, "5559999");
+  EXPECT_EQ(seen.calling, "5550100");
+  EXPECT_EQ(seen.messages.back(), (GcMessage{simboard::kMsgSetup, {}}));
 }
 
 TEST_F(IsdnTest, MakeCallTakesTheCallingNumberFromTheBlockWhenNoneWasSet) {
@@ -127,7 +144,7 @@ TEST_F(IsdnTest, MakeCallTakesTheCallingNumberFromTheBlockWhenNoneWasSet) {
   std::strcpy(block.isdn.origination_phone_number, "4420");
   long crn = 0;
   ASSERT_EQ(cc_MakeCall(line, &crn, const_cast<char*>("77"), &block, 0, EV_ASYNC), 0);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"), "setup 77 from 4420\n");
+  EXPECT_EQ(simboard::GcSeen("dtiB1T1").calling, "4420");
 }
 
 TEST_F(IsdnTest, AlertingCanBeMaskedOut) {
@@ -142,7 +159,7 @@ TEST_F(IsdnTest, AlertingCanBeMaskedOut) {
 }
 
 TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
-  ASSERT_EQ(simboard::IsdnOfferIes("dtiB1T1", "\x70\x01\x31"), "");
+  ASSERT_EQ(simboard::GcGiveElements("dtiB1T1", Bytes("\x70\x01\x31")), "");
   ASSERT_EQ(cc_WaitCall(line, nullptr, nullptr, 0, EV_ASYNC), 0);
   ASSERT_EQ(simboard::Ring(1, {"5551000", "12,34", "", false, 0}), "");
   SeenEvent offered = Next(line, CCEV_OFFERED);
@@ -173,6 +190,7 @@ TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
   ASSERT_EQ(cc_GetCallInfo(crn, CCINFO_IES, reinterpret_cast<char*>(&info)), 0);
   EXPECT_EQ(info.length, 3);
   EXPECT_EQ(cc_GetCallInfo(crn, 99, buf), -1);
+  EXPECT_EQ(cc_GetCallInfo(crn, CCINFO_CALLED_NUMBER, nullptr), -1);
   EXPECT_EQ(cc_CauseValue(line), CC_ERR_BADPARM);
 
   // No part is left: the request fails when its time-out runs out.
@@ -190,7 +208,8 @@ TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
   EXPECT_EQ(State(crn), CCST_CONNECTED);
   EXPECT_EQ(cc_CallAck(crn, 0, 1), -1) << "only an offered call is acknowledged";
   EXPECT_EQ(cc_GetMoreDigits(crn, 1, 1, EV_ASYNC), -1);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"), "proceeding 1\nprogress 8\n");
+  EXPECT_EQ(Types(simboard::GcSeen("dtiB1T1").messages),
+            (std::vector<int>{simboard::kMsgCallProceeding, CC_MSG_PROGRESS, simboard::kMsgAlerting, simboard::kMsgConnect}));
 
   ASSERT_EQ(simboard::Hangup(1), "");
   SeenEvent gone = Next(line, CCEV_DISCONNECTED);
@@ -216,25 +235,30 @@ TEST_F(IsdnTest, HoldAndRetrieveAreAcknowledgedOrRejected) {
 
   // The far end asks; the line acknowledges or rejects.
   EXPECT_EQ(cc_HoldAck(crn), -1) << "nobody asked";
-  ASSERT_EQ(simboard::IsdnRemoteHold("dtiB1T1", true), "");
+  ASSERT_EQ(simboard::GcAskHold("dtiB1T1", false), "");
   Next(line, CCEV_HOLDCALL);
   ASSERT_EQ(cc_HoldRej(crn, CC_CAUSE_FACILITY_REJECTED), 0);
   EXPECT_EQ(State(crn), CCST_CONNECTED);
-  ASSERT_EQ(simboard::IsdnRemoteHold("dtiB1T1", true), "");
+  ASSERT_EQ(simboard::GcAskHold("dtiB1T1", false), "");
   Next(line, CCEV_HOLDCALL);
   ASSERT_EQ(cc_HoldAck(crn), 0);
   EXPECT_EQ(State(crn), CCST_HOLD);
-  ASSERT_EQ(simboard::IsdnRemoteHold("dtiB1T1", false), "");
+  ASSERT_EQ(simboard::GcAskHold("dtiB1T1", true), "");
   Next(line, CCEV_RETRIEVECALL);
   ASSERT_EQ(cc_RetrieveRej(crn, CC_CAUSE_FACILITY_REJECTED), 0);
   EXPECT_EQ(State(crn), CCST_HOLD);
   EXPECT_EQ(cc_RetrieveAck(crn), -1) << "answered already";
-  ASSERT_EQ(simboard::IsdnRemoteHold("dtiB1T1", false), "");
+  ASSERT_EQ(simboard::GcAskHold("dtiB1T1", true), "");
   Next(line, CCEV_RETRIEVECALL);
   ASSERT_EQ(cc_RetrieveAck(crn), 0);
   EXPECT_EQ(State(crn), CCST_CONNECTED);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"),
-            "hold\nretrieve\nhold\nhold rejected 29\nhold acknowledged\nretrieve rejected 29\nretrieve acknowledged\n");
+  std::vector<GcMessage> sent = simboard::GcSeen("dtiB1T1").messages;
+  ASSERT_EQ(sent.size(), 8u);
+  EXPECT_EQ(Types({sent.begin() + 1, sent.begin() + 4}),
+            (std::vector<int>{simboard::kMsgHold, simboard::kMsgRetrieve, simboard::kMsgHold}));
+  EXPECT_EQ(sent[4], (GcMessage{simboard::kMsgHoldRej, {0x08, 2, 0x80, 0x80 | CC_CAUSE_FACILITY_REJECTED}}));
+  EXPECT_EQ(Types({sent.begin() + 5, sent.end()}),
+            (std::vector<int>{simboard::kMsgHoldAck, simboard::kMsgRetrieveRej, simboard::kMsgRetrieveAck}));
 }
 
 TEST_F(IsdnTest, ElementsMessagesAndBillingGoOnTheCall) {
@@ -243,7 +267,7 @@ TEST_F(IsdnTest, ElementsMessagesAndBillingGoOnTheCall) {
   EXPECT_EQ(cc_SetInfoElem(line, &tooLong), -1);
   EXPECT_EQ(cc_CauseValue(line), CC_ERR_BADPARM);
   CC_IE_BLK full = Block(std::string(CC_MAX_IE_BYTES, '\x7e'));
-  EXPECT_EQ(cc_SetInfoElem(line, &full), 0);
+  EXPECT_EQ(cc_SetInfoElem(line, &full), 0) << "goes with the next message: the answer";
 
   long crn = Answered();
   CC_IE_BLK ies = Block("\x28\x01\x41");
@@ -256,7 +280,12 @@ TEST_F(IsdnTest, ElementsMessagesAndBillingGoOnTheCall) {
   ASSERT_EQ(cc_SetBilling(crn, CC_RATE_NEW, &rate, EV_ASYNC), 0);
   Next(line, CCEV_SETBILLING);
   EXPECT_EQ(cc_SetBilling(crn, 9, &rate, EV_ASYNC), -1);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"), "message 0x7b ies 28 01 41\nmessage 0x6e\nbilling 1 250\n");
+  simboard::GcNetworkView seen = simboard::GcSeen("dtiB1T1");
+  ASSERT_EQ(seen.messages.size(), 3u);
+  EXPECT_EQ(seen.messages[0], (GcMessage{simboard::kMsgConnect, std::vector<uint8_t>(CC_MAX_IE_BYTES, 0x7e)}));
+  EXPECT_EQ(seen.messages[1], (GcMessage{CC_MSG_INFORMATION, Bytes("\x28\x01\x41")}));
+  EXPECT_EQ(seen.messages[2], (GcMessage{CC_MSG_NOTIFY, {}}));
+  EXPECT_EQ(seen.billing, (std::vector<simboard::GcBilling>{{CC_RATE_NEW, 250}}));
 
   int crv = 0, again = 0;
   ASSERT_EQ(cc_GetNetCRV(crn, &crv), 0);
@@ -287,6 +316,7 @@ TEST_F(IsdnTest, RestartAndChannelStates) {
   Next(line, CCEV_RESTART);
   ASSERT_EQ(cc_GetBChanState(line, &state), 0);
   EXPECT_EQ(state, ISDN_IN_SERVICE);
+  EXPECT_EQ(Types(simboard::GcSeen("dtiB1T1").messages), (std::vector<int>{simboard::kMsgRestart}));
 
   // A restart also ends a call.
   crn = Answered();
@@ -385,7 +415,7 @@ TEST_F(IsdnTest, ClosedLineDevicesStopAnswering) {
   ASSERT_EQ(cc_Close(line), 0);
   int state = -1;
   EXPECT_EQ(cc_GetBChanState(line, &state), -1);
-  EXPECT_EQ(simboard::IsdnSent("dtiB1T1"), "");
+  EXPECT_NE(simboard::IsdnRefuseHold("dtiB1T1", true), "");
   ASSERT_EQ(cc_Open(&line, const_cast<char*>("dtiB1T1"), 0), 0) << "the slot can be opened again";
 }
 
