@@ -204,9 +204,12 @@ int gc_GetLinedevState(long linedev, int, int* state) {
   *state = line->Blocked() ? GCLS_OUT_OF_SERVICE : GCLS_INSERVICE;
   return Ok();
 }
-int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK*, int, unsigned long) {
+int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK* makecall, int, unsigned long) {
   if (!crn) return Fail(kErrRefused);
-  return OnLine(linedev, [&](GcLine& l, Access&) { return l.MakeCall(crn, number); });
+  return OnLine(linedev, [&](GcLine& l, Access&) {
+    l.UseCallBlock(makecall ? makecall->cclib : nullptr);
+    return l.MakeCall(crn, number);
+  });
 }
 int gc_AcceptCall(long crn, int, unsigned long) {
   return OnCall(crn, [](GcLine& l, Access&) { return l.AcceptCall(); });

@@ -76,6 +76,8 @@ class GcLine {
   int SetBilling(int rateType, long rate, bool async);
   int NetworkCrv() const;
   int AnswerHold(bool retrieve, bool accept, int cause);
+  // The ISDN call block the next call placed comes with (none: null).
+  void UseCallBlock(const void* block);
   int attachedVoice = -1;
   int networkHandle = -1;
 
@@ -140,6 +142,7 @@ class GcLine {
   std::map<int, long> parms_;
   GcCallData data_;
   std::string callingNumber_;
+  std::vector<uint8_t> callBlock_;
   GcNetworkView seen_;
   EventForm form_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "gc/gc_export.h"
 #include "gc/gc_line.h"
 #include "sim/gc_scenario.h"
+#include "vendor/isdn.h"
 
 namespace simboard {
 namespace {
@@ -53,7 +54,14 @@ void GcLine::Offering(const CallInfo& call) {
 void GcLine::Placing(const char* number) {
   data_.destination = seen_.called = number ? number : "";
   data_.origination = seen_.calling = callingNumber_;
+  seen_.callBlock = std::move(callBlock_);
+  callBlock_.clear();
   Sent(kMsgSetup);
+}
+
+void GcLine::UseCallBlock(const void* block) {
+  const auto* bytes = static_cast<const uint8_t*>(block);
+  callBlock_.assign(bytes, bytes + (block ? sizeof(MAKECALL_BLK) : 0));
 }
 
 int GcLine::SetInfoElem(const IE_BLK& block) {

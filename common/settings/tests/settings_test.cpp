@@ -64,12 +64,13 @@ TEST(SettingsTable, RowsAndDefaults) {
   EXPECT_EQ(Task_MaxStringLength, 48);
   EXPECT_EQ(IntCount, 66);
   EXPECT_EQ(BoolCount, 40);
-  EXPECT_EQ(StrCount, 130);
+  EXPECT_EQ(StrCount, 131);
   EXPECT_EQ(setting_find_bool("KLC", "GenerateLineMarks"), 35);
   EXPECT_TRUE(setting_default_bool(KLC_GenerateDebugSymbols));
   EXPECT_FALSE(setting_default_bool(Trace_Pcode));
   EXPECT_EQ(setting_find_string("KLC", "ListFileName"), 41);
   EXPECT_EQ(setting_find_string("IncludeFileDirs", "Dir32"), 129);
+  EXPECT_EQ(setting_find_string("R4", "CallControl"), 130);
   EXPECT_EQ(setting_default_string(GUI_CtlPanelTitle), "QEL Control Panel - %drive%%path%%name%%ext%");
   EXPECT_EQ(setting_default_string(Log_Dir), ".\\");
   EXPECT_EQ(setting_find_int("Task", "NoSuchKey"), -1);
@@ -88,8 +89,8 @@ TEST(SettingsTable, RowsAndDefaults) {
   for (n = 0; setting_next_bool(b); ++n) {}
   EXPECT_EQ(n, 40);
   for (n = 0; setting_next_string(s); ++n) {}
-  EXPECT_EQ(n, 130);
-  EXPECT_EQ(s.section, "IncludeFileDirs");
+  EXPECT_EQ(n, 131);
+  EXPECT_EQ(s.section, "R4");
 }
 
 TEST_F(SettingsTest, LoadReadsValuesWithDefaultsForMissingKeys) {

@@ -52,6 +52,7 @@ struct GcBilling {
 // the last call placed, and the messages and billing, oldest first.
 struct GcNetworkView {
   std::string called, calling;
+  std::vector<uint8_t> callBlock;  // the ISDN call block of that call, when it came with one
   std::vector<GcMessage> messages;
   std::vector<GcBilling> billing;
 };

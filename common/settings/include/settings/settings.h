@@ -60,7 +60,7 @@ enum StrRow : int {
 };
 
 // The settings file's keys as the other programs that share it know them.
-static_assert(IntCount == 66 && BoolCount == 40 && StrCount == 130,
+static_assert(IntCount == 66 && BoolCount == 40 && StrCount == 131,
               "a settings row was added or dropped: keys keep their ids, new ones come last");
 
 }  // namespace setting_row

@@ -1,5 +1,6 @@
 // What the resource manager does when a task ends or is hung up.
 #include "board_tables.h"
+#include "trunk_tables.h"
 #include "engine/builtins.h"
 #include "engine/scheduler.h"
 #include "engine/task.h"
@@ -43,7 +44,10 @@ void deliver_hangup(int task) {
   if (t->state == TaskState::Exec) return JumpToOnsignal(t);
   if (t->state == TaskState::Wait) fx_stop_task_channel(t);
   if (t->state == TaskState::Sleep) dcb_cancel_wait(t);
-  if (t->state == TaskState::Wait || t->state == TaskState::Sleep) dti_cancel_wait(t);
+  if (t->state == TaskState::Wait || t->state == TaskState::Sleep) {
+    dti_cancel_wait(t);
+    gc_cancel_wait(t);
+  }
   // A task in a device's queue waits for no device of its own.
   const bool queued = is_dev_waiter(task);
   bool onDevice = false;

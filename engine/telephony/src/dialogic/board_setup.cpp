@@ -13,6 +13,8 @@
 #include "settings/settings.h"
 #include "vendor/dcb.h"
 #include "vendor/fax.h"
+#include "vendor/gc.h"
+#include "vendor/isdn.h"
 #include "vendor/msi.h"
 #include "vendor/srl.h"
 #include "vendor/t1e1.h"
@@ -60,21 +62,79 @@ bool open_voice(BoardTables& b) {
 // the T1/E1 spans, then the conference boards (their DSPs), then the station
 // boards (their stations).
 template <class Open>
+bool open_digital_board(BoardTables& b, int n, const char* prefix, const char* sub, int type, Open open) {
+  DtiBoard& d = b.digital.emplace_back();
+  d.type = type;
+  d.name = numbered(prefix, n);
+  if ((d.handle = opened(d.name, open)) == -1) return false;
+  d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
+  for (std::size_t t = 0; t < d.slots.size(); ++t)
+    if ((d.slots[t] = opened(numbered(prefix, n, sub, static_cast<int>(t) + 1), open)) == -1) return false;
+  return true;
+}
+
+template <class Open>
 bool open_digital_class(BoardTables& b, const char* cls, const char* prefix, const char* sub, int type, Open open) {
-  for (int n = 1; n <= board_count(cls); ++n) {
-    DtiBoard& d = b.digital.emplace_back();
-    d.type = type;
-    d.name = numbered(prefix, n);
-    if ((d.handle = opened(d.name, open)) == -1) return false;
-    d.slots.assign(static_cast<std::size_t>(subdevices(d.handle)), -1);
-    for (std::size_t t = 0; t < d.slots.size(); ++t)
-      if ((d.slots[t] = opened(numbered(prefix, n, sub, static_cast<int>(t) + 1), open)) == -1) return false;
+  for (int n = 1; n <= board_count(cls); ++n)
+    if (!open_digital_board(b, n, prefix, sub, type, open)) return false;
+  return true;
+}
+
+// How [R4] CallControl drives digital span 'n' (from 1): its words, one per
+// span in order, are "gc" (GlobalCall), "isdn" (the ISDN library) or
+// anything else (T1/E1 signalling).
+int span_type(int n) {
+  std::string words = setting_string(setting_row::R4_CallControl) + ",";
+  for (std::size_t at = 0, comma; (comma = words.find(',', at)) != std::string::npos; at = comma + 1)
+    if (--n == 0) {
+      std::string w = words.substr(at, comma - at);
+      return w == "gc" ? kDtiGlobalCall : w == "isdn" ? kDtiIsdn : 0;
+    }
+  return 0;
+}
+
+int gc_open(const char* name, int) {
+  long h = -1;
+  return gc_OpenEx(&h, (std::string(":N_") + name + ":P_ISDN").c_str(), EV_ASYNC, nullptr) == 0 ? static_cast<int>(h) : -1;
+}
+
+int isdn_open(const char* name, int) {
+  int h = -1;
+  return cc_Open(&h, const_cast<char*>(name), 0) == 0 ? h : -1;
+}
+
+// A call-control span: its time slots (as the T1/E1 device counts them) are
+// line devices of its library.
+bool open_call_control(BoardTables& b, int n, int type) {
+  DtiBoard& d = b.digital.emplace_back();
+  d.type = type;
+  d.name = numbered("dtiB", n);
+  int span = opened(d.name, dt_open);
+  if (span == -1) return false;
+  d.slots.assign(static_cast<std::size_t>(subdevices(span)), -1);
+  dt_close(span);
+  if (type == kDtiGlobalCall && !b.globalCallStarted) {
+    if (gc_Start(nullptr) != 0) return startup_error("Cannot start GlobalCall"), false;
+    b.globalCallStarted = true;
+  }
+  auto open = type == kDtiGlobalCall ? gc_open : isdn_open;
+  if ((d.handle = opened(d.name, open)) == -1) return false;
+  for (std::size_t t = 0; t < d.slots.size(); ++t)
+    if ((d.slots[t] = opened(numbered("dtiB", n, "T", static_cast<int>(t) + 1), open)) == -1) return false;
+  return true;
+}
+
+bool open_spans(BoardTables& b) {
+  for (int n = 1; n <= board_count("DTI"); ++n) {
+    int type = span_type(n);
+    bool ok = type ? open_call_control(b, n, type) : open_digital_board(b, n, "dtiB", "T", 0, dt_open);
+    if (!ok) return false;
   }
   return true;
 }
 
 bool open_digital(BoardTables& b) {
-  return open_digital_class(b, "DTI", "dtiB", "T", 0, dt_open) &&
+  return open_spans(b) &&
          open_digital_class(b, "DCB", "dcbB", "D", kDtiDcb, dcb_open) &&
          open_digital_class(b, "MSI", "msiB", "C", kDtiMsi, ms_open);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "board2_builtins.h"
+#include "gc_builtins.h"
+#include "gc_tables.h"
 
 #include "engine/log.h"
 #include "engine/start.h"
@@ -98,8 +100,16 @@ bool BiDtiOnPymStart() {
 
 bool BiGcOnPymStart() {
   std::string error;
-  if (!gc_build_tables(board_tables(), setting_int(setting_row::R4_gcIEBytes), &trunk_tables(), &error))
+  TrunkTables& t = trunk_tables();
+  if (!gc_build_tables(board_tables(), setting_int(setting_row::R4_gcIEBytes), &t, &error))
     return startup_error("%s", error.c_str());
+  MAKECALL_BLK block;
+  gc_init_call_block(&block);
+  for (GcBoard& g : t.gc)
+    for (GcSlot& s : g.slots)
+      if (s.lineDev) s.block = block;
+  register_gc_builtins();
+  gc_enable_events();
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "board_tables.h"
 #include "engine/task.h"
+#include "vendor/isdn.h"
 
 struct DtiSlotEntry {
   TaskContext* waitingTask = nullptr;
@@ -31,13 +32,28 @@ struct GcSlot {
   bool dChannel = false;
   long lineDev = 0;                  // 0: the slot is unusable
   long crn = 0;                      // the call on the slot, 0 when none
+  long consultation = 0;             // the consultation call of a transfer
   bool callBlock = false, billing = false, release = true;
+  MAKECALL_BLK block{};              // GC_call's call parameters
   std::vector<std::uint8_t> ie;      // [R4] gcIEBytes bytes, when above 0
   int ieLength = 0;
+  std::uint16_t lastEvent = 0, eventData = 0;
+  std::string billingText;
+  std::uint64_t transitions = 0;
+  // A wait: for an event (the awaited transitions, none: any) or for the
+  // end of an operation (the event that ends it well; any other call event
+  // ends it badly).
+  bool waitingForEvent = false;
+  std::uint64_t awaited = 0;
+  int opSuccess = 0;
+  std::uint8_t callInfo = 0;
+  long parmValue = 0;
 };
 
 struct GcBoard {
   TaskContext* waitingTask = nullptr;
+  bool waitingForEvent = false;
+  std::uint64_t awaited = 0;
   int handle = -1, type = 0, channels = 0;
   std::uint32_t lastEvent = 0, eventData = 0;
   std::uint64_t transitions = 0;
@@ -65,3 +81,5 @@ void BiGcOnPymStop();
 // At a task's end: it no longer uses its time slot.
 void dti_release_task(int task);
 void gc_release_task(int task);
+// A hang-up reaches a task: no board or time slot keeps it as its waiter.
+void gc_cancel_wait(const TaskContext* t);

@@ -1,0 +1,167 @@
+#include "gc_waits.h"
+
+#include <string>
+
+#include "du_trace.h"
+#include "dti_waits.h"
+#include "engine/builtins.h"
+#include "engine/scheduler.h"
+
+namespace {
+
+constexpr std::uint32_t kTenthsPerSecond = 10;
+
+void leave_run_list(TaskContext* t) {
+  list_unlink(t);
+  t->state = TaskState::Wait;
+}
+
+void resume(TaskContext* t, long result) {
+  if (t->state == TaskState::Sleep) sleep_list_remove(t);
+  t->wakeCallback = nullptr;
+  std::string text = std::to_string(result);
+  ResumeTask(t, std::u16string(text.begin(), text.end()).c_str());
+}
+
+void clear_wait(GcSlot& s) {
+  s.waitingTask = nullptr;
+  s.waitingForEvent = false;
+  s.awaited = 0;
+  s.opSuccess = 0;
+}
+
+void clear_wait(GcBoard& b) {
+  b.waitingTask = nullptr;
+  b.waitingForEvent = false;
+  b.awaited = 0;
+}
+
+// The board, or else the first slot outside a D channel, that the task waits on.
+template <class Board, class Slot>
+bool find_waiter(const TaskContext* t, Board onBoard, Slot onSlot) {
+  for (GcBoard& b : trunk_tables().gc) {
+    if (b.waitingTask == t) return onBoard(b), true;
+    for (GcSlot& s : b.slots)
+      if (!s.dChannel && s.waitingTask == t) return onSlot(s), true;
+  }
+  return false;
+}
+
+void gc_wait_timeout(TaskContext* t) {
+  find_waiter(
+      t, [](GcBoard& b) { clear_wait(b); }, [](GcSlot& s) { clear_wait(s); });
+  ResumeTask(t, u"-7");
+}
+
+void wait_here(long seconds) {
+  TaskContext* t = g_cur_task;
+  if (seconds > 0)
+    task_sleep(t, static_cast<std::uint32_t>(seconds) * kTenthsPerSecond, gc_wait_timeout);
+  else
+    leave_run_list(t);
+}
+
+}  // namespace
+
+GcBoard* gc_board(long board) {
+  auto& g = trunk_tables().gc;
+  if (board < 1 || board >= static_cast<long>(g.size())) return nullptr;
+  GcBoard& b = g[static_cast<std::size_t>(board)];
+  return b.slots.empty() ? nullptr : &b;
+}
+
+GcBoard* gc_get_board(long board) {
+  GcBoard* b = gc_board(board);
+  if (!b) bi_error("999 Invalid ISDN/GC board number %ld", board);
+  return b;
+}
+
+GcSlot* gc_get_slot(long board, long channel) {
+  GcBoard* b = gc_get_board(board);
+  if (!b) return nullptr;
+  if (channel < 1 || channel > b->channels) {
+    bi_error("999 Invalid board %ld channel %ld", board, channel);
+    return nullptr;
+  }
+  GcSlot& s = b->slots[static_cast<std::size_t>(channel)];
+  if (!s.lineDev) {
+    bi_error("999 Invalid LineDev = 0");
+    return nullptr;
+  }
+  return &s;
+}
+
+GcSlot* gc_get_free_slot(long board, long channel) {
+  GcSlot* s = gc_get_slot(board, channel);
+  if (s && s->waitingTask) {
+    bi_error("999 Task nr %d using board %ld channel %ld", s->waitingTask->number, board, channel);
+    return nullptr;
+  }
+  return s;
+}
+
+GcBoard* gc_check_board_free(long board) {
+  GcBoard* b = gc_get_board(board);
+  if (b && b->waitingTask) {
+    bi_error("999 Board %ld in use by task %d", board, b->waitingTask->number);
+    return nullptr;
+  }
+  return b;
+}
+
+int gc_channel_of(const GcSlot& s) {
+  const GcBoard& b = trunk_tables().gc[static_cast<std::size_t>(s.board)];
+  return static_cast<int>(&s - b.slots.data());
+}
+
+void gc_select_board(int board) { du_set_cc_board_type(trunk_tables().gc[static_cast<std::size_t>(board)].type); }
+void gc_select_board(const GcSlot& s) { gc_select_board(s.board); }
+
+void gc_wait_op(GcSlot& s, int success) {
+  s.waitingTask = g_cur_task;
+  s.waitingForEvent = false;
+  s.awaited = 0;
+  s.opSuccess = success;
+  leave_run_list(g_cur_task);
+}
+
+void gc_slot_wait(long seconds, GcSlot& s, std::uint64_t awaited) {
+  wait_here(seconds);
+  s.waitingTask = g_cur_task;
+  s.waitingForEvent = true;
+  s.awaited = awaited;
+}
+
+void gc_board_wait(long seconds, GcBoard& b, std::uint64_t awaited) {
+  wait_here(seconds);
+  b.waitingTask = g_cur_task;
+  b.waitingForEvent = true;
+  b.awaited = awaited;
+}
+
+void gc_resume_slot(GcSlot& s, long result) {
+  TaskContext* t = s.waitingTask;
+  if (!t) return;
+  clear_wait(s);
+  resume(t, result);
+}
+
+void gc_resume_board(GcBoard& b, long result) {
+  TaskContext* t = b.waitingTask;
+  if (!t) return;
+  clear_wait(b);
+  resume(t, result);
+}
+
+void gc_trace(int code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  board_api_trace("112 GC API error %d %s", code, fmt, ap);
+  va_end(ap);
+}
+
+// A later event must not resume a task that left the wait another way.
+void gc_cancel_wait(const TaskContext* t) {
+  find_waiter(
+      t, [](GcBoard& b) { clear_wait(b); }, [](GcSlot& s) { clear_wait(s); });
+}
