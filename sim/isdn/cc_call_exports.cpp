@@ -112,6 +112,13 @@ int cc_GetCallInfo(long crn, int info_id, char* valuep) {
   });
 }
 
+// The charge the network reported for the call, when it did.
+int cc_GetBilling(long crn, char* billing_buf) {
+  return OnIsdnCall(crn, [&](IsdnLine& l, Access&) {
+    return l.chargedCrn == crn ? CopyOut(l.charge, billing_buf) : CC_ERR_NOINFO;
+  });
+}
+
 int cc_GetNetCRV(long crn, int* pNetCRVBuf) {
   return OnIsdnCall(crn, [&](IsdnLine& l, Access&) {
     return pNetCRVBuf ? (*pNetCRVBuf = l.line->NetworkCrv(), 0) : CC_ERR_BADPARM;

@@ -106,7 +106,7 @@ IsdnLine* IsdnCallOf(long crn) { return Valid(GcLineByCrn(crn)); }
 IsdnBoard* IsdnBoardOf(Access& a, long dev) {
   auto it = Boards().find(dev);
   if (it == Boards().end()) return nullptr;
-  const char* name = a.board.devices().Find(dev, DeviceKind::Named) ? a.board.devices().Name(dev) : "";
+  const char* name = a.board.devices().Find(dev, DeviceKind::DtiBoard) ? a.board.devices().Name(dev) : "";
   if (BoardName(it->second.number) == name) return &it->second;
   Boards().erase(it);
   return nullptr;
@@ -120,14 +120,19 @@ long IsdnOpen(Access& a, const std::string& name) {
     line = GcLineByName(name);
     if (!line || line->IsOpen()) return -1;
   }
-  long h = a.board.devices().Open(name, DeviceKind::Named, line);
+  // The devices are the span's and its time slot's as well: the digital
+  // interface's routing works on them.
+  long h = line ? a.board.devices().Open(name, DeviceKind::DtiSlot, a.board.DtiSlot(name))
+                : a.board.devices().Open(name, DeviceKind::DtiBoard, a.board.DtiBoard(number));
   if (h < 0) return -1;
-  a.board.devices().SetName(h, name);
   if (!line) {
-    Boards()[h] = IsdnBoard{number, ~0UL, IsdnDChannelOf(a.board, number), {}};
+    IsdnBoard& b = Boards()[h] = IsdnBoard{};
+    b.number = number;
+    b.dchan = IsdnDChannelOf(a.board, number);
     return h;
   }
-  Lines()[line] = IsdnLine{line};
+  IsdnLine& l = Lines()[line] = IsdnLine{};
+  l.line = line;
   line->SetEventForm(IsdnForm);
   line->Opened(h, nullptr);
   return h;

@@ -32,6 +32,8 @@ struct IsdnLine {
   int chanState = ISDN_IN_SERVICE;
   int cause = 0;            // of the last failure
   unsigned long mask = ~0UL;
+  long chargedCrn = 0;      // the call the network's charge below is for
+  std::string charge;
 };
 
 struct IsdnBoard {

@@ -4,14 +4,30 @@
 #include "isdn/cc_support.h"
 
 namespace simboard {
+namespace {
 
-std::string IsdnRefuseHold(const std::string& device, bool refuse) {
+template <class F>
+std::string OnDevice(const std::string& device, F f) {
   Access a;
   GcLine* g = GcLineByName(device);
   IsdnLine* l = g ? IsdnLineOf(g->Handle()) : nullptr;
-  if (!l) return device + " is not open as an ISDN line device";
-  l->refuseHold = refuse;
-  return {};
+  return l ? f(*l) : device + " is not open as an ISDN line device";
+}
+
+}  // namespace
+
+std::string IsdnRefuseHold(const std::string& device, bool refuse) {
+  return OnDevice(device, [&](IsdnLine& l) { return l.refuseHold = refuse, std::string(); });
+}
+
+std::string IsdnCharge(const std::string& device, const std::string& charge) {
+  return OnDevice(device, [&](IsdnLine& l) -> std::string {
+    if (!l.line->Crn()) return device + " has no call";
+    if (charge.size() > 32) return "a charge of at most 32 characters";
+    l.chargedCrn = l.line->Crn();
+    l.charge = charge;
+    return {};
+  });
 }
 
 }  // namespace simboard

@@ -16,6 +16,7 @@
 #include "tests/sim_test_support.h"
 #include "vendor/isdn.h"
 #include "vendor/srl.h"
+#include "vendor/t1e1.h"
 
 namespace {
 
@@ -286,6 +287,18 @@ TEST_F(IsdnTest, ElementsMessagesAndBillingGoOnTheCall) {
   EXPECT_EQ(seen.messages[1], (GcMessage{CC_MSG_INFORMATION, Bytes("\x28\x01\x41")}));
   EXPECT_EQ(seen.messages[2], (GcMessage{CC_MSG_NOTIFY, {}}));
   EXPECT_EQ(seen.billing, (std::vector<simboard::GcBilling>{{CC_RATE_NEW, 250}}));
+
+  char charge[40] = {};
+  EXPECT_EQ(cc_GetBilling(crn, charge), -1) << "nothing reported yet";
+  ASSERT_EQ(simboard::IsdnCharge("dtiB1T1", "EUR 0.12"), "");
+  ASSERT_EQ(cc_GetBilling(crn, charge), 0);
+  EXPECT_STREQ(charge, "EUR 0.12");
+
+  // The line device is the time slot's device too.
+  int32_t slot = -1;
+  SC_TSINFO ts{1, &slot};
+  ASSERT_EQ(dt_getxmitslot(line, &ts), 0);
+  EXPECT_EQ(slot, simboard::TransmitSlot("dtiB1T1"));
 
   int crv = 0, again = 0;
   ASSERT_EQ(cc_GetNetCRV(crn, &crv), 0);
