@@ -10,6 +10,15 @@ namespace {
 
 using Call = GcLine::Call;
 
+// The line's answer to the network's hold or retrieve request, confirmed by
+// the event of its outcome.
+int Answer(IsdnLine& l, bool retrieve, bool accept, int cause) {
+  if (int e = IsdnError(l.line->AnswerHold(retrieve, accept, cause))) return e;
+  IsdnPost(l, retrieve ? (accept ? CCEV_RETRIEVEACK : CCEV_RETRIEVEREJ) : (accept ? CCEV_HOLDACK : CCEV_HOLDREJ), 0,
+           kIsdnAnswerMs);
+  return 0;
+}
+
 // A hold or retrieve request: the far end acknowledges or, told to, rejects.
 int Request(IsdnLine& l, bool hold) {
   if (!l.line->Present() || l.line->Held() == hold) return CC_ERR_BADSTATE;
@@ -101,7 +110,7 @@ int cc_GetMoreDigits(long crn, int numdigits, long timeout, unsigned long) {
     if (numdigits <= 0 || timeout < 0) return CC_ERR_BADPARM;
     if (l.line->CallState() != Call::Offered) return CC_ERR_BADSTATE;
     if (l.line->DigitsPending()) return IsdnError(l.line->CallAck(GCACK_SERVICE_DNIS, numdigits));
-    IsdnPost(l, CCEV_TASKFAIL, CC_ERR_NOINFO, timeout > 0 ? timeout * 1000 : kIsdnAnswerMs);
+    IsdnPost(l, CCEV_TIMEOUT, CC_ERR_NOINFO, timeout > 0 ? timeout * 1000 : kIsdnAnswerMs);
     return 0;
   });
 }
@@ -163,16 +172,16 @@ int cc_RetrieveCall(long crn, unsigned long) {
   return OnIsdnCall(crn, [](IsdnLine& l, Access&) { return Request(l, false); });
 }
 int cc_HoldAck(long crn) {
-  return OnIsdnCall(crn, [](IsdnLine& l, Access&) { return IsdnError(l.line->AnswerHold(false, true, 0)); });
+  return OnIsdnCall(crn, [](IsdnLine& l, Access&) { return Answer(l, false, true, 0); });
 }
 int cc_HoldRej(long crn, int cause) {
-  return OnIsdnCall(crn, [&](IsdnLine& l, Access&) { return IsdnError(l.line->AnswerHold(false, false, cause)); });
+  return OnIsdnCall(crn, [&](IsdnLine& l, Access&) { return Answer(l, false, false, cause); });
 }
 int cc_RetrieveAck(long crn) {
-  return OnIsdnCall(crn, [](IsdnLine& l, Access&) { return IsdnError(l.line->AnswerHold(true, true, 0)); });
+  return OnIsdnCall(crn, [](IsdnLine& l, Access&) { return Answer(l, true, true, 0); });
 }
 int cc_RetrieveRej(long crn, int cause) {
-  return OnIsdnCall(crn, [&](IsdnLine& l, Access&) { return IsdnError(l.line->AnswerHold(true, false, cause)); });
+  return OnIsdnCall(crn, [&](IsdnLine& l, Access&) { return Answer(l, true, false, cause); });
 }
 
 }  // extern "C"

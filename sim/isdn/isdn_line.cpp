@@ -78,6 +78,8 @@ void IsdnForm(GcLine& line, unsigned long type, long result, const void*, size_t
   // A call the far end never alerted or answered ends as a disconnection.
   if (type == static_cast<unsigned long>(GCEV_CALLSTATUS)) type = CCEV_DISCONNECTED, cause = CC_CAUSE_NO_USER_RESPONDING;
   if (type == static_cast<unsigned long>(GCEV_HOLDCALL)) type = CCEV_HOLDCALL;
+  // Further digits of an overlap call come in an information message.
+  if (type == static_cast<unsigned long>(GCEV_MOREDIGITS)) type = CCEV_INFO;
   if (type == CCEV_DISCONNECTED || type == CCEV_TASKFAIL) l.cause = cause;
   Board& board = Board::Get();
   // A span's alarm blocks its slots one by one: the D channel is looked at

@@ -180,7 +180,7 @@ TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
   EXPECT_STREQ(buf, "12");
   ASSERT_EQ(cc_CallAck(crn, 0, 1), 0);
   ASSERT_EQ(cc_GetMoreDigits(crn, 2, 5, EV_ASYNC), 0);
-  Next(line, CCEV_MOREDIGITS);
+  Next(line, CCEV_INFO);
   ASSERT_EQ(cc_GetDNIS(crn, buf), 0);
   EXPECT_STREQ(buf, "1234");
   ASSERT_EQ(cc_GetCallInfo(crn, CCINFO_CALLED_NUMBER, buf), 0);
@@ -196,7 +196,7 @@ TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
 
   // No part is left: the request fails when its time-out runs out.
   ASSERT_EQ(cc_GetMoreDigits(crn, 2, 1, EV_ASYNC), 0);
-  SeenEvent none = Next(line, CCEV_TASKFAIL);
+  SeenEvent none = Next(line, CCEV_TIMEOUT);
   EXPECT_EQ(cc_ResultValue(none.data.data()), CC_ERR_NOINFO);
   EXPECT_EQ(cc_GetMoreDigits(crn, 0, 1, EV_ASYNC), -1);
 
@@ -239,6 +239,7 @@ TEST_F(IsdnTest, HoldAndRetrieveAreAcknowledgedOrRejected) {
   ASSERT_EQ(simboard::GcAskHold("dtiB1T1", false), "");
   Next(line, CCEV_HOLDCALL);
   ASSERT_EQ(cc_HoldRej(crn, CC_CAUSE_FACILITY_REJECTED), 0);
+  Next(line, CCEV_HOLDREJ);
   EXPECT_EQ(State(crn), CCST_CONNECTED);
   ASSERT_EQ(simboard::GcAskHold("dtiB1T1", false), "");
   Next(line, CCEV_HOLDCALL);
@@ -252,6 +253,7 @@ TEST_F(IsdnTest, HoldAndRetrieveAreAcknowledgedOrRejected) {
   ASSERT_EQ(simboard::GcAskHold("dtiB1T1", true), "");
   Next(line, CCEV_RETRIEVECALL);
   ASSERT_EQ(cc_RetrieveAck(crn), 0);
+  Next(line, CCEV_RETRIEVEACK);
   EXPECT_EQ(State(crn), CCST_CONNECTED);
   std::vector<GcMessage> sent = simboard::GcSeen("dtiB1T1").messages;
   ASSERT_EQ(sent.size(), 8u);
