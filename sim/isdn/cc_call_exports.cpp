@@ -155,6 +155,13 @@ int cc_SetInfoElem(int linedev, void* iep) {
   });
 }
 
+// The elements the network sent last.
+int cc_GetInfoElem(int linedev, void* iep) {
+  return OnIsdnLine(linedev, [&](IsdnLine& l, Access&) {
+    return iep ? IsdnError(l.line->GetInfoElem(static_cast<IE_BLK*>(iep))) : CC_ERR_BADPARM;
+  });
+}
+
 int cc_SndMsg(long crn, int msg_type, void* sndmsgp) {
   return OnIsdnCall(crn, [&](IsdnLine& l, Access&) {
     const IE_BLK* block = Elements(sndmsgp);

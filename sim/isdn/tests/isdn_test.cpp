@@ -190,6 +190,9 @@ TEST_F(IsdnTest, IncomingCallGetsItsDigitsInParts) {
   CC_IE_BLK info{};
   ASSERT_EQ(cc_GetCallInfo(crn, CCINFO_IES, reinterpret_cast<char*>(&info)), 0);
   EXPECT_EQ(info.length, 3);
+  CC_IE_BLK last{};
+  ASSERT_EQ(cc_GetInfoElem(line, &last), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(last.data), last.length), "\x70\x01\x31");
   EXPECT_EQ(cc_GetCallInfo(crn, 99, buf), -1);
   EXPECT_EQ(cc_GetCallInfo(crn, CCINFO_CALLED_NUMBER, nullptr), -1);
   EXPECT_EQ(cc_CauseValue(line), CC_ERR_BADPARM);
