@@ -11,6 +11,7 @@
 #include "sim/gc_scenario.h"
 #include "tests/sim_test_support.h"
 #include "vendor/gc.h"
+#include "vendor/isdn.h"
 
 namespace {
 
@@ -105,12 +106,17 @@ TEST_F(GcCallInfo, ElementsSetGoWithTheNextMessageOnly) {
   EXPECT_EQ(gc_SetInfoElem(ld, &noElements), -1);
   ASSERT_EQ(gc_SetInfoElem(ld, &most.block), 0);
   ASSERT_EQ(gc_SetCallingNum(ld, const_cast<char*>("5550100")), 0);
+  MAKECALL_BLK isdn{};
+  isdn.isdn.BC_xfer_cap = 0x88;
+  GC_MAKECALL_BLK block{nullptr, &isdn};
   long crn = 0;
-  ASSERT_EQ(gc_MakeCall(ld, &crn, const_cast<char*>("4001"), nullptr, 0, EV_ASYNC), 0);
+  ASSERT_EQ(gc_MakeCall(ld, &crn, const_cast<char*>("4001"), &block, 0, EV_ASYNC), 0);
   ASSERT_EQ(gc_DropCall(crn, GCRV_NORMAL, EV_ASYNC), 0);
   simboard::GcNetworkView seen = simboard::GcSeen(kSlot);
   EXPECT_EQ(seen.called, "4001");
   EXPECT_EQ(seen.calling, "5550100");
+  ASSERT_EQ(seen.callBlock.size(), sizeof isdn);
+  EXPECT_EQ(seen.callBlock[0], 0x88) << "the call block went with the set-up";
   EXPECT_EQ(seen.messages,
             (std::vector<GcMessage>{{simboard::kMsgSetup, most.Data()}, {simboard::kMsgDisconnect, {}}}));
   char address[GCLIB_ADDRESS_SIZE] = {};

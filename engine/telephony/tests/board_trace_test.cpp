@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter_engine.h"
 #include "du_trace.h"
 #include "engine/console.h"
 #include "engine/log.h"
@@ -46,14 +47,22 @@ void switches(bool layer, bool structs) {
 
 }  // namespace
 
-// One engine per process: every trace is written first, then the log read.
+RunDir& adapter_engine() {
+  static RunDir* d = [] {
+    auto* dir = new RunDir;
+    const char* fakes = std::getenv("VAPI_FAKES");
+    EXPECT_NE(fakes, nullptr);
+    if (fakes) setenv("QEL_LIBPATH", fakes, 1);
+    start_engine_in_process(*dir, "[GUI]\nStopIfNoTasks=0\n");
+    console().allocate();
+    return dir;
+  }();
+  return *d;
+}
+
+// Every trace is written first, then the log read.
 TEST(AdapterTraces, LinesCausesAndDumps) {
-  RunDir d;
-  const char* fakes = std::getenv("VAPI_FAKES");
-  ASSERT_NE(fakes, nullptr);
-  setenv("QEL_LIBPATH", fakes, 1);
-  start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n");
-  console().allocate();
+  RunDir& d = adapter_engine();
   vfake_reset();
   vfake_set_action("cc_CRN2LineDev", [](const uint64_t* args, int) { *reinterpret_cast<int*>(args[1]) = 7; });
   vfake_set_result("cc_CauseValue", 16);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "board2_builtins.h"
+#include "du_gc.h"
+#include "du_trace.h"
 #include "gc_builtins.h"
 #include "gc_tables.h"
 
@@ -11,8 +13,6 @@
 #include "engine/start.h"
 #include "platform/text.h"
 #include "settings/settings.h"
-#include "vendor/gc.h"
-#include "vendor/isdn.h"
 
 namespace {
 
@@ -119,7 +119,8 @@ void BiGcOnPymStop() {
   for (GcBoard& g : t.gc)
     for (GcSlot& s : g.slots) {
       if (!call_control(g.type) || !s.lineDev || !s.crn) continue;
-      g.type == kDtiGlobalCall ? gc_ReleaseCall(s.crn) : cc_ReleaseCall(s.crn);
+      du_set_cc_board_type(g.type);
+      du_gc_ReleaseCall(s.crn);
       s.crn = 0;
     }
   t.gc.clear();

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "plugin_abi.h"
 #include "sim/board.h"
+#include "sim/gc_scenario.h"
 #include "sim/msi_scenario.h"
 #include "srldev.h"
 
@@ -182,6 +183,32 @@ PLUGIN_EXPORT const char16_t* station_hook(int argc, const char16_t** argv) {
   return result_utf8(simboard::StationFlash(station));
 }
 
+// gc_seen(slot, what): what the network saw of a span slot ("dtiB1T1"):
+// "called", "calling", "block" (the first four bytes of the ISDN call block
+// of the last call placed, in hex), "messages" (the message types, in hex,
+// each with its element bytes after a colon) or "dialled" (every digit the
+// far end got since the board started, the span being the first board).
+PLUGIN_EXPORT const char16_t* gc_seen(int argc, const char16_t** argv) {
+  const std::string slot = arg_utf8(argc, argv, 0), what = arg_utf8(argc, argv, 1);
+  const simboard::GcNetworkView seen = simboard::GcSeen(slot);
+  auto hex = [](const std::vector<std::uint8_t>& bytes, std::size_t most) {
+    std::string text;
+    char b[4];
+    for (std::size_t n = 0; n < bytes.size() && n < most; ++n)
+      text += (std::snprintf(b, sizeof b, n ? " %02x" : "%02x", bytes[n]), b);
+    return text;
+  };
+  if (what == "called") return result_utf8(seen.called);
+  if (what == "calling") return result_utf8(seen.calling);
+  if (what == "block") return result_utf8(hex(seen.callBlock, 4));
+  if (what == "dialled") return result_utf8(simboard::Dialled(std::stoi(slot.substr(slot.rfind('T') + 1))));
+  std::string text;
+  for (const simboard::GcMessage& m : seen.messages)
+    text += (text.empty() ? "" : " ") + hex({static_cast<std::uint8_t>(m.type)}, 1) +
+            (m.elements.empty() ? "" : ":" + hex(m.elements, m.elements.size()));
+  return result_utf8(text);
+}
+
 PLUGIN_EXPORT const char16_t* sim_clear(int, const char16_t**) {
   simboard::ClearCaptures();
   return u"";
@@ -193,7 +220,7 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
       ROW(ENTRY_FUNC, "srl_start"), ROW(EXIT_FUNC, "srl_exit"), ROW(1, "srl_event"), ROW(0, "srl_latency"),
       ROW(1, "line_hangup"),        ROW(0, "message_boxes"),    ROW(1, "sim_do"),    ROW(3, "sim_save"),
       ROW(0, "sim_clear"),          ROW(2, "dti_signal"),
-      ROW(2, "station_hook")};
+      ROW(2, "station_hook"),       ROW(2, "gc_seen")};
   *count = static_cast<std::uint16_t>(std::size(kRows));
   *table = kRows;
   std::u16string v = u"SRL1";
