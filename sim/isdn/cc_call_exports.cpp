@@ -45,6 +45,7 @@ int cc_MakeCall(int linedev, long* crn_buf, char* phone_num, MAKECALL_BLK* makec
       if (int e = IsdnError(l.line->SetCallingNum(from))) return e;
     }
     long crn = 0;
+    l.line->UseCallBlock(makecallp);
     if (l.line->MakeCall(&crn, phone_num) != 0) return CC_ERR_BADSTATE;
     *crn_buf = crn;
     return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -145,7 +146,10 @@ TEST_F(IsdnTest, MakeCallTakesTheCallingNumberFromTheBlockWhenNoneWasSet) {
   std::strcpy(block.isdn.origination_phone_number, "4420");
   long crn = 0;
   ASSERT_EQ(cc_MakeCall(line, &crn, const_cast<char*>("77"), &block, 0, EV_ASYNC), 0);
-  EXPECT_EQ(simboard::GcSeen("dtiB1T1").calling, "4420");
+  simboard::GcNetworkView seen = simboard::GcSeen("dtiB1T1");
+  EXPECT_EQ(seen.calling, "4420");
+  ASSERT_EQ(seen.callBlock.size(), sizeof block);
+  EXPECT_EQ(seen.callBlock[offsetof(MAKECALL_BLK, isdn.origination_phone_number)], '4');
 }
 
 TEST_F(IsdnTest, AlertingCanBeMaskedOut) {
