@@ -19,24 +19,25 @@ int Fail(int error);
 // Clears the thread's last error; 0.
 int Ok();
 
-// Runs 'f' on the line device or the call under the board lock. 'f' returns
-// 0, -1 for a refusal, or the library error to report.
+// Runs 'f' on the line 'find' gives for 'key' under the board lock ('missing'
+// without one). 'f' returns 0, -1 for a refusal, or the library error.
 template <class F>
-int OnLine(long linedev, F f) {
+int OnFound(GcLine* (*find)(long), long key, int missing, F f) {
   Access a;
-  GcLine* line = GcLineByHandle(linedev);
-  if (!line) return Fail(kErrBadLinedev);
+  GcLine* line = find(key);
+  if (!line) return Fail(missing);
   int r = f(*line, a);
   return r == 0 ? Ok() : Fail(r > 0 ? r : kErrRefused);
 }
 
+// 'f' on the line device, or on the line of the call.
+template <class F>
+int OnLine(long linedev, F f) {
+  return OnFound(GcLineByHandle, linedev, kErrBadLinedev, f);
+}
 template <class F>
 int OnCall(long crn, F f) {
-  Access a;
-  GcLine* line = GcLineByCrn(crn);
-  if (!line) return Fail(kErrBadCrn);
-  int r = f(*line, a);
-  return r == 0 ? Ok() : Fail(r > 0 ? r : kErrRefused);
+  return OnFound(GcLineByCrn, crn, kErrBadCrn, f);
 }
 
 }  // namespace simboard::gclib

@@ -31,11 +31,6 @@ DtiSlotEntry* slot_entry(long board, long slot, bool free) {
   return &s;
 }
 
-void leave_run_list(TaskContext* t) {
-  list_unlink(t);
-  t->state = TaskState::Wait;
-}
-
 void dti_wait_timeout(TaskContext* t) {
   for (DtiBoardEntry& b : trunk_tables().dti)
     for (DtiSlotEntry& s : b.slots)
@@ -48,14 +43,19 @@ void dti_wait_timeout(TaskContext* t) {
       }
 }
 
-void resume(TaskContext* t, long result) {
+}  // namespace
+
+void board_wait_task(TaskContext* t) {
+  list_unlink(t);
+  t->state = TaskState::Wait;
+}
+
+void board_resume_task(TaskContext* t, long result) {
   if (t->state == TaskState::Sleep) sleep_list_remove(t);
   t->wakeCallback = nullptr;
   std::string text = std::to_string(result);
   ResumeTask(t, std::u16string(text.begin(), text.end()).c_str());
 }
-
-}  // namespace
 
 DtiBoardEntry* dti_board(long board) {
   auto& d = trunk_tables().dti;
@@ -86,13 +86,13 @@ DtiSlotEntry* dti_check_slot(long board, long slot) { return slot_entry(board, s
 
 void dti_wait_board(DtiBoardEntry& b) {
   b.waitingTask = g_cur_task;
-  leave_run_list(g_cur_task);
+  board_wait_task(g_cur_task);
 }
 
 void dti_wait_slot(DtiSlotEntry& s) {
   s.waitingTask = g_cur_task;
   s.waitingForEvent = false;
-  leave_run_list(g_cur_task);
+  board_wait_task(g_cur_task);
 }
 
 void dti_wait_slot_trans(long seconds, DtiSlotEntry& s, std::uint32_t awaited) {
@@ -100,7 +100,7 @@ void dti_wait_slot_trans(long seconds, DtiSlotEntry& s, std::uint32_t awaited) {
   if (seconds > 0)
     task_sleep(t, static_cast<std::uint32_t>(seconds) * kTenthsPerSecond, dti_wait_timeout);
   else
-    leave_run_list(t);
+    board_wait_task(t);
   s.waitingTask = t;
   s.waitingForEvent = true;
   s.awaited = awaited;
@@ -112,7 +112,7 @@ void dti_resume_slot(DtiSlotEntry& s, long result) {
   s.waitingTask = nullptr;
   s.waitingForEvent = false;
   s.awaited = 0;
-  resume(t, result);
+  board_resume_task(t, result);
 }
 
 void dti_resume_board(DtiBoardEntry& b, long result) {
@@ -120,7 +120,7 @@ void dti_resume_board(DtiBoardEntry& b, long result) {
   if (!t) return;
   b.waitingTask = nullptr;
   b.waitingForEvent = false;
-  resume(t, result);
+  board_resume_task(t, result);
 }
 
 void board_api_trace(const char* error, int code, const char* fmt, va_list ap) {

@@ -18,6 +18,11 @@ DtiSlotEntry* dti_check_slot(long board, long slot);
 DtiBoardEntry* dti_board(long board);
 const char* dti_board_name(long board);
 
+// The task leaves the run list to wait; a waiting task resumes with 'result'
+// (taken off the sleep list first). The board waits of every family use them.
+void board_wait_task(TaskContext* t);
+void board_resume_task(TaskContext* t, long result);
+
 void dti_wait_board(DtiBoardEntry& b);
 void dti_wait_slot(DtiSlotEntry& s);
 // A transition wait: for at most 'seconds' when above 0, then "7".

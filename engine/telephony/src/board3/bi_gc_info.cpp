@@ -134,6 +134,18 @@ void number_of(bool dnis) {
 void bi_gc_getani() { number_of(false); }
 void bi_gc_getdnis() { number_of(true); }
 
+// The information buffer's first bytes into the script buffer of argument
+// 'k': "1", or -5 for a bad buffer number.
+void to_script_buffer(int k, const std::vector<std::uint8_t>& info) {
+  std::uint8_t* to = buf_address(static_cast<int>(arg_int(k)));
+  if (!to) {
+    bi_error("012 Bad buffer nr %ld", arg_int(k));
+    return bi_ret_int(kBadBuffer);
+  }
+  std::copy_n(info.begin(), std::min(kToScriptBuffer, info.size()), to);
+  bi_ret_str(u"1");
+}
+
 void bi_gc_getbill() {
   GcSlot* s = gc_get_slot(gc_board_arg(), gc_channel_arg());
   if (!s) return bi_ret_int(kGcLookupFailed);
@@ -178,13 +190,7 @@ void bi_gc_getinfo() {
   std::vector<std::uint8_t>& info = trunk_tables().gcInfo;
   if (!fill_info(b, s, item, info)) return bi_ret_str(u"");
   if (g_call.argc == 3) return info_text(info);
-  std::uint8_t* to = buf_address(static_cast<int>(arg_int(3)));
-  if (!to) {
-    bi_error("012 Bad buffer nr %ld", arg_int(3));
-    return bi_ret_int(kBadBuffer);
-  }
-  std::copy_n(info.begin(), std::min(kToScriptBuffer, info.size()), to);
-  bi_ret_str(u"1");
+  to_script_buffer(3, info);
 }
 
 void bi_gc_getbstate() {
@@ -223,13 +229,7 @@ void bi_gc_getsiginfo() {
   int code = du_gc_GetSigInfo(reinterpret_cast<char*>(info.data()), item);
   gc_trace(code, "dig_GetSigInfo(0x%lx,%d)", 0L, item);
   if (code) return bi_ret_int(code);
-  std::uint8_t* to = buf_address(static_cast<int>(arg_int(1)));
-  if (!to) {
-    bi_error("012 Bad buffer nr %ld", arg_int(1));
-    return bi_ret_int(kBadBuffer);
-  }
-  std::copy_n(info.begin(), std::min(kToScriptBuffer, info.size()), to);
-  bi_ret_str(u"1");
+  to_script_buffer(1, info);
 }
 
 void bi_gc_setevtmsk() {

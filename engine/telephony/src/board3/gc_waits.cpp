@@ -11,18 +11,6 @@ namespace {
 
 constexpr std::uint32_t kTenthsPerSecond = 10;
 
-void leave_run_list(TaskContext* t) {
-  list_unlink(t);
-  t->state = TaskState::Wait;
-}
-
-void resume(TaskContext* t, long result) {
-  if (t->state == TaskState::Sleep) sleep_list_remove(t);
-  t->wakeCallback = nullptr;
-  std::string text = std::to_string(result);
-  ResumeTask(t, std::u16string(text.begin(), text.end()).c_str());
-}
-
 void clear_wait(GcSlot& s) {
   s.waitingTask = nullptr;
   s.waitingForEvent = false;
@@ -58,7 +46,7 @@ void wait_here(long seconds) {
   if (seconds > 0)
     task_sleep(t, static_cast<std::uint32_t>(seconds) * kTenthsPerSecond, gc_wait_timeout);
   else
-    leave_run_list(t);
+    board_wait_task(t);
 }
 
 }  // namespace
@@ -122,7 +110,7 @@ void gc_wait_op(GcSlot& s, int success) {
   s.waitingForEvent = false;
   s.awaited = 0;
   s.opSuccess = success;
-  leave_run_list(g_cur_task);
+  board_wait_task(g_cur_task);
 }
 
 void gc_slot_wait(long seconds, GcSlot& s, std::uint64_t awaited) {
@@ -143,14 +131,14 @@ void gc_resume_slot(GcSlot& s, long result) {
   TaskContext* t = s.waitingTask;
   if (!t) return;
   clear_wait(s);
-  resume(t, result);
+  board_resume_task(t, result);
 }
 
 void gc_resume_board(GcBoard& b, long result) {
   TaskContext* t = b.waitingTask;
   if (!t) return;
   clear_wait(b);
-  resume(t, result);
+  board_resume_task(t, result);
 }
 
 void gc_trace(int code, const char* fmt, ...) {
