@@ -31,6 +31,11 @@ int BoardNumberOf(const std::string& name) {
   return std::sscanf(name.c_str(), "dtiB%d", &board) == 1 ? board : 0;
 }
 
+// A board handle left over from before a reset of the board is not valid.
+bool StillOpen(Board& board, long handle, const IsdnBoard& b) {
+  return board.devices().Find(handle, DeviceKind::DtiBoard) && BoardName(b.number) == board.devices().Name(handle);
+}
+
 // The GlobalCall results the line model gives, as the network's causes.
 int CauseOf(long result) {
   switch (result) {
@@ -49,7 +54,7 @@ void PostTo(Board& board, long dev, unsigned long type, const IsdnEventData& dat
 
 void Trace(long dev, const std::string& device, unsigned long type, long crn, int cause) {
   for (const auto& [handle, b] : Boards()) {
-    if (b.traceFile.empty() || BoardNumberOf(device) != b.number) continue;
+    if (b.traceFile.empty() || BoardNumberOf(device) != b.number || !StillOpen(Board::Get(), handle, b)) continue;
     std::ofstream(b.traceFile, std::ios::app) << device << " " << dev << " event 0x" << std::hex << type << " crn 0x"
                                                  << crn << std::dec << " cause " << cause << "\n";
   }
@@ -59,7 +64,7 @@ void Trace(long dev, const std::string& device, unsigned long type, long crn, in
 void DChannelChanged(Board& board, int number) {
   int state = -1;
   for (auto& [handle, b] : Boards()) {
-    if (b.number != number) continue;
+    if (b.number != number || !StillOpen(board, handle, b)) continue;
     if (state < 0) state = IsdnDChannelOf(board, number);
     if (b.dchan == state) continue;
     b.dchan = state;
@@ -104,12 +109,10 @@ IsdnLine* Valid(GcLine* g) {
 IsdnLine* IsdnLineOf(long linedev) { return Valid(GcLineByHandle(linedev)); }
 IsdnLine* IsdnCallOf(long crn) { return Valid(GcLineByCrn(crn)); }
 
-// A board handle left over from before a reset of the board is not valid.
 IsdnBoard* IsdnBoardOf(Access& a, long dev) {
   auto it = Boards().find(dev);
   if (it == Boards().end()) return nullptr;
-  const char* name = a.board.devices().Find(dev, DeviceKind::DtiBoard) ? a.board.devices().Name(dev) : "";
-  if (BoardName(it->second.number) == name) return &it->second;
+  if (StillOpen(a.board, dev, it->second)) return &it->second;
   Boards().erase(it);
   return nullptr;
 }
