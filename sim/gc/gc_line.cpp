@@ -107,6 +107,7 @@ void GcTraceBoard(const std::string& board, long handle, bool on) {
 
 void GcLine::Post(unsigned long type, long result, const void* ext, size_t extSize) {
   if (handle_ < 0) return;
+  if (form_) return form_(*this, type, result, ext, extSize);
   GcPostEvent(board_, handle_, type, crn_, usrattr_, result, ext, extSize);
   Trace(type);
 }
@@ -156,6 +157,7 @@ void GcLine::Closed() {
   usrattr_ = nullptr;
   waiting_ = false;
   attachedVoice = -1;
+  form_ = nullptr;
 }
 
 void GcLine::EndCall() {
@@ -300,9 +302,14 @@ std::string GcLine::TakeDnis() {
   return d;
 }
 
+// The network acknowledges; the call is held from then on, or no longer.
 int GcLine::HoldCall(bool hold) {
   if (call_ != Call::Connected && call_ != Call::Answered) return -1;
-  After(kAnswerMs, hold ? GCEV_HOLDACK : GCEV_RETRIEVEACK);
+  if (Held() == hold) return -1;
+  timers_.push_back(board_.After(kAnswerMs, [this, hold] {
+    data_.hold = hold ? GcCallData::Hold::Held : GcCallData::Hold::None;
+    Post(hold ? GCEV_HOLDACK : GCEV_RETRIEVEACK);
+  }));
   return 0;
 }
 
@@ -410,6 +417,7 @@ void GcLine::Reset() {
   seen_ = {};
   attachedVoice = networkHandle = fixedVoice = -1;
   extras = GcLineExtras{};
+  form_ = nullptr;
 }
 
 }  // namespace simboard

@@ -84,6 +84,21 @@ class GcLine {
   GcLineExtras extras;
   int fixedVoice = -1;  // the voice channel fixed to a dm3 slot's line device
 
+  // A line device opened by another call-control library gets its events in
+  // that library's form; null (GlobalCall metaevents) until it sets one.
+  using EventForm = void (*)(GcLine& line, unsigned long type, long result, const void* ext, size_t extSize);
+  void SetEventForm(EventForm form) { form_ = form; }
+  EventForm Form() const { return form_; }
+  // Overlap digits still to come on the offered call.
+  bool DigitsPending() const { return !dnisParts_.empty(); }
+  // Sends 'type' after 'ms' of simulated time unless the call ends first.
+  void PostAfter(int64_t ms, unsigned long type, long result = 0) { After(ms, type, result); }
+  // The call is on hold (held by the line or at the network's request).
+  bool Held() const { return data_.hold == GcCallData::Hold::Held; }
+  // A message to the network that no GlobalCall request sends (the ISDN
+  // library's call proceeding and restart), in the network's record.
+  void Record(int type) { Sent(type); }
+
   // The scenario side.
   bool Inject(unsigned long type, long crn, const void* ext, size_t extSize);
   std::string Ring(const CallInfo& call, int64_t abandonMs);
@@ -132,6 +147,7 @@ class GcLine {
   std::string callingNumber_;
   std::vector<uint8_t> callBlock_;
   GcNetworkView seen_;
+  EventForm form_ = nullptr;
 };
 
 // Every line device of the board, and the GlobalCall board devices.

@@ -25,13 +25,17 @@ std::string GcState(const std::string& device);
 // (vendor/gc.h, SndMsg_...).
 enum GcMessageType : int {
   kMsgAlerting = 0x01,
+  kMsgCallProceeding = 0x02,
   kMsgSetup = 0x05,
   kMsgConnect = 0x07,
+  kMsgHold = 0x24,
   kMsgHoldAck = 0x28,
   kMsgHoldRej = 0x30,
+  kMsgRetrieve = 0x31,
   kMsgRetrieveAck = 0x33,
   kMsgRetrieveRej = 0x37,
   kMsgDisconnect = 0x45,
+  kMsgRestart = 0x46,
 };
 // A message a line device sent to the network, with its information elements.
 struct GcMessage {

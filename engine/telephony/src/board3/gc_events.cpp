@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long kGcEventBase = 0x700;
+constexpr long kGcEventBase = 0x700;  // a library event less this is its number
 constexpr std::size_t kBillingBytes = 64;
 
 // Events that end any operation badly.
@@ -44,7 +44,8 @@ Event current(int type) {
     e.result = gcResult;
     return e;
   }
-  e.number = static_cast<int>(sr_getevttype(0));
+  // The ISDN library's events have the numbers of GlobalCall's.
+  e.number = static_cast<int>(sr_getevttype(0) - kGcEventBase);
   cc_GetCRN(&e.crn, sr_getevtdatap(0));
   e.result = cc_ResultValue(sr_getevtdatap(0));
   return e;
