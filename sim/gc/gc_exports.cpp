@@ -15,6 +15,7 @@
 #include "sim/board_scenario.h"
 #include "sim/srl_scenario.h"
 #include "vendor/gc.h"
+#include "vendor/isdn.h"
 
 using namespace simboard;
 using namespace simboard::gclib;

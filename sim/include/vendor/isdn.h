@@ -28,7 +28,8 @@ struct MAKECALL_BLK {
     char origination_sub_phone_number[32];
     uint8_t facility_feature_service;
     uint8_t facility_coding_value;
-    uint8_t protocol[16];  // from byte 111: completion point and the protocol's own words
+    int32_t completion_point;  // byte 111
+    uint8_t protocol[12];      // the protocol's own words
   } isdn;
 };
 #pragma pack(pop)

@@ -1,6 +1,5 @@
 #include "gc_tables.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,7 +26,7 @@ constexpr BitRow kBits[] = {
 
 constexpr std::uint8_t kUnset = 255;
 constexpr std::size_t kParBytes = 4;
-constexpr std::size_t kWordAt112 = 112 - offsetof(MAKECALL_BLK, isdn.protocol);
+constexpr std::size_t kWordAt112 = 112;
 
 using Isdn = decltype(MAKECALL_BLK::isdn);
 
@@ -79,7 +78,7 @@ int gc_letter_event(char16_t letter) {
 void gc_init_call_block(MAKECALL_BLK* block) {
   *block = MAKECALL_BLK{};
   for (auto field : kByteParms) block->isdn.*field = kUnset;
-  block->isdn.protocol[kWordAt112] = kUnset;  // the 16-bit word at byte 112, little-endian
+  reinterpret_cast<std::uint8_t*>(block)[kWordAt112] = kUnset;  // the 16-bit word at byte 112, little-endian
   std::string path;
   if (search_path_open(setting_row::SearchPaths_Par, "MC.PAR", &path) != 1) return;
   std::ifstream in(path, std::ios::binary);
