@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/fileio.h"
 #include "platform/pipe.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "sim/board.h"
 
@@ -16,6 +17,7 @@ namespace simboard {
 namespace {
 
 constexpr DWORD kRequestWaitMs = 2000;
+constexpr DWORD kBusyPollMs = 10;
 
 class ControlServer {
  public:
@@ -44,6 +46,9 @@ class ControlServer {
     if (wake == INVALID_HANDLE_VALUE) {
       // The socket is gone (the runtime folder was cleared, or the process
       // is exiting): nothing can wake the server, which keeps its handle.
+      // A request it is serving still ends first: at exit it would run on
+      // in tables already destroyed.
+      for (DWORD waited = 0; busy_ && waited < 2 * kRequestWaitMs; waited += kBusyPollMs) Sleep(kBusyPollMs);
       thread_.detach();
       pipe_ = INVALID_HANDLE_VALUE;
       return;
@@ -59,6 +64,8 @@ class ControlServer {
     std::string request;
     while (!stop_) {
       if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;
+      // Busy before looking at stop_, so that Stop sees one or the other.
+      busy_ = true;
       if (stop_) break;
       // Made at the first request, not at the start of every engine.
       if (request.empty()) request.assign(kControlMessageLimit, '\0');
@@ -75,12 +82,15 @@ class ControlServer {
       WriteFile(pipe_, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
       FlushFileBuffers(pipe_);
       DisconnectNamedPipe(pipe_);
+      busy_ = false;
     }
+    busy_ = false;
   }
 
   std::string name_;
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> busy_{false};  // serving a request
   std::thread thread_;
 };
 

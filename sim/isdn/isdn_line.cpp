@@ -82,7 +82,6 @@ void IsdnForm(GcLine& line, unsigned long type, long result, const void*, size_t
   int cause = CauseOf(result);
   // A call the far end never alerted or answered ends as a disconnection.
   if (type == static_cast<unsigned long>(GCEV_CALLSTATUS)) type = CCEV_DISCONNECTED, cause = CC_CAUSE_NO_USER_RESPONDING;
-  if (type == static_cast<unsigned long>(GCEV_HOLDCALL)) type = CCEV_HOLDCALL;
   // Further digits of an overlap call come in an information message.
   if (type == static_cast<unsigned long>(GCEV_MOREDIGITS)) type = CCEV_INFO;
   if (type == CCEV_DISCONNECTED || type == CCEV_TASKFAIL) l.cause = cause;

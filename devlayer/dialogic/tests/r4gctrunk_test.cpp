@@ -16,6 +16,7 @@
 #include "velim/enum_names.h"
 #include "velim/r4gctrunkscanner.h"
 #include "velim/scanmgr.h"
+#include "vendor/voice.h"
 
 namespace {
 
@@ -166,6 +167,9 @@ TEST_F(GcTrunk, OutgoingCallWaitsForTheLibraryAfterTheVoiceChannelSaysConnected)
   bool connected = false, ringing = true;
   ASSERT_TRUE(t->GetCPAResult(&connected, &ringing));
   EXPECT_TRUE(connected);
+  int type = 0;
+  ASSERT_TRUE(t->GetInt(REGID_R4GcCPAConnectionType, &type, &pending)) << LastText();
+  EXPECT_EQ(type, CON_PVD) << "the voice channel's analysis heard a voice";
   std::vector<DEVSTATE> seen;
   for (DEVSTATE s : SeenStates(from))
     if (seen.empty() || seen.back() != s) seen.push_back(s);

@@ -63,6 +63,11 @@ bool CR4GcTrunk::OnDialComplete(bool success) {
   bool connected = false, ringing = false;
   media->GetCPAResult(&connected, &ringing);
   SetCPAResult(connected, ringing);
+  // A voice channel also tells what kind of answer its analysis heard.
+  bool pending = false;
+  int type = 0;
+  if (media->GetTechType() == TECHTYPE_R4DxMedia && media->GetInt(REGID_R4DxMediaCPAConnectionType, &type, &pending))
+    m_cpaConnectionType = type;
   DEVSTATE next = DEVSTATE_NoConnect;
   CallResultToState(connected, ringing, &next);
   if (!m_cpaStartedOnAlerting || next != DEVSTATE_Connected) return To(next, __LINE__);
