@@ -5,6 +5,8 @@
 # log is unbuffered so the line is written when the program writes it. The
 # whole process is timed twice: with the default pause before exit
 # ([Settings] TimeToSleepBeforeExit in QEL.INI, 100 ms) and without it.
+# Also counts the shared objects a start maps (the loader's work and the
+# pages it touches grow with them).
 # Usage: bench/engine/hello_start.sh <build dir, ideally a Release build>
 set -eu
 build=${1:?build directory}
@@ -55,3 +57,5 @@ echo "hello: first output ${1} ms, whole process ${2} ms (default pause before e
 printf '[Settings]\nTimeToSleepBeforeExit=0\n' > QEL.INI
 set -- $(best)
 echo "hello: first output ${1} ms, whole process ${2} ms (TimeToSleepBeforeExit=0)"
+objects=$(LD_DEBUG=libs "$build/bin/engine" hello.pym 2>&1 >/dev/null | grep -c 'calling init:' || true)
+echo "hello: ${objects} shared objects initialised"

@@ -1,7 +1,9 @@
 // Instructions per second of the scheduler with 1 to 10,000 tasks, each
 // running an endless counting loop (one instruction per task per pass); and
 // the cost per task of starting 1,000 to 50,000 tasks from a program, each
-// going to sleep at once.
+// going to sleep at once. A loaded program that no task runs gives its place
+// to the next program loaded, so each benchmark loads its program right
+// before it makes the program's tasks.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -25,8 +27,6 @@
 namespace {
 
 constexpr int kMaxTasks = 50002;
-LoadedProgram* g_program = nullptr;
-LoadedProgram* g_starter = nullptr;
 
 bool start_engine() {
   char tmpl[] = "/tmp/qel-engine-bench-XXXXXX";
@@ -53,7 +53,12 @@ bool start_engine() {
       std::fprintf(stderr, "start of %s failed\n", modules[i].name);
       return false;
     }
-  return load_program(u"loop", &g_program) == 0 && load_program(u"starter", &g_starter) == 0;
+  return true;
+}
+
+LoadedProgram* loaded(const char16_t* name) {
+  LoadedProgram* p = nullptr;
+  return load_program(name, &p) == 0 ? p : nullptr;
 }
 
 long minor_faults() {
@@ -73,7 +78,8 @@ void stop_all() {
 
 void BM_TasksLooping(benchmark::State& state) {
   static bool ready = start_engine();
-  if (!ready) {
+  LoadedProgram* loop = ready ? loaded(u"loop") : nullptr;
+  if (!loop) {
     state.SkipWithError("engine start failed");
     return;
   }
@@ -81,16 +87,24 @@ void BM_TasksLooping(benchmark::State& state) {
   std::vector<TaskContext*> tasks;
   for (int i = 0; i < n; ++i) {
     TaskContext* t = nullptr;
-    if (MakeTask(g_program, &t, -1) != 0) {
+    if (MakeTask(loop, &t, -1) != 0) {
       state.SkipWithError("MakeTask failed");
       return;
     }
     tasks.push_back(t);
   }
   const int passes = std::max(16, 4000000 / n);
+  std::int64_t ran = 0;
   for (auto _ : state)
-    for (int p = 0; p < passes; p += 16) schedule_passes(16);
-  state.SetItemsProcessed(state.iterations() * passes * static_cast<std::int64_t>(n));
+    for (int p = 0; p < passes; p += 16) ran += schedule_passes(16);
+  // Items are the instructions the tasks ran; a task that ended would make
+  // the passes look cheap.
+  state.SetItemsProcessed(ran);
+  for (TaskContext* t : tasks)
+    if (t->state != TaskState::Exec) {
+      state.SkipWithError("a looping task ended");
+      break;
+    }
   // The next run starts from an empty task table, as every round of the
   // start benchmark does.
   stop_all();
@@ -113,9 +127,12 @@ void BM_TasksStartAndSleep(benchmark::State& state) {
   const std::u16string count = u16(std::to_string(state.range(0)).c_str());
   double faults = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    LoadedProgram* program = loaded(u"starter");
+    state.ResumeTiming();
     const long before = minor_faults();
     TaskContext* starter = nullptr;
-    if (MakeTask(g_starter, &starter, -1) != 0 || !task_push_str(starter, u"starter") ||
+    if (!program || MakeTask(program, &starter, -1) != 0 || !task_push_str(starter, u"starter") ||
         !task_push_str(starter, count.c_str())) {
       state.SkipWithError("MakeTask failed");
       return;

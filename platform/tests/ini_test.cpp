@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace plat;
@@ -284,6 +285,54 @@ TEST_F(IniTest, NoteBecomesTheLastLineThenChangesInPlace) {
         ASSERT_TRUE(IniSetNote("Test.ini", "s", "k", step));
         EXPECT_EQ(Get("s", "k"), step);
     }
+}
+
+// A file that already ends in the note is changed in place without being
+// read as a whole; these files look like that at a glance but are not, and
+// get what a rewrite through the parsed file gives.
+TEST_F(IniTest, NoteOnFilesThatOnlyLookFinished) {
+    const std::string path = windir_ + "/Test.ini";
+    struct Case {
+        const char* what;
+        std::string before, after;
+    } cases[] = {
+        {"the note last, LF", "[a]\nk=v\n[StartupLog]\nLastStep=x\n", "[a]\nk=v\n[StartupLog]\nLastStep=next\n"},
+        {"the note last, CRLF", "[a]\r\n[StartupLog]\r\nLastStep=x\r\n", "[a]\r\n[StartupLog]\r\nLastStep=next\r\n"},
+        {"the note's section also earlier", "[startuplog]\nA=1\n[b]\n[StartupLog]\nLastStep=x\n",
+         "[startuplog]\nA=1\nLastStep=next\n[b]\n[StartupLog]\nLastStep=x\n"},
+        {"line ends mixed", "[a]\r\nk=v\n[StartupLog]\nLastStep=x\n", "[a]\r\nk=v\r\n[StartupLog]\r\nLastStep=next\r\n"},
+        {"another key between", "[StartupLog]\nA=1\nLastStep=x\n", "[StartupLog]\nA=1\nLastStep=next\n"},
+        {"the key in other case", "[StartupLog]\nlaststep=x\n", "[StartupLog]\nlaststep=next\n"},
+        {"a key that only starts alike", "[StartupLog]\nLastStepX=x\n", "[StartupLog]\nLastStepX=x\nLastStep=next\n"},
+        {"an 8-bit character", "[a]\nk=\xE9\n[StartupLog]\nLastStep=x\n", "[a]\nk=\xE9\n[StartupLog]\nLastStep=next\n"},
+        {"no line end at the end", "[StartupLog]\nLastStep=x", "[StartupLog]\nLastStep=next\n"},
+        {"already the value", "[StartupLog]\nLastStep=next\n", "[StartupLog]\nLastStep=next\n"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(path, c.before);
+        ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "next")) << c.what;
+        EXPECT_EQ(ReadBytes(path), c.after) << c.what;
+    }
+}
+
+// A batch answers its thread from the file as it was when the batch began;
+// other files, other threads and reads after the batch see the file as it is.
+TEST_F(IniTest, ReadBatchAnswersFromOneReading) {
+    WriteBytes(windir_ + "/Test.ini", "[s]\nk=1\n");
+    WriteBytes(windir_ + "/Other.ini", "[s]\nk=a\n");
+    {
+        IniReadBatch batch("Test.ini");
+        EXPECT_EQ(Get("s", "k"), "1");
+        WriteBytes(windir_ + "/Test.ini", "[s]\nk=22\n");
+        WriteBytes(windir_ + "/Other.ini", "[s]\nk=bb\n");
+        EXPECT_EQ(Get("s", "k"), "1");
+        EXPECT_EQ(GetPrivateProfileInt("s", "k", 0, "Test.ini"), 1u);
+        EXPECT_EQ(IniGet("Other.ini", "s", "k"), "bb");
+        std::string elsewhere;
+        std::thread([&] { elsewhere = IniGet("Test.ini", "s", "k"); }).join();
+        EXPECT_EQ(elsewhere, "22");
+    }
+    EXPECT_EQ(Get("s", "k"), "22");
 }
 
 TEST_F(IniTest, ConcurrentWritersLoseNothing) {

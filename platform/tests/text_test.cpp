@@ -96,6 +96,11 @@ TEST_F(CodePageTest, ConfiguredCodePageConverts) {
         wide += u"\u3042?";
     }
     EXPECT_EXIT(std::exit(AnsiToU16(sjis) == wide ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    // A code page that moves ASCII converts plain ASCII text too (EBCDIC:
+    // 'A' is 0xC1 and byte 'A' is U+00A0).
+    ::setenv("QEL_ANSI_CP", "IBM037", 1);
+    EXPECT_EXIT(std::exit(AnsiToU16("\xC1") == u"A" && U16ToAnsi(u"A") == "\xC1" && AnsiToU16("A") == u"\u00A0" ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
     ::unsetenv("QEL_ANSI_CP");
 }
 

@@ -122,6 +122,8 @@ bool LoadLocked(const std::string& path, std::vector<std::string>& messages) {
   }
   for (auto& v : s.strs)
     if (v) s.retired.push_back(std::move(v));
+  // Every row comes from one reading of the file.
+  plat::IniReadBatch batch(s.file);
   ReadRows(s);
   return ok;
 }

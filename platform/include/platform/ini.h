@@ -49,4 +49,16 @@ std::vector<std::string> IniSectionNames(const std::string& file);
 // Resolves an INI file argument: a bare name lives in the Windows directory.
 std::string IniPath(const std::string& file);
 
+// While one lives, this thread's reads of 'file' (named as the reads name it)
+// answer from a single reading of it, instead of looking at the file again
+// for each key: for a caller that reads many keys at once. Writes still go
+// to the file, but reads inside the batch do not see them.
+class IniReadBatch {
+public:
+    explicit IniReadBatch(const std::string& file);
+    ~IniReadBatch();
+    IniReadBatch(const IniReadBatch&) = delete;
+    IniReadBatch& operator=(const IniReadBatch&) = delete;
+};
+
 }  // namespace plat

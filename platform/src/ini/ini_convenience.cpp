@@ -34,4 +34,8 @@ std::vector<std::pair<std::string, std::string>> IniSection(const std::string& f
 
 std::vector<std::string> IniSectionNames(const std::string& file) { return ini::SectionNames(file); }
 
+IniReadBatch::IniReadBatch(const std::string& file) { ini::BeginReadBatch(file); }
+
+IniReadBatch::~IniReadBatch() { ini::EndReadBatch(); }
+
 }  // namespace plat

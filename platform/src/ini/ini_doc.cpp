@@ -4,13 +4,13 @@
 
 namespace plat::ini {
 
-namespace {
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
+
+namespace {
 
 std::string DecodeUtf16(std::string_view bytes) {
     std::u16string text(bytes.size() / 2, u'\0');

@@ -15,6 +15,9 @@ namespace plat::ini {
 
 enum class Encoding { Ansi, Utf16, Utf8 };
 
+// Blanks and tabs off both ends, as names and values are read.
+std::string_view Trim(std::string_view s);
+
 struct Entry {
     std::string key;     // trimmed
     std::string value;   // trimmed, quotes kept

@@ -43,8 +43,14 @@ ResolvedNames& Names() {
     return names;
 }
 
+// The files this thread's read batches hold, innermost last, each as its
+// name key and the document read when the batch began.
+thread_local std::vector<std::pair<std::string, std::shared_ptr<const Document>>> t_batches;
+
 std::shared_ptr<const Document> LoadForRead(const std::string& file) {
     std::string key = ResolvedNames::Key(file);
+    for (auto it = t_batches.rbegin(); it != t_batches.rend(); ++it)
+        if (it->second && it->first == key) return it->second;
     std::string path = Names().Find(key);
     if (!path.empty())
         if (auto doc = Load(path)) return doc;
@@ -57,6 +63,13 @@ std::shared_ptr<const Document> LoadForRead(const std::string& file) {
 }  // namespace
 
 void NoteWritten(const std::string& file, const std::string& path) { Names().Note(ResolvedNames::Key(file), path); }
+
+void BeginReadBatch(const std::string& file) {
+    std::shared_ptr<const Document> doc = LoadForRead(file);
+    t_batches.emplace_back(ResolvedNames::Key(file), std::move(doc));
+}
+
+void EndReadBatch() { t_batches.pop_back(); }
 
 bool QueryValue(const std::string& file, const std::string& section, const std::string& key,
                 std::string& value) {

@@ -12,6 +12,9 @@ namespace plat::ini {
 
 // Reads of 'file' go to 'path' from now on (the file a write just made).
 void NoteWritten(const std::string& file, const std::string& path);
+// Between these, this thread's reads of 'file' answer from one reading of it.
+void BeginReadBatch(const std::string& file);
+void EndReadBatch();
 bool QueryValue(const std::string& file, const std::string& section, const std::string& key,
                 std::string& value);
 std::vector<std::string> SectionNames(const std::string& file);

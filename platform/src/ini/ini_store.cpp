@@ -3,6 +3,7 @@
 #include "path_cache.h"
 #include "path_lock.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 #include "platform/fdio.h"
 
@@ -48,6 +49,47 @@ bool RewriteLastLine(const std::string& path, const std::string& now, const std:
     return ok;
 }
 
+// Where the file already ends in the note's own layout (a lone "[section]"
+// header named nowhere else, then "key=...") and its bytes are plain ASCII
+// with one kind of line end throughout, reading and writing it back through
+// a Document gives the same bytes: the note's line is changed without
+// parsing the file. Gives the offset of that last line, or npos.
+std::size_t NoteLineInPlace(std::string_view now, std::string_view section, std::string_view key) {
+    constexpr std::size_t kNo = std::string_view::npos;
+    if (now.empty() || now.back() != '\n' || Trim(key) != key || Trim(section) != section) return kNo;
+    std::size_t first = now.find('\n');
+    const bool crlf = first > 0 && now[first - 1] == '\r';
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(now[i]);
+        if (c == 0 || c >= 0x80) return kNo;
+        if (c == '\r' && (!crlf || i + 1 == now.size() || now[i + 1] != '\n')) return kNo;
+        if (c == '\n' && crlf && (i == 0 || now[i - 1] != '\r')) return kNo;
+    }
+    const std::size_t eol = crlf ? 2 : 1;
+    std::size_t last = now.rfind('\n', now.size() - 1 - eol);
+    if (last == kNo) return kNo;
+    std::size_t lineAt = last + 1;
+    std::string_view line = now.substr(lineAt, now.size() - eol - lineAt);
+    std::size_t headerAt = last == 0 ? 0 : now.rfind('\n', last - 1);
+    headerAt = headerAt == kNo ? 0 : headerAt + 1;
+    std::string_view header = now.substr(headerAt, last + 1 - eol - headerAt);
+    if (line.substr(0, key.size()) != key || line.size() == key.size() || line[key.size()] != '=' ||
+        header.size() != section.size() + 2 || header.front() != '[' || header.back() != ']' ||
+        header.substr(1, section.size()) != section)
+        return kNo;
+    const std::string folded = Lower(section);
+    for (std::size_t at = 0; at < headerAt;) {
+        std::size_t end = now.find('\n', at);
+        std::string_view t = Trim(now.substr(at, end - at - (crlf ? 1 : 0)));
+        if (!t.empty() && t.front() == '[') {
+            std::size_t close = t.find(']');
+            if (Lower(Trim(t.substr(1, close == kNo ? close : close - 1))) == folded) return kNo;
+        }
+        at = end + 1;
+    }
+    return lineAt;
+}
+
 }  // namespace
 
 std::shared_ptr<const Document> Load(const std::string& path) {
@@ -82,6 +124,14 @@ bool ModifyNote(const std::string& path, std::string_view section, std::string_v
     std::string now;
     bool exists = ReadWholeFile(path, now);
     if (!exists && errno != ENOENT) return false;
+    if (std::size_t at = exists ? NoteLineInPlace(now, section, key) : std::string::npos; at != std::string::npos) {
+        std::string next = now.substr(0, at) + std::string(key) + "=" + std::string(value);
+        next += now.size() > 1 && now[now.size() - 2] == '\r' ? "\r\n" : "\n";
+        if (next == now) return true;
+        bool done = false;
+        bool ok = RewriteLastLine(path, now, next, done);
+        if (done) return ok;
+    }
     Document doc = exists ? Document::Parse(now) : Document{};
     if (!doc.SetLast(section, key, value)) return true;
     std::string next = doc.Serialize();

@@ -160,6 +160,21 @@ std::string Convert(iconv_t cd, std::string_view in, std::size_t skipUnit, std::
     return out;
 }
 
+// Windows code pages and ISO-8859 keep ASCII as it is: ASCII text needs no
+// converter, and the engine's start (all ASCII) loads none.
+bool KeepsAscii(std::string_view name) {
+    auto starts = [name](std::string_view p) { return name.size() > p.size() && IEquals(name.substr(0, p.size()), p); };
+    return starts("WINDOWS-125") || starts("CP125") || starts("ISO-8859-") || starts("ISO8859-") || IEquals(name, "UTF-8");
+}
+
+bool AllAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool AllAscii(std::u16string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; });
+}
+
 }  // namespace
 
 const std::string& AnsiCodePage() {
@@ -168,6 +183,8 @@ const std::string& AnsiCodePage() {
 }
 
 std::u16string AnsiToU16(std::string_view bytes) {
+    static const bool keepsAscii = KeepsAscii(AnsiCodePage());
+    if (keepsAscii && AllAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
     std::string raw = Convert(ThreadConverters().toUnicode, bytes, 1, std::string_view("?\0", 2));
     std::u16string out(raw.size() / 2, u'\0');
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -177,6 +194,8 @@ std::u16string AnsiToU16(std::string_view bytes) {
 }
 
 std::string U16ToAnsi(std::u16string_view s) {
+    static const bool keepsAscii = KeepsAscii(AnsiCodePage());
+    if (keepsAscii && AllAscii(s)) return std::string(s.begin(), s.end());
     std::string raw(s.size() * 2, '\0');
     for (std::size_t i = 0; i < s.size(); ++i) {
         raw[2 * i] = static_cast<char>(s[i] & 0xFF);

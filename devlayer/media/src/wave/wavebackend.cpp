@@ -16,7 +16,7 @@ bool IsKnownWaveBackend(const std::string& name) { return name == "alsa" || name
 std::unique_ptr<CWaveBackend> MakeWaveBackend(std::string* detail) {
   const std::string name = WaveBackendName();
   if (name == "file") return MakeWaveFileBackend();
-  if (name == "alsa") return MakeWaveAlsaBackend();
+  if (name == "alsa") return MakeWaveAlsaBackend(detail);
   *detail = "Wave back end \"" + name + "\" is not supported, [WaveDevice] Backend=alsa or file";
   return nullptr;
 }

@@ -38,7 +38,8 @@ std::string WaveBackendName();
 bool IsKnownWaveBackend(const std::string& name);
 
 std::unique_ptr<CWaveBackend> MakeWaveFileBackend();
-std::unique_ptr<CWaveBackend> MakeWaveAlsaBackend();
+// The ALSA back end, null and *detail when its library cannot be loaded.
+std::unique_ptr<CWaveBackend> MakeWaveAlsaBackend(std::string* detail);
 // Devices of the ALSA back end: one per sound card.
 UINT AlsaDeviceCount();
 bool AlsaDeviceName(UINT id, std::string* name);

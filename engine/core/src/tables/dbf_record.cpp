@@ -39,6 +39,8 @@ int need_slots(int& slot, int& rd) {
     log_errorf("299 No free record slots (db_recs)");
     return kDbNoRecSlot;
   }
+  std::vector<std::uint8_t>& data = g_dbf.recs[static_cast<std::size_t>(slot)].data;
+  if (data.empty()) data.assign(static_cast<std::size_t>(dbf_settings().maxRecBytes), 0);
   if (rd < 0) {
     log_errorf("299 No free record descriptors (db_rdes)");
     return kDbNoRecSlot;

@@ -179,8 +179,8 @@ bool dbf_setup(const DbfSettings& s) {
   g_dbf.bases.assign(static_cast<std::size_t>(s.maxBases), DbfBase());
   g_dbf.baseDescs.assign(static_cast<std::size_t>(s.maxBaseHandles), DbfDesc());
   g_dbf.recDescs.assign(static_cast<std::size_t>(s.maxRecHandles), DbfDesc());
+  // A record slot's buffer is made when the slot is first taken.
   g_dbf.recs.assign(static_cast<std::size_t>(s.maxRecs), DbfRecord());
-  for (auto& r : g_dbf.recs) r.data.assign(static_cast<std::size_t>(s.maxRecBytes), 0);
   g_dbf.ready = true;
   return true;
 }

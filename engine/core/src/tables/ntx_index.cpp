@@ -139,8 +139,8 @@ NtxBuffer* find_buffer(NtxSlot& s, std::uint32_t off) {
 
 void ntx_setup(const NtxSettings& set) {
   g_set = set;
+  // A slot's page buffers are made when an index first opens in it.
   g_slots.assign(static_cast<std::size_t>(set.maxOpen), NtxSlot());
-  for (auto& s : g_slots) s.bufs.assign(static_cast<std::size_t>(set.buffers), NtxBuffer());
   ntx_store_setup(set.maxOpen);
   g_update = NtxCursor();
   g_ready = set.maxOpen > 0;
@@ -192,6 +192,7 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
     return kNtxBadHeader;
   }
   std::memcpy(s.header, h, kNtxHeader);
+  if (s.bufs.empty()) s.bufs.assign(static_cast<std::size_t>(g_set.buffers), NtxBuffer());
   ntx_store_forget(n);
   s.fd = fd;
   s.shared = shared;

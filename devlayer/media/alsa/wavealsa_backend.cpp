@@ -1,10 +1,11 @@
 // The ALSA back end: wave device id n is sound card n, the wave mapper is
 // ALSA's "default" device. The device is opened non-blocking; a buffer the
 // card cannot take or give yet is retried a little later. A machine without
-// a sound card fails the open with the reason in the error text.
+// a sound card fails the open with the reason in the error text. Built as
+// libvelimalsa, loaded by the wave driver on the first use of a sound card.
 #include <alsa/asoundlib.h>
 
-#include "wavebackend.h"
+#include "wavealsa_api.h"
 
 namespace {
 
@@ -84,20 +85,24 @@ class CWaveAlsaBackend : public CWaveBackend {
   bool m_bInput = false;
 };
 
-}  // namespace
+CWaveBackend* MakeBackend() { return new CWaveAlsaBackend; }
 
-std::unique_ptr<CWaveBackend> MakeWaveAlsaBackend() { return std::make_unique<CWaveAlsaBackend>(); }
-
-UINT AlsaDeviceCount() {
+UINT DeviceCount() {
   UINT count = 0;
   for (int card = -1; snd_card_next(&card) == 0 && card >= 0;) ++count;
   return count;
 }
 
-bool AlsaDeviceName(UINT id, std::string* name) {
+bool DeviceName(UINT id, std::string* name) {
   char* text = nullptr;
-  if (id >= AlsaDeviceCount() || snd_card_get_name(static_cast<int>(id), &text) < 0) return false;
+  if (id >= DeviceCount() || snd_card_get_name(static_cast<int>(id), &text) < 0) return false;
   *name = text;
   free(text);
   return true;
 }
+
+constexpr WaveAlsaApi kApi{MakeBackend, DeviceCount, DeviceName};
+
+}  // namespace
+
+const WaveAlsaApi* VelimWaveAlsaApi() { return &kApi; }
