@@ -38,7 +38,9 @@ TEST_F(Calls, CallersGetTheirCallsAnsweredOneAfterAnotherWithTheirKeysAndTimings
   EXPECT_EQ(r.completed, 12);
   EXPECT_EQ(r.callerHangups, 12);
   EXPECT_EQ(r.abandoned, 0);
-  EXPECT_EQ(client.Finished(), 12);
+  // The generator is done at the callers' last hang-up; the client sees it
+  // a moment later.
+  EXPECT_TRUE(simtest::Eventually([&] { return client.Finished() == 12; }, 10000)) << client.Finished();
   long offered = 0;
   for (int line = 1; line <= 4; ++line) {
     offered += simboard::Counts(line).offered;
