@@ -4,10 +4,11 @@
 # and lua5.4 (each when installed) and prints the ratios. The Tcl programs
 # run inside a proc, where Tcl compiles them (at the top level it would not).
 # Each time is processor time (user and system), the least of $RUNS runs
-# (default 7); the runs of the three interpreters and of their empty programs
-# take turns, so a spell of load on the machine falls on all of them alike. Each
-# interpreter's own start and stop (its empty program's run) is taken off its
-# times, so the ratios compare the programs.
+# (default 15: seven were too few on a virtual machine); the runs of the
+# three interpreters and of their empty programs take turns, so a spell of
+# load on the machine falls on all of them alike. Each interpreter's own
+# start and stop (its empty program's run) is taken off its times, so the
+# ratios compare the programs.
 # Usage: [RUNS=n] bench/engine/compare.sh <build dir, ideally a Release build>
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
@@ -33,7 +34,7 @@ compare() {
   python3 - "$1" "$build/bin/engine" "$here" <<'EOF'
 import os, shutil, sys
 prog, engine, here = sys.argv[1:]
-runs = int(os.environ.get('RUNS', '7'))
+runs = int(os.environ.get('RUNS', '15'))
 cmds = {'qel': ([engine, prog + '.pym'], [engine, 'empty.pym'])}
 for lang, ext in (('tclsh8.6', 'tcl'), ('lua5.4', 'lua')):
     if shutil.which(lang):
