@@ -14,9 +14,6 @@ constexpr int kErrRefused = 0x32;
 constexpr int kErrNoInfo = 0x34;
 constexpr int kErrNotStarted = 0x48;
 
-// The protocol part of an SS7 make-call block (an ISDN one is a MAKECALL_BLK).
-constexpr size_t kSs7MakeCallBytes = 72;
-
 // Records 'error' as the thread's last error; -1.
 int Fail(int error);
 // Clears the thread's last error; 0.

@@ -232,10 +232,8 @@ int gc_MakeCall(long linedev, long* crn, char* number, GC_MAKECALL_BLK* block, i
   if (!crn) return Fail(kErrRefused);
   return OnLine(linedev, [&](GcLine& l, Access&) {
     // An SS7 line's protocol block is shorter than an ISDN one.
-    const size_t size = l.extras.ss7 ? kSs7MakeCallBytes : sizeof(MAKECALL_BLK);
-    const char* protocol = block ? static_cast<const char*>(block->cclib) : nullptr;
-    l.UseCallBlock(protocol, protocol ? size : 0);
-    l.extras.makeCallBlock.assign(protocol ? protocol : "", protocol ? size : 0);
+    const size_t size = l.extras.ss7 ? GC_SS7_MAKECALL_SIZE : sizeof(MAKECALL_BLK);
+    l.UseCallBlock(block ? block->cclib : nullptr, size);
     return l.MakeCall(crn, number);
   });
 }

@@ -128,7 +128,9 @@ std::vector<std::string> GcSentFrames(const std::string& device) {
 std::string GcLastMakeCallBlock(const std::string& device) {
   BoardLock lock(Board::Mutex());
   GcLine* line = GcLineByName(device);
-  return line ? line->extras.makeCallBlock : std::string();
+  if (!line) return {};
+  const std::vector<uint8_t>& block = line->Seen().callBlock;
+  return std::string(block.begin(), block.end());
 }
 
 bool GcSetRemoteIpValue(const std::string& device, int set, int parm, const std::string& value) {

@@ -18,7 +18,6 @@ struct GcLineExtras {
   std::map<std::pair<int, int>, std::string> remoteIp;  // (set, parm) -> value
   std::string billing;                  // the charge the network reports at the end of a call
   bool ss7 = false;                     // opened with the SS7 protocol
-  std::string makeCallBlock;            // the protocol block of the last call placed
 };
 
 // The bytes of a parameter block: its size word and its entries.

@@ -181,10 +181,13 @@ struct GC_IE_BLK {
   IE_BLK* cclib;
 };
 
+// The protocol part (cclib) is an ISDN MAKECALL_BLK or an SS7 block of
+// GC_SS7_MAKECALL_SIZE bytes.
 struct GC_MAKECALL_BLK {
   void* gclib;
   void* cclib;
 };
+constexpr int GC_SS7_MAKECALL_SIZE = 72;
 
 struct GC_WAITCALL_BLK {
   int flags;

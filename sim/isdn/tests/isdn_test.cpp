@@ -372,6 +372,10 @@ TEST_F(IsdnTest, DChannelFollowsTheSpanAlarm) {
   ASSERT_EQ(cc_SetEvtMsk(board, CCMSK_D_CHAN_STATUS, CCACT_SUBMSK), 0);
   ASSERT_EQ(simboard::GcBlock("dtiB1", false), "");
   Next(line, CCEV_UNBLOCKED);
+  // The board looks at its D channel once every slot had its turn, a clock
+  // tick after the slots' events.
+  const int64_t unblocked = simboard::Now();
+  ASSERT_TRUE(simtest::Eventually([&] { return simboard::Now() >= unblocked + 100; }));
   ASSERT_EQ(cc_GetDChanState(board, &state), 0);
   EXPECT_EQ(state, ISDN_DATA_LINK_UP);
   ASSERT_EQ(cc_SetEvtMsk(board, CCMSK_D_CHAN_STATUS, CCACT_ADDMSK), 0);

@@ -17,6 +17,7 @@
 #include "srldev.h"
 #include "vendor/gc.h"
 #include "vendor/gcip.h"
+#include "vendor/isdn.h"
 #include "velim/trunkdev.h"
 
 class CSharedDevice;
@@ -26,8 +27,8 @@ struct GcIpStart;
 constexpr int kGcNameSize = 80;
 constexpr int kGcNumberSize = 129;
 constexpr int kGcResultTextSize = 128;
-constexpr int kGcIsdnBlockSize = 127;
-constexpr int kGcSs7BlockSize = 72;
+constexpr int kGcIsdnBlockSize = sizeof(MAKECALL_BLK);
+constexpr int kGcSs7BlockSize = GC_SS7_MAKECALL_SIZE;
 constexpr int kGcIeAreaSize = 256;
 constexpr int kGcFrameSize = 258;
 constexpr int kGcInfoSize = 1023;

@@ -24,6 +24,14 @@ void clear_wait(GcBoard& b) {
   b.awaited = 0;
 }
 
+template <class Waiter>
+void resume_waiter(Waiter& w, long result) {
+  TaskContext* t = w.waitingTask;
+  if (!t) return;
+  clear_wait(w);
+  board_resume_task(t, result);
+}
+
 // The board, or else the first slot outside a D channel, that the task waits on.
 template <class Board, class Slot>
 bool find_waiter(const TaskContext* t, Board onBoard, Slot onSlot) {
@@ -47,6 +55,15 @@ void wait_here(long seconds) {
     task_sleep(t, static_cast<std::uint32_t>(seconds) * kTenthsPerSecond, gc_wait_timeout);
   else
     board_wait_task(t);
+}
+
+// A slot or a board: the current task waits there for one of 'awaited'.
+template <class Waiter>
+void wait_for_event(long seconds, Waiter& w, std::uint64_t awaited) {
+  wait_here(seconds);
+  w.waitingTask = g_cur_task;
+  w.waitingForEvent = true;
+  w.awaited = awaited;
 }
 
 }  // namespace
@@ -113,33 +130,10 @@ void gc_wait_op(GcSlot& s, int success) {
   board_wait_task(g_cur_task);
 }
 
-void gc_slot_wait(long seconds, GcSlot& s, std::uint64_t awaited) {
-  wait_here(seconds);
-  s.waitingTask = g_cur_task;
-  s.waitingForEvent = true;
-  s.awaited = awaited;
-}
-
-void gc_board_wait(long seconds, GcBoard& b, std::uint64_t awaited) {
-  wait_here(seconds);
-  b.waitingTask = g_cur_task;
-  b.waitingForEvent = true;
-  b.awaited = awaited;
-}
-
-void gc_resume_slot(GcSlot& s, long result) {
-  TaskContext* t = s.waitingTask;
-  if (!t) return;
-  clear_wait(s);
-  board_resume_task(t, result);
-}
-
-void gc_resume_board(GcBoard& b, long result) {
-  TaskContext* t = b.waitingTask;
-  if (!t) return;
-  clear_wait(b);
-  board_resume_task(t, result);
-}
+void gc_slot_wait(long seconds, GcSlot& s, std::uint64_t awaited) { wait_for_event(seconds, s, awaited); }
+void gc_board_wait(long seconds, GcBoard& b, std::uint64_t awaited) { wait_for_event(seconds, b, awaited); }
+void gc_resume_slot(GcSlot& s, long result) { resume_waiter(s, result); }
+void gc_resume_board(GcBoard& b, long result) { resume_waiter(b, result); }
 
 void gc_trace(int code, const char* fmt, ...) {
   va_list ap;
