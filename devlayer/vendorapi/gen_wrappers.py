@@ -58,20 +58,24 @@ import re
 import sys
 
 WRITERS = {
-    # writer: arguments between the line writer and the format
-    "TraceResult": "StatusOf(r)",
-    "TraceBoolResult": "static_cast<long>(r), lastError",
-    "TracePtrResult": "r, lastError",
-    "TraceVoidResult": None,
-    "TraceAtdxResult": "static_cast<long>(r), static_cast<long>({dev})",
-    "TraceAtdxPtrResult": "r, static_cast<long>({dev})",
-    "TraceDevResult": "static_cast<long>(r)",
-    "TraceCnfResult": "static_cast<long>(r)",
-    "TraceGcResult": "static_cast<long>(r)",
-    "TraceGcParmResult": "r",
-    "TracePriCrnResult": "static_cast<long>(r), static_cast<long>({dev})",
-    "DialAPITraceISDNCrnPtr": "static_cast<long>(r), {dev}",
-    "none": None,
+    # writer: (arguments between the line writer and the format, when it may
+    # write a line). The result line's texts (device names, the items a
+    # pointer argument points at) are made only when a line may be written:
+    # naming a device asks the vendor library, which is most of a call's cost
+    # when tracing is off.
+    "TraceResult": ("StatusOf(r)", "IsLogExit() || (StatusOf(r) < 0 && LogErrors())"),
+    "TraceBoolResult": ("static_cast<long>(r), lastError", "IsLogExit() || !r"),
+    "TracePtrResult": ("r, lastError", "IsLogExit() || !r"),
+    "TraceVoidResult": (None, "IsLogExit()"),
+    "TraceAtdxResult": ("static_cast<long>(r), static_cast<long>({dev})", "IsLogExit() || (static_cast<long>(r) < 0 && LogErrors())"),
+    "TraceAtdxPtrResult": ("r, static_cast<long>({dev})", "IsLogExit() || (!r && LogErrors())"),
+    "TraceDevResult": ("static_cast<long>(r)", "IsLogExit() || (static_cast<long>(r) == -1 && LogErrors())"),
+    "TraceCnfResult": ("static_cast<long>(r)", "IsLogExit() || (static_cast<long>(r) == -1 && LogErrors())"),
+    "TraceGcResult": ("static_cast<long>(r)", "IsLogExit() || (static_cast<long>(r) < 0 && LogErrors())"),
+    "TraceGcParmResult": ("r", "IsLogExit()"),
+    "TracePriCrnResult": ("static_cast<long>(r), static_cast<long>({dev})", "IsLogExit() || LogErrors()"),
+    "DialAPITraceISDNCrnPtr": ("static_cast<long>(r), {dev}", None),
+    "none": (None, None),
 }
 
 CONVERSION = re.compile(r"%[-#0 +]*\d*(hh|h|ll|l)?([diuxXcspSf])")
@@ -529,13 +533,14 @@ def emit_member(fam, m, index):
         lines += ["  " + g for g in guarded]
     lines.append(f"  const DWORD lastError = GetLastError();")
     if m.writer != "none":
-        pre = WRITERS[m.writer]
+        pre, wanted = WRITERS[m.writer]
         if pre:
             dev = m.params[0].name if m.params else "0"
             pre = ", " + pre.format(dev=dev)
         else:
             pre = ""
-        lines.append(f"  {m.writer}(w{pre}, {resfmt}{result_args});")
+        guard = f"if ({wanted}) " if wanted else ""
+        lines.append(f"  {guard}{m.writer}(w{pre}, {resfmt}{result_args});")
     else:
         lines.append(f"  (void)lastError;")
     for fn, arg in m.after:

@@ -9,11 +9,7 @@ namespace simboard {
 namespace {
 
 const TiffCodec* Codec(std::string* why) {
-  static const TiffCodec* codec = [] {
-    const TiffCodec* (*get)() = nullptr;
-    BindProc(LoadLibrary(kSimFaxTiffLibrary), kSimFaxTiffExport, get);
-    return get ? get() : nullptr;
-  }();
+  static const TiffCodec* codec = LoadTable<TiffCodec>(kSimFaxTiffLibrary, kSimFaxTiffExport);
   if (!codec) *why = "the TIFF library " + plat::ModuleFileName(kSimFaxTiffLibrary) + " cannot be loaded";
   return codec;
 }

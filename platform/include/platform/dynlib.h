@@ -32,4 +32,12 @@ template <class F>
 void BindProc(HMODULE lib, const char* name, F& fn) {
   fn = lib ? reinterpret_cast<F>(GetProcAddress(lib, name)) : nullptr;
 }
+// The table of functions a library loaded on first use gives through its one
+// export; nullptr when the library or the export is missing. The library stays.
+template <class Table>
+const Table* LoadTable(const char* library, const char* exportName) {
+  const Table* (*get)() = nullptr;
+  BindProc(LoadLibrary(library), exportName, get);
+  return get ? get() : nullptr;
+}
 DWORD GetModuleFileName(HMODULE module, char* buf, DWORD size);

@@ -113,7 +113,7 @@ HMODULE LoadLibrary(const char* name) {
   std::string path = LoadedPath(plat::ModuleFileName(name));
   if (path.empty()) path = plat::FindModule(name);
   if (path.empty()) path = plat::ModuleFileName(name);
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!h) {
     OutputDebugString((std::string("LoadLibrary: ") + dlerror() + "\n").c_str());
     SetLastError(ERROR_MOD_NOT_FOUND);

@@ -20,11 +20,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -144,9 +144,14 @@ class LockedTable {
   }
   bool save() const {
     if (path_.empty()) return false;
-    std::ostringstream out;
-    for (const auto& e : entries_) out << std::hex << e.number << std::dec << ' ' << e.refs << ' ' << e.name << '\n';
-    std::string text = out.str();
+    std::string text;
+    for (const auto& e : entries_) {
+      char head[32];
+      std::snprintf(head, sizeof head, "%x %u ", e.number, e.refs);
+      text += head;
+      text += e.name;
+      text += '\n';
+    }
     if (text.size() <= kPage && size_ <= kPage) {
       if (text.size() < size_) text.append(size_ - text.size(), '\n');
       return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
@@ -168,17 +173,26 @@ class LockedTable {
     for (ssize_t n; (n = ::pread(fd_, buf, sizeof buf, static_cast<off_t>(text.size()))) > 0;)
       text.append(buf, static_cast<std::size_t>(n));
     size_ = text.size();
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::istringstream in(line);
-      Entry e{};
-      in >> std::hex >> e.number >> std::dec >> e.refs;
-      if (!in || in.get() != ' ') continue;
-      std::getline(in, e.name);
-      if (e.number >= kFirstStringAtom && e.number <= kLastStringAtom && !e.name.empty())
-        entries_.push_back(std::move(e));
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      parse(std::string(text, at, end - at));
+      at = end + 1;
     }
+  }
+
+  // A line's entry, when it is one; no stream (and its locale) per line.
+  void parse(const std::string& line) {
+    const char* p = line.c_str();
+    char* end = nullptr;
+    errno = 0;
+    unsigned long number = std::strtoul(p, &end, 16);
+    if (end == p || errno) return;
+    p = end;
+    unsigned long refs = std::strtoul(p, &end, 10);
+    if (end == p || errno || *end != ' ') return;
+    Entry e{static_cast<unsigned>(number), static_cast<unsigned>(refs), std::string(end + 1)};
+    if (number >= kFirstStringAtom && number <= kLastStringAtom && !e.name.empty()) entries_.push_back(std::move(e));
   }
 
   std::string path_;

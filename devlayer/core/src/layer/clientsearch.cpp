@@ -1,5 +1,6 @@
 // Finding the client module. Only a module named in [VelimClients] is cached;
 // the later stages are searched again on every request.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,11 @@ void Pin(const std::string& name, HMODULE loaded, const PinTexts& texts) {
 
 std::vector<std::string> ClientsSectionLines() {
   constexpr DWORD kSectionSize = 65536;
-  std::vector<char> buf(kSectionSize, '\0');
-  DWORD len = ini_read_section(ini_key::VelimClients, buf.data(), kSectionSize);
+  // Not cleared first: the read ends what it writes with a null, and the
+  // pages of a 64 KB buffer cleared on every search cost more than the search.
+  std::unique_ptr<char[]> buf(new char[kSectionSize]);
+  buf[0] = '\0';
+  DWORD len = ini_read_section(ini_key::VelimClients, buf.get(), kSectionSize);
   std::vector<std::string> lines;
   for (DWORD i = 0; i < len && buf[i];) {
     std::string line(&buf[i]);

@@ -5,11 +5,7 @@
 namespace {
 
 const WaveAlsaApi* Api() {
-  static const WaveAlsaApi* api = [] {
-    const WaveAlsaApi* (*get)() = nullptr;
-    BindProc(LoadLibrary(kWaveAlsaLibrary), kWaveAlsaExport, get);
-    return get ? get() : nullptr;
-  }();
+  static const WaveAlsaApi* api = LoadTable<WaveAlsaApi>(kWaveAlsaLibrary, kWaveAlsaExport);
   return api;
 }
 

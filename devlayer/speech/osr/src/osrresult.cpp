@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "expat_api.h"
+#include "platform/dynlib.h"
 #include "platform/text.h"
 #include "velim/errors.h"
 #include "velim/ovglobal.h"
@@ -20,6 +22,7 @@ constexpr size_t kLongestFilteredText = 1023;
 constexpr char kNamespaceSeparator = '\x01';
 constexpr unsigned kParseFailed = 0x80004005;
 constexpr unsigned kOutOfMemory = 0x8007000E;
+constexpr unsigned kClassNotRegistered = 0x80040154;   // the reader's library is missing
 
 struct Pool {
   std::mutex lock;
@@ -247,6 +250,11 @@ void COsrContentHandler::FilterLength(int minLen, int maxLen) {
 
 namespace {
 
+const ExpatApi* Expat() {
+  static const ExpatApi* api = LoadTable<ExpatApi>(kExpatLibrary, kExpatExport);
+  return api;
+}
+
 struct ParseState {
   COsrContentHandler* handler;
   XML_Parser reader;
@@ -254,7 +262,7 @@ struct ParseState {
 
 void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
   auto* s = static_cast<ParseState*>(user);
-  if (!s->handler->StartElement(LocalName(name), attributes)) XML_StopParser(s->reader, XML_FALSE);
+  if (!s->handler->StartElement(LocalName(name), attributes)) Expat()->stopParser(s->reader, XML_FALSE);
 }
 
 void OnEnd(void* user, const XML_Char* name) { static_cast<ParseState*>(user)->handler->EndElement(LocalName(name)); }
@@ -266,9 +274,11 @@ void OnText(void* user, const XML_Char* text, int length) {
 }  // namespace
 
 CSAXParser* CSAXParser::Create(COsrContentHandler* handler) {
-  XML_Parser probe = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  const ExpatApi* xml = Expat();
+  if (!xml) return SAXSTORE(), Err_(1, "CoCreateInstance failed with HRESULT 0x%x", kClassNotRegistered), nullptr;
+  XML_Parser probe = xml->parserCreateNS(nullptr, kNamespaceSeparator);
   if (!probe) return SAXSTORE(), Err_(1, "CoCreateInstance failed with HRESULT 0x%x", kOutOfMemory), nullptr;
-  XML_ParserFree(probe);
+  xml->parserFree(probe);
   return new (std::nothrow) CSAXParser(handler);
 }
 
@@ -279,15 +289,17 @@ bool CSAXParser::Parse(const std::u16string& text) { return Parse(plat::U16ToUtf
 // A reader per text: nothing of one result carries into the next.
 bool CSAXParser::Parse(const std::string& utf8) {
   if (utf8.empty()) return SAXSTORE(), Err_(3, "No message to parse");
-  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> reader(XML_ParserCreateNS(nullptr, kNamespaceSeparator),
-                                                                  &XML_ParserFree);
+  // Made only after the reader's library was found (Create).
+  const ExpatApi* xml = Expat();
+  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> reader(xml->parserCreateNS(nullptr, kNamespaceSeparator),
+                                                                  xml->parserFree);
   if (!reader) return SAXSTORE(), Err_(4, "parse failed with HRESULT 0x%x", kOutOfMemory);
   ParseState state{handler, reader.get()};
-  XML_SetUserData(reader.get(), &state);
-  XML_SetElementHandler(reader.get(), &OnStart, &OnEnd);
-  XML_SetCharacterDataHandler(reader.get(), &OnText);
+  xml->setUserData(reader.get(), &state);
+  xml->setElementHandler(reader.get(), &OnStart, &OnEnd);
+  xml->setCharacterDataHandler(reader.get(), &OnText);
   handler->StartDocument();
-  if (XML_Parse(reader.get(), utf8.data(), static_cast<int>(utf8.size()), XML_TRUE) != XML_STATUS_OK)
+  if (xml->parse(reader.get(), utf8.data(), static_cast<int>(utf8.size()), XML_TRUE) != XML_STATUS_OK)
     return SAXSTORE(), Err_(4, "parse failed with HRESULT 0x%x", kParseFailed);
   return true;
 }

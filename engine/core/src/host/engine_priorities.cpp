@@ -1,6 +1,8 @@
 // The priorities the engine asks for at start.
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -17,8 +19,9 @@ namespace {
 // Nothing happens when the thread already runs at that nice value, so an
 // unprivileged engine that keeps the defaults is refused only once.
 bool set_nice(unsigned long tid, int nice) {
-  ThreadTimes now = thread_times(tid);
-  return (now.ok && now.nice == nice) || set_thread_nice(tid, nice);
+  errno = 0;
+  int now = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+  return (errno == 0 && now == nice) || set_thread_nice(tid, nice);
 }
 
 std::string with_error(const char* fmt) {
