@@ -287,6 +287,19 @@ TEST_F(IniTest, NoteBecomesTheLastLineThenChangesInPlace) {
     }
 }
 
+// A note need not read the whole file when it still holds what the last note
+// left; a file another program rewrote in place, to the same length, is read.
+TEST_F(IniTest, NoteFollowsAFileChangedInPlaceBetweenNotes) {
+    const std::string path = windir_ + "/Test.ini";
+    WriteBytes(path, "[Settings]\r\nk=v\r\n[StartupLog]\r\nLastStep=x\r\n");
+    ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "first"));
+    WriteBytes(path, "[Settings]\r\nk=w\r\n[StartupLog]\r\nLastStep=first\r\n");
+    ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "second"));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nk=w\r\n[StartupLog]\r\nLastStep=second\r\n");
+    ASSERT_TRUE(IniSetNote("Test.ini", "StartupLog", "LastStep", "3"));
+    EXPECT_EQ(ReadBytes(path), "[Settings]\r\nk=w\r\n[StartupLog]\r\nLastStep=3\r\n");
+}
+
 // A file that already ends in the note is changed in place without being
 // read as a whole; these files look like that at a glance but are not, and
 // get what a rewrite through the parsed file gives.

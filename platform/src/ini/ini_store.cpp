@@ -5,11 +5,10 @@
 #include "platform/path.h"
 #include "platform/text.h"
 
-#include "platform/fdio.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace plat::ini {
@@ -25,9 +24,59 @@ StampedCache<Document>& Cache() {
     return cache;
 }
 
+// A note's file, opened read-write once per note (-1 with the open's error
+// when it cannot be).
+struct NoteFile {
+    explicit NoteFile(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)), err(errno) {}
+    ~NoteFile() { Close(); }
+    NoteFile(const NoteFile&) = delete;
+    NoteFile& operator=(const NoteFile&) = delete;
+    bool Close() {
+        bool ok = fd < 0 || ::close(fd) == 0;
+        fd = -1;
+        return ok;
+    }
+    int fd;
+    int err;
+};
+
+// The bytes the last note left in its file. A file that still holds exactly
+// them (one short read proves it) needs no whole read: a start writes a note
+// per step.
+struct LastNote {
+    std::mutex use;   // notes of every folder share it
+    std::string path, bytes;
+};
+
+LastNote& Last() {
+    static LastNote last;
+    return last;
+}
+
+bool Remember(const std::string& path, const std::string& bytes, bool written) {
+    LastNote& last = Last();
+    last.path = written ? path : std::string();
+    last.bytes = written ? bytes : std::string();
+    return written;
+}
+
+bool ReadNoteFile(const NoteFile& file, const std::string& path, std::string& now) {
+    const LastNote& last = Last();
+    if (file.fd >= 0 && last.path == path) {
+        std::string got(last.bytes.size() + 1, '\0');
+        ssize_t n = ::pread(file.fd, got.data(), got.size(), 0);
+        if (n == ssize_t(last.bytes.size()) && got.compare(0, last.bytes.size(), last.bytes) == 0) {
+            now = last.bytes;
+            return true;
+        }
+    }
+    return ReadWholeFile(path, now);
+}
+
 // Where 'next' differs from the file's bytes 'now' only in its last line,
 // writes that line in place; 'done' tells whether that was the case.
-bool RewriteLastLine(const std::string& path, const std::string& now, const std::string& next, bool& done) {
+bool RewriteLastLine(NoteFile& file, const std::string& path, const std::string& now, const std::string& next,
+                     bool& done) {
     done = false;
     if (next.size() < 2 || now.empty() || now.back() != '\n') return true;
     std::size_t last = next.rfind('\n', next.size() - 2);
@@ -37,13 +86,16 @@ bool RewriteLastLine(const std::string& path, const std::string& now, const std:
         now.find('\n', from) != now.size() - 1)
         return true;
     done = true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::lseek(fd, off_t(from), SEEK_SET) == off_t(from) &&
-              WriteFull(fd, next.data() + from, next.size() - from) == long(next.size() - from) &&
-              ::ftruncate(fd, off_t(next.size())) == 0;
+    if (file.fd < 0) {
+        errno = file.err;
+        return false;
+    }
+    const std::size_t size = next.size() - from;
+    // A line no shorter than the old one leaves nothing behind it to cut.
+    bool ok = ::pwrite(file.fd, next.data() + from, size, off_t(from)) == ssize_t(size) &&
+              (next.size() >= now.size() || ::ftruncate(file.fd, off_t(next.size())) == 0);
     int err = errno;
-    ok = ::close(fd) == 0 && ok;
+    ok = file.Close() && ok;
     if (!ok) errno = err;
     Cache().Forget(path);
     return ok;
@@ -119,28 +171,30 @@ bool ModifyNote(const std::string& path, std::string_view section, std::string_v
         errno = ENOENT;
         return false;
     }
+    std::lock_guard<std::mutex> held(Last().use);
     DirLock lock(DirName(path));
     if (!lock.Held()) return false;
+    NoteFile file(path);
     std::string now;
-    bool exists = ReadWholeFile(path, now);
+    bool exists = ReadNoteFile(file, path, now);
     if (!exists && errno != ENOENT) return false;
     if (std::size_t at = exists ? NoteLineInPlace(now, section, key) : std::string::npos; at != std::string::npos) {
         std::string next = now.substr(0, at) + std::string(key) + "=" + std::string(value);
         next += now.size() > 1 && now[now.size() - 2] == '\r' ? "\r\n" : "\n";
         if (next == now) return true;
         bool done = false;
-        bool ok = RewriteLastLine(path, now, next, done);
-        if (done) return ok;
+        bool ok = RewriteLastLine(file, path, now, next, done);
+        if (done) return Remember(path, next, ok);
     }
     Document doc = exists ? Document::Parse(now) : Document{};
     if (!doc.SetLast(section, key, value)) return true;
     std::string next = doc.Serialize();
     if (exists && doc.GetEncoding() != Encoding::Utf16) {
         bool done = false;
-        bool ok = RewriteLastLine(path, now, next, done);
-        if (done) return ok;
+        bool ok = RewriteLastLine(file, path, now, next, done);
+        if (done) return Remember(path, next, ok);
     }
-    return WriteFileAtomic(path, next, Sync::Unforced);
+    return Remember(path, next, WriteFileAtomic(path, next, Sync::Unforced));
 }
 
 }  // namespace plat::ini

@@ -1,10 +1,12 @@
 // Publishing windows to other processes of the user and finding theirs.
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "window_class.h"
 #include "window_remote.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,13 +91,12 @@ bool WritePublication(WindowRecord& rec) {
   const std::string path = PublicationPath(rec.id);
   if (path.empty()) return false;
   const std::string tmp = path + ".new";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << rec.className << '\n' << title << '\n';
-    if (!f) return false;
-  }
-  ::chmod(tmp.c_str(), 0600);
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  const std::string text = rec.className + '\n' + title + '\n';
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteFull(fd, text.data(), text.size()) == long(text.size());
+  ok = ::close(fd) == 0 && ok;
+  return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 void RemovePublication(HWND hwnd) { ::unlink(PublicationPath(hwnd).c_str()); }
