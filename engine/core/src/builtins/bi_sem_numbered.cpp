@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bi_args.h"
+#include "engine/grown_table.h"
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "settings/settings.h"
@@ -11,12 +12,13 @@
 namespace {
 
 // A list, not a deque: an empty list allocates nothing, and most of the
-// [Sem] Count semaphores are never waited for.
+// [Sem] Count semaphores are never waited for. A semaphore is made when
+// first used: one never made is free.
 struct Semaphore {
   int owner = -1;
   std::list<int> waiting;
 };
-std::vector<Semaphore> g_sems;
+GrownTable<Semaphore> g_sems;
 std::vector<int> g_waits_for;   // per task: the semaphore it waits for, -1 none
 
 int& waits_for(int task) {
@@ -27,8 +29,11 @@ int& waits_for(int task) {
 // The semaphore of argument 0, or null after the error line.
 Semaphore* sem_arg(int* nr) {
   *nr = bi_int(0, -1);
-  if (*nr >= 0 && static_cast<std::size_t>(*nr) < g_sems.size()) return &g_sems[static_cast<std::size_t>(*nr)];
-  bi_error("246 Invalid semaphore nr");
+  if (*nr < 0 || static_cast<std::size_t>(*nr) >= g_sems.size()) {
+    bi_error("246 Invalid semaphore nr");
+  } else if (bi_table_room(g_sems)) {
+    return &g_sems[static_cast<std::size_t>(*nr)];
+  }
   bi_ret_int(-1);
   return nullptr;
 }
@@ -110,7 +115,7 @@ void sem_release_task(int taskNr) {
 
 bool BiSemOnPymStart() {
   try {
-    g_sems.assign(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)), Semaphore{});
+    g_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
     g_waits_for.clear();
   } catch (const std::bad_alloc&) {
     return out_of_memory();
@@ -123,6 +128,6 @@ bool BiSemOnPymStart() {
 }
 
 void BiSemOnPymStop() {
-  g_sems = {};
+  g_sems.close();
   g_waits_for = {};
 }
