@@ -57,11 +57,7 @@ bool BiGlbOnPymStart() {
   if (bytes > max) return startup_error("[Glb] VarBytes=%d > max=%d", bytes, max);
   g_count = count;
   g_slot = static_cast<std::size_t>(bytes / 2);
-  try {
-    g_vars.open(std::size_t(count) * g_slot);
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_vars.open(std::size_t(count) * g_slot);
   bi_register(Builtin::glb_get, bi_glb_get);
   bi_register(Builtin::glb_set, bi_glb_set);
   return true;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "bi_args.h"
+#include "engine/grown_table.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/start.h"
-#include "engine/grown_table.h"
 #include "engine/task_slots.h"
 #include "engine/text.h"
 #include "settings/settings.h"
@@ -246,12 +246,8 @@ bool BiMsgOnPymStart() {
                          chars, max_string_length());
   g_max_chars = static_cast<std::size_t>(chars);
   g_max_name = static_cast<std::size_t>(std::max(setting_int(setting_row::Task_MaxName), 0));
-  try {
-    g_tasks.open(std::max(setting_int(setting_row::Task_MaxCount), 1));
-    g_slots.open(chars > 0 ? static_cast<std::size_t>(count) : 0);
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_tasks.open(std::max(setting_int(setting_row::Task_MaxCount), 1));
+  g_slots.open(chars > 0 ? static_cast<std::size_t>(count) : 0);
   bi_register({
       {Builtin::msg_put, bi_msg_put},
       {Builtin::msg_get, bi_msg_get},

@@ -6,7 +6,6 @@
 #include "bi_args.h"
 #include "engine/grown_table.h"
 #include "engine/runtime.h"
-#include "engine/start.h"
 #include "settings/settings.h"
 
 namespace {
@@ -114,12 +113,8 @@ void sem_release_task(int taskNr) {
 }
 
 bool BiSemOnPymStart() {
-  try {
-    g_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
-    g_waits_for.clear();
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
+  g_waits_for.clear();
   bi_register(Builtin::sem_set, bi_sem_set);
   bi_register(Builtin::sem_test, bi_sem_test);
   bi_register(Builtin::sem_clear, bi_sem_clear);

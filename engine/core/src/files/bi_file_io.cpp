@@ -376,12 +376,8 @@ bool overlapped_tables(long handles, long locks) {
   if (handles > maxHandles)
     return startup_error("[File] MaxHandles=%ld too big, max =%ld", handles, maxHandles);
   if (locks > maxLocks) return startup_error("[File] MaxLocks=%ld too big, max=%ld", locks, maxLocks);
-  try {
-    g_files.handles.open(static_cast<std::size_t>(handles > 0 ? handles : 0));
-    g_files.locks.open(static_cast<std::size_t>(locks > 0 ? locks : 0));
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_files.handles.open(static_cast<std::size_t>(handles > 0 ? handles : 0));
+  g_files.locks.open(static_cast<std::size_t>(locks > 0 ? locks : 0));
   return true;
 }
 
