@@ -6,6 +6,7 @@
 
 #include "bi_args.h"
 #include "bi_modules.h"
+#include "engine/grown_table.h"
 #include "engine/runtime.h"
 #include "engine/start.h"
 #include "engine/text.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kBytes = kScriptBufferBytes;
-std::vector<std::uint8_t> g_data;
+GrownTable<std::uint8_t> g_data;   // a buffer's bytes are made (zeros) when it is first reached
 std::vector<int> g_owner;   // task number per buffer, -1 when free
 
 int count() { return static_cast<int>(g_owner.size()); }
@@ -26,10 +27,17 @@ void fail(const char* msg) {
   bi_error("%s", msg);
   bi_ret_int(-1);
 }
+// The buffers' bytes can be made; else -1 after the error line.
+bool have_room() {
+  if (bi_table_room(g_data)) return true;
+  bi_ret_int(-1);
+  return false;
+}
 
 void bi_buf_use() {
   for (int n = 0; n < count(); ++n)
     if (g_owner[n] < 0) {
+      if (!have_room()) return;
       g_owner[n] = cur_task_nr();
       std::memset(buf_address(n), 0, kBytes);
       return bi_ret_int(n);
@@ -62,6 +70,7 @@ void bi_buf_count() {
 void bi_buf_copy() {
   int dst = bi_int(0, -1), src = bi_int(1, -1);
   if (!valid(dst) || !valid(src)) return fail("012 Bad buffer nr");
+  if (!have_room()) return;
   std::memmove(buf_address(dst), buf_address(src), kBytes);
 }
 
@@ -69,6 +78,7 @@ void bi_buf_move() {
   int dst = bi_int(0, -1), src = bi_int(2, -1);
   long doff = bi_int(1, -1), soff = bi_int(3, -1), n = bi_int(4, -1);
   if (!valid(dst) || !valid(src) || !in_range(doff, n) || !in_range(soff, n)) return fail("168 Invalid argument");
+  if (!have_room()) return;
   std::uint8_t* d = buf_address(dst) + doff;
   const std::uint8_t* s = buf_address(src) + soff;
   for (long i = 0; i < n; ++i) d[i] = s[i];   // front to back, as scripts rely on
@@ -87,6 +97,7 @@ void bi_buf_set() {
     bytes = text.empty() ? std::string(1, '\0') : plat::U16ToAnsi(text);
   }
   if (!valid(n) || !in_range(offset, static_cast<long>(bytes.size()))) return fail("168 Invalid argument");
+  if (!have_room()) return;
   std::memcpy(buf_address(n) + offset, bytes.data(), bytes.size());
 }
 
@@ -98,6 +109,7 @@ void bi_buf_get() {
   long bytes = unicode ? chars * 2 : chars;
   if (!valid(n) || chars < 0 || chars > max_string_length() || !in_range(offset, bytes))
     return fail("168 Invalid argument");
+  if (!have_room()) return;
   const std::uint8_t* at = buf_address(n) + offset;
   if (unicode) {
     std::u16string units(static_cast<std::size_t>(chars), u'\0');
@@ -110,7 +122,9 @@ void bi_buf_get() {
 
 }  // namespace
 
-std::uint8_t* buf_address(int n) { return valid(n) ? g_data.data() + std::size_t(n) * kBytes : nullptr; }
+std::uint8_t* buf_address(int n) {
+  return valid(n) && bi_table_room(g_data) ? g_data.make(std::size_t(n) * kBytes, kBytes) : nullptr;
+}
 
 void buf_release_task(int taskNr) {
   for (int& o : g_owner)
@@ -133,7 +147,7 @@ bool BiBufOnPymStart() {
   register_buffer_builtins();
   int n = std::max(setting_int(setting_row::Buf_Count), 0);
   try {
-    g_data.assign(std::size_t(n) * kBytes, 0);
+    g_data.open(std::size_t(n) * kBytes);
     g_owner.assign(static_cast<std::size_t>(n), -1);
   } catch (const std::bad_alloc&) {
     return out_of_memory();
@@ -142,6 +156,6 @@ bool BiBufOnPymStart() {
 }
 
 void BiBufOnPymStop() {
-  g_data = {};
+  g_data.close();
   g_owner = {};
 }

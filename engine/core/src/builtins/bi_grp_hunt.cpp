@@ -1,12 +1,12 @@
 // Hunt groups: named ranges of items that tasks take and give back, waiting
 // in the group's queue when none is free.
 #include <algorithm>
-#include <array>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "bi_args.h"
+#include "engine/grown_table.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/text.h"
@@ -23,7 +23,8 @@ struct HuntGroup {
   std::list<int> queue;   // a list: an empty one allocates nothing
 };
 
-std::array<HuntGroup, kGroups> g_groups;
+// An entry is made when a group is first defined in it.
+GrownTable<HuntGroup> g_groups;
 std::vector<int> g_waiting_in;   // per task: the group whose queue it is in, -1 none
 
 int& waiting_in(int task) {
@@ -33,7 +34,7 @@ int& waiting_in(int task) {
 
 int find(std::u16string_view name) {
   if (name.empty()) return -1;
-  for (std::size_t i = 0; i < kGroups; ++i)
+  for (std::size_t i = 0; i < g_groups.made(); ++i)
     if (g_groups[i].name == name) return static_cast<int>(i);
   return -1;
 }
@@ -79,13 +80,14 @@ void bi_grp_define() {
   else if (low > high) why = "999 low is > high.";
   else if (low < 0) why = "999 item < 0";
   else if (find(name) >= 0) why = "999 Group already defined.";
-  auto free = std::find_if(g_groups.begin(), g_groups.end(), [](const HuntGroup& g) { return g.name.empty(); });
-  if (!why && free == g_groups.end()) why = "999 Max Groups reached.";
+  std::size_t free = g_groups.first_free([](const HuntGroup& g) { return g.name.empty(); });
+  if (!why && free == g_groups.size()) why = "999 Max Groups reached.";
   if (why) {
     bi_error("%s", why);
     return bi_ret_int(-1);
   }
-  *free = HuntGroup{name, low, high, std::vector<int>(std::size_t(high - low + 1), -1), -1, {}};
+  if (!bi_table_room(g_groups)) return bi_ret_int(-1);
+  g_groups[free] = HuntGroup{name, low, high, std::vector<int>(std::size_t(high - low + 1), -1), -1, {}};
   bi_ret_int(0);
 }
 
@@ -219,13 +221,13 @@ void bi_grp_tasknr() {
 
 void grp_release_task(int taskNr) {
   leave_queue(taskNr);
-  for (std::size_t g = 0; g < kGroups; ++g)
+  for (std::size_t g = 0; g < g_groups.made(); ++g)
     for (std::size_t i = 0; i < g_groups[g].owner.size(); ++i)
       if (g_groups[g].owner[i] == taskNr) hand_over(static_cast<int>(g), i);
 }
 
 bool BiGrpOnPymStart() {
-  g_groups.fill(HuntGroup{});
+  g_groups.open(kGroups);
   g_waiting_in.clear();
   bi_register({
       {Builtin::grp_define, bi_grp_define},
@@ -239,6 +241,6 @@ bool BiGrpOnPymStart() {
 }
 
 void BiGrpOnPymStop() {
-  g_groups.fill(HuntGroup{});
+  g_groups.close();
   g_waiting_in = {};
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bi_args.h"
+#include "engine/grown_table.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
@@ -30,13 +31,14 @@ struct TaskMsgs {
   std::u16string name;
 };
 
-std::vector<Slot> g_slots;
+GrownTable<Slot> g_slots;   // a message slot is made when first taken
 TaskSlots<TaskMsgs> g_tasks;
 std::size_t g_max_chars = 0;   // per message, the terminator included
 std::size_t g_max_name = 0;
 
 bool is_letter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0; }
 bool slot_task(int n) { return g_tasks.valid(n); }
+bool is_free(const Slot& s) { return s.receiver < 0; }
 
 bool active(int n) {
   TaskContext* t = task_by_number(n);
@@ -111,13 +113,14 @@ void bi_msg_put() {
     ResumeTask(t, text.c_str());
     return bi_ret_int(0);
   }
-  auto free = std::find_if(g_slots.begin(), g_slots.end(), [](const Slot& s) { return s.receiver < 0; });
-  if (free == g_slots.end()) {
+  std::size_t free = g_slots.first_free(is_free);
+  if (free == g_slots.size()) {
     bi_error("294 No free message slots (msg_num)");
     return bi_ret_int(-1);
   }
-  *free = Slot{-1, n, cur_task_nr(), prio, text};
-  insert(n, static_cast<int>(free - g_slots.begin()));
+  if (!bi_table_room(g_slots)) return bi_ret_int(-1);
+  g_slots[free] = Slot{-1, n, cur_task_nr(), prio, text};
+  insert(n, static_cast<int>(free));
   bi_ret_int(0);
 }
 
@@ -166,7 +169,8 @@ void flush(int task) {
 }
 
 void bi_msg_nfree() {
-  bi_ret_int(std::count_if(g_slots.begin(), g_slots.end(), [](const Slot& s) { return s.receiver < 0; }));
+  long unmade = static_cast<long>(g_slots.size() - g_slots.made());
+  bi_ret_int(unmade + std::count_if(g_slots.begin(), g_slots.end(), is_free));
 }
 
 TaskMsgs& mine() { return g_tasks[cur_task_nr()]; }
@@ -242,12 +246,8 @@ bool BiMsgOnPymStart() {
                          chars, max_string_length());
   g_max_chars = static_cast<std::size_t>(chars);
   g_max_name = static_cast<std::size_t>(std::max(setting_int(setting_row::Task_MaxName), 0));
-  try {
-    g_tasks.open(std::max(setting_int(setting_row::Task_MaxCount), 1));
-    g_slots.assign(chars > 0 ? static_cast<std::size_t>(count) : 0, Slot{});
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_tasks.open(std::max(setting_int(setting_row::Task_MaxCount), 1));
+  g_slots.open(chars > 0 ? static_cast<std::size_t>(count) : 0);
   bi_register({
       {Builtin::msg_put, bi_msg_put},
       {Builtin::msg_get, bi_msg_get},
@@ -266,6 +266,6 @@ bool BiMsgOnPymStart() {
 }
 
 void BiMsgOnPymStop() {
-  g_slots = {};
+  g_slots.close();
   g_tasks.close();
 }

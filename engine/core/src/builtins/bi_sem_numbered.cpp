@@ -4,19 +4,20 @@
 #include <vector>
 
 #include "bi_args.h"
+#include "engine/grown_table.h"
 #include "engine/runtime.h"
-#include "engine/start.h"
 #include "settings/settings.h"
 
 namespace {
 
 // A list, not a deque: an empty list allocates nothing, and most of the
-// [Sem] Count semaphores are never waited for.
+// [Sem] Count semaphores are never waited for. A semaphore is made when
+// first used: one never made is free.
 struct Semaphore {
   int owner = -1;
   std::list<int> waiting;
 };
-std::vector<Semaphore> g_sems;
+GrownTable<Semaphore> g_sems;
 std::vector<int> g_waits_for;   // per task: the semaphore it waits for, -1 none
 
 int& waits_for(int task) {
@@ -27,8 +28,11 @@ int& waits_for(int task) {
 // The semaphore of argument 0, or null after the error line.
 Semaphore* sem_arg(int* nr) {
   *nr = bi_int(0, -1);
-  if (*nr >= 0 && static_cast<std::size_t>(*nr) < g_sems.size()) return &g_sems[static_cast<std::size_t>(*nr)];
-  bi_error("246 Invalid semaphore nr");
+  if (*nr < 0 || static_cast<std::size_t>(*nr) >= g_sems.size()) {
+    bi_error("246 Invalid semaphore nr");
+  } else if (bi_table_room(g_sems)) {
+    return &g_sems[static_cast<std::size_t>(*nr)];
+  }
   bi_ret_int(-1);
   return nullptr;
 }
@@ -109,12 +113,8 @@ void sem_release_task(int taskNr) {
 }
 
 bool BiSemOnPymStart() {
-  try {
-    g_sems.assign(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)), Semaphore{});
-    g_waits_for.clear();
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
+  g_waits_for.clear();
   bi_register(Builtin::sem_set, bi_sem_set);
   bi_register(Builtin::sem_test, bi_sem_test);
   bi_register(Builtin::sem_clear, bi_sem_clear);
@@ -123,6 +123,6 @@ bool BiSemOnPymStart() {
 }
 
 void BiSemOnPymStop() {
-  g_sems = {};
+  g_sems.close();
   g_waits_for = {};
 }

@@ -71,11 +71,14 @@ void fil_open() {
     errno = EACCES;
     return bi_ret_int(file_sys_error("CreateFile() failed."));
   }
-  int h = -1;
-  for (std::size_t i = 0; i < g_files.handles.size() && h < 0; ++i)
-    if (!g_files.handles[i].inUse) h = static_cast<int>(i);
+  std::size_t free = g_files.handles.first_free([](const FileEntry& e) { return !e.inUse; });
+  int h = free < g_files.handles.size() ? static_cast<int>(free) : -1;
   if (h < 0) {
     bi_error("Too many files open. MaxHandles = %d", static_cast<int>(g_files.handles.size()));
+    close(fd);
+    return bi_ret_int(-1);
+  }
+  if (!bi_table_room(g_files.handles)) {
     close(fd);
     return bi_ret_int(-1);
   }
@@ -210,20 +213,19 @@ void fil_setsize() {
 void fil_lock() {
   FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
-  FileLock* slot = nullptr;
-  for (auto& l : g_files.locks)
-    if (!l.inUse && !slot) slot = &l;
-  if (!slot) {
+  std::size_t free = g_files.locks.first_free([](const FileLock& l) { return !l.inUse; });
+  if (free == g_files.locks.size()) {
     bi_error("Too many file locks. MaxLocks = %d", static_cast<int>(g_files.locks.size()));
     return bi_ret_int(-1);
   }
+  if (!bi_table_room(g_files.locks)) return bi_ret_int(-1);
   int r = range_lock(f->fd, bi_int(1, 0), bi_int(2, 0));
   if (r == kLockConflict) return bi_ret_int(-33);
   if (r) {
     errno = r;
     return bi_ret_int(file_sys_error("LockFile"));
   }
-  *slot = {true, bi_int(0, 0), bi_int(1, 0), bi_int(2, 0)};
+  g_files.locks[free] = {true, bi_int(0, 0), bi_int(1, 0), bi_int(2, 0)};
   bi_ret_int(0);
 }
 
@@ -299,11 +301,12 @@ FileEntry* file_checked(int h) {
     bi_error("Invalid handle value %d. Valid handles = 0..%d", h, count - 1);
     return nullptr;
   }
-  FileEntry& f = g_files.handles[static_cast<std::size_t>(h)];
-  if (!f.inUse) {
+  FileEntry* made = g_files.handles.find(static_cast<std::size_t>(h));
+  if (!made || !made->inUse) {
     bi_error("Invalid handle value %d. No open file with this handle value.", h);
     return nullptr;
   }
+  FileEntry& f = *made;
   if (f.owner != g_cur_task_nr) {
     bi_error("The current task (pid=%d) is not the owner of handle=%d. Task (pid=%d) is the owner",
              g_cur_task_nr, h, f.owner);
@@ -334,7 +337,7 @@ void file_unlock_all(int h) {
 
 void file_release_task(int taskNr) {
   file_async_task_ended(taskNr);
-  for (std::size_t i = 0; i < g_files.handles.size(); ++i)
+  for (std::size_t i = 0; i < g_files.handles.made(); ++i)
     if (g_files.handles[i].inUse && g_files.handles[i].owner == taskNr) close_entry(static_cast<int>(i));
   file_sync_release_task(taskNr);
   dir_release_task(taskNr);
@@ -373,12 +376,8 @@ bool overlapped_tables(long handles, long locks) {
   if (handles > maxHandles)
     return startup_error("[File] MaxHandles=%ld too big, max =%ld", handles, maxHandles);
   if (locks > maxLocks) return startup_error("[File] MaxLocks=%ld too big, max=%ld", locks, maxLocks);
-  try {
-    g_files.handles.assign(static_cast<std::size_t>(handles > 0 ? handles : 0), FileEntry());
-    g_files.locks.assign(static_cast<std::size_t>(locks > 0 ? locks : 0), FileLock());
-  } catch (const std::bad_alloc&) {
-    return out_of_memory();
-  }
+  g_files.handles.open(static_cast<std::size_t>(handles > 0 ? handles : 0));
+  g_files.locks.open(static_cast<std::size_t>(locks > 0 ? locks : 0));
   return true;
 }
 
@@ -386,7 +385,7 @@ bool overlapped_tables(long handles, long locks) {
 
 void BiFilOnPymStop() {
   if (!g_started) return;
-  for (std::size_t i = 0; i < g_files.handles.size(); ++i)
+  for (std::size_t i = 0; i < g_files.handles.made(); ++i)
     if (g_files.handles[i].inUse) close_entry(static_cast<int>(i));
   file_sync_stop();
   dir_stop();

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/builtins.h"
+#include "engine/grown_table.h"
 
 struct FileEntry {
   bool inUse = false;
@@ -24,9 +24,10 @@ struct FileLock {
   off_t offset = 0, length = 0;
 };
 
+// Entries are made when first taken: one never made is free.
 struct FileTables {
-  std::vector<FileEntry> handles;
-  std::vector<FileLock> locks;
+  GrownTable<FileEntry> handles;
+  GrownTable<FileLock> locks;
 };
 extern FileTables g_files;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bi_args.h"
 #include "dbf_lock.h"
 #include "dbf_store.h"
 #include "engine/builtins.h"
@@ -14,10 +15,9 @@
 namespace {
 
 template <class T>
-int free_index(const std::vector<T>& v, bool (*isFree)(const T&)) {
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (isFree(v[i])) return static_cast<int>(i);
-  return -1;
+int free_index(const GrownTable<T>& v, bool (*isFree)(const T&)) {
+  std::size_t i = v.first_free(isFree);
+  return i < v.size() ? static_cast<int>(i) : -1;
 }
 
 int free_rec_slot() {
@@ -39,6 +39,7 @@ int need_slots(int& slot, int& rd) {
     log_errorf("299 No free record slots (db_recs)");
     return kDbNoRecSlot;
   }
+  if (!bi_table_room(g_dbf.recs) || !bi_table_room(g_dbf.recDescs)) return kDbNoRecSlot;
   std::vector<std::uint8_t>& data = g_dbf.recs[static_cast<std::size_t>(slot)].data;
   if (data.empty()) data.assign(static_cast<std::size_t>(dbf_settings().maxRecBytes), 0);
   if (rd < 0) {
@@ -66,7 +67,7 @@ constexpr int kNotShared = -1000;
 // kNotShared.
 int share_record(int bd, std::uint32_t recno, int mode, int task) {
   int base = dbf_base_slot(bd);
-  for (std::size_t i = 0; i < g_dbf.recs.size(); ++i) {
+  for (std::size_t i = 0; i < g_dbf.recs.made(); ++i) {
     DbfRecord& r = g_dbf.recs[i];
     if (r.useCount == 0 || r.base != base || r.recno != recno) continue;
     if (r.mode == 2) return kDbConflict;
@@ -79,6 +80,7 @@ int share_record(int bd, std::uint32_t recno, int mode, int task) {
       log_errorf("299 No free record descriptors (db_rdes)");
       return kDbNoRecSlot;
     }
+    if (!bi_table_room(g_dbf.recDescs)) return kDbNoRecSlot;
     ++r.useCount;
     g_dbf.recDescs[static_cast<std::size_t>(rd)] = {static_cast<int>(i), task};
     return rd;

@@ -1,14 +1,14 @@
 // The module's tables and the record I/O shared by its source files.
 #pragma once
-#include <vector>
-
 #include "dbf_table.h"
+#include "engine/grown_table.h"
 
+// Entries are made when first taken: one never made is free.
 struct DbfTables {
   DbfSettings set;
-  std::vector<DbfBase> bases;
-  std::vector<DbfDesc> baseDescs, recDescs;
-  std::vector<DbfRecord> recs;
+  GrownTable<DbfBase> bases;
+  GrownTable<DbfDesc> baseDescs, recDescs;
+  GrownTable<DbfRecord> recs;
   bool ready = false;
 };
 extern DbfTables g_dbf;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bi_args.h"
 #include "dbf_layout.h"
 #include "dbf_lock.h"
 #include "dbf_store.h"
@@ -27,10 +28,15 @@ std::string resolve(const std::string& name) {
   return realpath(name.c_str(), buf) ? std::string(buf) : name;
 }
 
-int free_desc(const std::vector<DbfDesc>& v) {
-  for (std::size_t i = 0; i < v.size(); ++i)
-    if (v[i].owner < 0) return static_cast<int>(i);
-  return -1;
+int free_desc(const GrownTable<DbfDesc>& v) {
+  std::size_t i = v.first_free([](const DbfDesc& d) { return d.owner < 0; });
+  return i < v.size() ? static_cast<int>(i) : -1;
+}
+
+// The owner of a descriptor, -1 when free (never made).
+int desc_owner(const GrownTable<DbfDesc>& v, int n) {
+  const DbfDesc* d = n >= 0 ? v.find(static_cast<std::size_t>(n)) : nullptr;
+  return d ? d->owner : -1;
 }
 
 // The keys of field 'f' in every record of the table, deleted ones too.
@@ -176,11 +182,11 @@ int read_structure(DbfBase& b, const std::string& name) {
 
 bool dbf_setup(const DbfSettings& s) {
   g_dbf.set = s;
-  g_dbf.bases.assign(static_cast<std::size_t>(s.maxBases), DbfBase());
-  g_dbf.baseDescs.assign(static_cast<std::size_t>(s.maxBaseHandles), DbfDesc());
-  g_dbf.recDescs.assign(static_cast<std::size_t>(s.maxRecHandles), DbfDesc());
+  g_dbf.bases.open(static_cast<std::size_t>(s.maxBases));
+  g_dbf.baseDescs.open(static_cast<std::size_t>(s.maxBaseHandles));
+  g_dbf.recDescs.open(static_cast<std::size_t>(s.maxRecHandles));
   // A record slot's buffer is made when the slot is first taken.
-  g_dbf.recs.assign(static_cast<std::size_t>(s.maxRecs), DbfRecord());
+  g_dbf.recs.open(static_cast<std::size_t>(s.maxRecs));
   g_dbf.ready = true;
   return true;
 }
@@ -193,9 +199,8 @@ bool dbf_ready() { return g_dbf.ready; }
 const DbfSettings& dbf_settings() { return g_dbf.set; }
 
 int dbf_base_slot(int bd) {
-  if (!g_dbf.ready || bd < 0 || bd >= static_cast<int>(g_dbf.baseDescs.size())) return -1;
-  const DbfDesc& d = g_dbf.baseDescs[static_cast<std::size_t>(bd)];
-  return d.owner < 0 ? -1 : d.slot;
+  if (!g_dbf.ready || desc_owner(g_dbf.baseDescs, bd) < 0) return -1;
+  return g_dbf.baseDescs[static_cast<std::size_t>(bd)].slot;
 }
 
 DbfBase* dbf_base_of(int bd) {
@@ -204,13 +209,12 @@ DbfBase* dbf_base_of(int bd) {
 }
 
 DbfRecord* dbf_record_of(int rd) {
-  if (!g_dbf.ready || rd < 0 || rd >= static_cast<int>(g_dbf.recDescs.size())) return nullptr;
-  const DbfDesc& d = g_dbf.recDescs[static_cast<std::size_t>(rd)];
-  return d.owner < 0 ? nullptr : &g_dbf.recs[static_cast<std::size_t>(d.slot)];
+  if (!g_dbf.ready || desc_owner(g_dbf.recDescs, rd) < 0) return nullptr;
+  return &g_dbf.recs[static_cast<std::size_t>(g_dbf.recDescs[static_cast<std::size_t>(rd)].slot)];
 }
 
-int dbf_base_owner(int bd) { return g_dbf.baseDescs[static_cast<std::size_t>(bd)].owner; }
-int dbf_record_owner(int rd) { return g_dbf.recDescs[static_cast<std::size_t>(rd)].owner; }
+int dbf_base_owner(int bd) { return desc_owner(g_dbf.baseDescs, bd); }
+int dbf_record_owner(int rd) { return desc_owner(g_dbf.recDescs, rd); }
 
 void dbf_refresh_count(DbfBase& b) {
   struct stat st {};
@@ -227,8 +231,9 @@ int dbf_open(const std::string& name, int mode2, int task) {
     log_errorf("284 No free base descriptors (db_bdes)");
     return kDbNoBaseDesc;
   }
+  if (!bi_table_room(g_dbf.baseDescs)) return kDbNoBaseDesc;
   std::string resolved = resolve(name);
-  for (std::size_t i = 0; i < g_dbf.bases.size(); ++i) {
+  for (std::size_t i = 0; i < g_dbf.bases.made(); ++i) {
     DbfBase& b = g_dbf.bases[i];
     if (b.useCount == 0 || b.resolved != resolved) continue;
     if (b.mode2 != mode2) {
@@ -239,13 +244,13 @@ int dbf_open(const std::string& name, int mode2, int task) {
     g_dbf.baseDescs[static_cast<std::size_t>(bd)] = {static_cast<int>(i), task};
     return bd;
   }
-  int slot = -1;
-  for (std::size_t i = 0; i < g_dbf.bases.size() && slot < 0; ++i)
-    if (g_dbf.bases[i].useCount == 0) slot = static_cast<int>(i);
+  std::size_t free = g_dbf.bases.first_free([](const DbfBase& b) { return b.useCount == 0; });
+  int slot = free < g_dbf.bases.size() ? static_cast<int>(free) : -1;
   if (slot < 0) {
     log_errorf("286 No free base slots (db_bases)");
     return kDbNoBase;
   }
+  if (!bi_table_room(g_dbf.bases)) return kDbNoBase;
   DbfBase& b = g_dbf.bases[static_cast<std::size_t>(slot)];
   b.fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
   // Mode 0 denies writing to every other opening, in any process, while open.
@@ -335,9 +340,9 @@ int dbf_release_record(int rd) {
 
 void dbf_release_task(int task) {
   if (!g_dbf.ready) return;
-  for (std::size_t i = 0; i < g_dbf.recDescs.size(); ++i)
+  for (std::size_t i = 0; i < g_dbf.recDescs.made(); ++i)
     if (g_dbf.recDescs[i].owner == task) dbf_release_record(static_cast<int>(i));
-  for (std::size_t i = 0; i < g_dbf.baseDescs.size(); ++i)
+  for (std::size_t i = 0; i < g_dbf.baseDescs.made(); ++i)
     if (g_dbf.baseDescs[i].owner == task) release_base_desc(static_cast<int>(i));
 }
 
