@@ -92,14 +92,15 @@ void plat::SetModuleExports(HMODULE module, ExportLookup lookup) {
   if (lookup) t.emplace_back(module, lookup);
 }
 
+// The loader's object lookup by address: no search of symbol tables, which
+// dladdr makes and which cost each library's attach at start.
 HMODULE plat::ModuleOf(const void* address) {
-  Dl_info info;
-  link_map* map = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+  dl_find_object found{};
+  if (_dl_find_object(const_cast<void*>(address), &found) != 0 || !found.dlfo_link_map) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  return map;
+  return found.dlfo_link_map;
 }
 
 HMODULE LoadLibrary(const char* name) {
