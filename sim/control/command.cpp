@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "board/board.h"
 #include "control/call_generator.h"
@@ -27,8 +29,11 @@ struct Verb {
   std::vector<std::string> keys;
 };
 
+// The tables a request reads are made on the first request, after the server
+// thread started, so at exit they would be destroyed before the server stops:
+// they are never destroyed.
 const std::vector<Verb>& Verbs() {
-  static const std::vector<Verb> verbs = {
+  static const auto* verbs = new std::vector<Verb>{
       {"ring", true, 0, {"ani", "dnis", "name", "frame", "abandon"}},
       {"hangup", true, 0, {}},
       {"dtmf", true, 1, {}},
@@ -45,7 +50,7 @@ const std::vector<Verb>& Verbs() {
       {"calls-stop", false, 0, {}},
       {"station", false, 2, {}},
   };
-  return verbs;
+  return *verbs;
 }
 
 // Words, with double quotes keeping blanks inside one word.
@@ -113,8 +118,8 @@ bool CheckWords(const Command& c, std::string* why) {
     return need(CheckTone(c.words[0]), "'" + c.words[0] + "' is not a frequency (or two joined by +) below 4000 Hz");
   }
   if (c.verb == "answer-next") {
-    static const std::vector<std::string> outcomes = {"connect", "busy", "noanswer", "noringback", "intercept", "nodialtone", "fax", "machine"};
-    return need(std::find(outcomes.begin(), outcomes.end(), c.words[0]) != outcomes.end(),
+    static constexpr std::string_view outcomes[] = {"connect", "busy", "noanswer", "noringback", "intercept", "nodialtone", "fax", "machine"};
+    return need(std::find(std::begin(outcomes), std::end(outcomes), c.words[0]) != std::end(outcomes),
                 "unknown outcome '" + c.words[0] + "' (connect, busy, noanswer, noringback, intercept, nodialtone, fax, machine)");
   }
   if (c.verb == "ring") {

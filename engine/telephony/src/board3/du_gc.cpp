@@ -133,6 +133,16 @@ int count_boards(int type, int* boards, int* slots) {
   return n ? 0 : -1;
 }
 
+// Attaching or detaching the voice channel of a script line: one library
+// call on both board types.
+int voice_link(int (*fn)(long, int, unsigned long), const char* name, long linedev, int voiceLine) {
+  const int voice = voice_handle(voiceLine);
+  if (voice == -1) return untraced(kDuGcNoVoice);
+  auto call = [&] { return fn(linedev, voice, 0); };
+  int r = dispatch(call, call);
+  return traced(r, Rows::Line, linedev, "%s_%s(%ld, %x, SYNC)", g_prefix, name, linedev, static_cast<unsigned>(voice));
+}
+
 }  // namespace
 
 int du_gc_SetEvtMsk(int board, unsigned long mask, int action) {
@@ -149,21 +159,8 @@ int du_gc_ReleaseCall(long crn) {
   return traced(r, Rows::Crn, crn, "%s_ReleaseCall(0x%lx, &buf)", g_prefix, crn);
 }
 
-int du_gc_Attach(long linedev, int voiceLine) {
-  const int voice = voice_handle(voiceLine);
-  if (voice == -1) return untraced(kDuGcNoVoice);
-  auto call = [&] { return gc_Attach(linedev, voice, 0); };
-  int r = dispatch(call, call);
-  return traced(r, Rows::Line, linedev, "%s_Attach(%ld, %x, SYNC)", g_prefix, linedev, static_cast<unsigned>(voice));
-}
-
-int du_gc_Detach(long linedev, int voiceLine) {
-  const int voice = voice_handle(voiceLine);
-  if (voice == -1) return untraced(kDuGcNoVoice);
-  auto call = [&] { return gc_Detach(linedev, voice, 0); };
-  int r = dispatch(call, call);
-  return traced(r, Rows::Line, linedev, "%s_Detach(%ld, %x, SYNC)", g_prefix, linedev, static_cast<unsigned>(voice));
-}
+int du_gc_Attach(long linedev, int voiceLine) { return voice_link(gc_Attach, "Attach", linedev, voiceLine); }
+int du_gc_Detach(long linedev, int voiceLine) { return voice_link(gc_Detach, "Detach", linedev, voiceLine); }
 
 int du_gc_GetNetworkH(long linedev, int* out) {
   auto call = [&] { return gc_GetNetworkH(linedev, out); };

@@ -25,9 +25,7 @@ const spasr::Entry* Open() {
   std::lock_guard guard(l.lock);
   if (!l.tried) {
     l.tried = true;
-    const spasr::Entry* (*table)() = nullptr;
-    BindProc(LoadLibrary(spasr::kLibraryName), spasr::kEntryName, table);
-    l.entry = table ? table() : nullptr;
+    l.entry = LoadTable<spasr::Entry>(spasr::kLibraryName, spasr::kEntryName);
     if (l.entry && l.maker) l.entry->setConverterMaker(l.maker);
   }
   return l.entry;

@@ -25,9 +25,7 @@ const sapitts::Entry* Open() {
   std::lock_guard guard(l.lock);
   if (!l.tried) {
     l.tried = true;
-    const sapitts::Entry* (*table)() = nullptr;
-    BindProc(LoadLibrary(sapitts::kLibraryName), sapitts::kEntryName, table);
-    l.entry = table ? table() : nullptr;
+    l.entry = LoadTable<sapitts::Entry>(sapitts::kLibraryName, sapitts::kEntryName);
     if (l.entry && l.factory) l.entry->setConverterFactory(l.factory);
   }
   return l.entry;
