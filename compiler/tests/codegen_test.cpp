@@ -134,11 +134,11 @@ TEST(CodeGen, FirstStatementLoopJumpsBackToItsLine) {
     Bytes code;
   } cases[] = {
       {"while", "dec var x:1; enddec\nprogram\nwhile (x)\nx = 0;\nendwhile\nendprogram",
-       cat({fileMark, {49, 3, 0, 0, 0, 2, 0, 29, 18, 0, 49, 4, 0, 0, 0}, push("0"),
-            {26, 0, 34, 49, 5, 0, 0, 0, 27, 225, 255, 49, 6, 0, 0, 0, 37, 51}})},
+       cat({fileMark, {49, 3, 0, 0, 0, 2, 0, 29, 23, 0, 49, 4, 0, 0, 0}, push("0"),
+            {26, 0, 34, 49, 5, 0, 0, 0, 27, 227, 255, 37, 51}})},
       {"do until", "dec var x:1; enddec\nprogram\ndo\nx = 0;\nuntil (x);\nendprogram",
        cat({fileMark, {49, 4, 0, 0, 0}, push("0"),
-            {26, 0, 34, 49, 5, 0, 0, 0, 2, 0, 29, 237, 255, 49, 6, 0, 0, 0, 37, 51}})},
+            {26, 0, 34, 49, 5, 0, 0, 0, 2, 0, 29, 235, 255, 37, 51}})},
   };
   for (const Case& c : cases) {
     auto compiled = compileText(c.source, CompilerSettings{}, "m.ks");
