@@ -1,3 +1,15 @@
+# qel_test_compile_options(<target>)
+# Test code is compiled with AddressSanitizer but without the undefined-
+# behaviour checks: those instrument every pointer use and cost a third of a
+# test source's compile time while looking only at code that does not ship.
+# The libraries under test keep every check, and the program links both
+# sanitizers' run-times.
+function(qel_test_compile_options target)
+  if(QEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # qel_test_program(<program>)
 # The one GoogleTest program of a module: the qel_add_test calls of the
 # module (this folder and those below it) add their sources to it rather
@@ -9,6 +21,8 @@ function(qel_test_program program)
     return()
   endif()
   add_executable(${program})
+  set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${program})
+  qel_test_compile_options(${program})
   target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
   target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -23,6 +37,17 @@ function(qel_cache_precompiled target)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+# qel_std_precompiled(<target>)
+# The standard library headers most sources of a large library include,
+# compiled once for the target instead of once per source: they are about a
+# quarter of such a source's compile time.
+function(qel_std_precompiled target)
+  target_precompile_headers(${target} PRIVATE <algorithm> <array> <atomic> <cstdarg> <cstdint> <cstdio>
+    <cstdlib> <cstring> <functional> <map> <memory> <mutex> <new> <set> <string> <string_view> <thread>
+    <unordered_map> <vector>)
+  qel_cache_precompiled(${target})
 endfunction()
 
 # qel_qt_precompiled(<target>)
@@ -65,6 +90,8 @@ function(qel_add_test name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()
     add_executable(${name} ${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${name})
+    qel_test_compile_options(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} qel_testmain GTest::gtest GTest::gmock pthread)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
