@@ -72,6 +72,11 @@ bool type_text(QWidget* field, const QString& text) {
     ADD_FAILURE() << "no field to type \"" << text.toStdString() << "\" into";
     return false;
   }
+  // Keys reach only a field on a shown window.
+  if (!field->isVisible()) {
+    ADD_FAILURE() << "field " << describe(field).toStdString() << " is not shown";
+    return false;
+  }
   if (!usable(field, "field")) return false;
   if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
   QTest::keyClicks(field, text);

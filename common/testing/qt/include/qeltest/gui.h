@@ -82,8 +82,10 @@ W* find_window() {
 // missing, hidden or disabled.
 bool click(QAbstractButton* button);
 bool click(const QObject* root, const QString& name);
-// Types 'text' key by key into a field; a line edit's old text is selected
-// first, so the typed text replaces it.
+// Types 'text' key by key into a field of a shown window (keys reach no
+// other); a line edit's old text is selected first, so the typed text
+// replaces it. False, with a failure, when the field is missing, not shown
+// or disabled.
 bool type_text(QWidget* field, const QString& text);
 // The action of 'root' (its own, its menus' and its tool bars') whose text
 // is 'text', '&' marks ignored; null, with a failure, when there is none.
