@@ -98,9 +98,9 @@ endfunction()
 # qel_add_screenshots(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
 # A module's screenshots, in its windowed test program (qel_qt_test_program):
 # tests that open each window and save it with qeltest::screenshot. The entry
-# runs on a real X server started by xvfb-run, one such entry at a time (two
-# xvfb-run -a may pick the same display), and its pictures go to
-# <build>/screenshots/.
+# runs on a real X server started by xvfb-run, on a free display from :150
+# up (the engine's run test names :99 as one that is not there), and its
+# pictures go to <build>/screenshots/.
 function(qel_add_screenshots name)
   if(NOT QEL_TESTS)
     return()
@@ -108,7 +108,7 @@ function(qel_add_screenshots name)
   cmake_parse_arguments(S "" "" "SOURCES;LIBS;ENV" ${ARGN})
   find_program(QEL_XVFB_RUN xvfb-run)
   if(QEL_XVFB_RUN)
-    set(launcher LAUNCHER ${QEL_XVFB_RUN} -a -s "-screen 0 1280x1024x24")
+    set(launcher LAUNCHER ${QEL_XVFB_RUN} -n 150 -a -s "-screen 0 1280x1024x24")
     set(platform xcb)
   else()
     message(WARNING "xvfb-run not found (Debian package xvfb): ${name} draws on the offscreen platform")
@@ -117,7 +117,6 @@ function(qel_add_screenshots name)
   qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher}
     ENV QT_QPA_PLATFORM=${platform} QEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots
     "LSAN_OPTIONS=${QEL_LSAN_OPTIONS}:suppressions=${CMAKE_SOURCE_DIR}/common/testing/qt/lsan.supp" ${S_ENV})
-  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xvfb)
 endfunction()
 
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
