@@ -11,10 +11,12 @@
 //
 // Screenshots: a module adds one entry to its own test program,
 //   qel_add_screenshots(<module>_screenshots SOURCES screenshots_test.cpp LIBS ...)
-// whose tests open each window and call qeltest::screenshot(window, "name").
-// That entry runs under xvfb-run on a real X server, labelled gui and
-// screenshots, and saves <build>/screenshots/<name>.png; `ctest -L
-// screenshots` makes every module's pictures. No program is added for it.
+// whose tests open each window and call qeltest::screenshot(window,
+// "<module>_<window>"). That entry runs under xvfb-run on a real X server,
+// labelled gui and screenshots, and saves <build>/screenshots/<name>.png;
+// `ctest -L screenshots` makes every module's pictures. No program is added
+// for it. The server runs no window manager: a picture is the window's
+// contents, its title kept in the picture's "Title" text.
 #pragma once
 #include <gtest/gtest.h>
 
