@@ -27,6 +27,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Engines in the tests run headless; the window tests ask for the offscreen
-# platform themselves.
+# platform themselves, the screenshot entries start an X server of their own.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 timed tests ctest --output-on-failure -j"$(nproc)" "$@"

@@ -30,6 +30,21 @@ function(qel_test_program program)
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
+# qel_qt_test_program(<program>)
+# The test program of a module with windows: qel_test_program with the
+# windowed-test harness (common/testing/qt, qeltest/gui.h), whose main runs
+# the tests under a Qt application on the offscreen platform, and the Qt
+# Widgets headers precompiled.
+function(qel_qt_test_program program)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  qel_test_program(${program})
+  target_link_libraries(${program} PRIVATE qel_qttest_main qel_qttest)
+  qel_qt_precompiled(${program})
+  set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
+endfunction()
+
 # ccache caches compiles that use a precompiled header only when told to be
 # sloppy about the macros the header was built with.
 function(qel_cache_precompiled target)
@@ -67,15 +82,16 @@ endfunction()
 set(QEL_LSAN_OPTIONS "intercept_tls_get_addr=0")
 
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
-#              [ENV <VAR=value...>] [TIMEOUT <seconds>])
+#              [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
 # Registers the tests of the given sources with CTest as <name>: in the
 # module's test program when there is one (qel_test_program), else as a
-# GoogleTest program of their own. Labels: unit, e2e, gui, slow.
+# GoogleTest program of their own. Labels: unit, e2e, gui, slow, screenshots.
+# LAUNCHER runs the program through another command (xvfb-run).
 function(qel_add_test name)
   if(NOT QEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   if(QEL_TEST_PROGRAM)
     set(sources)
     foreach(src ${T_SOURCES})
@@ -86,7 +102,7 @@ function(qel_add_test name)
     endforeach()
     target_link_libraries(${QEL_TEST_PROGRAM} PRIVATE ${T_LIBS})
     string(JOIN "," sources ${sources})
-    add_test(NAME ${name} COMMAND ${QEL_TEST_PROGRAM} --sources=${sources}
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${QEL_TEST_PROGRAM}> --sources=${sources}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()
     add_executable(${name} ${T_SOURCES})
@@ -94,7 +110,7 @@ function(qel_add_test name)
     qel_test_compile_options(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} qel_testmain GTest::gtest GTest::gmock pthread)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -104,6 +120,30 @@ function(qel_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;LSAN_OPTIONS=${QEL_LSAN_OPTIONS};${T_ENV}")
+endfunction()
+
+# qel_add_screenshots(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
+# A module's screenshots, in its windowed test program (qel_qt_test_program):
+# tests that open each window and save it with qeltest::screenshot. The entry
+# runs on a real X server started by xvfb-run, on a free display from :150
+# up (the engine's run test names :99 as one that is not there), and its
+# pictures go to <build>/screenshots/.
+function(qel_add_screenshots name)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  find_program(QEL_XVFB_RUN xvfb-run)
+  if(QEL_XVFB_RUN)
+    set(launcher LAUNCHER ${QEL_XVFB_RUN} -n 150 -a -s "-screen 0 1280x1024x24")
+    set(platform xcb)
+  else()
+    message(WARNING "xvfb-run not found (Debian package xvfb): ${name} draws on the offscreen platform")
+    set(platform offscreen)
+  endif()
+  qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher}
+    ENV QT_QPA_PLATFORM=${platform} QEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots
+    "LSAN_OPTIONS=${QEL_LSAN_OPTIONS}:suppressions=${CMAKE_SOURCE_DIR}/common/testing/qt/lsan.supp" ${S_ENV})
 endfunction()
 
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
