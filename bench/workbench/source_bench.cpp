@@ -73,8 +73,12 @@ const std::string& Source() {
   return source;
 }
 
+// The compiler's keyword table; words are ASCII, so no conversion is timed.
 bool IsKeyword(std::u16string_view word) {
-  return qelc::findKeyword(plat::U16ToUtf8(word)) != nullptr;
+  char buf[64];
+  if (word.size() >= sizeof buf) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) buf[i] = static_cast<char>(word[i]);
+  return qelc::findKeyword(std::string_view(buf, word.size())) != nullptr;
 }
 
 void BM_ScanToken(benchmark::State& state) {

@@ -38,8 +38,7 @@ const char* TokenClassName(TokenClass c) {
 }
 
 ScanResult ScanToken(std::u16string_view line, std::size_t pos, const ScanWords& words) {
-  std::size_t nul = line.find(u'\0');
-  if (nul != std::u16string_view::npos) line = line.substr(0, nul);
+  // A NUL inside the line ends every token as the line's end does.
   auto at = [&](std::size_t i) { return i < line.size() ? line[i] : u'\0'; };
   std::size_t end = pos + 1;
   char16_t first = at(pos);
