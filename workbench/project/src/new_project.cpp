@@ -1,7 +1,5 @@
 #include "wbproject/new_project.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "platform/debug.h"
