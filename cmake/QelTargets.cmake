@@ -172,3 +172,23 @@ function(qel_add_components)
     add_subdirectory(${dir})
   endforeach()
 endfunction()
+
+# qel_add_fuzz_target(<name> SOURCE <file> [LIBS <libs...>])
+# A fuzz target written with QEL_FUZZ_TARGET (common/testing/include/testing/
+# fuzz_target.h): in the test build a short bounded pass in the module's test
+# program (label slow); with -DQEL_LIBFUZZER=ON (clang, see
+# tools/fuzz/run_libfuzzer.sh) the libFuzzer program fuzz_<name>.
+option(QEL_LIBFUZZER "Build the fuzz targets as libFuzzer programs (clang)" OFF)
+function(qel_add_fuzz_target name)
+  cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
+  if(QEL_LIBFUZZER)
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_compile_definitions(fuzz_${name} PRIVATE QEL_LIBFUZZER)
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/common/testing/include)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  elseif(QEL_TESTS)
+    qel_add_test(fuzz_${name}_test SOURCES ${F_SOURCE} LIBS ${F_LIBS} LABELS slow TIMEOUT 300)
+  endif()
+endfunction()

@@ -11,6 +11,7 @@ QEL_DEB_PACKAGES=(
   libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev
   libtiff-dev
   tcl8.6 lua5.4 sqlite3
+  mingw-w64-common
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
   libcurl4-openssl-dev python3-pyftpdlib openssl
   openjdk-17-jdk-headless
