@@ -22,9 +22,12 @@ awk '/^(build|tests) wall=/ { split($2, w, "="); total += w[2] } END { printf "t
 grep -E "tests passed|tests failed" "$work/test.log" || true
 echo "Compile steps: $(grep -vc '^#' build-test/.ninja_log)"
 echo "Slowest compile units (seconds):"
-awk -F'\t' '!/^#/ && $4 ~ /\.o$|\.gch$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' build-test/.ninja_log | sort -rn | head -20
+# sort ends early when head has its twenty: not a failure.
+awk -F'\t' '!/^#/ && $4 ~ /\.o$|\.gch$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' build-test/.ninja_log | sort -rn | head -20 || true
 if [ "$status" -ne 0 ]; then
-  echo "./test.sh failed ($status); the end of its output:"
-  tail -40 "$work/test.log"
+  kept=${TMPDIR:-/tmp}/qel-cold-test.log
+  cp "$work/test.log" "$kept"
+  echo "./test.sh failed ($status); its whole output is in $kept; the failures:"
+  grep -E '\*\*\*Failed|\*\*\*Timeout|\(Failed\)|\[  FAILED  \]' "$work/test.log" | sort -u | head -40 || true
 fi
 exit "$status"
