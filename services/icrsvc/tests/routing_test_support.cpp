@@ -57,7 +57,7 @@ void RoutingTest::SetUpTestSuite() {
   ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, kLogServerKey, "Server", std::getenv("QEL_LOGSVC")));
 }
 
-void RoutingTest::TearDownTestSuite() { if (!getenv("KEEP")) std::filesystem::remove_all(root_); }
+void RoutingTest::TearDownTestSuite() { std::filesystem::remove_all(root_); }
 
 void RoutingTest::SetUp() {
   logMark_ = Log().size();
