@@ -59,59 +59,69 @@ std::optional<std::int32_t> ParseRingMode(const std::string& text) {
   return static_cast<std::int32_t>(v);
 }
 
+namespace {
+
+void Bad(RoutingContext& ctx, int board, const char* suffix, const std::string& value) {
+  ctx.log.Print("@E WYX.INI [ICR] %d%s=%s is not a usable value, not applied\n", board, suffix, value.c_str());
+}
+
+void ApplyBusRate(RoutingContext& ctx, int board, IcrBoard& b) {
+  std::string text = Setting(board, "_SB", "2222");
+  auto v = ParseBusRate(text);
+  if (!v) return Bad(ctx, board, "_SB", text);
+  b.busRate = *v;
+  const auto& r = b.busRate;
+  int result = ctx.xds.xds_set_ctbus_rate(std::uint8_t(board), r[0], r[1], r[2], r[3]);
+  ctx.log.PrintDetailed("xds_set_ctbus_rate(%d, %d, %d, %d, %d)=%d\n", board, r[0], r[1], r[2], r[3], result);
+}
+
+void ApplyClockMode(RoutingContext& ctx, int board, IcrBoard& b) {
+  std::string text = Setting(board, "_SC", "000000");
+  auto v = ParseClockMode(text);
+  if (!v) return Bad(ctx, board, "_SC", text);
+  b.clockMode = *v;
+  const auto& c = b.clockMode;
+  int result = ctx.xds.xds_set_ct_clock_mode(std::uint8_t(board), std::uint8_t(c[0]), std::uint8_t(c[1]),
+                                             std::uint8_t(c[2]), std::uint8_t(c[3]), std::uint8_t(c[4]));
+  ctx.log.PrintDetailed("xds_set_ct_clock_mode(%d, %d, %d, %d, %d, %d)=%d\n", board, c[0], c[1], c[2], c[3], c[4],
+                        result);
+}
+
+void ApplyEncoding(RoutingContext& ctx, int board, IcrBoard& b) {
+  std::string text = Setting(board, "_SE", "M");
+  auto v = ParseEncoding(text);
+  if (!v) return Bad(ctx, board, "_SE", text);
+  b.encoding = *v;
+  int result = ctx.xds.xds_set_encoding(std::uint8_t(board), b.encoding);
+  ctx.log.PrintDetailed("xds_set_encoding(%d, '%c')=%d\n", board, b.encoding, result);
+}
+
+void ApplyTermination(RoutingContext& ctx, int board, IcrBoard& b) {
+  std::string text = Setting(board, "_ST", "DD");
+  auto v = ParseTermination(text);
+  if (!v) return Bad(ctx, board, "_ST", text);
+  b.termination = *v;
+  const auto& t = b.termination;
+  int result = ctx.xds.xds_set_h100_termination(std::uint8_t(board), t[0], t[1]);
+  ctx.log.PrintDetailed("xds_set_h100_termination(%d, '%c', '%c')=%d\n", board, t[0], t[1], result);
+}
+
+void ApplyRingMode(RoutingContext& ctx, int board, IcrBoard& b) {
+  std::string text = Setting(board, "_SM", "0");
+  auto v = ParseRingMode(text);
+  if (!v) return Bad(ctx, board, "_SM", text);
+  b.ringMode = *v;
+  int result = ctx.xds.xds_mc3_ring_mode(std::uint8_t(board), static_cast<std::uint8_t>(b.ringMode));
+  ctx.log.PrintDetailed("xds_mc3_ring_mode(%d, %d)=%d\n", board, b.ringMode, result);
+}
+
+}  // namespace
+
 void ApplyBoardSettings(RoutingContext& ctx, int board) {
   IcrBoard& b = ctx.boards[board];
-  auto bad = [&](const char* suffix, const std::string& value) {
-    ctx.log.Print("@E WYX.INI [ICR] %d%s=%s is not a usable value, not applied\n", board, suffix, value.c_str());
-  };
-  auto u8 = static_cast<std::uint8_t>(board);
-
-  std::string text = Setting(board, "_SB", "2222");
-  if (auto v = ParseBusRate(text)) {
-    b.busRate = *v;
-    int r = ctx.xds.xds_set_ctbus_rate(u8, b.busRate[0], b.busRate[1], b.busRate[2], b.busRate[3]);
-    ctx.log.PrintDetailed("xds_set_ctbus_rate(%d, %d, %d, %d, %d)=%d\n", board, b.busRate[0], b.busRate[1],
-                          b.busRate[2], b.busRate[3], r);
-  } else {
-    bad("_SB", text);
-  }
-
-  text = Setting(board, "_SC", "000000");
-  if (auto v = ParseClockMode(text)) {
-    b.clockMode = *v;
-    const auto& c = b.clockMode;
-    int r = ctx.xds.xds_set_ct_clock_mode(u8, std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]),
-                                          std::uint8_t(c[3]), std::uint8_t(c[4]));
-    ctx.log.PrintDetailed("xds_set_ct_clock_mode(%d, %d, %d, %d, %d, %d)=%d\n", board, c[0], c[1], c[2], c[3], c[4], r);
-  } else {
-    bad("_SC", text);
-  }
-
-  text = Setting(board, "_SE", "M");
-  if (auto v = ParseEncoding(text)) {
-    b.encoding = *v;
-    int r = ctx.xds.xds_set_encoding(u8, b.encoding);
-    ctx.log.PrintDetailed("xds_set_encoding(%d, '%c')=%d\n", board, b.encoding, r);
-  } else {
-    bad("_SE", text);
-  }
-
-  text = Setting(board, "_ST", "DD");
-  if (auto v = ParseTermination(text)) {
-    b.termination = *v;
-    int r = ctx.xds.xds_set_h100_termination(u8, b.termination[0], b.termination[1]);
-    ctx.log.PrintDetailed("xds_set_h100_termination(%d, '%c', '%c')=%d\n", board, b.termination[0], b.termination[1],
-                          r);
-  } else {
-    bad("_ST", text);
-  }
-
-  text = Setting(board, "_SM", "0");
-  if (auto v = ParseRingMode(text)) {
-    b.ringMode = *v;
-    int r = ctx.xds.xds_mc3_ring_mode(u8, static_cast<std::uint8_t>(b.ringMode));
-    ctx.log.PrintDetailed("xds_mc3_ring_mode(%d, %d)=%d\n", board, b.ringMode, r);
-  } else {
-    bad("_SM", text);
-  }
+  ApplyBusRate(ctx, board, b);
+  ApplyClockMode(ctx, board, b);
+  ApplyEncoding(ctx, board, b);
+  ApplyTermination(ctx, board, b);
+  ApplyRingMode(ctx, board, b);
 }
