@@ -3,7 +3,11 @@
 #include <cstdint>
 #include "engine/task.h"
 
-[[noreturn]] void engine_main_loop();
+// Runs the tasks until a service stop has ended the runtime.
+void engine_main_loop();
+// Ends the loop once the message being handled returns; no message after
+// it is dispatched.
+void engine_loop_stop();
 // One instruction of each runnable task; returns the instructions run.
 std::uint32_t schedule_pass();
 // 'passes' passes (a lone task runs them in one stretch, or up to

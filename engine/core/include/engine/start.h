@@ -20,7 +20,9 @@ struct PymStartParams {
 };
 
 extern "C" {
-[[noreturn]] void PymDllStart(PymStartParams* params);
+// Returns once a service stop has ended the runtime; every other way out of
+// the runtime ends the process.
+void PymDllStart(PymStartParams* params);
 void NonDebugFlagFunc();
 }
 using PymDllStartFn = void (*)(PymStartParams*);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/scheduler.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "inikeys/ini_keys.h"
@@ -44,8 +45,10 @@ void engine_exit(int code, const char* text) {
   std::exit(code);
 }
 
+// The process goes on: the loop ends and PymDllStart returns to its host.
 int service_stop() {
   leave_engine("\nStopping: Service stopped\n");
+  engine_loop_stop();
   return 0;
 }
 
