@@ -156,7 +156,7 @@ void RunRuntime() {
   if (!lib)
     return ReportError(
         "Failed to load QEL DLL from \"%s\"\r\nError: %s\r\n\r\nTo fix, correct the QEL.INI entries:\r\n\r\n"
-        "[Service]\r\nDebug=<QEL Debug DLL path name>\r\nNonDebug=<QEL Non-Debug DLL path name>",
+        "[Service]\r\nDebugDLL=<QEL Debug DLL path name>\r\nNonDebugDLL=<QEL Non-Debug DLL path name>",
         path.c_str(), Win32ErrorText().c_str());
   if (debug && !GetProcAddress(lib, "DebugFlagFunc"))
     return ReportError("DLL \"%s\" does not export \"DebugFlagFunc\". This is not an QEL Debug runtime DLL. Fix "

@@ -98,6 +98,7 @@ TEST_F(SvccfgServiceTest, TheEngineMustBeTheBuildAskedFor) {
       {"NonDebugDLL", std::getenv("QEL_DEBUG_ONLY_ENGINE"), "0", "does not export \"NonDebugFlagFunc\""},
       {"DebugDLL", std::getenv("QEL_FAKE_ENGINE"), "1", "does not export \"DebugFlagFunc\""},
       {"NonDebugDLL", "/nowhere/libnone.so", "0", "Failed to load QEL DLL from \"/nowhere/libnone.so\""},
+      {"NonDebugDLL", "/nowhere/libnone.so", "0", "[Service]\r\nDebugDLL=<QEL Debug DLL path name>\r\nNonDebugDLL="},
       {"NonDebugDLL", "", "0", "Cannot start QEL because runtime DLL location unknown."},
       {"SettingsFile", "", "0", "Missing SettingsFile= in [Service] section of QEL.INI"},
   };
