@@ -3,11 +3,10 @@
 #include <cstdint>
 #include "engine/task.h"
 
-// Runs the tasks until a service stop has ended the runtime.
+// Runs the tasks until engine_leave_loop is called.
 void engine_main_loop();
-// Ends the loop once the message being handled returns; no message after
-// it is dispatched.
-void engine_loop_stop();
+// The loop ends when it next looks at its messages.
+void engine_leave_loop();
 // One instruction of each runnable task; returns the instructions run.
 std::uint32_t schedule_pass();
 // 'passes' passes (a lone task runs them in one stretch, or up to

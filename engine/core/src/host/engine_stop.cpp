@@ -45,10 +45,13 @@ void engine_exit(int code, const char* text) {
   std::exit(code);
 }
 
-// The process goes on: the loop ends and PymDllStart returns to its host.
+void engine_stop_and_leave(const char* text) {
+  leave_engine(std::string("\nStopping: ") + text + "\n");
+  engine_leave_loop();
+}
+
 int service_stop() {
-  leave_engine("\nStopping: Service stopped\n");
-  engine_loop_stop();
+  engine_stop_and_leave("Service stopped");
   return 0;
 }
 

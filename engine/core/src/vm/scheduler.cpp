@@ -13,7 +13,7 @@
 namespace {
 
 std::uint32_t g_loop_tick = 0;
-bool g_loop_stopped = false;
+bool g_leave = false;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
 // Board events are taken at once when nothing runs.
@@ -34,6 +34,8 @@ int reload(int row, int fallback) {
 }  // namespace
 
 std::uint32_t loop_tick() { return g_loop_tick; }
+
+void engine_leave_loop() { g_leave = true; }
 
 std::uint32_t schedule_pass() {
   std::uint32_t ran = 0;
@@ -74,24 +76,22 @@ std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch) {
 void pump_messages() {
   if (!plat::QueueHasInput()) return;
   MSG msg;
-  while (!g_loop_stopped && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
-
-void engine_loop_stop() { g_loop_stopped = true; }
 
 void engine_main_loop() {
   std::uint32_t previous = 0, sinceClock = 0;
   int msgCountdown = 0, pollCountdown = 0;
   const int msgInterval = reload(setting_row::Msg_IntervalMs, 100);
   const int pollInterval = device_poll_interval();
-  while (!g_loop_stopped) {
+  for (;;) {
     // Between rounds only the clock is looked at: a lone task runs on to the next read.
     sinceClock += schedule_passes(16, kInstructionsPerClockRead - sinceClock);
     g_cur_task = nullptr;
     g_cur_task_nr = -1;
     if (!g_run_list.head) {
       idle_wait();
-      if (g_loop_stopped) return;
+      if (g_leave) return;
       sinceClock = kInstructionsPerClockRead;
     }
     // A clock read costs as much as dozens of instructions: a few short rounds share one.
@@ -104,7 +104,7 @@ void engine_main_loop() {
     if (elapsed < 0) elapsed = 10;
     if ((msgCountdown -= elapsed) < 0) {
       pump_messages();
-      if (g_loop_stopped) return;
+      if (g_leave) return;
       msgCountdown = msgInterval;
     }
     if ((pollCountdown -= elapsed) < 0) {
