@@ -369,6 +369,21 @@ TEST(MonitorWindow, AStopMessageFromAnotherProcessEndsTheEngineWithItsCode) {
       << d.log();
 }
 
+// The service host's stop: the stop steps run and the runtime's loop ends,
+// so the host's call returns and it ends normally.
+TEST(MonitorWindow, AServiceStopEndsTheLoopAndTheHostReturns) {
+  RunDir d;
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  d.write("app.pym", "[GUI]\nStopIfNoTasks=0\n");
+  void* engine = d.start(testhost_path(), {"app.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor(10000);
+  ASSERT_NE(w, 0u);
+  SendMessage(w, kMsgServiceStop, 0, 0);
+  EXPECT_EQ(d.wait(engine, 10000), 0);
+  EXPECT_NE(d.log().find("Stopping: Service stopped"), std::string::npos) << d.log();
+}
+
 TEST(MonitorWindow, EndOfSessionWithoutConsoleStopsAsTheUnshownConfirmationDoes) {
   struct Case {
     const char* confirm;

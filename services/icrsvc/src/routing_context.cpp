@@ -1,0 +1,14 @@
+#include "routing_context.h"
+
+#include "platform/sync.h"
+
+RoutingContext::RoutingContext(XdsApi& library, CLogFile& logClient)
+    : xds(library), log(logClient), receiver(lock, logClient), boards(*this),
+      stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+
+RoutingContext::~RoutingContext() { CloseHandle(stopEvent); }
+
+void RoutingContext::RequestStop() {
+  running = false;
+  SetEvent(stopEvent);
+}

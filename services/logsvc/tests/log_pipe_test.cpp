@@ -1,0 +1,135 @@
+// The log server as a process: many clients at once, oversize messages, one
+// server at a time, and the run that ends with its last client.
+#include "comobject/log_file.h"
+#include "log_test_support.h"
+#include "logsvc/log_protocol.h"
+#include "platform/error.h"
+#include "platform/fileio.h"
+#include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;
+
+class LogPipeTest : public LogDirTest {
+ protected:
+  static std::string Server() { return std::getenv("QEL_LOGSVC"); }
+  static HANDLE Start(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{Server()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    HANDLE h = plat::Spawn(argv);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+  static HANDLE Connect() {
+    EXPECT_TRUE(WaitNamedPipe(logpipe::kPipeName, kWaitMs)) << "the server's pipe";
+    return CreateFile(logpipe::kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  static bool Send(HANDLE pipe, const std::u16string& units) {
+    DWORD put = 0;
+    return WriteFile(pipe, units.data(), DWORD(units.size() * 2), &put, nullptr) && put == units.size() * 2;
+  }
+  static DWORD Ended(HANDLE process) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0) plat::GetExitCode(process, &code);
+    CloseHandle(process);
+    return code;
+  }
+};
+
+TEST_F(LogPipeTest, SixteenClientsEachLineOnceInOrder) {
+  constexpr int kClients = 16, kLines = 10000;
+  HANDLE server = Start();
+  std::vector<HANDLE> pipes;
+  for (int c = 0; c < kClients; ++c) pipes.push_back(Connect());
+  std::vector<std::thread> writers;
+  for (int c = 0; c < kClients; ++c)
+    writers.emplace_back([&, c] {
+      for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(Send(pipes[c], plat::Utf8ToU16("c" + std::to_string(c) + " %d " + std::to_string(i) + "\n")));
+    });
+  for (auto& w : writers) w.join();
+  for (HANDLE p : pipes) CloseHandle(p);
+  EXPECT_EQ(Ended(server), 0u) << "the server ends with its last client";
+  std::string text = Unicode(LogFile("WYX.log"));
+  std::vector<int> next(kClients, 0);
+  std::size_t lines = 0;
+  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    std::string line = text.substr(at, end - at);
+    if (line.empty() || line[0] != 'c' || line.back() != '\n') continue;
+    int c = std::stoi(line.substr(1));
+    std::string tail = line.substr(line.find(' ') + 1);
+    ASSERT_EQ(tail.substr(0, 3), "%d ") << line;
+    ASSERT_EQ(std::stoi(tail.substr(3)), next[c]) << "client " << c;
+    ++next[c];
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::size_t(kClients) * kLines);
+}
+
+TEST_F(LogPipeTest, OversizeMessageIsSkippedAndTheNextRead) {
+  HANDLE server = Start();
+  HANDLE pipe = Connect();
+  EXPECT_TRUE(Send(pipe, std::u16string(20000, u'x')));
+  EXPECT_TRUE(Send(pipe, u"after the big one"));
+  CloseHandle(pipe);
+  EXPECT_EQ(Ended(server), 0u);
+  std::string text = Unicode(LogFile("WYX.log"));
+  EXPECT_NE(text.find("@E Log message of 40000 bytes is longer than 32768 bytes, skipped."), std::string::npos);
+  EXPECT_EQ(text.find("xxxx"), std::string::npos);
+  EXPECT_NE(text.find("after the big one\r\n"), std::string::npos);
+}
+
+TEST_F(LogPipeTest, ASecondServerLeavesTheLogAlone) {
+  HANDLE first = Start();
+  HANDLE pipe = Connect();
+  EXPECT_TRUE(Send(pipe, u"served by the first"));
+  EXPECT_EQ(Ended(Start()), 0u);
+  EXPECT_TRUE(Send(pipe, u"still the first"));
+  CloseHandle(pipe);
+  EXPECT_EQ(Ended(first), 0u);
+  std::string text = Unicode(LogFile("WYX.log"));
+  EXPECT_NE(text.find("served by the first"), std::string::npos);
+  EXPECT_NE(text.find("still the first"), std::string::npos);
+  EXPECT_EQ(text.find("Log Server Started"), text.rfind("Log Server Started"));
+}
+
+TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
+  EXPECT_EQ(Ended(Start({"-Register"})), 0u);
+  std::string path;
+  ASSERT_TRUE(plat::RegGetString(HKEY_LOCAL_MACHINE, logpipe::kServerKey, logpipe::kServerValue, path));
+  EXPECT_EQ(std::filesystem::canonical(path), std::filesystem::canonical(Server()));
+  for (const char* run : {"first run", "second run"}) {
+    {
+      CLogFile log;
+      log.SetName("[TEST]");
+      EXPECT_TRUE(log.Print("%s\n", run));
+    }
+    Set("LogFileAppend", "Yes");
+    // The server ends once its last client has gone: the pipe goes away.
+    for (int i = 0; i < 200 && WaitNamedPipe(logpipe::kPipeName, 0); ++i) Sleep(50);
+    EXPECT_FALSE(WaitNamedPipe(logpipe::kPipeName, 0)) << run;
+  }
+  std::string text = Unicode(LogFile("WYX.log"));
+  EXPECT_NE(text.find("[TEST] first run\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[TEST] second run\r\n"), std::string::npos);
+  EXPECT_NE(text.find("Log Server Ended"), text.rfind("Log Server Ended")) << "two runs";
+  EXPECT_EQ(Ended(Start({"/u"})), 0u);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+TEST_F(LogPipeTest, OtherSwitchesEndAtOnce) {
+  EXPECT_EQ(Ended(Start({"-x"})), 0u);
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_FALSE(Exists(LogFile("WYX.log")));
+}
+
+}  // namespace
