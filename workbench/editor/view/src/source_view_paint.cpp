@@ -1,0 +1,315 @@
+// Painting lines in fixed cells with their token colours, for the screen and
+// for the printer, and the font metrics that fix the cells.
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <algorithm>
+#include <climits>
+
+#include "editor/display_columns.h"
+#include "editor/source_lex.h"
+#include "editor/source_view.h"
+#include "editor/text_codec.h"
+#include "editor/text_units.h"
+#include "editor/token_info.h"
+#include "platform/text.h"
+
+namespace editor {
+
+namespace {
+
+// A run of printable ASCII in a fixed-pitch font whose advance is the cell
+// width is drawn with one call; anything else cell by cell, each character
+// centred in its cell so that every font keeps the grid.
+bool DrawsAsRun(const QFont& font, const QString& text, int cellWidth, QPaintDevice* device) {
+  for (QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
+  static QHash<QString, bool> known;
+  const QString key = font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiX() : 0) +
+                      QLatin1Char('/') + QString::number(cellWidth);
+  auto it = known.find(key);
+  if (it == known.end()) {
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    const bool fits = QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('x')) == cellWidth &&
+                      metrics.horizontalAdvance(QStringLiteral("Wi")) == 2 * cellWidth;
+    it = known.insert(key, fits);
+  }
+  return it.value();
+}
+
+QColor Picked(const CDefaultTokenInfo* own, const CDefaultTokenInfo* fallback, int which) {
+  std::optional<COLORREF> value = own ? own->Colour(which) : std::nullopt;
+  if (!value) value = fallback->Colour(which);
+  return ResolveColor(value.value_or(0));
+}
+
+}  // namespace
+
+template <class Char>
+void CSourceView<Char>::MeasureFonts(bool print, QPaintDevice* device) {
+  std::array<int, 4> ascent{}, below{};
+  int maxAscent = 0, maxBelow = 0, width = 1;
+  for (std::size_t variant = 0; variant < 4; ++variant) {
+    const QFont font = SharedFont(int(variant), print);
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    ascent[variant] = metrics.ascent();
+    below[variant] = metrics.descent() + std::max(metrics.leading(), 0);
+    maxAscent = std::max(maxAscent, ascent[variant]);
+    maxBelow = std::max(maxBelow, below[variant]);
+    width = std::max(width, metrics.horizontalAdvance(QLatin1Char('x')));
+  }
+  if (print) {
+    m_nPrintCharWidth = width;
+    m_nPrintLineHeight = maxAscent + maxBelow;
+    m_nPrintAscent = maxAscent;
+    return;
+  }
+  m_nCharWidth = width;
+  m_nLineHeight = maxAscent + maxBelow;
+  m_nAscent = maxAscent;
+  for (std::size_t v = 0; v < 4; ++v) {
+    m_aboveGap[v] = maxAscent - ascent[v];
+    m_belowGap[v] = maxBelow - below[v];
+  }
+}
+
+template <class Char>
+void CSourceView<Char>::RecalcLayout() {
+  MeasureFonts(false, nullptr);
+  m_nCaretWidth = m_nCharWidth / 4 > 1 ? m_nCharWidth / 4 : 2;
+  m_nCaretHeight = m_nLineHeight;
+  UpdateScrollBars();
+  SetCaretPos(m_caret.col, m_caret.line);
+  MoveCaret(m_caret.col, m_caret.line, true);
+}
+
+template <class Char>
+CSourceTokenInfo* CSourceView<Char>::GetTokenInfo(int cls) {
+  return cls >= 0 && cls < kDefaultTokenCount ? &DefaultTokenTable()[cls] : nullptr;
+}
+
+template <class Char>
+CSourceTokenInfo* CSourceView<Char>::GetDefaultTokenInfo() {
+  return GetTokenInfo(0);
+}
+
+template <class Char>
+bool CSourceView<Char>::GetTokenFont(int, CSourceTokenInfo* info, bool print, QFont& font) {
+  return info && info->GetFont(&font, print);
+}
+
+template <class Char>
+QColor CSourceView<Char>::GetBackgroundBrush() const {
+  return ResolveColor(ViewSettings().background);
+}
+
+template <class Char>
+void CSourceView<Char>::BeginPaintContext(CSourcePaintContext& ctx) {
+  const CSourceViewSettings& settings = ViewSettings();
+  ctx.selText = ResolveColor(settings.selText);
+  ctx.selBack = ResolveColor(settings.selBack);
+  ctx.marker = ResolveColor(settings.marker);
+  ctx.background = ctx.print ? QColor(Qt::white) : GetBackgroundBrush();
+  if (ctx.print || !IsOption(kOptMargin)) return;
+  const int left = IsOption(kOptFixedMargin) ? 0 : -GetScrollPos().col * m_nCharWidth;
+  ctx.painter->fillRect(QRect(left, ctx.clip.top(), MarginWidth(), ctx.clip.height()), ctx.background);
+}
+
+template <class Char>
+void CSourceView<Char>::EndPaintContext(CSourcePaintContext& ctx) {
+  ctx.painter->setPen(Qt::NoPen);
+}
+
+// The selected display columns of the row being drawn.
+template <class Char>
+void CSourceView<Char>::SelectionColumns(CSourcePaintContext& ctx) const {
+  ctx.selFrom = ctx.selTo = -1;
+  if (ctx.print || !HasSelection() || ctx.line < m_selStart.line || ctx.line > m_selEnd.line) return;
+  const int a = DisplayCol(m_selStart.col, m_selStart.line), b = DisplayCol(m_selEnd.col, m_selEnd.line);
+  if (m_bColumnSel) {
+    ctx.selFrom = std::min(a, b);
+    ctx.selTo = std::max(a, b);
+    return;
+  }
+  ctx.selFrom = ctx.line == m_selStart.line ? a : 0;
+  ctx.selTo = ctx.line == m_selEnd.line ? b : INT_MAX;  // through the line break
+}
+
+template <class Char>
+void CSourceView<Char>::DrawLineBackground(CSourcePaintContext& ctx) {
+  const Doc* doc = GetSourceDoc();
+  if (ctx.print || !IsOption(kOptMargin) || !doc || !doc->IsLineMarked(ctx.line)) return;
+  const int left = IsOption(kOptFixedMargin) ? 0 : -GetScrollPos().col * m_nCharWidth;
+  const int dx = std::max(m_nCharWidth / 4, 1), dy = std::max(m_nLineHeight / 4, 1);
+  ctx.painter->fillRect(QRect(left, ctx.y, MarginWidth(), m_nLineHeight).adjusted(dx, dy, -dx, -dy), ctx.selBack);
+}
+
+template <class Char>
+void CSourceView<Char>::DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx) {
+  CSourceTokenInfo* info = cls >= 0 ? GetTokenInfo(cls) : nullptr;
+  CSourceTokenInfo* defaultInfo = GetDefaultTokenInfo();
+  QFont font;
+  if (!GetTokenFont(cls, info, ctx.print, font) && !GetTokenFont(0, defaultInfo, ctx.print, font))
+    font = SharedFont(1, ctx.print);
+  const auto* own = dynamic_cast<const CDefaultTokenInfo*>(info);
+  const auto* fallback = dynamic_cast<const CDefaultTokenInfo*>(defaultInfo);
+  if (!fallback) fallback = DefaultTokenTable();
+  QColor fore = Picked(own, fallback, ctx.print ? kPrintText : kScreenText);
+  QColor back = Picked(own, fallback, ctx.print ? kPrintBack : kScreenBack);
+  if (ctx.print && ctx.monochrome) fore = Qt::black, back = Qt::white;
+  const Doc* doc = GetSourceDoc();
+  if (!IsOption(kOptMargin) && doc && doc->IsLineMarked(ctx.line)) fore = Qt::white, back = ctx.marker;
+
+  const int tab = GetTabSize();
+  QString run;
+  bool runSelected = false;
+  auto flush = [&] {
+    if (run.isEmpty()) return;
+    DrawRun(run, int(run.size()), font, runSelected ? ctx.selText : fore, runSelected ? ctx.selBack : back, ctx);
+    run.clear();
+  };
+  int col = ctx.col;
+  for (int i = 0; i < len; ++i) {
+    const bool selected = ctx.selFrom >= 0 && col >= ctx.selFrom && col < ctx.selTo;
+    if (selected != runSelected) {
+      flush();
+      runSelected = selected;
+    }
+    if (text[i] == Char(kTab)) {
+      const int width = NextTabStop(col, tab) - col;
+      run.append(QString(width, QLatin1Char(' ')));
+      col += width;
+    } else {
+      run.append(ToQChar(text[i]));
+      ++col;
+    }
+  }
+  flush();
+}
+
+// A run of cells of one colour; cells left of a fixed margin are not drawn.
+template <class Char>
+void CSourceView<Char>::DrawRun(const QString& text, int cells, const QFont& font, QColor fore, QColor back,
+                                CSourcePaintContext& ctx) {
+  const int cw = ctx.charWidth;
+  int x = ctx.x;
+  QString shown = text;
+  ctx.x += cells * cw;
+  ctx.col += cells;
+  if (x < ctx.textLeft) {
+    const int skip = std::min((ctx.textLeft - x + cw - 1) / cw, int(shown.size()));
+    shown.remove(0, skip);
+    x += skip * cw;
+  }
+  const int width = int(shown.size()) * cw;
+  if (shown.isEmpty() || x + width <= ctx.clip.left() || x > ctx.clip.right()) return;
+  QPainter& p = *ctx.painter;
+  p.fillRect(QRect(x, ctx.y, width, ctx.lineHeight), back);
+  p.setFont(font);
+  p.setPen(fore);
+  const int baseline = ctx.y + ctx.ascent;
+  if (DrawsAsRun(font, shown, cw, p.device())) {
+    p.drawText(x, baseline, shown);
+    return;
+  }
+  const QFontMetrics metrics(font, p.device());
+  for (int i = 0; i < int(shown.size()); ++i) {
+    if (shown[i] == QLatin1Char(' ')) continue;
+    const bool pair = shown[i].isHighSurrogate() && i + 1 < int(shown.size());
+    const QString glyph = shown.mid(i, pair ? 2 : 1);
+    p.drawText(x + i * cw + (cw - metrics.horizontalAdvance(glyph)) / 2, baseline, glyph);
+    if (pair) ++i;
+  }
+}
+
+template <class Char>
+void CSourceView<Char>::FillLineEnd(CSourcePaintContext& ctx) {
+  const Doc* doc = GetSourceDoc();
+  const bool marked = !IsOption(kOptMargin) && doc && ctx.line < doc->GetLineCount() && doc->IsLineMarked(ctx.line);
+  const int x = std::max(ctx.x, ctx.textLeft);
+  if (x < ctx.right) ctx.painter->fillRect(QRect(x, ctx.y, ctx.right - x, ctx.lineHeight), marked ? ctx.marker : ctx.background);
+  if (ctx.selFrom < 0 || ctx.selTo == INT_MAX || ctx.selTo <= ctx.col) return;
+  const int from = std::max(ctx.col, ctx.selFrom);
+  const int left = std::max(ctx.x + (from - ctx.col) * ctx.charWidth, ctx.textLeft);
+  const int right = ctx.x + (ctx.selTo - ctx.col) * ctx.charWidth;
+  if (right > left) ctx.painter->fillRect(QRect(left, ctx.y, right - left, ctx.lineHeight), ctx.selBack);
+}
+
+template <class Char>
+void CSourceView<Char>::Paint(QPainter& painter, const QRect& clip) {
+  CSourcePaintContext ctx;
+  ctx.painter = &painter;
+  ctx.clip = clip;
+  ctx.charWidth = m_nCharWidth;
+  ctx.lineHeight = m_nLineHeight;
+  ctx.ascent = m_nAscent;
+  ctx.right = std::max(ClientSize().width(), clip.right() + 1);
+  BeginPaintContext(ctx);
+  Doc* doc = GetSourceDoc();
+  const int count = doc ? doc->GetLineCount() : 0;
+  const CSourcePos scroll = GetScrollPos();
+  const int first = clip.top() / m_nLineHeight + scroll.line;
+  const int rowsEnd = clip.bottom() / m_nLineHeight + 1 + scroll.line;
+  CSourceLex<Char>* lexer = doc ? doc->GetLexer() : nullptr;
+  if (doc) doc->EnsureLineStates(std::min(rowsEnd, count));
+  const Char lineBreak[] = {Char(kBlank)};
+  for (int line = first; line < rowsEnd; ++line) {
+    ctx.line = line;
+    ctx.y = (line - scroll.line) * m_nLineHeight;
+    ctx.x = MarginWidth() - scroll.col * m_nCharWidth;
+    ctx.col = 0;
+    ctx.textLeft = IsOption(kOptMargin) && IsOption(kOptFixedMargin) ? MarginWidth() : 0;
+    SelectionColumns(ctx);
+    DrawLineBackground(ctx);
+    if (line < count) {
+      const Char* text = doc->GetLine(line);
+      if (lexer) {
+        lexer->BeginLine(doc, line, 0);
+        int start = 0, len = 0, done = 0;
+        while (const int cls = lexer->NextToken(start, len)) {
+          if (start > done) DrawToken(text + done, start - done, -1, ctx);
+          DrawToken(text + start, len, cls, ctx);
+          done = start + len;
+        }
+        lexer->EndLine();
+      } else {
+        DrawToken(text, doc->GetLineLength(line), -1, ctx);
+      }
+      if (line < count - 1) DrawToken(lineBreak, 1, kTokBlank, ctx);
+    }
+    FillLineEnd(ctx);
+  }
+  EndPaintContext(ctx);
+}
+
+template <class Char>
+void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
+  QFont font;
+  if (!GetTokenFont(0, GetDefaultTokenInfo(), true, font)) font = SharedFont(1, true);
+  const QString number = QString::fromStdString(plat::Format("%d: ", line + 1));
+  DrawRun(number, int(number.size()), font, Qt::black, Qt::white, ctx);
+  ctx.col = 0;
+}
+
+#define EDITOR_VIEW_PAINT(Char)                                                                       \
+  template void CSourceView<Char>::MeasureFonts(bool, QPaintDevice*);                               \
+  template void CSourceView<Char>::RecalcLayout();                                                  \
+  template CSourceTokenInfo* CSourceView<Char>::GetTokenInfo(int);                                  \
+  template CSourceTokenInfo* CSourceView<Char>::GetDefaultTokenInfo();                              \
+  template bool CSourceView<Char>::GetTokenFont(int, CSourceTokenInfo*, bool, QFont&);              \
+  template QColor CSourceView<Char>::GetBackgroundBrush() const;                                    \
+  template void CSourceView<Char>::BeginPaintContext(CSourcePaintContext&);                         \
+  template void CSourceView<Char>::EndPaintContext(CSourcePaintContext&);                           \
+  template void CSourceView<Char>::SelectionColumns(CSourcePaintContext&) const;                    \
+  template void CSourceView<Char>::DrawLineBackground(CSourcePaintContext&);                        \
+  template void CSourceView<Char>::DrawToken(const Char*, int, int, CSourcePaintContext&);          \
+  template void CSourceView<Char>::DrawRun(const QString&, int, const QFont&, QColor, QColor,       \
+                                           CSourcePaintContext&);                                   \
+  template void CSourceView<Char>::FillLineEnd(CSourcePaintContext&);                               \
+  template void CSourceView<Char>::Paint(QPainter&, const QRect&);                                  \
+  template void CSourceView<Char>::DrawLineNumber(int, CSourcePaintContext&);
+EDITOR_VIEW_PAINT(char16_t)
+EDITOR_VIEW_PAINT(char)
+
+}  // namespace editor
