@@ -5,7 +5,7 @@ QEL_DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   sox python3-dbf socat crudini
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev fonts-dejavu-core xvfb
   libasound2-dev
   libespeak-ng-dev espeak-ng
   libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev

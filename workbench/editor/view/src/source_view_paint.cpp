@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
 
 #include "editor/display_columns.h"
 #include "editor/source_lex.h"
@@ -19,23 +21,33 @@ namespace editor {
 
 namespace {
 
-// A run of printable ASCII in a fixed-pitch font whose advance is the cell
-// width is drawn with one call; anything else cell by cell, each character
-// centred in its cell so that every font keeps the grid.
-bool DrawsAsRun(const QFont& font, const QString& text, int cellWidth, QPaintDevice* device) {
-  for (QChar c : text)
-    if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
-  static QHash<QString, bool> known;
+// A font whose characters advance by exactly the cell width, so that a run of
+// them is drawn with one call and stays on the grid: a fixed-pitch font gets
+// the letter spacing that makes up the difference. Nullopt for a font that
+// cannot keep the grid; its characters are then drawn cell by cell, each
+// centred in its cell.
+std::optional<QFont> GridFont(const QFont& font, int cellWidth, QPaintDevice* device) {
+  static QHash<QString, std::optional<QFont>> known;
   const QString key = font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiX() : 0) +
                       QLatin1Char('/') + QString::number(cellWidth);
   auto it = known.find(key);
-  if (it == known.end()) {
-    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
-    const bool fits = QFontInfo(font).fixedPitch() && metrics.horizontalAdvance(QLatin1Char('x')) == cellWidth &&
-                      metrics.horizontalAdvance(QStringLiteral("Wi")) == 2 * cellWidth;
-    it = known.insert(key, fits);
+  if (it != known.end()) return it.value();
+  std::optional<QFont> grid;
+  if (QFontInfo(font).fixedPitch()) {
+    QFont spaced = font;
+    const QFontMetricsF plain = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - plain.horizontalAdvance(QLatin1Char('x')));
+    const QFontMetricsF metrics = device ? QFontMetricsF(spaced, device) : QFontMetricsF(spaced);
+    if (std::abs(metrics.horizontalAdvance(QStringLiteral("Wix_")) - 4.0 * cellWidth) < 0.05) grid = spaced;
   }
-  return it.value();
+  known.insert(key, grid);
+  return grid;
+}
+
+bool IsPlainAscii(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
+  return true;
 }
 
 QColor Picked(const CDefaultTokenInfo* own, const CDefaultTokenInfo* fallback, int which) {
@@ -54,7 +66,9 @@ void CSourceView<Char>::MeasureFonts(bool print, QPaintDevice* device) {
     const QFont font = SharedFont(int(variant), print);
     const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
     ascent[variant] = metrics.ascent();
-    below[variant] = metrics.descent() + std::max(metrics.leading(), 0);
+    // Room below the baseline for the lowest glyphs as they are drawn.
+    below[variant] = std::max(metrics.descent() + std::max(metrics.leading(), 0),
+                              metrics.boundingRect(QStringLiteral("_gjpqy")).bottom() + 1);
     maxAscent = std::max(maxAscent, ascent[variant]);
     maxBelow = std::max(maxBelow, below[variant]);
     width = std::max(width, metrics.horizontalAdvance(QLatin1Char('x')));
@@ -209,9 +223,12 @@ void CSourceView<Char>::DrawRun(const QString& text, int cells, const QFont& fon
   p.setFont(font);
   p.setPen(fore);
   const int baseline = ctx.y + ctx.ascent;
-  if (DrawsAsRun(font, shown, cw, p.device())) {
-    p.drawText(x, baseline, shown);
-    return;
+  if (IsPlainAscii(shown)) {
+    if (const std::optional<QFont> grid = GridFont(font, cw, p.device())) {
+      p.setFont(*grid);
+      p.drawText(x, baseline, shown);
+      return;
+    }
   }
   const QFontMetrics metrics(font, p.device());
   for (int i = 0; i < int(shown.size()); ++i) {
