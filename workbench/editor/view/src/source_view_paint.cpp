@@ -2,6 +2,7 @@
 // for the printer, and the font metrics that fix the cells.
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <algorithm>
@@ -68,7 +69,7 @@ void CSourceView<Char>::MeasureFonts(bool print, QPaintDevice* device) {
     ascent[variant] = metrics.ascent();
     // Room below the baseline for the lowest glyphs as they are drawn.
     below[variant] = std::max(metrics.descent() + std::max(metrics.leading(), 0),
-                              metrics.boundingRect(QStringLiteral("_gjpqy")).bottom() + 1);
+                              metrics.tightBoundingRect(QStringLiteral("_gjpqy")).bottom() + 1);
     maxAscent = std::max(maxAscent, ascent[variant]);
     maxBelow = std::max(maxBelow, below[variant]);
     width = std::max(width, metrics.horizontalAdvance(QLatin1Char('x')));
@@ -160,77 +161,114 @@ void CSourceView<Char>::DrawLineBackground(CSourcePaintContext& ctx) {
 }
 
 template <class Char>
-void CSourceView<Char>::DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx) {
+void CSourceView<Char>::BeginPass() {
+  m_styles.clear();
+  m_runText.clear();
+  m_runStyle = nullptr;
+  m_pPainterFont = nullptr;
+}
+
+template <class Char>
+const typename CSourceView<Char>::TokenStyle& CSourceView<Char>::StyleOf(int cls, const CSourcePaintContext& ctx) {
+  TokenStyle& style = m_styles[cls];
+  if (style.known) return style;
+  const bool print = ctx.print;
   CSourceTokenInfo* info = cls >= 0 ? GetTokenInfo(cls) : nullptr;
   CSourceTokenInfo* defaultInfo = GetDefaultTokenInfo();
-  QFont font;
-  if (!GetTokenFont(cls, info, ctx.print, font) && !GetTokenFont(0, defaultInfo, ctx.print, font))
-    font = SharedFont(1, ctx.print);
+  if (!GetTokenFont(cls, info, print, style.font) && !GetTokenFont(0, defaultInfo, print, style.font))
+    style.font = SharedFont(1, print);
   const auto* own = dynamic_cast<const CDefaultTokenInfo*>(info);
   const auto* fallback = dynamic_cast<const CDefaultTokenInfo*>(defaultInfo);
   if (!fallback) fallback = DefaultTokenTable();
-  QColor fore = Picked(own, fallback, ctx.print ? kPrintText : kScreenText);
-  QColor back = Picked(own, fallback, ctx.print ? kPrintBack : kScreenBack);
+  style.fore = Picked(own, fallback, print ? kPrintText : kScreenText);
+  style.back = Picked(own, fallback, print ? kPrintBack : kScreenBack);
+  style.grid = GridFont(style.font, ctx.charWidth, ctx.painter->device());
+  if (style.grid && !print) style.raw = QRawFont::fromFont(style.font);
+  style.known = true;
+  return style;
+}
+
+template <class Char>
+void CSourceView<Char>::DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx) {
+  const TokenStyle& style = StyleOf(cls, ctx);
+  QColor fore = style.fore, back = style.back;
   if (ctx.print && ctx.monochrome) fore = Qt::black, back = Qt::white;
   const Doc* doc = GetSourceDoc();
   if (!IsOption(kOptMargin) && doc && doc->IsLineMarked(ctx.line)) fore = Qt::white, back = ctx.marker;
-
   const int tab = GetTabSize();
-  QString run;
-  bool runSelected = false;
-  auto flush = [&] {
-    if (run.isEmpty()) return;
-    DrawRun(run, int(run.size()), font, runSelected ? ctx.selText : fore, runSelected ? ctx.selBack : back, ctx);
-    run.clear();
-  };
-  int col = ctx.col;
+  int col = ctx.col + int(m_runText.size());
   for (int i = 0; i < len; ++i) {
     const bool selected = ctx.selFrom >= 0 && col >= ctx.selFrom && col < ctx.selTo;
-    if (selected != runSelected) {
-      flush();
-      runSelected = selected;
+    const QColor& cellFore = selected ? ctx.selText : fore;
+    const QColor& cellBack = selected ? ctx.selBack : back;
+    if (m_runStyle != &style || m_runFore != cellFore || m_runBack != cellBack) {
+      FlushRun(ctx);
+      m_runStyle = &style;
+      m_runFore = cellFore;
+      m_runBack = cellBack;
     }
     if (text[i] == Char(kTab)) {
       const int width = NextTabStop(col, tab) - col;
-      run.append(QString(width, QLatin1Char(' ')));
+      m_runText.append(QString(width, QLatin1Char(' ')));
       col += width;
     } else {
-      run.append(ToQChar(text[i]));
+      m_runText.append(ToQChar(text[i]));
       ++col;
     }
   }
-  flush();
 }
 
-// A run of cells of one colour; cells left of a fixed margin are not drawn.
 template <class Char>
-void CSourceView<Char>::DrawRun(const QString& text, int cells, const QFont& font, QColor fore, QColor back,
+void CSourceView<Char>::FlushRun(CSourcePaintContext& ctx) {
+  if (!m_runText.isEmpty() && m_runStyle) DrawRun(m_runText, *m_runStyle, m_runFore, m_runBack, ctx);
+  m_runText.clear();
+  m_runStyle = nullptr;
+}
+
+// A run of cells of one look; cells left of a fixed margin are not drawn.
+template <class Char>
+void CSourceView<Char>::DrawRun(const QString& text, const TokenStyle& style, QColor fore, QColor back,
                                 CSourcePaintContext& ctx) {
   const int cw = ctx.charWidth;
+  const int cells = int(text.size());
   int x = ctx.x;
-  QString shown = text;
+  int skip = 0;
   ctx.x += cells * cw;
   ctx.col += cells;
   if (x < ctx.textLeft) {
-    const int skip = std::min((ctx.textLeft - x + cw - 1) / cw, int(shown.size()));
-    shown.remove(0, skip);
+    skip = std::min((ctx.textLeft - x + cw - 1) / cw, cells);
     x += skip * cw;
   }
-  const int width = int(shown.size()) * cw;
-  if (shown.isEmpty() || x + width <= ctx.clip.left() || x > ctx.clip.right()) return;
+  const int width = (cells - skip) * cw;
+  if (width <= 0 || x + width <= ctx.clip.left() || x > ctx.clip.right()) return;
   QPainter& p = *ctx.painter;
-  p.fillRect(QRect(x, ctx.y, width, ctx.lineHeight), back);
-  p.setFont(font);
+  if (back != ctx.background) p.fillRect(QRect(x, ctx.y, width, ctx.lineHeight), back);
   p.setPen(fore);
+  const QString shown = skip ? text.mid(skip) : text;
   const int baseline = ctx.y + ctx.ascent;
-  if (IsPlainAscii(shown)) {
-    if (const std::optional<QFont> grid = GridFont(font, cw, p.device())) {
-      p.setFont(*grid);
-      p.drawText(x, baseline, shown);
+  if (style.raw.isValid() && IsPlainAscii(shown)) {
+    // Plain ASCII needs no shaping: the glyphs go straight into their cells.
+    const int n = int(shown.size());
+    m_glyphs.resize(std::size_t(n));
+    int glyphs = n;
+    if (style.raw.glyphIndexesForChars(shown.constData(), n, m_glyphs.data(), &glyphs) && glyphs == n) {
+      m_glyphPlaces.resize(std::size_t(n));
+      for (int i = 0; i < n; ++i) m_glyphPlaces[std::size_t(i)] = QPointF(i * cw, 0);
+      QGlyphRun run;
+      run.setRawFont(style.raw);
+      run.setRawData(m_glyphs.data(), m_glyphPlaces.data(), n);
+      p.drawGlyphRun(QPointF(x, baseline), run);
       return;
     }
   }
-  const QFontMetrics metrics(font, p.device());
+  if (style.grid && IsPlainAscii(shown)) {
+    const QFont* font = &*style.grid;
+    if (m_pPainterFont != font) p.setFont(*font), m_pPainterFont = font;
+    p.drawText(x, baseline, shown);
+    return;
+  }
+  if (m_pPainterFont != &style.font) p.setFont(style.font), m_pPainterFont = &style.font;
+  const QFontMetrics metrics(style.font, p.device());
   for (int i = 0; i < int(shown.size()); ++i) {
     if (shown[i] == QLatin1Char(' ')) continue;
     const bool pair = shown[i].isHighSurrogate() && i + 1 < int(shown.size());
@@ -262,6 +300,9 @@ void CSourceView<Char>::Paint(QPainter& painter, const QRect& clip) {
   ctx.lineHeight = m_nLineHeight;
   ctx.ascent = m_nAscent;
   ctx.right = std::max(ClientSize().width(), clip.right() + 1);
+  BeginPass();
+  // The rows start on the background; runs of another background fill their cells.
+  painter.fillRect(clip, GetBackgroundBrush());
   BeginPaintContext(ctx);
   Doc* doc = GetSourceDoc();
   const int count = doc ? doc->GetLineCount() : 0;
@@ -294,6 +335,7 @@ void CSourceView<Char>::Paint(QPainter& painter, const QRect& clip) {
         DrawToken(text, doc->GetLineLength(line), -1, ctx);
       }
       if (line < count - 1) DrawToken(lineBreak, 1, kTokBlank, ctx);
+      FlushRun(ctx);
     }
     FillLineEnd(ctx);
   }
@@ -302,10 +344,12 @@ void CSourceView<Char>::Paint(QPainter& painter, const QRect& clip) {
 
 template <class Char>
 void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
-  QFont font;
-  if (!GetTokenFont(0, GetDefaultTokenInfo(), true, font)) font = SharedFont(1, true);
+  FlushRun(ctx);
+  TokenStyle style;
+  if (!GetTokenFont(0, GetDefaultTokenInfo(), true, style.font)) style.font = SharedFont(1, true);
   const QString number = QString::fromStdString(plat::Format("%d: ", line + 1));
-  DrawRun(number, int(number.size()), font, Qt::black, Qt::white, ctx);
+  DrawRun(number, style, Qt::black, Qt::white, ctx);
+  m_pPainterFont = nullptr;
   ctx.col = 0;
 }
 
@@ -320,8 +364,12 @@ void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
   template void CSourceView<Char>::EndPaintContext(CSourcePaintContext&);                           \
   template void CSourceView<Char>::SelectionColumns(CSourcePaintContext&) const;                    \
   template void CSourceView<Char>::DrawLineBackground(CSourcePaintContext&);                        \
+  template void CSourceView<Char>::BeginPass();                                                     \
+  template const CSourceView<Char>::TokenStyle& CSourceView<Char>::StyleOf(int,                      \
+                                                                          const CSourcePaintContext&); \
   template void CSourceView<Char>::DrawToken(const Char*, int, int, CSourcePaintContext&);          \
-  template void CSourceView<Char>::DrawRun(const QString&, int, const QFont&, QColor, QColor,       \
+  template void CSourceView<Char>::FlushRun(CSourcePaintContext&);                                  \
+  template void CSourceView<Char>::DrawRun(const QString&, const TokenStyle&, QColor, QColor,       \
                                            CSourcePaintContext&);                                   \
   template void CSourceView<Char>::FillLineEnd(CSourcePaintContext&);                               \
   template void CSourceView<Char>::Paint(QPainter&, const QRect&);                                  \

@@ -113,6 +113,7 @@ bool CSourceViewMfc<Char>::PrintPage(int page, bool draw, QPainter& painter, con
   ctx.ascent = this->m_nPrintAscent;
   ctx.textLeft = rect.left();
   ctx.right = rect.right() + 1;
+  this->BeginPass();
   this->BeginPaintContext(ctx);
   CSourceLex<Char>* lexer = m_pDoc->GetLexer();
   std::vector<int> classes;
@@ -156,6 +157,7 @@ bool CSourceViewMfc<Char>::PrintPage(int page, bool draw, QPainter& painter, con
           this->DrawToken(text.data() + a, b - a, classes[std::size_t(a)], ctx);
           a = b;
         }
+        this->FlushRun(ctx);
         if (wraps && wrapMark) DrawWrapMark(painter, rect.left() + (numberCells + cells - 1) * cw, ctx.y);
       }
       ++row;

@@ -7,12 +7,16 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QRawFont>
 #include <QRect>
 #include <QSize>
 #include <Qt>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -200,9 +204,22 @@ class CSourceView : public CSourceDocObserver {
   int MarginWidth() const;
   int LastLine() const;
   void SelectLines(int first, int end);
-  // Draws a token: its cells with the token's colours, runs of one colour at once.
+  // A token class's font and colours, worked out once per paint or print pass.
+  struct TokenStyle {
+    QFont font;
+    std::optional<QFont> grid;  // the font keeping the cell grid, when it can
+    QRawFont raw;               // its glyphs, placed cell by cell on screen
+    QColor fore, back;
+    bool known = false;
+  };
+  const TokenStyle& StyleOf(int cls, const CSourcePaintContext& ctx);
+  // Starts a paint or print pass: no styles or run carried over.
+  void BeginPass();
+  // Draws a token's cells with its colours. Cells of one look, across
+  // tokens, gather into one run drawn at once (FlushRun).
   void DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx);
-  void DrawRun(const QString& text, int cells, const QFont& font, QColor fore, QColor back, CSourcePaintContext& ctx);
+  void FlushRun(CSourcePaintContext& ctx);
+  void DrawRun(const QString& text, const TokenStyle& style, QColor fore, QColor back, CSourcePaintContext& ctx);
   void SelectionColumns(CSourcePaintContext& ctx) const;
   // Cell and font metrics of the screen or of a printer.
   void MeasureFonts(bool print, class QPaintDevice* device);
@@ -232,6 +249,13 @@ class CSourceView : public CSourceDocObserver {
   int m_nAscent = 12;
   int m_nPrintAscent = 0;
   bool m_bOwnEdit = false;  // an operation of this view runs: its records move the caret
+  std::unordered_map<int, TokenStyle> m_styles;  // by token class, for the pass under way
+  QString m_runText;                  // the run being gathered, and its look
+  const TokenStyle* m_runStyle = nullptr;
+  QColor m_runFore, m_runBack;
+  const QFont* m_pPainterFont = nullptr;  // the font last set on the painter in this pass
+  std::vector<quint32> m_glyphs;          // a run's glyphs and their places
+  std::vector<QPointF> m_glyphPlaces;
   Qt::KeyboardModifiers m_modifiers;
   QPoint m_lastMouse;
 };
