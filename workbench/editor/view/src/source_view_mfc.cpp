@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +36,7 @@ CSourceViewMfc<Char>::CSourceViewMfc(QWidget* parent, CSourceDocMfc<Char>* attac
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -126,9 +128,16 @@ void CSourceViewMfc<Char>::InvalidateAll() {
 // The caret is a bar drawn with the text; it blinks while the view has the
 // focus and hides over a fixed margin.
 template <class Char>
-void CSourceViewMfc<Char>::PlaceCaret() {
+QRect CSourceViewMfc<Char>::CaretRect() const {
   const QPoint at = this->PosToPoint(this->m_caret);
-  this->m_bCaretHidden = this->IsOption(kOptMargin) && this->IsOption(kOptFixedMargin) && at.x() < this->MarginWidth();
+  return QRect(at.x(), at.y(), this->m_nCaretWidth, this->m_nCaretHeight);
+}
+
+template <class Char>
+void CSourceViewMfc<Char>::PlaceCaret() {
+  const QRect caret = CaretRect();
+  this->m_bCaretHidden =
+      this->IsOption(kOptMargin) && this->IsOption(kOptFixedMargin) && caret.x() < this->MarginWidth();
   m_bCaretOn = true;
   if (this->m_bHasFocus) {
     const int flash = QApplication::cursorFlashTime();
@@ -136,7 +145,9 @@ void CSourceViewMfc<Char>::PlaceCaret() {
   } else {
     m_caretTimer.stop();
   }
-  viewport()->update();
+  viewport()->update(m_caretRect);
+  viewport()->update(caret);
+  m_caretRect = caret;
 }
 
 template <class Char>
@@ -169,10 +180,8 @@ template <class Char>
 void CSourceViewMfc<Char>::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   this->Paint(painter, event->rect());
-  if (this->m_bHasFocus && m_bCaretOn && !this->m_bCaretHidden && !m_bCaretSuppressed) {
-    const QPoint at = this->PosToPoint(this->m_caret);
-    painter.fillRect(QRect(at.x(), at.y(), this->m_nCaretWidth, this->m_nCaretHeight), palette().color(QPalette::Text));
-  }
+  if (this->m_bHasFocus && m_bCaretOn && !this->m_bCaretHidden && !m_bCaretSuppressed)
+    painter.fillRect(CaretRect(), palette().color(QPalette::Text));
   if (m_dropPos != kNoPos) {
     const QPoint at = this->PosToPoint(m_dropPos);
     if (at.x() >= this->MarginWidth() || !this->IsOption(kOptMargin))
@@ -335,11 +344,18 @@ void CSourceViewMfc<Char>::timerEvent(QTimerEvent* event) {
     this->OnTimer();
   } else if (event->timerId() == m_caretTimer.timerId()) {
     m_bCaretOn = !m_bCaretOn;
-    const QPoint at = this->PosToPoint(this->m_caret);
-    viewport()->update(QRect(at.x(), at.y(), this->m_nCaretWidth, this->m_nCaretHeight));
+    viewport()->update(CaretRect());
   } else {
     QAbstractScrollArea::timerEvent(event);
   }
+}
+
+// Text an input method composed arrives as typed characters.
+template <class Char>
+void CSourceViewMfc<Char>::inputMethodEvent(QInputMethodEvent* event) {
+  this->SetModifiers(Qt::NoModifier);
+  TypeText(event->commitString());
+  event->accept();
 }
 
 // Tab is the editor's, not the dialog's.

@@ -105,6 +105,11 @@ CSourceTokenInfo* CSourceView<Char>::GetTokenInfo(int cls) {
 }
 
 template <class Char>
+CSourceTokenInfo* CSourceView<Char>::GetLineTokenInfo(int) {
+  return nullptr;
+}
+
+template <class Char>
 CSourceTokenInfo* CSourceView<Char>::GetDefaultTokenInfo() {
   return GetTokenInfo(0);
 }
@@ -192,6 +197,10 @@ template <class Char>
 void CSourceView<Char>::DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx) {
   const TokenStyle& style = StyleOf(cls, ctx);
   QColor fore = style.fore, back = style.back;
+  if (const auto* line = dynamic_cast<const CDefaultTokenInfo*>(ctx.lineInfo)) {
+    if (const auto colour = line->Colour(ctx.print ? kPrintText : kScreenText)) fore = ResolveColor(*colour);
+    if (const auto colour = line->Colour(ctx.print ? kPrintBack : kScreenBack)) back = ResolveColor(*colour);
+  }
   if (ctx.print && ctx.monochrome) fore = Qt::black, back = Qt::white;
   const Doc* doc = GetSourceDoc();
   if (!IsOption(kOptMargin) && doc && doc->IsLineMarked(ctx.line)) fore = Qt::white, back = ctx.marker;
@@ -282,8 +291,11 @@ template <class Char>
 void CSourceView<Char>::FillLineEnd(CSourcePaintContext& ctx) {
   const Doc* doc = GetSourceDoc();
   const bool marked = !IsOption(kOptMargin) && doc && ctx.line < doc->GetLineCount() && doc->IsLineMarked(ctx.line);
+  QColor back = marked ? ctx.marker : ctx.background;
+  if (const auto* line = dynamic_cast<const CDefaultTokenInfo*>(ctx.lineInfo))
+    if (const auto colour = line->Colour(ctx.print ? kPrintBack : kScreenBack)) back = ResolveColor(*colour);
   const int x = std::max(ctx.x, ctx.textLeft);
-  if (x < ctx.right) ctx.painter->fillRect(QRect(x, ctx.y, ctx.right - x, ctx.lineHeight), marked ? ctx.marker : ctx.background);
+  if (x < ctx.right) ctx.painter->fillRect(QRect(x, ctx.y, ctx.right - x, ctx.lineHeight), back);
   if (ctx.selFrom < 0 || ctx.selTo == INT_MAX || ctx.selTo <= ctx.col) return;
   const int from = std::max(ctx.col, ctx.selFrom);
   const int left = std::max(ctx.x + (from - ctx.col) * ctx.charWidth, ctx.textLeft);
@@ -318,6 +330,7 @@ void CSourceView<Char>::Paint(QPainter& painter, const QRect& clip) {
     ctx.x = MarginWidth() - scroll.col * m_nCharWidth;
     ctx.col = 0;
     ctx.textLeft = IsOption(kOptMargin) && IsOption(kOptFixedMargin) ? MarginWidth() : 0;
+    ctx.lineInfo = line < count ? GetLineTokenInfo(line) : nullptr;
     SelectionColumns(ctx);
     DrawLineBackground(ctx);
     if (line < count) {
@@ -358,6 +371,7 @@ void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
   template void CSourceView<Char>::RecalcLayout();                                                  \
   template CSourceTokenInfo* CSourceView<Char>::GetTokenInfo(int);                                  \
   template CSourceTokenInfo* CSourceView<Char>::GetDefaultTokenInfo();                              \
+  template CSourceTokenInfo* CSourceView<Char>::GetLineTokenInfo(int);                              \
   template bool CSourceView<Char>::GetTokenFont(int, CSourceTokenInfo*, bool, QFont&);              \
   template QColor CSourceView<Char>::GetBackgroundBrush() const;                                    \
   template void CSourceView<Char>::BeginPaintContext(CSourcePaintContext&);                         \

@@ -131,6 +131,7 @@ bool CSourceViewMfc<Char>::PrintPage(int page, bool draw, QPainter& painter, con
       lexer->EndLine();
     }
     bool pageBreak = false;
+    ctx.lineInfo = this->GetLineTokenInfo(line);
     while (row < rows) {
       ctx.line = line;
       ctx.y = rect.top() + row * lh;

@@ -1,5 +1,7 @@
 // The window's caret, keys, mouse, indentation and error boxes.
 #include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -7,6 +9,8 @@
 #include <QWheelEvent>
 
 #include "editor/find_dialog.h"
+#include "editor/font_list.h"
+#include "editor/token_info.h"
 #include "view_fixture.h"
 
 namespace editor::test {
@@ -214,6 +218,79 @@ TEST_F(ViewKeysTest, EditsThroughTheWindowUndoToTheStartAndRedo) {
   EXPECT_EQ(Lines(), edited);
 }
 
+TEST_F(ViewKeysTest, AnotherViewOfTheDocumentKeepsItsSelectionOnItsText) {
+  WView& v = Open(u"one\ntwo\nthree four");
+  WView other;
+  other.SetDocument(doc.get());
+  other.resize(400, 200);
+  other.SetSelection({6, 2}, {10, 2}, false);
+  v.MoveCaret(0, 0, false);
+  Type("x");
+  Key(Qt::Key_Return);
+  EXPECT_EQ(other.GetSelStart(), (CSourcePos{6, 3}));
+  EXPECT_EQ(other.GetSelEnd(), (CSourcePos{10, 3}));
+  v.MoveCaret(0, 3, false);
+  Type("ab");
+  EXPECT_EQ(other.GetSelStart(), (CSourcePos{8, 3}));
+  v.SetSelection({7, 3}, {11, 3}, false);
+  Key(Qt::Key_Delete);  // takes the selection's first units away
+  EXPECT_EQ(other.GetSelStart(), (CSourcePos{7, 3}));
+  EXPECT_EQ(other.GetSelEnd(), (CSourcePos{8, 3}));
+  EXPECT_EQ(v.GetCaret(), (CSourcePos{7, 3}));
+}
+
+// A view that marks one line red on white, as an error line.
+class ErrorLineView : public WView {
+ public:
+  ErrorLineView() {
+    m_error.SetColour(kScreenText, Rgb(255, 0, 0), true, kTokScreenText);
+    m_error.SetColour(kScreenBack, Rgb(255, 255, 255), true, kTokScreenBack);
+  }
+  CSourceTokenInfo* GetLineTokenInfo(int line) override { return line == 1 ? &m_error : nullptr; }
+
+ private:
+  CDefaultTokenInfo m_error;
+};
+
+TEST_F(ViewKeysTest, ALineOfItsOwnColoursOverridesTheTokens) {
+  doc = std::make_unique<WDoc>();
+  Fill(*doc, u"MMMM\nMMMM\nMMMM");
+  ErrorLineView lines;
+  lines.SetDocument(doc.get());
+  lines.resize(300, 200);
+  const QImage picture = lines.viewport()->grab().toImage();
+  auto reddest = [&](int line) {
+    int red = 0;
+    for (int y = line * lines.PosToPoint({0, 1}).y(); y < (line + 1) * lines.PosToPoint({0, 1}).y(); ++y)
+      for (int x = 0; x < 40; ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+      }
+    return red;
+  };
+  EXPECT_EQ(reddest(0), 0);
+  EXPECT_GT(reddest(1), 10);
+  EXPECT_EQ(reddest(2), 0);
+}
+
+TEST_F(ViewKeysTest, InputMethodTextIsTyped) {
+  WView& v = Open(u"");
+  QInputMethodEvent event(QString(), {});
+  event.setCommitString(QString::fromUtf8("\u00e9t\u00e9"));
+  QApplication::sendEvent(&v, &event);
+  EXPECT_EQ(doc->LineText(0), u"\u00e9t\u00e9");
+}
+
+TEST_F(ViewKeysTest, FixedPitchFontsAreListed) {
+  CSourceFontList fonts;
+  fonts.Enumerate();
+  ASSERT_FALSE(fonts.IsEmpty());
+  QString family;
+  EXPECT_TRUE(fonts.Find(QStringLiteral("Mono"), &family));
+  EXPECT_TRUE(family.contains(QStringLiteral("Mono")));
+  EXPECT_FALSE(fonts.Find(QStringLiteral("No Such Font"), &family));
+}
+
 TEST_F(ViewKeysTest, EightBitDocumentTypesBytesOfTheCodePage) {
   CSourceDocTemplMfc<char> narrow;
   CSourceViewMfc<char> v;
@@ -231,6 +308,10 @@ TEST_F(ViewKeysTest, EightBitDocumentTypesBytesOfTheCodePage) {
   EXPECT_EQ(status.back(), "Ln 1 Col 5");
   TypeInto(&v, QString::fromUtf8("\u4e2d"));  // no byte for it: nothing typed
   EXPECT_EQ(narrow.GetLineLength(0), 4);
+  narrow.SetLineText(0, std::string(1024, 'a'));
+  TypeInto(&v, QStringLiteral("b"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Command failed. Maximum line length exceeded.");
 }
 
 }  // namespace

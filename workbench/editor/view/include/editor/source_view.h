@@ -84,6 +84,10 @@ struct CSourcePaintContext {
   int selFrom = -1;   // the row's selected display columns, [selFrom, selTo)
   int selTo = -1;
   QColor selText, selBack, background, marker;
+  // Colours that stand for the tokens' own on the whole row (those whose
+  // flags are set): the view's GetLineTokenInfo, or what DrawLineBackground
+  // put here.
+  CSourceTokenInfo* lineInfo = nullptr;
 };
 
 template <class Char>
@@ -118,6 +122,9 @@ class CSourceView : public CSourceDocObserver {
   virtual void FillLineEnd(CSourcePaintContext& ctx);
   virtual void EndPaintContext(CSourcePaintContext& ctx);
   virtual CSourceTokenInfo* GetTokenInfo(int cls);
+  // The attributes of a whole line (for example a line marked as an error);
+  // none by default.
+  virtual CSourceTokenInfo* GetLineTokenInfo(int line);
   virtual CSourceTokenInfo* GetDefaultTokenInfo();
   virtual bool GetTokenFont(int cls, CSourceTokenInfo* info, bool print, QFont& font);
   virtual QColor GetBackgroundBrush() const;

@@ -86,10 +86,12 @@ class CSourceViewMfc : public QAbstractScrollArea, public CSourceView<Char> {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
   bool HandleShortcut(QKeyEvent* event);
+  QRect CaretRect() const;
   void TypeText(const QString& text);
   void StartDrag();
   bool OverOwnDrag(CSourcePos pos) const;
@@ -117,6 +119,7 @@ class CSourceViewMfc : public QAbstractScrollArea, public CSourceView<Char> {
   QBasicTimer m_selectTimer;
   QBasicTimer m_caretTimer;
   bool m_bCaretOn = true;
+  QRect m_caretRect;  // where the caret was last drawn
   bool m_bCaretSuppressed = false;  // while a drag of this process is over the view
   bool m_bDragPending = false;      // the button went down inside the selection
   QPoint m_dragPress;
