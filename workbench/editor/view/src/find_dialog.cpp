@@ -40,6 +40,8 @@ CSourceFindDialog::CSourceFindDialog(QWidget* parent, bool findOnly, const QStri
   }
   m_wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"));
   m_matchCase = new QCheckBox(QStringLiteral("Match &case"));
+  m_wholeWord->setObjectName(QStringLiteral("wholeWord"));
+  m_matchCase->setObjectName(QStringLiteral("matchCase"));
   m_matchCase->setChecked(matchCase);
   auto* options = new QVBoxLayout;
   options->addWidget(m_wholeWord);
@@ -50,6 +52,8 @@ CSourceFindDialog::CSourceFindDialog(QWidget* parent, bool findOnly, const QStri
     auto* direction = new QGroupBox(QStringLiteral("Direction"));
     m_up = new QRadioButton(QStringLiteral("&Up"));
     auto* down = new QRadioButton(QStringLiteral("&Down"));
+    m_up->setObjectName(QStringLiteral("up"));
+    down->setObjectName(QStringLiteral("down"));
     (backward ? m_up : down)->setChecked(true);
     auto* radios = new QHBoxLayout(direction);
     radios->addWidget(m_up);
@@ -63,6 +67,7 @@ CSourceFindDialog::CSourceFindDialog(QWidget* parent, bool findOnly, const QStri
 
   auto* buttons = new QVBoxLayout;
   m_findNext = new QPushButton(QStringLiteral("&Find Next"));
+  m_findNext->setObjectName(QStringLiteral("findNext"));
   m_findNext->setDefault(true);
   m_findNext->setEnabled(!m_search->text().isEmpty());
   buttons->addWidget(m_findNext);
@@ -70,6 +75,8 @@ CSourceFindDialog::CSourceFindDialog(QWidget* parent, bool findOnly, const QStri
   if (!findOnly) {
     auto* replaceButton = new QPushButton(QStringLiteral("&Replace"));
     auto* replaceAll = new QPushButton(QStringLiteral("Replace &All"));
+    replaceButton->setObjectName(QStringLiteral("replace"));
+    replaceAll->setObjectName(QStringLiteral("replaceAll"));
     buttons->addWidget(replaceButton);
     buttons->addWidget(replaceAll);
     connect(replaceButton, &QPushButton::clicked, this, [this] { Send(kReplace); });
@@ -82,6 +89,7 @@ CSourceFindDialog::CSourceFindDialog(QWidget* parent, bool findOnly, const QStri
     replaceAll->setEnabled(!m_search->text().isEmpty());
   }
   auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+  cancel->setObjectName(QStringLiteral("cancel"));
   buttons->addWidget(cancel);
   buttons->addStretch();
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

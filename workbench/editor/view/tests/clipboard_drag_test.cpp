@@ -56,8 +56,8 @@ TEST_F(ClipboardDragTest, TextCopiesAsTextAndPastesOverTheSelection) {
 TEST_F(ClipboardDragTest, PastingWithNothingOnTheClipboardIsAClipboardError) {
   Open(u"x");
   Key(Qt::Key_V, Qt::ControlModifier);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.rfind("Clipboard error: ", 0), 0u);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("Clipboard error: ")) << boxes()[0].text.toStdString();
 }
 
 TEST_F(ClipboardDragTest, CtrlDragCopies) {
@@ -125,8 +125,8 @@ TEST_F(ClipboardDragTest, DropIntoAReadOnlyDocumentIsRefused) {
   DropOn(&other, Edge(other, {0, 0}), Qt::NoModifier);
   DragSelection(v, At(v, {1, 0}));
   EXPECT_EQ(Lines(), "text");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Command failed. Document is read-only.");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Command failed. Document is read-only.");
 }
 
 }  // namespace

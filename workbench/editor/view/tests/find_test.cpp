@@ -16,26 +16,21 @@ class FindTest : public ViewTest {
     EXPECT_TRUE(FindState().dialog);
     return *FindState().dialog;
   }
-  void SetField(const char* name, const QString& text) { Dialog().findChild<QLineEdit*>(name)->setText(text); }
+  void Click(const char* name) { qeltest::click(&Dialog(), QString::fromLatin1(name)); }
   template <class T>
-  T* Control(const QString& text) {
-    for (T* w : Dialog().findChildren<T*>())
-      if (w->text() == text) return w;
-    ADD_FAILURE() << "no control " << text.toStdString();
-    return nullptr;
-  }
-  void Click(const QString& text) { Control<QPushButton>(text)->click(); }
+  T* Control(const char* name) { return qeltest::find<T>(&Dialog(), QString::fromLatin1(name)); }
+  void SetField(const char* name, const QString& text) { Control<QLineEdit>(name)->setText(text); }
 };
 
 TEST_F(FindTest, UpwardFindInAnEmptyDocumentReportsNotFound) {
   WView& v = Open(u"");
   v.OpenFindDialog(true);
   SetField("findWhat", QStringLiteral("abc"));
-  Control<QRadioButton>(QStringLiteral("&Up"))->setChecked(true);
-  Click(QStringLiteral("&Find Next"));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Cannot find the string 'abc'");
-  EXPECT_EQ(boxes[0].type, unsigned(MB_OK));
+  Control<QRadioButton>("up")->setChecked(true);
+  Click("findNext");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Cannot find the string 'abc'");
+  EXPECT_EQ(boxes()[0].type, unsigned(MB_OK));
   EXPECT_TRUE(FindState().backward);
 }
 
@@ -43,21 +38,21 @@ TEST_F(FindTest, FindNextWalksTheMatchesBothWays) {
   WView& v = Open(u"Ab ab\nxab_ ab");
   v.OpenFindDialog(true);
   SetField("findWhat", QStringLiteral("ab"));
-  Click(QStringLiteral("&Find Next"));
+  Click("findNext");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{0, 0}));
-  Click(QStringLiteral("&Find Next"));
+  Click("findNext");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{3, 0}));
-  Control<QCheckBox>(QStringLiteral("Match &whole word only"))->setChecked(true);
-  Click(QStringLiteral("&Find Next"));
+  Control<QCheckBox>("wholeWord")->setChecked(true);
+  Click("findNext");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{5, 1}));
-  Click(QStringLiteral("&Find Next"));
-  EXPECT_EQ(boxes.back().text, "Cannot find the string 'ab'");
+  Click("findNext");
+  EXPECT_EQ(boxes().back().text, "Cannot find the string 'ab'");
   EXPECT_FALSE(v.HasSelection());
   v.MoveCaret(7, 1, false);
-  Control<QRadioButton>(QStringLiteral("&Up"))->setChecked(true);
-  Click(QStringLiteral("&Find Next"));
+  Control<QRadioButton>("up")->setChecked(true);
+  Click("findNext");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{5, 1}));
-  Click(QStringLiteral("&Find Next"));
+  Click("findNext");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{3, 0}));
   // The application's Find Next repeats the last search.
   EXPECT_TRUE(v.FindNext());
@@ -70,12 +65,12 @@ TEST_F(FindTest, ReplaceFirstSelectsAMatchThenReplacesIt) {
   SetField("findWhat", QStringLiteral("cat"));
   SetField("replaceWith", QStringLiteral("cow"));
   v.MoveCaret(1, 0, false);
-  Click(QStringLiteral("&Replace"));
+  Click("replace");
   EXPECT_EQ(Lines(), "cat dog cat");
   EXPECT_EQ(v.GetSelStart(), (CSourcePos{8, 0}));
-  Click(QStringLiteral("&Replace"));
+  Click("replace");
   EXPECT_EQ(Lines(), "cat dog cow");
-  EXPECT_EQ(boxes.back().text, "Cannot find the string 'cat'");
+  EXPECT_EQ(boxes().back().text, "Cannot find the string 'cat'");
 }
 
 TEST_F(FindTest, FirstReplaceAllStaysInTheSelectionTheNextCoversEverything) {
@@ -84,15 +79,15 @@ TEST_F(FindTest, FirstReplaceAllStaysInTheSelectionTheNextCoversEverything) {
   v.OpenFindDialog(false);
   SetField("findWhat", QStringLiteral("a"));
   SetField("replaceWith", QStringLiteral("bb"));
-  Click(QStringLiteral("Replace &All"));
+  Click("replaceAll");
   EXPECT_EQ(Lines(), "a bb bb|bb a a");
-  Click(QStringLiteral("Replace &All"));
+  Click("replaceAll");
   EXPECT_EQ(Lines(), "bb bb bb|bb bb bb");
   v.OnEditUndo();
   EXPECT_EQ(Lines(), "a bb bb|bb a a");
   SetField("findWhat", QStringLiteral("zzz"));
-  Click(QStringLiteral("Replace &All"));
-  EXPECT_EQ(boxes.back().text, "Cannot find the string 'zzz'");
+  Click("replaceAll");
+  EXPECT_EQ(boxes().back().text, "Cannot find the string 'zzz'");
 }
 
 TEST_F(FindTest, TheDialogStartsFromTheSelectionAndIsShared) {

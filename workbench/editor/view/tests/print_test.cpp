@@ -60,7 +60,7 @@ TEST_F(PrintTest, AThreePageTextPrintsThreePages) {
   Pdf pdf("three.pdf");
   ASSERT_TRUE(v.Print(pdf.printer, false));
   EXPECT_EQ(PdfPages(pdf.path), 3);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(PrintTest, LongLinesWrapOntoMoreRows) {
@@ -103,9 +103,9 @@ TEST_F(PrintTest, MarginsInsideTheUnprintableBorderAreRefused) {
   pdf.printer.setPageMargins(QMarginsF(25, 25, 25, 25), QPageLayout::Millimeter);
   margins->margin = 0.5;
   EXPECT_FALSE(margins->Print(pdf.printer, false));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Invalid printing margins.");
-  EXPECT_EQ(boxes[0].type, unsigned(MB_OK | MB_ICONERROR));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Invalid printing margins.");
+  EXPECT_EQ(boxes()[0].type, unsigned(MB_OK | MB_ICONERROR));
   margins->margin = 1.5;
   EXPECT_TRUE(margins->Print(pdf.printer, false));
   EXPECT_EQ(PdfPages(pdf.path), 1);

@@ -1,13 +1,9 @@
 // Pictures of the editor window for a person to look at: a coloured QEL
-// program with a selection and a marked line, a column block, and the
-// replace dialog over a found match. Run on a virtual X display.
+// program with a selection and a marked line, a column block, a found match
+// and the replace dialog. Run on a virtual X display.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <array>
 #include <set>
@@ -90,7 +86,6 @@ class Screenshots : public ViewTest {
     qel->SetDocument(doc.get());
     qel->setWindowTitle(QStringLiteral("ivr.ks"));
     qel->resize(720, 330);
-    qel->move(20, 20);
     qel->show();
     qel->activateWindow();
     qel->setFocus();
@@ -99,32 +94,19 @@ class Screenshots : public ViewTest {
   }
 };
 
-// The one place that writes pictures: the screen's area of the given
-// widgets, under QEL_SCREENSHOT_DIR.
-void SaveScreenshot(const char* name, std::initializer_list<QWidget*> widgets) {
-  QApplication::processEvents();
-  QTest::qWait(200);
-  QRect area;
-  for (QWidget* w : widgets) area |= w->frameGeometry();
-  const QString dir = qEnvironmentVariable("QEL_SCREENSHOT_DIR", QStringLiteral("screenshots"));
-  QDir().mkpath(dir);
-  const QPixmap picture = QApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-  EXPECT_TRUE(picture.save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"))) << name;
-}
-
 TEST_F(Screenshots, ColouredProgramWithASelectionAndAMarkedLine) {
   CSourceView<char16_t>::SetOption(kOptMargin, true);
   QelView& v = OpenQel();
   doc->SetLineStateWord(8, 0x8000);
   v.SetSelection({2, 6}, {17, 7}, false);
-  SaveScreenshot("editor_qel_program", {&v});
+  EXPECT_TRUE(qeltest::screenshot(&v, QStringLiteral("editor_qel_program")));
 }
 
 TEST_F(Screenshots, ColumnBlock) {
   QelView& v = OpenQel();
   Drag(v, Edge(v, {2, 1}), Edge(v, {11, 4}), Qt::AltModifier);
   ASSERT_TRUE(v.IsColumnSelection());
-  SaveScreenshot("editor_column_block", {&v});
+  EXPECT_TRUE(qeltest::screenshot(&v, QStringLiteral("editor_column_block")));
 }
 
 TEST_F(Screenshots, ReplaceDialogOverAMatch) {
@@ -132,14 +114,12 @@ TEST_F(Screenshots, ReplaceDialogOverAMatch) {
   v.OpenFindDialog(false);
   CSourceFindDialog* dialog = FindState().dialog;
   ASSERT_TRUE(dialog);
-  dialog->move(420, 60);
-  dialog->findChild<QLineEdit*>("findWhat")->setText(QStringLiteral("calls"));
-  dialog->findChild<QLineEdit*>("replaceWith")->setText(QStringLiteral("total"));
-  for (QPushButton* button : dialog->findChildren<QPushButton*>())
-    if (button->text() == QStringLiteral("&Find Next")) button->click();
+  ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(dialog, QStringLiteral("findWhat")), QStringLiteral("calls")));
+  ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(dialog, QStringLiteral("replaceWith")), QStringLiteral("total")));
+  ASSERT_TRUE(qeltest::click(dialog, QStringLiteral("findNext")));
   EXPECT_TRUE(v.HasSelection());
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-  SaveScreenshot("editor_replace_dialog", {&v, dialog});
+  EXPECT_TRUE(qeltest::screenshot(&v, QStringLiteral("editor_found_match")));
+  EXPECT_TRUE(qeltest::screenshot(dialog, QStringLiteral("editor_replace_dialog")));
 }
 
 }  // namespace

@@ -8,17 +8,13 @@
 #include <QTest>
 
 #include "editor/find_dialog.h"
-#include "platform/debug.h"
 #include "platform/text.h"
 
 namespace editor::test {
 
 void ViewTest::SetUp() {
+  GuiTest::SetUp();
   ViewSettings() = CSourceViewSettings();
-  plat::SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
-    boxes.push_back({text, type});
-    return IDOK;
-  });
   QApplication::clipboard()->clear();
 }
 
@@ -30,7 +26,7 @@ void ViewTest::TearDown() {
   doc2.reset();
   view.reset();
   doc.reset();
-  plat::SetMessageBoxHook(nullptr);
+  GuiTest::TearDown();
 }
 
 void ViewTest::Fill(CSourceDoc<char16_t>& d, std::u16string_view text) {

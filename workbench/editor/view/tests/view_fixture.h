@@ -1,5 +1,5 @@
 // A shown, focused editor window over a document, with the events a user
-// makes and the message boxes recorded.
+// makes.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,18 +11,15 @@
 #include "editor/source_doc_store.h"
 #include "editor/source_view_mfc.h"
 #include "platform/debug.h"
+#include "qeltest/gui.h"
 
 namespace editor::test {
 
 using WDoc = CSourceDocTemplMfc<char16_t>;
 using WView = CSourceViewMfc<char16_t>;
 
-struct Box {
-  std::string text;
-  unsigned type;
-};
-
-class ViewTest : public testing::Test {
+// The harness's fixture records the message boxes.
+class ViewTest : public qeltest::GuiTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -52,7 +49,6 @@ class ViewTest : public testing::Test {
   std::unique_ptr<WView> view;
   std::unique_ptr<WDoc> doc2;
   std::unique_ptr<WView> view2;
-  std::vector<Box> boxes;
 };
 
 // Typed text, any characters (QTest types ASCII only).

@@ -124,15 +124,15 @@ TEST_F(ViewKeysTest, RefusedEditsShowTheirMessages) {
   WView& v = Open(std::u16string(1024, u'a'));
   v.MoveCaret(2, 0, false);
   Type("b");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Command failed. Maximum line length of 1024 exceeded.");
-  EXPECT_EQ(boxes[0].type, unsigned(MB_OK | MB_ICONERROR));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Command failed. Maximum line length of 1024 exceeded.");
+  EXPECT_EQ(boxes()[0].type, unsigned(MB_OK | MB_ICONERROR));
   doc->m_bReadOnly = true;
   Type("b");
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, "Command failed. Document is read-only.");
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[1].text, "Command failed. Document is read-only.");
   Key(Qt::Key_X, Qt::ControlModifier);  // nothing selected to cut
-  EXPECT_EQ(boxes.back().text.rfind("Clipboard error: ", 0), 0u) << boxes.back().text;
+  EXPECT_TRUE(boxes().back().text.startsWith("Clipboard error: ")) << boxes().back().text.toStdString();
 }
 
 TEST_F(ViewKeysTest, MarginClicksSelectLinesAndDoubleClickClears) {
@@ -208,7 +208,7 @@ TEST_F(ViewKeysTest, EditsThroughTheWindowUndoToTheStartAndRedo) {
   Key(Qt::Key_Backtab, Qt::ShiftModifier);
   const std::string edited = Lines();
   EXPECT_NE(edited, original);
-  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
   int steps = 0;
   while (doc->CanUndo()) Key(Qt::Key_Z, Qt::ControlModifier), ++steps;
   EXPECT_EQ(steps, 10);
@@ -310,8 +310,8 @@ TEST_F(ViewKeysTest, EightBitDocumentTypesBytesOfTheCodePage) {
   EXPECT_EQ(narrow.GetLineLength(0), 4);
   narrow.SetLineText(0, std::string(1024, 'a'));
   TypeInto(&v, QStringLiteral("b"));
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Command failed. Maximum line length exceeded.");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Command failed. Maximum line length exceeded.");
 }
 
 }  // namespace
