@@ -54,6 +54,10 @@ using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// The Windows read-only attribute of a file: its owner may not write it, or
+// this process may not. False when the file cannot be examined.
+bool HasReadOnlyAttribute(const std::string& path);
+
 // Files that hold callers' data (recordings, the engine's log) are created
 // for the owner and the owner's group only.
 constexpr unsigned kCallerDataFileMode = 0640;

@@ -106,6 +106,12 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool HasReadOnlyAttribute(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how[0] == 'a' ? O_APPEND : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, mode_t(mode));
