@@ -7,7 +7,8 @@ namespace {
 
 constexpr const char* kWorkbenchFiles[] = {"project ", ".gkp", ".ks", ".fun", ".inc", ".dec", ".flf", ".err", ".kl"};
 
-bool IsSwitch(const std::string& arg) { return arg.size() > 1 && (arg[0] == '-' || arg[0] == '/'); }
+// Paths begin with "/" here, so only "-" starts a switch.
+bool IsSwitch(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 }  // namespace
 
@@ -15,7 +16,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine out;
   for (const std::string& arg : args) {
     if (IsSwitch(arg)) {
-      std::size_t start = arg.find_first_not_of("-/");
+      std::size_t start = arg.find_first_not_of('-');
       if (start != std::string::npos && arg[start] == 'r') out.registerOnly = true;
       continue;
     }
