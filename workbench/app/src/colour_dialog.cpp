@@ -33,7 +33,7 @@ class Preview : public QWidget {
  public:
   explicit Preview(const ColourChoice& choice) : choice_(choice) {
     setObjectName("preview");
-    setMinimumHeight(40);
+    setMinimumSize(260, 40);
   }
 
  protected:

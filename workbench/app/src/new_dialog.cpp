@@ -43,10 +43,15 @@ CNewDialog::CNewDialog(QWidget* parent, bool projectPreselected, const QString& 
   addToProject_ = new QCheckBox("&Add to Project");
   addToProject_->setObjectName("addToProject");
 
+  location_->setMinimumWidth(260);
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel("File &name:"), 0, 0);
+  auto* nameLabel = new QLabel("File &name:");
+  nameLabel->setBuddy(name_);
+  auto* locationLabel = new QLabel("&Location:");
+  locationLabel->setBuddy(location_);
+  grid->addWidget(nameLabel, 0, 0);
   grid->addWidget(name_, 0, 1, 1, 2);
-  grid->addWidget(new QLabel("&Location:"), 1, 0);
+  grid->addWidget(locationLabel, 1, 0);
   grid->addWidget(location_, 1, 1);
   grid->addWidget(browse_, 1, 2);
   grid->addWidget(projectLabel_, 2, 0);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "delete_app_dialog.h"
 #include "file_dialogs.h"
 #include "help.h"
 #include "main_frame.h"
@@ -70,6 +71,12 @@ CWorkbenchApp::CWorkbenchApp(AppOptions options) : options_(std::move(options)) 
 CWorkbenchApp::~CWorkbenchApp() {
   if (project_) project_->OnCloseDocument();
   delete frame_;
+}
+
+std::unique_ptr<CProjectDoc> CWorkbenchApp::NewDocument() {
+  auto doc = std::make_unique<CProjectDoc>();
+  doc->confirmRemoveProgram = [this](const std::string&) { return ConfirmRemoveProgram(frame_); };
+  return doc;
 }
 
 std::string CWorkbenchApp::Program(const std::string& name) const { return plat::JoinPath(options_.programDir, name); }
@@ -210,7 +217,7 @@ bool CWorkbenchApp::OpenFile(const std::string& path) {
 
 bool CWorkbenchApp::OpenProject(const std::string& path) {
   if (project_ && !CloseProject()) return false;
-  auto doc = std::make_unique<CProjectDoc>();
+  auto doc = NewDocument();
   if (!doc->OnOpenDocument(path)) return false;
   // Again, now with the damaged-file report the model leaves to the window.
   LoadTreeState(doc->tree().root(), doc->pathName());
@@ -284,7 +291,7 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
     return false;
   }
   if (!CloseProject()) return false;
-  auto doc = std::make_unique<CProjectDoc>();
+  auto doc = NewDocument();
   if (!CreateNewProject(*doc, path, installDir_)) return false;
   Profile::WriteString(kWindow, "Directory", location);
   project_ = std::move(doc);

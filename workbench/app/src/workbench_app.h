@@ -71,6 +71,7 @@ class CWorkbenchApp : public QObject {
   void OpenDialog();
   void StartSettingsEditor();
   std::string Program(const std::string& name) const;
+  std::unique_ptr<CProjectDoc> NewDocument();
 
   AppOptions options_;
   CMainFrame* frame_ = nullptr;

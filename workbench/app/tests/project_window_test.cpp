@@ -8,6 +8,7 @@
 #include "main_frame.h"
 #include "output_bar.h"
 #include "project_bar.h"
+#include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -135,6 +136,29 @@ TEST_F(ProjectWindows, InsertDeleteAndExpandedStateSurviveSaveAndReopen) {
   EXPECT_FALSE(reopened->tree()->isExpanded(at("Application main")));
   EXPECT_FALSE(Read("proj/Sales.gks").empty());
   EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
+}
+
+TEST_F(ProjectWindows, DeletingAProgramAsksFirstUnlessTurnedOff) {
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks", "other.ks"})});
+  wb::CProjectBar* bar = app.frame()->projectBar();
+  auto select = [&](const QString& label) {
+    QStandardItemModel* m = bar->model();
+    QModelIndex found =
+        m->match(m->index(0, 0), Qt::DisplayRole, label, 1, Qt::MatchRecursive | Qt::MatchExactly).value(0);
+    if (found.isValid()) bar->tree()->setCurrentIndex(found);
+    return found.isValid();
+  };
+  ASSERT_TRUE(select("other.ks"));
+  qeltest::when_modal([](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), "Delete Application");
+    qobject_cast<QDialog*>(w)->reject();
+  });
+  emit bar->treeCommand(wb::kCmdTreeDelete);
+  EXPECT_TRUE(select("other.ks"));
+  wb::Profile::WriteInt("Window", "ShowDeleteAppDlg", 0);
+  emit bar->treeCommand(wb::kCmdTreeDelete);
+  EXPECT_FALSE(select("other.ks"));
+  EXPECT_TRUE(select("main.ks"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "colour_dialog.h"
 #include "main_frame.h"
 #include "new_dialog.h"
+#include "wbshell/new_file.h"
 #include "output_bar.h"
 #include "project_bar.h"
 #include "workbench_fixture.h"
@@ -25,6 +26,8 @@ TEST_F(Screenshots, Workbench) {
   frame->AddOutputLine("Compiling main.ks");
   frame->AddOutputLine(QString::fromStdString(Path("proj/main.ks") + "(12) : Error: unknown name 'caller'"));
   frame->AddOutputLine("Compilation Complete");
+  Write("proj/main.ks", wb::kNewProgramText);
+  wb::SetEditors(nullptr);  // the read-only viewer, until the editor registers
   app.OpenFile(Path("proj/main.ks"));
   EXPECT_TRUE(qeltest::screenshot(frame, "workbench_main_window"));
 
