@@ -28,7 +28,7 @@ std::string XmlEscape(const std::string& text) {
 }
 
 // A desktop entry's Exec argument: quoted, with the characters the
-// specification reserves escaped.
+// desktop entry format reserves escaped.
 std::string ExecQuote(const std::string& path) {
   std::string out = "\"";
   for (char c : path) {
