@@ -19,6 +19,13 @@ std::string Title(const std::string& entry) {
   return slash == std::string::npos ? entry : entry.substr(slash + 1);
 }
 
+// The file name without its extension, as the project and application
+// nodes show it (and as adding to an application looks it up).
+std::string Stem(const std::string& entry) {
+  std::string title = Title(entry);
+  return title.substr(0, title.rfind('.'));
+}
+
 void WriteExpanded(const TreeNode& node, TextLineWriter& out) {
   if (!node.expanded) return;
   out.WriteLine(node.label);
@@ -36,14 +43,14 @@ void Expand(TreeNode& node, const std::set<std::string>& labels) {
 void ProjectTree::Build(const std::vector<std::string>& entries, const std::string& pluginFolder) {
   root_ = TreeNode{};
   if (entries.empty()) return;
-  root_.label = "Project " + Title(entries.front());
+  root_.label = "Project " + Stem(entries.front());
   root_.entry = entries.front();
   TreeNode* current = &root_;
   for (const std::string& entry : entries) {
     std::string lower = plat::Lower(entry);
     if (Has(lower, ".dll") || Has(lower, ".gkp") || Has(lower, ".flw")) continue;
     if (Has(lower, ".ks")) {
-      TreeNode app{"Application " + Title(entry), entry, false, {}};
+      TreeNode app{"Application " + Stem(entry), entry, false, {}};
       app.children.push_back(TreeNode{Title(entry), entry, false, {}});
       root_.children.push_back(std::move(app));
       current = &root_.children.back();

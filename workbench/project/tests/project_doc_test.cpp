@@ -36,7 +36,7 @@ using V = std::vector<std::string>;
 
 TEST_F(ProjectDoc, AddFileToTheProjectOrAnApplication) {
   EXPECT_EQ(Entries(), V{"Sales.gkp"});
-  doc_.AddFile("main.ks", "Project Sales.gkp", false);
+  doc_.AddFile("main.ks", "Project Sales", false);
   doc_.AddFile("old.fun", "Application main", false);
   doc_.AddFile("new.fun", "Application main", false);  // right after the program: newest first
   doc_.AddFile("other.ks", "", false);
@@ -136,12 +136,12 @@ TEST_F(ProjectDoc, UnreadableDatabaseIsSkipped) {
 TEST_F(ProjectDoc, TreeFollowsTheEntries) {
   for (const char* e : {"main.ks", "m.fun", "/lib/db.dll", "chart.flw", "two.ks"}) doc_.AddFile(e, "", false);
   const wb::TreeNode& root = doc_.tree().root();
-  EXPECT_EQ(root.label, "Project Sales.gkp");
+  EXPECT_EQ(root.label, "Project Sales");
   ASSERT_EQ(root.children.size(), 3u);
-  EXPECT_EQ(root.children[0].label, "Application main.ks");
+  EXPECT_EQ(root.children[0].label, "Application main");
   ASSERT_EQ(root.children[0].children.size(), 2u);
   EXPECT_EQ(root.children[0].children[1].label, "m.fun");
-  EXPECT_EQ(root.children[1].label, "Application two.ks");
+  EXPECT_EQ(root.children[1].label, "Application two");
   EXPECT_EQ(root.children[2].label, "RLLs");
   EXPECT_EQ(root.children[2].children[0].label, "db.dll");
 }
@@ -160,7 +160,7 @@ TEST_F(ProjectDoc, TreeStateSurvivesReopening) {
   doc.tree().root().children[0].expanded = true;
   ASSERT_TRUE(doc.SaveProject());
   doc.OnCloseDocument();
-  EXPECT_EQ(Read("gkp/Sales.gks"), Utf16File({"Project Sales.gkp", "Application main.ks"}));
+  EXPECT_EQ(Read("gkp/Sales.gks"), Utf16File({"Project Sales", "Application main"}));
   wb::CProjectDoc again;
   ASSERT_TRUE(again.OnOpenDocument(Path("gkp/Sales.gkp")));
   EXPECT_TRUE(again.tree().root().expanded);

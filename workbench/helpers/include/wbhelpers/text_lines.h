@@ -23,6 +23,8 @@ class TextLineReader {
   // Up to 'bytes' raw bytes as text in the file's encoding (fewer at the end).
   std::u16string ReadRaw(std::size_t bytes);
 
+  // True when every byte has been read.
+  bool atEnd() const { return pos_ >= bytes_.size(); }
   int lineCount() const { return lines_; }
   void ResetLineCount() { lines_ = 0; }
   const std::string& lastLine() const { return last_; }

@@ -1,0 +1,15 @@
+// The workbench program.
+#include <QApplication>
+
+#include "qt_message_boxes.h"
+#include "workbench_app.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("workbench");
+  wb::InstallQtMessageBoxes();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  wb::CWorkbenchApp workbench;
+  if (!workbench.InitInstance(args)) return 0;
+  return QApplication::exec();
+}

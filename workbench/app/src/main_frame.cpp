@@ -1,0 +1,412 @@
+#include "main_frame.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "colour_dialog.h"
+#include "help.h"
+#include "output_bar.h"
+#include "project_bar.h"
+#include "wbshell/hide_ui.h"
+#include "wbshell/frame_title.h"
+#include "wbshell/installation.h"
+
+namespace wb {
+namespace {
+
+// The frame's own commands; the rest are the application's.
+bool FrameCommand(int command) {
+  switch (command) {
+    case kCmdStandardToolbar:
+    case kCmdProjectWindow:
+    case kCmdOutputWindow:
+    case kCmdDebuggerToolbar:
+    case kCmdTaskBar:
+    case kCmdDockingView:
+    case kCmdTextColors:
+    case kCmdUserGuide:
+    case kCmdCascade:
+    case kCmdTile:
+    case kCmdExit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QKeySequence Shortcut(int command) {
+  switch (command) {
+    case kCmdNew: return QKeySequence("Ctrl+N");
+    case kCmdOpen: return QKeySequence("Ctrl+O");
+    case kCmdCompileProject: return QKeySequence("Ctrl+F5");
+    case kCmdRunProject: return QKeySequence("F5");
+    case kCmdDebugProject: return QKeySequence("F6");
+    case kCmdUserGuide: return QKeySequence("F1");
+    default: return {};
+  }
+}
+
+// Gives the view back to its document, which owns it.
+void DetachView(QMdiSubWindow* window) {
+  QWidget* view = window->widget();
+  window->setWidget(nullptr);
+  if (!view) return;
+  view->hide();
+  view->setParent(nullptr);
+}
+
+constexpr const char kDebuggerBarState[] = "Debugger";
+constexpr const char kTaskBarState[] = "Debug Status";
+
+}  // namespace
+
+struct CMainFrame::Document {
+  std::unique_ptr<ProgramDocument> doc;
+  DocType type;
+  QMdiSubWindow* window;
+};
+
+// The error navigation's view of the open documents: ids are their places.
+class CMainFrame::Finder : public DocumentFinder {
+ public:
+  explicit Finder(CMainFrame& frame) : frame_(frame) {}
+  int FindOpen(DocType type, const std::string& part) override { return Id(frame_.FindDocument(type, part)); }
+  int Open(const std::string& path, DocType type) override { return Id(frame_.OpenDocument(path, type)); }
+  void GotoLine(int document, int line) override {
+    ProgramDocument* doc = frame_.documents_[static_cast<std::size_t>(document)]->doc.get();
+    frame_.Activate(doc);
+    doc->GotoLine(line);
+    doc->view()->repaint();
+  }
+
+ private:
+  int Id(ProgramDocument* doc) const {
+    for (std::size_t i = 0; i < frame_.documents_.size(); ++i)
+      if (frame_.documents_[i]->doc.get() == doc) return static_cast<int>(i);
+    return -1;
+  }
+  CMainFrame& frame_;
+};
+
+CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
+  setObjectName("mainFrame");
+  setCentralWidget(mdi_);
+  setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+    UpdateTitle();
+    UpdateCommands();
+  });
+  CreateMenus();
+  CreateBars();
+  CreateStatusBar();
+
+  placement_.Load();
+  editor_.Load();
+  colours_.Load(WindowColour());
+  const Rect& r = placement_.normal;
+  setGeometry(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+
+  projectSize_.Load();
+  outputSize_.Load();
+  project_->resize(projectSize_.cx, projectSize_.cy);
+  output_->resize(outputSize_.cx, outputSize_.cy);
+  project_->setVisible(projectSize_.shown());
+  output_->setVisible(outputSize_.shown());
+  HideDebugBars();
+  UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ShowStored() {
+  if (placement_.showCmd == kShowMaximized) showMaximized();
+  else show();
+}
+
+void CMainFrame::CreateMenus() {
+  for (const MenuDef& def : MainMenus()) {
+    QMenu* menu = menuBar()->addMenu(def.title);
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands);
+    for (int command : def.commands) {
+      if (command == kCmdNone) {
+        menu->addSeparator();
+        continue;
+      }
+      QString text = QString::fromStdString(CommandText(command)).section('\t', 0, 0);
+      QAction* a = menu->addAction(text);
+      a->setData(command);
+      a->setShortcut(Shortcut(command));
+      connect(a, &QAction::triggered, this, [this, command] { Dispatch(command); });
+      actions_[command] = a;
+    }
+  }
+  for (int command : {kCmdStandardToolbar, kCmdProjectWindow, kCmdOutputWindow, kCmdDebuggerToolbar, kCmdTaskBar})
+    actions_[command]->setCheckable(true);
+}
+
+void CMainFrame::CreateBars() {
+  standard_ = addToolBar("Standard");
+  standard_->setObjectName("standardBar");
+  for (int command : {kCmdNew, kCmdOpen, kCmdSaveProject, kCmdNone, kCmdCompileProject, kCmdRunProject,
+                      kCmdDebugProject, kCmdStopRunning, kCmdNone, kCmdAbout}) {
+    if (command == kCmdNone) standard_->addSeparator();
+    else standard_->addAction(actions_[command]);
+  }
+  debugger_ = addToolBar("Debugger");
+  debugger_->setObjectName("debuggerBar");
+  for (int command : {kCmdStopDebugging, kCmdVariablesWindow, kCmdBreakpoints, kCmdRefreshTasks})
+    debugger_->addAction(actions_[command]);
+  taskBar_ = addToolBar("Current Task");
+  taskBar_->setObjectName("taskBar");
+  tasks_ = new QComboBox(taskBar_);
+  tasks_->setObjectName("tasks");
+  taskBar_->addWidget(tasks_);
+
+  project_ = new CProjectBar(this);
+  addDockWidget(Qt::LeftDockWidgetArea, project_);
+  output_ = new COutputBar(this);
+  addDockWidget(Qt::BottomDockWidgetArea, output_);
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(project_), static_cast<QDockWidget*>(output_)})
+    connect(dock, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommands);
+}
+
+void CMainFrame::CreateStatusBar() {
+  pane_ = new QLabel(statusBar());
+  pane_->setObjectName("pane1");
+  pane_->setMinimumWidth(90);
+  modified_ = new QLabel("Modified", statusBar());
+  overwrite_ = new QLabel("Overwrite", statusBar());
+  overwrite_->setEnabled(false);
+  statusBar()->addPermanentWidget(pane_);
+  statusBar()->addPermanentWidget(modified_);
+  statusBar()->addPermanentWidget(new QLabel(statusBar()));  // "Read Only", empty at start
+  statusBar()->addPermanentWidget(overwrite_);
+  modified_->setVisible(false);
+}
+
+QAction* CMainFrame::action(int command) const {
+  auto found = actions_.find(command);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void CMainFrame::Dispatch(int command) {
+  if (!FrameCommand(command)) {
+    if (onCommand) onCommand(command);
+    UpdateCommands();
+    return;
+  }
+  switch (command) {
+    case kCmdStandardToolbar: ToggleBar(standard_); break;
+    case kCmdProjectWindow: ToggleBar(project_); break;
+    case kCmdOutputWindow: ToggleBar(output_); break;
+    case kCmdDebuggerToolbar:
+      ToggleBar(debugger_);
+      StoreDebugBarShown(kDebuggerBarState, debugger_->isVisible());
+      break;
+    case kCmdTaskBar:
+      ToggleBar(taskBar_);
+      StoreDebugBarShown(kTaskBarState, taskBar_->isVisible());
+      break;
+    case kCmdDockingView: project_->ToggleDocking(); break;
+    case kCmdTextColors: ShowTextColors(); break;
+    case kCmdUserGuide: ShowHelp(kHelpUserGuide); break;
+    case kCmdCascade: mdi_->cascadeSubWindows(); break;
+    case kCmdTile: mdi_->tileSubWindows(); break;
+    case kCmdExit: close(); break;
+  }
+  UpdateCommands();
+}
+
+void CMainFrame::ToggleBar(QWidget* bar) { bar->setVisible(!bar->isVisible()); }
+
+void CMainFrame::UpdateCommands() {
+  ShellState state = shellState ? shellState() : ShellState{};
+  for (auto& [command, a] : actions_) {
+    if (FrameCommand(command)) continue;
+    CommandState s = StateOf(command, state);
+    a->setEnabled(s.enabled);
+    a->setText(QString::fromStdString(s.text).section('\t', 0, 0));
+  }
+  actions_[kCmdStandardToolbar]->setChecked(standard_->isVisible());
+  actions_[kCmdProjectWindow]->setChecked(project_->isVisible());
+  actions_[kCmdOutputWindow]->setChecked(output_->isVisible());
+  actions_[kCmdDebuggerToolbar]->setChecked(debugger_->isVisible());
+  actions_[kCmdTaskBar]->setChecked(taskBar_->isVisible());
+  bool anyModified = false;
+  if (QMdiSubWindow* active = mdi_->activeSubWindow())
+    for (const auto& d : documents_)
+      if (d->window == active) anyModified = d->doc->modified();
+  modified_->setVisible(anyModified);
+  overwrite_->setEnabled(!documents_.empty());
+}
+
+void CMainFrame::UpdateTitle() {
+  TitleParts parts;
+  if (shellState) parts.project = shellState().projectTitle;
+  if (QMdiSubWindow* active = mdi_->activeSubWindow()) {
+    parts.childActive = true;
+    parts.childMaximized = active->isMaximized();
+    parts.documentTitle = parts.childTitle = active->windowTitle().toStdString();
+  }
+  setWindowTitle(QString::fromStdString(FrameTitle(parts)));
+}
+
+void CMainFrame::ShowOutputBar() {
+  output_->setEnabled(true);
+  output_->show();
+}
+
+void CMainFrame::AddOutputLine(const QString& text) { output_->AddLine(text); }
+
+void CMainFrame::ShowPaneText(const QString& text) { pane_->setText(text); }
+
+void CMainFrame::UpdateAllEditors() {
+  for (const auto& d : documents_) d->doc->ApplySettings(editor_, colours_);
+}
+
+void CMainFrame::HideDebugBars() {
+  debugger_->hide();
+  taskBar_->hide();
+}
+
+void CMainFrame::ShowDebugBars(int mode) {
+  if (mode == 2) {
+    HideDebugBars();
+    return;
+  }
+  if (mode != 3) return;
+  debugger_->setVisible(DebugBarShown(kDebuggerBarState));
+  taskBar_->setVisible(DebugBarShown(kTaskBarState));
+}
+
+void CMainFrame::ApplyHideUI(CHideUI& hide) {
+  QList<QAction*> menus = menuBar()->actions();
+  std::vector<std::string> titles;
+  for (QAction* a : menus) titles.push_back(a->text().toStdString());
+  for (int position : hide.MenusToRemove(titles)) menuBar()->removeAction(menus[position]);
+}
+
+void CMainFrame::ShowTextColors() {
+  CTextColorDlg dialog(this, colours_, [this](const TextColors& c) { SetTextColors(c); });
+  dialog.exec();
+}
+
+void CMainFrame::SetEditorSettings(const EditorSettings& settings) {
+  editor_ = settings;
+  UpdateAllEditors();
+}
+
+void CMainFrame::SetTextColors(const TextColors& colours) {
+  colours_ = colours;
+  UpdateAllEditors();
+}
+
+ProgramDocument* CMainFrame::AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type) {
+  if (!doc) return nullptr;
+  doc->ApplySettings(editor_, colours_);
+  QMdiSubWindow* window = mdi_->addSubWindow(doc->view());
+  std::string path = doc->path();
+  window->setWindowTitle(path.empty() ? QString("Untitled")
+                                      : QString::fromStdString(path).section('/', -1));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->installEventFilter(this);
+  documents_.push_back(std::make_unique<Document>(Document{std::move(doc), type, window}));
+  window->show();
+  UpdateTitle();
+  return documents_.back()->doc.get();
+}
+
+ProgramDocument* CMainFrame::OpenDocument(const std::string& path, DocType type) {
+  return AddWindow(Editors().Open(path, type), type);
+}
+
+ProgramDocument* CMainFrame::NewDocument(DocType type, const std::string& path) {
+  ProgramDocument* doc = AddWindow(Editors().Create(type), type);
+  if (doc && !path.empty()) {
+    doc->Save(path);
+    for (const auto& d : documents_)
+      if (d->doc.get() == doc) d->window->setWindowTitle(QString::fromStdString(path).section('/', -1));
+  }
+  return doc;
+}
+
+ProgramDocument* CMainFrame::FindDocument(DocType type, const std::string& part) const {
+  QString wanted = QString::fromStdString(part);
+  for (const auto& d : documents_)
+    if (d->type == type && QString::fromStdString(d->doc->path()).contains(wanted, Qt::CaseInsensitive))
+      return d->doc.get();
+  return nullptr;
+}
+
+void CMainFrame::Activate(ProgramDocument* document) {
+  for (const auto& d : documents_)
+    if (d->doc.get() == document) {
+      d->window->show();
+      mdi_->setActiveSubWindow(d->window);
+    }
+}
+
+std::vector<ProgramDocument*> CMainFrame::documents() const {
+  std::vector<ProgramDocument*> out;
+  for (const auto& d : documents_) out.push_back(d->doc.get());
+  return out;
+}
+
+void CMainFrame::CloseAllDocuments() {
+  for (const auto& d : documents_) {
+    d->window->removeEventFilter(this);
+    DetachView(d->window);
+    delete d->window;
+  }
+  documents_.clear();
+  UpdateTitle();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    for (auto it = documents_.begin(); it != documents_.end(); ++it)
+      if ((*it)->window == watched) {
+        DetachView((*it)->window);
+        documents_.erase(it);
+        break;
+      }
+    UpdateTitle();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::GoToError(const QString& line, const std::string& directory) {
+  Finder finder(*this);
+  return GoToErrorLine(line.toStdString(), directory, finder);
+}
+
+void CMainFrame::SaveLayout() {
+  colours_.Save();
+  QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  placement_.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
+  placement_.normal = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+  placement_.Save();
+  editor_.Save();
+  outputSize_.cx = output_->width();
+  outputSize_.cy = output_->height();
+  outputSize_.visible = output_->isVisible() ? kBarVisible : kBarHidden;
+  outputSize_.Save();
+  projectSize_.cx = project_->width();
+  projectSize_.cy = project_->height();
+  projectSize_.visible = project_->isVisible() ? kBarVisible : kBarHidden;
+  projectSize_.Save();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  SaveLayout();
+  if (DebuggerClient* debugger = Debugger()) debugger->DebugStop();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace wb

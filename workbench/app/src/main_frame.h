@@ -1,0 +1,116 @@
+// The workbench's main window: menus and tool bars built from the shell's
+// command table, the status bar, the Output and Project windows as docking
+// windows and the document windows in an MDI area. It keeps the editor
+// settings and text colours every editor reads and stores the layout when
+// it closes. Commands it does not handle itself go to the application.
+#pragma once
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "shell_services.h"
+#include "wbshell/commands.h"
+#include "wbshell/error_line.h"
+#include "wbshell/frame_settings.h"
+#include "wbshell/text_colors.h"
+
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace wb {
+
+class CHideUI;
+class COutputBar;
+class CProjectBar;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // The application's share: its commands, the state they depend on, and
+  // the project's title for the window's.
+  std::function<void(int command)> onCommand;
+  std::function<ShellState()> shellState;
+
+  // Start-up show command from the stored placement.
+  int startShowCommand() const { return placement_.showCmd; }
+  void ShowStored();
+
+  COutputBar* outputBar() const { return output_; }
+  CProjectBar* projectBar() const { return project_; }
+  QToolBar* debuggerBar() const { return debugger_; }
+  QToolBar* taskBar() const { return taskBar_; }
+  QAction* action(int command) const;
+
+  void ShowOutputBar();
+  void AddOutputLine(const QString& text);
+  void ShowPaneText(const QString& text);
+  void UpdateAllEditors();
+  void HideDebugBars();
+  // 2 hides both debugger bars; 3 shows each as its stored state says.
+  void ShowDebugBars(int mode);
+  void UpdateCommands();
+  void UpdateTitle();
+  // Takes the hidden top-level menus out of the menu bar.
+  void ApplyHideUI(CHideUI& hide);
+  void ShowTextColors();
+
+  const EditorSettings& editorSettings() const { return editor_; }
+  void SetEditorSettings(const EditorSettings& settings);
+  const TextColors& textColors() const { return colours_; }
+  void SetTextColors(const TextColors& colours);
+
+  // Program documents in their windows.
+  ProgramDocument* OpenDocument(const std::string& path, DocType type);
+  ProgramDocument* NewDocument(DocType type, const std::string& path);
+  // An open document of the type whose path contains 'part' (any case).
+  ProgramDocument* FindDocument(DocType type, const std::string& part) const;
+  void Activate(ProgramDocument* document);
+  std::vector<ProgramDocument*> documents() const;
+  void CloseAllDocuments();
+  // Follows an "Error:" line of the Output window; 'directory' is the
+  // project's, empty without one.
+  bool GoToError(const QString& line, const std::string& directory);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Document;
+  class Finder;
+
+  void CreateMenus();
+  void CreateBars();
+  void CreateStatusBar();
+  void Dispatch(int command);
+  void ToggleBar(QWidget* bar);
+  void SaveLayout();
+  ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);
+
+  QMdiArea* mdi_;
+  COutputBar* output_;
+  CProjectBar* project_;
+  QToolBar* standard_;
+  QToolBar* debugger_;
+  QToolBar* taskBar_;
+  QComboBox* tasks_;
+  QLabel* pane_;
+  QLabel* modified_;
+  QLabel* overwrite_;
+  std::map<int, QAction*> actions_;
+  std::vector<std::unique_ptr<Document>> documents_;
+  WindowPlacement placement_;
+  BarSettings outputSize_{"OutputBarSize"};
+  BarSettings projectSize_{"ProgramSize"};
+  EditorSettings editor_;
+  TextColors colours_;
+};
+
+}  // namespace wb

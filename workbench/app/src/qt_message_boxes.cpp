@@ -1,0 +1,51 @@
+#include "qt_message_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/debug.h"
+
+namespace wb {
+namespace {
+
+QMessageBox::StandardButtons ButtonsOf(unsigned flags) {
+  switch (flags & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+int Answer(int pressed) {
+  switch (pressed) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+void InstallQtMessageBoxes() {
+  plat::SetMessageBoxHook([](const std::string& text, const std::string& caption, UINT type) {
+    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
+                    QApplication::activeWindow());
+    return Answer(box.exec());
+  });
+}
+
+}  // namespace wb

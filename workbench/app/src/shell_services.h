@@ -1,0 +1,68 @@
+// What the shell calls of the program editor and the debugger, which are
+// built beside it. They register themselves here; until the editor does, a
+// program document opens in a read-only text view, and without a debugger
+// the debugging commands do nothing.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "wbshell/doc_types.h"
+#include "wbshell/frame_settings.h"
+#include "wbshell/text_colors.h"
+
+class QWidget;
+
+namespace wb {
+
+// One open program document (function, program, include, declaration,
+// library, error or log file) with its first view.
+class ProgramDocument {
+ public:
+  virtual ~ProgramDocument() = default;
+  virtual QWidget* view() = 0;
+  virtual std::string path() const = 0;
+  virtual bool modified() const = 0;
+  // Saves the text at 'path' and takes it as the document's path.
+  virtual bool Save(const std::string& path) = 0;
+  // Caret to the start of the line (from 0), the line selected.
+  virtual void GotoLine(int line) = 0;
+  virtual void ClearErrorMarks() = 0;
+  // Marks the "Error:" lines of the program's ".err" file.
+  virtual void ReadErrorFile() = 0;
+  virtual void InsertText(int column, int line, const std::string& text) = 0;
+  // After the editor settings or the text colours changed.
+  virtual void ApplySettings(const EditorSettings& settings, const TextColors& colours) = 0;
+};
+
+class ProgramEditors {
+ public:
+  virtual ~ProgramEditors() = default;
+  // Null when the file cannot be read.
+  virtual std::unique_ptr<ProgramDocument> Open(const std::string& path, DocType type) = 0;
+  // An untitled, empty document.
+  virtual std::unique_ptr<ProgramDocument> Create(DocType type) = 0;
+};
+
+class DebuggerClient {
+ public:
+  virtual ~DebuggerClient() = default;
+  virtual bool StartDebugging(const std::string& programPath) = 0;
+  virtual void EndDebugging() = 0;
+  // Stops and releases a connected debugger server (the main window closes).
+  virtual void DebugStop() = 0;
+  virtual void OnViewVariables() = 0;
+  virtual bool WatchVisible() const = 0;
+  virtual void ShowBreakpointsDialog() = 0;
+  virtual void ShowAutoBreakpointsDialog() = 0;
+  virtual void ShowLoadTaskDialog() = 0;
+  virtual void RefreshTasks() = 0;
+};
+
+// The registered editor (the read-only viewer until one registers).
+ProgramEditors& Editors();
+std::unique_ptr<ProgramEditors> SetEditors(std::unique_ptr<ProgramEditors> editors);
+// The registered debugger, null when none is.
+DebuggerClient* Debugger();
+std::unique_ptr<DebuggerClient> SetDebugger(std::unique_ptr<DebuggerClient> debugger);
+
+}  // namespace wb

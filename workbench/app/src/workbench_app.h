@@ -1,0 +1,87 @@
+// The application: start-up (registration, settings, splash, main window,
+// welcome), the current project, and the commands that act on the project
+// and on the programs the workbench starts. The build and run commands go
+// to the build driver through 'buildCommand'.
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wbproject/project_doc.h"
+#include "wbshell/child_programs.h"
+#include "wbshell/commands.h"
+#include "wbshell/hide_ui.h"
+
+namespace wb {
+
+class CMainFrame;
+
+struct AppOptions {
+  // Where the programs the workbench starts are: the running program's folder.
+  std::string programDir;
+  bool splash = true;
+};
+
+class CWorkbenchApp : public QObject {
+  Q_OBJECT
+ public:
+  explicit CWorkbenchApp(AppOptions options = {});
+  ~CWorkbenchApp() override;
+
+  // False ends the program: a start-up failure, or the register-only switch
+  // once the file types are registered.
+  bool InitInstance(const std::vector<std::string>& args);
+
+  CMainFrame* frame() const { return frame_; }
+  CProjectDoc* project() const { return project_.get(); }
+  const std::string& installDirectory() const { return installDir_; }
+  CHideUI& hideUI() { return hideUI_; }
+  ShellState state() const;
+
+  void OnCommand(int command);
+  // A project file opens as the project, any other as a document.
+  bool OpenFile(const std::string& path);
+  bool OpenProject(const std::string& path);
+  // False when the project refused to close.
+  bool CloseProject();
+  void New(bool projectPreselected);
+  bool SaveProject();
+
+  // The build driver's busy flag and the debugger's state.
+  void SetBusy(bool busy);
+  void SetDebugging(bool debugging);
+  // The build, run and option commands of the menus and the tree.
+  std::function<void(int command)> buildCommand;
+
+ private:
+  void ShowWelcome();
+  bool NewProject(const std::string& location, const std::string& name);
+  bool NewProgram(const std::string& location, const std::string& name, bool addToProject);
+  bool NewText(const std::string& location, const std::string& name);
+  void ShowTree();
+  // Runs a change of the project's list with the tree's expanded state kept.
+  void ChangeProject(const std::function<void(CProjectDoc&)>& change);
+  void OnTreeCommand(int command);
+  void OpenTreeEntry(const QString& entry);
+  void InsertFiles(const std::string& filter, const char* title, bool projectOnly, bool lockType);
+  void AddPlugins();
+  void DeleteSelected();
+  void OpenDialog();
+  void StartSettingsEditor();
+  std::string Program(const std::string& name) const;
+  std::unique_ptr<CProjectDoc> NewDocument();
+
+  AppOptions options_;
+  CMainFrame* frame_ = nullptr;
+  std::unique_ptr<CProjectDoc> project_;
+  CHideUI hideUI_;
+  std::unique_ptr<PhoneLauncher> phone_;
+  std::string installDir_;
+  bool busy_ = false;
+  bool debugging_ = false;
+  bool newProject_ = false;
+};
+
+}  // namespace wb

@@ -1,0 +1,154 @@
+// The shell's dialogs: New with its checks and the New command behind it,
+// Editor Options, Text Colors, the insert dialog's targets.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "colour_dialog.h"
+#include "editor_options_dialog.h"
+#include "file_dialogs.h"
+#include "main_frame.h"
+#include "new_dialog.h"
+#include "wbshell/profile.h"
+#include "workbench_fixture.h"
+
+namespace wbtest {
+namespace {
+
+using Dialogs = WorkbenchTest;
+
+QPushButton* Ok(QWidget* dialog) {
+  return qeltest::find<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
+}
+
+TEST_F(Dialogs, NewRefusesANameWithASpaceAndStaysOpen) {
+  wb::CNewDialog dialog(nullptr, true, "", "");
+  dialog.show();
+  auto* name = qeltest::find<QLineEdit>(&dialog, "fileName");
+  EXPECT_FALSE(qeltest::find<QPushButton>(&dialog, "ok")->isEnabled());
+  ASSERT_TRUE(qeltest::type_text(name, "my sales"));
+  ASSERT_TRUE(qeltest::click(&dialog, "ok"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("A filename cannot contain the following:\n  ~`!@#$"));
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(qeltest::find<QCheckBox>(&dialog, "addToProject")->isEnabled());
+}
+
+TEST_F(Dialogs, NewProgramWithAProjectOpenJoinsIt) {
+  wb::CNewDialog dialog(nullptr, false, QString::fromStdString(Path("proj")), "Sales.gkp");
+  dialog.show();
+  ASSERT_TRUE(qeltest::click(&dialog, "typeProgram"));
+  auto* add = qeltest::find<QCheckBox>(&dialog, "addToProject");
+  ASSERT_TRUE(add->isEnabled());
+  ASSERT_TRUE(qeltest::click(add));
+  EXPECT_EQ(qeltest::find<QLineEdit>(&dialog, "project")->text(), "Sales.gkp");
+  EXPECT_FALSE(qeltest::find<QLineEdit>(&dialog, "location")->isEnabled());
+  EXPECT_FALSE(qeltest::find<QPushButton>(&dialog, "ok")->isEnabled());
+}
+
+TEST_F(Dialogs, NewCommandMakesAProjectAndRefusesAnOldProjectsFolder) {
+  wb::CWorkbenchApp& app = Start();
+  Write("old/Ani.kx", "x");
+  auto fill = [this](const std::string& name, const std::string& location) {
+    return [=](QWidget* w) {
+      qeltest::type_text(qeltest::find<QLineEdit>(w, "location"), QString::fromStdString(location));
+      qeltest::type_text(qeltest::find<QLineEdit>(w, "fileName"), QString::fromStdString(name));
+      qeltest::click(w, "ok");
+    };
+  };
+  // The refused location brings the dialog back; the second answer is taken.
+  qeltest::when_modal([&](QWidget* w) {
+    qeltest::when_modal(fill("Sales", Path("new")));
+    fill("Sales", Path("old"))(w);
+  });
+  app.New(true);
+  ASSERT_FALSE(boxes().empty());
+  EXPECT_EQ(boxes()[0].text, "This location already contains an existing project, please choose another directory.");
+  ASSERT_NE(app.project(), nullptr);
+  EXPECT_EQ(app.project()->pathName(), Path("new/Sales.gkp"));
+  EXPECT_TRUE(std::filesystem::exists(Path("new/Sales.gkp")));
+  EXPECT_EQ(wb::Profile::GetString("Window", "Directory", ""), Path("new"));
+}
+
+TEST_F(Dialogs, EditorOptionsKeepsOpenOnATabSizeOfZero) {
+  wb::EditorSettings settings;
+  wb::CEditorOptionsDlg dialog(nullptr, settings, {"Courier New", "Monospace"});
+  dialog.show();
+  ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(&dialog, "tabSize"), "0"));
+  dialog.accept();
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Please enter an integer between 1 and 64.");
+  ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(&dialog, "tabSize"), "4"));
+  qeltest::find<QComboBox>(&dialog, "fontName")->setCurrentIndex(1);
+  dialog.accept();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.settings().tabSize, 4);
+  EXPECT_EQ(dialog.settings().fontName, "Monospace");
+}
+
+TEST_F(Dialogs, TextColorsApplyCancelAndTheMargin) {
+  wb::TextColors start = wb::TextColors::Defaults(wb::WindowColour());
+  wb::TextColors applied = start;
+  int applies = 0;
+  wb::CTextColorDlg dialog(nullptr, start, [&](const wb::TextColors& c) {
+    applied = c;
+    ++applies;
+  });
+  std::optional<wb::ColorRef> customAnswer;
+  dialog.SetCustomChooser([&](wb::ColorRef) { return customAnswer; });
+  dialog.show();
+  QComboBox* fore = dialog.foreground();
+  auto* apply = qeltest::find<QPushButton>(&dialog, "apply");
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_EQ(fore->currentText(), "Blue");  // keywords: 0xFF0000
+
+  // "Custom..." cancelled: the colour stays, Apply is enabled all the same.
+  fore->setCurrentIndex(wb::kCustomColour);
+  emit fore->activated(wb::kCustomColour);
+  EXPECT_EQ(dialog.choice().current().fore, 0xFF0000u);
+  EXPECT_EQ(fore->currentText(), "Custom...");
+  EXPECT_TRUE(apply->isEnabled());
+
+  fore->setCurrentIndex(2);
+  emit fore->activated(2);  // Gray
+  ASSERT_TRUE(qeltest::click(apply));
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(applied[wb::TextKind::Keyword].fore, 0x969696u);
+  dialog.reject();
+  EXPECT_EQ(applied[wb::TextKind::Keyword].fore, 0x969696u);  // Cancel keeps what Apply gave
+
+  wb::CTextColorDlg margin(nullptr, start, nullptr);
+  margin.show();
+  margin.categories()->setCurrentRow(wb::kLeftMargin);
+  EXPECT_FALSE(margin.foreground()->isVisible());
+  EXPECT_EQ(margin.background()->currentText(), "Pale Brown");
+  margin.categories()->setCurrentRow(0);
+  EXPECT_TRUE(margin.foreground()->isVisible());
+}
+
+TEST_F(Dialogs, InsertTargetsChooseTheFilter) {
+  wb::CDlgAddTo single({"Project Sales"}, "Project Files (*.ks; *.dll)|*.ks; *.dll||", nullptr);
+  EXPECT_FALSE(single.targets()->isEnabled());
+  EXPECT_EQ(single.targets()->currentText(), "Project Sales");
+
+  wb::CDlgAddTo two({"Project Sales", "Application main"},
+                    "Project Files (*.ks; *.dll)|*.ks; *.dll|Application Files (*.fun; *.inc)|*.fun; *.inc||",
+                    nullptr);
+  EXPECT_TRUE(two.targets()->isEnabled());
+  two.targets()->setCurrentIndex(1);
+  EXPECT_EQ(two.selectedNameFilter(), "Application Files (*.fun *.inc)");
+
+  wb::CDlgCustomFileSaveAs save({}, "main.ks", "QEL Programs (*.ks)|*.ks||");
+  EXPECT_EQ(save.formats()->count(), 1);
+  EXPECT_EQ(save.formats()->currentText(), "ANSI");
+}
+
+}  // namespace
+}  // namespace wbtest

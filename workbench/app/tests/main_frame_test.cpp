@@ -1,0 +1,107 @@
+// The main window: its first start, the stored layout, start-up with a
+// project, the command states, hidden menus and the simulated telephone.
+#include <QMenuBar>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "main_frame.h"
+#include "output_bar.h"
+#include "project_bar.h"
+#include "wbshell/profile.h"
+#include "workbench_fixture.h"
+
+namespace wbtest {
+namespace {
+
+using MainFrame = WorkbenchTest;
+
+TEST_F(MainFrame, FirstStartUsesTheDefaultsAndTheNextStartTheStoredLayout) {
+  wb::CWorkbenchApp& app = Start();
+  EXPECT_TRUE(welcomeShown_);
+  wb::CMainFrame* frame = app.frame();
+  EXPECT_EQ(frame->geometry(), QRect(QPoint(50, 50), QPoint(599, 399)));
+  EXPECT_FALSE(frame->outputBar()->isVisible());
+  EXPECT_FALSE(frame->projectBar()->isVisible());
+  EXPECT_FALSE(frame->isMaximized());
+
+  frame->action(wb::kCmdOutputWindow)->trigger();
+  EXPECT_TRUE(frame->outputBar()->isVisible());
+  Stop();
+  EXPECT_EQ(wb::Profile::GetInt("OutputBarSize", "visible", 0), wb::kBarVisible);
+  EXPECT_EQ(wb::Profile::GetInt("ProgramSize", "visible", 0), wb::kBarHidden);
+
+  EXPECT_TRUE(Start().frame()->outputBar()->isVisible());
+}
+
+TEST_F(MainFrame, ShowCommandThreeStartsMaximised) {
+  wb::Profile::WriteInt("Window", "showCmd", wb::kShowMaximized);
+  EXPECT_TRUE(Start().frame()->isMaximized());
+}
+
+TEST_F(MainFrame, AProjectOnTheCommandLineSkipsTheWelcome) {
+  std::string project = MakeProject("Sales", {"main.ks", "util.fun"});
+  wb::CWorkbenchApp& app = Start({project});
+  EXPECT_FALSE(welcomeShown_);
+  ASSERT_NE(app.project(), nullptr);
+  EXPECT_EQ(app.frame()->windowTitle(), "Sales.gkp");
+  EXPECT_TRUE(app.frame()->projectBar()->isVisible());
+}
+
+TEST_F(MainFrame, CompileApplicationFollowsTheTreeSelection) {
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks", "util.fun"})});
+  wb::CMainFrame* frame = app.frame();
+  wb::CProjectTreeCtrl* tree = frame->projectBar()->tree();
+  ASSERT_NE(tree, nullptr);
+  auto select = [&](const QString& label) {
+    QModelIndexList found = frame->projectBar()->model()->match(
+        frame->projectBar()->model()->index(0, 0), Qt::DisplayRole, label, 1, Qt::MatchRecursive | Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << label.toStdString();
+    tree->setCurrentIndex(found.front());
+  };
+  QAction* compile = frame->action(wb::kCmdCompileApplication);
+  select("util.fun");
+  EXPECT_FALSE(compile->isEnabled());
+  EXPECT_EQ(compile->text(), "C&ompile Application");
+  select("main.ks");
+  EXPECT_TRUE(compile->isEnabled());
+  EXPECT_EQ(compile->text(), "C&ompile main.ks");
+}
+
+TEST_F(MainFrame, MenuHideTakesTheProjectMenuAway) {
+  Write("windows/QEL.INI", "[MenuHide]\nProject\n[ShortcutKeyHide]\nF10\n");
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks"})});
+  QStringList titles;
+  for (QAction* a : app.frame()->menuBar()->actions()) titles << a->text();
+  EXPECT_FALSE(titles.contains("&Project")) << titles.join(",").toStdString();
+  EXPECT_TRUE(titles.contains("&File"));
+  EXPECT_TRUE(boxes().empty());  // F10 is known: no message
+  ASSERT_TRUE(app.OpenFile(Path("proj/main.ks")));  // opening a document applies it again
+  titles.clear();
+  for (QAction* a : app.frame()->menuBar()->actions()) titles << a->text();
+  EXPECT_FALSE(titles.contains("&Project"));
+}
+
+TEST_F(MainFrame, LaunchSimulatedPhoneTwiceStartsOnePhone) {
+  // A phone that notes its start and stays up.
+  std::filesystem::create_directories(Path("bin"));
+  Write("bin/phonesim", "#!/bin/sh\necho started >> \"" + Path("starts") + "\"\nexec sleep 5\n");
+  std::filesystem::permissions(Path("bin/phonesim"), std::filesystem::perms::owner_all);
+  wb::CWorkbenchApp& app = Start();
+  app.frame()->action(wb::kCmdLaunchPhone)->trigger();
+  app.frame()->action(wb::kCmdLaunchPhone)->trigger();
+  ASSERT_TRUE(qeltest::wait_for([&] { return Read("starts") == "started\n"; }, "the phone's start"));
+  QTest::qWait(200);
+  EXPECT_EQ(Read("starts"), "started\n");
+  EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(MainFrame, AMissingPhoneIsReported) {
+  wb::CWorkbenchApp& app = Start();
+  app.frame()->action(wb::kCmdLaunchPhone)->trigger();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Error starting Simulated Phone");
+}
+
+}  // namespace
+}  // namespace wbtest

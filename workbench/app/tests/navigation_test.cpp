@@ -1,0 +1,68 @@
+// From an Output line to the source line it names, through a finder double
+// that records what the navigation asked.
+#include "wbshell/error_line.h"
+#include "workbench_fixture.h"
+
+namespace wbtest {
+namespace {
+
+struct Finder : wb::DocumentFinder {
+  std::vector<std::string> open;  // paths of the open documents
+  std::vector<wb::DocType> types;
+  std::vector<std::string> log;
+  int FindOpen(wb::DocType type, const std::string& part) override {
+    log.push_back("find " + part);
+    for (std::size_t i = 0; i < open.size(); ++i)
+      if (types[i] == type && open[i].find(part) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
+  int Open(const std::string& path, wb::DocType type) override {
+    log.push_back(std::string(type == wb::DocType::Program ? "open program " : "open function ") + path);
+    open.push_back(path);
+    types.push_back(type);
+    return static_cast<int>(open.size() - 1);
+  }
+  void GotoLine(int document, int line) override {
+    log.push_back("goto " + open[static_cast<std::size_t>(document)] + " " + std::to_string(line));
+  }
+};
+
+using Navigation = WorkbenchTest;
+
+TEST_F(Navigation, ErrorLinesLeadToTheirSourceLine) {
+  Write("proj/main.ks", "x");
+  Write("my.proj/main.ks", "x");
+  const std::string p = Path("proj/main.ks"), m = Path("my.proj/main.ks");
+  // The program name is the text before the first ".": under the test's
+  // folder (no "." in it) that is the program itself.
+  const std::string myProgram = dir_ + "/my.ks";
+  struct Case {
+    std::string line, directory;
+    std::vector<std::string> log;
+  } cases[] = {
+      {p + "(12) : Error: unknown name", "", {"find " + p, "open program " + p, "goto " + p + " 11"}},
+      // A "." in a folder name misses the program and opens the file as a function.
+      {m + "(3) Error: x", "", {"find " + myProgram, "find " + m, "open function " + m, "goto " + m + " 2"}},
+      {"main.ks(abc) Error: y", Path("proj"), {"find main.ks", "open program " + p, "goto " + p + " -1"}},
+      {p + "(12) : Warning: unused", "", {}},
+      {Path("gone.ks(1) Error: z"), "", {"find " + Path("gone.ks")}},
+  };
+  for (const Case& c : cases) {
+    Finder finder;
+    wb::GoToErrorLine(c.line, c.directory, finder);
+    EXPECT_EQ(finder.log, c.log) << c.line;
+  }
+}
+
+TEST_F(Navigation, AnOpenProgramIsActivatedNotOpenedAgain) {
+  Write("proj/main.ks", "x");
+  Finder finder;
+  finder.open = {Path("proj/MAIN.ks")};
+  finder.types = {wb::DocType::Program};
+  ASSERT_TRUE(wb::GoToErrorLine(Path("proj/MAIN.ks(4) Error: e"), "", finder));
+  EXPECT_EQ(finder.log.back(), "goto " + Path("proj/MAIN.ks") + " 3");
+  EXPECT_EQ(finder.open.size(), 1u);
+}
+
+}  // namespace
+}  // namespace wbtest

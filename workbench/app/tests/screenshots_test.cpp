@@ -1,0 +1,46 @@
+// Pictures of the workbench for a person to look at: the main window with
+// a project open, the New dialog, the text colour dialog and a floating
+// Output window.
+#include <QTest>
+
+#include "colour_dialog.h"
+#include "main_frame.h"
+#include "new_dialog.h"
+#include "wbshell/new_file.h"
+#include "output_bar.h"
+#include "project_bar.h"
+#include "workbench_fixture.h"
+
+namespace wbtest {
+namespace {
+
+using Screenshots = WorkbenchTest;
+
+TEST_F(Screenshots, Workbench) {
+  std::string project = MakeProject("Sales", {"main.ks", "util.fun", "prompts.inc", "orders.ks", "orders.dec"});
+  wb::CWorkbenchApp& app = Start({project});
+  wb::CMainFrame* frame = app.frame();
+  frame->resize(1000, 700);
+  frame->ShowOutputBar();
+  frame->projectBar()->tree()->expandAll();
+  frame->AddOutputLine("Compiling main.ks");
+  frame->AddOutputLine(QString::fromStdString(Path("proj/main.ks") + "(12) : Error: unknown name 'caller'"));
+  frame->AddOutputLine("Compilation Complete");
+  Write("proj/main.ks", wb::kNewProgramText);
+  wb::SetEditors(nullptr);  // the read-only viewer, until the editor registers
+  app.OpenFile(Path("proj/main.ks"));
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_main_window"));
+
+  wb::CNewDialog newDialog(frame, true, "", "");
+  EXPECT_TRUE(qeltest::screenshot(&newDialog, "workbench_new_dialog"));
+
+  wb::CTextColorDlg colours(frame, frame->textColors(), nullptr);
+  EXPECT_TRUE(qeltest::screenshot(&colours, "workbench_text_colors"));
+
+  frame->outputBar()->ToggleDocking();
+  frame->outputBar()->resize(600, 200);
+  EXPECT_TRUE(qeltest::screenshot(frame->outputBar(), "workbench_output_floating"));
+}
+
+}  // namespace
+}  // namespace wbtest

@@ -1,0 +1,18 @@
+// Registration of the workbench's file types for this user only: a shared
+// MIME package and a desktop entry under the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share), never the system's folders.
+#pragma once
+#include <string>
+
+namespace wb {
+
+// The user's data folder, empty when neither variable gives one.
+std::string UserDataDir();
+
+// Writes <data>/mime/packages/qel-workbench.xml and
+// <data>/applications/qel-workbench.desktop (starting 'program'), then
+// refreshes the user's MIME cache when the tool for it is installed.
+// False when a file could not be written.
+bool RegisterFileTypes(const std::string& program);
+
+}  // namespace wb
