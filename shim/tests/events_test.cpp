@@ -10,12 +10,13 @@ using namespace shimtest;
 
 class Events : public ShimTest {
  protected:
-  // Presses 'digits' and waits until the test's own handle saw the last one
-  // and the board has moved on a little.
+  // Presses 'digits' and waits until the board's clock is past the last one
+  // (each key 100 ms, 100 ms apart) and the handlers had a moment.
   void Press(const std::string& digits) {
+    const int64_t end = simboard::Now() + static_cast<int64_t>(digits.size()) * 200 + 500;
     ASSERT_EQ(simboard::Dtmf(1, digits), "");
-    ASSERT_TRUE(Eventually([&] { return simboard::Status().find("dtmf") == std::string::npos; }, 60000));
-    simboard::WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(Eventually([&] { return simboard::Now() >= end; }, 60000));
+    simboard::WaitUntil([] { return false; }, 100);
   }
 };
 
