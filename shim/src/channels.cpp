@@ -79,4 +79,9 @@ bool MarkHandlers(int device) {
   return true;
 }
 
+bool UnmarkHandlers(int device) {
+  CCritSecLock lock(g_lock);
+  return Handlers().erase(device) > 0;
+}
+
 }  // namespace shim

@@ -38,5 +38,7 @@ void AddProvider(int device, CDialogicAudioProvider* provider, std::atomic<int>*
 void RemoveProvider(int device, const std::atomic<int>& users);
 // Marks the device's handlers as enabled; false when they already were.
 bool MarkHandlers(int device);
+// Clears the mark; false when the handlers were not marked.
+bool UnmarkHandlers(int device);
 
 }  // namespace shim

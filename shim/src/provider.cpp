@@ -64,8 +64,14 @@ bool CDialogicAudioProvider::OpenChannel() {
   return true;
 }
 
+// The handlers go with the handle: the board may give its number to another
+// channel, whose provider must enable its own.
 void CDialogicAudioProvider::CloseChannel() {
   shim::RemoveProvider(m_channel, m_users);
+  if (shim::UnmarkHandlers(m_channel)) {
+    sr_dishdlr(m_channel, TDX_PLAY, &StaticEventHandler);
+    sr_dishdlr(m_channel, TDX_CST, &StaticEventHandler);
+  }
   dx_close(m_channel);
   m_channel = -1;
   m_open = false;
