@@ -23,7 +23,8 @@ class Speech:
         with open(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), 'w') as f:
             f.write('[Profile]\nPath=Profile\n')
         with open(os.path.join(env['QEL_WINDIR'], 'simboard.ini'), 'w') as f:
-            f.write('[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\n')
+            # The recogniser's audio provider streams what the channel hears.
+            f.write('[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\nCsp=1,2,3,4\n')
         with open(os.path.join(tmp, 'prompt.vox'), 'wb') as f:
             f.write(b'\xff' * 4000)
         build = os.environ['QEL_BUILD_DIR']

@@ -29,8 +29,12 @@ void SpeechSimFail(const char* function, int status, int count);
 // Holds the next 'count' calls (0 or less: every call until cleared) of the
 // engine function 'function' for 'delayMs' milliseconds before they run.
 void SpeechSimDelay(const char* function, int delayMs, int count);
-// Drops every queued utterance and every scripted failure and delay.
+// Drops every queued utterance, every scripted failure and delay, and the
+// audio heard.
 void SpeechSimClear();
 // How many utterances wait.
 int SpeechSimPending();
+// The audio a recogniser heard on 'channel' through its audio provider since
+// the last clear: copies at most 'size' bytes and gives the whole length.
+int SpeechSimHeard(const char* channel, char* buffer, int size);
 }

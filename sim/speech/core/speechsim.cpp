@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "speech/speech_scenario.h"
@@ -66,7 +68,45 @@ void SpeechSimSay(const char* channel, const char* text, int confidence, const c
   q.changed.notify_all();
 }
 
+namespace speechsim {
+namespace {
+
+struct HeardAudio {
+  std::mutex lock;
+  std::map<std::string, std::string, std::less<>> byChannel;
+};
+
+HeardAudio& TheHeard() {
+  static HeardAudio heard;
+  return heard;
+}
+
+}  // namespace
+
+void Hear(std::string_view channel, const char* data, std::size_t length) {
+  HeardAudio& h = TheHeard();
+  std::lock_guard guard(h.lock);
+  h.byChannel[std::string(channel)].append(data, length);
+}
+
+}  // namespace speechsim
+
+int SpeechSimHeard(const char* channel, char* buffer, int size) {
+  speechsim::HeardAudio& h = speechsim::TheHeard();
+  std::lock_guard guard(h.lock);
+  auto it = h.byChannel.find(std::string_view(channel ? channel : ""));
+  if (it == h.byChannel.end()) return 0;
+  const std::string& audio = it->second;
+  if (buffer && size > 0) std::memcpy(buffer, audio.data(), std::min(audio.size(), static_cast<std::size_t>(size)));
+  return static_cast<int>(audio.size());
+}
+
 void SpeechSimClear() {
+  {
+    speechsim::HeardAudio& h = speechsim::TheHeard();
+    std::lock_guard guard(h.lock);
+    h.byChannel.clear();
+  }
   speechsim::ClearScripts();
   auto& q = speechsim::TheQueue();
   std::lock_guard guard(q.lock);

@@ -20,6 +20,9 @@ struct Utterance {
 // without limit) and giving up early once 'cancel' is set.
 std::optional<Utterance> Take(std::string_view channel, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
 
+// Notes audio a recogniser heard on 'channel' (see SpeechSimHeard).
+void Hear(std::string_view channel, const char* data, std::size_t length);
+
 // A named value of an interpretation.
 struct Value {
   enum Kind { Int, Float, String, Struct, List } kind = String;

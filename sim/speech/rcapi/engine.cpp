@@ -1,6 +1,8 @@
 #include "engine.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace rcsim {
@@ -27,14 +29,21 @@ SimEngine::SimEngine(const NuanceConfig& config, DispatcherInterface* dispatcher
   if (auto it = config.values.find("audio.Device"); it != config.values.end()) m_channel = it->second;
   m_entry = m_dispatcher->AddEntry(&m_trigger, &SimEngine::Deliver, this, "recognition engine notifications");
   m_worker = std::make_unique<speechsim::Worker>();
-  Answer(NT_INITIALIZATION_COMPLETED, "InitializationCompleted", 0, m_entry > 0 ? NUANCE_OK : NUANCE_ERROR,
-         m_entry > 0);
+  bool ready = m_entry > 0;
+  if (ready && config.values.count("audio.Provider")) {
+    std::string why;
+    m_audio = ProviderLink::Open(config, &why);
+    if (!m_audio) std::fprintf(stderr, "recognition client: %s\n", why.c_str());
+    ready = m_audio != nullptr;
+  }
+  Answer(NT_INITIALIZATION_COMPLETED, "InitializationCompleted", 0, ready ? NUANCE_OK : NUANCE_ERROR, ready);
 }
 
 SimEngine::~SimEngine() {
   m_abortRecognition = m_abortPlayback = true;
   m_worker.reset();
   if (m_player.joinable()) m_player.join();
+  m_audio.reset();
   if (m_entry > 0) m_dispatcher->RemoveEntry(m_entry);
 }
 
@@ -101,8 +110,15 @@ NuanceStatus SimEngine::ResetAudioChannel(unsigned id, const NSessionId&) {
   return NUANCE_OK;
 }
 
-// A prompt plays for the time its bytes take; AbortPlayback cuts it short.
+// A prompt plays for the time its bytes take, through the audio provider
+// when there is one; AbortPlayback cuts it short.
 void SimEngine::Play(std::vector<std::string> prompts, unsigned id) {
+  if (m_audio) {
+    const bool whole = m_audio->Play(prompts, m_abortPlayback);
+    m_playback = 0;
+    Answer(NT_PLAYBACK_STOPPED, "PlaybackStopped", id, NUANCE_OK, whole && !m_abortPlayback);
+    return;
+  }
   std::uintmax_t bytes = 0;
   for (const std::string& p : prompts) {
     std::error_code error;
@@ -158,8 +174,12 @@ void SimEngine::Conclude(unsigned id, const speechsim::Utterance& utterance) {
 
 // Waits for the caller's next utterance on the engine's channel, at most
 // "client.NoSpeechTimeoutSecs" (7 by default).
+// With an audio provider the recogniser first hears the caller out (until
+// the end of his speech or the time-out, in the audio's own time); what he
+// said is still the scenario's utterance.
 void SimEngine::RunRecognition(unsigned id) {
   const int timeoutMs = static_cast<int>(NumberParameter("client.NoSpeechTimeoutSecs", 7) * 1000);
+  if (m_audio) m_audio->Listen(timeoutMs, m_abortRecognition);
   auto utterance = speechsim::Take(m_channel, timeoutMs, &m_abortRecognition);
   m_recognition = 0;
   if (m_abortRecognition) {
@@ -241,6 +261,10 @@ NuanceStatus SimEngine::SetParameter(const char* name, int value, unsigned id) {
 
 NuanceStatus SimEngine::SetParameter(const char* name, const char* value, unsigned id) {
   if (!value) return SetValue(nullptr, "", "String", id, NR_SET_STRING_PARAMETER);
+  // The provider's own entries are its business: it reports what it refuses
+  // itself, and the client carries on as the request stands. A time slot of
+  // -1 is the recogniser's "no route": the channel keeps listening where it does.
+  if (m_audio && name && std::strcmp(value, "-1") != 0) m_audio->Forward(name, value);
   return SetValue(name, value, "String", id, NR_SET_STRING_PARAMETER);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model.h"
+#include "provider_link.h"
 #include "worker.h"
 
 namespace rcsim {
@@ -201,6 +202,8 @@ class SimEngine : public RCEngineInterface {
   std::atomic<unsigned> m_recognition{0}, m_playback{0};
   std::atomic<bool> m_abortRecognition{false}, m_abortPlayback{false};
   std::thread m_player;
+  // The audio provider the configuration names; null without one.
+  std::unique_ptr<ProviderLink> m_audio;
   // Carries out the requests in order; made last, ended first.
   std::unique_ptr<speechsim::Worker> m_worker;
 };

@@ -141,7 +141,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SpeechSimClear();
-    config = Config({"audio.Device=chan1", "client.NoSpeechTimeoutSecs=0.3", "rec.ConfidenceRejectionThreshold=30"});
+    config = Config(Arguments());
     NuanceStatus status = NUANCE_ERROR;
     dispatcher = NewDispatcherNIA(config, &status);
     ASSERT_EQ(status, NUANCE_OK);
@@ -149,6 +149,9 @@ class EngineTest : public ::testing::Test {
     engine = NewRCEngineNIA(config, dispatcher, &sink, &status);
     ASSERT_EQ(status, NUANCE_OK);
     ASSERT_EQ(sink.Wait(NT_INITIALIZATION_COMPLETED).status, NUANCE_OK);
+  }
+  virtual std::vector<const char*> Arguments() {
+    return {"audio.Device=chan1", "client.NoSpeechTimeoutSecs=0.3", "rec.ConfidenceRejectionThreshold=30"};
   }
   void TearDown() override {
     DeleteRCEngineNIA(engine);

@@ -3,11 +3,17 @@
 // the engine, recognitions with their interpretations and counts, the
 // terminating digit, and the refusals of the open and the prompt.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "../../../dialogic/tests/dxmedia_support.h"
 #include "../src/nu8vr.h"
 #include "../src/nu8vrspeechchan.h"
+#include "../../../media/src/convert/g711.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "vendor/srl.h"
+#include "vendor/voice.h"
 #include "speech/speech_scenario.h"
 
 namespace {
@@ -274,6 +280,65 @@ TEST_F(Nu8VRDevice, ParameterTextAndPromptPaths) {
   ASSERT_TRUE(CNu8VR::MakeAbsolutePath("p.vox", path, sizeof path));
   EXPECT_EQ(std::string(path), std::filesystem::current_path().string() + "/p.vox");
   EXPECT_FALSE(CNu8VR::MakeAbsolutePath(std::string(300, 'n').c_str(), path, sizeof path));
+}
+
+}  // namespace
+
+namespace {
+
+// Words spoken by espeak-ng, as 8 kHz mu-law: what the caller says.
+std::string SpokenMulaw(const std::string& dir, const std::string& words) {
+  const std::string wav = dir + "/spoken.wav";
+  HANDLE speaker = plat::Spawn({"espeak-ng", "-w", wav, words});
+  if (!speaker) return "";
+  WaitForSingleObject(speaker, INFINITE);
+  CloseHandle(speaker);
+  const std::string file = velimtest::ReadFile(wav);
+  const size_t data = file.find("data");
+  if (file.size() < 44 || data == std::string::npos) return "";
+  const uint32_t rate = static_cast<uint8_t>(file[24]) | static_cast<uint8_t>(file[25]) << 8 |
+                        static_cast<uint8_t>(file[26]) << 16;
+  std::vector<int16_t> pcm((file.size() - data - 8) / 2);
+  std::memcpy(pcm.data(), file.data() + data + 8, pcm.size() * 2);
+  std::string mulaw;
+  for (size_t i = 0; i * rate / 8000 < pcm.size(); ++i) {
+    const uint8_t code = g711::MuLawOf(pcm[i * rate / 8000]);
+    mulaw += static_cast<char>(code == 0x7F ? 0xFF : code);  // the board's one code of silence
+  }
+  return mulaw;
+}
+
+// With a channel that streams, the client's audio provider carries the
+// prompt to the caller's side as it is and the caller's speech to the client.
+TEST_F(Nu8VRDevice, ThePromptAndTheCallersSpeechGoThroughTheAudioProvider) {
+  ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\n"
+                                "Csp=1,2,3,4\n"),
+            "");
+  simboard::Reset();
+  const std::string speech = SpokenMulaw(windir, "ten thirty");
+  ASSERT_GT(speech.size(), 4000u);
+  CNu8VR* dev = OpenRecogniser(0);
+  ASSERT_NE(dev, nullptr) << LastText();
+  ASSERT_EQ(simboard::Ring(1, {}), "");
+  const int line = dx_open("dxxxB1C1", 0);
+  ASSERT_GE(line, 0);
+  ASSERT_TRUE(simboard::WaitUntil([] { return simboard::Status().find("ringing") != std::string::npos; }, 5000));
+  ASSERT_EQ(dx_sethook(line, DX_OFFHOOK, EV_SYNC), 0);
+  WriteBytes("speech.ulaw", mediatest::Bytes(speech.begin(), speech.end()));
+  ASSERT_EQ(simboard::Source(1, "silence:800,file:" + Path("speech.ulaw") + "@mulaw/8000,silence:3000"), "");
+  SpeechSimSay("dxxxB1C1", "ten thirty", 90, "time={hour=10 minute=30}");
+  StreamRef prompt = Prompt();
+  ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogTime(prompt.s, "#"); })) << LastText();
+  EXPECT_EQ(Hypo(dev), "10 30 ");
+  const mediatest::Bytes promptBytes = ReadBytes("prompt.vox");
+  EXPECT_EQ(simboard::Transmitted("dxxxB1C1"), std::string(promptBytes.begin(), promptBytes.end()));
+  std::string heard(static_cast<size_t>(SpeechSimHeard("dxxxB1C1", nullptr, 0)), '\0');
+  SpeechSimHeard("dxxxB1C1", heard.data(), static_cast<int>(heard.size()));
+  // The client may begin to read after the first words (a busy machine): from
+  // there on what it read is the caller's speech, byte for byte.
+  EXPECT_NE(heard.find(speech.substr(speech.size() / 2)), std::string::npos) << "the caller's speech in what it read";
+  Close(dev);
+  dx_close(line);
 }
 
 }  // namespace
