@@ -5,7 +5,7 @@
 
 #include "platform/debug.h"
 
-namespace linecfg {
+namespace progui {
 namespace {
 
 QMessageBox::StandardButtons ButtonsOf(UINT type) {
@@ -50,4 +50,4 @@ int Box(const std::string& text, const std::string& caption, unsigned type) {
   return MessageBox(0, text.c_str(), caption.c_str(), type);
 }
 
-}  // namespace linecfg
+}  // namespace progui
