@@ -1,0 +1,36 @@
+// Pictures of the settings editor for a person to look at: the main window
+// and each page.
+#include <QDir>
+#include <QListWidget>
+
+#include "config_window.h"
+#include "fixed_pages.h"
+#include "qeltest/gui.h"
+#include "settings_page_dialog.h"
+#include "temp_dir.h"
+
+namespace cfgtool {
+namespace {
+
+using Screenshots = qeltest::GuiTest;
+
+TEST_F(Screenshots, MainWindowAndPages) {
+  TempDir dir;
+  QString before = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir.path));
+  CConfigWindow window(nullptr, "");
+  window.OnNew();
+  QDir::setCurrent(before);
+  EXPECT_TRUE(window.document().isOpen());
+  auto* groups = qeltest::find<QListWidget>(&window, "1000");
+  groups->setCurrentRow(1);
+  EXPECT_TRUE(qeltest::screenshot(&window, "cfgtool_main"));
+  for (const PageDef& def : FixedPages()) {
+    CSettingsPage page(&window, def);
+    QString name = QString("cfgtool_page_%1").arg(def.group).toLower().replace(' ', '_').replace('-', '_');
+    EXPECT_TRUE(qeltest::screenshot(&page, name));
+  }
+}
+
+}  // namespace
+}  // namespace cfgtool
