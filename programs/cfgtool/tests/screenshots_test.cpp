@@ -4,9 +4,8 @@
 #include <QListWidget>
 
 #include "config_window.h"
-#include "fixed_pages.h"
+#include "property_groups.h"
 #include "qeltest/gui.h"
-#include "settings_page_dialog.h"
 #include "temp_dir.h"
 
 namespace cfgtool {
@@ -25,10 +24,10 @@ TEST_F(Screenshots, MainWindowAndPages) {
   auto* groups = qeltest::find<QListWidget>(&window, "1000");
   groups->setCurrentRow(1);
   EXPECT_TRUE(qeltest::screenshot(&window, "cfgtool_main"));
-  for (const PageDef& def : FixedPages()) {
-    CSettingsPage page(&window, def);
-    QString name = QString("cfgtool_page_%1").arg(def.group).toLower().replace(' ', '_').replace('-', '_');
-    EXPECT_TRUE(qeltest::screenshot(&page, name));
+  for (const PropertyGroup& group : PropertyGroups()) {
+    std::unique_ptr<QDialog> page = group.page(&window);
+    QString name = QString("cfgtool_page_%1").arg(group.name).toLower().replace(' ', '_').replace('-', '_');
+    EXPECT_TRUE(qeltest::screenshot(page.get(), name));
   }
 }
 

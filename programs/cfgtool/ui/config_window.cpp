@@ -9,11 +9,10 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "fixed_pages.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "qt_boxes.h"
-#include "settings_page_dialog.h"
+#include "property_groups.h"
 
 namespace cfgtool {
 namespace {
@@ -54,9 +53,9 @@ CConfigWindow::CConfigWindow(QWidget* parent, const std::string& path) : QDialog
   description_->setWordWrap(true);
   description_->setMinimumHeight(48);
   description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  for (const PageDef& page : FixedPages()) groups_->addItem(page.group);
+  for (const PropertyGroup& group : PropertyGroups()) groups_->addItem(group.name);
   connect(groups_, &QListWidget::currentRowChanged, this, [this](int row) {
-    description_->setText(row >= 0 ? FixedPages()[row].description : "");
+    description_->setText(row >= 0 ? PropertyGroups()[row].description : "");
   });
   connect(groups_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { OpenGroup(groups_->row(item)); });
@@ -128,9 +127,9 @@ void CConfigWindow::OnSaveAs() {
 }
 
 void CConfigWindow::OpenGroup(int row) {
-  if (row < 0 || row >= static_cast<int>(FixedPages().size()) || !document_.isOpen()) return;
-  CSettingsPage page(this, FixedPages()[row]);
-  if (page.exec() != QDialog::Accepted) return;
+  if (row < 0 || row >= static_cast<int>(PropertyGroups().size()) || !document_.isOpen()) return;
+  std::unique_ptr<QDialog> page = PropertyGroups()[row].page(this);
+  if (page->exec() != QDialog::Accepted) return;
   document_.SetModified();
   UpdateState();
 }
