@@ -4,6 +4,7 @@
 #include <QListWidget>
 
 #include "config_window.h"
+#include "display_pages.h"
 #include "property_groups.h"
 #include "qeltest/gui.h"
 #include "temp_dir.h"
@@ -29,6 +30,17 @@ TEST_F(Screenshots, MainWindowAndPages) {
     QString name = QString("cfgtool_page_%1").arg(group.name).toLower().replace(' ', '_').replace('-', '_');
     EXPECT_TRUE(qeltest::screenshot(page.get(), name));
   }
+  CGuiPage gui(&window);
+  qeltest::when_modal([](QWidget* d) {
+    EXPECT_TRUE(qeltest::screenshot(d, "cfgtool_font_dialog"));
+    static_cast<QDialog*>(d)->reject();
+  });
+  gui.OnFont();
+  qeltest::when_modal([](QWidget* d) {
+    EXPECT_TRUE(qeltest::screenshot(d, "cfgtool_color_dialog"));
+    static_cast<QDialog*>(d)->reject();
+  });
+  gui.OnBackground();
 }
 
 }  // namespace

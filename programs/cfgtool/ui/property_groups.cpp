@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display_pages.h"
 #include "fixed_pages.h"
 #include "list_pages.h"
 #include "settings_page_dialog.h"
@@ -28,12 +29,18 @@ std::vector<PropertyGroup> MakeGroups() {
        [](QWidget* parent) { return std::make_unique<CLibraryPage>(parent, KlsPage()); }},
       {"RLLs", "Lets you specify which Runtime Link Libraries to load when running QEL.",
        [](QWidget* parent) { return std::make_unique<CLibraryPage>(parent, RllsPage()); }},
+      {"GUI",
+       "Lets you control how the QEL run-time engine appears, including the tray icon, QEL Display, and Control "
+       "Panel.",
+       [](QWidget* parent) { return std::make_unique<CGuiPage>(parent); }},
       Fixed("Tracing"),
       Fixed("Logging"),
       Fixed("Database"),
       Fixed("Built-In Functions"),
       {"Directories", "Lets you set the paths to search for function and include files.",
        [](QWidget* parent) { return std::make_unique<CDirectoriesPage>(parent); }},
+      {"Colors", "Lets you set the 16 custom colors you can use in the QEL Display.",
+       [](QWidget* parent) { return std::make_unique<CColorsPage>(parent); }},
       Fixed("Miscellaneous"),
   };
 }

@@ -76,6 +76,8 @@ CSettingsPage::CSettingsPage(QWidget* parent, const PageDef& page) : QDialog(par
   for (QPushButton* b : {ok, cancel, defaults}) buttons->addWidget(b);
   auto* all = new QVBoxLayout(this);
   all->addLayout(form);
+  extras_ = new QVBoxLayout;
+  all->addLayout(extras_);
   all->addLayout(buttons);
   Show(false);
   UpdateEnabled();
@@ -93,6 +95,7 @@ void CSettingsPage::Show(bool defaults) {
     if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(v.selection);
     if (auto* slider = qobject_cast<QSlider*>(w)) slider->setValue(v.selection);
   }
+  ShowMore(defaults);
 }
 
 std::vector<ControlValue> CSettingsPage::Values() const {
@@ -129,6 +132,7 @@ void CSettingsPage::accept() {
     return;
   }
   WriteValues(page_, values);
+  WriteMore();
   QDialog::accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <vector>
 
+class QVBoxLayout;
+
 #include "page_controls.h"
 
 namespace cfgtool {
@@ -14,6 +16,13 @@ class CSettingsPage : public QDialog {
   CSettingsPage(QWidget* parent, const PageDef& page);
   void accept() override;
 
+ protected:
+  // Pages with more than the table's controls show and write the rest
+  // after the table's rows; their controls go into extras().
+  virtual void ShowMore(bool) {}
+  virtual void WriteMore() {}
+  QVBoxLayout* extras() const { return extras_; }
+
  private:
   void Show(bool defaults);
   std::vector<ControlValue> Values() const;
@@ -21,6 +30,7 @@ class CSettingsPage : public QDialog {
 
   const PageDef& page_;
   std::vector<QWidget*> controls_;
+  QVBoxLayout* extras_;
 };
 
 }  // namespace cfgtool
