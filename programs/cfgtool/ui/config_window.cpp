@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "help_file.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "qt_boxes.h"
@@ -45,6 +46,8 @@ CConfigWindow::CConfigWindow(QWidget* parent, const std::string& path) : QDialog
   save_->setShortcut(QKeySequence("Ctrl+S"));
   saveAs_ = file->addAction("Save &As...", this, [this] { OnSaveAs(); });
   file->addAction("E&xit", this, [this] { reject(); });
+  QMenu* help = menus->addMenu("&Help");
+  help->addAction("&workbench Help", this, [this] { ShowHelp(this); })->setShortcut(QKeySequence::HelpContents);
 
   groups_ = new QListWidget(this);
   groups_->setObjectName("1000");
