@@ -51,6 +51,18 @@ bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::str
                     sqlite3_errstr(SQLITE_CANTOPEN));
     return false;
   }
+  return OpenSource(source, readOnly);
+}
+
+bool CAdoConnection::OpenFile(const std::string& file, bool readOnly) {
+  Close();
+  if (!OpenSource(file, readOnly)) return false;
+  // A quoted column that is missing must fail, not read as its own name.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  return true;
+}
+
+bool CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
   std::string onDisk = plat::ResolvePath(source);
   if (onDisk.empty()) onDisk = plat::NormalizeSeparators(source);
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -65,12 +77,14 @@ bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::str
     return false;
   }
   sqlite3_busy_timeout(db_, kBusyMs);
+  file_ = onDisk;
   return true;
 }
 
 void CAdoConnection::Close() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+  file_.clear();
 }
 
 void CAdoConnection::Execute(const char* sql) {

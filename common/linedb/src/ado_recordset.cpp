@@ -74,7 +74,7 @@ bool CAdoRecordset::Read(CAdoConnection& connection, const std::string& sql) {
   if (!connection.IsOpen()) return false;
   sqlite3* db = connection.handle();
   table_ = TableOf(sql);
-  Statement st = Prepare(db, table_.empty() ? sql : "SELECT rowid, * FROM " + Quoted(table_));
+  Statement st = Prepare(db, table_.empty() ? sql : "SELECT rowid, * FROM " + Quoted(table_) + " ORDER BY rowid");
   if (!st) {
     ReportDbFailure(DbOperation::OpenRecordset, sqlite3_errmsg(db), sqlite3_errstr(sqlite3_errcode(db)));
     return false;

@@ -17,8 +17,14 @@ class CAdoConnection {
   // Opens an existing database: 'file' (found without regard to case), or
   // the "Data Source=" of a non-empty connection string. Never creates one.
   bool Open(const std::string& file, bool readOnly, const std::string& connectionString = {});
+  // The same for a file, without the check of the library's version (the
+  // line configuration tool has none), where a missing column is an error.
+  // Read-only opens never write the file.
+  bool OpenFile(const std::string& file, bool readOnly);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
+  // The file on disk the open connection reads, for messages.
+  const std::string& FileName() const { return file_; }
 
   // One transaction around a rewrite, so a table is rewritten whole or not
   // at all. Failures throw DbError.
@@ -29,8 +35,10 @@ class CAdoConnection {
   sqlite3* handle() const { return db_; }
 
  private:
+  bool OpenSource(const std::string& source, bool readOnly);
   void Execute(const char* sql);
   sqlite3* db_ = nullptr;
+  std::string file_;
 };
 
 // The "Data Source" value of "key=value;..." (keys without regard to case),

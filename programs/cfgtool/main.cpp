@@ -1,0 +1,20 @@
+// cfgtool [<settings file>]: edits a project's runtime settings.
+#include <QApplication>
+
+#include "config_window.h"
+#include "qt_boxes.h"
+#include "settings/settings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  progui::InstallQtMessageBoxes();
+  // The rest of the command line is the file, blanks and all.
+  std::string path;
+  for (int i = 1; i < argc; ++i) path += (i > 1 ? " " : "") + std::string(argv[i]);
+  {
+    cfgtool::CConfigWindow window(nullptr, path);
+    window.exec();
+  }
+  settings_free();
+  return 0;
+}

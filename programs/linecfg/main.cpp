@@ -1,0 +1,12 @@
+// linecfg [- <database>]: edits a project's line configuration.
+#include <QApplication>
+
+#include "line_config_app.h"
+#include "qt_boxes.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  progui::InstallQtMessageBoxes();
+  std::vector<std::string> params(argv + 1, argv + argc);
+  return linecfg::CLineConfigApp().Run(params);
+}

@@ -1,0 +1,53 @@
+#include "qt_boxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "platform/debug.h"
+
+namespace progui {
+namespace {
+
+QMessageBox::StandardButtons ButtonsOf(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    default: return QMessageBox::Ok;
+  }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+int ButtonId(int pressed) {
+  switch (pressed) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+void InstallQtMessageBoxes() {
+  plat::SetMessageBoxHook([](const std::string& text, const std::string& caption, UINT type) {
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type), owner);
+    return ButtonId(box.exec());
+  });
+}
+
+int Box(const std::string& text, const std::string& caption, unsigned type) {
+  return MessageBox(0, text.c_str(), caption.c_str(), type);
+}
+
+}  // namespace progui
