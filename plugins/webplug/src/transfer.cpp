@@ -77,6 +77,40 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+// The steps before the request, as libcurl reaches them; all are behind it
+// once the answer begins.
+void trace_connection(Session& s, bool answering) {
+  const int task = s.t.task;
+  if (!s.resolving) {
+    s.resolving = true;
+    StatusInfo host;
+    host.name = s.Text(CURLINFO_EFFECTIVE_URL);
+    CURLU* u = curl_url();
+    char* name = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, host.name.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &name, 0) == CURLUE_OK && name)
+      host.name = name;
+    curl_free(name);
+    curl_url_cleanup(u);
+    WebStatusCallback(task, kResolvingName, host);
+  }
+  const std::string address = s.Text(CURLINFO_PRIMARY_IP);
+  if (!s.resolved && (!address.empty() || answering)) {
+    s.resolved = true;
+    StatusInfo resolved;
+    resolved.name = address;
+    WebStatusCallback(task, kNameResolved, resolved);
+    WebStatusCallback(task, kConnectingToServer);
+  }
+  curl_off_t connectTime = 0;
+  const bool timed = curl_easy_getinfo(s.curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+  if (!s.connected && (timed || answering)) {
+    s.connected = true;
+    WebStatusCallback(task, kConnectedToServer);
+    WebStatusCallback(task, kSendingRequest);
+  }
+}
+
 // Status lines ("HTTP/1.1 404 ...", FTP replies), kept for the report of a
 // server's refusal.
 // The request went out once its answer begins; its headers end at the
@@ -86,6 +120,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   std::string line(data, size * count);
   if (line.size() > 3 && line.find(':') == std::string::npos && line != "\r\n") s.lastResponse = line;
   const int task = s.t.task;
+  if (g_trace) trace_connection(s, true);
   if (!s.responding) {
     s.responding = true;
     StatusInfo sent;
@@ -108,41 +143,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
-// The steps before the request, as libcurl reaches them.
-void trace_connection(Session& s) {
-  const int task = s.t.task;
-  if (!s.resolving) {
-    s.resolving = true;
-    StatusInfo host;
-    host.name = s.Text(CURLINFO_EFFECTIVE_URL);
-    CURLU* u = curl_url();
-    char* name = nullptr;
-    if (u && curl_url_set(u, CURLUPART_URL, host.name.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &name, 0) == CURLUE_OK && name)
-      host.name = name;
-    curl_free(name);
-    curl_url_cleanup(u);
-    WebStatusCallback(task, kResolvingName, host);
-  }
-  const std::string address = s.Text(CURLINFO_PRIMARY_IP);
-  if (!s.resolved && !address.empty()) {
-    s.resolved = true;
-    StatusInfo resolved;
-    resolved.name = address;
-    WebStatusCallback(task, kNameResolved, resolved);
-    WebStatusCallback(task, kConnectingToServer);
-  }
-  curl_off_t connectTime = 0;
-  if (!s.connected && curl_easy_getinfo(s.curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0) {
-    s.connected = true;
-    WebStatusCallback(task, kConnectedToServer);
-    WebStatusCallback(task, kSendingRequest);
-  }
-}
-
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& s = *static_cast<Session*>(user);
-  if (g_trace) trace_connection(s);
+  if (g_trace) trace_connection(s, false);
   return s.t.abort ? 1 : 0;
 }
 
