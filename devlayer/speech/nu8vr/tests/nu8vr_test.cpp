@@ -223,7 +223,8 @@ TEST_F(Nu8VRDevice, RecognitionResultsWithInterpretationsAndCounts) {
     for (const char* p = c.words; *p; ++p)
       if (*p != ' ') joined += *p;
     SpeechSimSay("dxxxB1C1", c.words, 80, ("digits=\"" + joined + "\"").c_str());
-    ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogDigits(nullptr, c.least, c.most, "#"); }))
+    StreamRef again = Prompt();
+    ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogDigits(again.s, c.least, c.most, "#"); }))
         << LastText();
     EXPECT_EQ(Hypo(dev), c.hypo);
     int words = 0;
@@ -238,14 +239,16 @@ TEST_F(Nu8VRDevice, SilenceEndsTheRecognitionWithFailure) {
   CNu8VR* dev = OpenRecogniser(0);
   ASSERT_NE(dev, nullptr) << LastText();
   SpeechSimSay("dxxxB1C1", "", 0, nullptr);
-  ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogYesNo(nullptr, "#"); })) << LastText();
+  StreamRef prompt = Prompt();
+  ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogYesNo(prompt.s, "#"); })) << LastText();
   EXPECT_FALSE(monitor.changes.back().success);
 }
 
 TEST_F(Nu8VRDevice, AbortStopsARecognitionThroughTheEngine) {
   CNu8VR* dev = OpenRecogniser(0);
   ASSERT_NE(dev, nullptr) << LastText();
-  ASSERT_TRUE(dev->PlayAndRecogYesNo(nullptr, "#"));
+  StreamRef prompt = Prompt();
+  ASSERT_TRUE(dev->PlayAndRecogYesNo(prompt.s, "#"));
   ASSERT_TRUE(dev->Abort());
   ASSERT_TRUE(WaitIdle(dev));
 }
@@ -257,6 +260,10 @@ TEST_F(Nu8VRDevice, PromptsMustBeFilesBehindConverters) {
   ASSERT_TRUE(CStreamMgr::OpenStringStream(&text.s, "not a file"));
   EXPECT_FALSE(dev->PlayAndRecogYesNo(text.s, "#"));
   EXPECT_NE(LastText().find("GetPlayFileName invalid stream type"), std::string::npos) << LastText();
+  EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
+  // Without a prompt nothing goes to the engine.
+  EXPECT_FALSE(dev->PlayAndRecogYesNo(nullptr, "#"));
+  EXPECT_EQ(LastError(), FileToHelpIndex("Nu8Vr", 17)) << LastText();
   EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
 }
 
