@@ -3,6 +3,8 @@
 // per station (and closed again when that fails), board alarms reaching
 // every trunk of the board, and service requests answered through the
 // board device.
+#include <strings.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -520,6 +522,15 @@ TEST_F(GcBoards, IpManualModeRequestFetchesTheResultOfEachOutcome) {
   Scan();
   for (int i : {kFirstIp, kFirstIp + 1}) ASSERT_TRUE(profile.SetDevBool(kGc, i, REGID_R4GcIpManualModeRequired, true));
   ASSERT_EQ(simboard::GcConfigOutcome("fail"), "");
+  // The board device the trunk asks on, opened first to count its handlers.
+  const std::string protocol = Str(kFirstIp, REGID_Protocol);
+  const bool ip = !strcasecmp(protocol.c_str(), "H323") || !strcasecmp(protocol.c_str(), "SIP");
+  CSharedDevice* board = nullptr;
+  int handle = -1;
+  ASSERT_TRUE(CSharedDeviceMgr::GetDevice(SHAREDDEV_GlobalCall, ":N_iptB1:P_" + (ip ? std::string("IP") : protocol),
+                                          &board));
+  ASSERT_TRUE(board->GetHandle(&handle)) << LastText();
+  const int handlers = simsrl_handler_count(handle);
   g_vendorLines.clear();
   const int word = SetDialogicAPILog(LOG_EXIT);
   const LOGWRITEF writer = LogWriter(), secondary = SecondaryWriter();
@@ -541,8 +552,9 @@ TEST_F(GcBoards, IpManualModeRequestFetchesTheResultOfEachOutcome) {
   ASSERT_EQ(sent[0].parms.size(), 1u);
   EXPECT_EQ(sent[0].parms[0].set, 0x3019);
   EXPECT_EQ(sent[0].parms[0].parm, 2);
+  EXPECT_EQ(simsrl_handler_count(handle), handlers + 2) << "the result handler, for both outcomes";
   EXPECT_TRUE(fetched) << "the failure's result was fetched:\n" << VendorLines();
-  EXPECT_NE(VendorLines().find("gc_ResultValue("), std::string::npos);
+  board->Close();
 }
 
 // The time slots of a DM3 span without a fixed voice device each take the
