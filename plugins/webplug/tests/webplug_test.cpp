@@ -64,7 +64,7 @@ server.serve_forever()
 )";
 
 const char* kProgram = R"(dec
-  var r : 300, base : 100;
+  var r : 300, base : 100, big : 4095;
   rll "webplug.dll";
 enddec
 program
@@ -91,8 +91,8 @@ program
   pymlog("text start ", WebGetData(base, "/nul.txt"));
   pymlog("text [", WebWait(), "]");
   pymlog("long start ", WebGetData(base, "/long.txt"));
-  r = WebWait();
-  pymlog("long ", length(r), " ", strend(r, 3));
+  big = WebWait();
+  pymlog("long ", length(big), " ", strend(big, 3));
   pymlog("negative [", WebSetTimeout("-1"), "]");
   pymlog("timeout ", WebSetTimeout("10"));
   pymlog("stall start ", WebGetData(getenv("STALL_URL")));
