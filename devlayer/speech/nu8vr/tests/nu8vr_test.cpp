@@ -217,20 +217,25 @@ TEST_F(Nu8VRDevice, RecognitionResultsWithInterpretationsAndCounts) {
       {"4 2 7 1 9 9", 1, 4, "4271", 4, 80},        // too many: cut after the fourth
       {"4 2 7 1", 1, 8, "4271", 4, 80},
   };
+  // Each on a recogniser of its own: an engine refuses a prompt while its
+  // last one still plays.
+  int channel = 1;
   for (const auto& c : digits) {
     SCOPED_TRACE(c.words);
     std::string joined;
     for (const char* p = c.words; *p; ++p)
       if (*p != ' ') joined += *p;
-    SpeechSimSay("dxxxB1C1", c.words, 80, ("digits=\"" + joined + "\"").c_str());
+    CNu8VR* digitsDev = OpenRecogniser(channel++);
+    ASSERT_NE(digitsDev, nullptr) << LastText();
+    SpeechSimSay(("dxxxB1C" + std::to_string(channel)).c_str(), c.words, 80, ("digits=\"" + joined + "\"").c_str());
     StreamRef again = Prompt();
-    ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogDigits(again.s, c.least, c.most, "#"); }))
+    ASSERT_TRUE(Recognise(digitsDev, [&] { return digitsDev->PlayAndRecogDigits(again.s, c.least, c.most, "#"); }))
         << LastText();
-    EXPECT_EQ(Hypo(dev), c.hypo);
+    EXPECT_EQ(Hypo(digitsDev), c.hypo);
     int words = 0;
-    EXPECT_TRUE(dev->GetWordCount(1, &words));
+    EXPECT_TRUE(digitsDev->GetWordCount(1, &words));
     EXPECT_EQ(words, c.wordCount);
-    EXPECT_TRUE(dev->GetHypoScore(1, &score));
+    EXPECT_TRUE(digitsDev->GetHypoScore(1, &score));
     EXPECT_EQ(score, c.score);
   }
 }
