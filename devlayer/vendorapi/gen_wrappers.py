@@ -33,7 +33,9 @@ Then one row per member, in table order, fields separated by '|':
 | (ARGUMENT PART) [param=Text ...]    %s and [%s] slots name their text maker;
                                        param=& prints the address the wrapper holds
 | *item=Formatter ...                  "Formatter" quotes the text; Formatter(param)
-                                       reads another argument; /N sets the buffer size
+                                       reads another argument; Formatter(param,count)
+                                       reads no more than count bytes of it;
+                                       /N sets the buffer size
 | =RESULT FORM [: expr, ...]           r is the result
 | WRITER                               result-line writer
 | dumpX(param) ...                     calls after the result line (writer first);
@@ -259,13 +261,15 @@ def parse_row(family, line, where):
 
     m.items = []
     for item in fields[2].split():
-        im = re.match(r'\*(\w+)=("?)(\w+)\2(?:\((\w+)\))?(?:/(\d+))?$', item)
+        im = re.match(r'\*(\w+)=("?)(\w+)\2(?:\((\w+)(?:,(\w+))?\))?(?:/(\d+))?$', item)
         if not im:
             fail(where, f"cannot read item {item}")
-        label, quoted, maker, source, size = im.groups()
+        label, quoted, maker, source, count, size = im.groups()
         source = source or label
-        if source not in pnames:
-            fail(where, f"item {label} reads unknown parameter {source}")
+        for name in (source, count):
+            if name and name not in pnames:
+                fail(where, f"item {label} reads unknown parameter {name}")
+        source = f"{source}, {count}" if count else source
         m.items.append((label, bool(quoted), maker, source, int(size) if size else (64 if maker.startswith(("Dev", "GcDev")) else 24)))
 
     rm = re.match(r"=(.*?)(?:\s+:\s+(.*))?$", fields[3])

@@ -28,6 +28,8 @@ struct Consumer {
 // One service thread delivers the events of every consumer in order.
 struct Service {
   std::mutex lock;
+  bool refuseStop = false;
+  int stops = 0;   // StopListening calls the service accepted
   std::condition_variable wake, idle;
   std::set<Consumer*> consumers;
   std::deque<AdminEvent> queue;
@@ -110,8 +112,11 @@ bool DlgAdminConsumer_StartListening(void* consumer) {
 }
 
 bool DlgAdminConsumer_StopListening(void* consumer) {
-  std::lock_guard guard(TheService().lock);
+  Service& s = TheService();
+  std::lock_guard guard(s.lock);
+  if (s.refuseStop) return false;
   Of(consumer)->listening = false;
+  ++s.stops;
   return true;
 }
 
@@ -155,6 +160,16 @@ int simadmin_listening() {
   int n = 0;
   for (Consumer* c : s.consumers) n += c->listening;
   return n;
+}
+
+void simadmin_refuse_stop(bool refuse) {
+  std::lock_guard guard(TheService().lock);
+  TheService().refuseStop = refuse;
+}
+
+int simadmin_stops() {
+  std::lock_guard guard(TheService().lock);
+  return TheService().stops;
 }
 
 bool simadmin_drain(long timeoutMs) {

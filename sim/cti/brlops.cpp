@@ -2,6 +2,7 @@
 #include "brlsim.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <cstring>
 
 using namespace brlsim;
@@ -27,6 +28,7 @@ std::int32_t with_channel(std::int32_t h, Body body) {
 // The same for a call the channel's device takes part in.
 template <class Body>
 std::int32_t with_call(std::int32_t h, std::int32_t ref, Body body) {
+  if (ref == kFaultyCallRef) throw std::runtime_error("simulated library fault");
   return with_channel(h, [&](Switch& sw, Channel& c) -> std::int32_t {
     auto it = sw.calls.find(ref);
     if (it == sw.calls.end()) return kNoCall;

@@ -40,6 +40,10 @@ struct Call {
   std::int32_t state = 0;   // the type of its last event
 };
 
+// A call operation given this call reference throws, as a faulty library
+// would.
+constexpr std::int32_t kFaultyCallRef = -7;
+
 // Error codes of the library.
 enum Error : std::int32_t {
   kBadHandle = 100,

@@ -14,7 +14,7 @@ SourceLog g_log;
 class TestSource : public CMulticastSource {
  public:
   bool Start() override { return ++g_log.starts, true; }
-  void Stop() override { ++g_log.stops; }
+  bool Stop() override { return ++g_log.stops, true; }
 };
 
 class Multicast : public DevFixture {

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/process.h"
+
 #include "vendor/srl.h"
 #include "vendorapi/hotswap.h"
 #include "vendorapi/trace.h"
@@ -51,14 +53,45 @@ void OnBoardEvent(const AdminEvent* event, void*) {
   }
 }
 
+// The probe's consumer hears the events and does nothing with them.
+void IgnoreBoardEvent(const AdminEvent*, void*) {}
+
+const FilterCallbackAssoc kProbeAssocs[] = {
+    {AdminConsumer::BoardDetected, &IgnoreBoardEvent, nullptr},
+    {AdminConsumer::BoardRemoved, &IgnoreBoardEvent, nullptr},
+    {AdminConsumer::BoardStarted, &IgnoreBoardEvent, nullptr},
+    {AdminConsumer::BoardStopped, &IgnoreBoardEvent, nullptr},
+    {AdminConsumer::BoardAboutToStart, &IgnoreBoardEvent, nullptr},
+    {AdminConsumer::BoardAboutToStop, &IgnoreBoardEvent, nullptr}};
+
 const FilterCallbackAssoc kAssocs[] = {
     {AdminConsumer::BoardDetected, &OnBoardEvent, nullptr},     {AdminConsumer::BoardRemoved, &OnBoardEvent, nullptr},
     {AdminConsumer::BoardStarted, &OnBoardEvent, nullptr},      {AdminConsumer::BoardStopped, &OnBoardEvent, nullptr},
     {AdminConsumer::BoardAboutToStart, &OnBoardEvent, nullptr}, {AdminConsumer::BoardAboutToStop, &OnBoardEvent, nullptr}};
 
-std::unique_ptr<DlgEventService::DlgAdminConsumer> MakeConsumer() {
-  return std::make_unique<DlgEventService::DlgAdminConsumer>(kConsumerName, kChannelName, kAssocs,
-                                                            static_cast<int>(std::size(kAssocs)), "", 0);
+template <std::size_t N>
+std::unique_ptr<DlgEventService::DlgAdminConsumer> MakeConsumer(const FilterCallbackAssoc (&assocs)[N]) {
+  return std::make_unique<DlgEventService::DlgAdminConsumer>(kConsumerName, kChannelName, assocs, static_cast<int>(N),
+                                                            "", 0);
+}
+
+// A call of the service that throws counts as a refusal.
+template <class Call>
+bool Refused(Call call) {
+  try {
+    return !call();
+  } catch (...) {
+    return true;
+  }
+}
+
+// Listening can start and stop again.
+bool ProbeService() {
+  auto consumer = MakeConsumer(kProbeAssocs);
+  if (!consumer->HasLibrary()) return false;
+  if (Refused([&] { return consumer->StartListening(); })) return false;
+  Sleep(200);
+  return !Refused([&] { return consumer->StopListening(); });
 }
 
 CMulticastSource* MakeSource() { return new (std::nothrow) CR4HotswapMulticastSource; }
@@ -74,7 +107,7 @@ CR4HotswapMulticastSource::~CR4HotswapMulticastSource() { Stop(); }
 
 bool CR4HotswapMulticastSource::Start() {
   if (m_consumer) return true;
-  auto consumer = MakeConsumer();
+  auto consumer = MakeConsumer(kAssocs);
   if (!consumer->HasLibrary())
     return ErrStore("R4HotswapMulticastSource", __LINE__), Err_(1, "Could not create event monitor");
   try {
@@ -86,24 +119,15 @@ bool CR4HotswapMulticastSource::Start() {
   return true;
 }
 
-void CR4HotswapMulticastSource::Stop() {
-  if (!m_consumer) return;
-  try {
-    m_consumer->StopListening();
-  } catch (...) {
-  }
+bool CR4HotswapMulticastSource::Stop() {
+  if (!m_consumer) return true;
+  if (Refused([&] { return m_consumer->StopListening(); })) return false;
   m_consumer.reset();
+  return true;
 }
 
 bool CR4HotswapMulticastSource::IsSupported(bool* supported) {
-  static const bool answer = [] {
-    try {
-      auto consumer = MakeConsumer();
-      return consumer->HasLibrary() && consumer->getStatus() >= 0;
-    } catch (...) {
-      return false;
-    }
-  }();
+  static const bool answer = ProbeService();
   *supported = answer;
   return true;
 }

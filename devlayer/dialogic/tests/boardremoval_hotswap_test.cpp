@@ -11,6 +11,7 @@
 #include "sim/srl_scenario.h"
 #include "velim/devlink.h"
 #include "velim/multicast.h"
+#include "velim/r4hotswapsource.h"
 
 using namespace dxtest;
 
@@ -48,6 +49,32 @@ class BoardRemoval : public DxFixture {
     return devtest::PumpUntil([&] { return a->GetState() == state && b->GetState() == state; });
   }
 };
+
+// First in the program: the probe runs once per process, on first asking.
+// It listens and stops again, and answers from that.
+TEST_F(BoardRemoval, TheServiceIsProbedByListeningOnce) {
+  bool supported = false;
+  ASSERT_TRUE(CR4HotswapMulticastSource::IsSupported(&supported));
+  EXPECT_TRUE(supported);
+  EXPECT_EQ(simadmin_stops(), 1) << "the probe listened and stopped";
+  EXPECT_EQ(simadmin_consumers(), 0);
+  ASSERT_TRUE(CR4HotswapMulticastSource::IsSupported(&supported));
+  EXPECT_EQ(simadmin_stops(), 1) << "the answer is kept";
+}
+
+TEST_F(BoardRemoval, ASourceThatCannotStopKeepsListening) {
+  CR4HotswapMulticastSource source;
+  ASSERT_TRUE(source.Start());
+  EXPECT_EQ(simadmin_listening(), 1);
+  simadmin_refuse_stop(true);
+  EXPECT_FALSE(source.Stop());
+  EXPECT_EQ(simadmin_listening(), 1);
+  EXPECT_EQ(simadmin_consumers(), 1) << "the consumer is kept";
+  simadmin_refuse_stop(false);
+  EXPECT_TRUE(source.Stop());
+  EXPECT_EQ(simadmin_consumers(), 0);
+  EXPECT_TRUE(source.Stop()) << "not listening";
+}
 
 TEST_F(BoardRemoval, DevicesLeaveAndComeBackWithTheirBoard) {
   CR4DxMedia* first = Open(0);

@@ -3,7 +3,12 @@
 // per station (and closed again when that fails), board alarms reaching
 // every trunk of the board, and service requests answered through the
 // board device.
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "sim/srl_scenario.h"
 #include "velim/enum_names.h"
 #include "velim/r4gctrunkscanner.h"
+#include "vendorapi/trace.h"
 #include "velim/scanmgr.h"
 
 namespace {
@@ -491,6 +497,65 @@ TEST_F(GcBoards, BoardTraceStopsWhenTheTrunkThatStartedItCloses) {
   EXPECT_EQ(size(), closed);
 }
 
+
+// The vendor trace lines, from whichever thread writes them.
+std::mutex g_vendorLinesLock;
+std::string g_vendorLines;
+int CaptureVendorLine(const char* fmt, ...) {
+  char line[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  std::lock_guard<std::mutex> hold(g_vendorLinesLock);
+  g_vendorLines += line;
+  return 0;
+}
+std::string VendorLines() {
+  std::lock_guard<std::mutex> hold(g_vendorLinesLock);
+  return g_vendorLines;
+}
+
+// IP manual mode is asked for once per board; the request's result events
+// reach the handler it installs, which fetches their results and texts.
+TEST_F(GcBoards, IpManualModeRequestFetchesTheResultOfEachOutcome) {
+  Scan();
+  for (int i : {kFirstIp, kFirstIp + 1}) ASSERT_TRUE(profile.SetDevBool(kGc, i, REGID_R4GcIpManualModeRequired, true));
+  ASSERT_EQ(simboard::GcConfigOutcome("fail"), "");
+  // The board device the trunk asks on, opened first to count its handlers.
+  const std::string protocol = Str(kFirstIp, REGID_Protocol);
+  const bool ip = !strcasecmp(protocol.c_str(), "H323") || !strcasecmp(protocol.c_str(), "SIP");
+  CSharedDevice* board = nullptr;
+  int handle = -1;
+  ASSERT_TRUE(CSharedDeviceMgr::GetDevice(SHAREDDEV_GlobalCall, ":N_iptB1:P_" + (ip ? std::string("IP") : protocol),
+                                          &board));
+  ASSERT_TRUE(board->GetHandle(&handle)) << LastText();
+  const int handlers = simsrl_handler_count(handle);
+  g_vendorLines.clear();
+  const int word = SetDialogicAPILog(LOG_EXIT);
+  const LOGWRITEF writer = LogWriter(), secondary = SecondaryWriter();
+  SetLogWritef(CaptureVendorLine);
+  SetLogSecondaryWritef(CaptureVendorLine);
+  CR4GcTrunk* first = OpenTrunk(kFirstIp);
+  ASSERT_NE(first, nullptr) << LastText();
+  const bool fetched = devtest::PumpUntil([] { return VendorLines().find("gc_ResultMsg(0, ") != std::string::npos; });
+  ASSERT_NE(OpenTrunk(kFirstIp + 1), nullptr) << LastText();
+  SetLogWritef(writer);
+  SetLogSecondaryWritef(secondary);
+  SetDialogicAPILog(word);
+  ASSERT_EQ(simboard::GcConfigOutcome("accept"), "");
+
+  const auto sent = Requests("gc_SetConfigData");
+  ASSERT_EQ(sent.size(), 1u) << "once per board";
+  EXPECT_EQ(sent[0].target, "iptB1");
+  EXPECT_EQ(sent[0].targetType, 9);
+  ASSERT_EQ(sent[0].parms.size(), 1u);
+  EXPECT_EQ(sent[0].parms[0].set, 0x3019);
+  EXPECT_EQ(sent[0].parms[0].parm, 2);
+  EXPECT_EQ(simsrl_handler_count(handle), handlers + 2) << "the result handler, for both outcomes";
+  EXPECT_TRUE(fetched) << "the failure's result was fetched:\n" << VendorLines();
+  board->Close();
+}
 
 // The time slots of a DM3 span without a fixed voice device each take the
 // next voice channel that listens to no trunk, while there is one.

@@ -5,6 +5,7 @@
 
 #include "../src/dxmedia/r4streamhandle.h"
 #include "dxmedia_support.h"
+#include "vendor/voice.h"
 
 using namespace dxtest;
 
@@ -55,6 +56,16 @@ TEST_F(StreamHandle, OnlyFileStreamsOpenAndCloseIsSafeToRepeat) {
   EXPECT_GE(fd, 0);
   EXPECT_TRUE(handle.Close());
   EXPECT_TRUE(handle.Close());
+  ASSERT_TRUE(handle.GetFileHandle(&fd));
+  EXPECT_EQ(fd, -1);
+
+  // The file went behind the handle's back: the close is reported and
+  // still succeeds.
+  ASSERT_TRUE(handle.Open(*file, false)) << LastText();
+  ASSERT_TRUE(handle.GetFileHandle(&fd));
+  ASSERT_EQ(dx_fileclose(fd), 0);
+  EXPECT_TRUE(handle.Close());
+  EXPECT_EQ(LastError(), FileToHelpIndex("R4Handle", 3)) << LastText();
   ASSERT_TRUE(handle.GetFileHandle(&fd));
   EXPECT_EQ(fd, -1);
 }

@@ -84,6 +84,16 @@ const char* HexPtrToStr(const void* p, char* buf, std::size_t size) {
                    [&](std::uint32_t v) { std::snprintf(buf, size, "0x%x", v); });
 }
 
+const char* HexPtrToStr(const void* p, unsigned length, char* buf, std::size_t size) {
+  if (length >= sizeof(std::uint32_t) || !p) return HexPtrToStr(p, buf, size);
+  if (!buf || size == 0) return "";
+  if (length && !Readable(p, length)) return std::snprintf(buf, size, "BadPointer"), buf;
+  std::uint32_t value = 0;
+  std::memcpy(&value, p, length);
+  std::snprintf(buf, size, "0x%x", value);
+  return buf;
+}
+
 const char* DevPtrToStr(const int* p, char* buf, std::size_t size) {
   return ValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d[%s]", v, DevNameForTrace(v)); });
 }

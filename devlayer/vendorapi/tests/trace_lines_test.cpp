@@ -209,6 +209,21 @@ TEST_F(TraceLines, FailingFileCallsCarryTheFileErrorNumber) {
   EXPECT_EQ(Take(), "@X dx_fileerrno()=-1\n");
 }
 
+// The buffer's text reads no byte past its length (the sanitizer sees one).
+TEST_F(TraceLines, FileBufferTextsStopAtTheBuffersLength) {
+  SetLogSecondaryWritef(LogWriter());
+  SetDialogicAPILog(LOG_EXIT);
+  vfake_set_result("dx_fileread", 2);
+  vfake_set_result("dx_filewrite", 1);
+  unsigned char two[2] = {0x12, 0x34};
+  dx_fileread(3, two, sizeof two);
+  unsigned char one[1] = {0x7f};
+  dx_filewrite(3, one, sizeof one);
+  EXPECT_EQ(Take(), Fill("@D dx_fileread(3, 0x{two}, 2)=2, *buffer=0x3412\n"
+                         "@D dx_filewrite(3, 0x{one}, 1)=1, *buffer=0x7f\n",
+                         {{"two", Hex(two)}, {"one", Hex(one)}}));
+}
+
 TEST_F(TraceLines, QuietMembersWriteOnlyThroughTheSecondaryWriter) {
   SetDialogicAPILog(LOG_EXIT | LOG_ONENTRY);
   sr_getevtdev(0);

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "exception_tails.h"
 #include "platform/text.h"
 
 #include <cstdlib>
@@ -194,11 +195,12 @@ std::int32_t with_new_ref(TChannels& ch, int task, int variable, std::int32_t rc
   return rc;
 }
 
-std::int32_t run(TChannels& ch, int task, std::int32_t number, Channel& c, CommandRecord& r, CommandCode code) {
+std::int32_t run(TChannels& ch, int task, std::int32_t number, Channel& c, CommandRecord& r, CommandCode code,
+                 std::int32_t& mode) {
   const std::int32_t h = c.handle;
   const auto& n = r.n;
   const auto& t = r.t;
-  std::int32_t ref = 0, mode = 0;
+  std::int32_t ref = 0;
   switch (code) {
     case kAddMonitor: return add_monitor(c, r);
     case kAnswerCall: return checked(g_brl.AnswerCall(h, n[0]), "AnswerCall", ", ChanId=%d, callRefID=%d", h, n[0]);
@@ -347,7 +349,16 @@ int RunCommand(TChannels& ch, const Command& command) {
   }
   Channel* c = nullptr;
   if (!ch.FindChannel(r.channel, &c)) return -2;
-  return run(ch, command.task, r.channel, *c, r, code);
+  std::int32_t mode = 0;
+  const std::int32_t handle = c->handle;
+  try {
+    return run(ch, command.task, r.channel, *c, r, code, mode);
+  } catch (...) {
+    // The operation's name is its script function's without "cti".
+    Log(std::string("@E ctiplug: Exception in TChannels::") + (kCommands[code].function + 3) +
+        ExceptionTail(code, handle, r, mode));
+    return -1;
+  }
 }
 
 }  // namespace cti

@@ -25,6 +25,7 @@ program
   pymlog("answer ", ctiAnswerCall(mon, ref));
   pymlog("hold ", ctiHoldCall(mon, ref));
   pymlog("unknown call ", ctiHoldCall(mon, "1"));
+  pymlog("faulty library ", ctiHoldCall(mon, "-7"));
   pymlog("too long ", ctiMakeCall(ch, "12345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890", "", "1"));
   sleep(5);
   e = ctiGetEvent(mon, "1");
@@ -101,6 +102,7 @@ TEST(CtiPlugin, AProgramPlacesCallsAndReadsEventsAndRouteQueries) {
       "answer 1",
       "hold 1",
       "unknown call 103",
+      "faulty library -1",
       "too long -4",
       "event 0 type 2",     // delivered
       "event 1 type 3",     // established
@@ -135,6 +137,8 @@ TEST(CtiPlugin, AProgramPlacesCallsAndReadsEventsAndRouteQueries) {
   bool stamped = false;
   for (const std::string& l : lines) stamped |= std::regex_match(l, stamp);
   EXPECT_TRUE(stamped) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(@E ctiplug: Exception in TChannels::HoldCall, ChanId=\d+, CallRefId=-7)")))
+      << "the operation's exception line carries its values\n" << log;
   for (const char* line : {"@E ctiplug: Error in TChannels::HoldCall, Error=Call reference not found, callRefId=1",
                            "@E ctiplug: Error in TChannels::Assign, Error=No server given",
                            "@E ctiMakeCall, argument 2 is longer than 127 characters", "BRL RLL   "})

@@ -8,7 +8,7 @@
 
 namespace dbp {
 
-#define DBP_ROW(name, kind) std::u16string Body_##name(Call& c);
+#define DBP_ROW(name, kind, ...) std::u16string Body_##name(Call& c);
 #define DBP_SYNC(name, kind) std::u16string Body_##name(Call& c);
 #include "function_rows.inc"
 #undef DBP_ROW

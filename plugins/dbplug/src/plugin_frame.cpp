@@ -21,8 +21,11 @@ struct RLLFUNCINFO {
   std::int32_t kind;
   const char* name;
   std::uint32_t check;
+  std::uint32_t secret;   // bit i: argument i+1 is masked in the engine's traces
 };
 constexpr std::int32_t kEntry = -2, kExit = -3;
+// The open functions' fifth argument is the password.
+constexpr std::uint32_t kPasswordArg = 1u << 4;
 
 constexpr std::uint32_t Fletcher16(const char* s) {
   std::uint32_t a = 0, b = 0;
@@ -35,12 +38,12 @@ constexpr std::uint32_t Fletcher16(const char* s) {
 
 namespace {
 
-#define DBP_ROW(name, kind) {kind, #name, Fletcher16(#name)},
-#define DBP_SYNC(name, kind) {kind, #name, Fletcher16(#name)},
+#define DBP_ROW(name, kind, ...) {kind, #name, Fletcher16(#name), __VA_OPT__(__VA_ARGS__ +) 0u},
+#define DBP_SYNC(name, kind) {kind, #name, Fletcher16(#name), 0u},
 const RLLFUNCINFO kTable[] = {
-    {kEntry, "_AStart", Fletcher16("_AStart")},
+    {kEntry, "_AStart", Fletcher16("_AStart"), 0u},
 #include "function_rows.inc"
-    {kExit, "_AExit", Fletcher16("_AExit")},
+    {kExit, "_AExit", Fletcher16("_AExit"), 0u},
 };
 #undef DBP_ROW
 #undef DBP_SYNC
@@ -173,7 +176,7 @@ DBP_EXPORT const char16_t* _AExit(int, const char16_t**) {
   return u"";
 }
 
-#define DBP_ROW(name, kind)                                                                                   \
+#define DBP_ROW(name, kind, ...)                                                                              \
   DBP_EXPORT const char16_t* ThreadMain_##name(int task, int argc, const char16_t** argv, char16_t* buffer,   \
                                                int* wake) {                                                  \
     return RunBody(#name, Body_##name, task, argc, argv, buffer, wake);                                       \

@@ -216,6 +216,31 @@ TEST_P(OnEveryDatabase, CursorsFilterSortFindAndKeepBookmarks) {
   EXPECT_EQ(f->put_Value(com::Variant::Str(u"x")), dal::adErrFeatureNotAvailable);
 }
 
+// A count moves from the current record unless the start names the first or
+// the last record.
+TEST_P(OnEveryDatabase, RelativeMovesCountFromTheirStart) {
+  Ref<dal::Command> cmd = Insert(*db_);
+  for (long id : {1, 2, 3}) Row(cmd.Get(), id, u"n", 1.0);
+  Ref<dal::Recordset> rs = db_->Open(u"SELECT id FROM item ORDER BY id", dal::adLockReadOnly);
+  const com::Variant current = com::Variant::I4(dal::adBookmarkCurrent);
+  struct Step {
+    long count;
+    long start;
+    const char16_t* id;
+  } steps[] = {{-2, dal::adBookmarkCurrent, u"1"}, {1, dal::adBookmarkCurrent, u"2"},
+               {0, dal::adBookmarkLast, u"3"},     {1, dal::adBookmarkFirst, u"2"}};
+  rs->MoveLast();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.count);
+    ASSERT_EQ(rs->Move(s.count, com::Variant::I4(s.start)), S_OK) << db_->LastError();
+    EXPECT_EQ(Value(rs.Get(), u"id"), s.id);
+  }
+  EXPECT_EQ(rs->Move(-5, current), S_OK);
+  VARIANT_BOOL bof = 0;
+  rs->get_BOF(&bof);
+  EXPECT_TRUE(bof) << "a move past the first record stops before it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OnEveryDatabase,
                          ::testing::Values(Target{"sqlite",
                                                   [](const std::string& dir) {

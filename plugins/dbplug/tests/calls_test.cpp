@@ -259,6 +259,11 @@ TEST_F(DbplugCalls, RecordsAreReadWrittenAndWalkedThrough) {
   EXPECT_EQ(Call(20, "ASGetProp", {u"rs", u"sort"}), "");
   EXPECT_EQ(Call(20, "ASGetProp", {u"rs", u"a", u"b", u"c"}), "-3");
   EXPECT_EQ(Call(20, "ASMvBot"), "0");
+  EXPECT_EQ(Call(20, "ASMv", {u"-2"}), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"id"}), "3") << "the first of the sorted three";
+  EXPECT_EQ(Call(20, "ASMv", {u"1"}), "0");
+  EXPECT_EQ(Call(20, "ASGet", {u"id"}), "2");
+  EXPECT_EQ(Call(20, "ASMvBot"), "0");
   EXPECT_EQ(Call(20, "ASMvNxt"), "0");
   EXPECT_EQ(Call(20, "ASGetPos"), "");
   EXPECT_TRUE(Logged("Cursor is after the last record"));

@@ -264,3 +264,23 @@ endprogram
   }
   for (const std::string& line : trace) EXPECT_FALSE(Has(line, "DELETE FROM t")) << "traced after ATrace(0)";
 }
+
+// The engine's plug-in trace writes the arguments the table marks secret
+// masked, the others as given.
+TEST(DbplugScripts, TheEnginesPluginTraceMasksPasswords) {
+  const char* program = R"QEL(dec
+  var r : 200;
+  rll "dbplug.dll";
+enddec
+program
+  r = ABOpPrv("c", "@CS@", "0", "scott", "s3cret");
+endprogram
+)QEL";
+  ScriptDir d;
+  const std::string cs = "Data Source=" + d.path("m.db");
+  ASSERT_EQ(d.Run("mask", With(program, "@CS@", cs), "[Trace]\nOverride=1\nRLLs=1\nInOut=1\n"), 0) << d.Log();
+  const std::string log = d.Log();
+  EXPECT_FALSE(Has(log, "s3cret")) << log;
+  EXPECT_TRUE(Has(log, "@r ABOpPrv(c," + cs + ",0,scott,****)")) << log;
+  EXPECT_TRUE(Has(log, "@R ABOpPrv(c," + cs + ",0,scott,****)")) << log;
+}

@@ -86,7 +86,11 @@ void bind_engine(HMODULE e) {
   bind(e, "GetDefaultPymFileInt", g.GetDefaultPymFileInt);
   bind(e, "GetDefaultPymFileBool", g.GetDefaultPymFileBool);
   bind(e, "GetDefaultPymFileString", g.GetDefaultPymFileString);
-  MtSetEngine({g.getpid, g.suspend, g.wakeupW, g.pymlogW, g.GetPymFileInt});
+  MtEngine mt{g.getpid, g.suspend, g.wakeupW, g.pymlogW, g.GetPymFileInt};
+  // Optional: an engine without them answers by task number alone.
+  mt.gettaskgen = reinterpret_cast<decltype(mt.gettaskgen)>(GetProcAddress(e, "gettaskgen"));
+  mt.wakeupGenW = reinterpret_cast<decltype(mt.wakeupGenW)>(GetProcAddress(e, "wakeupGenW"));
+  MtSetEngine(mt);
 }
 
 std::string hr_name(HRESULT hr) { return com::HResultName(hr); }

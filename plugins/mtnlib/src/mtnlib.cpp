@@ -23,6 +23,7 @@ enum class CallState { Idle, Running, Waking };
 
 struct MtTaskSlot {
   int task = -1;   // -1: no background thread yet
+  unsigned generation = 0;   // of the task that made the call
   int argc = 0;
   std::vector<std::u16string> argv;
   MtWorker worker = nullptr;
@@ -42,15 +43,19 @@ void log(const std::string& text) {
   else if (g_engine.pymlog) g_engine.pymlog("%s", text.c_str());
 }
 
-void wake(int task, const std::u16string& text) {
-  if (g_engine.wakeupW) g_engine.wakeupW(task, text.c_str());
-  else if (g_engine.wakeup) g_engine.wakeup(task, plat::U16ToAnsi(text).c_str());
+// An ANSI plug-in's answer keeps what its 8-bit form would keep.
+void wake(const MtTaskSlot& slot, const std::u16string& text) {
+  const bool ansi = !g_engine.wakeupW;
+  if (g_engine.wakeupGenW && g_engine.gettaskgen)
+    g_engine.wakeupGenW(slot.task, slot.generation, ansi ? plat::AnsiToU16(plat::U16ToAnsi(text)).c_str() : text.c_str());
+  else if (!ansi) g_engine.wakeupW(slot.task, text.c_str());
+  else if (g_engine.wakeup) g_engine.wakeup(slot.task, plat::U16ToAnsi(text).c_str());
 }
 
 void thread_error(MtTaskSlot& slot, int code) {
   log(plat::Format("@E mtnlib error, pid=%d, GetLastError()=0x%08lx, mtnlib error=%d", slot.task,
                    static_cast<unsigned long>(GetLastError()), code));
-  wake(slot.task, plat::Utf8ToU16(std::to_string(code)));
+  wake(slot, plat::Utf8ToU16(std::to_string(code)));
 }
 
 // Waits for the next call; while idle, the thread's window messages are
@@ -88,7 +93,7 @@ DWORD background_thread(void* param) {
     bool orphan = slot.orphaned.exchange(false);
     if (!orphan) {
       slot.state = CallState::Waking;
-      wake(slot.task, result);
+      wake(slot, result);
     }
     // A call prepared while the result went out keeps its Running.
     CallState done = orphan ? CallState::Running : CallState::Waking;
@@ -191,6 +196,7 @@ int prepare(int argc, const char16_t** argv, int task, MtWorker worker, std::siz
   }
   slot.argc = argc;
   slot.worker = worker;
+  slot.generation = g_engine.gettaskgen ? g_engine.gettaskgen(task) : 0;
   slot.orphaned = false;
   slot.state = CallState::Running;
   return 0;

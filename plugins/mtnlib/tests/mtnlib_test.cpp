@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -28,8 +29,18 @@ struct FakeEngine {
   int suspended = 0;
   std::vector<std::pair<int, std::u16string>> wakeups;
   std::vector<std::u16string> logs;
+  // The engine's task generations; answers to an older one are dropped.
+  std::array<std::atomic<unsigned>, MT_MAX_TASKS> generations{};
+  std::vector<std::pair<int, std::u16string>> dropped;
 };
 FakeEngine g;
+
+int record_wakeup(int task, const char16_t* text) {
+  std::lock_guard lock(g.mu);
+  g.wakeups.emplace_back(task, text);
+  g.woke.notify_all();
+  return 0;
+}
 
 void log_line(const char16_t* fmt, ...) {
   va_list ap;
@@ -47,14 +58,18 @@ MtEngine engine() {
         ++g.suspended;
         return 0;
       },
-      [](int task, const char16_t* text) {
-        std::lock_guard lock(g.mu);
-        g.wakeups.emplace_back(task, text);
-        g.woke.notify_all();
-        return 0;
-      },
+      record_wakeup,
       log_line,
       [](const char16_t*, const char16_t*) { return 8; },   // MaxArgvLength
+      nullptr,
+      nullptr,
+      [](int task) { return g.generations[static_cast<std::size_t>(task)].load(); },
+      [](int task, unsigned generation, const char16_t* text) {
+        if (generation == g.generations[static_cast<std::size_t>(task)]) return record_wakeup(task, text);
+        std::lock_guard lock(g.mu);
+        g.dropped.emplace_back(task, text);
+        return -1;
+      },
   };
 }
 
@@ -151,6 +166,27 @@ TEST_F(MtnlibTest, ACallOfAnEndedTaskWakesNobody) {
   EXPECT_EQ(next_wakeup(), std::make_pair(7, std::u16string(u"")));
 }
 
+// The task ended and its number was given again while the answer was on its
+// way (too late for MtTaskEnded): the answer names the ended generation.
+TEST_F(MtnlibTest, AnAnswerGoesToTheGenerationThatAsked) {
+  g_release = false;
+  g.generations[9] = 1;
+  ASSERT_EQ(MtPrepareCall(0, nullptr, 9, slow_worker), 0);
+  MtWakeThread(9);
+  g.generations[9] = 2;
+  g_release = true;
+  int rc = MT_ERR_BUSY;
+  for (int i = 0; i < 1000 && rc == MT_ERR_BUSY; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rc = MtPrepareCall(1, std::array<const char16_t*, 1>{u"new"}.data(), 9, join_worker);
+  }
+  ASSERT_EQ(rc, 0);
+  MtWakeThread(9);
+  EXPECT_EQ(next_wakeup(), std::make_pair(9, std::u16string(u"new")));
+  std::lock_guard lock(g.mu);
+  EXPECT_EQ(g.dropped, (std::vector<std::pair<int, std::u16string>>{{9, u"slow"}}));
+}
+
 }  // namespace
 
 namespace {
@@ -162,6 +198,8 @@ MtEngine ansi_engine() {
   MtEngine e = engine();
   e.wakeupW = nullptr;
   e.pymlogW = nullptr;
+  e.gettaskgen = nullptr;
+  e.wakeupGenW = nullptr;
   e.GetPymFileInt = nullptr;
   e.wakeup = [](int task, const char* text) {
     std::lock_guard lock(g.mu);

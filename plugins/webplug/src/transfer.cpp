@@ -1,13 +1,16 @@
 // The transfer threads: a download into a file or into the result, and an
 // FTP upload. A transfer ends early when the task aborts it (seen by
 // libcurl's progress callback on the transfer's own thread) or when its
-// time-out passes (libcurl's own limit).
+// time-out passes (libcurl's own limit). A server's error page is a page
+// like any other: it is stored, and the transfer succeeds.
+#include "status_trace.h"
 #include "web_errors.h"
 #include "webplug.h"
 
 #include "platform/text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -25,12 +28,30 @@ struct Session {
   std::string lastResponse;
   std::FILE* file = nullptr;
   std::size_t received = 0;
-  bool full = false;        // data mode: the result holds all it may
+  std::string data;         // data mode: the bytes of the one read
+  bool full = false;        // data mode: the read holds all it may
   bool writeFailed = false;
+  // How far the status trace has got; a response's headers reset it for the
+  // next request (a redirect).
+  bool resolving = false, resolved = false, connected = false, responding = false;
   explicit Session(Tracker& tracker) : t(tracker) {}
   ~Session() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) {
+      StatusInfo closing;
+      closing.handle = Handle();
+      WebStatusCallback(t.task, kHandleClosing, closing);
+      curl_easy_cleanup(curl);
+    }
     if (file) std::fclose(file);
+  }
+  unsigned long Handle() const { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(curl)); }
+  long Info(CURLINFO what) const {
+    long v = 0;
+    return curl_easy_getinfo(curl, what, &v) == CURLE_OK ? v : 0;
+  }
+  std::string Text(CURLINFO what) const {
+    char* v = nullptr;
+    return curl_easy_getinfo(curl, what, &v) == CURLE_OK && v ? v : "";
   }
 };
 
@@ -45,36 +66,95 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
     }
     return n;
   }
-  std::size_t room = static_cast<std::size_t>(g_maxString) - std::min(s.t.result.size(), static_cast<std::size_t>(g_maxString));
-  s.t.result.append(data, std::min(n, room));
-  // The result ends at its first null byte, as a text does.
-  if (std::size_t z = s.t.result.find('\0'); z != std::string::npos) s.t.result.resize(z);
+  // One read of at most MaxStringLength bytes: what arrives after it is not
+  // read at all.
+  std::size_t room = static_cast<std::size_t>(g_maxString) - std::min(s.data.size(), static_cast<std::size_t>(g_maxString));
+  s.data.append(data, std::min(n, room));
   if (n >= room) {
     s.full = true;
-    return 0;   // all that fits is read: the transfer stops here
+    return 0;
   }
   return n;
 }
 
+// The steps before the request, as libcurl reaches them; all are behind it
+// once the answer begins.
+void trace_connection(Session& s, bool answering) {
+  const int task = s.t.task;
+  if (!s.resolving) {
+    s.resolving = true;
+    StatusInfo host;
+    host.name = s.Text(CURLINFO_EFFECTIVE_URL);
+    CURLU* u = curl_url();
+    char* name = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, host.name.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &name, 0) == CURLUE_OK && name)
+      host.name = name;
+    curl_free(name);
+    curl_url_cleanup(u);
+    WebStatusCallback(task, kResolvingName, host);
+  }
+  const std::string address = s.Text(CURLINFO_PRIMARY_IP);
+  if (!s.resolved && (!address.empty() || answering)) {
+    s.resolved = true;
+    StatusInfo resolved;
+    resolved.name = address;
+    WebStatusCallback(task, kNameResolved, resolved);
+    WebStatusCallback(task, kConnectingToServer);
+  }
+  curl_off_t connectTime = 0;
+  const bool timed = curl_easy_getinfo(s.curl, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+  if (!s.connected && (timed || answering)) {
+    s.connected = true;
+    WebStatusCallback(task, kConnectedToServer);
+    WebStatusCallback(task, kSendingRequest);
+  }
+}
+
 // Status lines ("HTTP/1.1 404 ...", FTP replies), kept for the report of a
 // server's refusal.
+// The request went out once its answer begins; its headers end at the
+// empty line, where a redirect names where it leads.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto& s = *static_cast<Session*>(user);
   std::string line(data, size * count);
   if (line.size() > 3 && line.find(':') == std::string::npos && line != "\r\n") s.lastResponse = line;
+  const int task = s.t.task;
+  if (g_trace) trace_connection(s, true);
+  if (!s.responding) {
+    s.responding = true;
+    StatusInfo sent;
+    sent.bytes = s.Info(CURLINFO_REQUEST_SIZE);
+    WebStatusCallback(task, kRequestSent, sent);
+    WebStatusCallback(task, kReceivingResponse);
+  }
+  if (line == "\r\n" || line == "\n") {
+    s.responding = false;
+    StatusInfo received;
+    received.bytes = s.Info(CURLINFO_HEADER_SIZE);
+    WebStatusCallback(task, kResponseReceived, received);
+    const long code = s.Info(CURLINFO_RESPONSE_CODE);
+    if (code >= 300 && code < 400) {
+      StatusInfo redirect;
+      redirect.name = s.Text(CURLINFO_REDIRECT_URL);
+      if (!redirect.name.empty()) WebStatusCallback(task, kRedirect, redirect);
+    }
+  }
   return size * count;
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Session*>(user)->t.abort ? 1 : 0;
+  auto& s = *static_cast<Session*>(user);
+  if (g_trace) trace_connection(s, false);
+  return s.t.abort ? 1 : 0;
 }
 
-int on_debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
-  if (type != CURLINFO_TEXT || !g_trace) return 0;
-  std::string text(data, size);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  Log(plat::Format("webplug Task=%d %s", static_cast<Session*>(user)->t.task, text.c_str()));
-  return 0;
+// The outcome of the request, as the status trace gives it.
+void trace_complete(Session& s, CURLcode rc, unsigned long error) {
+  StatusInfo done;
+  done.result = rc == CURLE_OK ? 1 : 0;
+  done.error = rc == CURLE_OK ? 0 : error;
+  WebStatusCallback(s.t.task, kRequestComplete, done);
 }
 
 // The session of a transfer: agent, callbacks, time-out, and the system's
@@ -94,12 +174,12 @@ bool open_session(Session& s) {
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
-  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, on_debug);
-  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s);
-  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (s.t.timeoutMs) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(s.t.timeoutMs));
+  StatusInfo created;
+  created.result = s.Handle();
+  WebStatusCallback(s.t.task, kHandleCreated, created);
   return true;
 }
 
@@ -196,6 +276,7 @@ void put_file(Tracker& t) {
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
   CURLcode rc = curl_easy_perform(c);
+  trace_complete(s, rc, FromCurl(rc, s.error, s.lastResponse).code);
   if (rc == CURLE_OK) {
     t.result = "1";
     return;
@@ -223,9 +304,9 @@ void get_file(Tracker& t) {
   }
   curl_easy_setopt(s.curl, CURLOPT_URL, t.url.c_str());
   curl_easy_setopt(s.curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(s.curl, CURLOPT_FAILONERROR, 1L);
   CURLcode rc = curl_easy_perform(s.curl);
   if (rc == CURLE_WRITE_ERROR && s.full) rc = CURLE_OK;
+  trace_complete(s, rc, rc == CURLE_OK ? 0 : FromCurl(rc, s.error, s.lastResponse).code);
   if (rc != CURLE_OK) {
     report_get(s, rc);
     t.result.clear();
@@ -236,6 +317,8 @@ void get_file(Tracker& t) {
     return;
   }
   if (t.toFile) t.result = "1";
+  // The result ends at the read's first null byte, as a text does.
+  else t.result.assign(s.data.c_str());
 }
 
 }  // namespace

@@ -218,7 +218,11 @@ RLL_EXPORT std::int32_t RLLInfo(const char* enginePath, std::uint16_t* count, co
   HMODULE e = LoadLibrary(enginePath);
   if (!e) return 2;
   rll::BindEngine(e, g_engine);
-  MtSetEngine({g_engine.getpid, g_engine.suspend, nullptr, nullptr, nullptr, g_engine.wakeup, g_engine.pymlog});
+  MtEngine mt{g_engine.getpid, g_engine.suspend, nullptr, nullptr, nullptr, g_engine.wakeup, g_engine.pymlog};
+  // Optional: an engine without them answers by task number alone.
+  mt.gettaskgen = reinterpret_cast<decltype(mt.gettaskgen)>(GetProcAddress(e, "gettaskgen"));
+  mt.wakeupGenW = reinterpret_cast<decltype(mt.wakeupGenW)>(GetProcAddress(e, "wakeupGenW"));
+  MtSetEngine(mt);
   rll::StayLoaded(reinterpret_cast<const void*>(&RLLInfo));
   return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ server.serve_forever()
 )";
 
 const char* kProgram = R"(dec
-  var r : 300, base : 100;
+  var r : 300, base : 100, big : 4095;
   rll "webplug.dll";
 enddec
 program
@@ -80,6 +81,18 @@ program
   pymlog("data ", WebWait());
   pymlog("missing start ", WebGetFile(base, "missing.bin", "/no-such-file"));
   pymlog("missing [", WebWait(), "]");
+  pymlog("trace was [", WebTrace("1"), "]");
+  pymlog("missing data start ", WebGetData(base, "/no-such-file"));
+  r = WebWait();
+  pymlog("missing data page ", strcnt(r, "Error code: 404"));
+  pymlog("trace on [", WebTrace("0"), "]");
+  pymlog("binary start ", WebGetData(base, "/data.bin"));
+  pymlog("binary [", WebWait(), "]");
+  pymlog("text start ", WebGetData(base, "/nul.txt"));
+  pymlog("text [", WebWait(), "]");
+  pymlog("long start ", WebGetData(base, "/long.txt"));
+  big = WebWait();
+  pymlog("long ", length(big), " ", strend(big, 3));
   pymlog("negative [", WebSetTimeout("-1"), "]");
   pymlog("timeout ", WebSetTimeout("10"));
   pymlog("stall start ", WebGetData(getenv("STALL_URL")));
@@ -129,6 +142,10 @@ TEST(WebPlugin, AProgramDownloadsUploadsAndMeetsEachFailure) {
   for (int i = 0; i < 200000; ++i) data += static_cast<char>((i * 7919) % 251);
   d.write("site/data.bin", data);
   d.write("site/small.txt", "small text");
+  d.write("site/nul.txt", std::string("before\0after", 12));
+  std::string longText;
+  for (int i = 0; i < 5000; ++i) longText += static_cast<char>('a' + i % 26);
+  d.write("site/long.txt", longText);
   d.write("upload.txt", "uploaded by the program\n");
   const std::string py = std::getenv("QEL_PYTHON3");
 
@@ -167,7 +184,10 @@ TEST(WebPlugin, AProgramDownloadsUploadsAndMeetsEachFailure) {
   const char* expected[] = {
       "connect 1",        "nothing pending []", "abort idle 1",       "start 1",
       "second []",        "file 1",             "data start 1",       "busy after end []",
-      "data small text",  "missing start 1",    "missing []",         "negative []",
+      "data small text",  "missing start 1",    "missing [1]",        "negative []",
+      "trace was []",     "missing data start 1", "missing data page 1", "trace on [1]",
+      "binary start 1",   "binary []",          "text start 1",       "text [before]",
+      "long start 1",
       "timeout 1",        "stall start 1",      "busy 1",             "stall end []",
       "no limit 1",       "abort start 1",      "abort 1",            "abort end []",
       "put start 1",      "put 1",              "bad login start 1",  "bad login []",
@@ -175,6 +195,9 @@ TEST(WebPlugin, AProgramDownloadsUploadsAndMeetsEachFailure) {
   };
   for (const char* line : expected) EXPECT_TRUE(has(lines, line)) << line << "\n" << log;
   EXPECT_EQ(d.read("copy.bin"), data);
+  EXPECT_NE(d.read("missing.bin").find("404"), std::string::npos) << "the error page is stored";
+  // One read of MaxStringLength (4095) bytes.
+  EXPECT_TRUE(has(lines, "long 4095 " + longText.substr(4092, 3))) << log;
   EXPECT_EQ(d.read("ftp/arrived.txt"), "uploaded by the program\n");
 
   long started = stamp_of(log, "stall start"), ended = stamp_of(log, "stall end");
@@ -183,8 +206,30 @@ TEST(WebPlugin, AProgramDownloadsUploadsAndMeetsEachFailure) {
   long abortAt = stamp_of(log, "abort 1"), abortEnd = stamp_of(log, "abort end");
   EXPECT_LE(abortEnd - abortAt, 250) << "an abort";
 
+  // The status lines of the traced transfer, in the order they happen.
+  const char* status[] = {
+      R"(webplug Task=0 HANDLE_CREATED Result=0x[0-9a-f]+ Err=SUCCESS)",
+      R"(webplug Task=0 RESOLVING_NAME Name=127\.0\.0\.1)",
+      R"(webplug Task=0 NAME_RESOLVED Name=127\.0\.0\.1)",
+      R"(webplug Task=0 CONNECTED_TO_SERVER)",
+      R"(webplug Task=0 REQUEST_SENT Bytes=[1-9][0-9]*)",
+      R"(webplug Task=0 RESPONSE_RECEIVED Bytes=[1-9][0-9]*)",
+      R"(webplug Task=0 REQUEST_COMPLETE Result=0x1 Err=SUCCESS)",
+      R"(webplug Task=0 HANDLE_CLOSING Handle=0x[0-9a-f]+)",
+  };
+  std::vector<std::string> all;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);) all.push_back(l);
+  std::size_t at = 0;
+  for (const char* pattern : status) {
+    std::regex re(std::string(pattern) + "$");
+    while (at < all.size() && !std::regex_search(all[at], re)) ++at;
+    ASSERT_LT(at, all.size()) << "no line matching " << pattern << " in order:\n" << log;
+  }
+  EXPECT_EQ(log.find("webplug Task=0 RESOLVING_NAME", log.find("trace on [1]")), std::string::npos)
+      << "the trace went off";
+
   for (const char* line : {"@E webplug: Web operation pending, must call WebWait",
-                           "@F webplug GetFileThread InternetOpenUrl() Err=INTERNET_EXTENDED_ERROR",
                            "@F webplug GetFileThread InternetOpenUrl() Err=INTERNET_TIMEOUT",
                            "@F webplug GetFileThread InternetOpenUrl() Err=INTERNET_OPERATION_CANCELLED",
                            "@F webplug GetFileThread InternetOpenUrl() Err=INTERNET_NAME_NOT_RESOLVED",

@@ -13,6 +13,10 @@ bool simadmin_insert_board(int physicalBoard);
 // Consumers made and not destroyed; of those, the ones listening.
 int simadmin_consumers();
 int simadmin_listening();
+// StopListening fails from now on (true) or works again (false).
+void simadmin_refuse_stop(bool refuse);
+// The StopListening calls that succeeded.
+int simadmin_stops();
 // Waits until every queued event reached its consumers; false on time-out.
 bool simadmin_drain(long timeoutMs);
 }

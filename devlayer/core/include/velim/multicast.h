@@ -24,7 +24,8 @@ class CMulticastEvent : public TEvent<CMulticastEvent> {
 class CMulticastSource {
  public:
   virtual bool Start() = 0;
-  virtual void Stop() = 0;
+  // False when the source could not stop; it is still running then.
+  virtual bool Stop() = 0;
   virtual ~CMulticastSource() = default;
 };
 

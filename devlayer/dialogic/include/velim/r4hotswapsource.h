@@ -16,8 +16,10 @@ class CR4HotswapMulticastSource : public CMulticastSource {
 
   // Listens to the board administration service; true at once when listening.
   bool Start() override;
-  void Stop() override;
-  // Whether the board administration service answers; asked once per process.
+  // Stops listening; the consumer is kept while the service refuses.
+  bool Stop() override;
+  // Whether the board administration service lets a consumer listen and
+  // stop, tried once per process; always succeeds.
   static bool IsSupported(bool* supported);
 
  private:

@@ -2,6 +2,7 @@
 // the events that end the commands on the owner thread.
 #include "r4cnfconf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cnfinternal.h"
@@ -50,11 +51,18 @@ int CR4CnfConf::ReservePartyRes(TECHTYPE tech, int index) {
 
 void CR4CnfConf::FreePartyRes(int partyHandle) {
   CCritSecLock lock(g_confPartyLock);
-  CnfPartyRes* rec = FindPartyByHandle(partyHandle);
-  if (!rec) {
+  auto* map = CnfPool().partyMap;
+  if (!map) {
+    CNFERR(), Err(27, "CnfPartyDevMap is NULL!");
+    return;
+  }
+  auto found = std::find_if(map->begin(), map->end(),
+                            [&](const auto& entry) { return entry.second->partyHandle == partyHandle; });
+  if (found == map->end()) {
     CNFERR(), Err(29, "Unable to free party resource with handle %d", partyHandle);
     return;
   }
+  CnfPartyRes* rec = found->second;
   rec->memberTech = TECHTYPE_Undefined;
   rec->memberIndex = -1;
   rec->partnerHandle = -1;

@@ -62,6 +62,8 @@ class CR4CnfConf : public CConfDev {
 
   static long BoardSrlHandler();
   static long PartySrlHandler();
+  // The party's event to the device that borrowed the party.
+  static long ForwardPartyEvent(const CSrlEvent& event, const char* name);
   static long PartnerSrlHandler();
 
  private:

@@ -3,6 +3,8 @@
 // the board's, the parties' and the members' events.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "cnfinternal.h"
 #include "sharedboard.h"
@@ -79,7 +81,8 @@ bool CR4CnfConf::OpenConferences() {
   if (!link.GetTechDevCount || !link.GetTechDevCount(TECHTYPE_R4CnfConf, &count) || count < 1)
     return CNFERR(), Err(15, "Internal error: no cnf devices");
   pool.devCount = count;
-  pool.confMap = new std::map<std::string, int>;
+  pool.confMap = new (std::nothrow) std::map<std::string, int>;
+  if (!pool.confMap) return CNFERR(), Err(16, "CR4CnfConf, exception creating conference map!");
   for (int i = 0; i < count; ++i)
     if (cnf_OpenConference(pool.boardHandle, nullptr, nullptr, nullptr) == -1) return CNFERR(), ApiErr(42);
   return true;
@@ -87,7 +90,8 @@ bool CR4CnfConf::OpenConferences() {
 
 bool CR4CnfConf::OpenParties() {
   CnfPoolState& pool = CnfPool();
-  pool.partyMap = new std::map<std::string, CnfPartyRes*>;
+  pool.partyMap = new (std::nothrow) std::map<std::string, CnfPartyRes*>;
+  if (!pool.partyMap) return CNFERR(), Err(17, "CR4CnfConf, exception creating party map!");
   for (int i = 0; i < 2 * pool.devCount; ++i)
     if (cnf_OpenParty(pool.boardHandle, nullptr, nullptr, nullptr) == -1) return CNFERR(), ApiErr(43);
   return true;
@@ -200,13 +204,26 @@ long CR4CnfConf::BoardSrlHandler() {
     else Warn_(53, "Invalid data for party open event");
     return 0;
   }
+  // Nothing may be thrown back into the library's thread: a failed entry is
+  // reported and the device is left out of the pool.
   if (conference) {
-    (*pool.confMap)[info->szDeviceName] = info->nDeviceHandle;
+    try {
+      (*pool.confMap)[info->szDeviceName] = info->nDeviceHandle;
+    } catch (...) {
+      CNFERR(), Err_(51, "Exception adding '%s' to conference device map", info->szDeviceName);
+    }
     return 0;
   }
-  auto* rec = new CnfPartyRes;
-  rec->partyHandle = info->nDeviceHandle;
-  (*pool.partyMap)[info->szDeviceName] = rec;
+  CnfPartyRes* rec = nullptr;
+  try {
+    auto made = std::make_unique<CnfPartyRes>();
+    made->partyHandle = info->nDeviceHandle;
+    (*pool.partyMap)[info->szDeviceName] = made.get();
+    rec = made.release();
+  } catch (...) {
+    CNFERR(), Err_(6, "Exception adding '%s' to party device map", info->szDeviceName);
+    return 0;
+  }
   if (SrlEnableHandler(rec->partyHandle, &CR4CnfConf::PartySrlHandler) < 0)
     return CNFERR(), ApiErr_(41, "") ? 1 : 0;
   return 0;
@@ -228,6 +245,14 @@ long CR4CnfConf::PartySrlHandler() {
   else if (event.Length > 0)
     std::memcpy(event.Data, data, event.Length);
   const char* name = SrlDeviceName(event.Device);
+  try {
+    return ForwardPartyEvent(event, name);
+  } catch (...) {
+    return CNFERR(), Err_(4, "Exception finding party dev for handle %d (%s)", event.Device, name), 0;
+  }
+}
+
+long CR4CnfConf::ForwardPartyEvent(const CSrlEvent& event, const char* name) {
   CnfPoolState& pool = CnfPool();
   if (!pool.partyMap) return CNFERR(), Err_(1, "No party map for hDev %d (%s)", event.Device, name), 1;
   auto found = pool.partyMap->find(name ? name : "");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <new>
 #include <string>
 
 #include "dcbinternal.h"
@@ -64,7 +65,8 @@ int CR4DcbConf::BoardUsers(int handle) {
 bool CR4DcbConf::OpenConfBoard(const char* name, int* handle) {
   CCritSecLock lock(s_dcbLock);
   *handle = -1;
-  if (!s_conferences) s_conferences = new std::list<DcbConference>;
+  if (!s_conferences) s_conferences = new (std::nothrow) std::list<DcbConference>;
+  if (!s_conferences) return DCBERR(), StlErr(11, "Cannot create DCBCONF list, new failed");
   for (const DcbConference& c : *s_conferences)
     if (strcasecmp(c.name, name) == 0) {
       *handle = c.handle;
@@ -81,9 +83,20 @@ bool CR4DcbConf::OpenConfBoard(const char* name, int* handle) {
   }
   DcbConference record{*handle, {}, this};
   std::snprintf(record.name, sizeof record.name, "%s", name);
-  s_conferences->push_back(record);
-  if (!s_counts) s_counts = new std::map<int, int>;
-  ++(*s_counts)[*handle];
+  try {
+    s_conferences->push_back(record);
+  } catch (const std::bad_alloc&) {
+    return DCBERR(), StlErr(12, "Cannot create DCB_CONFERENCE, new failed");
+  } catch (...) {
+    return DCBERR(), StlErr(14, "Exception thrown accessing conf list");
+  }
+  if (!s_counts) s_counts = new (std::nothrow) std::map<int, int>;
+  if (!s_counts) return DCBERR(), StlErr(23, "Cannot create COUNTTOHANDLE , new failed");
+  try {
+    ++(*s_counts)[*handle];
+  } catch (...) {
+    return DCBERR(), StlErr(25, "Exception thrown accessing counttohandle map");
+  }
   m_handle = *handle;
   return true;
 }
@@ -169,11 +182,16 @@ long CR4DcbConf::DcbSrlHandler() {
     return 0;
   }
   const int32_t confId = Word(event.Data, 1);
-  for (const DcbConference& c : *s_conferences)
-    if (c.handle == event.Device && c.owner->GetConfId() == confId) {
-      CDev::StaticOnTechEvent(c.owner, event);
-      return 0;
-    }
+  // Nothing may be thrown back into the library's thread.
+  try {
+    for (const DcbConference& c : *s_conferences)
+      if (c.handle == event.Device && c.owner->GetConfId() == confId) {
+        CDev::StaticOnTechEvent(c.owner, event);
+        return 0;
+      }
+  } catch (...) {
+    DCBERR(), StlErr_(21, "Error accessing list of conferences (handler).");
+  }
   DCBERR(), Err_(19, "Can't get conference device for handle %d", event.Device);
   return 0;
 }

@@ -28,11 +28,13 @@ bool CR4StreamHandle::Open(const CStream& stream, bool forWriting) {
   return true;
 }
 
+// A failed close is reported; the handle is closed for the caller all the
+// same, which has nothing left to do with it.
 bool CR4StreamHandle::Close() {
   if (m_handle == -1) return true;
   const int handle = m_handle;
   m_handle = -1;
-  if (dx_fileclose(handle) != 0) return ErrStore("R4Handle", __LINE__), ApiErr_(3, "");
+  if (dx_fileclose(handle) != 0) ErrStore("R4Handle", __LINE__), ApiErr_(3, "");
   return true;
 }
 

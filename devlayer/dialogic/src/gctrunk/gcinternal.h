@@ -39,6 +39,13 @@ struct GcIpStart {
 std::vector<CR4GcTrunk*>& GcTrunkList();
 // Boards (1 to 32) on which IP manual mode has been asked for.
 unsigned& GcManualModeBoards();
+// The configuration-result handler of a board device: one registration per
+// board, shared by the manual-mode request and the trace start, left
+// installed. 0 when installed, else the event whose registration failed.
+long GcEnableConfigResult(int board);
+// Before the library stops: its board handles go, and their registrations
+// with them.
+void GcForgetConfigResult();
 
 // The board-level device name of a line device name ("dtiB2T5" -> "dtiB2");
 // false when the name has no "B".

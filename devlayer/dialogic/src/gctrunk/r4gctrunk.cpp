@@ -262,6 +262,7 @@ void CR4GcTrunk::CloseLineDevice() {
       --gc.openLineDevs;
   }
   if (gc.started && gc.openLineDevs + gc.openHizDevs == 0) {
+    GcForgetConfigResult();
     gc_Stop();
     gc.started = false;
   }

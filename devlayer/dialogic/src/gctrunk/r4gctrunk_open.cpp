@@ -183,6 +183,10 @@ bool CR4GcTrunk::RequestManualMode() {
   if (!BoardHandle(&handle)) return false;
   GC_PARM_BLK* block = nullptr;
   if (gc_util_insert_parm_val(&block, 0x3019, 2, 4, 2) != 0) return GCERR(), ApiErr(195);
+  if (const long failed = GcEnableConfigResult(handle)) {
+    gc_util_delete_parm_blk(block);
+    return GCERR(), ApiErr(failed == GCEV_SETCONFIGDATA ? 201 : 210);
+  }
   long request = 0;
   bool ok = gc_SetConfigData(9, handle, block, 0, 0, &request, kGcAsync) == 0;
   gc_util_delete_parm_blk(block);

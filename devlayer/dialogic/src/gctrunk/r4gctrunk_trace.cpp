@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "gcinternal.h"
@@ -47,16 +48,47 @@ long OnTraceData() {
   return 0;
 }
 
+// Fetches the results so the vendor trace shows them; their texts are not
+// kept.
 long OnConfigResult() {
   METAEVENT meta{};
   if (gc_GetMetaEvent(&meta) != 0) return 0;
   int gc = 0, lib = 0;
   long cc = 0;
-  gc_ResultValue(&meta, &gc, &lib, &cc);
+  if (gc_ResultValue(&meta, &gc, &lib, &cc) != 0) return 0;
+  char* text = nullptr;
+  gc_ResultMsg(0, gc, &text);
+  if (lib != 0 && cc != 0) gc_ResultMsg(lib, cc, &text);
   return 0;
 }
 
+// Boards whose configuration-result handler is installed.
+std::set<int>& ConfigResultBoards() {
+  static std::set<int> boards;
+  return boards;
+}
+
 }  // namespace
+
+long GcEnableConfigResult(int board) {
+  CCritSecLock lock(g_globalCallLock);
+  if (ConfigResultBoards().count(board)) return 0;
+  for (long event : {GCEV_SETCONFIGDATA, GCEV_SETCONFIGDATA_FAIL}) {
+    if (sr_enbhdlr(board, event, &OnConfigResult) < 0) {
+      if (event == GCEV_SETCONFIGDATA_FAIL) sr_dishdlr(board, GCEV_SETCONFIGDATA, &OnConfigResult);
+      return event;
+    }
+  }
+  ConfigResultBoards().insert(board);
+  return 0;
+}
+
+void GcForgetConfigResult() {
+  CCritSecLock lock(g_globalCallLock);
+  for (int board : ConfigResultBoards())
+    for (long event : {GCEV_SETCONFIGDATA, GCEV_SETCONFIGDATA_FAIL}) sr_dishdlr(board, event, &OnConfigResult);
+  ConfigResultBoards().clear();
+}
 
 bool CR4GcTrunk::TraceEvents(const char* option) {
   int board = -1;
@@ -77,12 +109,11 @@ bool CR4GcTrunk::TraceEvents(const char* option) {
   int r = 0;
   if (start) {
     r |= sr_enbhdlr(board, GCEV_TRACEDATA, &OnTraceData);
-    r |= sr_enbhdlr(board, GCEV_SETCONFIGDATA, &OnConfigResult);
-    r |= sr_enbhdlr(board, GCEV_SETCONFIGDATA_FAIL, &OnConfigResult);
+    if (GcEnableConfigResult(board) != 0) r = -1;
   } else {
+    // The configuration-result handler stays: a manual-mode request may
+    // share it.
     r |= sr_dishdlr(board, GCEV_TRACEDATA, &OnTraceData);
-    r |= sr_dishdlr(board, GCEV_SETCONFIGDATA, &OnConfigResult);
-    r |= sr_dishdlr(board, GCEV_SETCONFIGDATA_FAIL, &OnConfigResult);
     if (g_traceFile) std::fflush(g_traceFile);
   }
   if (r < 0) return GCGSERR(), ApiErr(185);

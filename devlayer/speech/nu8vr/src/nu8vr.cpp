@@ -208,6 +208,8 @@ bool CNu8VR::ChoosePlayMode(CStream* stream, bool* handle, bool* memory, bool* c
 
 bool CNu8VR::GetPlayFileName(const char** name) {
   CStream* stream = nullptr;
+  // No prompt at all is no converter stream either.
+  if (!promptGiven) return VRSTORE(), Err(17, "GetPlayFileName invalid stream type");
   if (!GetStream(&stream)) return false;
   auto* converter = dynamic_cast<CConverterStream*>(stream);
   if (!converter) return VRSTORE(), Err(17, "GetPlayFileName invalid stream type");
@@ -238,12 +240,10 @@ bool CNu8VR::MakeAbsolutePath(const char* name, char* path, int size) {
 bool CNu8VR::Recognize(const char* grammarName, int minCount, int maxCount, const char* termDigits) {
   std::snprintf(stopDigits, sizeof stopDigits, "%s", termDigits ? termDigits : "");
   char path[kPathSize] = {};
-  const bool hasPrompt = promptGiven;
+  const char* name = nullptr;
+  const bool named = GetPlayFileName(&name);
   promptGiven = false;
-  if (hasPrompt) {
-    const char* name = nullptr;
-    if (!GetPlayFileName(&name) || !MakeAbsolutePath(name, path, sizeof path)) return false;
-  }
+  if (!named || !MakeAbsolutePath(name, path, sizeof path)) return false;
   char slot[16];
   std::snprintf(slot, sizeof slot, "%d", proxyMedia ? proxyMedia->GetListenSlot() : -1);
   if (!speechChan->SetStringParameter(kListenSlot, slot)) return false;

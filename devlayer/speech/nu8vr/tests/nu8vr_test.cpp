@@ -223,19 +223,25 @@ TEST_F(Nu8VRDevice, RecognitionResultsWithInterpretationsAndCounts) {
       {"4 2 7 1 9 9", 1, 4, "4271", 4, 80},        // too many: cut after the fourth
       {"4 2 7 1", 1, 8, "4271", 4, 80},
   };
+  // Each on a recogniser of its own: an engine refuses a prompt while its
+  // last one still plays.
+  int channel = 1;
   for (const auto& c : digits) {
     SCOPED_TRACE(c.words);
     std::string joined;
     for (const char* p = c.words; *p; ++p)
       if (*p != ' ') joined += *p;
-    SpeechSimSay("dxxxB1C1", c.words, 80, ("digits=\"" + joined + "\"").c_str());
-    ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogDigits(nullptr, c.least, c.most, "#"); }))
+    CNu8VR* digitsDev = OpenRecogniser(channel++);
+    ASSERT_NE(digitsDev, nullptr) << LastText();
+    SpeechSimSay(("dxxxB1C" + std::to_string(channel)).c_str(), c.words, 80, ("digits=\"" + joined + "\"").c_str());
+    StreamRef again = Prompt();
+    ASSERT_TRUE(Recognise(digitsDev, [&] { return digitsDev->PlayAndRecogDigits(again.s, c.least, c.most, "#"); }))
         << LastText();
-    EXPECT_EQ(Hypo(dev), c.hypo);
+    EXPECT_EQ(Hypo(digitsDev), c.hypo);
     int words = 0;
-    EXPECT_TRUE(dev->GetWordCount(1, &words));
+    EXPECT_TRUE(digitsDev->GetWordCount(1, &words));
     EXPECT_EQ(words, c.wordCount);
-    EXPECT_TRUE(dev->GetHypoScore(1, &score));
+    EXPECT_TRUE(digitsDev->GetHypoScore(1, &score));
     EXPECT_EQ(score, c.score);
   }
 }
@@ -244,14 +250,16 @@ TEST_F(Nu8VRDevice, SilenceEndsTheRecognitionWithFailure) {
   CNu8VR* dev = OpenRecogniser(0);
   ASSERT_NE(dev, nullptr) << LastText();
   SpeechSimSay("dxxxB1C1", "", 0, nullptr);
-  ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogYesNo(nullptr, "#"); })) << LastText();
+  StreamRef prompt = Prompt();
+  ASSERT_TRUE(Recognise(dev, [&] { return dev->PlayAndRecogYesNo(prompt.s, "#"); })) << LastText();
   EXPECT_FALSE(monitor.changes.back().success);
 }
 
 TEST_F(Nu8VRDevice, AbortStopsARecognitionThroughTheEngine) {
   CNu8VR* dev = OpenRecogniser(0);
   ASSERT_NE(dev, nullptr) << LastText();
-  ASSERT_TRUE(dev->PlayAndRecogYesNo(nullptr, "#"));
+  StreamRef prompt = Prompt();
+  ASSERT_TRUE(dev->PlayAndRecogYesNo(prompt.s, "#"));
   ASSERT_TRUE(dev->Abort());
   ASSERT_TRUE(WaitIdle(dev));
 }
@@ -263,6 +271,10 @@ TEST_F(Nu8VRDevice, PromptsMustBeFilesBehindConverters) {
   ASSERT_TRUE(CStreamMgr::OpenStringStream(&text.s, "not a file"));
   EXPECT_FALSE(dev->PlayAndRecogYesNo(text.s, "#"));
   EXPECT_NE(LastText().find("GetPlayFileName invalid stream type"), std::string::npos) << LastText();
+  EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
+  // Without a prompt nothing goes to the engine.
+  EXPECT_FALSE(dev->PlayAndRecogYesNo(nullptr, "#"));
+  EXPECT_EQ(LastError(), FileToHelpIndex("Nu8Vr", 17)) << LastText();
   EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,7 @@ class CSPVR : public CVRDev {
   // Parameters.
   bool SetKtv(const char* text);
   bool LoadGrammarFile(const char* path);
+  bool ReadGrammarFile(const char* path, std::unique_ptr<char[]>& text, size_t* size);
   bool LocalWord(REGID id, bool value);
 
   bool destroying = false;

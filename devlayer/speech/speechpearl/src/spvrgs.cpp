@@ -1,11 +1,15 @@
 // CSPVR's profile at open and its parameters by REGID: per-kind resources,
 // attributes and result types, dynamic resources and grammars with their KTV
 // parameters, local words, audio saving and the detector's parameters.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <new>
 #include <sstream>
 
 #include "spvr.h"
@@ -161,14 +165,34 @@ std::vector<DS_SP_KTV> EngineKtv(const std::vector<SpvrKtv>& list) {
 }
 }  // namespace
 
+// The whole file in one read of the size it has, with a terminating zero.
+bool CSPVR::ReadGrammarFile(const char* path, std::unique_ptr<char[]>& text, size_t* size) {
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) close(fd);
+    }
+  } file{open(path, O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return GSSTORE(), Err(63, "Error opening file '%s'", path);
+  struct stat st {};
+  if (fstat(file.fd, &st) != 0) return GSSTORE(), Err(64, "Error getting size of file '%s'", path);
+  if (st.st_size <= 0) return GSSTORE(), Err(65, "File '%s' has no data", path);
+  *size = static_cast<size_t>(st.st_size);
+  text.reset(new (std::nothrow) char[*size + 1]);
+  if (!text) return GSSTORE(), Err(66, "Out of memory");
+  const ssize_t got = read(file.fd, text.get(), *size);
+  if (got < 0) return GSSTORE(), Err(67, "Error reading from file '%s'", path);
+  if (static_cast<size_t>(got) != *size) return GSSTORE(), Err(68, "Error reading all data from file '%s'", path);
+  text[*size] = '\0';
+  return true;
+}
+
 bool CSPVR::LoadGrammarFile(const char* path) {
-  std::ifstream file(path ? path : "", std::ios::binary);
-  if (!file) return GSSTORE(), Err(63, "Error opening file '%s'", path ? path : "");
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return GSSTORE(), Err(67, "Error reading from file '%s'", path);
-  if (text.empty()) return GSSTORE(), Err(65, "File '%s' has no data", path);
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+  if (!ReadGrammarFile(path ? path : "", text, &size)) return false;
   const auto list = EngineKtv(ktv);
-  if (DS_SP_loadDynamicGrammarFromString(session, text.c_str(), static_cast<uint32_t>(text.size()), list.data(),
+  if (DS_SP_loadDynamicGrammarFromString(session, text.get(), static_cast<uint32_t>(size), list.data(),
                                          static_cast<uint32_t>(list.size())) != DS_SP_OK)
     return GSSTORE(), Err(69, "Error loading dynamic grammar");
   return true;

@@ -1,6 +1,9 @@
 // The SpeechPearl recogniser on a simulated voice channel with continuous
 // speech processing, its profile written by its own scanner; the scanner
 // alone; the KTV parameters.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "../../../core/tests/sim_libs.h"
@@ -146,6 +149,27 @@ TEST_F(SpeechPearl, KtvTriples) {
     EXPECT_FALSE(paramtest::SetStr(*dev, REGID_PhilipsKTVParameters, c.text)) << c.text;
     EXPECT_EQ(LastError(), FileToHelpIndex("SPVRGS", c.code)) << c.text << ": " << LastText();
     EXPECT_TRUE(dev->Ktv().empty()) << c.text;
+  }
+}
+
+// A grammar file is read whole, in one read of the size it has; each step
+// that fails has its own report.
+TEST_F(SpeechPearl, GrammarFileStepsReportTheirFailures) {
+  CSPVR* dev = Open();
+  ASSERT_NE(dev, nullptr) << LastText();
+  velimtest::WriteFile(Path("empty.gram"), "");
+  ASSERT_EQ(mkdir(Path("folder.gram").c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {{Path("missing.gram"), 63}, {Path("empty.gram"), 65}, {Path("folder.gram"), 67},
+               // A kernel file gives fewer bytes than its size says.
+               {"/sys/devices/system/cpu/online", 68}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.code == 68 && access(c.path.c_str(), R_OK) != 0) continue;
+    EXPECT_FALSE(paramtest::SetStr(*dev, REGID_PhilipsLoadDynamicGrammarFromFile, c.path.c_str()));
+    EXPECT_EQ(LastError(), FileToHelpIndex("SPVRGS", c.code)) << LastText();
   }
 }
 

@@ -16,6 +16,9 @@ const char* ULongPtrToStr(const unsigned long* p, char* buf, std::size_t size); 
 const char* UIntPtrToStr(const unsigned int* p, char* buf, std::size_t size);     // "%u"
 // The first 32-bit word at p, "0x%x".
 const char* HexPtrToStr(const void* p, char* buf, std::size_t size);
+// The same of a buffer holding 'length' bytes: a shorter one gives the bytes
+// it holds, never those after it.
+const char* HexPtrToStr(const void* p, unsigned length, char* buf, std::size_t size);
 // A device number at p as "%d[%s]" with its device name.
 const char* DevPtrToStr(const int* p, char* buf, std::size_t size);
 

@@ -12,6 +12,9 @@ constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 
 // Host window: the task list (pointer to a std::vector<TaskRow>, same process
 // only) and one console cell by index (plain values, any process).
 constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
+// A plug-in's answer to one generation of a task (pointer to a TaskWakeup,
+// same process only).
+constexpr UINT kMsgWakeupGen = 2043;
 // The system's end-of-session question.
 constexpr UINT kWmQueryEndSession = 0x0011;
 constexpr UINT_PTR kIdleTimerId = 1239;
@@ -23,6 +26,11 @@ struct TaskVarSet {
   std::int32_t task;
   std::int32_t var;
   const void* text;
+};
+struct TaskWakeup {
+  std::int32_t task;
+  std::uint32_t generation;
+  const char16_t* text;
 };
 struct TaskVarGet {
   std::int32_t task;

@@ -104,6 +104,9 @@ struct TaskContext {
   std::uint32_t instrStart = 0;
   std::uint8_t partition = 255;          // reserved record of a PART.PAR partition, 255 none
   std::uint16_t line = 0;                // the board line its line builtins mean by line 0, 0 none
+  // Raised each time plug-ins are told the task ended, so an answer meant
+  // for an earlier task of the same number is known as such.
+  std::uint32_t generation = 0;
 };
 
 struct ArrayDesc {
@@ -163,6 +166,9 @@ void StopTask(TaskContext* t, const char16_t* result);
 int KillTask(int n);
 void ResumeTask(TaskContext* t, const char16_t* result);
 int OnWakeupTask(int n, const char16_t* result);
+// The same for an answer to the task of that number and generation; an
+// answer to an ended generation reaches nobody (-1).
+int OnWakeupTaskGen(int n, std::uint32_t generation, const char16_t* result);
 void JumpToOnsignal(TaskContext* t);
 int task_state(int n, TaskState* out);
 int task_get_var(int n, int var, char16_t* buf, int bufChars);

@@ -121,6 +121,10 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case kMsgWakeup:
       return OnWakeupTask(static_cast<int>(wp), reinterpret_cast<const char16_t*>(lp));
+    case kMsgWakeupGen: {
+      const auto* w = reinterpret_cast<const TaskWakeup*>(wp);
+      return OnWakeupTaskGen(w->task, w->generation, w->text);
+    }
     case kMsgStop: {
       std::string text = stop_text(lp);
       external_stop(static_cast<int>(wp), text.empty() ? nullptr : text.c_str());
@@ -187,7 +191,7 @@ bool CommandWindowOnPymStart() {
   g_window = plat::CreateHiddenWindow("PYMMONITOR", "QEL Monitor", monitor_proc);
   if (!g_window)
     return startup_error("CreateWindow failed (PYMMONITOR), GLE=0x%lx", static_cast<unsigned long>(GetLastError()));
-  for (UINT m : {kMsgObjectResume, kMsgWakeup, kMsgStartTask, kMsgLogText, kMsgSetVar, kMsgGetVar,
+  for (UINT m : {kMsgObjectResume, kMsgWakeup, kMsgWakeupGen, kMsgStartTask, kMsgLogText, kMsgSetVar, kMsgGetVar,
                  kMsgSetVarW, kMsgGetVarW, kMsgTaskList})
     plat::MarkPointerMessage(g_window, m);
   plat::PublishWindow(g_window);

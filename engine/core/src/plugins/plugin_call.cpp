@@ -16,11 +16,14 @@ namespace {
 using WideFn = const char16_t* (*)(int argc, const char16_t** argv);
 using NarrowFn = const char* (*)(int argc, const char** argv);
 
-std::string arg_list() {
+// The arguments as the trace shows them: the ones the plug-in marked secret
+// masked.
+std::string arg_list(const PluginFunction& f) {
   std::string out;
   for (int i = 0; i < g_call.argc; ++i) {
     if (i) out += ",";
-    out += utf8(g_call.args[i]);
+    const bool secret = i < 32 && (f.secret >> i & 1u);
+    out += secret ? "****" : utf8(g_call.args[i]);
   }
   return out;
 }
@@ -55,7 +58,7 @@ void rll_call(unsigned n) {
   }
   const PluginFunction& f = g_plugins.functions[n];
   bool tracing = trace_rlls_on() && trace_inout_on();
-  if (tracing) log_printf("@r %s(%s)\n", f.name.c_str(), arg_list().c_str());
+  if (tracing) log_printf("@r %s(%s)\n", f.name.c_str(), arg_list(f).c_str());
   if (!f.address) {
     log_error("QEL RLL Internal error: RLL function ptr = NULL");
     return;
@@ -73,8 +76,8 @@ void rll_call(unsigned n) {
   }
   g_plugins.current = -1;
   if (trace_rlls_on()) {
-    if (task_suspended()) log_printf("@R %s(%s)  Task is suspending...\n", f.name.c_str(), arg_list().c_str());
-    else log_printf("@R %s(%s)=%s\n", f.name.c_str(), arg_list().c_str(), utf8(bi_result()).c_str());
+    if (task_suspended()) log_printf("@R %s(%s)  Task is suspending...\n", f.name.c_str(), arg_list(f).c_str());
+    else log_printf("@R %s(%s)=%s\n", f.name.c_str(), arg_list(f).c_str(), utf8(bi_result()).c_str());
   }
   if (!gave) log_error("@F Error, NULL result returned by RLL function %s()", f.name.c_str());
 }

@@ -134,6 +134,17 @@ int wakeupW(int task, const char16_t* result) {
   return wakeup_here(task, result);
 }
 
+unsigned gettaskgen(int task) {
+  const TaskContext* t = task_by_number(task);
+  return t ? t->generation : 0;
+}
+
+int wakeupGenW(int task, unsigned generation, const char16_t* result) {
+  TaskWakeup w{task, generation, result ? result : u""};
+  if (!rll_on_engine_thread()) return static_cast<int>(send_to_engine(kMsgWakeupGen, reinterpret_cast<WPARAM>(&w), 0));
+  return OnWakeupTaskGen(w.task, w.generation, w.text);
+}
+
 int wakeup(int task, const char* result) {
   std::u16string text = widen_value(result);
   return wakeupW(task, text.c_str());

@@ -29,6 +29,7 @@ const Export kExports[] = {
     {"ueventf", fn(ueventf)},           {"dtasknotify", fn(dtasknotify)},
     {"settaskvar", fn(settaskvar)},     {"settaskvarW", fn(settaskvarW)},
     {"gettaskvar", fn(gettaskvar)},     {"gettaskvarW", fn(gettaskvarW)},
+    {"gettaskgen", fn(gettaskgen)},     {"wakeupGenW", fn(wakeupGenW)},
 };
 
 FARPROC lookup(const char* name) {

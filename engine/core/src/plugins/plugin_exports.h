@@ -10,6 +10,11 @@ int rll_getpid();
 int suspend();
 int wakeup(int task, const char* result);
 int wakeupW(int task, const char16_t* result);
+// The generation of the task of that number (engine thread, from the
+// plug-in function the task calls); an answer given with
+// wakeupGenW reaches that task only while it has that generation.
+unsigned gettaskgen(int task);
+int wakeupGenW(int task, unsigned generation, const char16_t* result);
 int hangup_t(int task);
 void pymlog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void pymlogW(const char16_t* fmt, ...);

@@ -9,6 +9,7 @@ struct RLLFUNCINFO {
   std::int32_t kind;     // n >= 0 arguments, or one of the kinds below
   const char* name;
   std::uint32_t check;   // read by the compiler only
+  std::uint32_t secret;  // bit i: argument i+1 is written masked in traces
 };
 constexpr std::int32_t VAR_ARGS = -1, ENTRY_FUNC = -2, EXIT_FUNC = -3;
 

@@ -62,7 +62,7 @@ bool enter_rows(PluginRecord& p, int index, const std::string& path, const RLLFU
     FARPROC fn = GetProcAddress(p.module, name);
     if (!fn)
       return startup_error("RLL %s, GetProcAddress(%s) failed, %s", path.c_str(), name, error_text().c_str());
-    g_plugins.functions.push_back({rows[i].kind, name, reinterpret_cast<void*>(fn), index});
+    g_plugins.functions.push_back({rows[i].kind, name, reinterpret_cast<void*>(fn), index, rows[i].secret});
     if (rows[i].kind == EXIT_FUNC) p.exit = reinterpret_cast<void (*)()>(fn);
     if (rows[i].kind == ENTRY_FUNC) reinterpret_cast<void (*)()>(fn)();
   }

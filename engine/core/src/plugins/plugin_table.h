@@ -21,6 +21,7 @@ struct PluginFunction {
   std::string name;
   void* address;
   int plugin;
+  std::uint32_t secret = 0;   // arguments the traces mask, bit i = argument i+1
 };
 
 struct PluginTable {

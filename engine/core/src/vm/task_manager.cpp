@@ -209,6 +209,7 @@ void task_cleanup(TaskContext* t, bool restarting, bool chaining) {
   t->wakeCallback = nullptr;
   // Plug-ins learn that the task ended (or chained) after its resources went.
   if (!restarting) {
+    ++t->generation;
     TaskNotifyRecord rec{kNotifyTaskEnd, t->number, {}};
     std::u16string name = prog_stamp_name(t->program);
     std::memcpy(rec.program, name.c_str(), std::min<std::size_t>(name.size(), 8) * 2);
@@ -329,6 +330,17 @@ int OnWakeupTask(int n, const char16_t* result) {
   }
   ResumeTask(t, result);
   return 0;
+}
+
+int OnWakeupTaskGen(int n, std::uint32_t generation, const char16_t* result) {
+  TaskContext* t = task_by_number(n);
+  if (t && t->generation != generation) {
+    if (trace_builtins_on())
+      log_printf("OnWakeupTask(pid=%d): answer of an ended task dropped, generation %u, now %u\n", n,
+                 static_cast<unsigned>(generation), static_cast<unsigned>(t->generation));
+    return -1;
+  }
+  return OnWakeupTask(n, result);
 }
 
 void JumpToOnsignal(TaskContext* t) {

@@ -37,6 +37,7 @@ program
   pymlog("register " & wi_register());
   pymlog("links " & wi_links());
   pymlog(wi_links_worker());
+  pymlog("generation " & wi_generation());
   r = wi_hangup();
   pymlog("after " & r);
 endprogram
@@ -81,6 +82,8 @@ TEST(EnginePlugins, ProgramsCallPluginFunctionsByNumberAcrossPlugins) {
       {"from a worker the line hang-up goes to the engine thread, the others are refused",
        "worker hangup=-1 suspterm=-1 task=-1"},
       {"a console line from a worker is refused", "Call to vid_write() from background thread in RLL"},
+      {"an answer for another generation of the task number reaches nobody",
+       "generation fresh, the other gave -1"},
       {"a line wait from a worker is refused", "Call to suspterm() from background thread in RLL"},
   };
   for (const Case& c : cases) EXPECT_TRUE(has(log, c.line)) << c.what << "\n" << log;

@@ -25,6 +25,8 @@ using RegisterFn = int (*)(void (*)());
 using LineFn = int (*)(int);
 using WriteFn = void (*)(const char*, ...);
 using WriteWFn = void (*)(const char16_t*, ...);
+using GenFn = unsigned (*)(int);
+using WakeupGenFn = int (*)(int, unsigned, const char16_t*);
 
 struct Callbacks {
   GetPidFn getpid;
@@ -39,6 +41,8 @@ struct Callbacks {
   WriteFn vidWrite;
   WriteWFn vidWriteW;
   WriteWFn logW;
+  GenFn taskgen;
+  WakeupGenFn wakeupGen;
 } g_cb;
 std::u16string g_result;
 
@@ -47,7 +51,8 @@ std::u16string g_result;
 std::mutex g_workersLock;
 std::vector<std::thread> g_workers;
 
-void later(void (*work)(int, std::u16string), std::u16string arg) {
+template <class Work>
+void later(Work work, std::u16string arg) {
   int task = g_cb.getpid();
   g_cb.suspend();
   std::lock_guard<std::mutex> hold(g_workersLock);
@@ -110,6 +115,17 @@ PLUGIN_EXPORT const char16_t* wi_hangup(int, const char16_t**) {
   return u"";
 }
 
+// A worker answers as for a later task of the same number (refused), then as
+// the task itself, with what the first answer gave.
+PLUGIN_EXPORT const char16_t* wi_generation(int, const char16_t**) {
+  const unsigned generation = g_cb.taskgen(g_cb.getpid());
+  later([generation](int task, std::u16string) {
+    int stale = g_cb.wakeupGen(task, generation + 1, u"stale");
+    g_cb.wakeupGen(task, generation, plat::Utf8ToU16("fresh, the other gave " + std::to_string(stale)).c_str());
+  }, u"");
+  return u"";
+}
+
 // Only suspends the task: something else wakes it.
 PLUGIN_EXPORT const char16_t* wi_wait(int, const char16_t**) {
   g_cb.suspend();
@@ -160,8 +176,8 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
       ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register"),
-      ROW(0, "wi_wait"), ROW(0, "wi_links"), ROW(0, "wi_links_worker")};
-  *count = 8;
+      ROW(0, "wi_wait"), ROW(0, "wi_links"), ROW(0, "wi_links_worker"), ROW(0, "wi_generation")};
+  *count = 9;
   *table = kRows;
   std::u16string v = u"W2.5";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));
@@ -173,9 +189,11 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
           engine_callback<SetVarFn>(engine, "settaskvarW"),   engine_callback<GetVarFn>(engine, "gettaskvarW"),
           engine_callback<RegisterFn>(engine, "deventf"),     engine_callback<LineFn>(engine, "suspterm"),
           engine_callback<LineFn>(engine, "hangup"),          engine_callback<WriteFn>(engine, "vid_write"),
-          engine_callback<WriteWFn>(engine, "vid_writeW"),    engine_callback<WriteWFn>(engine, "pymlogW")};
+          engine_callback<WriteWFn>(engine, "vid_writeW"),    engine_callback<WriteWFn>(engine, "pymlogW"),
+          engine_callback<GenFn>(engine, "gettaskgen"),       engine_callback<WakeupGenFn>(engine, "wakeupGenW")};
   if (!g_cb.getpid || !g_cb.suspend || !g_cb.wakeup || !g_cb.hangup || !g_cb.setvar || !g_cb.getvar ||
-      !g_cb.deventf || !g_cb.suspterm || !g_cb.hangupLine || !g_cb.vidWrite || !g_cb.vidWriteW || !g_cb.logW)
+      !g_cb.deventf || !g_cb.suspterm || !g_cb.hangupLine || !g_cb.vidWrite || !g_cb.vidWriteW || !g_cb.logW ||
+      !g_cb.taskgen || !g_cb.wakeupGen)
     return 2;
   return 0;
 }

@@ -274,6 +274,7 @@ void bi_gc_getslot() {
   SC_TSINFO ts{1, &slot};
   gc_select_board(*s);
   int code = du_gc_getxmitslot(s->lineDev, &ts);
+  gc_trace(code, "dig_getxmitslot(%u, &SC_TSINFO)", static_cast<unsigned>(s->lineDev));
   bi_ret_int(code ? -code : slot);
 }
 
@@ -283,14 +284,18 @@ void bi_gc_listen() {
   std::int32_t slot = static_cast<std::int32_t>(arg_int(2));
   SC_TSINFO ts{1, &slot};
   gc_select_board(*s);
-  bi_ret_int(-du_gc_listen(s->lineDev, &ts));
+  int code = du_gc_listen(s->lineDev, &ts);
+  gc_trace(code, "dig_listen(%u, &SC_TSINFO)", static_cast<unsigned>(s->lineDev));
+  bi_ret_int(-code);
 }
 
 void bi_gc_unlisten() {
   GcSlot* s = gc_get_slot(gc_board_arg(), gc_channel_arg());
   if (!s) return bi_ret_int(kGcLookupFailed);
   gc_select_board(*s);
-  bi_ret_int(-du_gc_unlisten(s->lineDev));
+  int code = du_gc_unlisten(s->lineDev);
+  gc_trace(code, "dig_unlisten(%u)", static_cast<unsigned>(s->lineDev));
+  bi_ret_int(-code);
 }
 
 }  // namespace

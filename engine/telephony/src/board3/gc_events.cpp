@@ -58,8 +58,13 @@ void collect_billing(const GcBoard& b, GcSlot& s) {
   if (r == 0) s.billingText = text;
 }
 
+// GlobalCall gives the further digits of an overlap call an event of its own
+// that the bit table lacks; it counts as the ISDN library's information
+// event, so a wait for further digits ends on both kinds of span.
+int transition_of(int event) { return event == kGcEvMoreDigits ? kGcEvInfo : event; }
+
 void on_event(GcBoard& b, GcSlot& s, const Event& e) {
-  const std::uint64_t bit = gc_event_bit(e.number);
+  const std::uint64_t bit = gc_event_bit(transition_of(e.number));
   s.lastEvent = static_cast<std::uint16_t>(e.number);
   s.eventData = static_cast<std::uint16_t>(e.result);
   s.transitions |= bit;

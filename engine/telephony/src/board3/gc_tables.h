@@ -14,7 +14,9 @@ enum GcEvent : int {
   kGcEvAccept = 260,
   kGcEvDropCall = 261,
   kGcEvResetLineDev = 262,
+  kGcEvInfo = 263,           // the ISDN library's further digits
   kGcEvSetChanState = 265,
+  kGcEvMoreDigits = 268,     // GlobalCall's further digits
   kGcEvSetBilling = 270,
   kGcEvConnected = 290,
   kGcEvOffered = 292,

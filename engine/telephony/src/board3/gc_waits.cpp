@@ -75,17 +75,38 @@ GcBoard* gc_board(long board) {
   return b.slots.empty() ? nullptr : &b;
 }
 
+namespace {
+
+// The record of a digital board, with or without a call-control side.
+GcBoard* board_record(long board) {
+  auto& g = trunk_tables().gc;
+  if (board < 1 || board >= static_cast<long>(g.size())) {
+    bi_error("999 Invalid ISDN/GC board number %ld", board);
+    return nullptr;
+  }
+  return &g[static_cast<std::size_t>(board)];
+}
+
+}  // namespace
+
 GcBoard* gc_get_board(long board) {
-  GcBoard* b = gc_board(board);
-  if (!b) bi_error("999 Invalid ISDN/GC board number %ld", board);
+  GcBoard* b = board_record(board);
+  if (b && b->slots.empty()) {
+    bi_error("999 Can't get board ptr for board %ld", board);
+    return nullptr;
+  }
   return b;
 }
 
 GcSlot* gc_get_slot(long board, long channel) {
-  GcBoard* b = gc_get_board(board);
+  GcBoard* b = board_record(board);
   if (!b) return nullptr;
   if (channel < 1 || channel > b->channels) {
     bi_error("999 Invalid board %ld channel %ld", board, channel);
+    return nullptr;
+  }
+  if (b->slots.empty()) {
+    bi_error("999 Can't get slot ptr");
     return nullptr;
   }
   GcSlot& s = b->slots[static_cast<std::size_t>(channel)];

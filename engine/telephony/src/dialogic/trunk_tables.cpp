@@ -71,10 +71,11 @@ bool gc_build_tables(const BoardTables& boards, int ieBytes, TrunkTables* out, s
     const DtiBoard& d = boards.digital[static_cast<std::size_t>(n - 1)];
     GcBoard& g = out->gc[static_cast<std::size_t>(n)];
     g.type = d.type;
+    // A board without a call-control side keeps its channel count and no slots.
+    g.channels = static_cast<int>(d.slots.size());
     if (passed_over(d.type)) continue;
     if (!call_control(d.type)) return *error = "Bad type " + std::to_string(d.type) + " GC board " + std::to_string(n), false;
     g.handle = d.handle;
-    g.channels = static_cast<int>(d.slots.size());
     g.info.assign(kBoardInfoBytes, 0);
     g.callInfo.assign(kCallInfoBytes, 0);
     set_slots(boards, n, g, ieBytes);

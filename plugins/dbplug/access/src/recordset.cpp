@@ -318,7 +318,13 @@ HRESULT Recordset::Move(long count, const VARIANT& start) {
   HRESULT hr = st_->CommitEdit();
   if (FAILED(hr)) return hr;
   long base = st_->pos;
-  if (!Missing(start) && start.vt != VT_EMPTY) {
+  const long n = static_cast<long>(st_->view.size());
+  // The start's named places are plain numbers, bookmarks never are.
+  const bool named = start.vt == VT_I4 && (start.lVal == adBookmarkFirst || start.lVal == adBookmarkLast);
+  if (named) {
+    if (n == 0) return st_->Fail(adErrNoCurrentRecord, kNoRecord);
+    base = start.lVal == adBookmarkFirst ? 0 : n - 1;
+  } else if (!Missing(start) && start.vt != VT_EMPTY && !(start.vt == VT_I4 && start.lVal == adBookmarkCurrent)) {
     com::Variant b;
     if (FAILED(VariantChangeType(&b, &start, 0, VT_R8))) return st_->Fail(adErrInvalidArgument, u"The bookmark is invalid.");
     auto it = std::find_if(st_->view.begin(), st_->view.end(),
@@ -330,7 +336,6 @@ HRESULT Recordset::Move(long count, const VARIANT& start) {
         st_->view.empty())
       return st_->Fail(adErrNoCurrentRecord, kNoRecord);
   }
-  long n = static_cast<long>(st_->view.size());
   long to = base + count;
   st_->pos = to < 0 ? -1 : to >= n ? n : to;
   return S_OK;

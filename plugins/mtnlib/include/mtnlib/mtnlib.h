@@ -26,6 +26,10 @@ struct MtEngine {
   int (*GetPymFileInt)(const char16_t* section, const char16_t* key);
   int (*wakeup)(int task, const char* text) = nullptr;
   void (*pymlog)(const char* format, ...) = nullptr;
+  // When the engine offers them, a call's answer goes to the generation of
+  // the task that made it, never to a later task given the same number.
+  unsigned (*gettaskgen)(int task) = nullptr;
+  int (*wakeupGenW)(int task, unsigned generation, const char16_t* text) = nullptr;
 };
 void MtSetEngine(const MtEngine& engine);
 

@@ -17,7 +17,11 @@ struct RLLFUNCINFO {
   std::int32_t kind;   // n >= 0 arguments exactly, or one of the kinds below
   const char* name;
   std::uint32_t check;   // Fletcher-16 of the name, read by the compiler
+  // Bit i: argument i+1 is a secret the engine's traces write masked. It
+  // takes the row's former padding, so tables without it read as none.
+  std::uint32_t secret = 0;
 };
+static_assert(sizeof(RLLFUNCINFO) == 24, "the row keeps its size");
 
 namespace rll {
 
@@ -32,7 +36,11 @@ constexpr std::uint32_t NameCheck(const char* s) {
   return b << 8 | a;
 }
 
-constexpr RLLFUNCINFO Row(std::int32_t kind, const char* name) { return {kind, name, NameCheck(name)}; }
+constexpr RLLFUNCINFO Row(std::int32_t kind, const char* name, std::uint32_t secret = 0) {
+  return {kind, name, NameCheck(name), secret};
+}
+// The secret-column bit of argument n (counted from 1).
+constexpr std::uint32_t SecretArg(int n) { return 1u << (n - 1); }
 
 // The record the engine gives task-notification functions.
 struct TaskNotify {
