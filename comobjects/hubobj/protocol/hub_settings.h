@@ -1,5 +1,5 @@
-// The hub's settings: WYX.INI section [NetworkHub] and [Control]
-// ErrorPopup, read once per process, with the lower bounds applied.
+// The hub's settings: WYX.INI section [NetworkHub], read once per process,
+// with the lower bounds applied.
 #pragma once
 #include "hub_log.h"
 
@@ -21,7 +21,6 @@ struct HubSettings {
   int sendTimeout = 30;           // seconds a peer may leave output unread
   int semaphoreMaxWait = 86400;   // seconds SemSetWait waits
   int variableUpperBound = 1000;
-  bool errorPopup = true;
 };
 
 // Read on the first call (values that differ from the defaults are logged);
