@@ -31,7 +31,7 @@ int CseTable::Code(Cse symbol) const {
   return it == codes_.end() ? -1 : it->second;
 }
 
-std::string CseTable::Name(int code) const {
+std::string CseTable::CseName(int code) const {
   auto it = names_.find(code);
   if (it != names_.end()) return it->second;
   char buf[24];

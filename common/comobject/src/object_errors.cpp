@@ -39,7 +39,7 @@ int ObjectErrors::SetV(int code, const char* fmt, va_list ap) {
   char buf[kErrorTextChars + 1];
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   text_ = buf;
-  log_.Print("@E %s %s\n", codes_.Name(code).c_str(), text_.c_str());
+  log_.Print("@E %s %s\n", codes_.CseName(code).c_str(), text_.c_str());
   pending_ = code;
   return code;
 }
@@ -54,9 +54,9 @@ HRESULT ObjectErrors::Raise(int code) {
                          plat::Utf8ToU16(text_));
 }
 
-HRESULT ObjectErrors::ReportInit() { return init_ ? Raise(init_) : S_OK; }
+HRESULT ObjectErrors::ReportErrorInfo() { return init_ ? Raise(init_) : S_OK; }
 
-HRESULT ObjectErrors::ReportAndPopup(bool popup) {
+HRESULT ObjectErrors::ReportErrorInfoAndPopup(bool popup) {
   if (!pending_) return S_OK;
   int code = pending_;
   pending_ = 0;
@@ -65,7 +65,7 @@ HRESULT ObjectErrors::ReportAndPopup(bool popup) {
 }
 
 void ObjectErrors::ShowErrorPopup(int code) {
-  std::string message = plat::Format("%s Error %s (%u) %s %s", log_.GetName().c_str(), codes_.Name(code).c_str(),
+  std::string message = plat::Format("%s Error %s (%u) %s %s", log_.GetName().c_str(), codes_.CseName(code).c_str(),
                                      static_cast<unsigned>(code), text_.c_str(), kPopupNotice);
   if (message.size() > kPopupChars) message.resize(kPopupChars);
   MessageBox(0, (std::string(identity_.productText) + "\n" + message).c_str(), identity_.popupCaption,

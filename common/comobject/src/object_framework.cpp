@@ -159,7 +159,7 @@ HRESULT CObjectFramework::FreezeEvents(BOOL freeze) {
 bool CObjectFramework::BeginMember(MemberKind kind, HRESULT* early, bool* entered) {
   *entered = false;
   if (errors_.Init()) {
-    *early = errors_.ReportInit();
+    *early = errors_.ReportErrorInfo();
     return false;
   }
   errors_.Clear();
@@ -180,7 +180,7 @@ bool CObjectFramework::BeginMember(MemberKind kind, HRESULT* early, bool* entere
 
 HRESULT CObjectFramework::EndMember(bool entered) {
   if (entered) OnMemberLeave();
-  return errors_.ReportAndPopup(ErrorPopupEnabled());
+  return errors_.ReportErrorInfoAndPopup(ErrorPopupEnabled());
 }
 
 void CObjectFramework::MemberThrew(const char* name) {

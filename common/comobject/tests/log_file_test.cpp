@@ -78,10 +78,10 @@ TEST_F(LogFileTest, ObjectErrorsBecomeResultsWithErrorInfo) {
   com::TypeEnum codes = Codes();
   CseTable table(&codes);
   ObjectErrors errors(log, kIdentity, table);
-  EXPECT_EQ(errors.ReportAndPopup(true), S_OK);
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), S_OK);
   errors.Set(Cse::Orvel, "first");
   errors.Set(Cse::Timeout, "waited %d s", 5);
-  EXPECT_EQ(errors.ReportAndPopup(true), static_cast<HRESULT>(0x80044E45));
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), static_cast<HRESULT>(0x80044E45));
   EXPECT_EQ(errors.Pending(), 0);
   IErrorInfo* info = nullptr;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
@@ -98,15 +98,15 @@ TEST_F(LogFileTest, ObjectErrorsBecomeResultsWithErrorInfo) {
   // A hang-up never pops up, whatever the switch says.
   popups_.clear();
   errors.Set(Cse::Hangup, "quiet");
-  EXPECT_EQ(errors.ReportAndPopup(true), static_cast<HRESULT>(0x80044E2A));
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), static_cast<HRESULT>(0x80044E2A));
   EXPECT_TRUE(popups_.empty());
 }
 
 TEST_F(LogFileTest, CodesHaveTheObjectsNames) {
   com::TypeEnum codes = Codes();
   CseTable table(&codes);
-  EXPECT_EQ(table.Name(20037), "CSE_TIMEOUT");
-  EXPECT_EQ(table.Name(20099), "CSE_20099");
+  EXPECT_EQ(table.CseName(20037), "CSE_TIMEOUT");
+  EXPECT_EQ(table.CseName(20099), "CSE_20099");
   EXPECT_EQ(table.Code(Cse::Timeout), 20037);
   EXPECT_EQ(table.Code(Cse::Busy), -1);
 }

@@ -68,8 +68,8 @@ TEST_F(TypeInfoCheck, ErrorNamesAreTheObjectsAndOthersAreNumbered) {
   const com::TypeLibrary* lib = Library();
   ASSERT_NE(lib, nullptr);
   CseTable codes(lib->FindEnum("CSERR"));
-  EXPECT_EQ(codes.Name(20037), "CSE_TIMEOUT");
-  EXPECT_EQ(codes.Name(20099), "CSE_20099");
+  EXPECT_EQ(codes.CseName(20037), "CSE_TIMEOUT");
+  EXPECT_EQ(codes.CseName(20099), "CSE_20099");
   // Every code the shared framework raises has a number of this object.
   for (int s = 0; s <= static_cast<int>(Cse::NoAsyncMethod); ++s)
     EXPECT_GT(codes.Code(static_cast<Cse>(s)), 20000) << CseSymbolName(static_cast<Cse>(s));

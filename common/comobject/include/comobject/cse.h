@@ -40,7 +40,7 @@ class CseTable {
   // The object's number for a framework code; -1 when its CSERR lacks it.
   int Code(Cse symbol) const;
   // "CSE_%u" for a code the enumeration does not list.
-  std::string Name(int code) const;
+  std::string CseName(int code) const;
 
  private:
   std::unordered_map<int, std::string> names_;

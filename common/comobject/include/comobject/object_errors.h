@@ -33,10 +33,10 @@ class ObjectErrors {
   const CseTable& Codes() const { return codes_; }
 
   // S_OK, or the init error as an HRESULT with error information.
-  HRESULT ReportInit();
+  HRESULT ReportErrorInfo();
   // S_OK, or the pending error (cleared) as an HRESULT with error
   // information, after the pop-up when 'popup' is on (never for a hang-up).
-  HRESULT ReportAndPopup(bool popup);
+  HRESULT ReportErrorInfoAndPopup(bool popup);
 
  private:
   HRESULT Raise(int code);
