@@ -23,6 +23,11 @@ constexpr int kOpenTries = 10;
 constexpr DWORD kRetryMs = 300;
 constexpr DWORD kBusyWaitMs = 1000;
 constexpr int kForceCheckEvery = 100;
+constexpr std::size_t kFileNameChars = 260;
+constexpr std::size_t kCommandUnits = 1024;
+constexpr char16_t kCommandMark[] = {1, 2, 3};
+constexpr DWORD kReplyBytes = 18;
+constexpr DWORD kReplyResultByte = 16;
 constexpr char kPipeName[] = "\\\\.\\pipe\\pymlog";
 constexpr char kServerKey[] = "SOFTWARE\\Halvern\\Velim\\Logging";
 constexpr int LOG_Disabled = 0, LOG_Enabled = 1, LOG_Detailed = 2;
@@ -213,6 +218,31 @@ bool CLogFile::WriteToPipe(const std::u16string& line) {
     return false;
   }
   return true;
+}
+
+bool CLogFile::SaveLogFile(const char* fileName, bool overwrite) {
+  std::string name = fileName ? std::string(fileName).substr(0, kFileNameChars) : std::string();
+  return ReadFromPipe(plat::AnsiToU16(name), overwrite);
+}
+
+// One command message, one reply: under the class lock, so that no other
+// client's command takes this reply. The pipe is opened first when no line
+// went out yet, rather than writing to a handle that is not there.
+bool CLogFile::ReadFromPipe(const std::u16string& fileName, bool overwrite) {
+  std::lock_guard lock(Pipe().lock);
+  if (!Open()) return false;
+  std::u16string command(kCommandMark, std::size(kCommandMark));
+  command += overwrite ? u"SLO" : u"SLN";
+  command += fileName;
+  if (command.size() > kCommandUnits) command.resize(kCommandUnits);
+  if (!WriteToPipe(command)) return false;
+  unsigned char reply[kReplyBytes] = {};
+  DWORD got = 0;
+  if (!ReadFile(Pipe().pipe, reply, kReplyBytes, &got, nullptr) || got != kReplyBytes) {
+    Error(u"CLogFile::ReadFromPipe - Error: unable to get transaction result.");
+    return false;
+  }
+  return reply[kReplyResultByte] != 0;
 }
 
 bool CLogFile::Open() {

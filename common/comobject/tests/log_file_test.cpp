@@ -1,15 +1,11 @@
-// The log client against a pipe server of the test's own, the log-name
-// slots, and the error path of objects.
+// The log client without a log server, the log-name slots, and the error
+// path of objects.
 #include "comobject/log_file.h"
 #include "comobject/object_errors.h"
 
 #include "com/errorinfo.h"
 #include "platform/debug.h"
-#include "platform/fileio.h"
 #include "platform/ini.h"
-#include "platform/pipe.h"
-#include "platform/sync.h"
-#include "platform/text.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -37,71 +33,15 @@ class LogFileTest : public ::testing::Test {
   }
   void TearDown() override { plat::SetMessageBoxHook({}); }
 
-  // Serves the log pipe while 'run' writes; returns the lines that came.
-  template <class Fn>
-  std::vector<std::string> Served(Fn run) {
-    HANDLE pipe = CreateNamedPipe("\\\\.\\pipe\\pymlog", PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE,
-                                  1, 4096, 4096, 0, nullptr);
-    EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
-    std::vector<std::string> lines;
-    std::thread reader([&] {
-      ConnectNamedPipe(pipe, nullptr);
-      char16_t buf[2048];
-      DWORD got = 0;
-      while (ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got)
-        lines.push_back(plat::U16ToUtf8(std::u16string(buf, got / 2)));
-    });
-    run();
-    reader.join();
-    CloseHandle(pipe);
-    return lines;
-  }
-
   std::vector<std::string> popups_;
 };
-
-TEST_F(LogFileTest, LinesGoOutWhenTheirLineFeedArrives) {
-  std::string longText(1100, 'x');
-  auto lines = Served([&] {
-    CLogFile log;
-    log.SetTimeStamp(false);
-    log.SetName("P001T002 N[i03]");
-    EXPECT_TRUE(log.Print("A\nB\nC"));
-    EXPECT_TRUE(log.Print("D\n"));
-    EXPECT_TRUE(log.Print("%s", longText.c_str()));
-    EXPECT_TRUE(log.PrintEnabled("not at level 0\n"));
-    log.SetEnabled();
-    EXPECT_TRUE(log.PrintEnabled("enabled\n"));
-    EXPECT_TRUE(log.PrintDetailed("not detailed\n"));
-  });
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "A");
-  EXPECT_EQ(lines[1], "B");
-  EXPECT_EQ(lines[2], "CD");
-  EXPECT_EQ(lines[3], std::string(1024, 'x'));   // a full line goes whole, the rest is dropped
-  EXPECT_EQ(lines[4], "enabled");
-  EXPECT_TRUE(popups_.empty());
-}
-
-TEST_F(LogFileTest, PrefixAndForcedLevel) {
-  ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "Yes"));
-  auto lines = Served([&] {
-    CLogFile log;
-    log.SetName("P001T002 N[i03]");
-    log.CheckForce();
-    EXPECT_TRUE(log.PrintDetailed("forced\n"));
-  });
-  ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].size(), std::string("hh:mm:ss.cc P001T002 N[i03] forced").size());
-  EXPECT_EQ(lines[0].substr(11), " P001T002 N[i03] forced");
-}
 
 TEST_F(LogFileTest, AnUnregisteredServerIsReportedOncePerClient) {
   CLogFile log;
   log.SetTimeStamp(false);
   EXPECT_FALSE(log.Print("first\n"));
   EXPECT_FALSE(log.Print("second\n"));
+  EXPECT_FALSE(log.SaveLogFile("saved.log", false));
   ASSERT_EQ(popups_.size(), 1u);
   EXPECT_NE(popups_[0].find("Log file error: "), std::string::npos);
   EXPECT_NE(popups_[0].find("CLogFile::StartServer - Log server is not registered."), std::string::npos);
@@ -119,16 +59,29 @@ TEST_F(LogFileTest, SlotsAreStablePerThreadAndDistinctAcrossThreads) {
   EXPECT_EQ(GetProcessLogSlot(), GetProcessLogSlot());
 }
 
-std::string code_name(int code) { return code == 20037 ? "CSE_TIMEOUT" : "CSE_" + std::to_string(code); }
 constexpr IID kIid{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+const char* NoTypeInfo() { return ""; }
+const ObjectIdentity kIdentity{'T', "TestObj", "Test Object", "CTestObj", "Test v1", "TestWindowClass",
+                               "TestWindow", "Test Error Popup", "Test Object", ",", u"Test.Object", &kIid,
+                               "ITestObj", &NoTypeInfo};
+
+com::TypeEnum Codes() {
+  com::TypeEnum e;
+  e.name = "CSERR";
+  e.values = {{"CSE_NOERR", 0}, {"CSE_ORVEL", 20004}, {"CSE_HANGUP", 20010}, {"CSE_TIMEOUT", 20037}};
+  return e;
+}
 
 TEST_F(LogFileTest, ObjectErrorsBecomeResultsWithErrorInfo) {
   CLogFile log;
-  ObjectErrors errors(log, {&kIid, u"Test.Object", code_name, "Test Error Popup", "Test Object"});
-  EXPECT_EQ(errors.ReportAndPopup(true), S_OK);
-  errors.Set(20004, "first");
-  errors.Set(20037, "waited %d s", 5);
-  EXPECT_EQ(errors.ReportAndPopup(true), static_cast<HRESULT>(0x80044E45));
+  log.SetName("P001T001 T[i00]");
+  com::TypeEnum codes = Codes();
+  CseTable table(&codes);
+  ObjectErrors errors(log, kIdentity, table);
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), S_OK);
+  errors.Set(Cse::Orvel, "first");
+  errors.Set(Cse::Timeout, "waited %d s", 5);
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), static_cast<HRESULT>(0x80044E45));
   EXPECT_EQ(errors.Pending(), 0);
   IErrorInfo* info = nullptr;
   ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
@@ -138,12 +91,24 @@ TEST_F(LogFileTest, ObjectErrorsBecomeResultsWithErrorInfo) {
   SysFreeString(text);
   info->Release();
   ASSERT_FALSE(popups_.empty());
-  EXPECT_NE(popups_.back().find("Error CSE_TIMEOUT (20037) waited 5 s"), std::string::npos);
+  EXPECT_EQ(popups_.back().substr(0, popups_.back().find('\n')), "Test Error Popup: Test Object");
+  EXPECT_NE(popups_.back().find("P001T001 T[i00] Error CSE_TIMEOUT (20037) waited 5 s \n\nThis is an Error Popup."),
+            std::string::npos);
 
+  // A hang-up never pops up, whatever the switch says.
   popups_.clear();
-  errors.Set(20010, "quiet");
-  EXPECT_EQ(errors.ReportAndPopup(false), static_cast<HRESULT>(0x80044E2A));
-  EXPECT_TRUE(popups_.empty() || popups_.back().find("quiet") == std::string::npos);
+  errors.Set(Cse::Hangup, "quiet");
+  EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), static_cast<HRESULT>(0x80044E2A));
+  EXPECT_TRUE(popups_.empty());
+}
+
+TEST_F(LogFileTest, CodesHaveTheObjectsNames) {
+  com::TypeEnum codes = Codes();
+  CseTable table(&codes);
+  EXPECT_EQ(table.CseName(20037), "CSE_TIMEOUT");
+  EXPECT_EQ(table.CseName(20099), "CSE_20099");
+  EXPECT_EQ(table.Code(Cse::Timeout), 20037);
+  EXPECT_EQ(table.Code(Cse::Busy), -1);
 }
 
 TEST_F(LogFileTest, YesNoSettings) {

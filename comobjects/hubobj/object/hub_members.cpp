@@ -1,295 +1,289 @@
 // The members of IHubObj: argument conversion, entry and result traces, and
 // the engine operation behind each.
-#include "hub_module.h"
 #include "hub_object.h"
 
 #include "hub_utf8.h"
-#include "platform/debug.h"
 
 namespace hub {
 namespace {
 
-constexpr HRESULT CTL_E_SETNOTSUPPORTED = static_cast<HRESULT>(0x800A017F);
+using Kind = CObjectFramework::MemberKind;
 
 std::u16string text(BSTR b) { return std::u16string(com::BstrView(b)); }
 std::string u8(BSTR b) { return ToUtf8(com::BstrView(b)); }
-const char* yes(bool b) { return b ? "True" : "False"; }
 
 }  // namespace
 
 HRESULT CHubObj::About() {
-  return Member("About", [&] {
-    std::string text = "Halvern Velim(TM) Network Hub Control v9.2.0\n" + BuildStamp();
-    MessageBox(0, text.c_str(), "About Halvern Velim(TM) Network Hub Control", MB_OK | MB_ICONINFORMATION);
-  });
+  return Member("About", Kind::Method, [&] { ShowAbout(); });
 }
 
 HRESULT CHubObj::get_Log(LOG_Level* value) {
-  return Member("get_Log", [&] {
+  return Member("get_Log", Kind::DesignGet, [&] {
     *value = level_;
-    log_.PrintEnabled("@P get Log=%ld\n", static_cast<long>(level_));
+    Trace().Get("Log", static_cast<long>(level_));
   });
 }
 
 HRESULT CHubObj::put_Log(LOG_Level value) {
-  return Member("put_Log", [&] {
-    log_.PrintDetailed("@p set Log\n");
+  return Member("put_Log", Kind::PropPut, [&] {
+    Trace().SetEntry("Log");
     long level = value;
-    if (ReadIniYesNo(log_, "Control", "LogForce", true)) level = ::LOG_Detailed;
-    if (level == ::LOG_Disabled) log_.SetDisabled();
-    else if (level == ::LOG_Enabled) log_.SetEnabled();
-    else log_.SetDetailed();
+    if (ReadIniYesNo(Log(), "Control", "LogForce", true)) level = ::LOG_Detailed;
+    if (level == ::LOG_Disabled) Log().SetDisabled();
+    else if (level == ::LOG_Enabled) Log().SetEnabled();
+    else Log().SetDetailed();
     level_ = static_cast<LOG_Level>(level);
-    log_.PrintEnabled("@P set Log=%ld\n", level);
+    Trace().Set("Log", level);
   });
 }
 
 HRESULT CHubObj::get_MsgEventsEnabled(VARIANT_BOOL* value) {
-  return Member("get_MsgEventsEnabled", [&] {
+  return Member("get_MsgEventsEnabled", Kind::DesignGet, [&] {
     *value = hub_->MsgEventsEnabled() ? VARIANT_TRUE : VARIANT_FALSE;
-    log_.PrintEnabled("@P get MsgEventsEnabled=%s\n", yes(*value));
+    Trace().Get("MsgEventsEnabled", *value != 0);
   });
 }
 
 HRESULT CHubObj::put_MsgEventsEnabled(VARIANT_BOOL value) {
-  return Member("put_MsgEventsEnabled", [&] {
-    log_.PrintEnabled("@P set MsgEventsEnabled=%s\n", yes(value));
-    hub_->SetMsgEventsWindow(value != 0);
+  return Member("put_MsgEventsEnabled", Kind::PropPut, [&] {
+    Trace().Set("MsgEventsEnabled", value != 0);
+    if (RunMode()) hub_->SetMsgEventsWindow(value != 0);
     hub_->SetMsgEventsEnabled(value != 0);
   });
 }
 
 HRESULT CHubObj::get_MsgSender(BSTR* value) {
-  return Member("get_MsgSender", [&] {
+  return Member("get_MsgSender", Kind::PropGet, [&] {
     *value = com::BstrFromU16(hub_->LastMessage().sender);
-    log_.PrintEnabled("@P get MsgSender=\"%s\"\n", ToUtf8(hub_->LastMessage().sender).c_str());
+    Trace().Get("MsgSender", ToUtf8(hub_->LastMessage().sender));
   });
 }
 
 HRESULT CHubObj::put_MsgSender(BSTR) {
-  log_.PrintDetailed("@p set MsgSender\n");
-  return CTL_E_SETNOTSUPPORTED;
+  Trace().SetEntry("MsgSender");
+  return Member("put_MsgSender", Kind::ReadOnlyPut, [] {});
 }
 
 HRESULT CHubObj::get_MsgString(BSTR* value) {
-  return Member("get_MsgString", [&] {
+  return Member("get_MsgString", Kind::PropGet, [&] {
     *value = com::BstrFromU16(hub_->LastMessage().text);
-    log_.PrintEnabled("@P get MsgString=\"%s\"\n", ToUtf8(hub_->LastMessage().text).c_str());
+    Trace().Get("MsgString", ToUtf8(hub_->LastMessage().text));
   });
 }
 
 HRESULT CHubObj::put_MsgString(BSTR) {
-  log_.PrintDetailed("@p set MsgString\n");
-  return CTL_E_SETNOTSUPPORTED;
+  Trace().SetEntry("MsgString");
+  return Member("put_MsgString", Kind::ReadOnlyPut, [] {});
 }
 
 HRESULT CHubObj::get_ErrorPopup(VARIANT_BOOL* value) {
-  return Member("get_ErrorPopup", [&] {
+  return Member("get_ErrorPopup", Kind::PropGet, [&] {
     *value = ErrorPopupEnabled() ? VARIANT_TRUE : VARIANT_FALSE;
-    log_.PrintEnabled("@P get ErrorPopup=%s\n", yes(*value));
+    Trace().Get("ErrorPopup", *value != 0);
   });
 }
 
 HRESULT CHubObj::put_ErrorPopup(VARIANT_BOOL value) {
-  return Member("put_ErrorPopup", [&] {
-    log_.PrintEnabled("@P set ErrorPopup=%s\n", yes(value));
+  return Member("put_ErrorPopup", Kind::PropPut, [&] {
+    Trace().Set("ErrorPopup", value != 0);
     SetErrorPopupEnabled(value != 0);
   });
 }
 
 HRESULT CHubObj::DebugLog(BSTR text) {
-  return Member("DebugLog", [&] {
-    log_.PrintEnabled("@m DebugLog LogString=\"%s\"\n", u8(text).c_str());
-    log_.PrintEnabled("   %s\n", u8(text).c_str());
-    log_.PrintEnabled("@M DebugLog()\n");
+  return Member("DebugLog", Kind::Method, [&] {
+    Trace().Method("DebugLog", {{"LogString", u8(text)}});
+    Log().PrintEnabled("   %s\n", u8(text).c_str());
+    Trace().Result("DebugLog");
   });
 }
 
 HRESULT CHubObj::GetInstanceCount(LONG* result) {
-  return Member("GetInstanceCount", [&] {
-    log_.PrintEnabled("@m GetInstanceCount\n");
+  return Member("GetInstanceCount", Kind::Method, [&] {
+    Trace().Method("GetInstanceCount");
     long count = 0;
     hub_->DoGetInstanceCount(&count);
     *result = static_cast<LONG>(count);
-    log_.PrintEnabled("@M GetInstanceCount()=%ld\n", count);
+    Trace().Result("GetInstanceCount", count);
   });
 }
 
 HRESULT CHubObj::MsgGet(VARIANT timeout, LONG* result) {
-  return Member("MsgGet", [&] {
+  return Member("MsgGet", Kind::Method, [&] {
     long t = 0;
-    if (!OptionalInt(timeout, 0, &t)) return;
-    log_.PrintEnabled("@m MsgGet Timeout=%ld\n", t);
+    if (!CheckOptionalIntArg(timeout, 0, &t)) return;
+    Trace().Method("MsgGet", {{"Timeout", t}});
     long r = 0;
     hub_->DoMsgGet(t, &r);
     *result = static_cast<LONG>(r);
-    log_.PrintEnabled("@M MsgGet()=%ld\n", r);
+    Trace().Result("MsgGet", r);
   });
 }
 
 HRESULT CHubObj::MsgSend(BSTR name, BSTR message) {
-  return Member("MsgSend", [&] {
-    log_.PrintEnabled("@m MsgSend InstanceName=\"%s\" Message=\"%s\"\n", u8(name).c_str(), u8(message).c_str());
+  return Member("MsgSend", Kind::Method, [&] {
+    Trace().Method("MsgSend", {{"InstanceName", u8(name)}, {"Message", u8(message)}});
     hub_->DoMsgSend(text(name), text(message), PRIORITY_NORMAL);
-    log_.PrintEnabled("@M MsgSend()\n");
+    Trace().Result("MsgSend");
   });
 }
 
 HRESULT CHubObj::PriorityMsgSend(BSTR name, BSTR message, Message_Priority priority) {
-  return Member("PriorityMsgSend", [&] {
-    log_.PrintEnabled("@m PriorityMsgSend InstanceName=\"%s\" Message=\"%s\" Priority=%ld\n", u8(name).c_str(),
-                      u8(message).c_str(), static_cast<long>(priority));
+  return Member("PriorityMsgSend", Kind::Method, [&] {
+    Trace().Method("PriorityMsgSend",
+                   {{"InstanceName", u8(name)}, {"Message", u8(message)}, {"Priority", static_cast<long>(priority)}});
     hub_->DoMsgSend(text(name), text(message), priority);
-    log_.PrintEnabled("@M PriorityMsgSend()\n");
+    Trace().Result("PriorityMsgSend");
   });
 }
 
 HRESULT CHubObj::SemAbortWait(BSTR name) {
-  return Member("SemAbortWait", [&] {
-    log_.PrintEnabled("@m SemAbortWait SemName=\"%s\"\n", u8(name).c_str());
+  return Member("SemAbortWait", Kind::Method, [&] {
+    Trace().Method("SemAbortWait", {{"SemName", u8(name)}});
     hub_->DoSemAbortWait(text(name));
-    log_.PrintEnabled("@M SemAbortWait()\n");
+    Trace().Result("SemAbortWait");
   });
 }
 
 HRESULT CHubObj::SemClear(BSTR name) {
-  return Member("SemClear", [&] {
-    log_.PrintEnabled("@m SemClear SemName=\"%s\"\n", u8(name).c_str());
+  return Member("SemClear", Kind::Method, [&] {
+    Trace().Method("SemClear", {{"SemName", u8(name)}});
     hub_->DoSemClear(text(name));
-    log_.PrintEnabled("@M SemClear()\n");
+    Trace().Result("SemClear");
   });
 }
 
 HRESULT CHubObj::SemSetNoWait(BSTR name, VARIANT_BOOL* result) {
-  return Member("SemSetNoWait", [&] {
-    log_.PrintEnabled("@m SemSetNoWait SemName=\"%s\"\n", u8(name).c_str());
+  return Member("SemSetNoWait", Kind::Method, [&] {
+    Trace().Method("SemSetNoWait", {{"SemName", u8(name)}});
     bool acquired = false;
     hub_->DoSemSetNoWait(text(name), &acquired);
     *result = acquired ? VARIANT_TRUE : VARIANT_FALSE;
-    log_.PrintEnabled("@M SemSetNoWait()=%s\n", yes(acquired));
+    Trace().Result("SemSetNoWait", acquired);
   });
 }
 
 HRESULT CHubObj::SemSetWait(BSTR name) {
-  return Member("SemSetWait", [&] {
-    log_.PrintEnabled("@m SemSetWait SemName=\"%s\"\n", u8(name).c_str());
+  return Member("SemSetWait", Kind::Method, [&] {
+    Trace().Method("SemSetWait", {{"SemName", u8(name)}});
     hub_->DoSemSetWait(text(name));
-    log_.PrintEnabled("@M SemSetWait()\n");
+    Trace().Result("SemSetWait");
   });
 }
 
 HRESULT CHubObj::SetName(BSTR name) {
-  return Member("SetName", [&] {
-    log_.PrintEnabled("@m SetName InstanceName=\"%s\"\n", u8(name).c_str());
+  return Member("SetName", Kind::Method, [&] {
+    Trace().Method("SetName", {{"InstanceName", u8(name)}});
     hub_->DoSetName(text(name));
-    log_.PrintEnabled("@M SetName()\n");
+    Trace().Result("SetName");
   });
 }
 
 HRESULT CHubObj::VarDim(BSTR name, VARIANT count) {
-  return Member("VarDim", [&] {
+  return Member("VarDim", Kind::Method, [&] {
     long n = 0;
-    if (!OptionalInt(count, 1, &n)) return;
-    log_.PrintEnabled("@m VarDim VarName=\"%s\" NrValues=%ld\n", u8(name).c_str(), n);
+    if (!CheckOptionalIntArg(count, 1, &n)) return;
+    Trace().Method("VarDim", {{"VarName", u8(name)}, {"NrValues", n}});
     hub_->DoVarDim(text(name), n);
-    log_.PrintEnabled("@M VarDim()\n");
+    Trace().Result("VarDim");
   });
 }
 
 HRESULT CHubObj::VarGet(BSTR name, VARIANT index, BSTR* result) {
   *result = nullptr;
-  return Member("VarGet", [&] {
+  return Member("VarGet", Kind::Method, [&] {
     long i = 0;
-    if (!OptionalInt(index, 1, &i)) return;
-    log_.PrintEnabled("@m VarGet VarName=\"%s\" Index=%ld\n", u8(name).c_str(), i);
+    if (!CheckOptionalIntArg(index, 1, &i)) return;
+    Trace().Method("VarGet", {{"VarName", u8(name)}, {"Index", i}});
     std::u16string value;
     hub_->DoVarGet(text(name), i, &value);
-    if (errors_.Pending()) return;
+    if (Errors().Pending()) return;
     *result = com::BstrFromU16(value);
-    log_.PrintEnabled("@M VarGet()=\"%s\"\n", ToUtf8(value).c_str());
+    Trace().Result("VarGet", ToUtf8(value));
   });
 }
 
 HRESULT CHubObj::VarSet(BSTR name, BSTR value, VARIANT index) {
-  return Member("VarSet", [&] {
+  return Member("VarSet", Kind::Method, [&] {
     long i = 0;
-    if (!OptionalInt(index, 1, &i)) return;
-    log_.PrintEnabled("@m VarSet VarName=\"%s\" Value=\"%s\" Index=%ld\n", u8(name).c_str(), u8(value).c_str(), i);
+    if (!CheckOptionalIntArg(index, 1, &i)) return;
+    Trace().Method("VarSet", {{"VarName", u8(name)}, {"Value", u8(value)}, {"Index", i}});
     hub_->DoVarSet(text(name), text(value), i);
-    log_.PrintEnabled("@M VarSet()\n");
+    Trace().Result("VarSet");
   });
 }
 
 HRESULT CHubObj::StartHubServer(VARIANT port) {
-  return Member("StartHubServer", [&] {
+  return Member("StartHubServer", Kind::Method, [&] {
     long p = 0;
-    if (!OptionalInt(port, 0, &p)) return;
-    log_.PrintEnabled("@m StartHubServer HubServerPort=%ld\n", p);
+    if (!CheckOptionalIntArg(port, 0, &p)) return;
+    Trace().Method("StartHubServer", {{"HubServerPort", p}});
     hub_->DoStartHubServer(p);
-    log_.PrintEnabled("@M StartHubServer()\n");
+    Trace().Result("StartHubServer");
   });
 }
 
 HRESULT CHubObj::StopHubServer() {
-  return Member("StopHubServer", [&] {
-    log_.PrintEnabled("@m StopHubServer\n");
+  return Member("StopHubServer", Kind::Method, [&] {
+    Trace().Method("StopHubServer");
     hub_->DoStopHubServer();
-    log_.PrintEnabled("@M StopHubServer()\n");
+    Trace().Result("StopHubServer");
   });
 }
 
 HRESULT CHubObj::HubServerConnect(VARIANT address, VARIANT port) {
-  return Member("HubServerConnect", [&] {
+  return Member("HubServerConnect", Kind::Method, [&] {
     std::u16string a;
     long p = 0;
-    if (!OptionalString(address, {}, &a) || !OptionalInt(port, 0, &p)) return;
-    log_.PrintEnabled("@m HubServerConnect HubServerAddr=\"%s\" HubServerPort=%ld\n", ToUtf8(a).c_str(), p);
+    if (!CheckOptionalStringArg(address, {}, &a) || !CheckOptionalIntArg(port, 0, &p)) return;
+    Trace().Method("HubServerConnect", {{"HubServerAddr", ToUtf8(a)}, {"HubServerPort", p}});
     hub_->DoHubServerConnect(ToUtf8(a), p);
-    log_.PrintEnabled("@M HubServerConnect()\n");
+    Trace().Result("HubServerConnect");
   });
 }
 
 HRESULT CHubObj::HubServerDisconnect() {
-  return Member("HubServerDisconnect", [&] {
-    log_.PrintEnabled("@m HubServerDisconnect\n");
+  return Member("HubServerDisconnect", Kind::Method, [&] {
+    Trace().Method("HubServerDisconnect");
     hub_->DoHubServerDisconnect();
-    log_.PrintEnabled("@M HubServerDisconnect()\n");
+    Trace().Result("HubServerDisconnect");
   });
 }
 
 HRESULT CHubObj::HubServerConnectionEvents(VARIANT enabled) {
-  return Member("HubServerConnectionEvents", [&] {
+  return Member("HubServerConnectionEvents", Kind::Method, [&] {
     bool on = false;
-    if (!OptionalBool(enabled, false, &on)) return;
-    log_.PrintEnabled("@m HubServerConnectionEvents Enabled=%s\n", yes(on));
+    if (!CheckOptionalBoolArg(enabled, false, &on)) return;
+    Trace().Method("HubServerConnectionEvents", {{"Enabled", on}});
     hub_->SetConnectionEvents(on);
-    log_.PrintEnabled("@M HubServerConnectionEvents()\n");
+    Trace().Result("HubServerConnectionEvents");
   });
 }
 
 HRESULT CHubObj::MsgQueueCount(LONG* result) {
-  return Member("MsgQueueCount", [&] {
-    log_.PrintEnabled("@m MsgQueueCount\n");
+  return Member("MsgQueueCount", Kind::Method, [&] {
+    Trace().Method("MsgQueueCount");
     long count = 0;
     hub_->DoMsgQueueCount(&count);
     *result = static_cast<LONG>(count);
-    log_.PrintEnabled("@M MsgQueueCount()=%ld\n", count);
+    Trace().Result("MsgQueueCount", count);
   });
 }
 
 HRESULT CHubObj::MsgQueueFlush() {
-  return Member("MsgQueueFlush", [&] {
-    log_.PrintEnabled("@m MsgQueueFlush\n");
+  return Member("MsgQueueFlush", Kind::Method, [&] {
+    Trace().Method("MsgQueueFlush");
     hub_->DoMsgQueueFlush();
-    log_.PrintEnabled("@M MsgQueueFlush()\n");
+    Trace().Result("MsgQueueFlush");
   });
 }
 
 HRESULT CHubObj::Reset() {
-  return Member("Reset", [&] {
-    log_.PrintEnabled("@m Reset\n");
+  return Member("Reset", Kind::Method, [&] {
+    Trace().Method("Reset");
     hub_->DoReset();
-    log_.PrintEnabled("@M Reset()\n");
+    Trace().Result("Reset");
   });
 }
 

@@ -1,17 +1,13 @@
 // CHubObj, the network hub object: the members of IHubObj over the NXCommHub
-// engine, its events, its hidden window and its log. Apartment-threaded:
-// every member and event runs on the creating thread, which must pump
-// window messages.
+// engine and its events, on the objects' framework (log, errors, hidden
+// window, member frame). Apartment-threaded: every member and event runs on
+// the creating thread, which must pump window messages.
 #pragma once
 #include "hubobj.h"
-#include "hub_module.h"
 #include "nxcomm_hub.h"
 
-#include "com/errorinfo.h"
-#include "comobject/log_file.h"
-#include "comobject/object_errors.h"
+#include "comobject/object_framework.h"
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -28,18 +24,13 @@ class ObjectLog final : public HubLog {
   CLogFile& log_;
 };
 
-class CHubObj final : public IHubObjDispatch,
-                      public IConnectionPointContainer,
-                      public ISupportErrorInfo,
-                      private HubEvents {
+class CHubObj final : public IHubObjDispatch, public CObjectFramework, private HubEvents {
  public:
   CHubObj();
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return refs_.Add(); }
   ULONG Release() override;
-  HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
-  HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
 
   HRESULT About() override;
   HRESULT get_Log(LOG_Level* value) override;
@@ -74,47 +65,22 @@ class CHubObj final : public IHubObjDispatch,
   HRESULT PriorityMsgSend(BSTR name, BSTR message, Message_Priority priority) override;
   HRESULT Reset() override;
 
-  // The hidden window's messages (the window procedure finds the object).
-  LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
-
  private:
-  ~CHubObj();
+  ~CHubObj() override;
 
-  // The frame of every member: the init error, clearing the pending error,
-  // the body (an exception is logged, not passed on), the error report.
-  template <class Body>
-  HRESULT Member(const char* name, Body body);
-  void EnsureInit();
-  bool OptionalInt(const VARIANT& v, long def, long* out);
-  bool OptionalBool(const VARIANT& v, bool def, bool* out);
-  bool OptionalString(const VARIANT& v, const std::u16string& def, std::u16string* out);
+  // The container switched modes: the engine stops until Reset.
+  void OnModeSwitch() override;
+  // The engine's window messages and timers.
+  LRESULT OnOtherWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void FireMessageReceived(const std::u16string& text, const std::u16string& sender) override;
   void FireSemaphoreAcquired(const std::u16string& name) override;
   void FireConnectionLost() override;
 
   com::RefCount refs_;
-  com::ConnectionPoint events_{this, DIID__IHubObjEvents};
-  CLogFile log_;
-  ObjectLog hubLog_{log_};
-  ObjectErrors errors_;
-  HWND window_ = 0;
-  bool initDone_ = false;
+  ObjectLog hubLog_{Log()};
   LOG_Level level_ = ::LOG_Enabled;
   std::unique_ptr<NXCommHub> hub_;
 };
-
-template <class Body>
-HRESULT CHubObj::Member(const char* name, Body body) {
-  if (errors_.Init()) return errors_.ReportInit();
-  errors_.Clear();
-  EnsureInit();
-  try {
-    body();
-  } catch (const std::exception&) {
-    log_.Print("@E CHubObj::%s(): exception caught\n", name);
-  }
-  return errors_.ReportAndPopup(ErrorPopupEnabled());
-}
 
 }  // namespace hub

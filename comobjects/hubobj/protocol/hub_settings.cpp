@@ -1,7 +1,6 @@
 #include "hub_settings.h"
 
 #include "platform/ini.h"
-#include "platform/text.h"
 
 #include <mutex>
 
@@ -69,9 +68,6 @@ HubSettings read(HubLog* log) {
     if (v != defaults.*k.field) log_value(log, kSection, k.key, v);
     s.*k.field = v;
   }
-  std::string popup = plat::IniGet(kIni, "Control", "ErrorPopup", "Yes");
-  s.errorPopup = !plat::IEquals(popup, "No");
-  if (!s.errorPopup) log_value(log, "Control", "ErrorPopup", "No");
   return s;
 }
 

@@ -1,5 +1,5 @@
-// The hub's settings: WYX.INI section [NetworkHub] and [Control]
-// ErrorPopup, read once per process, with the lower bounds applied.
+// The hub's settings: WYX.INI section [NetworkHub], read once per process,
+// with the lower bounds applied.
 #pragma once
 #include "hub_log.h"
 
@@ -28,7 +28,6 @@ struct HubSettings {
   int variableTotalBytes = 64 * 1024 * 1024;
   int variableCount = 10000;
   int variableValueBytes = 16384;
-  bool errorPopup = true;
 };
 
 // Read on the first call (values that differ from the defaults are logged);

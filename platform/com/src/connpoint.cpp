@@ -69,22 +69,21 @@ std::size_t ConnectionPoint::SinkCount() const {
   return sinks_.size();
 }
 
+std::vector<ComPtr<IDispatch>> ConnectionPoint::Sinks() const {
+  std::vector<ComPtr<IDispatch>> targets;
+  std::lock_guard lock(mu_);
+  targets.reserve(sinks_.size());
+  for (const Sink& s : sinks_) targets.emplace_back(s.sink);
+  return targets;
+}
+
 HRESULT ConnectionPoint::Fire(DISPID id, DISPPARAMS* params) {
-  std::vector<IDispatch*> targets;
-  {
-    std::lock_guard lock(mu_);
-    for (const Sink& s : sinks_) {
-      s.sink->AddRef();
-      targets.push_back(s.sink);
-    }
-  }
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   HRESULT last = S_OK;
-  for (IDispatch* sink : targets) {
+  for (const ComPtr<IDispatch>& sink : Sinks()) {
     HRESULT hr = sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
                               params ? params : &none, nullptr, nullptr, nullptr);
     if (FAILED(hr)) last = hr;
-    sink->Release();
   }
   return last;
 }

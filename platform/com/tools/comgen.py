@@ -50,6 +50,8 @@ Outputs:
   DllRegisterServer, DllUnregisterServer and DllCanUnloadNow. For each
   coclass C the library defines
       HRESULT C_CreateInstance(REFIID iid, void** out);
+  and the source defines, for the object's own use (CSERR names, events),
+      const char* <Library>_TypeInfoText();   // the embedded type information
 
   Type information (read by com::TypeLibrary): UTF-8 text, one record per
   line, fields separated by one TAB, '#' lines are comments:
@@ -498,7 +500,9 @@ def typeinfo(lib):
 def header(lib, source_name):
     h = ["// Generated from %s by comgen.py: do not edit." % source_name, "#pragma once",
          '#include "com/connpoint.h"', "",
-         "inline constexpr GUID LIBID_%s = %s;" % (lib.name, guid_init(lib.guid))]
+         "inline constexpr GUID LIBID_%s = %s;" % (lib.name, guid_init(lib.guid)),
+         "// The type information embedded in the object library (for the object itself).",
+         "const char* %s_TypeInfoText();" % lib.name]
     for name, values in lib.enums.items():
         h.append("")
         h.append("enum %s : LONG {" % name)
@@ -598,7 +602,7 @@ def source(lib, header_name, typeinfo_text):
         s += table(iface.name, iface, "%s_thunk" % iface.name, "") + [""]
         s.append("const com::DispTable k%sTable{%s_thunk_members, %d};" % (iface.name, iface.name, len(iface.members)))
         s.append("")
-    s += ["}  // namespace", ""]
+    s += ["}  // namespace", "", "const char* %s_TypeInfoText() { return kTypeInfo; }" % lib.name, ""]
     for iface in lib.interfaces.values():
         if not iface.events:
             s += dispatch_impl(iface)

@@ -34,6 +34,10 @@ class CLogFile {
   bool PrintEnabled(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool PrintDetailed(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   bool VPrint(const char* fmt, va_list ap);
+  // Asks the log server to save its current log under 'fileName' (at most
+  // 260 characters; "SLO" when it may overwrite an existing file, "SLN"
+  // when not) and gives its answer: true when it saved.
+  bool SaveLogFile(const char* fileName, bool overwrite);
   // Runs the WYX.INI [Control] LogForce check (every 100th call): a Yes
   // forces level 2 until it is gone again.
   void CheckForce();
@@ -49,6 +53,7 @@ class CLogFile {
   bool Open();
   void Flush();
   bool WriteToPipe(const std::u16string& line);
+  bool ReadFromPipe(const std::u16string& fileName, bool overwrite);
 
   bool failed_ = false;
   bool opened_ = false;

@@ -49,6 +49,9 @@ class ConnectionPoint final : public IConnectionPoint {
   // thread; sinks advised or removed meanwhile take effect for the next
   // firing. Returns S_OK, or the last failure of a sink.
   HRESULT Fire(DISPID id, DISPPARAMS* params);
+  // The sinks in Advise order, each with a reference of its own, for a
+  // firing that treats every sink on its own.
+  std::vector<ComPtr<IDispatch>> Sinks() const;
   void UnadviseAll();
 
  private:

@@ -48,6 +48,9 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = MakeHResult(0x8002000F);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHResult(0x8002802B);
 constexpr HRESULT TYPE_E_CANTLOADLIBRARY = MakeHResult(0x80029C4A);
 constexpr HRESULT TYPE_E_INVDATAREAD = MakeHResult(0x80028018);
+// Controls: a property that cannot be read now (design mode) or written.
+constexpr HRESULT CTL_E_SETNOTSUPPORTED = MakeHResult(0x800A017F);
+constexpr HRESULT CTL_E_GETNOTSUPPORTED = MakeHResult(0x800A018A);
 
 namespace com {
 // Symbolic name of a result code ("DISP_E_UNKNOWNNAME"), or "0x%08.8x" for a

@@ -1,0 +1,184 @@
+#include "voice_board.h"
+
+#include "com/errorinfo.h"
+#include "platform/debug.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "sim/board.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace voicetest {
+
+FakeLogServer* VoiceBoardTest::log_ = nullptr;
+std::string VoiceBoardTest::windir_;
+
+namespace {
+
+// What the scan leaves out: the board's analog trunks and voice channels stay.
+constexpr const char* kLeftOut[] = {"R4FxFax", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "Sapi5TTS",
+                                    "Sapi5VR", "SWVR",      "SPVR",     "OsrVR",    "Nu8VR",   "NuVR",
+                                    "NuTTS",   "LHTTS"};
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool Write(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+bool RunTool(const std::vector<std::string>& argv) {
+  HANDLE child = plat::Spawn(argv);
+  if (!child) return false;
+  WaitForSingleObject(child, 120000);
+  DWORD code = 1;
+  plat::GetExitCode(child, &code);
+  CloseHandle(child);
+  return code == 0;
+}
+
+}  // namespace
+
+HRESULT Sink::QueryInterface(REFIID iid, void** out) {
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__IVoiceObjEvents) {
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT Sink::TrunkStateChange(LONG from, LONG to) {
+  return Seen("TrunkStateChange(" + std::to_string(from) + "," + std::to_string(to) + ")");
+}
+
+HRESULT Sink::MediaStateChange(LONG from, LONG to) {
+  return Seen("MediaStateChange(" + std::to_string(from) + "," + std::to_string(to) + ")");
+}
+
+bool Sink::Has(const std::string& event, std::size_t from) const {
+  for (std::size_t i = from; i < seen.size(); ++i)
+    if (seen[i] == event) return true;
+  return false;
+}
+
+void VoiceBoardTest::SetUpTestSuite() {
+  char dir[] = "/tmp/qel-voiceobj-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  windir_ = dir;
+  setenv("QEL_WINDIR", dir, 1);
+  setenv("QEL_RUNDIR", dir, 1);
+  setenv("XDG_CONFIG_HOME", dir, 1);
+  const std::string board = windir_ + "/board.ini";
+  ASSERT_TRUE(Write(board, "[Simulator]\nControl=off\nTimeScale=10\n[Board1]\nKind=analog\nChannels=4\n"));
+  setenv("QEL_SIMBOARD", board.c_str(), 1);
+  std::string velim = "[Profile]\nPath=Profile\n[ProfileExcludeTechnologies]\n";
+  for (const char* tech : kLeftOut) velim += std::string(tech) + "\n";
+  ASSERT_TRUE(Write(windir_ + "/Velim.INI", velim));
+  std::string keys;
+  for (int i = 0; i < 4; ++i) {
+    std::string dev = "\\Techs[R4AgTrunk]\\Devs[" + std::to_string(i) + "]\\";
+    keys += dev + "ANISupported=true\n" + dev + "DNISSupported=true\n" + dev + "OnHookDelayMs=100\n";
+  }
+  ASSERT_TRUE(Write(windir_ + "/keys.txt", keys));
+  const std::string profcli = Env("QEL_PROFCLI");
+  ASSERT_TRUE(RunTool({profcli, "-S"}));
+  ASSERT_TRUE(RunTool({profcli, "-C", windir_ + "/keys.txt"}));
+  ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
+  char lib[PATH_MAX];
+  ASSERT_NE(realpath(Env("QEL_VOICEOBJ_LIB").c_str(), lib), nullptr);
+  ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
+  log_ = new FakeLogServer("refused");
+  ASSERT_TRUE(log_->Ready());
+}
+
+void VoiceBoardTest::TearDownTestSuite() {
+  delete log_;
+  log_ = nullptr;
+}
+
+void VoiceBoardTest::SetUp() {
+  plat::SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
+    popups_.push_back(caption + ": " + text);
+    return IDOK;
+  });
+  voice_ = Create();
+  ASSERT_TRUE(voice_);
+  ASSERT_EQ(voice_->put_ErrorPopup(VARIANT_FALSE), S_OK);
+}
+
+void VoiceBoardTest::TearDown() {
+  if (point_) point_->Unadvise(cookie_);
+  point_.Reset();
+  voice_.Reset();
+  Pump();
+  plat::SetMessageBoxHook({});
+}
+
+com::ComPtr<IVoiceObj> VoiceBoardTest::Create() {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(u"Halvern.VoiceObj", &clsid), S_OK);
+  com::ComPtr<IVoiceObj> voice;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IVoiceObj, voice.PutVoid()), S_OK);
+  if (!voice || point_) return voice;
+  com::ComPtr<IConnectionPointContainer> cpc;
+  EXPECT_EQ(voice->QueryInterface(IID_IConnectionPointContainer, cpc.PutVoid()), S_OK);
+  EXPECT_EQ(cpc->FindConnectionPoint(DIID__IVoiceObjEvents, point_.Put()), S_OK);
+  EXPECT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
+  return voice;
+}
+
+bool VoiceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string VoiceBoardTest::LastErrorText() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  std::string out = com::BstrToUtf8(text);
+  SysFreeString(text);
+  info->Release();
+  return out;
+}
+
+void VoiceBoardTest::RingAndWait(IVoiceObj* voice) {
+  simboard::RingOptions ring;
+  ring.ani = "5551234";
+  ring.dnis = "100";
+  ASSERT_EQ(simboard::Ring(1, ring), "");
+  com::Variant limit = com::Variant::I4(10);
+  ASSERT_EQ(voice->WaitForIncomingCall(limit), S_OK) << LastErrorText();
+}
+
+void VoiceBoardTest::Answered(IVoiceObj* voice) {
+  RingAndWait(voice);
+  ASSERT_EQ(voice->AnswerCall(), S_OK) << LastErrorText();
+  ASSERT_TRUE(PumpUntil([&] {
+    DEV_STATE state{};
+    return voice->GetTrunkState(&state) == S_OK && state == DEV_STATE_Connected;
+  }));
+}
+
+}  // namespace voicetest

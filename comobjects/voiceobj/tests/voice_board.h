@@ -1,0 +1,77 @@
+// What the voice object's tests share: a Windows and runtime folder with the
+// device profile of a simulated board of four analog lines (scanned by
+// profcli), the object library registered, the stand-in log server, and
+// voice objects created by ProgID with a sink that records their events.
+#pragma once
+#include "voiceobj.h"
+
+#include "com/classreg.h"
+#include "com/olecontrol.h"
+#include "fake_log_server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace voicetest {
+
+constexpr HRESULT ObjectError(int code) { return static_cast<HRESULT>(0x80040000 | code); }
+
+// The events a voice object fired, in order, as "Name(arguments)".
+class Sink final : public _IVoiceObjEventsSink {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT IncomingCall() override { return Seen("IncomingCall()"); }
+  HRESULT CallerHangUp() override { return Seen("CallerHangUp()"); }
+  HRESULT AsyncComplete() override { return Seen("AsyncComplete()"); }
+  HRESULT TrunkStateChange(LONG from, LONG to) override;
+  HRESULT MediaStateChange(LONG from, LONG to) override;
+  // Whether 'event' came (after position 'from').
+  bool Has(const std::string& event, std::size_t from = 0) const;
+
+  ULONG refs = 1;
+  std::vector<std::string> seen;
+
+ private:
+  HRESULT Seen(const std::string& event) {
+    seen.push_back(event);
+    return S_OK;
+  }
+};
+
+class VoiceBoardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new voice object by ProgID, its sink advised.
+  com::ComPtr<IVoiceObj> Create();
+  // Handles the queued messages until 'done' holds (at most 'ms').
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
+  static void Pump() { PumpUntil([] { return false; }, 0); }
+  // The text of the error information the last failing member left.
+  static std::string LastErrorText();
+  // Rings line 1 and waits until the trunk of 'voice' rings.
+  void RingAndWait(IVoiceObj* voice);
+  // A call on line 1 answered by 'voice'.
+  void Answered(IVoiceObj* voice);
+  static std::string Windir() { return windir_; }
+
+  static FakeLogServer* log_;
+  static std::string windir_;
+  com::ComPtr<IVoiceObj> voice_;
+  Sink sink_;
+  std::vector<std::string> popups_;
+
+ private:
+  com::ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
+}  // namespace voicetest
