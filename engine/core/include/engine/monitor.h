@@ -12,6 +12,9 @@ constexpr UINT kMsgObjectResume = 1048, kMsgObjectError = 1049, kMsgPingReply = 
 // Host window: the task list (pointer to a std::vector<TaskRow>, same process
 // only) and one console cell by index (plain values, any process).
 constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
+// The debugging build: a call of the debugger's to run on the engine thread
+// (wParam points at it; same process only).
+constexpr UINT kMsgDebugCall = 2043;
 // The system's end-of-session question.
 constexpr UINT kWmQueryEndSession = 0x0011;
 constexpr UINT_PTR kIdleTimerId = 1239;
@@ -42,7 +45,9 @@ bool CommandWindowOnPymStart();
 HWND monitor_window();
 // Messages of the modules above the core, handled on the engine thread as
 // the window's own are.
+// Added while the libraries load, before the window exists; a message whose
+// parameters carry pointers is refused from other processes.
 using MonitorHandler = LRESULT (*)(WPARAM, LPARAM);
-void monitor_add_handler(UINT msg, MonitorHandler handler);
+void monitor_add_handler(UINT msg, MonitorHandler handler, bool pointers = false);
 UINT msg_proc_stop();
 int start_task_message(StartTaskRecord* rec);

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include "engine/task.h"
 
-[[noreturn]] void engine_main_loop();
+// Runs the tasks until engine_leave_loop is called.
+void engine_main_loop();
+// The loop ends when it next looks at its messages.
+void engine_leave_loop();
 // One instruction of each runnable task; returns the instructions run.
 std::uint32_t schedule_pass();
 // 'passes' passes (a lone task runs them in one stretch, or up to

@@ -20,8 +20,10 @@ struct PymStartParams {
 };
 
 extern "C" {
-[[noreturn]] void PymDllStart(PymStartParams* params);
-void NonDebugFlagFunc();
+// Runs the runtime on the calling thread; returns once it has been stopped
+// from outside (engine_stop_and_leave). Its other ends leave the process.
+void PymDllStart(PymStartParams* params);
+void NonDebugFlagFunc();  // libengine only; the debugging build has DebugFlagFunc
 }
 using PymDllStartFn = void (*)(PymStartParams*);
 
@@ -29,6 +31,9 @@ bool PymStart();
 void PymStop();
 [[noreturn]] void engine_exit(int code, const char* text);
 int service_stop();
+// Runs the stop steps with 'text' in the log's stop lines and makes the
+// scheduler loop end, so that PymDllStart returns; on the engine thread.
+void engine_stop_and_leave(const char* text);
 [[noreturn]] void external_stop(int code, const char* text);
 bool startup_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool out_of_memory();

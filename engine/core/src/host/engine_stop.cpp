@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/scheduler.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "inikeys/ini_keys.h"
@@ -44,8 +45,13 @@ void engine_exit(int code, const char* text) {
   std::exit(code);
 }
 
+void engine_stop_and_leave(const char* text) {
+  leave_engine(std::string("\nStopping: ") + text + "\n");
+  engine_leave_loop();
+}
+
 int service_stop() {
-  leave_engine("\nStopping: Service stopped\n");
+  engine_stop_and_leave("Service stopped");
   return 0;
 }
 

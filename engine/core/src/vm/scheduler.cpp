@@ -13,6 +13,7 @@
 namespace {
 
 std::uint32_t g_loop_tick = 0;
+bool g_leave = false;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
 // Board events are taken at once when nothing runs.
@@ -33,6 +34,8 @@ int reload(int row, int fallback) {
 }  // namespace
 
 std::uint32_t loop_tick() { return g_loop_tick; }
+
+void engine_leave_loop() { g_leave = true; }
 
 std::uint32_t schedule_pass() {
   std::uint32_t ran = 0;
@@ -88,6 +91,7 @@ void engine_main_loop() {
     g_cur_task_nr = -1;
     if (!g_run_list.head) {
       idle_wait();
+      if (g_leave) return;
       sinceClock = kInstructionsPerClockRead;
     }
     // A clock read costs as much as dozens of instructions: a few short rounds share one.
@@ -100,6 +104,7 @@ void engine_main_loop() {
     if (elapsed < 0) elapsed = 10;
     if ((msgCountdown -= elapsed) < 0) {
       pump_messages();
+      if (g_leave) return;
       msgCountdown = msgInterval;
     }
     if ((pollCountdown -= elapsed) < 0) {
