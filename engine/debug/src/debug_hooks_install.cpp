@@ -14,6 +14,7 @@ const DebugHooks kTaskHooks = {
     OnTaskStarted,
     OnTaskEnded,
     OnBuiltinFailed,
+    OnTaskFailed,
     ChannelOpen,
 };
 

@@ -60,8 +60,9 @@ void AutoBreak(TaskContext* t, std::uint32_t kind, std::int32_t number, std::int
 
 bool IsLineMark(const TaskContext* t, std::int32_t offset) {
   const std::vector<std::uint8_t>& code = t->program->code;
-  return offset >= 0 && static_cast<std::size_t>(offset) + 5 <= code.size() &&
-         code[static_cast<std::size_t>(offset)] == kx::Code(kx::Op::Line);
+  constexpr std::uint8_t kLine = kx::Code(kx::Op::Line);
+  return offset >= 0 && static_cast<std::size_t>(offset) + kx::FixedLength(kLine) <= code.size() &&
+         code[static_cast<std::size_t>(offset)] == kLine;
 }
 
 }  // namespace
@@ -254,6 +255,8 @@ void OnBuiltinFailed(TaskContext* t, const char* text) {
   if (!OptionOn(dbg::kDbgOptBreakOnBiFail)) return;
   AutoBreak(t, dbg::kEventBuiltinError, 0, 0, u16(text));
 }
+
+void OnTaskFailed(TaskContext*, const char* text) { SendRuntimeError(u16(text)); }
 
 void OnTruncated(TaskContext* t, unsigned var) {
   if (OptionOn(dbg::kDbgOptBreakOnVarTruncate))

@@ -60,6 +60,7 @@ void OnLine(TaskContext* t, std::uint32_t mark);
 void OnTaskStarted(TaskContext* t);
 void OnTaskEnded(TaskContext* t);
 void OnBuiltinFailed(TaskContext* t, const char* text);
+void OnTaskFailed(TaskContext* t, const char* text);
 void OnTruncated(TaskContext* t, unsigned var);
 void OnIndexRange(TaskContext* t, unsigned array, std::int32_t index);
 void OnRestarted(TaskContext* t);

@@ -77,6 +77,8 @@ void SendTaskList() {
   SendMessage(kdm::BuildTaskList(list));
 }
 
+void SendRuntimeError(const std::u16string& text) { SendMessage(kdm::BuildRuntimeError(text)); }
+
 void SendEvent(TaskContext* t, std::uint32_t kind, std::int32_t number, std::int32_t index,
                const std::u16string& text) {
   if (!ChannelOpen()) return;

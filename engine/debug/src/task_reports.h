@@ -13,6 +13,7 @@ namespace dbgengine {
 
 void SendStop(TaskContext* t, kdm::MessageType type, std::uint32_t mark);
 void SendTaskList();
+void SendRuntimeError(const std::u16string& text);
 // An event of 'kind' for the task where it stands now.
 void SendEvent(TaskContext* t, std::uint32_t kind, std::int32_t number, std::int32_t index,
                const std::u16string& text);

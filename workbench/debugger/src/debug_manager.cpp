@@ -75,7 +75,13 @@ void CDebugManager::StartDebugging(const std::string& programPath) {
   shell_.ClearTaskLists();
   std::string compiled = CompiledProgramName(programPath);
   DebugProject project = shell_.Project();
-  if (chdir(project.directory.c_str()) != 0 || !DebugCreateServer()) {
+  if (chdir(project.directory.c_str()) != 0) {
+    std::string text = "Cannot open the project folder " + project.directory + ": " + std::strerror(errno);
+    MessageBox(0, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    shell_.SetWaitCursor(false);
+    return;
+  }
+  if (!DebugCreateServer()) {
     shell_.SetWaitCursor(false);
     return;
   }
@@ -103,7 +109,8 @@ void CDebugManager::StartDebugging(const std::string& programPath) {
   std::string settingsFile = project.directory + "/" + project.settingsName;
   if (chdir(project.directory.c_str()) != 0 ||
       !WritePrivateProfileString("AutoStart", "KXProgram1", compiled.c_str(), settingsFile.c_str()))
-    MessageBox(0, ("Cannot write KXProgram1 into " + settingsFile).c_str(), "Error", MB_OK | MB_ICONERROR);
+    MessageBox(0, ("Cannot write [AutoStart] KXProgram1 into " + settingsFile).c_str(), "Error",
+               MB_OK | MB_ICONERROR);
   DebugStartRuntime(plat::Utf8ToU16(project.settingsName).c_str());
   if (!reader_.Start(pipeRead_, shell_.MessageSink())) MessageBox(0, "Fatal", "Cannot create Msg thread", MB_ICONERROR);
   shell_.SetWaitCursor(false);

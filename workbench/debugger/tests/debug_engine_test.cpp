@@ -43,6 +43,15 @@ program
 endprogram
 )";
 
+constexpr const char* kRunaway = R"(program
+  deeper(1);
+endprogram
+
+func deeper(n)
+  return deeper(n + 1);
+endfunc
+)";
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { project_.UseDebugLibrary(Env("QEL_ENGINED")); }
@@ -142,7 +151,7 @@ TEST_F(EngineTest, BreakpointsStepsValuesAndTheEndOfATask) {
             dbg::kDbgBadArgs);
 }
 
-TEST_F(EngineTest, ALoadedTaskWaitsBeforeItsFirstLine) {
+TEST_F(EngineTest, ALoadedTaskWaitsBeforeItsFirstLineWhileOthersRun) {
   Start("loop", kLoop);
   kdm::StopRecord first = NextStop();
   std::u16string program = (project_.Dir() / "loop").u16string();
@@ -160,6 +169,14 @@ TEST_F(EngineTest, ALoadedTaskWaitsBeforeItsFirstLine) {
     EXPECT_EQ(e.program, 0);
     EXPECT_EQ(e.offset, first.offset + kdm::kPausedOffsetBias);
   }
+
+  ASSERT_EQ(DebugLoadTask(program.c_str(), 0, nullptr, false), dbg::kDbgOk);
+  auto ran = shell_.sink.NextTaskList([](const kdm::TaskList& l) {
+    return l.tasks.size() == 3 && l.tasks[2].state == dbg::kTaskStopped;
+  });
+  ASSERT_TRUE(ran) << "the third task ran to its end";
+  EXPECT_EQ(ran->tasks[0].state, dbg::kTaskPaused);
+  EXPECT_EQ(ran->tasks[1].state, dbg::kTaskPaused);
 }
 
 TEST_F(EngineTest, AutomaticBreaksSendTheirEventAndStopAtTheNextLine) {
@@ -188,6 +205,18 @@ TEST_F(EngineTest, AutomaticBreaksSendTheirEventAndStopAtTheNextLine) {
     EXPECT_EQ(s.offset, Mark(e.stopLine)) << "event of kind " << e.kind;
     ASSERT_EQ(DebugResumeTask(s.task), dbg::kDbgOk);
   }
+}
+
+TEST_F(EngineTest, AnErrorThatEndsATaskIsSentAsItsText) {
+  options_.values = {{"NewTasksPaused", 0}};
+  Start("runaway", kRunaway);
+  auto error = shell_.sink.Next([](const KdmMessage& m) { return m.type == kdm::kTypeRuntimeError; });
+  ASSERT_TRUE(error);
+  std::string why;
+  std::string text = Narrow(kdm::ParseRuntimeError(error->Body(), why).value_or(u""));
+  EXPECT_EQ(text.rfind("513 Stack depth overflow ", 0), 0u) << text;
+  EXPECT_NE(text.find("--task stopped"), std::string::npos) << text;
+  EXPECT_TRUE(shell_.sink.NextTaskList([](const kdm::TaskList& l) { return l.tasks[0].state == dbg::kTaskStopped; }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "debug_fixture.h"
 #include "debugger/debug_client.h"
+#include "platform/ini.h"
 #include "testing/tool_run.h"
 
 namespace dbgtest {
@@ -146,6 +147,17 @@ TEST_F(ServerTest, AKilledServerGives902AndThenNoServer) {
   EXPECT_TRUE(NoChildLeft());
 }
 
+TEST_F(ServerTest, ACallThatTakesTooLongLosesTheServer) {
+  CDebugClient client;
+  client.SetServerProgram(BuiltPath("bin/debugsvr"));
+  client.SetTimeouts(200, 10000);
+  ASSERT_TRUE(client.Create());
+  EXPECT_EQ(client.BreakAllTasks(), dbg::kDbgCallFailed);
+  EXPECT_EQ(client.Call(dbgwire::Method::ResumeTask, {0}), dbg::kDbgCallFailed);
+  client.Release();
+  EXPECT_TRUE(NoChildLeft());
+}
+
 TEST_F(ServerTest, EndingTheRunTwiceIsHarmless) {
   ShellDouble shell(project_);
   OptionsDouble options;
@@ -157,6 +169,44 @@ TEST_F(ServerTest, EndingTheRunTwiceIsHarmless) {
   manager.EndDebugging();
   EXPECT_EQ(shell.closed, 2);
   EXPECT_EQ(Log(), "DebuggerStop\n");
+}
+
+TEST_F(ServerTest, AStartWritesTheProgramIntoTheSettingsAndStartsTheRun) {
+  ShellDouble shell(project_);
+  OptionsDouble options;
+  CDebugManager manager(shell, options);
+  manager.StartDebugging((project_.Dir() / "main.ks").string());
+  EXPECT_TRUE(manager.DebuggingActive());
+  EXPECT_TRUE(shell.fatal.empty());
+  EXPECT_EQ(manager.MaxMessageBytes(), 4321);
+  EXPECT_EQ(plat::IniGet((project_.Dir() / "app.pym").string(), "AutoStart", "KXProgram1"),
+            (project_.Dir() / "main.kx").string());
+  manager.EndDebugging();
+  EXPECT_FALSE(manager.DebuggingActive());
+  EXPECT_EQ(Log(),
+            "SetOption 1=1\nSetOption 2=1\nSetOption 3=1\nSetOption 5=1\nSetOption 4=1\n"
+            "DebuggerStart fd=yes\nDebuggerStop\n");
+}
+
+TEST_F(ServerTest, AStartThatCannotGoOnEndsThroughTheFatalExit) {
+  struct Case {
+    const char* startResult;
+    bool tasksWindow;
+    const char* fatal;
+  };
+  const Case cases[] = {{"0", false, "Cannot create TreeDoc"}, {"7", true, "DbgDebuggerStart=7"}};
+  for (const Case& c : cases) {
+    setenv("QEL_FAKEDBG_START", c.startResult, 1);
+    ShellDouble shell(project_);
+    shell.canOpenTasks = c.tasksWindow;
+    OptionsDouble options;
+    CDebugManager manager(shell, options);
+    manager.StartDebugging((project_.Dir() / "main.ks").string());
+    EXPECT_EQ(shell.fatal, std::vector<std::string>{c.fatal});
+    EXPECT_FALSE(manager.DebuggingActive());
+    DebugClient().Release();
+  }
+  unsetenv("QEL_FAKEDBG_START");
 }
 
 TEST(DebugServerSwitches, RegistrationExitsAtOnceAndAHandStartIsRefused) {

@@ -44,9 +44,9 @@ struct StartTaskRecord {
 bool CommandWindowOnPymStart();
 HWND monitor_window();
 // Messages of the modules above the core, handled on the engine thread as
-// the window's own are.
-// Added while the libraries load, before the window exists; a message whose
-// parameters carry pointers is refused from other processes.
+// the window's own are; added while the libraries load, before the window
+// exists. A message whose parameters carry pointers is refused from other
+// processes.
 using MonitorHandler = LRESULT (*)(WPARAM, LPARAM);
 void monitor_add_handler(UINT msg, MonitorHandler handler, bool pointers = false);
 UINT msg_proc_stop();

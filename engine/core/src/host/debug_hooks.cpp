@@ -20,4 +20,8 @@ void debug_builtin_failed(TaskContext* t, const char* text) {
   if (g_hooks && g_hooks->builtin_failed) g_hooks->builtin_failed(t, text);
 }
 
+void debug_task_failed(TaskContext* t, const char* text) {
+  if (g_hooks && g_hooks->task_failed) g_hooks->task_failed(t, text);
+}
+
 bool debug_holds_engine() { return g_hooks && g_hooks->holds_engine && g_hooks->holds_engine(); }

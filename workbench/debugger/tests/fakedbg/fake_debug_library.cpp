@@ -4,10 +4,12 @@
 // $QEL_FAKEDBG_LOG, for the tests to read.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "debugwire/dbg_types.h"
 
@@ -33,11 +35,13 @@ std::string Ascii(const char16_t* s) {
 
 extern "C" {
 
+// Answers $QEL_FAKEDBG_START when set, else 0.
 std::int32_t DbgDebuggerStart(int fd, std::int32_t* maxMsgBytes) {
   Note("DebuggerStart fd=" + std::string(fd >= 0 ? "yes" : "no"));
   close(fd);
   *maxMsgBytes = 4321;
-  return 0;
+  const char* result = std::getenv("QEL_FAKEDBG_START");
+  return result ? std::atoi(result) : 0;
 }
 
 std::int32_t DbgDebuggerStop() {
@@ -73,5 +77,11 @@ std::int32_t DbgGetVarValue(std::int32_t task, std::int32_t var, char16_t*) {
 }
 
 std::int32_t DbgResumeTask(std::int32_t task) { return task == 7 ? dbg::kDbgBadArgs : dbg::kDbgOk; }
+
+// Slower than the tests let a call take.
+std::int32_t DbgBreakAllTasks() {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  return 0;
+}
 
 }  // extern "C"
