@@ -6,13 +6,27 @@ cd "$(dirname "$0")"
 qel_install_deps
 # Let ccache share results between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+# With QEL_PHASE_TIMES naming a file, the build's and the tests' wall, user
+# and system seconds are added to it (bench/build/cold_test.sh reads them).
+timed() {
+  local name=$1
+  shift
+  if [ -z "${QEL_PHASE_TIMES:-}" ]; then
+    "$@"
+    return
+  fi
+  local TIMEFORMAT="$name wall=%R user=%U sys=%S"
+  { time "$@" 2>&4; } 4>&2 2>>"$QEL_PHASE_TIMES"
+}
+
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_TESTS=ON -DQEL_BENCH=OFF
-cmake --build build-test
+timed build cmake --build build-test
 cd build-test
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Engines in the tests run headless; the window tests ask for the offscreen
-# platform themselves.
+# platform themselves, the screenshot entries start an X server of their own.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
-ctest --output-on-failure -j"$(nproc)" "$@"
+timed tests ctest --output-on-failure -j"$(nproc)" "$@"

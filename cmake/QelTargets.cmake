@@ -1,3 +1,15 @@
+# qel_test_compile_options(<target>)
+# Test code is compiled with AddressSanitizer but without the undefined-
+# behaviour checks: those instrument every pointer use and cost a third of a
+# test source's compile time while looking only at code that does not ship.
+# The libraries under test keep every check, and the program links both
+# sanitizers' run-times.
+function(qel_test_compile_options target)
+  if(QEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # qel_test_program(<program>)
 # The one GoogleTest program of a module: the qel_add_test calls of the
 # module (this folder and those below it) add their sources to it rather
@@ -9,10 +21,27 @@ function(qel_test_program program)
     return()
   endif()
   add_executable(${program})
+  set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${program})
+  qel_test_compile_options(${program})
   target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
   target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   qel_cache_precompiled(${program})
+  set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
+endfunction()
+
+# qel_qt_test_program(<program>)
+# The test program of a module with windows: qel_test_program with the
+# windowed-test harness (common/testing/qt, qeltest/gui.h), whose main runs
+# the tests under a Qt application on the offscreen platform, and the Qt
+# Widgets headers precompiled.
+function(qel_qt_test_program program)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  qel_test_program(${program})
+  target_link_libraries(${program} PRIVATE qel_qttest_main qel_qttest)
+  qel_qt_precompiled(${program})
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
@@ -23,6 +52,17 @@ function(qel_cache_precompiled target)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+# qel_std_precompiled(<target>)
+# The standard library headers most sources of a large library include,
+# compiled once for the target instead of once per source: they are about a
+# quarter of such a source's compile time.
+function(qel_std_precompiled target)
+  target_precompile_headers(${target} PRIVATE <algorithm> <array> <atomic> <cstdarg> <cstdint> <cstdio>
+    <cstdlib> <cstring> <functional> <map> <memory> <mutex> <new> <set> <string> <string_view> <thread>
+    <unordered_map> <vector>)
+  qel_cache_precompiled(${target})
 endfunction()
 
 # qel_qt_precompiled(<target>)
@@ -42,15 +82,16 @@ endfunction()
 set(QEL_LSAN_OPTIONS "intercept_tls_get_addr=0")
 
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
-#              [ENV <VAR=value...>] [TIMEOUT <seconds>])
+#              [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
 # Registers the tests of the given sources with CTest as <name>: in the
 # module's test program when there is one (qel_test_program), else as a
-# GoogleTest program of their own. Labels: unit, e2e, gui, slow.
+# GoogleTest program of their own. Labels: unit, e2e, gui, slow, screenshots.
+# LAUNCHER runs the program through another command (xvfb-run).
 function(qel_add_test name)
   if(NOT QEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   if(QEL_TEST_PROGRAM)
     set(sources)
     foreach(src ${T_SOURCES})
@@ -61,13 +102,15 @@ function(qel_add_test name)
     endforeach()
     target_link_libraries(${QEL_TEST_PROGRAM} PRIVATE ${T_LIBS})
     string(JOIN "," sources ${sources})
-    add_test(NAME ${name} COMMAND ${QEL_TEST_PROGRAM} --sources=${sources}
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${QEL_TEST_PROGRAM}> --sources=${sources}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   else()
     add_executable(${name} ${T_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${name})
+    qel_test_compile_options(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} qel_testmain GTest::gtest GTest::gmock pthread)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -77,6 +120,30 @@ function(qel_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;LSAN_OPTIONS=${QEL_LSAN_OPTIONS};${T_ENV}")
+endfunction()
+
+# qel_add_screenshots(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
+# A module's screenshots, in its windowed test program (qel_qt_test_program):
+# tests that open each window and save it with qeltest::screenshot. The entry
+# runs on a real X server started by xvfb-run, on a free display from :150
+# up (the engine's run test names :99 as one that is not there), and its
+# pictures go to <build>/screenshots/.
+function(qel_add_screenshots name)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  find_program(QEL_XVFB_RUN xvfb-run)
+  if(QEL_XVFB_RUN)
+    set(launcher LAUNCHER ${QEL_XVFB_RUN} -n 150 -a -s "-screen 0 1280x1024x24")
+    set(platform xcb)
+  else()
+    message(WARNING "xvfb-run not found (Debian package xvfb): ${name} draws on the offscreen platform")
+    set(platform offscreen)
+  endif()
+  qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher}
+    ENV QT_QPA_PLATFORM=${platform} QEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots
+    "LSAN_OPTIONS=${QEL_LSAN_OPTIONS}:suppressions=${CMAKE_SOURCE_DIR}/common/testing/qt/lsan.supp" ${S_ENV})
 endfunction()
 
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
@@ -104,4 +171,24 @@ function(qel_add_components)
   foreach(dir IN LISTS C_FIRST found C_LAST)
     add_subdirectory(${dir})
   endforeach()
+endfunction()
+
+# qel_add_fuzz_target(<name> SOURCE <file> [LIBS <libs...>])
+# A fuzz target written with QEL_FUZZ_TARGET (common/testing/include/testing/
+# fuzz_target.h): in the test build a short bounded pass in the module's test
+# program (label slow); with -DQEL_LIBFUZZER=ON (clang, see
+# tools/fuzz/run_libfuzzer.sh) the libFuzzer program fuzz_<name>.
+option(QEL_LIBFUZZER "Build the fuzz targets as libFuzzer programs (clang)" OFF)
+function(qel_add_fuzz_target name)
+  cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
+  if(QEL_LIBFUZZER)
+    add_executable(fuzz_${name} ${F_SOURCE})
+    target_compile_definitions(fuzz_${name} PRIVATE QEL_LIBFUZZER)
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/common/testing/include)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  elseif(QEL_TESTS)
+    qel_add_test(fuzz_${name}_test SOURCES ${F_SOURCE} LIBS ${F_LIBS} LABELS slow TIMEOUT 300)
+  endif()
 endfunction()

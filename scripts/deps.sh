@@ -5,12 +5,13 @@ QEL_DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   sox python3-dbf socat crudini
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev fonts-dejavu-core xvfb xauth
   libasound2-dev
   libespeak-ng-dev espeak-ng
   libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev
   libtiff-dev
   tcl8.6 lua5.4 sqlite3
+  mingw-w64-common
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql
   libcurl4-openssl-dev python3-pyftpdlib openssl
   openjdk-17-jdk-headless

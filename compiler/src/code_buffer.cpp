@@ -18,21 +18,29 @@ void CodeBuffer::text(const std::u16string& s) {
   u16(0);
 }
 
+void CodeBuffer::fileMark() {
+  if (!fileEntered_) return;
+  if (!marks_.fileOpen())
+    diag_.stop(format("E1056: FATAL, inc_depth=%d in putcode()", marks_.inputDepth()));
+  fileEntered_ = false;
+  opRaw(kx::Op::PushFile);
+  text(fromUtf8(marks_.markFileName()));
+  lastLine_ = -1;
+}
+
 void CodeBuffer::lineMark() {
-  if (fileEntered_) {
-    if (!marks_.fileOpen())
-      diag_.stop(format("E1056: FATAL, inc_depth=%d in putcode()", marks_.inputDepth()));
-    fileEntered_ = false;
-    opRaw(kx::Op::PushFile);
-    text(fromUtf8(marks_.markFileName()));
-    lastLine_ = -1;
-  }
+  fileMark();
   int line = marks_.markLine();
   if (line != lastLine_) {
     opRaw(kx::Op::Line);
     u32(static_cast<std::uint32_t>(line));
     lastLine_ = line;
   }
+}
+
+std::uint32_t CodeBuffer::jumpTarget() {
+  if (lineMarks_) fileMark();
+  return offset();
 }
 
 void CodeBuffer::op(kx::Op code) {

@@ -46,6 +46,11 @@ class CodeBuffer {
   void u32(std::uint32_t v);
   void text(const std::u16string& s);
 
+  // The offset a later jump comes back to. A file's pushfile mark still
+  // pending is written first, so a loop that opens the file does not jump
+  // back over it to offset 0.
+  std::uint32_t jumpTarget();
+
   // R field towards a known target.
   void relTo(std::uint32_t target);
   // R field to be patched; gives its position.
@@ -60,6 +65,7 @@ class CodeBuffer {
 
  private:
   void lineMark();
+  void fileMark();
   void put16At(std::uint32_t at, int value);
 
   Diagnostics& diag_;

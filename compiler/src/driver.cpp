@@ -18,7 +18,7 @@
 namespace qelc {
 namespace {
 
-const char* const kUsage[] = {
+const std::vector<const char*> kUsage = {
     "QEL Compiler command-line parameters are:  FileName [SettingsFile]",
     "",
     "FileName must be specified.",
@@ -32,8 +32,8 @@ const char* const kUsage[] = {
     "  Const1=<Name>[:Value]",
     "  ... etc for Const2, Const3...",
     "  [KLs]",
-    "  KL1=<KL path name>",
-    "  ... etc for KL2, KL3...",
+    "  Lib1=<KL path name>",
+    "  ... etc for Lib2, Lib3...",
     "  [KLC]",
     "  GenerateDebugSymbols=1",
     "  GenerateLineMarks=1",
@@ -65,7 +65,7 @@ bool acceptSourceName(std::string& name) {
 }
 
 void printUsage(std::FILE* stream) {
-  for (const char* line : kUsage) std::fprintf(stream, "%s\n", line);
+  for (const char* line : usageLines()) std::fprintf(stream, "%s\n", line);
 }
 
 bool checkSettings(const CompilerSettings& s, Diagnostics& diag) {
@@ -163,6 +163,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   }
   return cl;
 }
+
+const std::vector<const char*>& usageLines() { return kUsage; }
 
 std::string outputNameFor(const std::string& source) {
   std::string out = source;

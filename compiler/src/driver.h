@@ -18,6 +18,9 @@ struct CommandLine {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
+// The usage text, a line each: printed when the command line is not valid.
+const std::vector<const char*>& usageLines();
+
 // "prog.ks" gives "prog.kx": the last character becomes 'x'.
 std::string outputNameFor(const std::string& source);
 

@@ -457,7 +457,7 @@ void Parser::closeLoop(std::uint32_t continueAt, std::uint32_t breakAt) {
 void Parser::whileStatement() {
   advance();
   ++loopDepth_;
-  std::uint32_t start = code_.offset();
+  std::uint32_t start = code_.jumpTarget();
   expect('(');
   warnAssignment(expr());
   expect(')');
@@ -474,7 +474,7 @@ void Parser::whileStatement() {
 void Parser::doStatement() {
   advance();
   ++loopDepth_;
-  std::uint32_t start = code_.offset();
+  std::uint32_t start = code_.jumpTarget();
   statements();
   expect(Tok::Until);
   expect('(');

@@ -124,6 +124,29 @@ TEST(CodeGen, LineMarks) {
   EXPECT_EQ(c.code(), expected);
 }
 
+// A loop that is the program's first statement jumps back to its line mark,
+// not over the file's pushfile mark to offset 0.
+TEST(CodeGen, FirstStatementLoopJumpsBackToItsLine) {
+  const Bytes fileMark{48, 'm', 0, '.', 0, 'k', 0, 's', 0, 0, 0};
+  struct Case {
+    const char* name;
+    std::string source;
+    Bytes code;
+  } cases[] = {
+      {"while", "dec var x:1; enddec\nprogram\nwhile (x)\nx = 0;\nendwhile\nendprogram",
+       cat({fileMark, {49, 3, 0, 0, 0, 2, 0, 29, 23, 0, 49, 4, 0, 0, 0}, push("0"),
+            {26, 0, 34, 49, 5, 0, 0, 0, 27, 227, 255, 37, 51}})},
+      {"do until", "dec var x:1; enddec\nprogram\ndo\nx = 0;\nuntil (x);\nendprogram",
+       cat({fileMark, {49, 4, 0, 0, 0}, push("0"),
+            {26, 0, 34, 49, 5, 0, 0, 0, 2, 0, 29, 235, 255, 37, 51}})},
+  };
+  for (const Case& c : cases) {
+    auto compiled = compileText(c.source, CompilerSettings{}, "m.ks");
+    ASSERT_TRUE(compiled.ok) << c.name << "\n" << compiled.messages;
+    EXPECT_EQ(compiled.code(), c.code) << c.name;
+  }
+}
+
 TEST(CodeGen, LongLoopBodyCannotJumpBack) {
   std::string body;
   for (int k = 0; k < 3000; ++k) body += "x = \"0123456789\";\n";

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "settings/settings.h"
+
 namespace qelc {
 namespace {
 
@@ -34,6 +38,29 @@ TEST(Driver, CommandLineForms) {
     EXPECT_EQ(cl.source, c.source);
     EXPECT_EQ(cl.settings, c.settings);
   }
+}
+
+// Every "Key=" line of the usage text names a key of its section that the
+// settings table has, so a user who copies it is read.
+TEST(Driver, UsageNamesTheKeysThatAreRead) {
+  std::string section;
+  int keys = 0;
+  for (std::string_view line : usageLines()) {
+    size_t open = line.find('['), close = line.find(']');
+    if (line.rfind("  [", 0) == 0 && close != std::string_view::npos) {
+      section = std::string(line.substr(open + 1, close - open - 1));
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (section.empty() || line.rfind("  ", 0) != 0 || eq == std::string_view::npos || line.find("...") != std::string_view::npos)
+      continue;
+    std::string key(line.substr(2, eq - 2));
+    bool known = setting_find_int(section, key) >= 0 || setting_find_bool(section, key) >= 0 ||
+                 setting_find_string(section, key) >= 0;
+    EXPECT_TRUE(known) << "[" << section << "] " << key;
+    ++keys;
+  }
+  EXPECT_GE(keys, 10);
 }
 
 TEST(Driver, OutputName) {

@@ -57,11 +57,13 @@ TEST(MessageBox, InstalledHookAnswersAndIsRestored) {
     return IDCANCEL;
   });
   EXPECT_FALSE(previous);
+  EXPECT_TRUE(plat::MessageBoxHookInstalled());
   EXPECT_EQ(MessageBox(0, "Retry?", "Dialer", MB_RETRYCANCEL), IDCANCEL);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "Dialer|Retry?|5");
   auto mine = plat::SetMessageBoxHook(nullptr);
   EXPECT_TRUE(mine);
+  EXPECT_FALSE(plat::MessageBoxHookInstalled());
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(0, "x", "y", MB_OK), IDOK);
   testing::internal::GetCapturedStderr();

@@ -102,6 +102,34 @@ TEST_F(PathTest, WindowsAndRuntimeDirectories) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// Without a runtime folder named, the folder is under the user's own home,
+// never in a shared folder another user could create first.
+TEST_F(PathTest, RuntimeFolderFallsBackToTheUsersHome) {
+    const char* savedHome = ::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    struct Case {
+        const char* state;   // XDG_STATE_HOME, or null
+        std::string expected;
+    } const cases[] = {
+        {nullptr, root_ + "/home/.local/state/qel/run"},
+        {"state", root_ + "/state/qel/run"},
+    };
+    ::unsetenv("QEL_RUNDIR");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("HOME", (root_ + "/home").c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.state) ::setenv("XDG_STATE_HOME", (root_ + "/" + c.state).c_str(), 1);
+        else ::unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(RuntimeDir(), c.expected);
+        struct stat st{};
+        ASSERT_EQ(::stat(c.expected.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("QEL_RUNDIR", (root_ + "/run").c_str(), 1);
+}
+
 // A runtime folder someone else could enter or own is refused with a text
 // naming it and QEL_RUNDIR; nothing lands in the working directory instead.
 TEST_F(PathTest, RuntimeFolderNotPrivateIsRefused) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 #include "sim/tapi_scenario.h"
 
 namespace {

@@ -129,34 +129,91 @@ TEST_F(Stations, TelephonesFollowTheCommands) {
 
 // Another user is kept out: its simctl refuses a runtime folder that is not
 // its own, whatever the modes of the folder and the socket.
+// simctl and the libraries of the build it loads, copied to a folder user
+// 65534 can read: a checkout in a private folder (mode 0700, as mktemp -d
+// makes) is out of that user's reach.
+class ReachableSimctl {
+ public:
+  ReachableSimctl() {
+    char tmpl[] = "/tmp/qel-simctl-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    dir_ = tmpl;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::path simctl = std::getenv("QEL_SIMCTL");
+    std::string build = std::getenv("QEL_BUILD_DIR");
+    std::string command = "ldd " + simctl.string();
+    FILE* ldd = popen(command.c_str(), "r");
+    char line[1024];
+    while (ldd && fgets(line, sizeof line, ldd)) {
+      std::string text = line;
+      size_t arrow = text.find("=> ");
+      if (arrow == std::string::npos) continue;
+      std::string lib = text.substr(arrow + 3, text.find(" (", arrow) - arrow - 3);
+      if (lib.rfind(build, 0) == 0) Copy(lib);
+    }
+    if (ldd) pclose(ldd);
+    program_ = Copy(simctl);
+  }
+  ~ReachableSimctl() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  // The command that runs the copy as user 65534, or empty.
+  std::vector<std::string> AsNobody() const {
+    if (program_.empty()) return {};
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+            "LD_LIBRARY_PATH=" + dir_.string(), program_.string()};
+  }
+
+ private:
+  fs::path Copy(const fs::path& from) {
+    fs::path to = dir_ / from.filename();
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return {};
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+    return to;
+  }
+  fs::path dir_;
+  fs::path program_;
+};
+
+// Whether user 65534 can pass through every folder down to 'dir'.
+bool OthersReach(const fs::path& dir) {
+  for (fs::path p = dir.parent_path(); !p.empty(); p = p.parent_path()) {
+    if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+    if (p == p.root_path()) break;
+  }
+  return true;
+}
+
 TEST_F(Control, AClientOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run simctl as another user";
-  const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  ReachableSimctl copy;
+  std::vector<std::string> asNobody = copy.AsNobody();
+  ASSERT_FALSE(asNobody.empty()) << "simctl could not be copied to a folder user 65534 can read";
   fs::path run = std::getenv("QEL_RUNDIR");
   fs::path socket = run / "pipe" / simtest::ControlName();
   ASSERT_TRUE(fs::exists(socket));
-  struct Case {
-    const char* name;
-    bool openModes;
-    const char* message;
-  } cases[] = {
-      {"private folder", false, "not to user 65534; nothing is placed in it"},
-      {"folder and socket opened to all", true, "not to user 65534; nothing is placed in it"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto folders = fs::perms::owner_all | (c.openModes ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none);
+  // Under a private checkout the other user cannot even reach the runtime
+  // folder; it is refused all the same.
+  const char* refusal = OthersReach(run) ? "not to user 65534; nothing is placed in it"
+                                         : "cannot be created: Permission denied; nothing is placed in it";
+  for (bool openModes : {false, true}) {
+    SCOPED_TRACE(openModes ? "folder and socket opened to all" : "private folder");
+    auto folders = fs::perms::owner_all | (openModes ? fs::perms::others_exec | fs::perms::group_exec : fs::perms::none);
     fs::permissions(run, folders);
     fs::permissions(run / "pipe", folders);
-    fs::permissions(socket, c.openModes ? fs::perms::all : fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(socket, openModes ? fs::perms::all : fs::perms::owner_read | fs::perms::owner_write);
     std::string out;
-    int exit = simtest::RunSimctl({"ring", "2", "ani=5550002"}, &out, asNobody);
+    int exit = simtest::RunSimctl({"ring", "2", "ani=5550002"}, &out, asNobody, /*withProgram=*/false);
     fs::permissions(run, fs::perms::owner_all);
     fs::permissions(run / "pipe", fs::perms::owner_all);
     fs::permissions(socket, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_NE(exit, -1) << "setpriv could not be started";
     EXPECT_EQ(exit, 2) << out;
-    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find(refusal), std::string::npos) << out;
     EXPECT_EQ(simboard::Counts(2).offered, 0);
   }
   std::string out;

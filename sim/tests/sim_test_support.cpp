@@ -145,13 +145,15 @@ namespace simtest {
 
 std::string ControlName() { return "simtest-" + std::to_string(getpid()); }
 
-int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner) {
+int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner,
+              bool withProgram) {
   const char* simctl = std::getenv("QEL_SIMCTL");
   if (!simctl) return -1;
   HANDLE readEnd, writeEnd;
   if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return -1;
   std::vector<std::string> argv = runner;
-  for (std::string word : {std::string(simctl), std::string("--board"), ControlName()}) argv.push_back(word);
+  if (withProgram) argv.push_back(simctl);
+  for (std::string word : {std::string("--board"), ControlName()}) argv.push_back(word);
   argv.insert(argv.end(), args.begin(), args.end());
   plat::SpawnOptions options;
   options.stdoutFd = options.stderrFd = plat::HandleFd(writeEnd);

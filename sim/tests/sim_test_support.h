@@ -80,8 +80,10 @@ class ChannelTest : public BoardTest {
 namespace simtest {
 // Runs simctl with 'args' (the board named by the test's control socket),
 // under 'runner' when one is given (a command that runs another, as
-// setpriv); its exit code, and what it printed (output and errors) in *out.
-int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner = {});
+// setpriv), which names the program itself when 'withProgram' is false; its
+// exit code, and what it printed (output and errors) in *out.
+int RunSimctl(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& runner = {},
+              bool withProgram = true);
 // The control socket name the tests start.
 std::string ControlName();
 }  // namespace simtest

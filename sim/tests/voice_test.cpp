@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "sim/board.h"
 #include "tests/sim_test_support.h"
@@ -57,6 +60,26 @@ int UioRead(int, char* buffer, unsigned count) {
   std::memcpy(buffer, g_uioData.data() + g_uioAt, n);
   g_uioAt += n;
   return static_cast<int>(n);
+}
+
+// A file the board creates (a caller's recorded voice) is for its owner and
+// group only, whatever permission the caller asks for.
+TEST_F(Voice, CreatedFilesAreReadableByOwnerAndGroupOnly) {
+  const mode_t old = umask(0);
+  struct Case {
+    int pmode;
+    mode_t mode;
+  } cases[] = {{0x180, 0640}, {0x80, 0200}, {0, 0640}};
+  for (const Case& c : cases) {
+    std::string path = simtest::TempDir() + "/mode-" + std::to_string(c.pmode) + ".wav";
+    int fd = dx_fileopen(path.c_str(), kCreate, c.pmode);
+    ASSERT_GE(fd, 0);
+    files.push_back(fd);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << "pmode " << c.pmode;
+  }
+  umask(old);
 }
 
 TEST_F(Voice, ChainedFilesPlayAsTheirConcatenation) {

@@ -71,9 +71,11 @@ int Open(const char* path, int flags, int pmode) {
   if (flags & kExcl) f |= O_EXCL;
   std::string resolved = flags & kCreat ? plat::ResolveForCreate(path) : plat::ResolvePath(path);
   if (resolved.empty()) resolved = plat::NormalizeSeparators(path);
-  // Read and write permission bits of the run-time library (0x100, 0x80).
-  mode_t mode = (pmode & 0x100 ? 0444 : 0) | (pmode & 0x80 ? 0222 : 0);
-  int fd = open(resolved.c_str(), f, mode ? mode : 0666);
+  // Read and write permission bits of the run-time library (0x100, 0x80),
+  // for the owner, and reading for the group: what is recorded here is a
+  // caller's voice, never for other users.
+  mode_t mode = (pmode & 0x100 ? 0440 : 0) | (pmode & 0x80 ? 0200 : 0);
+  int fd = open(resolved.c_str(), f, mode ? mode : plat::kCallerDataFileMode);
   return fd < 0 ? Fail(-1) : fd;
 }
 

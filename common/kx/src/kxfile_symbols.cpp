@@ -220,12 +220,14 @@ int CKxFile::FuncFromOffset(std::int64_t offset) const {
 }
 
 bool CKxFile::OffsetToSource(std::int64_t offset, int& file, int& line) {
-  for (const LineMark& m : m_marks)
-    if (m.offset == offset) {
-      file = m.file;
-      line = static_cast<int>(m.line);
-      return true;
-    }
+  // The marks were taken in one walk over the code, so their offsets ascend.
+  auto m = std::lower_bound(m_marks.begin(), m_marks.end(), offset,
+                            [](const LineMark& mark, std::int64_t at) { return mark.offset < at; });
+  if (m != m_marks.end() && m->offset == offset) {
+    file = m->file;
+    line = static_cast<int>(m->line);
+    return true;
+  }
   return SetError("OffsetToSource: Invalid Offset %d", static_cast<int>(offset));
 }
 

@@ -326,7 +326,7 @@ void Translator::Build(std::vector<std::uint8_t>& out) const {
     WriteU16(o + at, a[0]);
     std::memcpy(o + at + 2, a + 1, 3);
   }
-  std::memcpy(o + at, code_.data(), code_.size());
+  if (!code_.empty()) std::memcpy(o + at, code_.data(), code_.size());
   at += code_.size();
   for (std::size_t i = 0; i < kV1LibSize * nl; ++i) WriteU16(o + at + 2 * i, in_[l_.libs + i]);
   if (l_.sym) BuildSymbols(o, sym);

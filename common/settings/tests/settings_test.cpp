@@ -136,6 +136,29 @@ TEST_F(SettingsTest, MissingFileFails) {
   EXPECT_EQ(messages_[0].rfind("GetFullPathName()", 0), 0u);
 }
 
+// A settings file as the workbench writes it (UTF-16 with its mark, CR LF),
+// read twice without freeing in between, then a missing file.
+TEST_F(SettingsTest, WorkbenchSettingsFileAndRepeatedLoads) {
+  std::u16string text = u"[GUI]\r\nShowCtlPanel=0\r\nEnableDialogs=yes\r\n[Log]\r\nUnicode=0\r\n"
+                        u"[RLLs]\r\nRLL1=dbplug.dll\r\n[FunFileDirs]\r\nDir1=.\\\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) bytes.append(1, static_cast<char>(c & 0xFF)).append(1, static_cast<char>(c >> 8));
+  Write(bytes);
+  ASSERT_TRUE(Load());
+  EXPECT_FALSE(setting_bool(GUI_ShowCtlPanel));
+  EXPECT_FALSE(setting_bool(GUI_EnableDialogs));  // not a number: 0
+  EXPECT_FALSE(setting_bool(Log_Unicode));
+  EXPECT_EQ(setting_string(RLLs_RLL1), "dbplug.dll");
+  EXPECT_EQ(setting_string(FunFileDirs_Dir1), ".\\");
+  Write("[RLLs]\nRLL1=other.dll\n");
+  ASSERT_TRUE(Load());  // the earlier texts are replaced, not leaked
+  EXPECT_EQ(setting_string(RLLs_RLL1), "other.dll");
+  EXPECT_TRUE(setting_bool(GUI_ShowCtlPanel));
+  fs::remove(file_);
+  EXPECT_FALSE(Load());
+  EXPECT_EQ(setting_string(RLLs_RLL1), "other.dll");  // a failed load changes no row
+}
+
 // The engine's reporter asks the settings whether dialogs are enabled.
 TEST_F(SettingsTest, ReporterMayReadSettings) {
   bool dialogs = false;

@@ -24,15 +24,12 @@ void NXCommHub::DoStartHubServer(long port) {
     errors_.Set(CSE_BadPar, "DoStartHubServer: Invalid Server IP Port: %ld", port);
     return;
   }
-  ServerOptions options;
+  ServerOptions options = ServerOptionsOf(settings_);
   if (!net::ParseIPv4(settings_.listenAddr, &options.address)) {
     errors_.Set(CSE_BadPar, "DoStartHubServer: Invalid Server IP Address: %s", settings_.listenAddr.c_str());
     return;
   }
   options.port = static_cast<std::uint16_t>(port ? port : settings_.serverPort);
-  options.limits.sendTimeout = std::chrono::seconds(settings_.sendTimeout);
-  options.limits.partialTimeout = std::chrono::seconds(settings_.maxQuietPeriod);
-  options.variableUpperBound = static_cast<std::uint32_t>(settings_.variableUpperBound);
   server_ = std::make_unique<HubServer>(log_);
   HWND window = window_;
   server_->SetLoopObserver([this, window](bool running) {

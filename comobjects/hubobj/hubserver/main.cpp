@@ -52,16 +52,13 @@ int main(int argc, char** argv) {
   hub::StreamLog log(level);
   hub::SetModuleLog(&log);
   const hub::HubSettings& settings = hub::ReadHubSettings(&log);
-  hub::ServerOptions options;
+  hub::ServerOptions options = hub::ServerOptionsOf(settings);
   if (address.empty()) address = settings.listenAddr;
   if (!net::ParseIPv4(address, &options.address)) {
     std::fprintf(stderr, "hubserver: not a dotted IPv4 address: %s\n", address.c_str());
     return 2;
   }
   options.port = static_cast<std::uint16_t>(port >= 0 ? port : settings.serverPort);
-  options.limits.sendTimeout = std::chrono::seconds(settings.sendTimeout);
-  options.limits.partialTimeout = std::chrono::seconds(settings.maxQuietPeriod);
-  options.variableUpperBound = static_cast<std::uint32_t>(settings.variableUpperBound);
 
   hub::HubServer server(&log);
   std::string error;

@@ -28,6 +28,10 @@ constexpr IntKey kIntKeys[] = {
     {"HubSocketSendTimeOut", &HubSettings::sendTimeout, true},
     {"NetSemaphoreMaxWaitTime", &HubSettings::semaphoreMaxWait, true},
     {"NetVariableArrayUpperBound", &HubSettings::variableUpperBound, false},
+    {"HubServerFirstRequestTimeOut", &HubSettings::firstRequestTimeout, true},
+    {"NetVariableMaxTotalBytes", &HubSettings::variableTotalBytes, true},
+    {"NetVariableMaxCount", &HubSettings::variableCount, true},
+    {"NetVariableMaxValueBytes", &HubSettings::variableValueBytes, true},
 };
 
 struct TextKey {

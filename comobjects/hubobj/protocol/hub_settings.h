@@ -20,7 +20,14 @@ struct HubSettings {
   int sendPollingInterval = 100;
   int sendTimeout = 30;           // seconds a peer may leave output unread
   int semaphoreMaxWait = 86400;   // seconds SemSetWait waits
-  int variableUpperBound = 1000;
+  int variableUpperBound = 1000;  // elements of one variable
+  // What one server holds for its clients: seconds a new connection has to
+  // send its first request, and the variables' total bytes, count and bytes
+  // of one value.
+  int firstRequestTimeout = 10;
+  int variableTotalBytes = 64 * 1024 * 1024;
+  int variableCount = 10000;
+  int variableValueBytes = 16384;
   bool errorPopup = true;
 };
 

@@ -9,8 +9,34 @@ namespace {
 
 // Enough for a burst of clients connecting at once.
 constexpr int kListenBacklog = 128;
+// Slots of the connection table that connections yet to send a request
+// cannot take.
+constexpr int kSlotsForRequests = 16;
+// Answers queued in the kernel for one client, beside its own FIFO.
+constexpr int kSendBufferBytes = 64 * 1024;
 
 }  // namespace
+
+LoopLimits ServerOptions::DefaultLimits() {
+  LoopLimits limits;
+  limits.firstRequestTimeout = std::chrono::seconds(HubSettings{}.firstRequestTimeout);
+  limits.maxSilent = kMaxServerConnections - kSlotsForRequests;
+  limits.sendBufferBytes = kSendBufferBytes;
+  return limits;
+}
+
+ServerOptions ServerOptionsOf(const HubSettings& settings) {
+  ServerOptions options;
+  options.limits.sendTimeout = std::chrono::seconds(settings.sendTimeout);
+  options.limits.partialTimeout = std::chrono::seconds(settings.maxQuietPeriod);
+  options.limits.firstRequestTimeout = std::chrono::seconds(settings.firstRequestTimeout);
+  options.limits.keepAliveSeconds = settings.maxQuietPeriod;
+  options.variables.upperBound = static_cast<std::uint32_t>(settings.variableUpperBound);
+  options.variables.totalBytes = static_cast<std::size_t>(settings.variableTotalBytes);
+  options.variables.count = static_cast<std::size_t>(settings.variableCount);
+  options.variables.valueBytes = static_cast<std::size_t>(settings.variableValueBytes);
+  return options;
+}
 
 HubServer::HubServer(HubLog* log) : log_(log) {}
 
@@ -25,7 +51,7 @@ bool HubServer::Start(const ServerOptions& options, std::string* error) {
     return false;
   }
   port_ = net::BoundPort(fd);
-  resources_.SetVariableUpperBound(options.variableUpperBound);
+  resources_.SetVariableLimits(options.variables);
   SocketHandler& handler = *this;
   loop_ = std::make_unique<SocketLoop>(handler, log_, options.limits, false);
   loop_->SetListener(fd);

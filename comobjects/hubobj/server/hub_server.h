@@ -3,6 +3,7 @@
 // and the requests to the process's resources, so every server of a process
 // serves the same names, variables and semaphores.
 #pragma once
+#include "hub_settings.h"
 #include "server_connections.h"
 #include "server_resources.h"
 #include "socket_loop.h"
@@ -17,9 +18,16 @@ namespace hub {
 struct ServerOptions {
   std::uint32_t address = 0x7F000001;   // host byte order
   std::uint16_t port = 2222;
-  LoopLimits limits;
-  std::uint32_t variableUpperBound = 1000;
+  LoopLimits limits = DefaultLimits();
+  VariableLimits variables;
+
+  // The limits of a server: connections that send nothing give way to new
+  // ones and never take the last few slots of the connection table.
+  static LoopLimits DefaultLimits();
 };
+
+// A server's options as the settings give them (address and port aside).
+ServerOptions ServerOptionsOf(const HubSettings& settings);
 
 class HubServer final : private SocketHandler {
  public:

@@ -136,26 +136,63 @@ void ServerResourceMgr::HandleClientResponse(HubConnection& conn, const MessageP
   send_response(*to, Status{m.status, m.reason.c_str()}, METHOD_POST, m.cseq, log);
 }
 
+void ServerResourceMgr::SetVariableLimits(const VariableLimits& limits) {
+  std::lock_guard lock(variablesMu_);
+  variableLimits_ = limits;
+}
+
+std::size_t ServerResourceMgr::VariableBytes() {
+  std::lock_guard lock(variablesMu_);
+  return variableBytes_;
+}
+
+// Creates the variable, or sets every element of the one there; a value set
+// on many elements is held once.
+Status ServerResourceMgr::PutVariable(const NXCHUri& uri, std::uint32_t n, const MessageParser& m) {
+  const bool hasBody = m.contentLength > 0;
+  const std::size_t units = hasBody ? m.message.text.size() : 0;
+  if (hasBody && static_cast<std::size_t>(m.contentLength) > variableLimits_.valueBytes) return status::TooBig;
+  auto it = variables_.find(uri.Name());
+  if (it != variables_.end()) {
+    NetVariable& v = it->second;
+    if (v.UpperBound() != n) return status::Conflict;
+    if (!hasBody) return status::Ok;
+    std::size_t after = variableBytes_ - v.Bytes() + NetVariable::BytesOf(v.Name(), n, units);
+    if (after > variableLimits_.totalBytes) return status::TooBig;
+    v.SetAll(std::make_shared<const std::u16string>(m.message.text));
+    variableBytes_ = after;
+    return status::Ok;
+  }
+  std::size_t bytes = NetVariable::BytesOf(uri.Name(), n, units);
+  if (n > variableLimits_.upperBound || variables_.size() >= variableLimits_.count ||
+      variableBytes_ + bytes > variableLimits_.totalBytes)
+    return status::TooBig;
+  NetVariable v(uri.Name(), n);
+  if (hasBody) v.SetAll(std::make_shared<const std::u16string>(m.message.text));
+  variableBytes_ += v.Bytes();
+  variables_.emplace(uri.Name(), std::move(v));
+  return status::Created;
+}
+
+Status ServerResourceMgr::PostVariable(NetVariable& v, std::uint32_t i, const MessageParser& m) {
+  if (static_cast<std::size_t>(m.contentLength) > variableLimits_.valueBytes) return status::TooBig;
+  const std::size_t before = v.Bytes();
+  if (variableBytes_ - before + v.BytesWith(i, m.message.text.size()) > variableLimits_.totalBytes)
+    return status::TooBig;
+  v.SetValue(std::make_shared<const std::u16string>(m.message.text), i);
+  variableBytes_ = variableBytes_ - before + v.Bytes();
+  return status::Ok;
+}
+
 Status ServerResourceMgr::HandleVariableRequest(const MessageParser& m, std::u16string* value, HubLog* log) {
   NXCHUri uri = m.requestUri;
   if (uri.Name().empty()) return status::NullVariable;
-  const bool hasBody = m.contentLength > 0;
   std::lock_guard lock(variablesMu_);
   if (m.method == METHOD_PUT) {
     std::uint32_t written = 0, n = 0;
     if (!has_subscript_range(uri.Name(), &written, &n, log)) return status::BadRange;
     uri.StripSuffix(u16("(1-" + std::to_string(written) + ")"));
-    auto it = variables_.find(uri.Name());
-    if (it != variables_.end()) {
-      if (it->second.UpperBound() != n) return status::Conflict;
-      if (hasBody) it->second.SetAll(m.message.text);
-      return status::Ok;
-    }
-    if (n > variableBound_) return status::TooBig;
-    NetVariable v(uri.Name(), n);
-    if (hasBody) v.SetAll(m.message.text);
-    variables_.emplace(uri.Name(), std::move(v));
-    return status::Created;
+    return PutVariable(uri, n, m);
   }
   if (m.method != METHOD_GET && m.method != METHOD_POST) return status::VarMethodNotAllowed;
   std::uint32_t i = 0;
@@ -164,10 +201,7 @@ Status ServerResourceMgr::HandleVariableRequest(const MessageParser& m, std::u16
   auto it = variables_.find(uri.Name());
   if (it == variables_.end()) return status::NotFound;
   if (i == 0 || i > it->second.UpperBound()) return status::OutOfRange;
-  if (m.method == METHOD_POST) {
-    it->second.SetValue(m.message.text, i);
-    return status::Ok;
-  }
+  if (m.method == METHOD_POST) return PostVariable(it->second, i, m);
   return it->second.GetValue(value, i) ? status::Ok : status::InternalServerError;
 }
 

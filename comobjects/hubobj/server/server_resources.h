@@ -4,6 +4,7 @@
 // server; nothing is ever removed from them.
 #pragma once
 #include "hub_connection.h"
+#include "hub_settings.h"
 #include "message_parser.h"
 #include "net_semaphore.h"
 #include "net_variable.h"
@@ -18,12 +19,22 @@
 
 namespace hub {
 
+// What the variables of a process may hold; a request past a limit is
+// refused as too big.
+struct VariableLimits {
+  std::uint32_t upperBound = static_cast<std::uint32_t>(HubSettings{}.variableUpperBound);   // elements of one
+  std::size_t totalBytes = static_cast<std::size_t>(HubSettings{}.variableTotalBytes);       // held by all
+  std::size_t count = static_cast<std::size_t>(HubSettings{}.variableCount);                 // variables
+  std::size_t valueBytes = static_cast<std::size_t>(HubSettings{}.variableValueBytes);       // one value as sent
+};
+
 class ServerResourceMgr {
  public:
   static ServerResourceMgr& Shared();
 
-  // The largest variable a server of this process creates.
-  void SetVariableUpperBound(std::uint32_t bound) { variableBound_ = bound; }
+  void SetVariableLimits(const VariableLimits& limits);
+  // Bytes the variables hold now.
+  std::size_t VariableBytes();
 
   void HandleRegister(HubConnection& conn, const MessageParser& m, HubLog* log);
   void HandleRequest(HubConnection& conn, const MessageParser& m, std::string_view raw, HubLog* log);
@@ -38,10 +49,14 @@ class ServerResourceMgr {
   void NotifyOwnerScan(HubConnection& conn, const std::u16string& client, HubLog* log);
   void NotifyNewOwner(NetSemaphore& sem, SemaphoreOwner owner, HubLog* log);
 
+  Status PutVariable(const NXCHUri& uri, std::uint32_t n, const MessageParser& m);
+  Status PostVariable(NetVariable& v, std::uint32_t i, const MessageParser& m);
+
   ServerConnectionListMgr& connections_ = ServerConnectionListMgr::Shared();
-  std::uint32_t variableBound_ = 1000;
 
   std::mutex variablesMu_;
+  VariableLimits variableLimits_;
+  std::size_t variableBytes_ = 0;
   std::unordered_map<std::u16string, NetVariable> variables_;
   std::mutex semaphoresMu_;
   std::unordered_map<std::u16string, NetSemaphore> semaphores_;

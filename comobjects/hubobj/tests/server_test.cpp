@@ -5,11 +5,22 @@
 #include "hub_server.h"
 #include "wire_client.h"
 
-#include <gtest/gtest.h>
+#include "net/socket.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hub {
@@ -29,6 +40,12 @@ class HubServerTest : public ::testing::Test {
     port_ = static_cast<std::uint16_t>(server_->Port());
   }
   void TearDown() override { server_->Stop(); }
+  void Restart(const ServerOptions& options) {
+    server_->Stop();
+    std::string error;
+    ASSERT_TRUE(server_->Start(options, &error)) << error;
+    port_ = static_cast<std::uint16_t>(server_->Port());
+  }
 
   std::unique_ptr<WireClient> Connect() {
     auto c = std::make_unique<WireClient>();
@@ -185,7 +202,11 @@ TEST_F(HubServerTest, SemaphoresPassToReachableWaiters) {
 
 TEST_F(HubServerTest, TheConnectionBeyondTheLimitIsClosed) {
   std::vector<std::unique_ptr<WireClient>> clients;
-  for (int i = 0; i < kMaxServerConnections; ++i) clients.push_back(Connect());
+  for (int i = 0; i < kMaxServerConnections; ++i) {
+    clients.push_back(Connect());
+    ASSERT_TRUE(clients.back()->Send(clients.back()->Request("GET", "var:nothing(1)@" + clients.back()->Host(), 1)));
+    ASSERT_EQ(StatusOf(*clients.back()), "404 Not Found");
+  }
   auto last = clients.back().get();
   ASSERT_TRUE(last->Send(last->Register("limit-last", 1)));
   MessageParser m;
@@ -295,6 +316,179 @@ TEST_F(HubServerTest, SurvivesRandomInput) {
   }
   ASSERT_TRUE(good->Send(good->Request("GET", "var:nothing(1)@" + h, 50)));
   EXPECT_EQ(StatusOf(*good), "404 Not Found");
+}
+
+}  // namespace
+}  // namespace hub
+
+namespace hub {
+namespace {
+
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Round trips of a registered client while others attack; false when one
+// goes unanswered.
+bool ServedMeanwhile(WireClient& c, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    MessageParser m;
+    if (!c.Send(c.Request("GET", "var:nothing(1)@" + c.Host(), static_cast<std::uint32_t>(1000 + i))) ||
+        !c.Read(&m, kWaitMs) || m.status != 404)
+      return false;
+  }
+  return true;
+}
+
+// Large values set on every element of many variables are held once per
+// variable, and what the variables may hold is bounded.
+TEST_F(HubServerTest, VariablesCannotExhaustTheServersMemory) {
+  auto good = Registered("bomb-good");
+  auto bomber = Connect();
+  const std::string h = bomber->Host();
+  const std::string body(16000, 'b');
+  const long before = ResidentBytes();
+  for (int i = 0; i < 76; ++i) {
+    ASSERT_TRUE(bomber->Send(bomber->Request("PUT", "var:bomb" + std::to_string(i) + "(1-1000)@" + h, 1, {}, body)));
+    ASSERT_EQ(StatusOf(*bomber), "201 Created") << i;
+  }
+  EXPECT_TRUE(ServedMeanwhile(*good, 20));
+  EXPECT_LT(ServerResourceMgr::Shared().VariableBytes(), 8u << 20);
+  EXPECT_LT(ResidentBytes() - before, 64L << 20) << "one copy of a value set on every element";
+
+  ServerOptions small;
+  small.port = 0;
+  small.variables.totalBytes = ServerResourceMgr::Shared().VariableBytes() + (1u << 20);
+  small.variables.count = 200;
+  small.variables.valueBytes = 8000;
+  Restart(small);
+  auto c = Connect();
+  const std::string h2 = c->Host();
+  struct Step {
+    std::string request;
+    const char* status;
+  } steps[] = {
+      {c->Request("PUT", "var:long(1-3)@" + h2, 1, {}, std::string(8001, 'x')), "406 Not Acceptable (Created Object Too Big)"},
+      {c->Request("PUT", "var:fits(1-1000)@" + h2, 2, {}, std::string(8000, 'x')), "201 Created"},
+      {c->Request("POST", "var:fits(7)@" + h2, 3, {}, std::string(8001, 'x')), "406 Not Acceptable (Created Object Too Big)"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(c->Send(s.request));
+    EXPECT_EQ(StatusOf(*c), s.status) << s.request.substr(0, 40);
+  }
+  std::string created;
+  for (int i = 0; i < 300 && created.empty(); ++i) {
+    ASSERT_TRUE(c->Send(c->Request("PUT", "var:many" + std::to_string(i) + "(1-1)@" + h2, 5000 + i)));
+    std::string status = StatusOf(*c);
+    if (status != "201 Created") created = status;
+  }
+  EXPECT_EQ(created, "406 Not Acceptable (Created Object Too Big)") << "no more variables than the count allows";
+  // One element at a time fills the rest, then the server says no.
+  std::string refused;
+  for (std::uint32_t i = 1; i <= 1000 && refused.empty(); ++i) {
+    ASSERT_TRUE(c->Send(c->Request("POST", "var:fits(" + std::to_string(i) + ")@" + h2, 10 + i, {}, std::string(8000, 'p'))));
+    std::string status = StatusOf(*c);
+    if (status != "200 OK") refused = status;
+  }
+  EXPECT_EQ(refused, "406 Not Acceptable (Created Object Too Big)");
+  EXPECT_LE(ServerResourceMgr::Shared().VariableBytes(), small.variables.totalBytes);
+}
+
+// Idle connections hold no slot for good: one that sends nothing gives way
+// to a new one and is dropped when its time passes.
+TEST_F(HubServerTest, IdleConnectionsLeaveRoomForNewClients) {
+  ServerOptions options;
+  options.port = 0;
+  options.limits.firstRequestTimeout = std::chrono::milliseconds(1500);
+  Restart(options);
+  std::vector<int> idle;
+  for (int i = 0; i < 1200; ++i) {
+    int fd = net::TcpConnectStart(0x7F000001, port_);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(net::TcpConnectWait(fd, 5000), net::ConnectResult::Connected);
+    idle.push_back(fd);
+  }
+  auto start = std::chrono::steady_clock::now();
+  auto c = Connect();
+  ASSERT_TRUE(c->Send(c->Register("after-the-flood", 1)));
+  MessageParser m;
+  ASSERT_TRUE(c->Read(&m, 2000)) << "registered within 2 s";
+  EXPECT_EQ(m.status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+  auto talker = Connect();
+  ASSERT_TRUE(talker->Send(talker->Request("GET", "var:nothing(1)@" + talker->Host(), 1)));
+  EXPECT_EQ(StatusOf(*talker), "404 Not Found");
+  auto silent = Connect();
+  EXPECT_TRUE(silent->ClosedWithin(5000)) << "no request in time";
+  EXPECT_TRUE(ServedMeanwhile(*talker, 1)) << "one that asked stays";
+  for (int fd : idle) net::Close(fd);
+}
+
+// Clients that send and never read are not read from once their answers
+// back up, and are dropped when the send time-out passes; the others are
+// served meanwhile.
+TEST_F(HubServerTest, ClientsThatNeverReadAreDropped) {
+  ServerOptions options;
+  options.port = 0;
+  options.limits.sendTimeout = std::chrono::milliseconds(2000);
+  options.limits.sendBufferBytes = 4096;   // full after a few answers
+  Restart(options);
+  auto good = Registered("reader");
+  constexpr int kFlooders = 20;
+  std::vector<int> flooders;
+  for (int i = 0; i < kFlooders; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port_);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    flooders.push_back(fd);
+  }
+  const std::string request = good->Request("GET", "var:nothing(1)@" + good->Host(), 7);
+  std::string burst;
+  for (int i = 0; i < 64; ++i) burst += request;
+  std::atomic<int> dropped{0};
+  std::atomic<bool> stop{false};
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration lastDrop{};
+  std::thread flood([&] {
+    std::vector<bool> gone(kFlooders, false);
+    while (!stop && dropped < kFlooders) {
+      for (int i = 0; i < kFlooders; ++i) {
+        if (gone[i]) continue;
+        pollfd p{flooders[i], POLLOUT | POLLRDHUP, 0};
+        poll(&p, 1, 0);
+        bool closed = p.revents & (POLLRDHUP | POLLHUP | POLLERR);
+        if (!closed && (p.revents & POLLOUT) && send(flooders[i], burst.data(), burst.size(), MSG_NOSIGNAL) < 0 &&
+            errno != EAGAIN)
+          closed = true;
+        if (closed) {
+          gone[i] = true;
+          lastDrop = std::chrono::steady_clock::now() - start;
+          ++dropped;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_TRUE(ServedMeanwhile(*good, 50));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dropped < kFlooders && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  flood.join();
+  EXPECT_EQ(dropped, kFlooders);
+  EXPECT_LT(lastDrop, options.limits.sendTimeout + std::chrono::seconds(3)) << "about the send time-out";
+  EXPECT_TRUE(ServedMeanwhile(*good, 5));
+  for (int fd : flooders) close(fd);
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ std::size_t HubConnection::OutboundDataBytes() const {
   return outbound_.DataBytes();
 }
 
+bool HubConnection::OutputFull() const {
+  // Room for the largest message with its headers.
+  constexpr std::size_t kRoomForOneAnswer = kMaxMessageBytes + 1024;
+  std::lock_guard lock(mu_);
+  return outbound_.FreeBytes() < kRoomForOneAnswer;
+}
+
 bool HubConnection::Closed() const {
   std::lock_guard lock(mu_);
   return closed_;

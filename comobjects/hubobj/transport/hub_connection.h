@@ -48,6 +48,11 @@ class HubConnection final : public OutboundFifo {
   void MarkClosed();
   std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
   std::size_t ReceiveRoom();
+  // Output waits beyond what the answer to one more request could need: the
+  // peer's requests wait until it reads.
+  bool OutputFull() const;
+  // Accepted and no request yet: such a connection holds a slot for nothing.
+  bool Silent() const { return firstRequestBy_ != Clock::time_point{}; }
 
   const std::uint64_t id_;
   const int fd_;
@@ -65,8 +70,11 @@ class HubConnection final : public OutboundFifo {
   std::size_t sendLength_ = 0;
   std::size_t sendOffset_ = 0;
   bool wantWrite_ = false;
+  bool wantRead_ = true;
+  bool backlog_ = false;   // received requests wait for their turn
   Clock::time_point partialSince_{};
   Clock::time_point stalledSince_{};
+  Clock::time_point firstRequestBy_{};
 };
 
 using ConnectionPtr = std::shared_ptr<HubConnection>;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kEventBatch = 128;
 constexpr int kHousekeepingMs = 250;
+// Requests of one connection served in one turn of the loop.
+constexpr int kRequestsPerTurn = 16;
 
 }  // namespace
 
@@ -76,7 +78,7 @@ void SocketLoop::Run() {
     FlushPending();
     if (endWhenEmpty_ && connections_.empty()) break;
     bool woken = false;
-    int n = poller_.Wait(events, kEventBatch, kHousekeepingMs, &woken);
+    int n = poller_.Wait(events, kEventBatch, backlog_.empty() ? kHousekeepingMs : 0, &woken);
     if (n < 0) {
       HUB_SOCKET_ERROR(log_, LOG_Enabled, errno, "SocketLoop: epoll_wait() failed");
       break;
@@ -90,8 +92,12 @@ void SocketLoop::Run() {
       if (it == connections_.end()) continue;
       ConnectionPtr conn = it->second;
       if (events[i].writable) Flush(conn);
+      // A peer that hung up while it was not read from cannot take its
+      // answers any more.
+      if (!conn->Closed() && events[i].failed && !conn->wantRead_) Close(conn, CloseReason::PeerClosed);
       if (!conn->Closed() && (events[i].readable || events[i].failed)) Read(conn);
     }
+    ServeBacklog();
     auto now = HubConnection::Clock::now();
     if (now >= nextCheck) {
       CheckDeadlines();
@@ -140,9 +146,17 @@ void SocketLoop::Accept() {
       return;
     }
     net::SetNoDelay(fd);
+    if (limits_.keepAliveSeconds > 0) net::SetKeepAlive(fd, limits_.keepAliveSeconds);
+    if (limits_.sendBufferBytes > 0) net::SetSendBuffer(fd, limits_.sendBufferBytes);
     auto conn = std::make_shared<HubConnection>(fd, this, log_);
     conn->SetPeer(peer);
-    if (!handler_.AcceptConnection(conn) || !poller_.Add(fd, conn.get(), false)) {
+    if (limits_.firstRequestTimeout.count() > 0)
+      conn->firstRequestBy_ = HubConnection::Clock::now() + limits_.firstRequestTimeout;
+    // Connections that say nothing give way to new ones, and never take the
+    // last few slots.
+    if (limits_.maxSilent && SilentCount() >= limits_.maxSilent) DropOldestSilent();
+    bool accepted = handler_.AcceptConnection(conn) || (DropOldestSilent() && handler_.AcceptConnection(conn));
+    if (!accepted || !poller_.Add(fd, conn.get(), false)) {
       conn->MarkClosed();
       net::ShutdownSend(fd);
       net::Close(fd);
@@ -155,6 +169,7 @@ void SocketLoop::Accept() {
 
 void SocketLoop::Read(const ConnectionPtr& conn) {
   HubConnection& c = *conn;
+  if (c.backlog_) return;   // served from the backlog first
   std::size_t room = c.ReceiveRoom();
   long n = net::Receive(c.fd_, c.inbound_.data() + c.inboundLength_, room);
   if (n < 0 && net::WouldBlock(net::LastError())) return;
@@ -167,17 +182,26 @@ void SocketLoop::Read(const ConnectionPtr& conn) {
   Process(conn);
 }
 
-// Every whole message of the received bytes in order; an incomplete tail
-// stays for the next receive.
+// The whole messages of the received bytes in order, up to this turn's
+// share and while the peer reads its answers; the rest and an incomplete
+// tail stay for later.
 void SocketLoop::Process(const ConnectionPtr& conn) {
   HubConnection& c = *conn;
   std::string_view bytes = c.Received();
   std::size_t pos = 0;
+  int served = 0;
+  c.backlog_ = false;
   while (pos < bytes.size()) {
+    if (served == kRequestsPerTurn || c.OutputFull()) {
+      c.backlog_ = true;
+      break;
+    }
+    ++served;
     parser_.Reset();
     std::size_t used = 0;
     std::string_view rest = bytes.substr(pos);
     if (parser_.Parse(rest, &used, log_)) {
+      c.firstRequestBy_ = {};
       handler_.RouteMessage(c, parser_, rest.substr(0, used));
     } else if (parser_.error == MessageParser::PARSE_TOO_LARGE) {
       handler_.HandleFailedMessage(c, parser_);
@@ -194,11 +218,44 @@ void SocketLoop::Process(const ConnectionPtr& conn) {
   std::size_t tail = bytes.size() - pos;
   if (tail && pos) std::memmove(c.inbound_.data(), c.inbound_.data() + pos, tail);
   c.inboundLength_ = tail;
-  if (!tail) {
+  if (!tail || c.backlog_) {
     c.partialSince_ = {};
   } else if (c.partialSince_ == HubConnection::Clock::time_point{}) {
     c.partialSince_ = HubConnection::Clock::now();
   }
+  if (c.backlog_ && !c.OutputFull()) backlog_.push_back(conn);
+  UpdateInterest(c);
+}
+
+// One more share for each connection whose requests wait, unless its
+// answers still wait to be read.
+void SocketLoop::ServeBacklog() {
+  std::vector<ConnectionPtr> waiting;
+  waiting.swap(backlog_);
+  for (const ConnectionPtr& conn : waiting)
+    if (!conn->Closed() && conn->backlog_) Process(conn);
+}
+
+void SocketLoop::UpdateInterest(HubConnection& c) {
+  bool read = !c.backlog_ && !c.OutputFull();
+  if (read == c.wantRead_) return;
+  c.wantRead_ = read;
+  poller_.Modify(c.fd_, &c, read, c.wantWrite_);
+}
+
+std::size_t SocketLoop::SilentCount() const {
+  return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                [](const auto& e) { return e.second->Silent(); }));
+}
+
+bool SocketLoop::DropOldestSilent() {
+  ConnectionPtr oldest;
+  for (const auto& [ptr, conn] : connections_)
+    if (conn->Silent() && (!oldest || conn->firstRequestBy_ < oldest->firstRequestBy_)) oldest = conn;
+  if (!oldest) return false;
+  HUB_WARNING(log_, LOG_Detailed, "Socket %d has sent no request and gives way to a new connection", oldest->fd_);
+  Close(oldest, CloseReason::Failed);
+  return true;
 }
 
 void SocketLoop::FlushPending() {
@@ -228,8 +285,13 @@ void SocketLoop::Flush(const ConnectionPtr& conn) {
   if (want && c.stalledSince_ == HubConnection::Clock::time_point{}) c.stalledSince_ = HubConnection::Clock::now();
   if (want != c.wantWrite_) {
     c.wantWrite_ = want;
-    poller_.Modify(c.fd_, &c, want);
+    poller_.Modify(c.fd_, &c, c.wantRead_, want);
   }
+  // Answers went out: requests that waited for them take their turn.
+  if (c.backlog_ && !c.OutputFull() &&
+      std::find(backlog_.begin(), backlog_.end(), conn) == backlog_.end())
+    backlog_.push_back(conn);
+  UpdateInterest(c);
 }
 
 void SocketLoop::Close(const ConnectionPtr& conn, CloseReason reason) {
@@ -250,7 +312,12 @@ void SocketLoop::CheckDeadlines() {
     bool partialLate = conn->partialSince_ != HubConnection::Clock::time_point{} &&
                        now - conn->partialSince_ >= limits_.partialTimeout;
     bool sendLate = conn->wantWrite_ && now - conn->stalledSince_ >= limits_.sendTimeout;
-    if (partialLate) {
+    bool silentLate = conn->Silent() && now >= conn->firstRequestBy_;
+    if (silentLate) {
+      HUB_WARNING(log_, LOG_Enabled, "Socket %d sent no request within %ld ms, dropping", conn->fd_,
+                  static_cast<long>(limits_.firstRequestTimeout.count()));
+      late.push_back(conn);
+    } else if (partialLate) {
       HUB_WARNING(log_, LOG_Enabled, "Socket %d left a message unfinished for %ld ms, dropping",
                   conn->fd_, static_cast<long>(limits_.partialTimeout.count()));
       late.push_back(conn);

@@ -1,7 +1,10 @@
 // One event-loop thread over epoll: accepts on an optional listener, reads
 // its connections, splits what arrives into messages for its handler and
 // sends what the connections' outbound FIFOs hold. It also drops a peer whose
-// unfinished message or unread output stalls past the set limits.
+// unfinished message or unread output stalls past the set limits, and one
+// accepted that sends no request in time. Each turn serves each connection
+// a bounded number of requests; a peer that does not read its answers is not
+// read from until it does.
 #pragma once
 #include "hub_connection.h"
 #include "message_parser.h"
@@ -37,6 +40,15 @@ class SocketHandler {
 struct LoopLimits {
   std::chrono::milliseconds sendTimeout{30000};     // no byte of pending output sent
   std::chrono::milliseconds partialTimeout{90000};  // an unfinished message waits
+  // Accepted connections only: the time to send a first request (0: none),
+  // the most that may wait to (0: no limit; the oldest gives way to a new
+  // one) and the TCP keep-alive idle time that finds dead peers (0: none).
+  std::chrono::milliseconds firstRequestTimeout{0};
+  std::size_t maxSilent = 0;
+  int keepAliveSeconds = 0;
+  // The kernel's send buffer of an accepted connection (0: the system's,
+  // which grows to megabytes for a peer that does not read).
+  int sendBufferBytes = 0;
 };
 
 class SocketLoop {
@@ -66,6 +78,14 @@ class SocketLoop {
   void Accept();
   void Read(const ConnectionPtr& conn);
   void Process(const ConnectionPtr& conn);
+  void ServeBacklog();
+  // Reads from the connection only while it reads its answers and has no
+  // requests waiting.
+  void UpdateInterest(HubConnection& c);
+  // Closes the silent connection of this loop that has waited longest;
+  // false when there is none.
+  bool DropOldestSilent();
+  std::size_t SilentCount() const;
   void FlushPending();
   void Flush(const ConnectionPtr& conn);
   void Close(const ConnectionPtr& conn, CloseReason reason);
@@ -88,6 +108,7 @@ class SocketLoop {
 
   // Loop thread only.
   std::unordered_map<HubConnection*, ConnectionPtr> connections_;
+  std::vector<ConnectionPtr> backlog_;   // connections with requests waiting
   MessageParser parser_;
 };
 

@@ -2,7 +2,11 @@
 // handle and by pull, conversion on the way, digit collection and its
 // terminations, dialling with call analysis, termination tables and the
 // device switch.
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <cstring>
 
 #include "../../media/tests/sox_support.h"
 #include "dxmedia_support.h"
@@ -308,6 +312,54 @@ TEST_F(DxMedia, RecordIntoASixteenBitWaveIsPulledAndConverted) {
   ASSERT_GT(written.size(), 44u);
   // Two seconds at 8 kHz, 16 bits, less what the converters hold back.
   EXPECT_NEAR(static_cast<double>(written.size() - 44), 32000.0, 800.0);
+}
+
+// A recording whose file cannot take the audio (a full disk; here a file
+// size limit, which fails the same writes without a file system of its own)
+// fails, and what it leaves holds what its header says. Raw files are
+// written by the board, wave files of another format by the layer.
+TEST_F(DxMedia, ARecordingThatCannotBeWrittenFails) {
+  CR4DxMedia* dev = Open(0);
+  ASSERT_NE(dev, nullptr) << LastText();
+  ASSERT_EQ(simboard::Source(1, "tone:1000:3000"), "");
+  bool pending = false;
+  ASSERT_TRUE(dev->SetBool(REGID_RecordBeep, false, &pending));
+  struct Case {
+    const char* name;
+    FILETYPE type;
+    CDataFormat format;
+  } const cases[] = {{"full.vox", FILETYPE_Raw, kMulaw8}, {"full.wav", FILETYPE_Wave, kLinear16}};
+  constexpr rlim_t kRoom = 3000;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path(c.name);
+    StreamRef s;
+    ASSERT_TRUE(CStreamMgr::OpenFile(&s.s, file.c_str(), c.type, c.format, true));
+    const rlimit small{kRoom, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ran = RunToIdle([&] { return dev->Record(*s, 2, 0, ""); });
+    CStreamMgr::Close(s.s);
+    s.s = nullptr;
+    setrlimit(RLIMIT_FSIZE, &old);
+    ASSERT_TRUE(ran) << LastText();
+    ASSERT_FALSE(monitor.changes.empty());
+    EXPECT_FALSE(monitor.changes.back().success) << "the recording did not report success";
+    ExpectError("R4DxMedia", 93, "could not be written");
+    const std::string written = velimtest::ReadFile(file);
+    EXPECT_LE(written.size(), kRoom);
+    const std::size_t dataHead = written.find("data");
+    if (c.type == FILETYPE_Wave && dataHead != std::string::npos) {
+      std::uint32_t riff = 0, data = 0;
+      std::memcpy(&riff, written.data() + 4, 4);
+      std::memcpy(&data, written.data() + dataHead + 4, 4);
+      EXPECT_EQ(data, written.size() - dataHead - 8) << "the header tells what was written";
+      EXPECT_EQ(riff, written.size() - 8);
+    }
+  }
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(DxMedia, DisabledDeviceRefusesToOpenUntilSwitchedOn) {

@@ -1,7 +1,10 @@
 // File streams: lazy opening, raw reads and writes, append, names, lengths.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstring>
+#include "../../core/tests/test_support.h"
 #include "media_env.h"
 #include "velim/filestream.h"
 
@@ -113,6 +116,46 @@ TEST_F(FileStreamTest, NewRecordingsAreNotWorldReadable) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A wave file that cannot take its header is no wave file: it is removed;
+// one that took part of the audio keeps a header that tells that part. A
+// file size limit fails the writes as a full disk does.
+TEST_F(FileStreamTest, AFullDiskLeavesNoInvalidWaveFile) {
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct Case {
+    const char* name;
+    rlim_t room;
+    bool kept;
+  } const cases[] = {{"noheader.wav", 20, false}, {"partial.wav", 1000, true}};
+  const Bytes audio(4000, 0x55);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    StreamRef s;
+    ASSERT_TRUE(CStreamMgr::OpenFile(&s.s, path.c_str(), FILETYPE_Wave, CDataFormat(CODING_Linear, 8000, 8, 1), true));
+    const rlimit small{c.room, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    long written = 0;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < audio.size(); at += 500) ok = s->Write(audio.data() + at, 500, &written);
+    CStreamMgr::Close(s.s);
+    s.s = nullptr;
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Exists(path), c.kept);
+    if (!c.kept) continue;
+    const std::string bytes = velimtest::ReadFile(path);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + data + 4, 4);
+    EXPECT_EQ(size, bytes.size() - data - 8);
+    EXPECT_EQ(size % 500, 0u) << "whole writes only";
+  }
+  std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(FileStreamTest, NamesShorterThan260Characters) {

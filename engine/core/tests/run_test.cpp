@@ -6,10 +6,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine_fixture.h"
@@ -74,6 +76,50 @@ TEST(EngineRun, LogIsNotWorldReadable) {
   struct stat st {};
   ASSERT_EQ(stat(d.path("QEL.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// What a process keeps in the runtime folder's windows/ (its endpoint
+// "p<pid>" and its published windows "w<id>"), for processes other than
+// this test's own.
+std::vector<std::string> runtime_files(const RunDir& d) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  const std::string mine = std::to_string(getpid());
+  for (const auto& e : std::filesystem::directory_iterator(d.rundir + "/windows", ec)) {
+    std::string name = e.path().filename().string();
+    if (name != "p" + mine) out.push_back(name);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A stopped engine leaves nothing in the runtime folder, whichever way it
+// stopped, and one that starts clears what an ended engine left there.
+TEST(EngineRun, TheRuntimeFolderHoldsNothingOfAStoppedEngine) {
+  RunDir d;
+  d.write("app.pym", pym());
+  d.compile("hello", kHello);
+  // What an engine that was killed left: its endpoint and its window.
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  std::filesystem::create_directories(d.rundir + "/windows");
+  char window[32];
+  std::snprintf(window, sizeof window, "w%016llx", static_cast<unsigned long long>(dead) << 32 | 1);
+  for (const std::string& name : {"p" + std::to_string(dead), std::string(window)})
+    std::ofstream(d.rundir + "/windows/" + name) << "left behind\n";
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  EXPECT_EQ(runtime_files(d), std::vector<std::string>{}) << "after a stop without tasks";
+
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  d.write("stay.pym", "[GUI]\nStopIfNoTasks=0\n");
+  void* engine = d.start(testhost_path(), {"stay.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor(10000);
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(PostMessage(w, kMsgStop, 0, 0));
+  EXPECT_EQ(d.wait(engine, 10000), 0);
+  EXPECT_EQ(runtime_files(d), std::vector<std::string>{}) << "after a stop from another process";
 }
 
 TEST(EngineRun, TaskOutputIsAStampedLogLine) {

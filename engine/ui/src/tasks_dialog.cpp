@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstring>
@@ -56,6 +57,7 @@ TasksDialog::TasksDialog(QWidget* owner)
   list_->setObjectName(id_name(1014));
   list_->setHeaderLabels({"Task", "Name", "State", "IP", "Func"});
   list_->setRootIsDecorated(false);
+  list_->viewport()->installEventFilter(this);
   line1053_->setObjectName(id_name(1053));
   line1054_->setObjectName(id_name(1054));
   auto* layout = new QVBoxLayout(this);
@@ -83,11 +85,15 @@ TasksDialog::TasksDialog(QWidget* owner)
 QString TasksDialog::selection_line() const { return line1053_->text(); }
 QString TasksDialog::description_line() const { return line1054_->text(); }
 
-void TasksDialog::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  static const int kWidths[] = {2, 3, 2, 2, 5};
-  int w = list_->viewport()->width();
-  for (int i = 0; i < 5; ++i) list_->setColumnWidth(i, w * kWidths[i] / 14);
+// The columns share the list's width as the layout gave it, which the
+// dialog's own resize comes before.
+bool TasksDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_->viewport() && e->type() == QEvent::Resize) {
+    static const int kWidths[] = {2, 3, 2, 2, 5};
+    const int w = static_cast<QResizeEvent*>(e)->size().width();
+    for (int i = 0; i < 5; ++i) list_->setColumnWidth(i, w * kWidths[i] / 14);
+  }
+  return QDialog::eventFilter(watched, e);
 }
 
 void TasksDialog::refresh() {

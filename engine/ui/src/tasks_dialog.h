@@ -19,7 +19,7 @@ class TasksDialog : public QDialog {
   QString description_line() const;
 
  protected:
-  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   int selected_task() const;

@@ -9,7 +9,6 @@
 namespace ui {
 namespace {
 
-BoxHook g_box;
 FileHook g_file;
 
 QMessageBox::StandardButtons buttons_of(unsigned flags) {
@@ -48,7 +47,8 @@ int button_id(int pressed) {
 }  // namespace
 
 int box(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-  if (g_box) return g_box(text, caption, flags);
+  if (plat::MessageBoxHookInstalled())
+    return MessageBox(0, text.toStdString().c_str(), caption.toStdString().c_str(), flags);
   QMessageBox m(icon_of(flags), caption, text, buttons_of(flags), owner);
   if (flags & MB_TOPMOST) m.setWindowFlag(Qt::WindowStaysOnTopHint);
   return button_id(m.exec());
@@ -64,7 +64,6 @@ QString choose_save_file(QWidget* owner, const QString& title, const QString& fi
   return QFileDialog::getSaveFileName(owner, title, name, filter);
 }
 
-void set_box_hook(BoxHook hook) { g_box = std::move(hook); }
 void set_file_hook(FileHook hook) { g_file = std::move(hook); }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
-// Message boxes and file choosers of the host dialogs. Tests replace them
-// with recorders; otherwise they are Qt's own.
+// Message boxes and file choosers of the host dialogs: Qt's own, unless a
+// hook is installed on the platform's boxes (tests record them there) or on
+// the file choosers.
 #pragma once
 #include <QString>
 #include <functional>
@@ -15,9 +16,7 @@ int box(QWidget* owner, const QString& text, const QString& caption, unsigned fl
 QString choose_open_file(QWidget* owner, const QString& title, const QString& filter);
 QString choose_save_file(QWidget* owner, const QString& title, const QString& filter, const QString& name);
 
-using BoxHook = std::function<int(const QString& text, const QString& caption, unsigned flags)>;
 using FileHook = std::function<QString(const QString& title)>;
-void set_box_hook(BoxHook hook);
 void set_file_hook(FileHook hook);
 
 }  // namespace ui

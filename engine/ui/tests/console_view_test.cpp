@@ -1,10 +1,9 @@
 // The console window paints the cell buffer: every pixel of a cell has the
 // foreground or background colour of the cell's attribute, blanks only the
-// background, other characters some foreground. A screenshot is kept.
+// background, other characters some foreground.
 #include <QImage>
 #include <QTest>
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "console_view.h"
@@ -42,7 +41,6 @@ TEST_F(ConsoleViewTest, PaintedGridMatchesTheCellBuffer) {
   QImage img = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(img.width(), 80 * view.cell_size().width());
   ASSERT_EQ(img.height(), 25 * view.cell_size().height());
-  img.save(QString::fromUtf8(std::getenv("QEL_UI_TEST_OUT")) + "/console_window.png");
   const ConsolePalette& pal = view.console_palette();
   EXPECT_EQ(pal.foreground(0x07), (Rgb{200, 190, 180}));
   EXPECT_EQ(pal.background(0x07), (Rgb{0, 0, 40}));

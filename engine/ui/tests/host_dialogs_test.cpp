@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 
 #include "about_dialog.h"
 #include "control_panel.h"
@@ -44,7 +43,7 @@ TEST_F(HostDialogs, InterfaceShowsAndWritesTheSwitchesAndTexts) {
   d.text(1056)->setText(QString(200, 'x'));
   EXPECT_EQ(d.text(1056)->text().size(), 127);
   EXPECT_TRUE(d.apply());
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(boxes().empty());
   EXPECT_TRUE(setting_bool(setting_row::GUI_ConfirmStop));
   EXPECT_TRUE(setting_bool(setting_row::TrayIcon_Show));
   EXPECT_EQ(setting_string(setting_row::PymBox_Title), "Desk 3");
@@ -55,15 +54,15 @@ TEST_F(HostDialogs, InterfaceShowsAndWritesTheSwitchesAndTexts) {
 TEST_F(HostDialogs, InterfaceWarnsBeforeTurningEveryWindowOff) {
   start_engine();
   for (int answer : {2, 1}) {
-    boxes.clear();
-    boxAnswer = answer;
+    clear_boxes();
+    answer_boxes(answer);
     InterfaceDialog d(nullptr);
     for (int id : {1002, 1004, 1005}) d.check(id)->setChecked(false);
     EXPECT_EQ(d.apply(), answer == 1);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text,
               "Requested settings disable all user interface elements. To recover a user interface, edit QEL.INI.");
-    EXPECT_EQ(boxes[0].caption, "QEL");
+    EXPECT_EQ(boxes()[0].caption, "QEL");
     EXPECT_EQ(setting_bool(setting_row::GUI_ShowCtlPanel), answer != 1);
   }
 }
@@ -102,23 +101,23 @@ TEST_F(HostDialogs, AutoStartKeepsSixteenEntriesInOrder) {
   AutoStartDialog d(nullptr);
   ASSERT_EQ(d.list()->count(), 2);
   EXPECT_EQ(d.list()->item(0)->text(), "a.kx");
-  auto* add = d.findChild<QPushButton*>("id1035");
-  auto* remove = d.findChild<QPushButton*>("id1093");
+  auto* add = qeltest::find<QPushButton>(&d, "id1035");
+  auto* remove = qeltest::find<QPushButton>(&d, "id1093");
   EXPECT_FALSE(remove->isEnabled());
   for (int i = 0; i < 14; ++i) files.push_back(QString("p%1.kx").arg(i));
-  for (int i = 0; i < 14; ++i) add->click();
+  for (int i = 0; i < 14; ++i) qeltest::click(add);
   EXPECT_EQ(d.list()->count(), 16);
   EXPECT_FALSE(add->isEnabled());
   d.list()->item(1)->setSelected(true);
   EXPECT_TRUE(remove->isEnabled());
-  remove->click();
+  qeltest::click(remove);
   EXPECT_EQ(d.list()->count(), 15);
   EXPECT_TRUE(add->isEnabled());
   d.list()->addItem(QString(300, 'l'));
   d.accept();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Path name too long");
-  EXPECT_EQ(boxes[0].caption, "Error");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Path name too long");
+  EXPECT_EQ(boxes()[0].caption, "Error");
   EXPECT_EQ(setting("AutoStart", "KXProgram1"), "a.kx");
   EXPECT_EQ(setting("AutoStart", "KXProgram2"), "p0.kx");
   EXPECT_EQ(setting("AutoStart", "KXProgram15"), "p13.kx");
@@ -143,10 +142,10 @@ TEST_F(HostDialogs, ControlPanelTitleAndButtons) {
   setting_set_string(setting_row::GUI_CtlPanelTitle, "Now %file%");
   p.retitle();
   EXPECT_EQ(p.windowTitle(), QString::fromStdString("Now " + dir->path("app.pym")));
-  p.button(9)->click();   // no help registered in this machine's registry
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].text.startsWith("Error ")) << boxes[0].text.toStdString();
-  EXPECT_TRUE(boxes[0].text.endsWith("accessing registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Velim\\QEL"));
+  qeltest::click(p.button(9));   // no help registered in this machine's registry
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("Error ")) << boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes()[0].text.endsWith("accessing registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Velim\\QEL"));
 }
 
 TEST_F(HostDialogs, ControlPanelOpensThePlugInAndResourceDialogs) {
@@ -156,11 +155,11 @@ TEST_F(HostDialogs, ControlPanelOpensThePlugInAndResourceDialogs) {
   const std::pair<int, QString> opens[] = {{1011, "Runtime Link Libraries"}, {1013, "Velim Resource Manager"}};
   for (const auto& [id, dialog] : opens) {
     QString opened;
-    when_modal([&opened](QWidget* w) {
+    qeltest::when_modal([&opened](QWidget* w) {
       opened = w->windowTitle();
       static_cast<QDialog*>(w)->reject();
     });
-    p.button(id)->click();
+    qeltest::click(p.button(id));
     EXPECT_EQ(opened, dialog) << id;
   }
 }
@@ -172,17 +171,17 @@ TEST_F(HostDialogs, PlugInListRewritesTheKeysInOrder) {
   ASSERT_EQ(d.list()->count(), 2);
   EXPECT_EQ(d.list()->item(1)->text(), "d.dll");
   EXPECT_EQ(d.max_argv()->text(), "300");
-  auto* remove = d.findChild<QPushButton*>("id1093");
+  auto* remove = qeltest::find<QPushButton>(&d, "id1093");
   EXPECT_FALSE(remove->isEnabled());
   files.push_back("n.dll");
-  d.findChild<QPushButton*>("id1035")->click();
+  qeltest::click(&d, "id1035");
   d.list()->item(0)->setSelected(true);
-  remove->click();
+  qeltest::click(remove);
   d.list()->addItem(QString(260, 'l'));
   d.max_argv()->setText("512");
   d.accept();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Path name too long");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Path name too long");
   EXPECT_EQ(setting("RLLs", "RLL1"), "d.dll");
   EXPECT_EQ(setting("RLLs", "RLL2"), "n.dll");
   EXPECT_EQ(setting("RLLs", "RLL3"), "");
@@ -217,8 +216,7 @@ TEST_F(HostDialogs, TesterCountsPingsAndAnswers) {
   d.toggle();
   EXPECT_TRUE(d.running());
   EXPECT_EQ(d.findChild<QPushButton*>("id1017")->text(), "&Stop");
-  for (int i = 0; i < 50 && d.acks() < 2; ++i) QTest::qWait(100);
-  EXPECT_GE(d.acks(), 2);
+  qeltest::wait_for([&] { return d.acks() >= 2; }, "two answered pings");
   EXPECT_GE(d.pings(), d.acks());
   EXPECT_EQ(d.line(1024), "(No response)");   // no scheduler loop in this process
   d.toggle();
@@ -228,7 +226,7 @@ TEST_F(HostDialogs, TesterCountsPingsAndAnswers) {
 TEST_F(HostDialogs, AboutShowsTheVersionAndTheSettingsLine) {
   start_engine("[GUI]\nStopIfNoTasks=0\nAboutBoxText=Line 7 of 12\n");
   QString caption, version, text, picture;
-  when_modal([&](QWidget* w) {
+  qeltest::when_modal([&](QWidget* w) {
     caption = w->windowTitle();
     version = w->findChild<QLabel*>("id1120")->text();
     text = w->findChild<QLabel*>("id1059")->text();
@@ -247,15 +245,15 @@ TEST_F(HostDialogs, LogSaveAsRenamesTheLog) {
   log_printf("before the rename\n");
   LogDialog d(nullptr);
   files.push_back(QString::fromStdString(dir->path("kept")));
-  d.findChild<QPushButton*>("id1068")->click();
-  EXPECT_TRUE(boxes.empty());
+  qeltest::click(&d, "id1068");
+  EXPECT_TRUE(boxes().empty());
   std::string kept = dir->read("kept.log");
   kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());   // the log may be UTF-16
   EXPECT_NE(kept.find("before the rename"), std::string::npos) << kept;
   files.push_back(QString::fromStdString(dir->path("no/such/dir/x.log")));
-  d.findChild<QPushButton*>("id1068")->click();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "Save As Error");
+  qeltest::click(&d, "id1068");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].caption, "Save As Error");
 }
 
 }  // namespace

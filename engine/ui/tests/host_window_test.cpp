@@ -1,13 +1,11 @@
 // The host window: the stop command with and without its confirmation, the
-// stop question, and one control panel at a time.
+// stop question, one control panel at a time, opened from the console
+// window's mouse gestures.
 #include <QApplication>
-#include <QPushButton>
-#include <QTest>
-
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
+#include <QTest>
 
 #include "control_panel.h"
 #include "interface_dialog.h"
@@ -37,7 +35,7 @@ TEST_F(HostWindowTest, ConfirmationAsksAndSetsTheStopQuestion) {
   start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n");
   HostWindow host;
   bool pending = false;
-  when_modal([&](QWidget* w) {
+  qeltest::when_modal([&](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), "QEL");
     pending = stop_question_pending();
     host.cancel_stop_question();   // 'n' typed at the console
@@ -46,7 +44,7 @@ TEST_F(HostWindowTest, ConfirmationAsksAndSetsTheStopQuestion) {
   EXPECT_TRUE(pending);
   EXPECT_FALSE(stop_question_pending());
   EXPECT_TRUE(stops.empty());
-  when_modal([](QWidget* w) { w->findChild<QPushButton*>("id1")->click(); });
+  qeltest::when_modal([](QWidget* w) { qeltest::click(w, "id1"); });
   host.stop_command();
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].second, "User confirmed OK to stop");
@@ -56,7 +54,7 @@ TEST_F(HostWindowTest, AskingForThePanelAgainRaisesTheOpenOne) {
   start_engine("[GUI]\nStopIfNoTasks=0\nShowCtlPanel=0\n");
   HostWindow host;
   int panels = 0;
-  when_modal([&](QWidget* w) {
+  qeltest::when_modal([&](QWidget* w) {
     ASSERT_NE(qobject_cast<ControlPanel*>(w), nullptr);
     EXPECT_EQ(host.ctl_panel_window(), w);
     host.show_ctl_panel();   // a double-click on the tray icon while open
@@ -66,7 +64,7 @@ TEST_F(HostWindowTest, AskingForThePanelAgainRaisesTheOpenOne) {
     EXPECT_EQ(open, 1);
     host.close_ctl_panel();
   });
-  host.show_ctl_panel();
+  QTest::mouseDClick(host.view(), Qt::LeftButton);   // on the console window
   EXPECT_EQ(panels, 1);
   EXPECT_EQ(host.ctl_panel_window(), nullptr);
 }
@@ -79,8 +77,7 @@ TEST_F(HostWindowTest, ClockAndTrayFollowTheSettings) {
   EXPECT_EQ(console().cell(24, 57).attr, 2);
   EXPECT_EQ(console().row_text(24), u"");   // blanks in green on black
   setting_set_bool(setting_row::PymBox_ShowTime, true);
-  QTest::qWait(1100);
-  EXPECT_EQ(console().row_text(24).substr(57, 4), u"QEL ");
+  qeltest::wait_for([] { return console().row_text(24).find(u"QEL ") == 57; }, "the clock on the bottom row");
   host.tray_set_visible(true);
   EXPECT_TRUE(host.tray()->shown());
   EXPECT_TRUE(host.tray()->animating());
@@ -96,15 +93,13 @@ TEST_F(HostWindowTest, RightClickMenuOffersPanelStopAndAbout) {
   start_engine("[GUI]\nStopIfNoTasks=0\nConfirmStop=0\nShowCtlPanel=0\n");
   HostWindow host;
   QStringList items;
-  QTimer::singleShot(50, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
+  qeltest::when_popup([&](QMenu* menu) {
     for (QAction* a : menu->actions()) items << a->text();
     EXPECT_EQ(menu->defaultAction(), menu->actions().value(0));
-    menu->setActiveAction(menu->actions().value(1));
-    QTest::keyClick(menu, Qt::Key_Return);
+    qeltest::choose(menu, "Stop");
   });
-  host.right_click_menu(QPoint(10, 10));
+  // A right button press on the console window.
+  QTest::mousePress(host.view(), Qt::RightButton, {}, QPoint(10, 10));
   EXPECT_EQ(items, (QStringList{"&Control Panel...", "&Stop", "&About..."}));
   ASSERT_EQ(stops.size(), 1u);
 }

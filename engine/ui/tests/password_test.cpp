@@ -26,9 +26,9 @@ TEST_F(PasswordTest, SetThroughTheDialogThenCheckedAtTheLock) {
   set.second()->setText("twelve charz");
   set.accept();
   EXPECT_EQ(set.result(), QDialog::Rejected);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Different, please re-enter");
-  EXPECT_EQ(boxes[0].caption, "QEL Password");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Different, please re-enter");
+  EXPECT_EQ(boxes()[0].caption, "QEL Password");
   EXPECT_TRUE(set.first()->text().isEmpty());
   EXPECT_TRUE(set.second()->text().isEmpty());
   EXPECT_FALSE(password_is_set());
@@ -41,14 +41,14 @@ TEST_F(PasswordTest, SetThroughTheDialogThenCheckedAtTheLock) {
   EXPECT_EQ(hash.find("twelve"), std::string::npos);
   EXPECT_EQ(plat::IniGet("XBUGFIX.INI", "CodePage", "CharSet", ""), "2F3");
 
-  boxes.clear();
+  clear_boxes();
   PasswordCheckDialog check(nullptr);
   EXPECT_EQ(check.field()->maxLength(), 15);
   check.field()->setText("Twelve chars");   // case matters
   check.accept();
   EXPECT_EQ(check.result(), QDialog::Rejected);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Incorrect password");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Incorrect password");
   check.field()->setText("twelve chars");
   check.accept();
   EXPECT_EQ(check.result(), QDialog::Accepted);
@@ -57,15 +57,15 @@ TEST_F(PasswordTest, SetThroughTheDialogThenCheckedAtTheLock) {
 TEST_F(PasswordTest, TheLockRunsModallyAndCancelFails) {
   start_engine();
   ASSERT_TRUE(password_store("open sesame"));
-  when_modal([](QWidget* w) {
+  qeltest::when_modal([](QWidget* w) {
     auto* d = qobject_cast<PasswordCheckDialog*>(w);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "QEL");
-    QTest::keyClicks(d->field(), "open sesame");
-    d->accept();
+    qeltest::type_text(d->field(), "open sesame");
+    QTest::keyClick(d->field(), Qt::Key_Return);   // the default button
   });
   EXPECT_TRUE(password_check(nullptr));
-  when_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+  qeltest::when_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
   EXPECT_FALSE(password_check(nullptr));
   SetPasswordDialog clear(nullptr);
   clear.accept();   // two empty entries remove the lock

@@ -2,6 +2,7 @@
 // new ones and kills them.
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -18,25 +19,7 @@
 
 namespace {
 
-const char* kLoop = "dec\n var i : 8;\nenddec\nprogram\n  while (1)\n    i++;\n  endwhile\nendprogram\n";
-
-class TasksTest : public UiTest {
- protected:
-  // Starts the engine and a task running 'source', compiled as 'name': the
-  // task, or null after a failure; 'program' receives its program.
-  TaskContext* start_task(const char* name, const char* source, LoadedProgram** program = nullptr) {
-    start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
-    std::string kx = dir->compile(name, source);
-    LoadedProgram* p = nullptr;
-    TaskContext* t = nullptr;
-    if (load_program(u16(kx.c_str()), &p) != 0 || MakeTask(p, &t, -1) != 0) {
-      ADD_FAILURE() << "cannot start a task of " << kx;
-      return nullptr;
-    }
-    if (program) *program = p;
-    return t;
-  }
-};
+class TasksTest : public UiTest {};
 
 TEST_F(TasksTest, ListsStartsAndKillsTasks) {
   TaskContext* t = start_task("loop", kLoop);
@@ -45,7 +28,9 @@ TEST_F(TasksTest, ListsStartsAndKillsTasks) {
 
   TasksDialog d(nullptr);
   d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
   EXPECT_EQ(d.windowTitle(), "Tasks");
+  EXPECT_EQ(d.list()->columnWidth(1), d.list()->viewport()->width() * 3 / 14);   // the columns fill the list
   ASSERT_EQ(d.list()->topLevelItemCount(), 1);
   QTreeWidgetItem* row = d.list()->topLevelItem(0);
   EXPECT_EQ(row->text(0), QString::number(t->number));
@@ -55,9 +40,9 @@ TEST_F(TasksTest, ListsStartsAndKillsTasks) {
   EXPECT_EQ(d.selection_line(), "No task selected");
 
   d.kill();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No task selected.\r\nClick on the task number column to select.");
-  EXPECT_EQ(boxes[0].caption, "Kill QEL Task");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "No task selected.\r\nClick on the task number column to select.");
+  EXPECT_EQ(boxes()[0].caption, "Kill QEL Task");
 
   files.push_back(QString::fromStdString(spin));
   d.start_new();
@@ -70,22 +55,22 @@ TEST_F(TasksTest, ListsStartsAndKillsTasks) {
   EXPECT_TRUE(d.selection_line().startsWith(QString::asprintf("Task %04x: sp ", t->number)))
       << d.selection_line().toStdString();
   EXPECT_EQ(d.description_line(), "prog");
-  boxes.clear();
-  boxAnswer = 1;
+  clear_boxes();
+  answer_boxes(1);
   d.kill();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, QString("Kill task %1, are you sure?").arg(t->number));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, QString("Kill task %1, are you sure?").arg(t->number));
   QString result = d.selection_line();
   EXPECT_TRUE(result == QString("Task %1 successfully stopped").arg(t->number) ||
               result == QString("Task %1 scheduled to die upon resume").arg(t->number))
       << result.toStdString();
 
   files.push_back(dir->path("missing.kx").c_str());
-  boxes.clear();
+  clear_boxes();
   d.start_new();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Failed to start, see log file");
-  EXPECT_EQ(boxes[0].caption, "New QEL Task");
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "Failed to start, see log file");
+  EXPECT_EQ(boxes()[0].caption, "New QEL Task");
 }
 
 // A task stopped at its first instruction, a builtin call, as if it waited there.

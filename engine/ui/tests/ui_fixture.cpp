@@ -1,23 +1,17 @@
 // Widget test fixture.
 #include "ui_fixture.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
 #include "engine/log.h"
 #include "engine/task.h"
+#include "engine/text.h"
 #include "host_window.h"
 #include "platform/ini.h"
 #include "settings/settings.h"
 #include "ui_boxes.h"
 
 void UiTest::SetUp() {
+  GuiTest::SetUp();
   dir = std::make_unique<RunDir>();
-  ui::set_box_hook([this](const QString& text, const QString& caption, unsigned flags) {
-    boxes.push_back({text, caption, flags});
-    return boxAnswer;
-  });
   ui::set_file_hook([this](const QString&) {
     if (files.empty()) return QString();
     QString f = files.front();
@@ -33,9 +27,9 @@ void UiTest::TearDown() {
     TaskOnPymStop();
     LogOnPymStop();
   }
-  ui::set_box_hook(nullptr);
   ui::set_file_hook(nullptr);
   set_stop_hook(nullptr);
+  GuiTest::TearDown();
 }
 
 void UiTest::start_engine(const std::string& pym) {
@@ -44,19 +38,19 @@ void UiTest::start_engine(const std::string& pym) {
   started = true;
 }
 
-void UiTest::when_modal(std::function<void(QWidget*)> step) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, step] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      step(w);
-    }
-  });
-  timer->start();
-}
-
 std::string UiTest::setting(const std::string& section, const std::string& key) const {
   return plat::IniGet(dir->path("app.pym"), section, key, "");
+}
+
+TaskContext* UiTest::start_task(const char* name, const char* source, LoadedProgram** program) {
+  if (!started) start_engine("[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=8\n");
+  std::string kx = dir->compile(name, source);
+  LoadedProgram* p = nullptr;
+  TaskContext* t = nullptr;
+  if (load_program(u16(kx.c_str()), &p) != 0 || MakeTask(p, &t, -1) != 0) {
+    ADD_FAILURE() << "cannot start a task of " << kx;
+    return nullptr;
+  }
+  if (program) *program = p;
+  return t;
 }

@@ -23,6 +23,8 @@ namespace plat {
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 // Installs a hook and returns the previous one (an empty hook restores the default).
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+// True while a hook is installed (a recorder, a program's own boxes).
+bool MessageBoxHookInstalled();
 int DefaultButton(UINT type);
 
 enum class EventLogType { Error, Warning, Information };

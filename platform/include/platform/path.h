@@ -26,7 +26,8 @@ std::string Extension(std::string_view p);   // with the dot, or empty
 
 // $QEL_WINDIR, else ${XDG_CONFIG_HOME:-$HOME/.config}/qel (created on demand).
 std::string WindowsDir();
-// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else /tmp/qel-<uid>, created 0700.
+// $QEL_RUNDIR, else $XDG_RUNTIME_DIR/qel, else
+// ${XDG_STATE_HOME:-$HOME/.local/state}/qel/run, created 0700.
 // Empty when that folder is not a folder of this user's alone (owner and
 // mode 0700): nothing runtime is then placed anywhere.
 std::string RuntimeDir();

@@ -12,7 +12,9 @@
 namespace net {
 namespace {
 
-std::uint32_t mask(bool writable) { return EPOLLIN | EPOLLRDHUP | (writable ? EPOLLOUT : 0u); }
+std::uint32_t mask(bool writable, bool readable = true) {
+  return (readable ? EPOLLIN | EPOLLRDHUP : 0u) | (writable ? EPOLLOUT : 0u);
+}
 
 }  // namespace
 
@@ -42,6 +44,13 @@ bool Poller::Add(int fd, void* tag, bool writable) {
 bool Poller::Modify(int fd, void* tag, bool writable) {
   epoll_event e{};
   e.events = mask(writable);
+  e.data.ptr = tag;
+  return epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &e) == 0;
+}
+
+bool Poller::Modify(int fd, void* tag, bool readable, bool writable) {
+  epoll_event e{};
+  e.events = mask(writable, readable);
   e.data.ptr = tag;
   return epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &e) == 0;
 }

@@ -153,6 +153,8 @@ bool SetKeepAlive(int fd, int idleSeconds) {
 
 bool SetNoDelay(int fd) { return set_option(fd, IPPROTO_TCP, TCP_NODELAY, 1); }
 
+bool SetSendBuffer(int fd, int bytes) { return set_option(fd, SOL_SOCKET, SO_SNDBUF, bytes); }
+
 long Send(int fd, const void* data, std::size_t size) {
   long n;
   do n = ::send(fd, data, size, MSG_NOSIGNAL);

@@ -36,6 +36,12 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
   return hook;
 }
 
+bool MessageBoxHookInstalled() {
+  auto& s = Slot();
+  std::lock_guard lock(s.m);
+  return static_cast<bool>(s.hook);
+}
+
 int DefaultButton(UINT type) {
   static const int buttons[][3] = {
       {IDOK, 0, 0}, {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},

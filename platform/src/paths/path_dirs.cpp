@@ -119,7 +119,11 @@ std::string RuntimeDir() {
     std::string dir = Env("QEL_RUNDIR");
     if (dir.empty()) {
         std::string xdg = Env("XDG_RUNTIME_DIR");
-        dir = xdg.empty() ? "/tmp/qel-" + std::to_string(::getuid()) : xdg + "/qel";
+        // Not a shared folder such as /tmp, where another user could make
+        // the folder first: one under the user's own home.
+        std::string state = Env("XDG_STATE_HOME");
+        if (state.empty()) state = HomeDir() + "/.local/state";
+        dir = xdg.empty() ? state + "/qel/run" : xdg + "/qel";
     }
     return CheckedRunDir(dir);
 }

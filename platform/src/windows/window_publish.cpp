@@ -101,6 +101,21 @@ bool WritePublication(WindowRecord& rec) {
 
 void RemovePublication(HWND hwnd) { ::unlink(PublicationPath(hwnd).c_str()); }
 
+void RemoveFilesOfEndedProcesses() {
+  const std::string dir = WindowsRunDir();
+  DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    unsigned long long id = 0;
+    int pid = 0;
+    char tail = 0;
+    if (std::sscanf(e->d_name, "w%16llx%c", &id, &tail) == 1) pid = int(id >> 32);
+    else if (std::sscanf(e->d_name, "p%d%c", &pid, &tail) != 1) continue;
+    if (!ProcessAlive(pid)) ::unlink(JoinPath(dir, e->d_name).c_str());
+  }
+  ::closedir(d);
+}
+
 HWND FindPublishedWindow(const char* className, const char* title) {
   const std::string dir = WindowsRunDir();
   DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str());

@@ -208,6 +208,7 @@ void Start() {
   auto& ep = Ep();
   sockaddr_un addr;
   if (!FillAddress(int(::getpid()), &addr)) return;
+  RemoveFilesOfEndedProcesses();
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   const int on = 1;

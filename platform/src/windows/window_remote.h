@@ -28,5 +28,8 @@ HWND FindPublishedWindow(const char* className, const char* title);
 bool StartEndpoint();
 // Keeps the list of publication files removed when the process exits.
 void NotePublished(HWND hwnd, bool published);
+// Removes the endpoints and publications of processes that have ended (a
+// process that was killed leaves them).
+void RemoveFilesOfEndedProcesses();
 
 }  // namespace plat::detail

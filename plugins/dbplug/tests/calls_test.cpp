@@ -115,9 +115,14 @@ TEST(DbplugBeforeStart, CallsAreRefused) {
 
 class DbplugCalls : public ::testing::Test {
  protected:
+  // Once for the program: the suites below share the started plug-in.
   static void SetUpTestSuite() {
-    BindFake();
-    Function("_AStart")(0, nullptr);
+    static const bool started = [] {
+      BindFake();
+      Function("_AStart")(0, nullptr);
+      return true;
+    }();
+    (void)started;
   }
   void SetUp() override { dir_ = std::make_unique<ScriptDir>(); }
   std::u16string Db(const char* file) { return U("Data Source=" + dir_->path(file)); }
@@ -347,4 +352,145 @@ TEST_F(DbplugCalls, LongValuesAreCutAtTheLongestString) {
   EXPECT_EQ(Call(60, "ASMvNxt"), "0");
   EXPECT_EQ(Call(60, "ASGet", {u"t"}).size(), 65535u);
   EXPECT_TRUE(Logged("Return value is longer than a PYM string: full value is :"));
+}
+
+// The same calls on each kind of database: SQLite, an ODBC data source and a
+// PostgreSQL server of the test's own (skipped when none can be started).
+class DbplugOnEveryDatabase : public DbplugCalls {
+ protected:
+  static void TearDownTestSuite() { pg_.reset(); }
+  // The connection string of a kind, or empty when it cannot be had.
+  std::u16string Target(const std::string& kind) {
+    if (kind == "sqlite") return Db("every.db");
+    if (kind == "odbc") return U(OdbcDataSource(dir_->dir));
+    if (!pg_ && pgWhy_.empty()) pg_ = PgServer::Start(pgWhy_);
+    return pg_ ? U(pg_->ConnectionString()) : u"";
+  }
+  // Opens 'name' for the task on a fresh table t (n INTEGER).
+  bool OpenWithTable(int task, const std::u16string& cs, const std::u16string& name) {
+    return Call(task, "ABOpPrv", {name, cs, u"0"}) == "0" && Call(task, "ABExec", {u"DROP TABLE IF EXISTS t"}) == "0" &&
+           Call(task, "ABExec", {u"CREATE TABLE t (n INTEGER)"}) == "0";
+  }
+  void Insert(int task, int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      ASSERT_EQ(Call(task, "ABExec", {u"INSERT INTO t VALUES (" + U(std::to_string(i)) + u")"}), "0");
+  }
+  // Rows of t as a new connection of another task sees them.
+  std::string Rows(int task, const std::u16string& cs) {
+    if (Call(task, "ABOpPrv", {u"counter", cs, u"0"}) != "0") return "<no connection>";
+    std::string n = Call(task, "ASPrv", {u"count", u"SELECT count(*) AS n FROM t", u"3", u"1"}) == "0"
+                        ? Call(task, "ASGet", {u"n"})
+                        : "<no recordset>";
+    Call(task, "AClsAll");
+    return n;
+  }
+  static inline std::unique_ptr<PgServer> pg_;
+  static inline std::string pgWhy_;
+};
+
+TEST_F(DbplugOnEveryDatabase, ATransactionHoldsItsStatementsUntilItEnds) {
+  int task = 200;
+  for (const char* kind : {"sqlite", "odbc", "postgresql"}) {
+    SCOPED_TRACE(kind);
+    std::u16string cs = Target(kind);
+    if (cs.empty()) {
+      ADD_FAILURE() << "no PostgreSQL server: " << pgWhy_;
+      continue;
+    }
+    ++task;
+    ASSERT_TRUE(OpenWithTable(task, cs, u"c"));
+    Insert(task, 0, 50);
+    ASSERT_EQ(Call(task, "ABTrans"), "0");
+    Insert(task, 50, 50);
+    EXPECT_EQ(Rows(task + 50, cs), "50") << "another connection sees only what was committed";
+    ASSERT_EQ(Call(task, "ABRollback"), "0");
+    EXPECT_EQ(Rows(task + 50, cs), "50");
+    ASSERT_EQ(Call(task, "ABTrans"), "0");
+    Insert(task, 50, 50);
+    ASSERT_EQ(Call(task, "ABCommit"), "0");
+    EXPECT_EQ(Rows(task + 50, cs), "100");
+    Call(task, "AClsAll");
+  }
+}
+
+TEST_F(DbplugOnEveryDatabase, ACommitAfterTheServerWasLostFails) {
+  std::u16string cs = Target("postgresql");
+  if (cs.empty()) GTEST_SKIP() << "no PostgreSQL server: " << pgWhy_;
+  const int task = 300;
+  ASSERT_TRUE(OpenWithTable(task, cs, u"c"));
+  Insert(task, 0, 50);
+  ASSERT_EQ(Call(task, "ABTrans"), "0");
+  Insert(task, 50, 50);
+  ASSERT_TRUE(pg_->Restart());
+  EXPECT_EQ(Call(task, "ABCommit"), "-25");
+  EXPECT_NE(Call(task, "ABGetErrorCount"), "0");
+  EXPECT_NE(Call(task, "ABGetErrorDescription", {u"0"}), "");
+  Call(task, "AClsAll");
+  EXPECT_EQ(Rows(task + 1, cs), "50");
+}
+
+TEST_F(DbplugOnEveryDatabase, AProcedureNameIsANameAndNothingMore) {
+  const char16_t* hostile[] = {
+      u"now(); DROP TABLE people; --",
+      u"x\"(); DROP TABLE people; --",
+      u"people_count() UNION SELECT 1",
+      u"a.b.c.d",
+      u"",
+  };
+  int task = 400;
+  for (const char* kind : {"odbc", "postgresql"}) {
+    SCOPED_TRACE(kind);
+    std::u16string cs = Target(kind);
+    if (cs.empty()) {
+      ADD_FAILURE() << "no PostgreSQL server: " << pgWhy_;
+      continue;
+    }
+    ++task;
+    ASSERT_EQ(Call(task, "ABOpPrv", {u"c", cs, u"0"}), "0");
+    ASSERT_EQ(Call(task, "ABExec", {u"DROP TABLE IF EXISTS people"}), "0");
+    ASSERT_EQ(Call(task, "ABExec", {u"CREATE TABLE people (name VARCHAR(20))"}), "0");
+    ASSERT_EQ(Call(task, "ABExec", {u"INSERT INTO people VALUES ('ann')"}), "0");
+    ASSERT_EQ(Call(task, "ACCreatePrv", {u"proc"}), "0");
+    for (const char16_t* name : hostile) {
+      SCOPED_TRACE(plat::U16ToUtf8(name));
+      if (!*name) continue;
+      ASSERT_EQ(Call(task, "ABSetCmd", {name, u"4"}), "0");
+      EXPECT_EQ(Call(task, "ABExecCmd"), "-25");
+      EXPECT_NE(Call(task, "ABGetErrorDescription", {u"0"}).find("procedure name"), std::string::npos);
+      ASSERT_EQ(Call(task, "ASPrv", {u"people", u"SELECT count(*) AS n FROM people", u"3", u"1"}), "0")
+          << "the table is still there";
+      EXPECT_EQ(Call(task, "ASGet", {u"n"}), "1");
+      Call(task, "ASCls");
+    }
+    if (std::string(kind) == "postgresql") {
+      ASSERT_EQ(Call(task, "ABExec", {u"CREATE OR REPLACE FUNCTION people_count() RETURNS bigint "
+                                      u"AS 'SELECT count(*) FROM people' LANGUAGE sql"}),
+                "0");
+      for (const char16_t* name : {u"people_count", u"public.People_Count"}) {
+        SCOPED_TRACE(plat::U16ToUtf8(name));
+        ASSERT_EQ(Call(task, "ABSetCmd", {name, u"4"}), "0");
+        EXPECT_EQ(Call(task, "ASPrvCmd", {u"r", u"3", u"1"}), "0");
+        EXPECT_EQ(Call(task, "ASGet", {u"0"}), "1");
+        Call(task, "ASCls");
+      }
+    }
+    Call(task, "AClsAll");
+  }
+}
+
+TEST_F(DbplugCalls, AFailedFilterShowsNoRowsUntilTheFilterIsMendedOrCleared) {
+  ASSERT_EQ(Call(500, "ABOpPrv", {u"c", Db("f.db"), u"0"}), "0");
+  ASSERT_EQ(Call(500, "ABExec", {u"CREATE TABLE f (id INTEGER)"}), "0");
+  for (const char16_t* id : {u"1", u"2", u"3"})
+    ASSERT_EQ(Call(500, "ABExec", {u"INSERT INTO f VALUES (", id, u")"}), "0");
+  ASSERT_EQ(Call(500, "ASPrv", {u"rs", u"SELECT id FROM f", u"3", u"3"}), "0");
+  EXPECT_EQ(Call(500, "ASFltrCrit", {u"nosuch > 1"}), "-25");
+  EXPECT_EQ(Call(500, "ASNrRecs"), "0");
+  EXPECT_EQ(Call(500, "ASIsEmpty"), "T");
+  EXPECT_EQ(Call(500, "ASFltrCrit", {u"id > 1"}), "0");
+  EXPECT_EQ(Call(500, "ASNrRecs"), "2");
+  EXPECT_EQ(Call(500, "ASFltrCrit", {u"id >"}), "-25");
+  EXPECT_EQ(Call(500, "ASNrRecs"), "0");
+  EXPECT_EQ(Call(500, "ASClrFltr"), "0");
+  EXPECT_EQ(Call(500, "ASNrRecs"), "3");
 }

@@ -145,27 +145,39 @@ std::unique_ptr<PgServer> PgServer::Start(std::string& why) {
     fs::permissions(s->dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
   }
-  auto as = [&](std::vector<std::string> argv) {
-    if (!s->runAs_.empty()) argv.insert(argv.begin(), {"runuser", "-u", s->runAs_, "--"});
-    return RunProgram(argv, "/", 120000, {"LC_ALL=C"});
-  };
-  if (as({bin + "/initdb", "-D", s->dir_ + "/data", "-A", "trust", "-U", "postgres", "--no-sync", "-E", "UTF8"}) != 0) {
+  if (s->As({bin + "/initdb", "-D", s->dir_ + "/data", "-A", "trust", "-U", "postgres", "--no-sync", "-E", "UTF8"}) !=
+      0) {
     why = "initdb failed";
     return nullptr;
   }
-  std::string opts = "-c listen_addresses= -k " + s->socketDir + " -p " + s->port + " -F";
-  if (as({bin + "/pg_ctl", "-D", s->dir_ + "/data", "-o", opts, "-l", s->dir_ + "/server.log", "-w", "-t", "60",
-          "start"}) != 0) {
-    why = "the server did not start: " + ReadFile(s->dir_ + "/server.log");
-    return nullptr;
-  }
+  if (!s->Run(why)) return nullptr;
   return s;
 }
 
-PgServer::~PgServer() {
-  std::vector<std::string> argv{bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"};
+int PgServer::As(std::vector<std::string> argv) const {
   if (!runAs_.empty()) argv.insert(argv.begin(), {"runuser", "-u", runAs_, "--"});
-  RunProgram(argv, "/", 60000);
+  return RunProgram(argv, "/", 120000, {"LC_ALL=C"});
+}
+
+bool PgServer::Run(std::string& why) {
+  std::string opts = "-c listen_addresses= -k " + socketDir + " -p " + port + " -F";
+  if (As({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-o", opts, "-l", dir_ + "/server.log", "-w", "-t", "60", "start"}) !=
+      0) {
+    why = "the server did not start: " + ReadFile(dir_ + "/server.log");
+    return false;
+  }
+  return true;
+}
+
+bool PgServer::Crash() { return As({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"}) == 0; }
+
+bool PgServer::Restart() {
+  std::string why;
+  return Crash() && Run(why);
+}
+
+PgServer::~PgServer() {
+  Crash();
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }

@@ -31,10 +31,15 @@ class PgServer {
   ~PgServer();
   // Connection-string keys for the plug-in and for psql.
   std::string ConnectionString() const;
+  // Stops the server as a crash would (no shutdown), then starts it again.
+  bool Restart();
   std::string socketDir, port;
 
  private:
   PgServer() = default;
+  int As(std::vector<std::string> argv) const;
+  bool Run(std::string& why);
+  bool Crash();
   std::string dir_, bin_, runAs_;
 };
 

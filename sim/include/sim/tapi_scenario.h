@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 
 extern "C" {
 // How a line's wave audio is found through lineGetID.

@@ -9,19 +9,9 @@ void BindingBox(const std::string& text, const char* title) {
   MessageBox(0, text.c_str(), title, MB_TOPMOST | MB_SETFOREGROUND | MB_ICONERROR);
 }
 
-namespace {
-
-// The default box already goes to stderr and the system log.
-bool CustomBoxInstalled() {
-  plat::MessageBoxHook installed = plat::SetMessageBoxHook({});
-  plat::SetMessageBoxHook(installed);
-  return static_cast<bool>(installed);
-}
-
-}  // namespace
-
 void BindingFatal(const std::string& text, const char* title, unsigned boxStyle, int exitCode) {
-  if (CustomBoxInstalled()) {
+  // The default box already goes to stderr and the system log.
+  if (plat::MessageBoxHookInstalled()) {
     std::fprintf(stderr, "%s: %s\n", title, text.c_str());
     std::fflush(stderr);
     plat::ReportEvent("Velim", plat::EventLogType::Error, std::string(title) + ": " + text);

@@ -117,6 +117,7 @@ class CR4DxMedia : public CMediaDev {
 
   // Events.
   bool OnSrl(const CSrlEvent& event);
+  bool OnRecordCompleted();
   bool OnGetDigitsCompleted();
   bool OnDialCompleted();
   bool OnCallProgressCompleted();

@@ -41,7 +41,7 @@ bool CR4DxMedia::OnSrl(const CSrlEvent& event) {
     case TDX_PLAY:
       return state == DEVSTATE_Idle || Idle(__LINE__);
     case TDX_RECORD:
-      return IgnoredWhenIdle() || Idle(__LINE__);
+      return IgnoredWhenIdle() || OnRecordCompleted();
     case TDX_GETDIG:
       return OnGetDigitsCompleted();
     case TDX_DIAL:
@@ -57,6 +57,14 @@ bool CR4DxMedia::OnSrl(const CSrlEvent& event) {
     default:
       return DXERR(), Err(7, "Unexpected event type=0x%x\n", static_cast<unsigned>(event.Type));
   }
+}
+
+// A recording the board ended because its file could not be written (a
+// full disk) fails: what it kept is not the whole recording.
+bool CR4DxMedia::OnRecordCompleted() {
+  if (!(ATDX_TERMMSK(m_handle) & TM_ERROR)) return Idle(__LINE__);
+  DXERR(), Err(93, "The recording stopped: its file could not be written (hDev=%d)", m_handle);
+  return SetState(DEVSTATE_Idle, false, "R4DxMedia", __LINE__);
 }
 
 bool CR4DxMedia::OnGetDigitsCompleted() {

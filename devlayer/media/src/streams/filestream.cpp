@@ -40,6 +40,8 @@ bool CFileStream::OpenDescriptor(bool forWriting) {
   }
   if (forWriting && !OnFileCreateStart(fd)) {
     ::close(fd);
+    // A new file without its header is no file of its kind.
+    if (!IsAppending()) ::unlink(m_szName);
     return false;
   }
   m_hFile = fd;
@@ -69,7 +71,9 @@ bool CFileStream::OpenWin32Handle(bool forWriting) {
 bool CFileStream::CloseWin32Handle() {
   if (m_lOpenCount > 0) --m_lOpenCount;
   if (m_lOpenCount > 0 || m_hFile < 0) return true;
-  if (m_bHandleForWriting) OnFileCreateEnd(m_hFile, m_lTransferred);
+  // A header that does not tell what was written leaves a file no reader
+  // can trust: it goes.
+  if (m_bHandleForWriting && !OnFileCreateEnd(m_hFile, m_lTransferred)) ::unlink(m_szName);
   if (::close(m_hFile) != 0) {
     plat::SetLastErrorFromErrno();
     ERRSTORE();
@@ -212,8 +216,14 @@ bool CFileStream::Write(const void* buffer, long count, long* written) {
     ERRSTORE();
     Warn_(10, "CFileStream::Write, SetFilePointer=0xFFFFFFFF, GLE=0x%lx", static_cast<unsigned long>(GetLastError()));
   }
+  const long before = fileio::Seek(m_hFile, 0, SEEK_CUR);
   const long put = fileio::WriteAll(m_hFile, buffer, count);
   if (put < 0) {
+    // What part of it went is cut again, so that the file holds what was
+    // counted and its header can say so.
+    const DWORD error = GetLastError();
+    if (before >= 0 && ::ftruncate(m_hFile, before) == 0) fileio::Seek(m_hFile, before, SEEK_SET);
+    SetLastError(error);
     ERRSTORE();
     return Win32Err_(4, "CFileStream::Write(0x%x 0x%lx, 0x%lx)", m_hFile, reinterpret_cast<unsigned long>(buffer),
                      count), false;

@@ -2,7 +2,7 @@
 // null when the library or the function is missing; the callers treat a
 // missing function as a failed call.
 #pragma once
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 
 struct TapiApi {
   decltype(&lineInitializeEx) initializeEx = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 #include "velim/scanmgr.h"
 
 class CTapiScanner : public CTechScanner {

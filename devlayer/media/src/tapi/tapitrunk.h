@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/tapi.h"
+#include "tapi/tapi.h"
 #include "velim/trunkdev.h"
 
 class CRouterInfoFactory;

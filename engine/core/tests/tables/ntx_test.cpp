@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <random>
+#include <thread>
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "ntx_index.h"
 #include "ntx_page.h"
 #include "table_fixture.h"
+#include "testing/tool_run.h"
 
 namespace {
 
@@ -307,6 +310,37 @@ TEST_F(IndexedTable, KillBetweenChangeAndReleaseLeavesTableAndIndexAgreeing) {
   const std::set<Entry> fromTable = table_keys(dbf);
   EXPECT_EQ(index_entries(ntx), fromTable);
   EXPECT_EQ(fromTable.count({"NEW2      ", 2}), 1u);
+}
+
+// Indexed appends killed at any point: after the next opening the index
+// names exactly the keys the table holds, and the verifier finds no error.
+TEST_F(IndexedTable, KilledAppendsLeaveTableAndIndexAgreeing) {
+  std::mt19937 rng(51);
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (std::uint32_t i = 1;; ++i) {
+        int rd = dbf_append(bd, 0);
+        if (rd < 0 || dbf_put_field(rd, 0, key_of(i)) != 0 || dbf_release_record(rd) != 0) _exit(1);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 20000));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
+    dbf_release_task(0);
+    ntx_teardown();
+    dbf_teardown();
+    setup_tables();
+    bd = dbf_open(dbf, 1, 0);
+    ASSERT_GE(bd, 0);
+    qeltest::ToolRun verify = qeltest::RunTool("ntxverify", {"KEYS", "KEY"}, d.dir);
+    EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
+  }
+  EXPECT_EQ(index_entries(ntx), table_keys(dbf));
 }
 
 // A writer that ends between changing an index and its table leaves the

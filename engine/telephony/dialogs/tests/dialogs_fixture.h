@@ -1,11 +1,11 @@
-// Fixture of the dialog tests: a fresh Windows directory whose profile holds
-// the simulated devices (media, two faxes, ...), the media's WAV output in
-// the same directory, and a Qt application on the offscreen platform.
+// Environment of the dialog tests: a fresh Windows directory whose profile
+// holds the simulated devices (media, two faxes, ...) and the media's WAV
+// output in the same directory. The harness's main provides the Qt
+// application; dialogs_env.cpp registers this environment.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,16 +33,10 @@ class DialogsEnv : public ::testing::Environment {
     ASSERT_TRUE(SimDevicesInstall());
     ASSERT_TRUE(SimDevicesWriteProfile(profile, SimDeviceCounts{}));
     ASSERT_TRUE(profile.Save());
-    static int argc = 1;
-    static char name[] = "rmdialogs_test";
-    static char* argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
   }
   void TearDown() override {
-    delete app;
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
   static inline std::string dir;
-  QApplication* app = nullptr;
 };

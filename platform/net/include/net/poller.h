@@ -22,6 +22,9 @@ class Poller {
   bool Ok() const { return epoll_ >= 0 && wake_ >= 0; }
   bool Add(int fd, void* tag, bool writable);
   bool Modify(int fd, void* tag, bool writable);
+  // Without readable, input and a peer's half close are not reported (errors
+  // and hang-ups still are).
+  bool Modify(int fd, void* tag, bool readable, bool writable);
   bool Remove(int fd);
   // Up to 'max' events, waiting at most timeoutMs (-1: no limit). The wake-up
   // is consumed here and reported as *woken, not as an event.

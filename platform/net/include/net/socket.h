@@ -41,6 +41,9 @@ bool SetLingerZero(int fd);
 // Keep-alive probes after idleSeconds of silence.
 bool SetKeepAlive(int fd, int idleSeconds);
 bool SetNoDelay(int fd);
+// A fixed send buffer (the system no longer grows it): what a peer that does
+// not read can leave queued in the kernel.
+bool SetSendBuffer(int fd, int bytes);
 
 // Never raises SIGPIPE. Bytes moved, 0 for an orderly close on receive,
 // -1 on error (would-block included).

@@ -122,7 +122,8 @@ HRESULT Command::CreateParameter(BSTR name, long type, long direction, long size
   return S_OK;
 }
 
-HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn) {
+HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn,
+                           bool* call) {
   std::u16string text;
   long type;
   {
@@ -149,8 +150,8 @@ HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& value
   }
   if (text.empty()) return conn->state()->Fail(adErrInvalidArgument, u"Command text was not set for the command object.");
   HRESULT hr = SourceStatement(*s, text, type == adCmdUnspecified ? adCmdUnknown : type,
-                               static_cast<int>(values.size()), sql);
-  if (FAILED(hr)) return conn->state()->Fail(hr, u"Stored procedures are not available on this provider.");
+                               static_cast<int>(values.size()), sql, call);
+  if (FAILED(hr)) return conn->state()->Fail(hr, SourceFailure(hr));
   return S_OK;
 }
 
@@ -159,20 +160,21 @@ HRESULT Command::Execute(VARIANT* recordsAffected, const VARIANT*, long options,
   std::u16string sql;
   std::vector<com::Variant> values;
   Ref<Connection> conn;
-  HRESULT hr = Statement(sql, values, conn);
+  bool call = false;
+  HRESULT hr = Statement(sql, values, conn, &call);
   if (FAILED(hr)) return hr;
   std::vector<ResultSet> results;
   {
     std::lock_guard<std::mutex> g(mu_);
     executing_ = true;
   }
-  hr = conn->state()->Run(sql, values, results);
+  hr = conn->state()->Run(sql, values, results, call);
   {
     std::lock_guard<std::mutex> g(mu_);
     executing_ = false;
   }
   if (FAILED(hr)) return hr;
-  return DeliverResults(results, conn.Get(), this, sql, options, recordsAffected, out);
+  return DeliverResults(results, conn.Get(), this, sql, call, options, recordsAffected, out);
 }
 
 HRESULT Command::Cancel() {

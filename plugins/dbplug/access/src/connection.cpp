@@ -75,12 +75,12 @@ HRESULT ConnectionState::Closed() {
 }
 
 HRESULT ConnectionState::Run(const std::u16string& sql, const std::vector<com::Variant>& params,
-                             std::vector<ResultSet>& out) {
+                             std::vector<ResultSet>& out, bool call) {
   std::shared_ptr<Session> s = Live();
   if (!s) return Closed();
   Failure f;
   std::lock_guard<std::mutex> g(s->mu);
-  if (!s->Run(sql, params, out, f)) return Fail(f);
+  if (!(call ? s->RunCall(sql, params, out, f) : s->Run(sql, params, out, f))) return Fail(f);
   return S_OK;
 }
 
@@ -156,11 +156,12 @@ HRESULT Connection::Execute(BSTR text, VARIANT* recordsAffected, long options, R
   std::shared_ptr<Session> s = st_->Live();
   if (!s) return st_->Closed();
   std::u16string sql;
-  HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(text)), options & ~adExecuteNoRecords, 0, sql);
-  if (FAILED(hr)) return st_->Fail(hr, u"Stored procedures are not available on this provider.");
+  bool call = false;
+  HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(text)), options & ~adExecuteNoRecords, 0, sql, &call);
+  if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
   std::vector<ResultSet> results;
-  if (FAILED(hr = st_->Run(sql, {}, results))) return hr;
-  return DeliverResults(results, this, nullptr, sql, options, recordsAffected, out);
+  if (FAILED(hr = st_->Run(sql, {}, results, call))) return hr;
+  return DeliverResults(results, this, nullptr, sql, call, options, recordsAffected, out);
 }
 
 HRESULT Connection::BeginTrans(long* level) {
@@ -329,7 +330,7 @@ com::Variant ConnectionVariant(Connection* c) {
 }
 
 HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
-                       long options, VARIANT* recordsAffected, Recordset** out) {
+                       bool call, long options, VARIANT* recordsAffected, Recordset** out) {
   long affected = 0;
   Ref<Recordset> rs;
   for (ResultSet& r : results) {
@@ -340,6 +341,7 @@ HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Comman
       st.conn = conn;
       st.sourceCommand = source;
       st.sourceText = sql;
+      st.sourceCall = call;
       st.Load(std::move(r));
     }
   }
@@ -352,7 +354,9 @@ HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Comman
   return S_OK;
 }
 
-HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql) {
+HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql,
+                        bool* call) {
+  if (call) *call = false;
   long type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdTableDirect | adCmdUnknown);
   if (type & (adCmdTable | adCmdTableDirect)) {
     std::u16string ref;
@@ -370,12 +374,20 @@ HRESULT SourceStatement(Session& s, const std::u16string& source, long options, 
     return S_OK;
   }
   if (type & adCmdStoredProc) {
+    std::vector<std::u16string> name;
+    if (!ProcedureNameParts(source, name)) return adErrInvalidArgument;
     bool supported = false;
-    sql = s.CallSyntax(source, params, supported);
+    sql = s.CallSyntax(name, params, supported);
+    if (call) *call = true;
     return supported ? S_OK : adErrFeatureNotAvailable;
   }
   sql = source;
   return S_OK;
+}
+
+const char16_t* SourceFailure(HRESULT hr) {
+  return hr == adErrInvalidArgument ? u"The procedure name is not a plain or schema-qualified name."
+                                    : u"Stored procedures are not available on this provider.";
 }
 
 }  // namespace dal

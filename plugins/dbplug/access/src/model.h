@@ -27,8 +27,10 @@ struct ConnectionState {
   HRESULT Fail(const Failure& f);
   HRESULT Fail(HRESULT hr, std::u16string text, std::u16string sqlState = u"HY000");
   HRESULT Closed();
-  // Runs statements on the live session under its lock.
-  HRESULT Run(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out);
+  // Runs statements (or, with call, one procedure call) on the live session
+  // under its lock.
+  HRESULT Run(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+              bool call = false);
 };
 
 // Records a failure of an object without a connection (thread error
@@ -58,6 +60,7 @@ struct RecordsetState {
   Ref<Connection> conn;
   Ref<Command> sourceCommand;
   std::u16string sourceText;
+  bool sourceCall = false;   // sourceText calls a procedure
   std::vector<com::Variant> sourceParams;
   long options = adCmdUnknown, cursorType = adOpenForwardOnly, lockType = adLockReadOnly, cursorLocation = adUseServer,
        cacheSize = 1, maxRecords = 0, pageSize = 10, marshalOptions = 0;
@@ -70,6 +73,9 @@ struct RecordsetState {
   std::vector<com::Variant> editValues;
   std::vector<bool> editChanged;
   com::Variant filter;
+  // A filter was refused: no rows show until a valid filter or none is set,
+  // so that a caller who ignores the failure does not see every row.
+  bool filterRefused = false;
   std::u16string sort;
   std::shared_ptr<PropertyBag> props = std::make_shared<PropertyBag>();
 
@@ -95,10 +101,13 @@ struct RecordsetState {
 // Hands the first result with rows to a new recordset in *out (unless the
 // caller wants none) and sums the rows affected.
 HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
-                       long options, VARIANT* recordsAffected, Recordset** out);
+                       bool call, long options, VARIANT* recordsAffected, Recordset** out);
 
-// The statement text a source names under the command-type options.
-HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql);
+// The statement text a source names under the command-type options; *call
+// tells whether it calls a procedure. A failure's text is SourceFailure(hr).
+HRESULT SourceStatement(Session& s, const std::u16string& source, long options, int params, std::u16string& sql,
+                        bool* call = nullptr);
+const char16_t* SourceFailure(HRESULT hr);
 
 // Criteria of Filter and Find: "Name = 'x' AND (Age > 3 OR Age < 1)".
 struct Criteria;

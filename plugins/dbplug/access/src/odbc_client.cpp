@@ -306,4 +306,15 @@ std::string Client::DbmsVersion() { return Info(h_->dbc, SQL_DBMS_VER); }
 std::string Client::DatabaseName() { return Info(h_->dbc, SQL_DATABASE_NAME); }
 std::string Client::DriverFile() { return Info(h_->dbc, SQL_DRIVER_NAME); }
 
+std::string Client::IdentifierQuote() {
+  std::string q = Info(h_->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
+  return q == " " ? std::string() : q;
+}
+
+NameCase Client::IdentifierCase() {
+  SQLUSMALLINT v = 0;
+  SQLGetInfo(h_->dbc, SQL_IDENTIFIER_CASE, &v, sizeof v, nullptr);
+  return v == SQL_IC_UPPER ? NameCase::Upper : v == SQL_IC_LOWER ? NameCase::Lower : NameCase::AsGiven;
+}
+
 }  // namespace dal::odbc

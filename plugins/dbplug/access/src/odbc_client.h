@@ -29,6 +29,8 @@ struct Result {
   long affected = -1;
 };
 
+enum class NameCase { Upper, Lower, AsGiven };
+
 class Client {
  public:
   // text: the driver's connection string (UTF-8).
@@ -47,6 +49,10 @@ class Client {
   std::string DbmsVersion();
   std::string DatabaseName();
   std::string DriverFile();
+  // The character that quotes names (empty when the driver has none) and
+  // how the database stores names given unquoted.
+  std::string IdentifierQuote();
+  NameCase IdentifierCase();
 
  private:
   Client() = default;

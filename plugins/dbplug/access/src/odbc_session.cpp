@@ -112,9 +112,20 @@ class OdbcSession : public Session {
   std::u16string ProductVersion() override { return plat::Utf8ToU16(c_->DbmsVersion()); }
   std::u16string Database() override { return plat::Utf8ToU16(c_->DatabaseName()); }
   void SetTimeout(long seconds) override { timeout_ = seconds; }
-  std::u16string CallSyntax(const std::u16string& name, int n, bool& supported) override {
+  // Each part in the driver's quote character, folded first as the
+  // database folds unquoted names, so that quoting keeps their meaning.
+  std::u16string CallSyntax(const std::vector<std::u16string>& name, int n, bool& supported) override {
     supported = true;
-    std::u16string s = u"{call " + name + u"(";
+    const std::u16string quote = plat::Utf8ToU16(c_->IdentifierQuote());
+    const odbc::NameCase folding = c_->IdentifierCase();
+    std::u16string s = u"{call ";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      std::u16string part = folding == odbc::NameCase::Upper   ? plat::U16Upper(name[i])
+                            : folding == odbc::NameCase::Lower ? plat::U16Lower(name[i])
+                                                               : name[i];
+      s += (i ? u"." : u"") + quote + part + quote;
+    }
+    s += u"(";
     for (int i = 0; i < n; ++i) s += i ? u", ?" : u"?";
     return s + u")}";
   }

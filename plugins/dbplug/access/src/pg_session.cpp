@@ -103,24 +103,7 @@ class PgSession : public Session {
     int count = 0;
     std::string text = NumberPlaceholders(plat::U16ToUtf8(sql), count);
     if (count == 0 && params.empty()) return RunSimple(text, out, f);
-    if (static_cast<std::size_t>(count) != params.size()) {
-      f = {adErrInvalidParamInfo,
-           count > static_cast<int>(params.size()) ? u"No value given for one or more required parameters."
-                                                   : u"More parameter values were given than the statement takes.",
-           u"07002", 0, providerName};
-      return false;
-    }
-    std::vector<std::string> values(params.size());
-    std::vector<const char*> ptrs(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      std::u16string t;
-      if (TextOfValue(params[i], t)) {
-        values[i] = plat::U16ToUtf8(t);
-        ptrs[i] = values[i].c_str();
-      }
-    }
-    PGresult* res = PQexecParams(conn_, text.c_str(), count, nullptr, ptrs.data(), nullptr, nullptr, 0);
-    return Collect(res, out, f);
+    return RunParams(sql, params, out, f);
   }
 
   bool Begin(long isolation, Failure& f) override {
@@ -198,14 +181,60 @@ class PgSession : public Session {
   // regclass text is already a quoted, qualified reference.
   std::u16string TableReference(const std::u16string& table) const override { return table; }
   bool Returns() const override { return true; }
-  std::u16string CallSyntax(const std::u16string& name, int n, bool& supported) override {
+  // Unquoted names are folded to lower case by the server; the quoted
+  // parts keep that meaning.
+  std::u16string CallSyntax(const std::vector<std::u16string>& name, int n, bool& supported) override {
     supported = true;
-    std::u16string s = u"SELECT * FROM " + name + u"(";
+    std::u16string s = u"SELECT * FROM ";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      std::string part = plat::U16ToUtf8(name[i]);
+      for (char& c : part)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      char* quoted = PQescapeIdentifier(conn_, part.c_str(), part.size());
+      if (!quoted) {
+        supported = false;
+        return {};
+      }
+      s += (i ? u"." : u"") + plat::Utf8ToU16(quoted);
+      PQfreemem(quoted);
+    }
+    s += u"(";
     for (int i = 0; i < n; ++i) s += i ? u", ?" : u"?";
     return s + u")";
   }
 
+  // Always the extended protocol, which takes one statement only.
+  bool RunCall(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+               Failure& f) override {
+    return RunParams(sql, params, out, f);
+  }
+
  private:
+  // One statement through the extended protocol, its values bound.
+  bool RunParams(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+                 Failure& f) {
+    int count = 0;
+    std::string text = NumberPlaceholders(plat::U16ToUtf8(sql), count);
+    if (static_cast<std::size_t>(count) != params.size()) {
+      f = {adErrInvalidParamInfo,
+           count > static_cast<int>(params.size()) ? u"No value given for one or more required parameters."
+                                                   : u"More parameter values were given than the statement takes.",
+           u"07002", 0, providerName};
+      return false;
+    }
+    std::vector<std::string> values(params.size());
+    std::vector<const char*> ptrs(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      std::u16string t;
+      if (TextOfValue(params[i], t)) {
+        values[i] = plat::U16ToUtf8(t);
+        ptrs[i] = values[i].c_str();
+      }
+    }
+    PGresult* res = PQexecParams(conn_, text.c_str(), count, nullptr, ptrs.data(), nullptr, nullptr, 0);
+    return Collect(res, out, f);
+  }
+
   bool RunSimple(const std::string& text, std::vector<ResultSet>& out, Failure& f) {
     if (!PQsendQuery(conn_, text.c_str())) return Fail(f, nullptr);
     bool ok = true;

@@ -74,6 +74,7 @@ void RecordsetState::Load(ResultSet rs) {
   if (maxRecords > 0 && static_cast<long>(rs.rows.size()) > maxRecords) rs.rows.resize(static_cast<std::size_t>(maxRecords));
   store = StoreOf(std::move(rs));
   filter = com::Variant();
+  filterRefused = false;
   sort.clear();
   editMode = adEditNone;
   state = adStateOpen;
@@ -89,6 +90,11 @@ bool RecordsetState::TakeResults(std::vector<ResultSet>& results) {
 }
 
 HRESULT RecordsetState::Rebuild() {
+  if (filterRefused) {
+    view.clear();
+    pos = 0;
+    return S_OK;
+  }
   std::shared_ptr<Criteria> crit;
   long group = adFilterNone;
   if (filter.vt == VT_BSTR && SysStringLen(filter.bstrVal)) {
@@ -159,12 +165,13 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
   if (lockType != adLockUnspecified) st_->lockType = lockType;
   st_->options = options == -1 ? adCmdUnknown : options;
   std::u16string sql;
+  bool call = false;
   std::vector<com::Variant> params;
   if (Missing(source) || source.vt == VT_EMPTY) {
     if (!st_->sourceCommand)
       return st_->Fail(adErrInvalidArgument, u"The recordset has neither a source text nor a command.");
     Ref<Connection> conn;
-    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn);
+    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn, &call);
     if (FAILED(hr)) return hr;
     if (!st_->conn) st_->conn = conn;
   } else {
@@ -175,13 +182,14 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
                    u"context.");
     std::shared_ptr<Session> s = st_->Conn()->Live();
     if (!s) return st_->Conn()->Closed();
-    HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(source.bstrVal)), st_->options, 0, sql);
-    if (FAILED(hr)) return st_->Fail(hr, u"Stored procedures are not available on this provider.");
+    HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(source.bstrVal)), st_->options, 0, sql, &call);
+    if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
   }
   st_->sourceText = sql;
+  st_->sourceCall = call;
   st_->sourceParams = params;
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(sql, params, results);
+  HRESULT hr = st_->Conn()->Run(sql, params, results, call);
   if (FAILED(hr)) return hr;
   st_->TakeResults(results);   // a statement without rows leaves the recordset closed
   return S_OK;
@@ -230,7 +238,7 @@ HRESULT Recordset::Requery(long) {
   if (!st_->Open()) return Closed();
   if (st_->editMode != adEditNone) return st_->Fail(adErrIllegalOperation, u"Operation is not allowed in this context.");
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results);
+  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results, st_->sourceCall);
   if (FAILED(hr)) return hr;
   return st_->TakeResults(results) ? S_OK : st_->Fail(E_FAIL, u"The query no longer returns rows.");
 }
@@ -266,6 +274,7 @@ HRESULT Recordset::NextRecordset(VARIANT* recordsAffected, Recordset** out) {
     RecordsetState& n = *next->st_;
     n.conn = st_->conn;
     n.sourceText = st_->sourceText;
+    n.sourceCall = st_->sourceCall;
     n.lockType = st_->lockType;
     n.cursorType = st_->cursorType;
     n.further = std::move(st_->further);
@@ -289,6 +298,7 @@ HRESULT Recordset::Clone(long lockType, Recordset** out) {
   st->conn = st_->conn;
   st->sourceCommand = st_->sourceCommand;
   st->sourceText = st_->sourceText;
+  st->sourceCall = st_->sourceCall;
   st->sourceParams = st_->sourceParams;
   st->options = st_->options;
   st->cursorType = st_->cursorType;
@@ -453,19 +463,19 @@ HRESULT Recordset::get_Filter(VARIANT* out) {
 HRESULT Recordset::put_Filter(const VARIANT& v) {
   Lock g(st_->mu);
   if (!st_->Open()) return Closed();
-  com::Variant old = st_->filter;
   VariantClear(&st_->filter);
+  st_->filterRefused = false;
+  HRESULT hr = S_OK;
   if (v.vt == VT_BSTR) {
     VariantCopy(&st_->filter, &v);
   } else if (FAILED(VariantChangeType(&st_->filter, &v, 0, VT_I4))) {
-    st_->filter = old;
-    return st_->Fail(adErrInvalidArgument, u"The filter must be a criteria text or a filter group number.");
+    hr = st_->Fail(adErrInvalidArgument, u"The filter must be a criteria text or a filter group number.");
   } else if (st_->filter.lVal == adFilterNone) {
     st_->filter = com::Variant();
   }
-  HRESULT hr = st_->Rebuild();
+  if (SUCCEEDED(hr)) hr = st_->Rebuild();
   if (FAILED(hr)) {
-    st_->filter = old;
+    st_->filterRefused = true;
     st_->Rebuild();
   }
   return hr;

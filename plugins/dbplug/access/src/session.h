@@ -80,8 +80,15 @@ class Session {
   virtual std::u16string ProductVersion() = 0;
   virtual std::u16string Database() = 0;
   virtual void SetTimeout(long seconds) { (void)seconds; }
-  // Call syntax of a stored procedure with n parameters.
-  virtual std::u16string CallSyntax(const std::u16string& name, int n, bool& supported) = 0;
+  // Call syntax of a stored procedure with n parameters, from the parts of
+  // its name (each a plain identifier, schema first); each part is quoted.
+  virtual std::u16string CallSyntax(const std::vector<std::u16string>& name, int n, bool& supported) = 0;
+  // Runs a procedure call: never through a path that takes several
+  // statements.
+  virtual bool RunCall(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+                       Failure& f) {
+    return Run(sql, params, out, f);
+  }
   std::u16string QuoteName(std::u16string_view name) const;
   // A table as the database reported it, ready for a statement.
   virtual std::u16string TableReference(const std::u16string& table) const { return QuoteName(table); }
@@ -110,5 +117,9 @@ com::Variant ValueOfInteger(long long v, long type);
 bool TextOfValue(const VARIANT& v, std::u16string& out);
 // Hexadecimal text of bytes (binary values reach scripts as such).
 std::u16string HexOf(const unsigned char* p, std::size_t n);
+// The parts of a procedure name, plain or schema-qualified ("name",
+// "schema.name"), each an identifier of letters, digits, '_' and '$' that
+// starts with a letter or '_'; false for anything else.
+bool ProcedureNameParts(std::u16string_view name, std::vector<std::u16string>& parts);
 
 }  // namespace dal

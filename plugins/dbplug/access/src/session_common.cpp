@@ -1,6 +1,7 @@
 // What every client library shares: connection-string parsing and masking,
 // the provider choice, column types of declared SQL types and the values
 // between text and variants.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -126,6 +127,29 @@ std::unique_ptr<Session> OpenSession(const OpenRequest& r, Failure& f) {
   if (cs.Has({u"DSN", u"Driver", u"FILEDSN"})) return OpenOdbc(cs, r, f);
   if (cs.Has({u"Data Source"})) return OpenSqlite(cs, r, f);
   return OpenOdbc(cs, r, f);
+}
+
+namespace {
+
+bool IdentifierStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0x80; }
+bool IdentifierPart(char16_t c) { return IdentifierStart(c) || (c >= u'0' && c <= u'9') || c == u'$'; }
+constexpr std::size_t kMostNameParts = 2;
+
+}  // namespace
+
+bool ProcedureNameParts(std::u16string_view name, std::vector<std::u16string>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = name.find(u'.', start);
+    std::u16string_view part = name.substr(start, dot == std::u16string_view::npos ? dot : dot - start);
+    if (part.empty() || !IdentifierStart(part.front()) ||
+        !std::all_of(part.begin(), part.end(), IdentifierPart) || parts.size() == kMostNameParts)
+      return false;
+    parts.emplace_back(part);
+    if (dot == std::u16string_view::npos) return true;
+    start = dot + 1;
+  }
 }
 
 std::u16string Session::QuoteName(std::u16string_view name) const {

@@ -104,7 +104,7 @@ class SqliteSession : public Session {
   std::u16string Database() override { return u"main"; }
   bool Returns() const override { return true; }
   void SetTimeout(long seconds) override { sqlite3_busy_timeout(db_, seconds > 0 ? static_cast<int>(seconds * 1000) : 0); }
-  std::u16string CallSyntax(const std::u16string&, int, bool& supported) override {
+  std::u16string CallSyntax(const std::vector<std::u16string>&, int, bool& supported) override {
     supported = false;
     return {};
   }

@@ -248,8 +248,10 @@ class Command : public Object {
   HRESULT get_Properties(Properties** out);
   HRESULT Cancel();
 
-  // The statement text and the bound values as they will run.
-  HRESULT Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn);
+  // The statement text and the bound values as they will run; *call tells
+  // whether the text calls a procedure.
+  HRESULT Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn,
+                    bool* call = nullptr);
 
  private:
   HRESULT RefreshParameters();

@@ -1,0 +1,34 @@
+// The error boxes of the database operations: each operation has a text for
+// an unexpected failure (out of memory and the like) and one for a failure
+// the database reports.
+#pragma once
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace linedb {
+
+enum class DbOperation {
+  OpenConnection,
+  OpenRecordset,
+  AddNew,
+  GetFieldValue,
+  SetFieldValue,
+  Update,
+};
+
+// The operation's database-failure text, the description, "\n" when there is
+// one, and the library's text for the code; shown with the warning icon.
+// Opening the connection adds the hint to the help file's provider advice.
+void ReportDbFailure(DbOperation op, const std::string& description, const std::string& codeText);
+// The operation's exception text and the exception's own message (at most
+// 255 characters), or "No further information available.".
+void ReportException(DbOperation op, const std::exception* e);
+
+// Failures of the operations that do not report themselves (moves, deletes).
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace linedb

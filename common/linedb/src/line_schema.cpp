@@ -1,0 +1,68 @@
+#include "linedb/line_schema.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace linedb {
+namespace {
+
+constexpr ColumnDef kLineAssignmentColumns[] = {
+    {kLineNumber, "INTEGER", true}, {kLineProgramType, "TEXT", true}, {kProgram, "TEXT", false}};
+constexpr ColumnDef kVariableColumns[] = {{kNumberType, "TEXT", true},
+                                          {kTelephoneNumber, "TEXT", true},
+                                          {kTelephoneNumberDisplay, "TEXT", true},
+                                          {kProgram, "TEXT", true}};
+constexpr ColumnDef kProgramColumns[] = {{kProgram, "TEXT", true}};
+constexpr ColumnDef kProgramTypeColumns[] = {{kLineProgramType, "TEXT", true}};
+
+constexpr TableDef kTables[] = {
+    {kLineAssignment, kLineAssignmentColumns}, {kVariableLineAssignment, kVariableColumns},
+    {kDefaultANIProgram, kProgramColumns},     {kDefaultDNISProgram, kProgramColumns},
+    {kPrograms, kProgramColumns},              {kProgramTypes, kProgramTypeColumns},
+};
+
+// The rows of a new database; the program types are never written afterwards.
+constexpr const char* kSeedRows =
+    "INSERT INTO ProgramTypes VALUES('Fixed'),('ANI'),('DNIS');"
+    "INSERT INTO DefaultANIProgram VALUES('CallNotAnswered');"
+    "INSERT INTO DefaultDNISProgram VALUES('CallNotAnswered');";
+
+std::string CreateStatements() {
+  std::string sql = "BEGIN;";
+  for (const TableDef& t : kTables) {
+    sql += std::string("CREATE TABLE \"") + t.name + "\"(";
+    const char* sep = "";
+    for (const ColumnDef& c : t.columns) {
+      sql += std::string(sep) + "\"" + c.name + "\" " + c.type + (c.notNull ? " NOT NULL" : "");
+      sep = ",";
+    }
+    sql += ");";
+  }
+  return sql + kSeedRows + "COMMIT;";
+}
+
+}  // namespace
+
+std::span<const TableDef> LineTables() { return kTables; }
+
+std::string SelectAll(const char* table) { return std::string("Select * From ") + table; }
+
+bool CreateLineDatabase(const std::string& path, std::string& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    error = path + " exists already";
+    return false;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  char* message = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, CreateStatements().c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    error = message ? message : (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_free(message);
+  }
+  sqlite3_close(db);
+  return rc == SQLITE_OK;
+}
+
+}  // namespace linedb

@@ -1,0 +1,40 @@
+// Failures of reading and writing project-style files, with the texts the
+// messages show.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace wb {
+
+enum ArchiveCause {
+  kArchiveNoError = 0,
+  kArchiveUnspecified = 1,
+  kArchiveWriteWhileLoading = 2,
+  kArchiveEndOfFile = 3,
+  kArchiveReadWhileStoring = 4,
+  kArchiveInvalidFormat = 5,
+  kArchiveWrongType = 6,
+  kArchiveWrongVersion = 7,
+};
+
+class ArchiveError : public std::runtime_error {
+ public:
+  explicit ArchiveError(int cause);
+  int cause() const { return cause_; }
+
+ private:
+  int cause_;
+};
+
+// "Reached end of file while reading an object." and the like; "Cause=%d"
+// for a number outside the table.
+std::string ArchiveCauseText(int cause);
+// "File not found" and the like, for the causes of file failures.
+std::string FileCauseText(int cause);
+
+// Message box "Error reading file <path> (<context>): <cause text>." (or
+// "writing").
+void ReportArchiveError(const ArchiveError& error, bool loading, const std::string& path,
+                        const std::string& context);
+
+}  // namespace wb

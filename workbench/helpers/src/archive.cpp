@@ -1,0 +1,51 @@
+#include "wbhelpers/archive.h"
+
+#include <iterator>
+
+#include "platform/debug.h"
+#include "platform/text.h"
+
+namespace wb {
+namespace {
+
+constexpr const char* kArchiveCauses[] = {
+    "(No error)",
+    "Unspecified error.",
+    "Tried to write into an archive opened for loading.",
+    "Reached end of file while reading an object.",
+    "Tried to read from an archive opened for storing.",
+    "Invalid file format.",
+    "Tried to read an object into an object of the wrong type.",
+    "Tried to read an object with a different version of the class.",
+};
+
+constexpr const char* kFileCauses[] = {
+    "(No error)",        "Unknown error",  "File not found",
+    "Path not found",    "Too many files open",
+    "Access denied",     "Bad handle",     "Cannot delete current directory",
+    "Directory full",    "Seek error",     "Hardware error",
+    "Sharing violation", "Lock conflict",  "Disk full",
+    "End of file",
+};
+
+template <std::size_t N>
+std::string CauseText(const char* const (&table)[N], int cause) {
+  if (cause >= 0 && static_cast<std::size_t>(cause) < N) return table[cause];
+  return plat::Format("Cause=%d", cause);
+}
+
+}  // namespace
+
+ArchiveError::ArchiveError(int cause) : std::runtime_error(ArchiveCauseText(cause)), cause_(cause) {}
+
+std::string ArchiveCauseText(int cause) { return CauseText(kArchiveCauses, cause); }
+std::string FileCauseText(int cause) { return CauseText(kFileCauses, cause); }
+
+void ReportArchiveError(const ArchiveError& error, bool loading, const std::string& path,
+                        const std::string& context) {
+  std::string text = plat::Format("Error %s file %s (%s): %s.", loading ? "reading" : "writing",
+                                  path.c_str(), context.c_str(), ArchiveCauseText(error.cause()).c_str());
+  MessageBox(0, text.c_str(), "workbench", MB_OK);
+}
+
+}  // namespace wb

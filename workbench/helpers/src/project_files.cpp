@@ -1,0 +1,36 @@
+#include "wbhelpers/project_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/path.h"
+#include "wbhelpers/archive.h"
+#include "wbhelpers/text_lines.h"
+
+namespace wb {
+
+bool IsOldProject(const std::string& path) {
+  std::string bytes;
+  std::string file = plat::ResolvePath(path);
+  if (file.empty() || !plat::ReadWholeFile(file, bytes)) return false;
+  TextLineReader reader(bytes);
+  reader.DetectBom();
+  try {
+    for (;;) {
+      auto [key, value] = SplitKeyValue(reader.ReadLine());
+      if (key == "strFileVersion") return std::atoi(value.c_str()) < kProjectFileVersion;
+    }
+  } catch (const ArchiveError&) {
+    return false;
+  }
+}
+
+bool IsFileReadOnly(const std::string& path) {
+  std::string file = plat::ResolvePath(path);
+  struct stat st;
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace wb
