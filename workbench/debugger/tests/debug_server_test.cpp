@@ -150,8 +150,9 @@ TEST_F(ServerTest, AKilledServerGives902AndThenNoServer) {
 TEST_F(ServerTest, ACallThatTakesTooLongLosesTheServer) {
   CDebugClient client;
   client.SetServerProgram(BuiltPath("bin/debugsvr"));
-  client.SetTimeouts(200, 10000);
   ASSERT_TRUE(client.Create());
+  // Set after the start: a sanitized server under load takes longer than this to start.
+  client.SetTimeouts(200, 10000);
   EXPECT_EQ(client.BreakAllTasks(), dbg::kDbgCallFailed);
   EXPECT_EQ(client.Call(dbgwire::Method::ResumeTask, {0}), dbg::kDbgCallFailed);
   client.Release();

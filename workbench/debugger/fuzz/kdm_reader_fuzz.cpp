@@ -1,10 +1,8 @@
-// Fuzz target: any bytes on the KDM pipe, read as the workbench's reader
-// reads them and dispatched to windows that take every message, and any
-// bytes as a call or a reply of the server's protocol. Driven by a bounded
-// pass in the tests (kdm_fuzz_test.cpp) and by libFuzzer in a clang build
-// (kdm_libfuzzer.sh).
-#include <cstddef>
-#include <cstdint>
+// Any bytes on the KDM pipe, read as the workbench's reader reads them and
+// dispatched to windows that take every message, and any bytes as a call or
+// a reply of the server's protocol. Under the sanitizers a read out of
+// bounds or a leak fails the run.
+#include <testing/fuzz_target.h>
 
 #include "debugger/kdm_dispatch.h"
 #include "debugger/kdm_reader.h"
@@ -30,7 +28,7 @@ struct DispatchingSink : KdmSink {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+QEL_FUZZ_TARGET(kdm_reader, "../fuzz/kdm_reader_seeds") {
   KdmMemorySource in({data, size});
   DispatchingSink sink;
   ReadKdmMessages(in, sink);
