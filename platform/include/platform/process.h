@@ -20,6 +20,7 @@ struct SpawnOptions {
   int stdoutFd = -1;
   int stderrFd = -1;
   std::vector<std::string> extraEnv;   // "NAME=value" added to the environment
+  std::vector<int> passFds;            // the child's descriptors 3, 4, ... in this order
 };
 // Looks the program up like Windows: as given, then without ".exe" (also in
 // lower case); a bare name beside the running program, then on PATH. Returns

@@ -190,6 +190,8 @@ int SpawnProcess(const std::string& program, std::vector<std::string> argv, cons
   const int fds[] = {opt.stdinFd, opt.stdoutFd, opt.stderrFd};
   for (int target = 0; target < 3; ++target)
     if (fds[target] >= 0) posix_spawn_file_actions_adddup2(&fa, fds[target], target);
+  for (std::size_t i = 0; i < opt.passFds.size(); ++i)
+    posix_spawn_file_actions_adddup2(&fa, opt.passFds[i], 3 + static_cast<int>(i));
   if (!opt.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&fa, opt.workingDir.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -15,6 +15,9 @@ constexpr UINT kMsgTaskList = 2041, kMsgReadCell = 2042;
 // A plug-in's answer to one generation of a task (pointer to a TaskWakeup,
 // same process only).
 constexpr UINT kMsgWakeupGen = 2043;
+// The debugging build: a call of the debugger's to run on the engine thread
+// (wParam points at it; same process only).
+constexpr UINT kMsgDebugCall = 2044;
 // The system's end-of-session question.
 constexpr UINT kWmQueryEndSession = 0x0011;
 constexpr UINT_PTR kIdleTimerId = 1239;
@@ -49,8 +52,10 @@ struct StartTaskRecord {
 bool CommandWindowOnPymStart();
 HWND monitor_window();
 // Messages of the modules above the core, handled on the engine thread as
-// the window's own are.
+// the window's own are; added while the libraries load, before the window
+// exists. A message whose parameters carry pointers is refused from other
+// processes.
 using MonitorHandler = LRESULT (*)(WPARAM, LPARAM);
-void monitor_add_handler(UINT msg, MonitorHandler handler);
+void monitor_add_handler(UINT msg, MonitorHandler handler, bool pointers = false);
 UINT msg_proc_stop();
 int start_task_message(StartTaskRecord* rec);

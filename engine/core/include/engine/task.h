@@ -138,6 +138,9 @@ bool task_pop(TaskContext* t, std::uint32_t n);
 const char16_t* task_top(TaskContext* t, std::uint32_t k);
 const char16_t* task_arg(TaskContext* t, std::uint32_t k);
 void task_save_base(TaskContext* t);
+// A started task's arguments: the program name first, then the arguments;
+// false when they do not fit its stack (the task is stopped).
+bool task_push_args(TaskContext* t, const std::u16string& name, const std::vector<std::u16string>& args);
 // Points the task's record at a program: code, variables and arrays laid out
 // in its variable block, stacks empty.
 void task_lay_out(TaskContext* t, LoadedProgram* p);

@@ -27,6 +27,9 @@ void trace_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace_text(const char16_t* text);
 void debug_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void install_crash_handler(int mode);
+// Gives the engine thread its own signal stack back when the runtime ends,
+// as the thread may end after it.
+void restore_signal_stack();
 // The calling thread's call chain, written to the log as the crash report
 // writes its stack trace.
 void log_call_chain();

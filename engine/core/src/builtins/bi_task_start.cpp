@@ -19,16 +19,6 @@ std::vector<std::u16string> copy_args(int from) {
   return out;
 }
 
-// The program name first, then the arguments, as every started task has them.
-bool push_args(TaskContext* t, const std::u16string& name, const std::vector<std::u16string>& args) {
-  if (!task_push_str(t, name.c_str())) return false;
-  for (const auto& a : args)
-    if (!task_push_str(t, a.c_str())) return false;
-  t->argCount = static_cast<std::uint8_t>(args.size());
-  task_save_base(t);
-  return true;
-}
-
 void make_task_failed(int code, const char* prefix) {
   if (code == 4) bi_error("%s Out of memory creating task", prefix);
   else bi_error("%s Error code %d making task", prefix, code);
@@ -48,7 +38,7 @@ int start_task(const std::u16string& name, const std::vector<std::u16string>& ar
     make_task_failed(r, "126");
     return -1;
   }
-  if (!push_args(t, name, args)) return -1;
+  if (!task_push_args(t, name, args)) return -1;
   return t->number;
 }
 
@@ -122,7 +112,7 @@ void bi_chain() {
   ++p->taskCount;
   task_reset(t);
   t->flags = flags;
-  if (!push_args(t, name, args)) return;
+  if (!task_push_args(t, name, args)) return;
   task_sleep(t, 0, continue_without_result);
 }
 
@@ -187,6 +177,15 @@ void bi_sleep() {
 }
 
 }  // namespace
+
+bool task_push_args(TaskContext* t, const std::u16string& name, const std::vector<std::u16string>& args) {
+  if (!task_push_str(t, name.c_str())) return false;
+  for (const auto& a : args)
+    if (!task_push_str(t, a.c_str())) return false;
+  t->argCount = static_cast<std::uint8_t>(args.size());
+  task_save_base(t);
+  return true;
+}
 
 void register_task_builtins() {
   bi_register({

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/builtins.h"
+#include "engine/debug_hooks.h"
 #include "engine/log.h"
 #include "engine/task.h"
 #include "engine/text.h"
@@ -40,12 +41,11 @@ void after_trace() {
   trace_printf("%s", line.c_str());
 }
 
-void failed_line(const char* tag, const char* fmt, va_list ap) {
+// "name(args): message", the failure as its trace line gives it.
+std::string failure_text(const char* fmt, va_list ap) {
   char msg[1024];
   std::vsnprintf(msg, sizeof msg, fmt, ap);
-  std::string line = std::string(tag) + " " + builtin_name(g_call.number) + "(" + joined_args(",") +
-                     "): " + msg + "\n";
-  trace_printf("%s", line.c_str());
+  return std::string(builtin_name(g_call.number)) + "(" + joined_args(",") + "): " + msg;
 }
 
 void unsupported() {
@@ -104,17 +104,20 @@ void bi_error(const char* fmt, ...) {
   if (!task_errors_on()) return;
   va_list ap;
   va_start(ap, fmt);
-  failed_line("@F", fmt, ap);
+  std::string text = failure_text(fmt, ap);
   va_end(ap);
+  trace_printf("@F %s\n", text.c_str());
   error_count_add();
+  if (g_cur_task) debug_builtin_failed(g_cur_task, text.c_str());
 }
 
 void bi_warning(const char* fmt, ...) {
   if (!task_errors_on()) return;
   va_list ap;
   va_start(ap, fmt);
-  failed_line("@W", fmt, ap);
+  std::string text = failure_text(fmt, ap);
   va_end(ap);
+  trace_printf("@W %s\n", text.c_str());
 }
 
 void log_errorf(const char* fmt, ...) {

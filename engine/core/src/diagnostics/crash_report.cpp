@@ -23,6 +23,9 @@ namespace {
 
 bool g_go_on = true;
 std::string g_host_path;
+// The engine thread's signal stack before the handler's own took its place.
+stack_t g_thread_stack{};
+bool g_stack_set = false;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 struct CodeName {
@@ -107,12 +110,18 @@ void install_crash_handler(int mode) {
   stack_t ss{};
   ss.ss_sp = altstack;
   ss.ss_size = sizeof altstack;
-  sigaltstack(&ss, nullptr);
+  sigaltstack(&ss, &g_thread_stack);
+  g_stack_set = true;
   struct sigaction sa{};
   sa.sa_sigaction = report;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaction(s, &sa, nullptr);
+}
+
+void restore_signal_stack() {
+  if (g_stack_set) sigaltstack(&g_thread_stack, nullptr);
+  g_stack_set = false;
 }
 
 // Frame 0 is this function: the chain starts at its caller.

@@ -125,11 +125,7 @@ const PymStartParams* start_params() { return g_params; }
 bool running_as_service() { return g_params && g_params->serviceFlag; }
 const std::string& engine_module_path() { return g_module_path; }
 
-std::string build_banner() { return "QEL 9.2.0 (non-Debug) Built " __DATE__ " " __TIME__ "\n"; }
-
 int message_box(const std::string& text, unsigned flags) { return PymMessageBox(flags, text); }
-
-extern "C" void NonDebugFlagFunc() {}
 
 bool startup_error(const char* fmt, ...) {
   char buf[1024];
@@ -208,4 +204,5 @@ extern "C" void PymDllStart(PymStartParams* params) {
   }
   log_flush_all();
   engine_main_loop();
+  restore_signal_stack();
 }

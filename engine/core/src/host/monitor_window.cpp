@@ -34,6 +34,7 @@ std::u16string g_task_info;
 struct ModuleHandler {
   UINT msg;
   MonitorHandler handler;
+  bool pointers;  // refused from other processes
 };
 
 // Filled while the libraries load, before the window exists.
@@ -180,7 +181,9 @@ LRESULT monitor_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HWND monitor_window() { return g_window; }
 
-void monitor_add_handler(UINT msg, MonitorHandler handler) { module_handlers().push_back({msg, handler}); }
+void monitor_add_handler(UINT msg, MonitorHandler handler, bool pointers) {
+  module_handlers().push_back({msg, handler, pointers});
+}
 UINT msg_proc_stop() { return g_proc_stop; }
 
 bool CommandWindowOnPymStart() {
@@ -194,6 +197,8 @@ bool CommandWindowOnPymStart() {
   for (UINT m : {kMsgObjectResume, kMsgWakeup, kMsgWakeupGen, kMsgStartTask, kMsgLogText, kMsgSetVar, kMsgGetVar,
                  kMsgSetVarW, kMsgGetVarW, kMsgTaskList})
     plat::MarkPointerMessage(g_window, m);
+  for (const ModuleHandler& h : module_handlers())
+    if (h.pointers) plat::MarkPointerMessage(g_window, h.msg);
   plat::PublishWindow(g_window);
   return true;
 }

@@ -2,6 +2,11 @@
 // load (opcodes, operand numbers, jump targets), so operands are used as they
 // stand; only what depends on the run (stack depth, string room, indexes held
 // in values) is checked here.
+//
+// Compiled twice: for libengine as it stands, and for the debugging build
+// with QEL_DEBUG_HOOKS, where line marks run as instructions and call the
+// debugger's hooks (interp_hooks.h), as do cut stores, indexes out of bounds
+// and restarts. libengine's build has none of these calls.
 #include <array>
 #include <cstring>
 
@@ -15,7 +20,52 @@
 #include "quick_ops.h"
 #include "stack_ops.h"
 
+#ifdef QEL_DEBUG_HOOKS
+#include "interp_hooks.h"
+
+InterpHooks g_interp_hooks{};
+std::atomic<bool> g_interp_attention{false};
+#endif
+
 namespace {
+
+#ifdef QEL_DEBUG_HOOKS
+constexpr bool kKeepsLineMarks = true;
+
+[[gnu::noinline, gnu::cold]] void report_cut(TaskContext* t, unsigned v) {
+  if (g_interp_hooks.truncated) g_interp_hooks.truncated(t, v);
+}
+
+// A store into variable v; 'cut' when the variable's length cut it.
+[[gnu::always_inline]] inline void stored_var(TaskContext* t, unsigned v, bool cut) {
+  if (cut) [[unlikely]] report_cut(t, v);
+}
+
+// A number stored into variable v: a cut writing is kept as a sized text.
+[[gnu::always_inline]] inline void stored_number(TaskContext* t, unsigned v) {
+  stored_var(t, v, t->varNumbers[v].known == VarKnown::Sized);
+}
+
+[[gnu::noinline, gnu::cold]] void report_index(TaskContext* t, unsigned a, std::int32_t i) {
+  if (g_interp_hooks.index_range) g_interp_hooks.index_range(t, a, i);
+}
+
+[[gnu::always_inline]] inline void at_line(TaskContext* t, std::uint32_t mark) {
+  if (g_interp_attention.load(std::memory_order_relaxed) && g_interp_hooks.line) [[unlikely]]
+    g_interp_hooks.line(t, mark);
+}
+
+void report_restart(TaskContext* t) {
+  if (g_interp_hooks.restarted) g_interp_hooks.restarted(t);
+}
+#else
+constexpr bool kKeepsLineMarks = false;
+inline void stored_var(TaskContext*, unsigned, bool) {}
+inline void stored_number(TaskContext*, unsigned) {}
+inline void report_index(TaskContext*, unsigned, std::int32_t) {}
+inline void at_line(TaskContext*, std::uint32_t) {}
+inline void report_restart(TaskContext*) {}
+#endif
 
 using quick::Step;
 using kx::ReadI16;
@@ -183,12 +233,12 @@ void concat(TaskContext* t) {
 }
 
 // Stores the top item in a slot, cut to its room; the item becomes the
-// stored value.
-[[gnu::always_inline]] inline void assign_slot(TaskContext* t, const Slot& s) {
+// stored value. True when the room cut it.
+[[gnu::always_inline]] inline bool assign_slot(TaskContext* t, const Slot& s) {
   StackItem& it = t->items[t->depth - 1];
   if (item_is_value(it) && it.len <= s.cap) {
     *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
-    return;
+    return false;
   }
   item_text(t, it);
   char16_t* text = t->strings.data() + it.str;
@@ -206,11 +256,12 @@ void concat(TaskContext* t) {
     it.len = static_cast<std::uint32_t>(n);
     t->strTop = it.str + static_cast<std::uint32_t>(n) + 1;
   }
+  return cut;
 }
 
 [[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
   if (t->depth < 1) return stack_underflow(t);
-  assign_slot(t, var_slot(t, v));
+  stored_var(t, v, assign_slot(t, var_slot(t, v)));
 }
 
 [[gnu::always_inline]] inline void incdec(TaskContext* t, unsigned v, int delta, bool post) {
@@ -219,6 +270,7 @@ void concat(TaskContext* t) {
   if (post && !push_slot(t, s)) return;
   std::int32_t value = wrap(std::int64_t(old) + delta);
   bool whole = store_int(s, value);
+  stored_var(t, v, !whole);
   if (post) return;
   if (whole) push_value(t, value);
   else push_bytes(t, s.text, s.cap);
@@ -235,6 +287,7 @@ void concat(TaskContext* t) {
     return;
   }
   log_error("617 array index =%d out of bounds", i);
+  report_index(t, a, i);
   push_bytes(t, u"", 0);
 }
 
@@ -244,6 +297,7 @@ void concat(TaskContext* t) {
   std::int32_t i = item_int(t, t->items[t->depth - 2]);
   if (!element_slot(t, a, i, e)) {
     log_error("617 array index=%d out of bounds", i);
+    report_index(t, a, i);
     pop_items(t, 2);
     return false;
   }
@@ -435,6 +489,7 @@ void jump_indirect(TaskContext* t, const std::uint8_t* code) {
 void restart(TaskContext* t) {
   task_cleanup(t, true, false);
   task_reset(t);
+  report_restart(t);
 }
 
 // The joined instructions below return the instruction they go on with.
@@ -610,6 +665,7 @@ template <class Operand>
   std::int32_t a, b;
   pop_ints(t, a, b);
   store_var_int(t, v, arith3(op, a, b));
+  stored_number(t, v);
   return next;
 }
 
@@ -665,6 +721,7 @@ template <class Operand>
   std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
   t->pc = next;
   store_var_int(t, a, r);
+  stored_number(t, a);
   return next;
 }
 
@@ -782,6 +839,7 @@ template <class Operand>
   next = go_on(code, next);
   t->pc = next;
   store_var_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+  stored_number(t, v);
   return next;
 }
 
@@ -910,6 +968,8 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
 }  // namespace
 
 const char* opcode_name(unsigned code) { return kx::OpcodeName(kx::Code(quick::original(Step(code)))).data(); }
+
+bool interpreter_keeps_line_marks() { return kKeepsLineMarks; }
 
 void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
 
@@ -1048,7 +1108,7 @@ CASE(JTrue) CASE(JFalse) {
   NEXT(next);
 }
 CASE(Pop) next = pc + 1; t->pc = next; pop_items(t, 1); NEXT(next);
-CASE(Line) next = pc + kLineLength; t->pc = next; NEXT(next);
+CASE(Line) next = pc + kLineLength; t->pc = next; at_line(t, pc); NEXT(next);
 CASE(Skip) next = ReadU32(p); t->pc = next; NEXT(next);
 CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
 CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));

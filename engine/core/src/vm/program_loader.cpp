@@ -13,6 +13,7 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "engine/files.h"
+#include "engine/interp.h"
 #include "partition.h"
 #include "plugin_interface.h"
 #include "quick_ops.h"
@@ -53,7 +54,7 @@ LoadedProgram* find_shared(const std::u16string& name) {
 int fill_program(const CKxFile& kx, LoadedProgram* p) {
   kx::KxHeader h = kx.GetHeader();
   p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
-  quick::quicken_code(p->code);
+  quick::quicken_code(p->code, interpreter_keeps_line_marks());
   p->varLengths.resize(h.nrVars);
   p->arrayDescs.resize(h.nrArrays);
   std::uint32_t chars = 0, widest = 11;

@@ -209,7 +209,7 @@ void shorten_paths(std::vector<std::uint8_t>& code, const std::vector<std::uint3
 
 }  // namespace
 
-void quicken_code(std::vector<std::uint8_t>& code) {
+void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks) {
   std::size_t size = code.size();
   Walk w{code, {}};
   for (std::size_t pos = 0; pos < size;) {
@@ -220,7 +220,7 @@ void quicken_code(std::vector<std::uint8_t>& code) {
     pos += length;
   }
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i);
-  shorten_paths(code, w.starts);
+  if (!keepLineMarks) shorten_paths(code, w.starts);
 }
 
 }  // namespace quick

@@ -105,7 +105,8 @@ inline constexpr std::array<kx::Op, 256> kOriginal = [] {
   return table;
 }();
 
-// Rewrites the instructions of verified code.
-void quicken_code(std::vector<std::uint8_t>& code);
+// Rewrites the instructions of verified code. Line marks stay where they
+// are and on the paths through them when the interpreter stops at them.
+void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks);
 
 }  // namespace quick

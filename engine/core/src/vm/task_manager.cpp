@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/builtins.h"
+#include "engine/debug_hooks.h"
 #include "engine/device_hooks.h"
 #include "engine/interp.h"
 #include "engine/log.h"
@@ -196,6 +197,7 @@ int MakeTask(LoadedProgram* p, TaskContext** out, int parent) {
   g_errors_off[static_cast<std::size_t>(t->number)] = 0;
   ++g_running;
   *out = t;
+  debug_task_started(t);
   return 0;
 }
 
@@ -224,7 +226,8 @@ void StopTask(TaskContext* t, const char16_t* result) {
   list_push_front(g_free_list, t);
   --t->program->taskCount;
   --g_running;
-  if (g_running == 0 && g_stop_if_no_tasks) {
+  debug_task_ended(t);
+  if (g_running == 0 && g_stop_if_no_tasks && !debug_holds_engine()) {
     message_box("No active tasks, QEL is stopping", 0x40);
     engine_exit(0, "No active tasks");
   }

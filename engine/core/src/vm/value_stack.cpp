@@ -1,25 +1,35 @@
 // Value-stack and variable operations shared by the interpreter, builtins
 // and the monitor.
 #include <cstring>
+#include <string>
 
+#include "engine/debug_hooks.h"
 #include "engine/log.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "stack_ops.h"
 
-void stack_overflow(TaskContext* t) {
-  log_error("513 Stack depth overflow %s--task stopped", utf8(t->program->name.c_str()).c_str());
+namespace {
+
+// An error that ends the task: logged, told to a debugger, the task stopped.
+void fail_task(TaskContext* t, const std::string& text) {
+  log_error("%s", text.c_str());
+  debug_task_failed(t, text.c_str());
   StopTask(t, u"?");
 }
 
+std::string program_of(const TaskContext* t) { return utf8(t->program->name.c_str()); }
+
+}  // namespace
+
+void stack_overflow(TaskContext* t) { fail_task(t, "513 Stack depth overflow " + program_of(t) + "--task stopped"); }
+
 void string_overflow(TaskContext* t) {
-  log_error("616 %s: Stack string overflow -- task stopped", utf8(t->program->name.c_str()).c_str());
-  StopTask(t, u"?");
+  fail_task(t, "616 " + program_of(t) + ": Stack string overflow -- task stopped");
 }
 
 void stack_underflow(TaskContext* t) {
-  log_error("513 Stack depth underflow %s--task stopped", utf8(t->program->name.c_str()).c_str());
-  StopTask(t, u"?");
+  fail_task(t, "513 Stack depth underflow " + program_of(t) + "--task stopped");
 }
 
 const char16_t* item_write_value(TaskContext* t, StackItem& it) {
