@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  progui::InstallQtMessageBoxes();
+  qtboxes::InstallQtMessageBoxes();
   // The rest of the command line is the file, blanks and all.
   std::string path;
   for (int i = 1; i < argc; ++i) path += (i > 1 ? " " : "") + std::string(argv[i]);

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  progui::InstallQtMessageBoxes();
+  qtboxes::InstallQtMessageBoxes();
   std::vector<std::string> params(argv + 1, argv + argc);
   return linecfg::CLineConfigApp().Run(params);
 }

@@ -87,7 +87,7 @@ void CConfigWindow::UpdateState() {
 
 bool CConfigWindow::OpenDocument(const std::string& path) {
   bool opened = document_.Open(path, [](const std::string& question) {
-    return progui::Box(question, kProgram, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return qtboxes::Box(question, kProgram, MB_YESNO | MB_ICONQUESTION) == IDYES;
   });
   UpdateState();
   return opened;
@@ -95,7 +95,7 @@ bool CConfigWindow::OpenDocument(const std::string& path) {
 
 bool CConfigWindow::SavePrompt() {
   if (!document_.modified()) return true;
-  int answer = progui::Box(plat::Format("Save changes to %s?", document_.path().c_str()), kProgram,
+  int answer = qtboxes::Box(plat::Format("Save changes to %s?", document_.path().c_str()), kProgram,
                            MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
   if (answer == IDYES) return OnSave();

@@ -30,7 +30,7 @@ bool Open(const std::string& file, int topic) {
   return QDesktopServices::openUrl(url);
 }
 
-void Error(const std::string& text) { progui::Box(text, kProgram, MB_OK | MB_ICONERROR); }
+void Error(const std::string& text) { qtboxes::Box(text, kProgram, MB_OK | MB_ICONERROR); }
 
 // The registry's help file, or empty after the reason's box.
 std::string HelpFileName() {
@@ -70,7 +70,7 @@ void ShowHelp(QWidget* owner) {
   if (!Exists(file)) {
     std::string question =
         plat::Format("The workbench Help file, '%s', was not found. Would you like to browse for it?", file.c_str());
-    if (progui::Box(question, kProgram, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (qtboxes::Box(question, kProgram, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     QFileDialog chooser(owner, QString(), QString::fromStdString(file),
                         "Compiled Help Files (*.chm);;All Files (*)");
     chooser.setObjectName("HelpFile");

@@ -66,7 +66,7 @@ void ConnectRemove(EditableList& list, QDialog* page) {
   });
 }
 
-void Tell(const char* text, const char* caption, unsigned icon = 0) { progui::Box(text, caption, MB_OK | icon); }
+void Tell(const char* text, const char* caption, unsigned icon = 0) { qtboxes::Box(text, caption, MB_OK | icon); }
 
 const LibraryPageKind kRlls{"138",
                             "Runtime Link Libraries",
@@ -143,7 +143,7 @@ void CConstantsPage::OnSelect() {
   Constant c;
   if (!SplitConstant(list_.entries[row], c)) {
     std::string text = "Format invalid \"" + list_.entries[row] + "\": the valid format is \"const:value\".";
-    progui::Box(text, kProgram, MB_OK | MB_ICONWARNING);
+    qtboxes::Box(text, kProgram, MB_OK | MB_ICONWARNING);
     return;
   }
   name_->setText(QString::fromStdString(c.name));

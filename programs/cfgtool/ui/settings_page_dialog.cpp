@@ -86,7 +86,7 @@ CSettingsPage::CSettingsPage(QWidget* parent, const PageDef& page) : QDialog(par
 void CSettingsPage::Show(bool defaults) {
   std::vector<std::string> messages;
   std::vector<ControlValue> values = ShowValues(page_, defaults, messages);
-  for (const std::string& m : messages) progui::Box(m, kProgram, MB_OK | MB_ICONERROR);
+  for (const std::string& m : messages) qtboxes::Box(m, kProgram, MB_OK | MB_ICONERROR);
   for (std::size_t i = 0; i < values.size(); ++i) {
     QWidget* w = controls_[i];
     const ControlValue& v = values[i];
@@ -125,7 +125,7 @@ void CSettingsPage::UpdateEnabled() {
 void CSettingsPage::accept() {
   std::vector<ControlValue> values = Values();
   if (auto refusal = CheckValues(page_, values)) {
-    progui::Box(refusal->prompt, kProgram, MB_OK | MB_ICONWARNING);
+    qtboxes::Box(refusal->prompt, kProgram, MB_OK | MB_ICONWARNING);
     QWidget* field = controls_[refusal->control];
     field->setFocus();
     if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();

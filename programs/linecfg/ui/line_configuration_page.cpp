@@ -52,7 +52,7 @@ void CLineConfiguration::OnEdit() {
 }
 
 void CLineConfiguration::OnDelete() {
-  if (progui::Box("Are you sure you want to delete the line configuration?", plat::ExecutableBaseName(),
+  if (qtboxes::Box("Are you sure you want to delete the line configuration?", plat::ExecutableBaseName(),
           MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   std::vector<int> lines = list_->SelectedLines();

@@ -38,7 +38,7 @@ void CPhoneNumberDialog::accept() {
   std::string number = number_->text().toStdString();
   std::string program = Selected(program_);
   if (auto error = CheckPhoneNumber(number, program, model_.numberAssignments, self_)) {
-    progui::Box(error->text, error->caption, MB_OK | MB_ICONERROR);
+    qtboxes::Box(error->text, error->caption, MB_OK | MB_ICONERROR);
     return;
   }
   assignment_.displayNumber = number;

@@ -85,7 +85,7 @@ void CPhoneNumberPage::OnEdit() {
 }
 
 void CPhoneNumberPage::OnDelete() {
-  if (progui::Box("Are you sure you want to delete the phone number assignment?", plat::ExecutableBaseName(),
+  if (qtboxes::Box("Are you sure you want to delete the phone number assignment?", plat::ExecutableBaseName(),
           MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   std::vector<int> lines = list_->SelectedLines();

@@ -47,7 +47,7 @@ bool SelectDatabase(LineConfigModel& model, const std::vector<std::string>& para
     if (chosen.empty()) return false;
     model.databasePath = chosen;
     if (!ReadOnly(chosen)) return true;
-    if (progui::Box(kReadOnlyQuestion, plat::ExecutableBaseName(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (qtboxes::Box(kReadOnlyQuestion, plat::ExecutableBaseName(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
       model.readOnly = true;
       return true;
     }

@@ -70,7 +70,7 @@ void CTrunkRangeDialog::UpdateProgramState() {
 
 bool CTrunkRangeDialog::ReadTrunk(QLineEdit* field, std::int32_t& out) {
   if (ParseTrunk(field->text().trimmed().toStdString(), out)) return true;
-  progui::Box("Please enter a positive integer.", plat::ExecutableBaseName(), MB_OK | MB_ICONWARNING);
+  qtboxes::Box("Please enter a positive integer.", plat::ExecutableBaseName(), MB_OK | MB_ICONWARNING);
   field->setFocus();
   field->selectAll();
   return false;
@@ -82,7 +82,7 @@ void CTrunkRangeDialog::accept() {
   entered.programType = Selected(type_);
   if (entered.programType == linedb::kFixedProgramType) entered.program = Selected(program_);
   if (auto error = CheckTrunkRange(entered, model_.trunkRanges, self_)) {
-    progui::Box(error->text, error->caption, MB_OK | MB_ICONERROR);
+    qtboxes::Box(error->text, error->caption, MB_OK | MB_ICONERROR);
     return;
   }
   range_ = entered;

@@ -6,7 +6,7 @@
 #include "panel_dialog.h"
 #include "platform/process.h"
 #include "platform/service.h"
-#include "qt_message_box.h"
+#include "qt_boxes.h"
 #include "runtime_host.h"
 #include "service_control.h"
 #include "service_trace.h"
@@ -17,7 +17,7 @@ namespace {
 
 int ShowPanel(int argc, char** argv) {
   QApplication app(argc, argv);
-  InstallQtMessageBoxHook();
+  qtboxes::InstallQtMessageBoxes();
   PanelDialog panel;
   panel.exec();
   return 0;

@@ -5,7 +5,7 @@
 
 #include "platform/debug.h"
 
-namespace progui {
+namespace qtboxes {
 namespace {
 
 QMessageBox::StandardButtons ButtonsOf(UINT type) {
@@ -42,6 +42,7 @@ void InstallQtMessageBoxes() {
   plat::SetMessageBoxHook([](const std::string& text, const std::string& caption, UINT type) {
     QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type), owner);
+    if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     return ButtonId(box.exec());
   });
 }
@@ -50,4 +51,4 @@ int Box(const std::string& text, const std::string& caption, unsigned type) {
   return MessageBox(0, text.c_str(), caption.c_str(), type);
 }
 
-}  // namespace progui
+}  // namespace qtboxes

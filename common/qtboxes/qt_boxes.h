@@ -3,10 +3,10 @@
 #pragma once
 #include <string>
 
-namespace progui {
+namespace qtboxes {
 
 void InstallQtMessageBoxes();
 // A box with the platform's flag bits; returns IDOK, IDYES, IDNO...
 int Box(const std::string& text, const std::string& caption, unsigned type);
 
-}  // namespace progui
+}  // namespace qtboxes

@@ -1,4 +1,0 @@
-// Message boxes of the panel process as Qt dialogs.
-#pragma once
-
-void InstallQtMessageBoxHook();
