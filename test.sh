@@ -29,4 +29,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Engines in the tests run headless; the window tests ask for the offscreen
 # platform themselves, the screenshot entries start an X server of their own.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+# A fresh build has no record of how long each test takes, and ctest then
+# starts them in the order they were declared, leaving the longest ones to
+# run alone at the end; a recorded set of costs starts them first.
+costs=Testing/Temporary/CTestCostData.txt
+[ -f "$costs" ] || { mkdir -p Testing/Temporary && cp ../scripts/test_costs.txt "$costs"; }
 timed tests ctest --output-on-failure -j"$(nproc)" "$@"

@@ -26,8 +26,22 @@ function(qel_test_program program)
   target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
   target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  qel_batch_sources(${program})
   qel_cache_precompiled(${program})
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
+endfunction()
+
+# qel_batch_sources(<target>)
+# The target's sources compile QEL_BATCH_SIZE at a time, each batch one
+# compiler run: the headers and template instantiations they share are then
+# paid once per batch, which is most of a test source's or a library source's
+# cost. Names private to a source (anonymous namespace, static) must
+# therefore differ between the sources of one target.
+set(QEL_BATCH_SIZE 8 CACHE STRING "Sources per compiler run in large targets (0: one each)")
+function(qel_batch_sources target)
+  if(QEL_BATCH_SIZE GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_BATCH_SIZE})
+  endif()
 endfunction()
 
 # qel_qt_test_program(<program>)
@@ -54,11 +68,13 @@ function(qel_cache_precompiled target)
   endif()
 endfunction()
 
-# qel_std_precompiled(<target>)
-# The standard library headers most sources of a large library include,
-# compiled once for the target instead of once per source: they are about a
-# quarter of such a source's compile time.
-function(qel_std_precompiled target)
+# qel_large_library(<target>)
+# A library of many sources: the standard library headers most of them
+# include are compiled once for the target instead of once per source (about
+# a quarter of such a source's compile time), and the sources compile in
+# batches (see QEL_BATCH_SIZE).
+function(qel_large_library target)
+  qel_batch_sources(${target})
   target_precompile_headers(${target} PRIVATE <algorithm> <array> <atomic> <cstdarg> <cstdint> <cstdio>
     <cstdlib> <cstring> <functional> <map> <memory> <mutex> <new> <set> <string> <string_view> <thread>
     <unordered_map> <vector>)

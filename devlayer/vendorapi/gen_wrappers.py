@@ -490,9 +490,9 @@ def emit_member(fam, m, index):
     fv = failure_value(fam, m)
     lines = []
     lines.append(f'extern "C" {exported}{m.ret} {m.name}({sig}) {{')
-    lines.append(f"  BindFamily(g_family);")
+    lines.append(f"  BindFamily(g_{fam.name}Family);")
     lines.append(f"  const LOGWRITEF w = {writer};")
-    lines.append(f"  void* const fn = g_table[{index}].address;")
+    lines.append(f"  void* const fn = g_{fam.name}Table[{index}].address;")
     lines += item_buffers(m)
     ret_stmt = "return;" if fv is None else f"return {fv};"
     entry_dumps = [f"{fn}(w, {arg.strip()});" for fn, arg in m.entry_after]
@@ -567,7 +567,7 @@ def emit_family(fam):
     out.append(f'#include "{fam.header}"')
     out.append("")
     out.append("namespace {")
-    out.append("DialAPIFuncEntry g_table[] = {")
+    out.append(f"DialAPIFuncEntry g_{fam.name}Table[] = {{")
     for m in fam.members:
         out.append(f'    {{"{m.export}", nullptr}},')
     out.append("};")
@@ -579,15 +579,12 @@ def emit_family(fam):
     retry = "true" if fam.retry else "false"
     out.append(f"VendorFamily g_{fam.name}Family{{{first}, {newer}, {c_string(fam.second)}, {c_string(fam.describe)},")
     boards = "false" if fam.speech else "true"
-    out.append(f"                     g_table, {len(fam.members)}, {bindfirst}, {retry}, {boards}}};")
-    out.append("namespace {")
-    out.append(f"VendorFamily& g_family = g_{fam.name}Family;")
-    out.append("}  // namespace")
+    out.append(f"                     g_{fam.name}Table, {len(fam.members)}, {bindfirst}, {retry}, {boards}}};")
     out.append("")
     if fam.loader:
         out.append(f"HMODULE {fam.loader}() {{")
-        out.append("  BindFamily(g_family);")
-        out.append("  return g_family.handle;")
+        out.append(f"  BindFamily(g_{fam.name}Family);")
+        out.append(f"  return g_{fam.name}Family.handle;")
         out.append("}")
     if fam.count:
         out.append(f"int {fam.count}() {{ return {len(fam.members)}; }}")

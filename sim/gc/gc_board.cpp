@@ -16,7 +16,7 @@
 namespace simboard {
 namespace {
 
-constexpr int64_t kAnswerMs = 20;
+constexpr int64_t kBoardAnswerMs = 20;
 
 struct State {
   std::map<long, std::string> boards;  // open board devices by handle
@@ -102,7 +102,7 @@ void Record(Board& b, const char* function, long target, int type, const GC_PARM
 
 // Posts 'type' on 'handle' a moment later, while the device is still open.
 void Answer(Board& b, long handle, unsigned long type, std::vector<unsigned char> ext = {}) {
-  b.After(kAnswerMs, [&b, handle, type, ext] {
+  b.After(kBoardAnswerMs, [&b, handle, type, ext] {
     if (!b.devices().Find(handle)) return;
     GcPostEvent(b, handle, type, 0, nullptr, 0, ext.empty() ? nullptr : ext.data(), ext.size());
   });

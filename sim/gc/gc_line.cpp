@@ -17,7 +17,7 @@ namespace simboard {
 namespace {
 
 // Simulated milliseconds between a request and the network's answer.
-constexpr int64_t kAnswerMs = 20;
+constexpr int64_t kLineAnswerMs = 20;
 constexpr int64_t kAlertMs = 200;
 constexpr int64_t kConnectMs = 4000;  // after a voice channel's call progress
 constexpr int64_t kNoAnswerMs = 30000;
@@ -178,13 +178,13 @@ int GcLine::WaitCall() {
 int GcLine::ResetLineDev() {
   Cancel();
   EndCall();
-  After(kAnswerMs, GCEV_RESETLINEDEV);
+  After(kLineAnswerMs, GCEV_RESETLINEDEV);
   return 0;
 }
 
 int GcLine::SetChanState(int state) {
   if (state != GCLS_INSERVICE && state != GCLS_OUT_OF_SERVICE) return -1;
-  After(kAnswerMs, GCEV_SETCHANSTATE);
+  After(kLineAnswerMs, GCEV_SETCHANSTATE);
   return 0;
 }
 
@@ -198,7 +198,7 @@ int GcLine::MakeCall(long* crn, const char* number) {
   Outcome o = far_.TakeOutcome();
   switch (o) {
     case Outcome::NoDialtone:
-      timers_.push_back(board_.After(kAnswerMs, [this] { Placed(Outcome::NoDialtone); }));
+      timers_.push_back(board_.After(kLineAnswerMs, [this] { Placed(Outcome::NoDialtone); }));
       break;
     case Outcome::Busy:
     case Outcome::Intercept:
@@ -251,7 +251,7 @@ int GcLine::AcceptCall() {
   if (call_ != Call::Offered) return -1;
   call_ = Call::Accepted;
   Sent(kMsgAlerting);
-  After(kAnswerMs, GCEV_ACCEPT);
+  After(kLineAnswerMs, GCEV_ACCEPT);
   return 0;
 }
 
@@ -272,7 +272,7 @@ int GcLine::DropCall(int) {
   if (Present()) far_.CountCompleted();
   call_ = Call::Dropped;
   Sent(kMsgDisconnect);
-  After(kAnswerMs, GCEV_DROPCALL);
+  After(kLineAnswerMs, GCEV_DROPCALL);
   return 0;
 }
 
@@ -306,7 +306,7 @@ std::string GcLine::TakeDnis() {
 int GcLine::HoldCall(bool hold) {
   if (call_ != Call::Connected && call_ != Call::Answered) return -1;
   if (Held() == hold) return -1;
-  timers_.push_back(board_.After(kAnswerMs, [this, hold] {
+  timers_.push_back(board_.After(kLineAnswerMs, [this, hold] {
     data_.hold = hold ? GcCallData::Hold::Held : GcCallData::Hold::None;
     Post(hold ? GCEV_HOLDACK : GCEV_RETRIEVEACK);
   }));
@@ -322,7 +322,7 @@ int GcLine::Transfer(long event) {
 int GcLine::SetupTransfer(long* consultation) {
   if (!Present()) return -1;
   consultation_ = *consultation = NextCrn();
-  After(kAnswerMs, GCEV_SETUPTRANSFER);
+  After(kLineAnswerMs, GCEV_SETUPTRANSFER);
   return 0;
 }
 
@@ -335,7 +335,7 @@ int GcLine::Extension(unsigned char id, const GC_PARM_BLK* block) {
   std::vector<unsigned char> ext(at + std::max(answer.size(), sizeof(GC_PARM_BLK)));
   ext[0] = id;
   std::memcpy(ext.data() + at, answer.data(), answer.size());
-  timers_.push_back(board_.After(kAnswerMs, [this, ext] { Post(GCEV_EXTENSIONCMPLT, 0, ext.data(), ext.size()); }));
+  timers_.push_back(board_.After(kLineAnswerMs, [this, ext] { Post(GCEV_EXTENSIONCMPLT, 0, ext.data(), ext.size()); }));
   return 0;
 }
 

@@ -19,7 +19,7 @@ using simtest::EventLog;
 
 constexpr unsigned long kBargeIn = 0x2000021D;
 constexpr unsigned long kTransferBytes = 0x30000005;
-const DX_XPB kMulaw8{FILE_FORMAT_VOX, DATA_FORMAT_MULAW, DRT_8KHZ, 8};
+const DX_XPB kCspMulaw8{FILE_FORMAT_VOX, DATA_FORMAT_MULAW, DRT_8KHZ, 8};
 
 struct Received {
   std::mutex lock;
@@ -87,13 +87,13 @@ TEST_F(Csp, TheStreamRunsBesideAPlayInBlocksOfTheTransferSize) {
   stream.tp_type = IO_EOT;
   stream.tp_termno = DX_MAXTIME;
   stream.tp_length = 0xFFFF;
-  EXPECT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kMulaw8), &Collect, 0), -1) << "only asynchronous";
-  ASSERT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kMulaw8), &Collect, EV_ASYNC | 0x1000), 0);
-  EXPECT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kMulaw8), &Collect, EV_ASYNC), -1) << "one stream at a time";
+  EXPECT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kCspMulaw8), &Collect, 0), -1) << "only asynchronous";
+  ASSERT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kCspMulaw8), &Collect, EV_ASYNC | 0x1000), 0);
+  EXPECT_EQ(ec_stream(h, &stream, const_cast<DX_XPB*>(&kCspMulaw8), &Collect, EV_ASYNC), -1) << "one stream at a time";
   // A play on the same channel: full duplex.
   const int fd = dx_fileopen(simtest::WriteTemp("prompt.vox", std::string(4000, '\x7e')).c_str(), 0x8000, 0);
   DX_IOTT entry = simtest::FileEntry(fd);
-  ASSERT_EQ(dx_playiottdata(h, &entry, nullptr, const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
+  ASSERT_EQ(dx_playiottdata(h, &entry, nullptr, const_cast<DX_XPB*>(&kCspMulaw8), EV_ASYNC), 0);
   ASSERT_TRUE(EventLog::Get().WaitFor(h, TDX_PLAY));
   ASSERT_TRUE(simtest::Eventually([&] { return Blocks() >= 5; }));
   EXPECT_EQ(ec_stopch(h, 3, 0), 0);
@@ -114,13 +114,13 @@ TEST_F(Csp, TheCallbackMayStopItsStreamAndMaximumTimeEndsIt) {
   int block = 400;
   ASSERT_EQ(ec_setparm(h, kTransferBytes, &block), 0);
   received.stopAfter = 2;
-  ASSERT_EQ(ec_stream(h, nullptr, const_cast<DX_XPB*>(&kMulaw8), &Collect, EV_ASYNC), 0);
+  ASSERT_EQ(ec_stream(h, nullptr, const_cast<DX_XPB*>(&kCspMulaw8), &Collect, EV_ASYNC), 0);
   ASSERT_TRUE(simtest::Eventually([&] { return Blocks() >= 2; }));
   simboard::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(Blocks(), 2u);
   received.stopAfter = -1;
   auto tenth = simtest::Tpt({{DX_MAXTIME, 1}});  // 100 ms: 800 bytes
-  ASSERT_EQ(ec_stream(h, tenth.data(), const_cast<DX_XPB*>(&kMulaw8), &Collect, EV_ASYNC), 0);
+  ASSERT_EQ(ec_stream(h, tenth.data(), const_cast<DX_XPB*>(&kCspMulaw8), &Collect, EV_ASYNC), 0);
   ASSERT_TRUE(simtest::Eventually([&] { return Blocks() >= 4; }));
   simboard::WaitUntil([] { return false; }, 300);
   std::lock_guard l(received.lock);

@@ -6,7 +6,7 @@
 namespace simboard {
 namespace {
 
-constexpr int kMaxEntries = 64;
+constexpr int kMaxTermEntries = 64;
 constexpr char kMaskDigits[] = "D1234567890*#ABC";  // bit i is kMaskDigits[i]
 
 int64_t TimeMs(const DV_TPT& e) { return static_cast<int64_t>(e.tp_length) * (e.tp_flags & TF_10MS ? 10 : 100); }
@@ -49,7 +49,7 @@ bool ReadTerminations(const DV_TPT* table, Terminations* out) {
   Terminations t;
   const DV_TPT* e = table;
   for (int n = 0; e; ++n) {
-    if (n == kMaxEntries) return false;
+    if (n == kMaxTermEntries) return false;
     if (!Add(*e, &t)) return false;
     uint16_t type = e->tp_type & ~IO_UIO;
     if (type == IO_EOT) break;

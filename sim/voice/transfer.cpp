@@ -9,14 +9,14 @@
 namespace simboard {
 namespace {
 
-constexpr int kMaxEntries = 4096;
+constexpr int kMaxTransferEntries = 4096;
 
 }  // namespace
 
 bool ReadTransferTable(const DX_IOTT* table, bool allWave, std::vector<TransferEntry>* out) {
   out->clear();
   for (const DX_IOTT* e = table; e;) {
-    if (out->size() == kMaxEntries) return false;
+    if (out->size() == kMaxTransferEntries) return false;
     TransferEntry t;
     uint16_t kind = e->io_type & 0x18;
     if (kind == IO_UIO) t.kind = TransferEntry::UserIo;

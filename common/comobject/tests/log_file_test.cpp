@@ -61,7 +61,7 @@ TEST_F(LogFileTest, SlotsAreStablePerThreadAndDistinctAcrossThreads) {
 
 constexpr IID kIid{0x11111111, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
 const char* NoTypeInfo() { return ""; }
-const ObjectIdentity kIdentity{'T', "TestObj", "Test Object", "CTestObj", "Test v1", "TestWindowClass",
+const ObjectIdentity kLogIdentity{'T', "TestObj", "Test Object", "CTestObj", "Test v1", "TestWindowClass",
                                "TestWindow", "Test Error Popup", "Test Object", ",", u"Test.Object", &kIid,
                                "ITestObj", &NoTypeInfo};
 
@@ -77,7 +77,7 @@ TEST_F(LogFileTest, ObjectErrorsBecomeResultsWithErrorInfo) {
   log.SetName("P001T001 T[i00]");
   com::TypeEnum codes = Codes();
   CseTable table(&codes);
-  ObjectErrors errors(log, kIdentity, table);
+  ObjectErrors errors(log, kLogIdentity, table);
   EXPECT_EQ(errors.ReportErrorInfoAndPopup(true), S_OK);
   errors.Set(Cse::Orvel, "first");
   errors.Set(Cse::Timeout, "waited %d s", 5);

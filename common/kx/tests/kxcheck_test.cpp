@@ -1,4 +1,5 @@
 // Runs the independent checker over programs written by CKxFile.
+#include "code_builder.h"
 #include "kx/disasm.h"
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
@@ -37,20 +38,9 @@ CheckRun Check(const std::string& args) {
   return r;
 }
 
-class Code {
- public:
-  Code& op(std::uint8_t c) { return b(c); }
-  Code& b(std::uint8_t v) { bytes.push_back(v); return *this; }
-  Code& w(std::uint16_t v) { return b(v & 0xFF).b(v >> 8); }
-  Code& d(std::uint32_t v) { return w(v & 0xFFFF).w(v >> 16); }
-  Code& text(const char* s) {
-    for (; *s; ++s) w(static_cast<std::uint8_t>(*s));
-    return w(0);
-  }
-  std::vector<std::uint8_t> bytes;
-};
+using kxtest::Code;
 
-std::vector<std::uint8_t> Program() {
+std::vector<std::uint8_t> CheckedProgram() {
   Code c;
   c.op(49).d(3)                                   // 0 line 3
       .op(1).text("a\"b")                         // 5
@@ -98,7 +88,7 @@ const char* kListing =
 
 // The library's listing and the checker's agree on the same code.
 TEST(KxDisasm, ListsLikeTheChecker) {
-  const auto code = Program();
+  const auto code = CheckedProgram();
   EXPECT_EQ(kx::Disassemble(code.data(), code.size()), kListing);
   std::vector<std::uint8_t> bad = {34, 36, 34};
   EXPECT_EQ(kx::Disassemble(bad.data(), bad.size()), "     0 pop\n     1 ?? 36\n");
@@ -118,7 +108,7 @@ class KxCheckTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     path_ = (dir_ / "p.kx").string();
-    Write(Program());
+    Write(CheckedProgram());
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -1,3 +1,4 @@
+#include "code_builder.h"
 #include "kx/kxfile.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Code {
- public:
-  Code& b(std::uint8_t v) { bytes.push_back(v); return *this; }
-  Code& w(std::uint16_t v) { return b(v & 0xFF).b(v >> 8); }
-  Code& d(std::uint32_t v) { return w(v & 0xFFFF).w(v >> 16); }
-  Code& text(const char* s) {
-    for (; *s; ++s) w(static_cast<std::uint8_t>(*s));
-    return w(0);
-  }
-  std::vector<std::uint8_t> bytes;
-};
+using kxtest::Code;
 
-std::vector<std::uint8_t> Program() {
+std::vector<std::uint8_t> SymbolProgram() {
   Code c;
   c.b(48).text("main.ks")  // 0
       .b(49).d(1)          // 17
@@ -55,7 +46,7 @@ class SymbolsTest : public ::testing::Test {
 
   // vars: {name, number, owner}
   void Write(bool symbols, const std::vector<std::tuple<const char16_t*, int, int>>& vars) {
-    const auto code = Program();
+    const auto code = SymbolProgram();
     CKxFile w;
     ASSERT_TRUE(w.Create(path_));
     for (std::size_t i = 0; i < vars.size(); ++i) ASSERT_TRUE(w.AddVar(8));

@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // pushvar 0; builtin 1,10; calltsr 0,3; jfalse @14; jump @0; assobj 0,0; endf; endfile
-const std::vector<std::uint8_t> kCode = {2, 0, 31, 1, 10, 52, 0, 3, 29, 5, 0, 27, 0xF4, 0xFF,
+const std::vector<std::uint8_t> kVerifyCode = {2, 0, 31, 1, 10, 52, 0, 3, 29, 5, 0, 27, 0xF4, 0xFF,
                                          73, 0, 0, 0, 0, 37, 51};
 
-struct Program {
-  std::vector<std::uint8_t> code = kCode;
+struct VerifiedProgram {
+  std::vector<std::uint8_t> code = kVerifyCode;
   std::uint32_t onSignal = 0;
   std::uint16_t stackDepth = 64;
   std::vector<std::uint8_t> arrayDesc;  // {elem, lower, upper} when non-empty
@@ -35,7 +35,7 @@ class VerifyTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Writes the program and verifies it; "" when it passes, else the message.
-  std::string Verify(const Program& p, kx::VerifyLimits limits = {20, 4}) {
+  std::string Verify(const VerifiedProgram& p, kx::VerifyLimits limits = {20, 4}) {
     std::string path = (dir_ / "v.kx").string();
     CKxFile w;
     kx::KxHeader h;
@@ -60,18 +60,18 @@ class VerifyTest : public ::testing::Test {
 };
 
 TEST_F(VerifyTest, AcceptsAWellFormedProgram) {
-  EXPECT_EQ(Verify(Program{}), "");
-  EXPECT_EQ(Verify(Program{}, {}), "");  // no limits given
+  EXPECT_EQ(Verify(VerifiedProgram{}), "");
+  EXPECT_EQ(Verify(VerifiedProgram{}, {}), "");  // no limits given
 }
 
 TEST_F(VerifyTest, RefusesWhatTheInterpreterWouldTrustBlindly) {
   struct Case {
     const char* what;
-    std::function<void(Program&)> spoil;
+    std::function<void(VerifiedProgram&)> spoil;
     const char* error;
   };
   auto set = [](std::size_t at, std::vector<std::uint8_t> bytes) {
-    return [=](Program& p) { std::copy(bytes.begin(), bytes.end(), p.code.begin() + at); };
+    return [=](VerifiedProgram& p) { std::copy(bytes.begin(), bytes.end(), p.code.begin() + at); };
   };
   const std::vector<Case> cases = {
       {"variable", set(1, {1}), "Verify: variable 1 at 0 out of range (1)"},
@@ -82,23 +82,23 @@ TEST_F(VerifyTest, RefusesWhatTheInterpreterWouldTrustBlindly) {
       {"object", set(15, {1}), "Verify: object 1 at 14 out of range (1)"},
       {"invalid opcode", set(19, {36}), "Verify: invalid instruction 36 at 19"},
       {"no endfile", set(20, {37}), "Verify: code does not end with endfile"},
-      {"array", [](Program& p) { p.code[0] = 44; }, "Verify: array 0 at 0 out of range (0)"},
-      {"array bounds", [](Program& p) { p.arrayDesc = {1, 5, 4}; },
+      {"array", [](VerifiedProgram& p) { p.code[0] = 44; }, "Verify: array 0 at 0 out of range (0)"},
+      {"array bounds", [](VerifiedProgram& p) { p.arrayDesc = {1, 5, 4}; },
        "Verify: array 0 has element size 1 and bounds 5..4"},
-      {"onsignal", [](Program& p) { p.onSignal = 3; }, "Verify: onsignal offset 3"},
-      {"event", [](Program& p) { p.eventOffset = 21; }, "Verify: event 0 (object 0, offset 21)"},
-      {"stack depth", [](Program& p) { p.stackDepth = 0; }, "Verify: stack depth 0"},
+      {"onsignal", [](VerifiedProgram& p) { p.onSignal = 3; }, "Verify: onsignal offset 3"},
+      {"event", [](VerifiedProgram& p) { p.eventOffset = 21; }, "Verify: event 0 (object 0, offset 21)"},
+      {"stack depth", [](VerifiedProgram& p) { p.stackDepth = 0; }, "Verify: stack depth 0"},
       {"undefined jump label",
-       [](Program& p) { p.code = {65, 0xFF, 0xFF, 0xFF, 0xFF, 51}; },
+       [](VerifiedProgram& p) { p.code = {65, 0xFF, 0xFF, 0xFF, 0xFF, 51}; },
        "Verify: jump target 4294967295 of jlabel at 0"},
       {"jumpind without a table",
-       [](Program& p) { p.code = {74, 5, 0, 0, 0, 51}; },
+       [](VerifiedProgram& p) { p.code = {74, 5, 0, 0, 0, 51}; },
        "Verify: jumpind at 0 does not point at a jump table"},
       {"jumptab entry",
-       [](Program& p) { p.code = {74, 6, 0, 0, 0, 34, 75, 1, 0, 2, 0, 0, 0, 51}; },
+       [](VerifiedProgram& p) { p.code = {74, 6, 0, 0, 0, 34, 75, 1, 0, 2, 0, 0, 0, 51}; },
        "Verify: jump target 2 of jumptab at 6"},
       {"iswitch default",
-       [](Program& p) {
+       [](VerifiedProgram& p) {
          p.code = {67, 0, 0};
          for (int i = 0; i < 17; ++i) p.code.insert(p.code.end(), {0, 0});
          p.code.push_back(51);
@@ -106,17 +106,17 @@ TEST_F(VerifyTest, RefusesWhatTheInterpreterWouldTrustBlindly) {
        },
        "Verify: jump target 39 of iswitch at 0"},
       {"propget target object",
-       [](Program& p) {
+       [](VerifiedProgram& p) {
          p.code = {70, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 1, 0, 51};
        },
        "Verify: object 1 at 0 out of range (1)"},
   };
   for (const auto& c : cases) {
-    Program p;
+    VerifiedProgram p;
     c.spoil(p);
     EXPECT_EQ(Verify(p), c.error) << c.what;
   }
-  Program ok;
+  VerifiedProgram ok;
   ok.code = {74, 6, 0, 0, 0, 34, 75, 1, 0, 0, 0, 0, 0, 51};
   EXPECT_EQ(Verify(ok), "") << "jumpind to a table of valid labels";
   ok.code = {70, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 51};

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pump_until.h"
 #include "test_support.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -24,6 +25,9 @@
 
 namespace devtest {
 
+using ::PumpUntil;
+
+
 // Media-like table: the 14 base rows, then a command with a handler target.
 inline const STATETABLEROW kTable[] = {
     STATETABLE_LIFECYCLE_ROWS
@@ -31,20 +35,6 @@ inline const STATETABLEROW kTable[] = {
     {DEVSTATE_Playing, COMMAND_NONE, DEVSTATE_Idle},
     {DEVSTATE_Playing, COMMAND_Abort, DEVSTATE_Aborting},
 };
-
-// Pumps the calling thread's messages until 'done' or the time limit.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  MSG msg;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-      DispatchMessage(&msg);
-    else
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 // Dispatches whatever is queued now (and due timers) for a short while.
 inline void PumpFor(int ms) {

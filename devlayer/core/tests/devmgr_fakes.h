@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "pump_until.h"
 #include "velim/dev.h"
 #include "velim/devfactory.h"
 #include "velim/profile.h"
 #include "velim/routerinfo.h"
 
 namespace mgrtest {
+
+using ::PumpUntil;
 
 inline const STATETABLEROW kTable[] = {
     {DEVSTATE_Closed, COMMAND_Open, DEVSTATE_Opening},
@@ -119,20 +122,6 @@ inline bool WriteTechs(const std::vector<TechRow>& rows, bool save = false) {
       return false;
   }
   return p.CdRoot() && p.SetInt(REGID_TechCount, n) && (!save || p.Save());
-}
-
-// Pumps the calling thread's messages until 'done' or about three seconds.
-inline bool PumpUntil(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  MSG msg;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-      DispatchMessage(&msg);
-    else
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
 }
 
 // Dispatches whatever the calling thread has queued now.

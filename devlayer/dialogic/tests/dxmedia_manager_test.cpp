@@ -53,7 +53,7 @@ TEST_F(DxManager, TheProfileNamesTheVoiceChannelClass) {
   ASSERT_NE(dev, nullptr);
   auto* dx = dynamic_cast<CR4DxMedia*>(dev);
   ASSERT_NE(dx, nullptr) << "the class registered for the technology";
-  EXPECT_TRUE(mgrtest::PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; })) << probe_->lastText;
+  EXPECT_TRUE(PumpUntil([&] { return dev->GetState() == DEVSTATE_Idle; })) << probe_->lastText;
   EXPECT_EQ(dx->GetListenSlot(), -1);
   int handle = -1;
   bool pending = false;

@@ -16,7 +16,7 @@
 namespace {
 
 // Two analog boards of four lines, each line with its voice channel.
-constexpr const char* kTwoBoards =
+constexpr const char* kTwoMediaBoards =
     "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n[Board2]\nKind=analog\nChannels=4\n";
 
 // The event library's scenario controls, from the library the wrappers load.
@@ -35,7 +35,7 @@ class R4DxMediaScan : public LayerEnv {
     BindProc(srl, "simsrl_fail_open", srl_.failOpen);
     ASSERT_TRUE(srl_.openNow && srl_.failOpen);
     ASSERT_TRUE(profile.Create());
-    Configure(kTwoBoards);
+    Configure(kTwoMediaBoards);
   }
   void TearDown() override {
     CScanMgr::Reset();

@@ -30,7 +30,7 @@ namespace {
 
 // A T1 span, six BRI stations, an IP board of two channels and two SS7
 // trunks: the scan writes the span's 24 trunks, then 12, 2 and 5.
-constexpr char kChassis[] =
+constexpr char kGcChassis[] =
     "[Simulator]\nControl=off\nTimeScale=20\n"
     "[Board1]\nKind=digital\nSpan=t1\n"
     "[Board2]\nKind=bri\n[Board3]\nKind=bri\n[Board4]\nKind=bri\n"
@@ -46,7 +46,7 @@ class GcBoards : public mediatest::MediaFixture {
   void SetUp() override {
     MediaFixture::SetUp();
     velimtest::UseSimLibsFirst();
-    ASSERT_EQ(simboard::Configure(kChassis), "");
+    ASSERT_EQ(simboard::Configure(kGcChassis), "");
     manager.techs[kGc] = {RESTYPE_Trunk, 0, 64};
     manager.techs[TECHTYPE_R4DxMedia] = {RESTYPE_Media, 64, 64};
   }
@@ -55,7 +55,7 @@ class GcBoards : public mediatest::MediaFixture {
     CSharedDeviceMgr::Shutdown();
   }
 
-  void Scan(const char* chassis = kChassis) {
+  void Scan(const char* chassis = kGcChassis) {
     ASSERT_EQ(simboard::Configure(chassis), "");
     ASSERT_TRUE(profile.Create());
     CR4GcTrunkScanner scanner;

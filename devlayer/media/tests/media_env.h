@@ -10,6 +10,7 @@
 #include "velim/errors.h"
 #include "velim/stream.h"
 #include "velim/streammgr.h"
+#include "stream_ref.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -59,10 +60,3 @@ class MediaEnv : public LayerEnv {
   }
 };
 
-// Releases a stream reference at the end of a scope.
-struct StreamRef {
-  CStream* s = nullptr;
-  ~StreamRef() { CStreamMgr::Close(s); }
-  CStream* operator->() const { return s; }
-  CStream& operator*() const { return *s; }
-};

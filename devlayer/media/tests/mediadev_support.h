@@ -13,6 +13,7 @@
 #include "velim/ovglobal.h"
 #include "velim/streammgr.h"
 #include "velim/handlefactory.h"
+#include "stream_ref.h"
 
 namespace mediatest {
 
@@ -273,12 +274,6 @@ class MediaFixture : public devtest::DevFixture {
   }
 };
 
-// Releases a stream reference at the end of a scope.
-struct StreamRef {
-  CStream* s = nullptr;
-  ~StreamRef() { CStreamMgr::Close(s); }
-  CStream* operator->() const { return s; }
-  CStream& operator*() const { return *s; }
-};
+using ::StreamRef;
 
 }  // namespace mediatest

@@ -18,8 +18,8 @@ using devtest::PumpUntil;
 
 namespace {
 
-const CDataFormat kMulaw(CODING_Mulaw, 8000, 8, 1);
-const CDataFormat kLinear16(CODING_Linear, 8000, 16, 1);
+const CDataFormat kSimMulaw(CODING_Mulaw, 8000, 8, 1);
+const CDataFormat kSimLinear16(CODING_Linear, 8000, 16, 1);
 
 uint32_t Le(const Bytes& b, size_t at, int n) {
   uint32_t v = 0;
@@ -73,7 +73,7 @@ Wav ParseWav(const Bytes& w) {
   return out;
 }
 
-int MulawToLinear(unsigned char u) {
+int SimMulawToLinear(unsigned char u) {
   u = static_cast<unsigned char>(~u);
   int t = ((u & 0x0F) << 3) + 0x84;
   t <<= (u & 0x70) >> 4;
@@ -127,7 +127,7 @@ class SimMediaTest : public MediaFixture {
 TEST_F(SimMediaTest, PlayWritesTheStreamToTheOutputWav) {
   const Bytes pcm = Linear16(12345);
   WriteBytes("pcm.raw", pcm);
-  StreamRef lin{File("pcm.raw", kLinear16, false)};
+  StreamRef lin{File("pcm.raw", kSimLinear16, false)};
   ASSERT_TRUE(media->Play(*lin, "#"));
   EXPECT_TRUE(media->IsMemoryMode());
   ASSERT_TRUE(WaitIdle());
@@ -141,7 +141,7 @@ TEST_F(SimMediaTest, PlayWritesTheStreamToTheOutputWav) {
 TEST_F(SimMediaTest, PlayConvertsMulawToEightBitLinear) {
   const Bytes mu = Pattern(8000 * 3 + 17);
   WriteBytes("tone.m8", mu);
-  StreamRef s{File("tone.m8", kMulaw, false)};
+  StreamRef s{File("tone.m8", kSimMulaw, false)};
   ASSERT_TRUE(media->Play(*s, ""));
   ASSERT_TRUE(WaitIdle());
   Wav out = ParseWav(ReadBytes("out.wav"));
@@ -149,7 +149,7 @@ TEST_F(SimMediaTest, PlayConvertsMulawToEightBitLinear) {
   EXPECT_EQ(out.rate, 8000u);
   ASSERT_EQ(out.data.size(), mu.size());
   for (size_t i = 0; i < mu.size(); ++i) {
-    const int expect = (MulawToLinear(mu[i]) + 32768) >> 8;
+    const int expect = (SimMulawToLinear(mu[i]) + 32768) >> 8;
     ASSERT_LE(std::abs(static_cast<int>(out.data[i]) - expect), 1) << i;
   }
 }
@@ -165,7 +165,7 @@ TEST_F(SimMediaTest, RecordReadsTheInputWavUpToTheTimeLimit) {
     const Bytes pcm = Linear16(c.samples);
     WriteBytes("in.wav", MakeWav(pcm, 8000, 16, 1));
     {
-      StreamRef out{File("rec.raw", kLinear16, true)};
+      StreamRef out{File("rec.raw", kSimLinear16, true)};
       ASSERT_TRUE(media->Record(*out, c.maxTime, 0, ""));
       ASSERT_TRUE(WaitIdle());
     }
@@ -196,7 +196,7 @@ TEST_F(SimMediaTest, ABufferedTerminatorEndsAPlayBeforeAnyAudio) {
     return media->GetDigitCount(&n) && n == 1;
   }, 2000));
   WriteBytes("pcm.raw", Linear16(100));
-  StreamRef lin{File("pcm.raw", kLinear16, false)};
+  StreamRef lin{File("pcm.raw", kSimLinear16, false)};
   ASSERT_TRUE(media->Play(*lin, "*"));
   ASSERT_TRUE(WaitIdle());
   EXPECT_FALSE(std::ifstream(Path("out.wav")).good());
@@ -205,7 +205,7 @@ TEST_F(SimMediaTest, ABufferedTerminatorEndsAPlayBeforeAnyAudio) {
 TEST_F(SimMediaTest, ATerminatorKeyDuringPlayStopsIt) {
   const Bytes pcm = Linear16(80000);  // ten seconds
   WriteBytes("long.raw", pcm);
-  StreamRef lin{File("long.raw", kLinear16, false)};
+  StreamRef lin{File("long.raw", kSimLinear16, false)};
   ASSERT_TRUE(media->Play(*lin, "#"));
   Key('5');
   Key('#');
@@ -314,7 +314,7 @@ TEST_F(SimPhoneCallTest, RingAnswerPlayKeysAndHangUp) {
   const Bytes pcm = Linear16(4000);
   WriteBytes("greeting.raw", pcm);
   {
-    StreamRef greeting{File("greeting.raw", kLinear16, false)};
+    StreamRef greeting{File("greeting.raw", kSimLinear16, false)};
     ASSERT_TRUE(media->Play(*greeting, "#"));
     ASSERT_TRUE(WaitIdle());
   }

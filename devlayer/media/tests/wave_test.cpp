@@ -20,7 +20,7 @@ using devtest::PumpUntil;
 namespace {
 
 const CDataFormat kLinear16(CODING_Linear, 8000, 16, 1);
-const CDataFormat kLinear8(CODING_Linear, 8000, 8, 1);
+const CDataFormat kWaveLinear8(CODING_Linear, 8000, 8, 1);
 
 void PutLe(Bytes& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -112,7 +112,7 @@ class WaveTest : public MediaFixture {
   size_t Record(long maxTime, long maxSilence, const char* term = "") {
     std::remove(Path("rec.raw").c_str());
     {
-      StreamRef out{File("rec.raw", kLinear8, true)};
+      StreamRef out{File("rec.raw", kWaveLinear8, true)};
       EXPECT_TRUE(media->Record(*out, maxTime, maxSilence, term));
       EXPECT_TRUE(WaitIdle());
     }
@@ -258,7 +258,7 @@ TEST_F(WaveTest, RecordConvertsTheInputToTheStreamsFormat) {
 TEST_F(WaveTest, AMessageForAnotherWaveDeviceIsRefusedAndThePlayGoesOn) {
   const Bytes pcm(20000, 0x40);
   WriteBytes("pcm.raw", pcm);
-  StreamRef s{File("pcm.raw", kLinear8, false)};
+  StreamRef s{File("pcm.raw", kWaveLinear8, false)};
   ASSERT_TRUE(media->Play(*s, ""));
   ASSERT_TRUE(PostMessage(media->GetHiddenWindow(), MM_WOM_DONE, 0x7777, 0));
   ASSERT_TRUE(WaitIdle());
@@ -270,7 +270,7 @@ TEST_F(WaveTest, AnAbortDuringAPlayStopsItWhenTheBuffersReturn) {
   Setting("RealTime", "1");
   const Bytes pcm(16000, 0x40);  // two seconds
   WriteBytes("pcm.raw", pcm);
-  StreamRef s{File("pcm.raw", kLinear8, false)};
+  StreamRef s{File("pcm.raw", kWaveLinear8, false)};
   ASSERT_TRUE(media->Play(*s, ""));
   PumpUntil([] { return false; }, 300);
   ASSERT_EQ(media->GetState(), DEVSTATE_Playing);
@@ -286,7 +286,7 @@ TEST_F(WaveTest, ATerminatingDigitStopsARecordWithWhatCameSoFar) {
   WriteBytes("in.wav", MakeWav(LoudThenQuiet(16000, 0), 8000, 8));
   std::remove(Path("rec.raw").c_str());
   {
-    StreamRef out{File("rec.raw", kLinear8, true)};
+    StreamRef out{File("rec.raw", kWaveLinear8, true)};
     ASSERT_TRUE(media->Record(*out, 10, 0, "#"));
     PumpUntil([] { return false; }, 300);
     ASSERT_EQ(media->GetState(), DEVSTATE_Recording);
@@ -301,7 +301,7 @@ TEST_F(WaveTest, ATerminatingDigitStopsARecordWithWhatCameSoFar) {
 
 TEST_F(WaveTest, AnEmptyStreamCompletesAtOnce) {
   WriteBytes("empty.raw", {});
-  StreamRef s{File("empty.raw", kLinear8, false)};
+  StreamRef s{File("empty.raw", kWaveLinear8, false)};
   ASSERT_TRUE(media->Play(*s, ""));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(ReadBytes("out.wav").size(), 44u);
@@ -335,7 +335,7 @@ TEST_F(WaveTest, TheSoundCardBackEndWithoutACardFailsThePlay) {
   ASSERT_NE(card, nullptr);
   const Bytes pcm(1000, 0x40);
   WriteBytes("pcm.raw", pcm);
-  StreamRef s{File("pcm.raw", kLinear8, false)};
+  StreamRef s{File("pcm.raw", kWaveLinear8, false)};
   EXPECT_FALSE(card->Play(*s, ""));
   EXPECT_EQ(LastError(), FileToHelpIndex("Wave", 2)) << LastText();
   EXPECT_NE(LastText().find("Wave out error IsOutFormatSupported: 2"), std::string::npos) << LastText();

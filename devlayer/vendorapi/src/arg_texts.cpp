@@ -25,7 +25,7 @@ bool ReadableText(const char* text) {
 
 // Reads a T at p into 'value' and formats it, or gives the fixed texts.
 template <class T, class Fmt>
-const char* ValueText(const T* p, char* buf, std::size_t size, Fmt format) {
+const char* PointedValueText(const T* p, char* buf, std::size_t size, Fmt format) {
   if (!buf || size == 0) return "";
   if (!p)
     std::snprintf(buf, size, "NULL");
@@ -56,31 +56,31 @@ const char* SafeStr(const char* text) {
 }
 
 const char* IntPtrToStr(const int* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d", v); });
+  return PointedValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d", v); });
 }
 
 const char* UCharPtrToStr(const unsigned char* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](unsigned char v) { std::snprintf(buf, size, "%u", v); });
+  return PointedValueText(p, buf, size, [&](unsigned char v) { std::snprintf(buf, size, "%u", v); });
 }
 
 const char* UShortPtrToStr(const unsigned short* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](unsigned short v) { std::snprintf(buf, size, "%lu", static_cast<unsigned long>(v)); });
+  return PointedValueText(p, buf, size, [&](unsigned short v) { std::snprintf(buf, size, "%lu", static_cast<unsigned long>(v)); });
 }
 
 const char* LongPtrToStr(const long* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](long v) { std::snprintf(buf, size, "%ld", v); });
+  return PointedValueText(p, buf, size, [&](long v) { std::snprintf(buf, size, "%ld", v); });
 }
 
 const char* ULongPtrToStr(const unsigned long* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](unsigned long v) { std::snprintf(buf, size, "%lu", v); });
+  return PointedValueText(p, buf, size, [&](unsigned long v) { std::snprintf(buf, size, "%lu", v); });
 }
 
 const char* UIntPtrToStr(const unsigned int* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](unsigned int v) { std::snprintf(buf, size, "%u", v); });
+  return PointedValueText(p, buf, size, [&](unsigned int v) { std::snprintf(buf, size, "%u", v); });
 }
 
 const char* HexPtrToStr(const void* p, char* buf, std::size_t size) {
-  return ValueText(static_cast<const std::uint32_t*>(p), buf, size,
+  return PointedValueText(static_cast<const std::uint32_t*>(p), buf, size,
                    [&](std::uint32_t v) { std::snprintf(buf, size, "0x%x", v); });
 }
 
@@ -95,15 +95,15 @@ const char* HexPtrToStr(const void* p, unsigned length, char* buf, std::size_t s
 }
 
 const char* DevPtrToStr(const int* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d[%s]", v, DevNameForTrace(v)); });
+  return PointedValueText(p, buf, size, [&](int v) { std::snprintf(buf, size, "%d[%s]", v, DevNameForTrace(v)); });
 }
 
 const char* GcDevPtrToStr(const long* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](long v) { std::snprintf(buf, size, "%ld[%s]", v, GcDeviceNameForTrace(v)); });
+  return PointedValueText(p, buf, size, [&](long v) { std::snprintf(buf, size, "%ld[%s]", v, GcDeviceNameForTrace(v)); });
 }
 
 const char* StatusBytePtrToStr(const unsigned char* p, char* buf, std::size_t size) {
-  return ValueText(p, buf, size, [&](unsigned char v) { std::snprintf(buf, size, "0x%02x", v); });
+  return PointedValueText(p, buf, size, [&](unsigned char v) { std::snprintf(buf, size, "0x%02x", v); });
 }
 
 const char* SafeStrAt(char* const* p) {

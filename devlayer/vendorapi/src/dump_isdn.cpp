@@ -30,10 +30,10 @@ const ValueName kNumberPlan[] = {{0, "UNKNOWN_NUMB_PLAN"}, {1, "ISDN_NUMB_PLAN"}
                                  {9, "PRIVATE_NUMB_PLAN"}, {0, nullptr}};
 const ValueName kSubAddress[] = {{0, "OSI_SUB_ADDR"}, {2, "USER_SPECIFIC_SUB_ADDR"}, {80, "IA_5_FORMAT"}, {0, nullptr}};
 const ValueName kFeature[] = {{0, "ISDN_FEATURE"}, {1, "ISDN_SERVICE"}, {0, nullptr}};
-const ValueName kCoding[] = {{1, "ISDN_SDN"},    {2, "ISDN_BN_PREF"}, {6, "ISDN_ACCUNET"},    {7, "ISDN_LONG_DS"},
+const ValueName kIsdnCoding[] = {{1, "ISDN_SDN"},    {2, "ISDN_BN_PREF"}, {6, "ISDN_ACCUNET"},    {7, "ISDN_LONG_DS"},
                              {8, "ISDN_INT_800"}, {9, "ISDN_CA_TSC"},  {16, "ISDN_ATT_MULTIQ"}, {0, nullptr}};
 
-constexpr int kShownBytes = 50;
+constexpr int kIsdnShownBytes = 50;
 
 // The text of a fixed-size text field, within its size.
 std::string Chars(const char* chars, std::size_t size) { return std::string(chars, strnlen(chars, size)); }
@@ -51,9 +51,9 @@ void FrameDump(LOGWRITEF w, const Block* p, const char* name, const char* shortN
   WriteLine(w, "@S %s pointer = 0x%p\n", name, static_cast<const void*>(p));
   WriteLine(w, "@S %s sapi = %d, ces = %d\n", shortName, static_cast<int>(r.sapi), static_cast<int>(r.ces));
   int length = r.length;
-  if (length > kShownBytes) {
-    WriteLine(w, "@S %s data size=%d, truncating to %d for logging\n", shortName, length, kShownBytes);
-    length = kShownBytes;
+  if (length > kIsdnShownBytes) {
+    WriteLine(w, "@S %s data size=%d, truncating to %d for logging\n", shortName, length, kIsdnShownBytes);
+    length = kIsdnShownBytes;
   }
   length = std::min<int>(length, sizeof r.data);
   WriteLine(w, "@S %s size=%d, data=[%s]\n", shortName, length, HexBytes(r.data, length).c_str());
@@ -95,7 +95,7 @@ void dumpMAKECALL_BLK(LOGWRITEF w, const MAKECALL_BLK* p) {
   d.Field("isdn.origination_sub_phone_number", "%s",
           Chars(r.origination_sub_phone_number, sizeof r.origination_sub_phone_number).c_str());
   d.Named("isdn.facility_feature_service", r.facility_feature_service, kFeature);
-  d.Named("isdn.facility_coding_value", r.facility_coding_value, kCoding);
+  d.Named("isdn.facility_coding_value", r.facility_coding_value, kIsdnCoding);
   d.Field("isdn.completion_point", "%d", r.completion_point);
 }
 

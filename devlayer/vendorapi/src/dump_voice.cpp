@@ -41,7 +41,7 @@ const ValueName kPamdTemplate[] = {{11, "PAMD_QUAL1TMP"}, {12, "PAMD_QUAL2TMP"},
 
 constexpr int kTptLimit = 64;
 // A transfer table without an end mark is not walked past this many entries.
-constexpr int kIottLimit = 256;
+constexpr int kVoiceIottLimit = 256;
 
 const char* TextOr(const ValueName* names, unsigned value) {
   const char* name = FindName(names, value);
@@ -191,7 +191,7 @@ void dumpDX_IOTT(LOGWRITEF w, const DX_IOTT* p) {
   StructDump d(w, "DX_IOTT", p, sizeof *p, 13);
   if (!d.ok()) return;
   const DX_IOTT* at = p;
-  for (unsigned i = 0; at && i < kIottLimit; ++i) {
+  for (unsigned i = 0; at && i < kVoiceIottLimit; ++i) {
     if (!Readable(at, sizeof *at)) {
       d.Line("@S DX_IOTT = 0x%p : BadPtr\n", static_cast<const void*>(at));
       return;

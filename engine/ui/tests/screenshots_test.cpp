@@ -36,7 +36,7 @@ struct Row {
   std::uint8_t attr;
 };
 // What an answering program might have written.
-const Row kScreen[] = {
+const Row kScreenRows[] = {
     {0, 0, u" QEL Runtime Engine                                                             ", 0x1F},
     {2, 2, u"Line  State       Caller          Called   Program", 0x0E},
     {3, 2, u"  1   Talking     5551212         800      answer.kx", 0x07},
@@ -54,7 +54,7 @@ TEST_F(Screenshots, HostWindowAndTasks) {
   ASSERT_NE(start_task("answer", kLoop), nullptr);
   ASSERT_NE(start_task("fax_back", kLoop), nullptr);
   console().clear();
-  for (const Row& r : kScreen) ASSERT_TRUE(console().put(r.row, r.col, r.text, r.attr));
+  for (const Row& r : kScreenRows) ASSERT_TRUE(console().put(r.row, r.col, r.text, r.attr));
   HostWindow host;
   EXPECT_TRUE(qeltest::screenshot(host.view(), "engine_host_window"));
   TasksDialog tasks(nullptr);

@@ -1,6 +1,7 @@
 // Windows module names to shared-object file names and the library search.
 #include "platform/dynlib.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 #include <sys/stat.h>
 
@@ -9,12 +10,6 @@
 
 namespace plat {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
 
 bool IsFile(const std::string& path) {
   struct stat st;

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 
+#include "registry_copy.h"
 #include "registry_store.h"
 
 #include <cstring>
@@ -20,7 +21,6 @@ namespace {
 
 using namespace plat::reg;
 
-constexpr LONG kSuccess = LONG(ERROR_SUCCESS);
 constexpr LONG kKeyDeleted = 1018;
 
 std::mutex g_handlesLock;
@@ -82,18 +82,6 @@ std::vector<std::string> Spelling(const Node& root, const std::vector<std::strin
         names.push_back(node->name);
     }
     return names;
-}
-
-LONG CopyOut(const std::string& data, BYTE* buf, DWORD* size) {
-    if (!size) return buf ? LONG(ERROR_INVALID_PARAMETER) : kSuccess;
-    DWORD needed = DWORD(data.size());
-    if (buf && *size < needed) {
-        *size = needed;
-        return LONG(ERROR_MORE_DATA);
-    }
-    if (buf) std::memcpy(buf, data.data(), data.size());
-    *size = needed;
-    return kSuccess;
 }
 
 LONG CopyName(const std::string& name, char* buf, DWORD* size) {
@@ -242,3 +230,19 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DW
         return CopyOut(v.data, data, dataSize);
     });
 }
+
+namespace plat::reg {
+
+LONG CopyOut(const std::string& data, BYTE* buf, DWORD* size) {
+    if (!size) return buf ? LONG(ERROR_INVALID_PARAMETER) : kSuccess;
+    DWORD needed = DWORD(data.size());
+    if (buf && *size < needed) {
+        *size = needed;
+        return LONG(ERROR_MORE_DATA);
+    }
+    if (buf) std::memcpy(buf, data.data(), data.size());
+    *size = needed;
+    return kSuccess;
+}
+
+}  // namespace plat::reg

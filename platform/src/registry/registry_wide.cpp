@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "registry_copy.h"
 
 #include <cstring>
 #include <optional>
@@ -13,7 +14,8 @@ namespace {
 using plat::U16ToUtf8;
 using plat::Utf8ToU16;
 
-constexpr LONG kSuccess = LONG(ERROR_SUCCESS);
+using plat::reg::CopyOut;
+using plat::reg::kSuccess;
 constexpr DWORD kMaxValueName = 16384 * 4;   // UTF-8 bytes of the longest value name
 
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
@@ -41,18 +43,6 @@ std::string ToCaller(DWORD type, const std::string& stored) {
         bytes += static_cast<char>(c >> 8);
     }
     return bytes;
-}
-
-LONG CopyOut(const std::string& data, BYTE* buf, DWORD* size) {
-    if (!size) return buf ? LONG(ERROR_INVALID_PARAMETER) : kSuccess;
-    DWORD needed = DWORD(data.size());
-    if (buf && *size < needed) {
-        *size = needed;
-        return LONG(ERROR_MORE_DATA);
-    }
-    if (buf) std::memcpy(buf, data.data(), data.size());
-    *size = needed;
-    return kSuccess;
 }
 
 LONG CopyName(const std::string& utf8, char16_t* buf, DWORD* size) {

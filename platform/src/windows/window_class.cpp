@@ -50,6 +50,8 @@ ATOM AddLocked(Registry& r, const std::string& name, WNDPROC proc, int wndExtra)
 
 bool SameNameNoCase(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
 
+bool NameMatches(const char* want, const std::string& have) { return !want || SameNameNoCase(want, have); }
+
 WNDPROC LookupClass(const std::string& className, std::string* name, int* wndExtra) {
   auto& r = Classes();
   std::lock_guard lock(r.m);

@@ -6,6 +6,8 @@
 namespace plat::detail {
 
 bool SameNameNoCase(const std::string& a, const std::string& b);
+// A search name matches when absent or equal but for case.
+bool NameMatches(const char* want, const std::string& have);
 // The procedure of a registered class, or nullptr when there is none; 'name'
 // receives the class name as registered.
 WNDPROC LookupClass(const std::string& className, std::string* name, int* wndExtra);

@@ -40,8 +40,6 @@ bool ReadPublication(const std::string& path, std::string* cls, std::string* tit
   return true;
 }
 
-bool Matches(const char* want, const std::string& have) { return !want || SameNameNoCase(want, have); }
-
 }  // namespace
 
 std::string WindowsRunDir() {
@@ -133,7 +131,7 @@ HWND FindPublishedWindow(const char* className, const char* title) {
       continue;
     }
     std::string cls, text;
-    if (!ReadPublication(path, &cls, &text) || !Matches(className, cls) || !Matches(title, text))
+    if (!ReadPublication(path, &cls, &text) || !NameMatches(className, cls) || !NameMatches(title, text))
       continue;
     if (best == 0 || id < best) best = id;
   }

@@ -62,10 +62,6 @@ int CopyOut(const std::string& s, char* buf, int size) {
   return n;
 }
 
-bool Matches(const char* want, const std::string& have) {
-  return !want || SameNameNoCase(want, have);
-}
-
 }  // namespace
 
 std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd) {
@@ -247,9 +243,9 @@ HWND plat::detail::FindLocalWindow(const char* className, const char* title) {
   auto& t = Windows();
   std::shared_lock lock(t.m);
   for (const auto& [id, rec] : t.windows) {
-    if (!Matches(className, rec->className)) continue;
+    if (!NameMatches(className, rec->className)) continue;
     std::lock_guard titleLock(rec->m);
-    if (Matches(title, rec->title)) return id;
+    if (NameMatches(title, rec->title)) return id;
   }
   return 0;
 }

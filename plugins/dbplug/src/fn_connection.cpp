@@ -43,7 +43,7 @@ int NewConn(Call& c, CPYMTask* t, const std::u16string& name, bool isPublic, CAD
   return NewObject(c, t, name, isPublic, g_state.publicConns.get(), &CPYMTask::GetConnMap, &CPYMTask::SetCurrConn, out);
 }
 
-std::u16string Create(Call& c, bool isPublic) {
+std::u16string CreateConnection(Call& c, bool isPublic) {
   const std::u16string& name = c.args[0];
   if (Blank(name)) return Result(Label(c, kBlankName, u"The connection name was blank."));
   CPYMTask* t = nullptr;
@@ -147,8 +147,8 @@ std::u16string ErrorField(Call& c, int which) {
 
 }  // namespace
 
-std::u16string Body_ABCreatePub(Call& c) { return Create(c, true); }
-std::u16string Body_ABCreatePrv(Call& c) { return Create(c, false); }
+std::u16string Body_ABCreatePub(Call& c) { return CreateConnection(c, true); }
+std::u16string Body_ABCreatePrv(Call& c) { return CreateConnection(c, false); }
 std::u16string Body_ABOpPub(Call& c) { return OpenConn(c, true); }
 std::u16string Body_ABOpPrv(Call& c) { return OpenConn(c, false); }
 

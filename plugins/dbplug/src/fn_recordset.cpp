@@ -17,7 +17,7 @@ int NewRs(Call& c, CPYMTask* t, const std::u16string& name, bool isPublic, CADOR
   return NewObject(c, t, name, isPublic, g_state.publicRs.get(), &CPYMTask::GetRsMap, &CPYMTask::SetCurrRs, out);
 }
 
-std::u16string Create(Call& c, bool isPublic) {
+std::u16string CreateRecordset(Call& c, bool isPublic) {
   const std::u16string& name = c.args[0];
   if (Blank(name)) return Result(Label(c, kBlankName, u"The recordset name was blank."));
   CPYMTask* t = nullptr;
@@ -165,8 +165,8 @@ std::u16string Truth(int rc, bool v) { return rc != kOk ? u"" : v ? u"T" : u"F";
 
 }  // namespace
 
-std::u16string Body_ASCreatePub(Call& c) { return Create(c, true); }
-std::u16string Body_ASCreatePrv(Call& c) { return Create(c, false); }
+std::u16string Body_ASCreatePub(Call& c) { return CreateRecordset(c, true); }
+std::u16string Body_ASCreatePrv(Call& c) { return CreateRecordset(c, false); }
 std::u16string Body_ASPub(Call& c) { return OpenRs(c, true); }
 std::u16string Body_ASPrv(Call& c) { return OpenRs(c, false); }
 std::u16string Body_ASOpPub(Call& c) { return OpenJoined(c, true); }

@@ -8,7 +8,7 @@ namespace {
 
 using Kind = CObjectFramework::MemberKind;
 
-const ObjectIdentity kIdentity{
+const ObjectIdentity kProbeIdentity{
     'P', "ProbeObj", "Probe Object", "CProbeObj", "Framework probe v1.0", "ProbeObjHiddenWindowClass",
     "QelProbeObjHiddenWindow", "Probe Object Error Popup", "Framework probe", ",", u"Qel.ProbeObj.1",
     &IID_IProbeObj, "IProbeObj", &ProbeObjLib_TypeInfoText,
@@ -16,7 +16,7 @@ const ObjectIdentity kIdentity{
 
 }  // namespace
 
-CProbeObj::CProbeObj() : CObjectFramework(kIdentity) { Log().SetDetailed(); }
+CProbeObj::CProbeObj() : CObjectFramework(kProbeIdentity) { Log().SetDetailed(); }
 
 HRESULT CProbeObj::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;

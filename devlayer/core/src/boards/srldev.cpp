@@ -17,14 +17,14 @@ namespace {
 #define R4ERR() ErrStore("r4srldev", __LINE__)
 
 CStaticCritSec s_mapLock;
-SrlHandleMap* s_map = nullptr;
+SrlHandleMap* s_srlMap = nullptr;
 
 SrlHandleMap* Map() {
-  if (!s_map) {
-    s_map = new (std::nothrow) SrlHandleMap;
-    if (!s_map) R4ERR(), StlErr_(1, "new MAPHTOSRLNOTDATA failed");
+  if (!s_srlMap) {
+    s_srlMap = new (std::nothrow) SrlHandleMap;
+    if (!s_srlMap) R4ERR(), StlErr_(1, "new MAPHTOSRLNOTDATA failed");
   }
-  return s_map;
+  return s_srlMap;
 }
 
 }  // namespace
@@ -63,18 +63,18 @@ bool CR4SrlDev::Detach() {
   bool others = false;
   {
     CCritSecLock lock(s_mapLock);
-    if (!s_map) return R4ERR(), Err_(11, "Internal: no map for SRL devices");
+    if (!s_srlMap) return R4ERR(), Err_(11, "Internal: no map for SRL devices");
     try {
-      auto [first, last] = s_map->equal_range(m_handle);
+      auto [first, last] = s_srlMap->equal_range(m_handle);
       for (auto it = first; it != last; ++it)
         if (it->second.dev == this) {
-          s_map->erase(it);
+          s_srlMap->erase(it);
           break;
         }
-      others = s_map->count(m_handle) > 0;
-      if (s_map->empty()) {
-        delete s_map;
-        s_map = nullptr;
+      others = s_srlMap->count(m_handle) > 0;
+      if (s_srlMap->empty()) {
+        delete s_srlMap;
+        s_srlMap = nullptr;
       }
     } catch (const std::exception&) {
       return R4ERR(), StlErr_(12, "Exception thrown accessing map");
@@ -90,12 +90,12 @@ long CR4SrlDev::EventHandler() {
   if (VendorEventHook hook = GetVendorEventHook()) hook();
   int handle = static_cast<int>(SrlEventDevice());
   try {
-    if (!s_map || s_map->count(handle) == 0) {
+    if (!s_srlMap || s_srlMap->count(handle) == 0) {
       R4ERR();
       Warn_(18, "Event 0x%x for unknown device handle %d\n", static_cast<unsigned>(SrlEventType()), handle);
       return 0;
     }
-    auto [first, last] = s_map->equal_range(handle);
+    auto [first, last] = s_srlMap->equal_range(handle);
     for (auto it = first; it != last; ++it) {
       if (!it->second.dev) {
         R4ERR(), Err_(19, "EventHandler: pSrlDev=NULL\n");

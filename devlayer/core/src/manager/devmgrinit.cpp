@@ -8,7 +8,7 @@
 
 namespace {
 DevMgrData g_data;
-CStaticCritSec g_lock;
+CStaticCritSec g_initLock;
 
 bool CreateMaps(DevMgrData& d) {
   d.techs = new (std::nothrow) TechMap();
@@ -47,12 +47,12 @@ bool RunInit(DevMgrData& d) {
 }  // namespace
 
 DevMgrData& MgrData() { return g_data; }
-CStaticCritSec& MgrLock() { return g_lock; }
+CStaticCritSec& MgrLock() { return g_initLock; }
 
 bool DevMgrInit() {
   DevMgrData& d = g_data;
   if (!d.initDone) {
-    CCritSecLock lock(g_lock);
+    CCritSecLock lock(g_initLock);
     if (!d.initDone) {
       d.initOk = RunInit(d);
       d.initDone = true;

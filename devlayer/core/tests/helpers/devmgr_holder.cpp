@@ -32,14 +32,14 @@ int main(int argc, char** argv) {
   std::printf("opened %zu\n", devs.size());
   std::fflush(stdout);
   if (std::strcmp(argv[1], "hold") == 0)
-    for (;;) mgrtest::PumpUntil([] { return false; });
+    for (;;) PumpUntil([] { return false; });
   auto allOpen = [&] {
     for (CDev* dev : devs)
       if (!dev->IsOpen()) return false;
     return true;
   };
-  if (!mgrtest::PumpUntil(allOpen)) return 4;
+  if (!PumpUntil(allOpen)) return 4;
   for (CDev* dev : devs)
     if (!CDevMgr::Close(*dev)) return 5;
-  return mgrtest::PumpUntil([] { return mgrtest::Counters().live == 0; }) ? 0 : 6;
+  return PumpUntil([] { return mgrtest::Counters().live == 0; }) ? 0 : 6;
 }

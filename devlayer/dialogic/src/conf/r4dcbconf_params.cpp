@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMaxTalkers = 32;
 constexpr int kTalkerField = 4;
-constexpr int kBoardNameSize = 16;
+constexpr int kDcbBoardNameSize = 16;
 
 struct KindCodes {
   int badCount, unknown;
@@ -197,7 +197,7 @@ bool CR4DcbConf::EnableDigitDetection(int mask) {
 bool CR4DcbConf::BoardParam(int param, void* value, bool set, int code) {
   int board = 0;
   if (!GetDevInt(REGID_BoardIndex, &board)) return false;
-  char name[kBoardNameSize];
+  char name[kDcbBoardNameSize];
   std::snprintf(name, sizeof name, "dcbB%d", board);
   const int handle = dcb_open(name, 0);
   if (handle < 0) return DCBGSERR(), ApiErr(3), OperationComplete(false), false;

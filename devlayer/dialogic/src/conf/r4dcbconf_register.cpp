@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4DcbConf> reg;
+DevClassRegistration<CR4DcbConf> dcbConfReg;
 }  // namespace

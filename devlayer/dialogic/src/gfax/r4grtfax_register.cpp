@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4GrtFax> reg;
+DevClassRegistration<CR4GrtFax> grtFaxReg;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4MsConf> reg;
+DevClassRegistration<CR4MsConf> msConfReg;
 }  // namespace

@@ -12,8 +12,8 @@
 #include "velim/r4hotswapsource.h"
 
 namespace {
-constexpr int kTextSize = 64;
-constexpr int kBoardNameSize = 256;
+constexpr int kConfTextSize = 64;
+constexpr int kConfBoardNameSize = 256;
 }  // namespace
 
 CR4ConfScanner::~CR4ConfScanner() = default;
@@ -40,13 +40,13 @@ bool CR4ConfScanner::WriteConfDevInfo(int first, const char* dspName, int board,
   const char* techName = StripPrefix(TechTypeToStr(tech));
   for (int i = 0; i < count; ++i) {
     const int index = first + i;
-    char description[kTextSize], devName[kTextSize];
+    char description[kConfTextSize], devName[kConfTextSize];
     std::snprintf(description, sizeof description, "%s %s Conf#%d", techName, dspName, i);
     std::snprintf(devName, sizeof devName, "%s%s#%d", techName, dspName, i);
     if (!p.SetDevStr(tech, index, REGID_DialogicDevName, dspName)) return false;
     bool hotswap = false;
     if (CR4HotswapMulticastSource::IsSupported(&hotswap) && hotswap) {
-      char boardName[kBoardNameSize];
+      char boardName[kConfBoardNameSize];
       int needed = 0;
       if (!GetBoardDeviceName(dspName, &needed, sizeof boardName, boardName) ||
           !p.SetDevMulticastGroup(tech, index, boardName, "R4 Hotswap"))

@@ -7,7 +7,7 @@
 #include "vendor/srl.h"
 
 namespace {
-constexpr int kNameSize = 64;
+constexpr int kDcbNameSize = 64;
 }  // namespace
 
 CR4DcbConfScanner::~CR4DcbConfScanner() = default;
@@ -23,7 +23,7 @@ bool CR4DcbConfScanner::DoScan(int firstTechIndex, int* devCount) {
   if (sr_getboardcnt("DCB", &boards) < 0) return true;
   for (int b = 1; b <= boards; ++b) {
     for (int d = 1;; ++d) {
-      char name[kNameSize];
+      char name[kDcbNameSize];
       std::snprintf(name, sizeof name, "dcbB%dD%d", b, d);
       const int handle = dcb_open(name, 0);
       if (handle < 0) break;

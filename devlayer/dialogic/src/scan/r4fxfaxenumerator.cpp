@@ -14,7 +14,7 @@ namespace {
 // Feature bit of a fax resource that runs over IP (T.38) and has no slot.
 constexpr unsigned kFaxFeatureT38 = 0x40;
 
-bool VendorErr(int code, int handle, const char* channelName, const char* function) {
+bool FaxVendorErr(int code, int handle, const char* channelName, const char* function) {
   char text[256];
   std::snprintf(text, sizeof text, "%s %s: %s", channelName, function, ATDV_ERRMSGP(handle));
   return ErrStore("R4FxFaxEnumerator", __LINE__), ApiErr_(code, text), false;
@@ -33,14 +33,14 @@ bool CR4FxFaxEnumerator::WriteTechEntries(CTechProfile& p, int channelHandle) {
   const TECHTYPE tech = GetTechType();
   const int index = GetCurrentIndex();
   const int fax = fx_open(m_szChannelName, 0);
-  if (fax < 0) return VendorErr(3, channelHandle, m_szChannelName, "fx_open");
+  if (fax < 0) return FaxVendorErr(3, channelHandle, m_szChannelName, "fx_open");
   if (FEATURE_TABLE ft{}; dx_getfeaturelist(channelHandle, &ft) == 0 && (ft.ft_fax & kFaxFeatureT38)) {
     fx_close(fax);
     return CTechScanner::SetVirtualListen(p, tech, index) && p.SetDevBool(tech, index, REGID_R4FxFaxIsT38, true);
   }
   CT_DEVINFO info{};
   if (fx_getctinfo(fax, &info) != 0) {
-    VendorErr(1, fax, m_szChannelName, "fx_getctinfo");
+    FaxVendorErr(1, fax, m_szChannelName, "fx_getctinfo");
     fx_close(fax);
     return false;
   }
@@ -52,7 +52,7 @@ bool CR4FxFaxEnumerator::WriteTechEntries(CTechProfile& p, int channelHandle) {
   int32_t slot = -1;
   SC_TSINFO slots{1, &slot};
   const bool slotRead = fx_getxmitslot(fax, &slots) == 0;
-  if (!slotRead) VendorErr(2, fax, m_szChannelName, "fx_getxmitslot");
+  if (!slotRead) FaxVendorErr(2, fax, m_szChannelName, "fx_getxmitslot");
   fx_close(fax);
   if (!slotRead) return false;
   if (!CTechScanner::SetScBusTimeSlot(p, tech, index, slot) ||

@@ -7,7 +7,7 @@
 #include "vendor/srl.h"
 
 namespace {
-constexpr int kNameSize = 64;
+constexpr int kMsConfNameSize = 64;
 }  // namespace
 
 CR4MsConfScanner::~CR4MsConfScanner() = default;
@@ -16,7 +16,7 @@ bool CR4MsConfScanner::DoScan(int firstTechIndex, int* devCount) {
   int boards = 0;
   if (sr_getboardcnt("MSI", &boards) < 0) return true;
   for (int b = 1; b <= boards; ++b) {
-    char name[kNameSize];
+    char name[kMsConfNameSize];
     std::snprintf(name, sizeof name, "msiB%d", b);
     const int handle = ms_open(name, 0);
     if (handle < 0) break;

@@ -13,7 +13,7 @@ namespace {
 
 #define SCANERR() ErrStore("R4MsTrunkScanner", __LINE__)
 
-constexpr int kNameSize = 64;
+constexpr int kMsTrunkNameSize = 64;
 constexpr int kStatInfoSize = 256;
 constexpr int kUnknownStations = 0x7FFF;
 constexpr int kMaxLoopOffWaitMs = 3000;
@@ -29,7 +29,7 @@ bool CR4MsTrunkScanner::DoScan(int, int* devCount) {
   int boards = 0;
   if (sr_getboardcnt("MSI", &boards) < 0) return true;
   for (int b = 1; b <= boards; ++b) {
-    char name[kNameSize];
+    char name[kMsTrunkNameSize];
     std::snprintf(name, sizeof name, "msiB%d", b);
     const int handle = ms_open(name, 0);
     if (handle < 0) return true;
@@ -47,7 +47,7 @@ bool CR4MsTrunkScanner::StationScan(int board, int stations, int* count) {
   CTechProfile& p = *m_pProfile;
   const TECHTYPE tech = TECHTYPE_R4MsTrunk;
   for (int s = 1; s <= stations; ++s) {
-    char name[kNameSize], description[kNameSize];
+    char name[kMsTrunkNameSize], description[kMsTrunkNameSize];
     std::snprintf(name, sizeof name, "msiB%dC%d", board, s);
     const int handle = ms_open(name, 0);
     if (handle < 0) return true;
@@ -79,7 +79,7 @@ bool CR4MsTrunkScanner::StationScan(int board, int stations, int* count) {
 // A DM3 station may listen only to its own voice channel, which listens to it.
 bool CR4MsTrunkScanner::SetDM3Restrictions(const char* station, const char* reserved) {
   CTechProfile& p = *m_pProfile;
-  char voice[kNameSize];
+  char voice[kMsTrunkNameSize];
   std::snprintf(voice, sizeof voice, "dxxx%.7s", reserved);
   int voices = 0;
   if (!p.GetTechInt(TECHTYPE_R4DxMedia, REGID_DevCount, &voices))

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr const char* kSource = "CvtPair";
+constexpr const char* kPairSource = "CvtPair";
 
 bool NotOpen(int code) {
-  ErrStore(kSource, __LINE__);
+  ErrStore(kPairSource, __LINE__);
   return Err_(code, "Converter not open"), false;
 }
 
@@ -102,7 +102,7 @@ bool CCvtPair::Clone(CConverter** out) {
   if (*out) return true;
   CCvtMgr::Close(*first);
   CCvtMgr::Close(*second);
-  ErrStore(kSource, __LINE__);
+  ErrStore(kPairSource, __LINE__);
   return Err_(2, "Not enough memory to clone converter pair."), false;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "CvtMgr";
+constexpr const char* kSearchSource = "CvtMgr";
 constexpr int kMaxSteps = 8;
 
 bool SameFormat(const CDataFormat& a, const CDataFormat& b) {
@@ -42,14 +42,14 @@ bool Resolve(CvtChain& chain, const CDataFormat& to) {
     const CDataFormat& next = chain[i + 1].format;
     if (f.GetBitsPerSample() == kCvtAny) {
       if (next.GetBitsPerSample() == kCvtAny) {
-        ErrStore(kSource, __LINE__);
+        ErrStore(kSearchSource, __LINE__);
         return Err_(9, "Internal error fixed BitsPerSample not found"), false;
       }
       f.SetBitsPerSample(next.GetBitsPerSample());
     }
     if (f.GetSamplesPerSecond() == kCvtAny) {
       if (next.GetSamplesPerSecond() == kCvtAny) {
-        ErrStore(kSource, __LINE__);
+        ErrStore(kSearchSource, __LINE__);
         return Err_(10, "Internal error fixed SamplesPerSecond not found"), false;
       }
       f.SetSamplesPerSecond(next.GetSamplesPerSecond());

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr const char* kSource = "CvtStream";
+constexpr const char* kStreamSource = "CvtStream";
 constexpr long kWriteFrame = 32768;
 
 bool BadState(int code, const char* text) {
-  ErrStore(kSource, __LINE__);
+  ErrStore(kStreamSource, __LINE__);
   return Err_(code, "%s", text), false;
 }
 
@@ -66,7 +66,7 @@ bool CConverterStream::DiscardPending() {
 // Grows the frame buffer to twice frameSize, keeping pending bytes.
 bool CConverterStream::EnsureFrame(long frameSize) {
   if (frameSize < 1) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(8, "Internal error Size=%d, bad Size", static_cast<int>(frameSize)), false;
   }
   if (m_lFrameSize >= frameSize) return true;
@@ -79,17 +79,17 @@ bool CConverterStream::EnsureFrame(long frameSize) {
 
 bool CConverterStream::Transfer(long k) {
   if (m_lPending < k) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(2, "Internal error BytesToTransfer=%ld BytesInFrameBuffer=%ld", k, m_lPending), false;
   }
   if (m_lSpaceLeft - k < 0) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(5, "Converter bad length BytesProcessed=%ld SizeOfBuffer=%ld", *m_plRead + k,
                 m_lSpaceLeft),
            false;
   }
   if (m_lBytesLeft - k < 0) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(6, "Converter bad length BytesProcessed=%ld BytesRequested=%ld", *m_plRead + k,
                 m_lRequested),
            false;
@@ -128,7 +128,7 @@ bool CConverterStream::Read(void* buffer, long count, long bufferSize, long* rea
   m_plRead = read;
   if (count == 0) return *endOfStream = true, true;
   if (count < 0 || bufferSize < count) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(3, "Converter bad length m_lBytesLeftToRead=%ld SizeOfBuffer=%ld", m_lBytesLeft,
                 bufferSize),
            false;
@@ -156,7 +156,7 @@ bool CConverterStream::Write(const void* buffer, long count, long* written) {
   *written = 0;
   if (count == 0) return true;
   if (count < 0) {
-    ErrStore(kSource, __LINE__);
+    ErrStore(kStreamSource, __LINE__);
     return Err_(10, "Converter bad length lBytesToWrite=%ld", count), false;
   }
   long in = 1, out = 1, needed = 0;

@@ -17,9 +17,9 @@
 
 namespace {
 
-CStaticCritSec s_lock;
+CStaticCritSec s_builderLock;
 std::vector<LANGUAGE>* s_languages = nullptr;
-bool s_initialised = false;
+bool s_builderInitialised = false;
 bool s_initResult = false;
 std::mutex s_loadLock;  // one thread loads a language; the others wait for it
 int s_disableLeadingZeros = -1;
@@ -63,14 +63,14 @@ bool DisableLeadingZeros() {
   return s_disableLeadingZeros != 0;
 }
 
-const ShutdownRegistration s_shutdown(ShutdownStep::PromptBuilder, [] { CPromptBuilder::Shutdown(); });
+const ShutdownRegistration s_builderShutdown(ShutdownStep::PromptBuilder, [] { CPromptBuilder::Shutdown(); });
 
 }  // namespace
 
 bool CPromptBuilder::Init() {
-  CCritSecLock lock(s_lock);
-  if (s_initialised) return s_initResult;
-  s_initialised = true;
+  CCritSecLock lock(s_builderLock);
+  if (s_builderInitialised) return s_initResult;
+  s_builderInitialised = true;
   if (s_languages != nullptr)
     return s_initResult = false, PBSTORE(), Err_(5, "Internal error: CPromptBuilder::Init, m_pLanguages!=NULL");
   s_languages = new (std::nothrow) std::vector<LANGUAGE>;
@@ -108,11 +108,11 @@ bool CPromptBuilder::GetLanguageName(int index, char* buffer, int size, int* nee
 }
 
 void CPromptBuilder::Shutdown() {
-  CCritSecLock lock(s_lock);
+  CCritSecLock lock(s_builderLock);
   if (s_languages != nullptr)
     for (LANGUAGE& l : *s_languages) FreeLanguage(l);
   delete s_languages;
   s_languages = nullptr;
-  s_initialised = false;
+  s_builderInitialised = false;
   s_initResult = false;
 }

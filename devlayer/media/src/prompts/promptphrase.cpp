@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string TrimPhrase(const std::string& s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return "";
   return s.substr(b, s.find_last_not_of(" \t\n") - b + 1);
@@ -140,7 +140,7 @@ bool CPromptBuilder::ExpandPhrase(const std::string& value, const std::string& p
   std::string out;
   for (const std::string& raw : elements) {
     if (raw.empty()) break;
-    const std::string e = Trim(raw);
+    const std::string e = TrimPhrase(raw);
     std::string item, name, sel, digits;
     if (!e.empty() && e[0] == '%') {
       std::string sub;

@@ -25,12 +25,12 @@ const MediaBorrowTexts kVrBorrowTexts = {
     10, "Out of memory allocating CVRDevMonitor",
     "VR Reset, Media Abort failed", "VR Abort, Media Abort failed"};
 
-CMediaBorrowMonitor* MakeMonitor(CMediaBorrow& borrow, CMediaDev& media, CDevMonitor* previous) {
+CMediaBorrowMonitor* MakeVrMonitor(CMediaBorrow& borrow, CMediaDev& media, CDevMonitor* previous) {
   return new (std::nothrow) CVRDevMonitor(borrow, media, previous);
 }
 }  // namespace
 
-CVRDev::CVRDev() : m_Borrow(*this, *this, kVrBorrowTexts, &MakeMonitor) {}
+CVRDev::CVRDev() : m_Borrow(*this, *this, kVrBorrowTexts, &MakeVrMonitor) {}
 
 CVRDev::~CVRDev() = default;
 

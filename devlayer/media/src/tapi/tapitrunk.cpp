@@ -20,7 +20,7 @@ std::mutex s_liveLock;
 std::set<uintptr_t> s_live;
 
 constexpr uint32_t kTrunkApiVersion = 0x30000;
-constexpr uint32_t kLowApiVersion = 0x10000;
+constexpr uint32_t kTrunkLowApiVersion = 0x10000;
 }  // namespace
 
 CTapiTrunk::CTapiTrunk() {
@@ -76,7 +76,7 @@ bool CTapiTrunk::OpenLine() {
     return TAPISTORE(), Err(3, "'API error' TAPI lineInitializeEx=0x%lx", static_cast<unsigned long>(r));
   }
   LINEEXTENSIONID ext{};
-  r = api.negotiate ? api.negotiate(m_hLineApp, deviceId, kLowApiVersion, kTrunkApiVersion, &m_dwApiVersion, &ext)
+  r = api.negotiate ? api.negotiate(m_hLineApp, deviceId, kTrunkLowApiVersion, kTrunkApiVersion, &m_dwApiVersion, &ext)
                     : kTapiMissing;
   if (r != 0) {
     CloseLine();

@@ -14,7 +14,7 @@ constexpr const char* kTextResultFormat = "rec.TextResultFormat";
 constexpr int kPromptReserve = 255;
 constexpr int kAdapterNameSize = 32;
 
-const char* StatusText(NuanceStatus status) {
+const char* ChanStatusText(NuanceStatus status) {
   const char* text = NuanceStatusMessage(status);
   return text ? text : "";
 }
@@ -94,7 +94,7 @@ CNu8VrSpeechChan::CNu8VrSpeechChan(const ParamList& params, CNu8VrSpeechChanMgr&
   if (NuanceConfigGetStringParameter(config, "audio.Device", device, sizeof device) == NUANCE_OK) SetName(device);
   rcEngine = std::make_unique<RCEngine>(config, mgr.GetDispatcher(), this, status);
   if (*status != NUANCE_OK) {
-    CHANSTORE(), Err_(2, "Failed to create RCEngine because %s", StatusText(*status));
+    CHANSTORE(), Err_(2, "Failed to create RCEngine because %s", ChanStatusText(*status));
     rcEngine.reset();
     NuanceConfigFree(config);
     config = nullptr;
@@ -203,7 +203,7 @@ void CNu8VrSpeechChan::HandleAcknowledgment(const Notification& n) {
   const int request = n.GetRequestType();
   if (status != NUANCE_OK) {
     CHANSTORE(), Err_(5, "HandleAcknowledgment : reqName=%s id=%u status=%s", n.GetRequestName(), n.GetID(),
-                      StatusText(status));
+                      ChanStatusText(status));
     switch (request) {
       case NR_PLAY_PROMPTS:
         PostDone(false);
@@ -246,7 +246,7 @@ void CNu8VrSpeechChan::HandleType26(const Notification& n) {
 void CNu8VrSpeechChan::HandleRecordingStopped(const Notification& n) {
   if (n.GetID() != recogId) CHANSTORE(), Err_(7, "not waiting for recognition ID %u", n.GetID());
   if (n.GetStatus() != NUANCE_OK)
-    CHANSTORE(), Err_(11, "HandleRecordingStopped : id=%u status=%s", n.GetID(), StatusText(n.GetStatus()));
+    CHANSTORE(), Err_(11, "HandleRecordingStopped : id=%u status=%s", n.GetID(), ChanStatusText(n.GetStatus()));
   if (n.GetSuccess()) {
     PostDone(true);
     recogId = 0;
@@ -261,7 +261,7 @@ void CNu8VrSpeechChan::HandleRecognitionStopped(const Notification& n) {
     return;
   }
   if (n.GetStatus() != NUANCE_OK) {
-    CHANSTORE(), Err_(12, "HandleRecognitionStopped : id=%u status=%s", n.GetID(), StatusText(n.GetStatus()));
+    CHANSTORE(), Err_(12, "HandleRecognitionStopped : id=%u status=%s", n.GetID(), ChanStatusText(n.GetStatus()));
     PostDone(false);
     recogId = 0;
     return;
@@ -289,6 +289,6 @@ void CNu8VrSpeechChan::HandleType32(const Notification& n) {
 
 void CNu8VrSpeechChan::HandleType62(const Notification& n) {
   if (n.GetStatus() != NUANCE_OK)
-    CHANSTORE(), Err_(88, "Nuance initialization failed with status=%s", StatusText(n.GetStatus()));
+    CHANSTORE(), Err_(88, "Nuance initialization failed with status=%s", ChanStatusText(n.GetStatus()));
   mgr.OnInitializationCompleted(n.GetStatus() == NUANCE_OK);
 }

@@ -20,10 +20,10 @@
 
 namespace {
 
-DevClassRegistration<CNuVR> registration;
+DevClassRegistration<CNuVR> nuVrRegistration;
 
-constexpr unsigned kEventMask = 0x59 | DM_DIGITS;
-constexpr const char* kManager = "NuVrSCMan";
+constexpr unsigned kNuEventMask = 0x59 | DM_DIGITS;
+constexpr const char* kNuManager = "NuVrSCMan";
 constexpr const char* kListenSlot = "audio.Dialogic_Orvel.ListenToTimeSlot";
 
 }  // namespace
@@ -125,7 +125,7 @@ bool CNuVR::AttachProxyMedia() {
   int handle = -1;
   if (!CSharedDeviceMgr::GetDevice(SHAREDDEV_Voice, dialogicName, &shared) || !shared->GetHandle(&handle))
     return NUSTORE(), ApiErr(3);
-  const bool masked = dx_setevtmsk(handle, kEventMask) == 0;
+  const bool masked = dx_setevtmsk(handle, kNuEventMask) == 0;
   shared->Close();
   if (!masked) return NUSTORE(), ApiErr(4);
   CDev* server = nullptr;
@@ -174,7 +174,7 @@ bool CNuVR::CallManager(const char* name, const char* signature, const jvalue* a
   }
   jclass cls = nullptr;
   jmethodID method = nullptr;
-  if (!jni.FindStatic(env, kManager, name, signature, &cls, &method)) return false;
+  if (!jni.FindStatic(env, kNuManager, name, signature, &cls, &method)) return false;
   bool ok = false;
   switch (type) {
     case 'V': ok = jni.CallJavaStaticVoidMethod(env, cls, method, args); break;
@@ -228,7 +228,7 @@ void CNuVR::OpenChannelThread() {
   jclass cls = nullptr;
   jmethodID method = nullptr;
   jboolean opened = JNI_FALSE;
-  bool ok = jni.FindStatic(w, kManager, "OpenSpeechChannel", "(I[Ljava/lang/String;)Z", &cls, &method);
+  bool ok = jni.FindStatic(w, kNuManager, "OpenSpeechChannel", "(I[Ljava/lang/String;)Z", &cls, &method);
   if (ok) {
     jvalue args[2];
     args[0].i = GetTechIndex();
@@ -252,7 +252,7 @@ void CNuVR::CloseChannelThread() {
   inJvm = true;
   jclass cls = nullptr;
   jmethodID method = nullptr;
-  bool ok = jni.FindStatic(w, kManager, "CloseSpeechChannel", "(I)V", &cls, &method);
+  bool ok = jni.FindStatic(w, kNuManager, "CloseSpeechChannel", "(I)V", &cls, &method);
   if (ok) {
     jvalue args[1];
     args[0].i = GetTechIndex();
@@ -318,7 +318,7 @@ bool CNuVR::InvokeSpeechObject(JNIEnv* w) {
   if (!proxyMedia) return NUSTORE(), Err(58, "NULL Proxy Media Dev");
   jclass manager = nullptr;
   jmethodID setParam = nullptr;
-  if (jni.FindStatic(w, kManager, "SetStringParam", "(ILjava/lang/String;Ljava/lang/String;)Z", &manager, &setParam)) {
+  if (jni.FindStatic(w, kNuManager, "SetStringParam", "(ILjava/lang/String;Ljava/lang/String;)Z", &manager, &setParam)) {
     jvalue args[3];
     args[0].i = GetTechIndex();
     args[1].l = w->NewStringUTF(kListenSlot);

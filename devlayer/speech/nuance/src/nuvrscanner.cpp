@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr TECHTYPE kTech = TECHTYPE_NuVR;
-constexpr CJavaScan::Warnings kWarnings = {9, 5, 8, 3, 6, 7, 10, 11, 12};
+constexpr TECHTYPE kNuTech = TECHTYPE_NuVR;
+constexpr CJavaScan::Warnings kNuWarnings = {9, 5, 8, 3, 6, 7, 10, 11, 12};
 
 struct Default {
   REGID id;
@@ -43,12 +43,12 @@ constexpr Default kDefaults[] = {
 
 bool CNuVrScanner::DoScan(int, int* devCount) {
   *devCount = 0;
-  CJavaScan scan("NuVrScanner", kWarnings);
+  CJavaScan scan("NuVrScanner", kNuWarnings);
   const char* package = std::getenv("ORVELNUANCEPACKAGE");
   bool found = scan.AttemptInitJavaVM();
-  if (!found) scan.Warn(kWarnings.jvmNotFound, "JavaVM not found");
+  if (!found) scan.Warn(kNuWarnings.jvmNotFound, "JavaVM not found");
   found = found && scan.FindBridge();
-  if (found && !package) scan.Warn(kWarnings.jstring, "Could not allocate jstring"), found = false;
+  if (found && !package) scan.Warn(kNuWarnings.jstring, "Could not allocate jstring"), found = false;
   found = found && scan.OpenTestChannel({"-package", package, CJavaScan::ResourceManagerText(), "audio.Device=dxxxB1C1",
                                          "audio.Dialogic_Orvel.DebugLevel=0", "config.DebugLevel=2"});
   found = found && scan.CloseTestChannel();
@@ -65,7 +65,7 @@ bool CNuVrScanner::ProcessMediaDevices(int* count) {
     bool bargeIn = false;
     if (!p.GetDevBool(TECHTYPE_R4DxMedia, j, REGID_R4DxSupportsBargeIn, &bargeIn)) return false;
     if (!bargeIn) continue;
-    if (!WriteJavaDevice(p, kTech, *count, j, "NuanceSO%u", "Nuance Speech Objects VR %u")) return false;
+    if (!WriteJavaDevice(p, kNuTech, *count, j, "NuanceSO%u", "Nuance Speech Objects VR %u")) return false;
     ++*count;
   }
   return true;
@@ -77,11 +77,11 @@ bool CNuVrScanner::WriteCommonRegInfo() {
                              " audio.Dialogic_Orvel.DebugLevel=0 client.NoSpeechTimeoutSecs=5.0"
                              " client.TooMuchSpeechTimeoutSecs=10.0 client.RecognizerTooSlowTimeoutSecs=30.0"
                              " client.MinPreSpeechSilenceSecs=0.1 config.DebugLevel=2 config.RecClientPort=9200";
-  if (!p.SetTechStr(kTech, REGID_NuanceSpeechChannelParams, params.c_str())) return false;
+  if (!p.SetTechStr(kNuTech, REGID_NuanceSpeechChannelParams, params.c_str())) return false;
   for (const Default& d : kDefaults)
-    if (!p.SetTechStr(kTech, d.id, d.value)) return false;
+    if (!p.SetTechStr(kNuTech, d.id, d.value)) return false;
   for (REGID id : {REGID_NuanceNativeStackSize, REGID_NuanceJavaStackSize, REGID_NuanceMinHeapSize,
                    REGID_NuanceMaxHeapSize})
-    if (!p.SetTechInt(kTech, id, 0)) return false;
+    if (!p.SetTechInt(kNuTech, id, 0)) return false;
   return true;
 }

@@ -26,7 +26,7 @@ using namespace sapitts;
 
 namespace {
 
-DevClassRegistration<CSapi5TTS> g_registration;
+DevClassRegistration<CSapi5TTS> g_sapi5TtsRegistration;
 
 constexpr long kDefaultBufferSize = 0x40000;
 constexpr int kTokenIdBytes = 256;

@@ -14,7 +14,7 @@ using namespace sapitts;
 
 namespace {
 
-constexpr int kTokenIdBytes = 512;
+constexpr int kTtsTokenIdBytes = 512;
 constexpr int kAttributeBytes = 256;
 
 struct Attribute {
@@ -95,7 +95,7 @@ bool CSapi5TTSScanner::WriteVoiceInfo(ISpObjectToken& token, int v) {
   const std::u16string wide = id;
   CoTaskMemFree(id);
   const std::string ansi = plat::U16ToAnsi(wide);
-  if (ansi.size() >= kTokenIdBytes) return SCANSTORE(), Err_(11, "Could not convert TokenID from Unicode to ANSI");
+  if (ansi.size() >= kTtsTokenIdBytes) return SCANSTORE(), Err_(11, "Could not convert TokenID from Unicode to ANSI");
   if (ansi.size() != wide.size()) return SCANSTORE(), Err_(12, "Unicode and ANSI strings are not equivolent");
   if (!p.CdTech(TECHTYPE_Sapi5TTS) || !p.CdDown(REGID_Sapi5TTSVoices) || !p.CdDown(ProfileNumber(v)) ||
       !p.SetStr(REGID_Sapi5TTSTokenID, ansi.c_str()))

@@ -21,19 +21,19 @@
 
 namespace {
 
-DevClassRegistration<CSapi5VR> registration;
+DevClassRegistration<CSapi5VR> sapi5Registration;
 
 constexpr unsigned char kSilenceTimer = 0;
 constexpr unsigned char kFirstAudioMsg = 0;
 constexpr long kRecordBufferSize = 65536;
-constexpr int kSrlTypes[] = {TDX_CST, TDX_PLAY, TDX_RECORD};
-constexpr unsigned kEventMask = 0xD9;  // digits, silence and loop current changes
+constexpr int kSapi5SrlTypes[] = {TDX_CST, TDX_PLAY, TDX_RECORD};
+constexpr unsigned kSapi5EventMask = 0xD9;  // digits, silence and loop current changes
 
 // The three events a recognition waits for, as event and queued interest.
 constexpr ULONGLONG kInterest = SPFEI(SPEI_PHRASE_START) | SPFEI(SPEI_RECOGNITION) | SPFEI(SPEI_FALSE_RECOGNITION);
 static_assert(kInterest == 0x0000086240000000ULL);
 
-void OnSrlEvent(void* user, const CSrlEvent& event) { CDev::StaticOnTechEvent(static_cast<CDev*>(user), event); }
+void Sapi5OnSrlEvent(void* user, const CSrlEvent& event) { CDev::StaticOnTechEvent(static_cast<CDev*>(user), event); }
 
 template <class T>
 void ReleaseAndClear(T*& p) {
@@ -170,9 +170,9 @@ bool CSapi5VR::AttachChannel() {
   }
   CSharedDevice* shared = nullptr;
   if (!CSharedDeviceMgr::GetDevice(SHAREDDEV_Voice, dialogicName, &shared) || !shared->GetHandle(&channel)) return false;
-  if (!srlDev.Attach(&OnSrlEvent, this, channel, kSrlTypes, 3)) return false;
+  if (!srlDev.Attach(&Sapi5OnSrlEvent, this, channel, kSapi5SrlTypes, 3)) return false;
   if (!RegisterChDev(channel, this)) return false;
-  if (dx_setevtmsk(channel, kEventMask) == -1) return VRSTORE(), ApiErr(96);
+  if (dx_setevtmsk(channel, kSapi5EventMask) == -1) return VRSTORE(), ApiErr(96);
   return true;
 }
 

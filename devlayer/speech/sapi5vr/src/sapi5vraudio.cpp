@@ -18,12 +18,12 @@
 namespace {
 
 // Continuous speech processing parameters, in the order they are set.
-struct CspParam {
+struct Sapi5AudioCspParam {
   unsigned long id;
   int code;
   const char* text;
 };
-constexpr CspParam kCspParams[] = {
+constexpr Sapi5AudioCspParam kSapi5AudioCspParams[] = {
     {0x2000021B, 38, "Could not set DXCH_EC_TAP_LENGTH"}, {0x2000021D, 36, "Could not set DXCH_BARGEIN"},
     {0x2000021F, 40, "Could not set ECCH_VADINITIATED"},  {0x30000005, 41, "Could not set ECCH_XFERBUFFERSIZE"},
     {0x2000021C, 37, "Could not set ECCH_NLP"},
@@ -44,7 +44,7 @@ std::map<int, CSapi5VR*>& ChannelMap() {
   return map;
 }
 
-CSapi5VR* DeviceOf(int channel) {
+CSapi5VR* Sapi5AudioDeviceOf(int channel) {
   std::lock_guard l(g_mapLock);
   auto it = ChannelMap().find(channel);
   return it == ChannelMap().end() ? nullptr : it->second;
@@ -64,7 +64,7 @@ class CSapi5VRHandle : public CStreamHandle {
 // The user-I/O functions; the channel handle stands for the device.
 struct Sapi5VRUserIo {
   static int SourceRead(int fd, char* buffer, unsigned count) {
-    CSapi5VR* dev = DeviceOf(fd);
+    CSapi5VR* dev = Sapi5AudioDeviceOf(fd);
     CStream* prompt = nullptr;
     if (!dev || !dev->GetStream(&prompt) || !prompt) return -1;
     long read = 0;
@@ -83,7 +83,7 @@ struct Sapi5VRUserIo {
     return -1;
   }
   static int SinkWrite(int fd, char* buffer, unsigned count) {
-    CSapi5VR* dev = DeviceOf(fd);
+    CSapi5VR* dev = Sapi5AudioDeviceOf(fd);
     if (!dev || !dev->StreamCallback(buffer, static_cast<long>(count))) return -1;
     return static_cast<int>(count);
   }
@@ -223,7 +223,7 @@ bool CSapi5VR::StreamCallback(const char* data, long count) {
 }
 
 int CSapi5VR::CspStreamCallback(int channel, char* buffer, unsigned length) {
-  CSapi5VR* dev = DeviceOf(channel);
+  CSapi5VR* dev = Sapi5AudioDeviceOf(channel);
   if (!dev) return -1;
   return dev->StreamCallback(buffer, static_cast<long>(length)) ? static_cast<int>(length) : -1;
 }
@@ -283,14 +283,14 @@ bool CSapi5VR::RestoreUserIo() {
 
 bool CSapi5VR::SetCspParams(int tapLength, int bargeIn, int vadInitiated, int bufferSize, int nlp) {
   const int values[] = {tapLength, bargeIn, vadInitiated, bufferSize, nlp};
-  for (size_t i = 0; i < std::size(kCspParams); ++i) {
+  for (size_t i = 0; i < std::size(kSapi5AudioCspParams); ++i) {
     int value = values[i];
-    int r = ec_setparm(channel, kCspParams[i].id, &value);
+    int r = ec_setparm(channel, kSapi5AudioCspParams[i].id, &value);
     for (int tries = 1; r == -1 && tries < kBusyRetries && ATDV_LASTERR(channel) == kChannelBusy; ++tries) {
       Sleep(kBusyRetryMs);
-      r = ec_setparm(channel, kCspParams[i].id, &value);
+      r = ec_setparm(channel, kSapi5AudioCspParams[i].id, &value);
     }
-    if (r == -1) return VRSTORE(), Err_(kCspParams[i].code, "%s", kCspParams[i].text);
+    if (r == -1) return VRSTORE(), Err_(kSapi5AudioCspParams[i].code, "%s", kSapi5AudioCspParams[i].text);
   }
   return true;
 }

@@ -115,11 +115,11 @@ class Sapi5VRDevice : public mediatest::MediaFixture {
   }
 };
 
-using Recognition = std::function<bool(CSapi5VR&, const CStream*)>;
+using Recognise = std::function<bool(CSapi5VR&, const CStream*)>;
 
 struct CallCase {
   const char* spoken;
-  Recognition recognise;
+  Recognise recognise;
   const char* expected;
 };
 

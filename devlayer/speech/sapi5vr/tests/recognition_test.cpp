@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../../../core/tests/layer_env.h"
 #include "com/classreg.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -103,7 +104,11 @@ struct SpeechCase {
   const char* shown;
 };
 
-TEST(Recognition, SpokenTelephoneAudioGivesTheGrammarsText) {
+// The recogniser reports refused formats through the device layer's error
+// client, which the layer's environment provides.
+class Recognition : public LayerEnv {};
+
+TEST_F(Recognition, SpokenTelephoneAudioGivesTheGrammarsText) {
   const SpeechCase cases[] = {
       {"yes", "YesNo.xml", "yes"},
       {"no", "YesNo.xml", "no"},
@@ -124,7 +129,7 @@ TEST(Recognition, SpokenTelephoneAudioGivesTheGrammarsText) {
   }
 }
 
-TEST(Recognition, SilenceStartsNoPhrase) {
+TEST_F(Recognition, SilenceStartsNoPhrase) {
   sapi5vrtest::MemoryInput input(MulawSilence(3000));
   Session s;
   ASSERT_EQ(s.Start(&input, "YesNo.xml"), S_OK);
@@ -137,7 +142,7 @@ TEST(Recognition, SilenceStartsNoPhrase) {
   EXPECT_TRUE(s.heard.events.empty());
 }
 
-TEST(Recognition, RefusedGrammarsAndFormats) {
+TEST_F(Recognition, RefusedGrammarsAndFormats) {
   sapi5vrtest::MemoryInput input(MulawSilence(100));
   Session s;
   ASSERT_EQ(SpCreateInprocRecognizer(s.recognizer.Put()), S_OK);

@@ -17,7 +17,7 @@
 
 namespace {
 
-DevClassRegistration<CSPVR> registration;
+DevClassRegistration<CSPVR> spVrRegistration;
 
 constexpr int kFirstSessionDelaySeconds = 3;
 constexpr int kActivateCodes[CSPVR::kGrammarKind + 1] = {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 57};

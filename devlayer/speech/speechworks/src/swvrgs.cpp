@@ -11,7 +11,7 @@
 
 namespace {
 
-bool Succeeded(int r) { return r == ALTdm_FUNC_RESULT_SUCCESS; }
+bool GsSucceeded(int r) { return r == ALTdm_FUNC_RESULT_SUCCESS; }
 
 }  // namespace
 
@@ -37,14 +37,14 @@ bool CSWVR::Split(const char* text, char* leftOut, int left, char* rightOut, int
 bool CSWVR::AddressedModule(ALTdmDialogModule** out) { return FindModule(paramForm, 15, out); }
 
 void CSWVR::LoadServiceThread() {
-  const bool ok = Succeeded(ALTdmFactoryAddService(Factory(), serviceName, servicePath));
+  const bool ok = GsSucceeded(ALTdmFactoryAddService(Factory(), serviceName, servicePath));
   if (!ok) GSSTORE(), ApiErr_(6, "");
   Post(ok, CSWVREvent::kParameterSet);
 }
 
 void CSWVR::LoadFormThread() {
   ALTdmDialogModule* module = nullptr;
-  if (!Succeeded(ALTdmModuleCreate(Factory(), serviceName, moduleName, &module, nullptr))) {
+  if (!GsSucceeded(ALTdmModuleCreate(Factory(), serviceName, moduleName, &module, nullptr))) {
     GSSTORE(), ApiErr_(8, "");
     module = nullptr;
   }
@@ -81,11 +81,11 @@ bool CSWVR::DoSetStr(REGID id, const int*, int count, const char* value) {
     case REGID_SwVrSetStr: {
       ALTdmDialogModule* m = nullptr;
       if (!AddressedModule(&m)) return false;
-      if (!Succeeded(ALTdmSetParameterString(m, paramContext, paramId, text))) return GSSTORE(), ApiErr(9);
+      if (!GsSucceeded(ALTdmSetParameterString(m, paramContext, paramId, text))) return GSSTORE(), ApiErr(9);
       break;
     }
     case REGID_SwVrSessionSetStr:
-      if (!Session() || !Succeeded(ALTdmSessionSetParameterString(Session(), paramId, text)))
+      if (!Session() || !GsSucceeded(ALTdmSessionSetParameterString(Session(), paramId, text)))
         return GSSTORE(), ApiErr(10);
       break;
     case REGID_SwVrLoadVocab: {
@@ -105,7 +105,7 @@ bool CSWVR::DoSetInt(REGID id, const int*, int count, int value) {
   if (!ClearAbortFunction()) return false;
   ALTdmDialogModule* m = nullptr;
   if (!AddressedModule(&m)) return false;
-  if (!Succeeded(ALTdmSetParameterInt(m, paramContext, paramId, value))) return GSSTORE(), ApiErr(11);
+  if (!GsSucceeded(ALTdmSetParameterInt(m, paramContext, paramId, value))) return GSSTORE(), ApiErr(11);
   return OperationComplete(true);
 }
 
@@ -117,8 +117,8 @@ bool CSWVR::DoSetBool(REGID id, const int*, int count, bool value) {
   if (id == REGID_SwVrSetBool) {
     ALTdmDialogModule* m = nullptr;
     if (!AddressedModule(&m)) return false;
-    if (!Succeeded(ALTdmSetParameterBool(m, paramContext, paramId, value ? 1 : 0))) return GSSTORE(), ApiErr(12);
-  } else if (!Session() || !Succeeded(ALTdmSessionSetParameterBool(Session(), paramId, value ? 1 : 0))) {
+    if (!GsSucceeded(ALTdmSetParameterBool(m, paramContext, paramId, value ? 1 : 0))) return GSSTORE(), ApiErr(12);
+  } else if (!Session() || !GsSucceeded(ALTdmSessionSetParameterBool(Session(), paramId, value ? 1 : 0))) {
     return GSSTORE(), ApiErr(13);
   }
   return OperationComplete(true);
@@ -132,8 +132,8 @@ bool CSWVR::DoGetStr(REGID id, const int*, int count, char* buffer, int size, in
   if (id == REGID_SwVrGetStr) {
     ALTdmDialogModule* m = nullptr;
     if (!AddressedModule(&m)) return false;
-    if (!Succeeded(ALTdmGetParameterString(m, paramContext, paramId, buffer, size))) return GSSTORE(), ApiErr(14);
-  } else if (!Session() || !Succeeded(ALTdmSessionGetParameterString(Session(), paramId, buffer, size))) {
+    if (!GsSucceeded(ALTdmGetParameterString(m, paramContext, paramId, buffer, size))) return GSSTORE(), ApiErr(14);
+  } else if (!Session() || !GsSucceeded(ALTdmSessionGetParameterString(Session(), paramId, buffer, size))) {
     return GSSTORE(), ApiErr(15);
   }
   return OperationComplete(true);
@@ -151,7 +151,7 @@ bool CSWVR::DoGetInt(REGID id, const int*, int count, int* value) {
   switch (id) {
     case REGID_SwVrGetInt:
       if (!AddressedModule(&m)) return false;
-      if (!Succeeded(ALTdmGetParameterInt(m, paramContext, paramId, value))) return GSSTORE(), ApiErr(16);
+      if (!GsSucceeded(ALTdmGetParameterInt(m, paramContext, paramId, value))) return GSSTORE(), ApiErr(16);
       break;
     case REGID_SwVrGetDMHandleInternal:
       if (!AddressedModule(&m)) return false;
@@ -178,8 +178,8 @@ bool CSWVR::DoGetBool(REGID id, const int*, int count, bool* value) {
   if (id == REGID_SwVrGetBool) {
     ALTdmDialogModule* m = nullptr;
     if (!AddressedModule(&m)) return false;
-    if (!Succeeded(ALTdmGetParameterBool(m, paramContext, paramId, &v))) return GSSTORE(), ApiErr(17);
-  } else if (!Session() || !Succeeded(ALTdmSessionGetParameterBool(Session(), paramId, &v))) {
+    if (!GsSucceeded(ALTdmGetParameterBool(m, paramContext, paramId, &v))) return GSSTORE(), ApiErr(17);
+  } else if (!Session() || !GsSucceeded(ALTdmSessionGetParameterBool(Session(), paramId, &v))) {
     return GSSTORE(), ApiErr(18);
   }
   *value = v == 1;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr TECHTYPE kTech = TECHTYPE_SWVR;
+constexpr TECHTYPE kSwTech = TECHTYPE_SWVR;
 constexpr int kValueSize = 260;
 
 struct Dialog {
@@ -70,16 +70,16 @@ bool CSwVrScanner::WriteResourceInfo(int i) {
   char name[32], description[1024];
   std::snprintf(name, sizeof name, "SpeechWorks%u", static_cast<unsigned>(i));
   std::snprintf(description, sizeof description, "SpeechWorks Voice Recognizer %u", static_cast<unsigned>(i));
-  if (!SetProxyServer(p, kTech, i, TECHTYPE_R4DxMedia, i) || !p.SetDevStr(kTech, i, REGID_DevName, name) ||
-      !p.SetDevStr(kTech, i, REGID_Description, description) ||
-      !p.SetDevStr(kTech, i, REGID_SwVrStandardService, "STANDARD") ||
-      !p.SetDevStr(kTech, i, REGID_SwVrStandardServicePath, "Standard.cfg"))
+  if (!SetProxyServer(p, kSwTech, i, TECHTYPE_R4DxMedia, i) || !p.SetDevStr(kSwTech, i, REGID_DevName, name) ||
+      !p.SetDevStr(kSwTech, i, REGID_Description, description) ||
+      !p.SetDevStr(kSwTech, i, REGID_SwVrStandardService, "STANDARD") ||
+      !p.SetDevStr(kSwTech, i, REGID_SwVrStandardServicePath, "Standard.cfg"))
     return false;
   bool hotswap = false;
   if (CR4HotswapMulticastSource::IsSupported(&hotswap) && hotswap) {
     char group[32];
     std::snprintf(group, sizeof group, "dxxxB%d", i / 4 + 1);
-    if (!p.SetDevMulticastGroup(kTech, i, group, "R4 Hotswap")) return false;
+    if (!p.SetDevMulticastGroup(kSwTech, i, group, "R4 Hotswap")) return false;
   }
   return WriteAutoParamInfo(i);
 }
@@ -99,7 +99,7 @@ bool CSwVrScanner::WriteAutoParamInfo(int i) {
       bool found = false;
       (this->*l.next)(n, value, sizeof value, &found);
       if (!found) break;
-      if (!m_pProfile->SetDevAutoOpenStr(kTech, i, l.id, value)) return false;
+      if (!m_pProfile->SetDevAutoOpenStr(kSwTech, i, l.id, value)) return false;
     }
   }
   return true;
@@ -107,6 +107,6 @@ bool CSwVrScanner::WriteAutoParamInfo(int i) {
 
 bool CSwVrScanner::WriteCommonRegInfo() {
   for (const Dialog& d : kDialogs)
-    if (!m_pProfile->SetTechStr(kTech, d.id, d.name)) return false;
+    if (!m_pProfile->SetTechStr(kSwTech, d.id, d.name)) return false;
   return true;
 }

@@ -55,6 +55,8 @@ void log_errorf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // ANSI form of argument k + 1 (slot k); the short form is cut to 127 bytes.
 const std::string& bi_arg_ansi(int k);
 const std::string& bi_arg_ansi_short(int k);
+// UTF-8 form of argument k + 1 (slot k), empty when absent: file names.
+std::string bi_arg_utf8(int k);
 int wide_to_ansi(std::string& out, const char16_t* text, std::size_t limit);
 
 void RewindBuiltin(int taskNr);

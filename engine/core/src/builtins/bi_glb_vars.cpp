@@ -23,7 +23,7 @@ const char16_t* value(int n) {
   return v ? v : u"";
 }
 
-bool valid(int n) {
+bool valid_global(int n) {
   if (n >= 0 && n < g_count && g_slot > 0) return true;
   bi_error("396 Bad variable nr");
   return false;
@@ -31,12 +31,12 @@ bool valid(int n) {
 
 void bi_glb_get() {
   int n = bi_int(0, -1);
-  if (valid(n)) bi_ret_str(value(n));
+  if (valid_global(n)) bi_ret_str(value(n));
 }
 
 void bi_glb_set() {
   int n = bi_int(0, -1);
-  if (!valid(n) || !bi_table_room(g_vars)) return;
+  if (!valid_global(n) || !bi_table_room(g_vars)) return;
   const char16_t* v = bi_arg(1);
   std::size_t len = u16len(v);
   if (len >= g_slot) {

@@ -24,11 +24,11 @@ struct TaskRecord {
   bool holds = false;
 };
 
-std::vector<std::unique_ptr<NamedSemaphore>> g_sems;
+std::vector<std::unique_ptr<NamedSemaphore>> g_named_sems;
 std::vector<TaskRecord> g_records;
 
 NamedSemaphore* find(std::u16string_view name) {
-  for (auto& s : g_sems)
+  for (auto& s : g_named_sems)
     if (s->name == name) return s.get();
   return nullptr;
 }
@@ -55,7 +55,7 @@ void bi_sem_createx() {
   }
   auto s = std::make_unique<NamedSemaphore>();
   s->name = std::move(name);
-  g_sems.push_back(std::move(s));
+  g_named_sems.push_back(std::move(s));
   bi_ret_int(0);
 }
 
@@ -134,7 +134,7 @@ void semx_release_task(int taskNr) {
 }
 
 bool BiSemxOnPymStart() {
-  g_sems.clear();
+  g_named_sems.clear();
   g_records.clear();
   bi_register(Builtin::sem_createx, bi_sem_createx);
   bi_register(Builtin::sem_setx, bi_sem_setx);
@@ -145,6 +145,6 @@ bool BiSemxOnPymStart() {
 }
 
 void BiSemxOnPymStop() {
-  g_sems.clear();
+  g_named_sems.clear();
   g_records.clear();
 }

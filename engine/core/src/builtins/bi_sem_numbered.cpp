@@ -17,7 +17,7 @@ struct Semaphore {
   int owner = -1;
   std::list<int> waiting;
 };
-GrownTable<Semaphore> g_sems;
+GrownTable<Semaphore> g_numbered_sems;
 std::vector<int> g_waits_for;   // per task: the semaphore it waits for, -1 none
 
 int& waits_for(int task) {
@@ -28,10 +28,10 @@ int& waits_for(int task) {
 // The semaphore of argument 0, or null after the error line.
 Semaphore* sem_arg(int* nr) {
   *nr = bi_int(0, -1);
-  if (*nr < 0 || static_cast<std::size_t>(*nr) >= g_sems.size()) {
+  if (*nr < 0 || static_cast<std::size_t>(*nr) >= g_numbered_sems.size()) {
     bi_error("246 Invalid semaphore nr");
-  } else if (bi_table_room(g_sems)) {
-    return &g_sems[static_cast<std::size_t>(*nr)];
+  } else if (bi_table_room(g_numbered_sems)) {
+    return &g_numbered_sems[static_cast<std::size_t>(*nr)];
   }
   bi_ret_int(-1);
   return nullptr;
@@ -66,7 +66,7 @@ void bi_sem_set() {
   }
   int other = s->owner;
   int blocked = waits_for(other);
-  if (blocked >= 0 && g_sems[static_cast<std::size_t>(blocked)].owner == me) {
+  if (blocked >= 0 && g_numbered_sems[static_cast<std::size_t>(blocked)].owner == me) {
     bi_error("411 Deadlock with task %d owns sem nr %d", other, blocked);
     return bi_ret_int(-1);
   }
@@ -97,7 +97,7 @@ void bi_sem_clear() {
 }
 
 void sem_release_owned(int taskNr) {
-  for (Semaphore& s : g_sems)
+  for (Semaphore& s : g_numbered_sems)
     if (s.owner == taskNr) hand_over(s);
 }
 
@@ -106,14 +106,14 @@ void sem_release_owned(int taskNr) {
 void sem_release_task(int taskNr) {
   int& w = waits_for(taskNr);
   if (w >= 0) {
-    g_sems[static_cast<std::size_t>(w)].waiting.remove(taskNr);
+    g_numbered_sems[static_cast<std::size_t>(w)].waiting.remove(taskNr);
     w = -1;
   }
   sem_release_owned(taskNr);
 }
 
 bool BiSemOnPymStart() {
-  g_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
+  g_numbered_sems.open(static_cast<std::size_t>(std::max(setting_int(setting_row::Sem_Count), 0)));
   g_waits_for.clear();
   bi_register(Builtin::sem_set, bi_sem_set);
   bi_register(Builtin::sem_test, bi_sem_test);
@@ -123,6 +123,6 @@ bool BiSemOnPymStart() {
 }
 
 void BiSemOnPymStop() {
-  g_sems.close();
+  g_numbered_sems.close();
   g_waits_for = {};
 }

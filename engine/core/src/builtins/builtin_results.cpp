@@ -123,6 +123,8 @@ const std::string& bi_arg_ansi(int k) {
   return slot;
 }
 
+std::string bi_arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
+
 const std::string& bi_arg_ansi_short(int k) {
   std::string& slot = const_cast<std::string&>(bi_arg_ansi(k));
   if (slot.size() >= 128) {

@@ -31,8 +31,6 @@ struct Attrs {
 Search g_dir;
 std::map<int, Search> g_finds;
 
-std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
-
 bool open_search(Search& s, const std::string& pattern, const std::string& letters) {
   std::size_t cut = pattern.find_last_of("\\/");
   s.folder = cut == std::string::npos ? "." : pattern.substr(0, cut == 0 ? 1 : cut);
@@ -103,7 +101,7 @@ void dir_first() {
   if (!dir_owned()) return;
   close_search(g_dir);
   g_dir.owner = g_cur_task_nr;
-  if (!open_search(g_dir, arg_utf8(0), bi_arg_ansi(1))) return bi_ret_utf8("?");
+  if (!open_search(g_dir, bi_arg_utf8(0), bi_arg_ansi(1))) return bi_ret_utf8("?");
   next_entry(g_dir, dir_passes);
 }
 
@@ -127,7 +125,7 @@ void find_first() {
   std::string letters = plat::Lower(g_call.argc > 1 ? bi_arg_ansi(1) : std::string());
   Search& s = g_finds[g_cur_task_nr];
   s.owner = g_cur_task_nr;
-  if (!open_search(s, arg_utf8(0), letters.empty() ? "fnra" : letters)) return bi_ret_utf8("?");
+  if (!open_search(s, bi_arg_utf8(0), letters.empty() ? "fnra" : letters)) return bi_ret_utf8("?");
   next_entry(s, find_passes);
 }
 

@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kBufBytes = 4096;
 
-std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
-
 off_t position(const FileEntry& f) { return lseek(f.fd, 0, SEEK_CUR); }
 
 std::string encoded(const FileEntry& f, const char16_t* text, bool lineEnd) {
@@ -56,7 +54,7 @@ bool file_open_mode(const std::string& text, FileOpenMode* mode) {
 namespace {
 
 void fil_open() {
-  std::string name = arg_utf8(0);
+  std::string name = bi_arg_utf8(0);
   FileOpenMode mode;
   if (!file_open_mode(bi_arg_ansi(1), &mode)) return bi_ret_int(-13);
   auto [r, w, c, t, s, u] = mode;

@@ -16,15 +16,13 @@
 
 namespace {
 
-std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
-
 void fil_delete() {
-  if (unlink(arg_utf8(0).c_str()) != 0) return bi_ret_int(file_sys_error("DeleteFile"));
+  if (unlink(bi_arg_utf8(0).c_str()) != 0) return bi_ret_int(file_sys_error("DeleteFile"));
   bi_ret_int(0);
 }
 
 void fil_rename() {
-  if (rename(arg_utf8(0).c_str(), arg_utf8(1).c_str()) != 0) return bi_ret_int(file_sys_error("MoveFile"));
+  if (rename(bi_arg_utf8(0).c_str(), bi_arg_utf8(1).c_str()) != 0) return bi_ret_int(file_sys_error("MoveFile"));
   bi_ret_int(0);
 }
 
@@ -35,7 +33,7 @@ void fil_info() {
     return bi_ret_int(-1);
   }
   struct stat st {};
-  if (stat(arg_utf8(0).c_str(), &st) != 0) {
+  if (stat(bi_arg_utf8(0).c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) bi_error("503 Stat() failed, errno=%d", errno);
     return bi_ret_empty();
   }
@@ -50,17 +48,17 @@ void fil_info() {
       if (!timeOk) return bi_ret_printf("000000");
       return bi_ret_printf("%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
     case 4: return bi_ret_printf(S_ISDIR(st.st_mode) ? "D" : "F");
-    default: return bi_ret_printf(access(arg_utf8(0).c_str(), W_OK) == 0 ? "N" : "Y");
+    default: return bi_ret_printf(access(bi_arg_utf8(0).c_str(), W_OK) == 0 ? "N" : "Y");
   }
 }
 
 // The task waits for the copy's thread.
 void fil_copy() {
-  if (!file_async_copy(arg_utf8(0), arg_utf8(1), task_errors_on())) bi_ret_int(-1);
+  if (!file_async_copy(bi_arg_utf8(0), bi_arg_utf8(1), task_errors_on())) bi_ret_int(-1);
 }
 
 void dos_mkdir() {
-  if (mkdir(arg_utf8(0).c_str(), 0777) == 0) return bi_ret_int(0);
+  if (mkdir(bi_arg_utf8(0).c_str(), 0777) == 0) return bi_ret_int(0);
   if (errno == ENOENT || errno == ENOTDIR) bi_error("233 Invalid path name");
   else if (errno == EACCES || errno == EEXIST || errno == EPERM) bi_error("005 Access denied (name exists or no right)");
   else bi_error("045 Cannot create");
@@ -68,7 +66,7 @@ void dos_mkdir() {
 }
 
 void dos_rmdir() {
-  if (rmdir(arg_utf8(0).c_str()) == 0) return bi_ret_int(0);
+  if (rmdir(bi_arg_utf8(0).c_str()) == 0) return bi_ret_int(0);
   if (errno == ENOENT) bi_error("232 Invalid path name or not found");
   else if (errno == EACCES || errno == ENOTEMPTY || errno == ENOTDIR || errno == EPERM || errno == EEXIST)
     bi_error("004 Access denied (Not empty, not dir...)");

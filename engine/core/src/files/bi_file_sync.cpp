@@ -41,7 +41,6 @@ struct SyncLock {
 std::vector<SyncOwner> g_owners;
 std::vector<SyncLock> g_locks;
 
-std::string arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
 off_t arg_off(int k) { return g_call.argc > k ? std::strtoll(bi_arg_ansi(k).c_str(), nullptr, 10) : 0; }
 long dos_error() { return static_cast<long>(plat::ErrnoToWin(errno)); }
 
@@ -80,7 +79,7 @@ SyncOwner* checked_warn(int fd) {
 bool at_start(int fd) { return lseek(fd, 0, SEEK_CUR) == 0; }
 
 void fil_open() {
-  std::string name = arg_utf8(0);
+  std::string name = bi_arg_utf8(0);
   FileOpenMode mode;
   if (!file_open_mode(bi_arg_ansi(1), &mode)) return bi_ret_int(-13);
   auto [r, w, c, t, s, u] = mode;
@@ -283,8 +282,8 @@ void name_call(int failed) {
   bi_ret_int(failure("088 Error %ld"));
 }
 
-void fil_delete() { name_call(unlink(arg_utf8(0).c_str())); }
-void fil_rename() { name_call(rename(arg_utf8(0).c_str(), arg_utf8(1).c_str())); }
+void sync_delete() { name_call(unlink(bi_arg_utf8(0).c_str())); }
+void sync_rename() { name_call(rename(bi_arg_utf8(0).c_str(), bi_arg_utf8(1).c_str())); }
 
 }  // namespace
 
@@ -310,7 +309,7 @@ void register_file_sync_builtins() {
       {Builtin::fil_writes, fil_writes}, {Builtin::fil_eof, fil_eof}, {Builtin::fil_read, fil_read},
       {Builtin::fil_write, fil_write}, {Builtin::fil_setsize, fil_setsize},
       {Builtin::fil_lock, fil_lock}, {Builtin::fil_unlock, fil_unlock},
-      {Builtin::fil_delete, fil_delete}, {Builtin::fil_rename, fil_rename},
+      {Builtin::fil_delete, sync_delete}, {Builtin::fil_rename, sync_rename},
   });
 }
 

@@ -2,26 +2,26 @@
 
 namespace {
 
-const DebugHooks* g_hooks = nullptr;
+const DebugHooks* g_debug_hooks = nullptr;
 
 }  // namespace
 
-void set_debug_hooks(const DebugHooks* hooks) { g_hooks = hooks; }
+void set_debug_hooks(const DebugHooks* hooks) { g_debug_hooks = hooks; }
 
 void debug_task_started(TaskContext* t) {
-  if (g_hooks && g_hooks->task_started) g_hooks->task_started(t);
+  if (g_debug_hooks && g_debug_hooks->task_started) g_debug_hooks->task_started(t);
 }
 
 void debug_task_ended(TaskContext* t) {
-  if (g_hooks && g_hooks->task_ended) g_hooks->task_ended(t);
+  if (g_debug_hooks && g_debug_hooks->task_ended) g_debug_hooks->task_ended(t);
 }
 
 void debug_builtin_failed(TaskContext* t, const char* text) {
-  if (g_hooks && g_hooks->builtin_failed) g_hooks->builtin_failed(t, text);
+  if (g_debug_hooks && g_debug_hooks->builtin_failed) g_debug_hooks->builtin_failed(t, text);
 }
 
 void debug_task_failed(TaskContext* t, const char* text) {
-  if (g_hooks && g_hooks->task_failed) g_hooks->task_failed(t, text);
+  if (g_debug_hooks && g_debug_hooks->task_failed) g_debug_hooks->task_failed(t, text);
 }
 
-bool debug_holds_engine() { return g_hooks && g_hooks->holds_engine && g_hooks->holds_engine(); }
+bool debug_holds_engine() { return g_debug_hooks && g_debug_hooks->holds_engine && g_debug_hooks->holds_engine(); }

@@ -28,7 +28,7 @@ namespace {
 
 std::atomic<const HostUiHooks*> g_hooks{nullptr};
 std::atomic<bool> g_stop_question{false};
-std::atomic<DWORD> g_engine_thread{0};
+std::atomic<DWORD> g_engine_system_thread{0};
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -106,9 +106,9 @@ void SysTrayOnPymStop() {
   g_hooks = nullptr;
 }
 
-void note_engine_thread() { g_engine_thread = GetCurrentThreadId(); }
-unsigned long engine_system_thread_id() { return g_engine_thread; }
-bool on_engine_thread() { return g_engine_thread != 0 && g_engine_thread == GetCurrentThreadId(); }
+void note_engine_thread() { g_engine_system_thread = GetCurrentThreadId(); }
+unsigned long engine_system_thread_id() { return g_engine_system_thread; }
+bool on_engine_thread() { return g_engine_system_thread != 0 && g_engine_system_thread == GetCurrentThreadId(); }
 
 void set_stop_question(bool pending) { g_stop_question = pending; }
 bool stop_question_pending() { return g_stop_question; }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::thread::id g_engine_thread;
+std::thread::id g_event_thread;
 
 std::u16string event_arg_text(VARIANT* v) {
   VARIANT s;
@@ -70,7 +70,7 @@ HRESULT CEventSink::QueryInterface(REFIID iid, void** out) {
 
 HRESULT CEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
                            EXCEPINFO*, UINT*) {
-  if (std::this_thread::get_id() != g_engine_thread) {
+  if (std::this_thread::get_id() != g_event_thread) {
     log_error("ActiveX event fired on background thread");
     return S_FALSE;
   }
@@ -150,4 +150,4 @@ void ObjectResumeTask(int taskNr, const char16_t* text) {
   else log_error("OnObjResumeTask: State=%d", t ? static_cast<int>(t->state) : 0);
 }
 
-void set_engine_thread() { g_engine_thread = std::this_thread::get_id(); }
+void set_engine_thread() { g_event_thread = std::this_thread::get_id(); }

@@ -22,7 +22,7 @@ using RllInfoFn = std::int32_t (*)(const void* enginePath, std::uint16_t* count,
                                    const RLLFUNCINFO** table, void* version);
 using IntFn = std::int32_t (*)();
 
-DWORD g_engine_thread = 0;
+DWORD g_plugin_engine_thread = 0;
 
 std::string error_text() { return plat::WinErrorText(GetLastError()); }
 
@@ -71,7 +71,7 @@ bool enter_rows(PluginRecord& p, int index, const std::string& path, const RLLFU
 
 }  // namespace
 
-bool rll_on_engine_thread() { return g_engine_thread && GetCurrentThreadId() == g_engine_thread; }
+bool rll_on_engine_thread() { return g_plugin_engine_thread && GetCurrentThreadId() == g_plugin_engine_thread; }
 
 bool rll_load(const std::string& path, int index) {
   HMODULE module = LoadLibrary(path.c_str());
@@ -111,7 +111,7 @@ bool rll_load(const std::string& path, int index) {
 bool RLLOnPymStart() {
   g_plugins.records.clear();
   g_plugins.functions.clear();
-  g_engine_thread = GetCurrentThreadId();
+  g_plugin_engine_thread = GetCurrentThreadId();
   g_plugin_call = rll_call;
   int index = 0;
   for (int i = 0; i < 16; ++i) {
@@ -134,7 +134,7 @@ void rll_unload_all() {
   for (const PluginRecord& p : g_plugins.records) FreeLibrary(p.module);
   g_plugins.records.clear();
   g_plugins.functions.clear();
-  g_engine_thread = 0;
+  g_plugin_engine_thread = 0;
 }
 
 int rll_check_library(int index, std::string* kind, std::u16string* version) {

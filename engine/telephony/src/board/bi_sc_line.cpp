@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr long kBadArgs = -12, kBadItem = -9, kNoDrivers = -4, kFirmware = 63;
+constexpr long kLineBadArgs = -12, kBadItem = -9, kNoDrivers = -4, kFirmware = 63;
 constexpr int kOffHook = 0, kOnHook = 1;
 constexpr std::uint32_t kAborted = 3;
 constexpr std::uint16_t kHookTransitions = 0x0030;
@@ -40,7 +40,7 @@ bool transition_mask(const char16_t* text, std::uint16_t* mask) {
         std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& x) { return x.letter == *p; });
     if (l == std::end(kLetters)) {
       bi_error("388 Unknown transition '%c'", static_cast<char>(*p));
-      bi_ret_int(kBadArgs);
+      bi_ret_int(kLineBadArgs);
       return false;
     }
     *mask |= l->bit;
@@ -219,7 +219,7 @@ void bi_sc_setparm() {
 void bi_sc_connect() {
   if (g_call.argc < 2 || g_call.argc > 3) {
     bi_error("266 Needs 2 or 3 args");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kLineBadArgs);
   }
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;

@@ -12,23 +12,23 @@
 
 namespace {
 
-constexpr long kCannotOpen = -24, kBadArgs = -12, kNotSupported = -14;
-constexpr int kReadDenyWrite = 0x20, kWriteDenyWrite = 0x21, kReadWriteDenyWrite = 0x22;
+constexpr long kMediaCannotOpen = -24, kMediaBadArgs = -12, kNotSupported = -14;
+constexpr int kMediaReadDenyWrite = 0x20, kMediaWriteDenyWrite = 0x21, kReadWriteDenyWrite = 0x22;
 constexpr unsigned kSampleRate8 = 0x2000;
 constexpr std::size_t kTypedBytes = 128, kTypedHalf = 64;
 
-R4Line& line_of(unsigned n) { return *r4_lines().line(n); }
+R4Line& media_line_of(unsigned n) { return *r4_lines().line(n); }
 
 int open_failed(const char* message, int fd) {
   bi_error(message, -fd);
-  bi_ret_int(kCannotOpen);
+  bi_ret_int(kMediaCannotOpen);
   return -1;
 }
 
 void play(const char* openMessage, bool background) {
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
-  int fd = io_open(arg_text(1), kReadDenyWrite);
+  int fd = io_open(arg_text(1), kMediaReadDenyWrite);
   if (fd < 0) return void(open_failed(openMessage, fd));
   unsigned mode = g_call.argc == 3 ? static_cast<unsigned>(arg_int(2)) : 0;
   Rwb& rwb = sc_make_rwb(line, fd);
@@ -43,8 +43,8 @@ void play(const char* openMessage, bool background) {
     io_close(fd);
     return bi_ret_int(-code);
   }
-  line_of(line).playFile = fd;
-  line_of(line).waitingTask = nullptr;
+  media_line_of(line).playFile = fd;
+  media_line_of(line).waitingTask = nullptr;
   bi_ret_int(0);
 }
 
@@ -54,7 +54,7 @@ void bi_sc_playb() { play("054 Cannot open, error %d", true); }
 void bi_sc_playwav() {
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
-  int fd = io_open(arg_text(1), kReadDenyWrite);
+  int fd = io_open(arg_text(1), kMediaReadDenyWrite);
   if (fd < 0) return void(open_failed("053 Cannot open, error %d", fd));
   Rwb& rwb = sc_make_rwb(line, fd);
   int code = PlayWave(line, rwb);
@@ -65,7 +65,7 @@ void bi_sc_playwav() {
 void bi_sc_playh() {
   if (g_call.argc < 2 || g_call.argc > 5) {
     bi_error("266 Must have 2 - 5 args");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kMediaBadArgs);
   }
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
@@ -83,7 +83,7 @@ void bi_sc_playh() {
 bool record_args() {
   if (g_call.argc >= 2 && g_call.argc <= 6) return true;
   bi_error("266 Must have 2 - 6 args");
-  bi_ret_int(kBadArgs);
+  bi_ret_int(kMediaBadArgs);
   return false;
 }
 
@@ -117,7 +117,7 @@ void bi_sc_record() {
   if (!record_args()) return;
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  int fd = emptied_file(arg_text(1), 1, kWriteDenyWrite);
+  int fd = emptied_file(arg_text(1), 1, kMediaWriteDenyWrite);
   if (fd < 0) return;
   Rwb& rwb = sc_make_rwb(line, fd);
   record_limits(rwb, true);
@@ -157,7 +157,7 @@ void bi_sc_getdigits() {
   if (g_call.argc < 2 || g_call.argc > 5) return bi_error("266 Must have 2 to 5 arguments");
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
-  R4Line& l = line_of(line);
+  R4Line& l = media_line_of(line);
   Rwb& rwb = sc_make_rwb(line, -1);
   long count = arg_int(1);
   // The collection fills the line's 32-byte buffer: at most 31 digits.
@@ -199,7 +199,7 @@ void bi_sc_digits() {
   if (g_call.argc < 1 || g_call.argc > 2) return bi_error("266 Must have 1 or 2 arguments");
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  R4Line& l = line_of(line);
+  R4Line& l = media_line_of(line);
   long kind = arg_int(1);
   if (kind != 0 && l.typedDigits.empty()) return bi_ret_str(u"!");
   if (kind == 1) return bi_ret_utf8(std::string(l.typedDigits.data(), strnlen(l.typedDigits.data(), kTypedHalf)));
@@ -215,7 +215,7 @@ void bi_sc_digits() {
 void bi_sc_clrdigits() {
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  R4Line& l = line_of(line);
+  R4Line& l = media_line_of(line);
   l.digits[0] = 0;
   if (!l.typedDigits.empty()) l.typedDigits[0] = l.typedDigits[kTypedHalf] = 0;
   int code = du_clrdtmf(line);
@@ -227,7 +227,7 @@ void bi_sc_termtone() {
   if (!line) return;
   const std::string& text = bi_arg_ansi(1);
   char c = text.empty() ? 0 : text[0];
-  line_of(line).termDigit = c == '-' ? 0 : c;
+  media_line_of(line).termDigit = c == '-' ? 0 : c;
 }
 
 // The digit bit of a tone-interrupt character, 0 for none.
@@ -242,7 +242,7 @@ void bi_sc_toneint() {
   if (g_call.argc < 2 || g_call.argc > 3) return bi_error("266 Must have 2 or 3 arguments");
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  R4Line& l = line_of(line);
+  R4Line& l = media_line_of(line);
   l.toneInterrupt = arg_int(1) != 0 ? 1 : 0;
   unsigned mask = 0;
   for (const char16_t* p = arg_text(2); *p; ++p) {
@@ -254,7 +254,7 @@ void bi_sc_toneint() {
 }
 
 void bi_sc_tonetime() {
-  if (unsigned line = sc_check_line(arg_int(0))) line_of(line).toneTime = static_cast<std::uint8_t>(arg_int(1));
+  if (unsigned line = sc_check_line(arg_int(0))) media_line_of(line).toneTime = static_cast<std::uint8_t>(arg_int(1));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long kBadArgs = -12, kReadError = -24, kTooManyWords = -16;
+constexpr long kPromptBadArgs = -12, kReadError = -24, kTooManyWords = -16;
 constexpr int kReadShared = 0x40;
 constexpr unsigned kIndexedPlay = 1, kMultiFilePlay = 9;
 constexpr std::int32_t kListEnd = -1;
@@ -28,7 +28,7 @@ struct Word {
 bool arg_count(int low, int high, const char* message) {
   if (g_call.argc >= low && g_call.argc <= high) return true;
   bi_error("%s", message);
-  bi_ret_int(kBadArgs);
+  bi_ret_int(kPromptBadArgs);
   return false;
 }
 
@@ -44,7 +44,7 @@ void bi_sc_rdpr() {
   PromptSlot* s = prompt_tables().slot(arg_int(0));
   if (!s) {
     bi_error("249 Invalid slot nr");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kPromptBadArgs);
   }
   if (s->fd != -1) io_close(s->fd);
   s->fd = -1;
@@ -56,7 +56,7 @@ void bi_sc_rdpr() {
   s->fd = fd;
   if (io_read(fd, s->header.data(), kIpfHeaderBytes) != static_cast<int>(kIpfHeaderBytes))
     return void(fail_load(*s, "134 Error reading IPF header", kReadError));
-  if (s->prompts() > s->capacity) return void(fail_load(*s, "151 IPF directory > slot", kBadArgs));
+  if (s->prompts() > s->capacity) return void(fail_load(*s, "151 IPF directory > slot", kPromptBadArgs));
   auto bytes = static_cast<unsigned>(s->prompts() * kIpfEntryBytes);
   if (io_read(fd, s->directory.data(), bytes) != static_cast<int>(bytes))
     return void(fail_load(*s, "133 Error reading IPF directory", kReadError));
@@ -67,12 +67,12 @@ PromptSlot* play_slot(long n, const char* undefined, bool undefinedResult, const
   PromptSlot* s = prompt_tables().slot(n);
   if (!s) {
     bi_error(undefined, static_cast<int>(n));
-    if (undefinedResult) bi_ret_int(kBadArgs);
+    if (undefinedResult) bi_ret_int(kPromptBadArgs);
     return nullptr;
   }
   if (s->fd == -1) {
     bi_error("%s", empty);
-    bi_ret_int(kBadArgs);
+    bi_ret_int(kPromptBadArgs);
     return nullptr;
   }
   return s;
@@ -100,7 +100,7 @@ void bi_sc_playpr() {
   long prompt = arg_int(2);
   if (prompt < 1 || prompt > static_cast<long>(s->prompts())) {
     bi_error("327 Prompt number out of range");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kPromptBadArgs);
   }
   Rwb& rwb = sc_make_rwb(line, s->fd);
   io_lseek(s->fd, static_cast<long>(s->offset(static_cast<std::uint32_t>(prompt))), 0);
@@ -114,7 +114,7 @@ unsigned words_per_line(const char* none) {
   unsigned w = prompt_tables().wordsPerLine;
   if (w == 0) {
     bi_error("%s", none);
-    bi_ret_int(kBadArgs);
+    bi_ret_int(kPromptBadArgs);
   }
   return w;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr long kBadArgs = -12, kReadError = -24, kObsolete = -39;
-constexpr int kReadDenyWrite = 0x20;
+constexpr long kToneBadArgs = -12, kToneReadError = -24, kObsolete = -39;
+constexpr int kToneReadDenyWrite = 0x20;
 constexpr std::size_t kHeaderBytes = 32, kRecordBytes = 25;
 constexpr unsigned kLowestVersion = 500, kFirstStandardTone = 250, kLastStandardTone = 259;
 constexpr unsigned kCadenceBit = 0x8000, kDisableBoth = 3;
@@ -62,10 +62,10 @@ bool add_user_tone(unsigned line, const ToneRecord& t) {
 void bi_sc_deftones() {
   unsigned line = sc_check_line(arg_int(0));
   if (!line) return;
-  int fd = io_open(arg_text(1), kReadDenyWrite);
+  int fd = io_open(arg_text(1), kToneReadDenyWrite);
   if (fd < 0) {
     bi_error("048 Cannot open, OS error %d", -fd);
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kToneBadArgs);
   }
   auto refuse = [&](const char* message, long result) {
     io_close(fd);
@@ -73,13 +73,13 @@ void bi_sc_deftones() {
     bi_ret_int(result);
   };
   unsigned char header[kHeaderBytes];
-  if (io_read(fd, header, kHeaderBytes) != static_cast<int>(kHeaderBytes)) return refuse("330 Read error", kReadError);
+  if (io_read(fd, header, kHeaderBytes) != static_cast<int>(kHeaderBytes)) return refuse("330 Read error", kToneReadError);
   if (u16_at(header + 2) < kLowestVersion) return refuse("319 Obsolete tone parameter format", kObsolete);
   bool error = false, standardChanged = false;
   for (unsigned n = u16_at(header); n > 0; --n) {
     unsigned char record[kRecordBytes];
     if (io_read(fd, record, kRecordBytes) != static_cast<int>(kRecordBytes))
-      return refuse("330 Read error", kReadError);
+      return refuse("330 Read error", kToneReadError);
     ToneRecord t(record);
     if (t.id >= kFirstStandardTone && t.id <= kLastStandardTone) {
       bool ok = change_standard(t);
@@ -93,18 +93,18 @@ void bi_sc_deftones() {
   io_close(fd);
   if (error) {
     bi_error("147 GTD or Perfect CPA error");
-    bi_ret_int(kBadArgs);
+    bi_ret_int(kToneBadArgs);
   }
 }
 
 // A plain adapter call on a checked line: minus its code.
 template <class Call>
-void line_call(Call call) {
+void tone_line_call(Call call) {
   if (unsigned line = sc_check_line(arg_int(0))) bi_ret_int(-call(line));
 }
 
 void bi_sc_deltones() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     int code = du_dl_deltones(line);
     sc_api_trace(code, "dl_deltones(%u)", line);
     return code;
@@ -113,7 +113,7 @@ void bi_sc_deltones() {
 
 // The tone is disabled first; a mode of 0 leaves it so.
 void bi_sc_enbtone() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     auto tone = static_cast<unsigned>(arg_int(1)), mode = static_cast<unsigned>(arg_int(2));
     int code = du_dl_distone(line, tone, kDisableBoth);
     if (code == 0 && mode != 0) code = du_dl_enbtone(line, tone, mode);
@@ -125,7 +125,7 @@ void bi_sc_enbtone() {
 void bi_sc_playtone() {
   if (g_call.argc != 6) {
     bi_error("231 Invalid parameter");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kToneBadArgs);
   }
   unsigned line = sc_check_play_line(arg_int(0));
   if (!line) return;
@@ -144,7 +144,7 @@ void bi_sc_playtone() {
 }
 
 void bi_mf_on() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     int code = du_mf_deton(line);
     sc_api_trace(code, "mf_deton(%u)", line);
     return code;
@@ -152,7 +152,7 @@ void bi_mf_on() {
 }
 
 void bi_mf_off() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     int code = du_mf_detoff(line);
     sc_api_trace(code, "mf_detoff(%u)", line);
     return code;
@@ -169,7 +169,7 @@ void bi_mf_setparm() {
 }
 
 void bi_sc_adjsv() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     auto table = static_cast<unsigned>(arg_int(1)), action = static_cast<unsigned>(arg_int(2));
     int size = static_cast<int>(arg_int(3));
     int code = du_dl_adjsv(line, table, action, size);
@@ -185,7 +185,7 @@ void bi_sc_getsv() {
   long table = arg_int(1);
   if (table != kSpeed && table != kVolume) {
     bi_error("250 Invalid table type");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kToneBadArgs);
   }
   int speed = 0, volume = 0;
   int code = du_dl_getcursv(line, &speed, &volume);
@@ -194,7 +194,7 @@ void bi_sc_getsv() {
 }
 
 void bi_sc_clrsvc() {
-  line_call([](unsigned line) {
+  tone_line_call([](unsigned line) {
     int code = du_dl_clrsvcond(line);
     sc_api_trace(code, "dl_clrsvcond(%u)", line);
     return code;

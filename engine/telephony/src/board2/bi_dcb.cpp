@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSelectorSlot = MSPN_TS, kActiveTalkerParam = MSG_ACTID, kVolumeParam = MSG_VOLDIG, kMinSlotChars = 4;
 constexpr long kBadTask = -8, kTooManyTalkers = -5, kMaxTalkers = 32;
-constexpr std::uint32_t kTenthsPerSecond = 10;
+constexpr std::uint32_t kDcbTenthsPerSecond = 10;
 constexpr std::size_t kTalkerRoom = 256;
 
 int id_arg() { return static_cast<int>(arg_int(0) + 256 * arg_int(1)); }
@@ -133,7 +133,7 @@ void bi_dcb_getdigit() {
     return bi_ret_int(-code);
   }
   long seconds = arg_int(1) > 0 ? arg_int(1) : 0;
-  task_sleep(g_cur_task, static_cast<std::uint32_t>(seconds) * kTenthsPerSecond, dcb_digit_timeout);
+  task_sleep(g_cur_task, static_cast<std::uint32_t>(seconds) * kDcbTenthsPerSecond, dcb_digit_timeout);
 }
 
 void bi_dcb_digits() {

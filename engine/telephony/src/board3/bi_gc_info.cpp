@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr long kBadArgs = -1, kBadParm = -12, kBadBuffer = -5, kNoCall = -194;
+constexpr long kGcInfoBadArgs = -1, kGcInfoBadParm = -12, kBadBuffer = -5, kNoCall = -194;
 constexpr int kCappedParm = 21, kCappedLibraryParm = 30874, kCapAbove = 159, kCap = 160, kEventMaskParm = 1;
 constexpr int kCallInfoByte = 257, kBoardInfo = 4096, kSlotElements = 4097, kBoardCallInfo = 4098;
 constexpr unsigned long kBoardEventMask = 128;
@@ -61,7 +61,7 @@ void bi_gc_setparm() {
     if (!gc_get_board(board)) return bi_ret_int(kGcLookupFailed);
     if (arg_int(2) != kEventMaskParm) {
       bi_error("511 invalid board parameter number %ld", arg_int(2));
-      return bi_ret_int(kBadParm);
+      return bi_ret_int(kGcInfoBadParm);
     }
     const int action = arg_int(3) != 0 ? kMaskOn : kMaskOff;
     int code = du_gc_SetEvtMsk(static_cast<int>(board), kBoardEventMask, action);
@@ -182,7 +182,7 @@ void bi_gc_getinfo() {
   }
   if (g_call.argc != 3 && g_call.argc != 4) {
     bi_error("266 Must have 3 or 4 args");
-    return bi_ret_int(kBadArgs);
+    return bi_ret_int(kGcInfoBadArgs);
   }
   const GcBoard& b = trunk_tables().gc[static_cast<std::size_t>(board)];
   const int item = static_cast<int>(arg_int(2));

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr long kBadParm = -12, kTaken = -9;
+constexpr long kGcWaitBadParm = -12, kTaken = -9;
 
 // The letter's event, else #3 as an event number.
 int event_arg() {
@@ -76,7 +76,7 @@ void bi_gc_waittrans() {
   if (bit && (seen & bit)) return bi_ret_int(event);
   if (!bit) {
     bi_error("388 Unknown event requested");
-    return bi_ret_int(kBadParm);
+    return bi_ret_int(kGcWaitBadParm);
   }
   if (b) return gc_board_wait(timeout, *b, bit);
   gc_slot_wait(timeout, *s, bit);

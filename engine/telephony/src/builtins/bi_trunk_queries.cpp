@@ -12,7 +12,7 @@
 
 namespace {
 
-CTrunkDev& trunk(CDev& dev) { return static_cast<CTrunkDev&>(dev); }
+CTrunkDev& queried_trunk(CDev& dev) { return static_cast<CTrunkDev&>(dev); }
 
 using TextQuery = bool (CTrunkDev::*)(char*, int, int*);
 
@@ -30,55 +30,55 @@ bool read_text(CTrunkDev& t, TextQuery query, const char* what, std::string* val
 
 void bi_get_ani() {
   rm_query_str(RESTYPE_Trunk, [](CPymDev&, CDev& d, std::string* v) {
-    return read_text(trunk(d), &CTrunkDev::GetANI, "ANI", v);
+    return read_text(queried_trunk(d), &CTrunkDev::GetANI, "ANI", v);
   });
 }
 
 void bi_get_dnis() {
   rm_query_str(RESTYPE_Trunk, [](CPymDev&, CDev& d, std::string* v) {
-    return read_text(trunk(d), &CTrunkDev::GetDNIS, "DNIS", v);
+    return read_text(queried_trunk(d), &CTrunkDev::GetDNIS, "DNIS", v);
   });
 }
 
 void bi_get_caller_name() {
   rm_query_str(RESTYPE_Trunk, [](CPymDev&, CDev& d, std::string* v) {
-    return read_text(trunk(d), &CTrunkDev::GetCallerName, "CallerName", v);
+    return read_text(queried_trunk(d), &CTrunkDev::GetCallerName, "CallerName", v);
   });
 }
 
 void bi_ani_supported() {
   rm_query_bool(RESTYPE_Trunk,
-                [](CPymDev&, CDev& d, bool* v) { return trunk(d).IsANISupported(v); });
+                [](CPymDev&, CDev& d, bool* v) { return queried_trunk(d).IsANISupported(v); });
 }
 
 void bi_ani_available() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
     bool name = false;
-    return trunk(d).IsANIAvailable(v, &name);
+    return queried_trunk(d).IsANIAvailable(v, &name);
   });
 }
 
 void bi_caller_name_available() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
     bool ani = false;
-    return trunk(d).IsANIAvailable(&ani, v);
+    return queried_trunk(d).IsANIAvailable(&ani, v);
   });
 }
 
 void bi_dnis_supported() {
   rm_query_bool(RESTYPE_Trunk,
-                [](CPymDev&, CDev& d, bool* v) { return trunk(d).IsDNISSupported(v); });
+                [](CPymDev&, CDev& d, bool* v) { return queried_trunk(d).IsDNISSupported(v); });
 }
 
 void bi_dnis_available() {
   rm_query_bool(RESTYPE_Trunk,
-                [](CPymDev&, CDev& d, bool* v) { return trunk(d).IsDNISAvailable(v); });
+                [](CPymDev&, CDev& d, bool* v) { return queried_trunk(d).IsDNISAvailable(v); });
 }
 
 void bi_glare() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
     bool first = false;
-    return trunk(d).GetCPAResult(&first, v);
+    return queried_trunk(d).GetCPAResult(&first, v);
   });
 }
 
@@ -98,24 +98,24 @@ void bi_disable_call_analysis() {
 
 void bi_transfer_consultative_supported() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
-    return trunk(d).TransferConsultativeSupported(v);
+    return queried_trunk(d).TransferConsultativeSupported(v);
   });
 }
 
 void bi_transfer_supervised_supported() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
-    return trunk(d).TransferSupervisedSupported(v);
+    return queried_trunk(d).TransferSupervisedSupported(v);
   });
 }
 
 void bi_transfer_blind_supported() {
   rm_query_bool(RESTYPE_Trunk,
-                [](CPymDev&, CDev& d, bool* v) { return trunk(d).TransferBlindSupported(v); });
+                [](CPymDev&, CDev& d, bool* v) { return queried_trunk(d).TransferBlindSupported(v); });
 }
 
 void bi_disable_incoming() {
   rm_query_bool(RESTYPE_Trunk, [](CPymDev&, CDev& d, bool* v) {
-    return *v = trunk(d).DisableIncomingCalls();
+    return *v = queried_trunk(d).DisableIncomingCalls();
   });
 }
 
