@@ -26,7 +26,7 @@ cd "$work"
 printf 'program\n  pymlog("hello");\nendprogram\n' > hello.ks
 printf '[GUI]\nStopIfNoTasks=1\n[AutoStart]\nKXProgram1=hello.kx\n' > hello.pym
 printf '[Settings]\nTimeToSleepBeforeExit=0\n' > win/QEL.INI
-QEL_WINDIR="$work/win" "$prefix/bin/compiler" hello.ks hello.pym > /dev/null
+QEL_WINDIR="$work/win" "$prefix/bin/compiler" hello.ks hello.pym > /dev/null 2>&1
 
 python3 - "$prefix/bin/engine" "$build/bin/engine" "$build/lib/qel" "${RUNS:-20}" <<'PY'
 import os, sys, time
