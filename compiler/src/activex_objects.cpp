@@ -5,6 +5,8 @@
 #include <kx/format.h>
 #include <kx/kxfile.h>
 
+#include "com/error_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -163,6 +165,7 @@ const com::TypeLibrary* ActiveXObjects::libraryOfClass(const CLSID& clsid, HRESU
   hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&disp));
   if (FAILED(hr)) {
     error = com::HResultName(hr) + " CoCreateInstance(IID_IDispatch)=" + com::HResultName(hr);
+    if (std::string why = com::TakeErrorDescription(); !why.empty()) error += ": " + why;
     return nullptr;
   }
   ITypeInfo* info = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hub_settings.h"
 #include "markdown.h"
 
 namespace docgen {
@@ -89,12 +90,32 @@ void WriteTable(std::ostream& out, std::vector<Row> rows) {
         << " | " << Cell(r.def) << " |\n";
 }
 
+// WYX.INI: the objects' file, its hub keys from the hub's own key table.
+void WriteWyxIni(std::ostream& out) {
+  out << "\n## WYX.INI\n\n"
+         "The settings of the objects (the hub, the voice object and the others of\n"
+         "`comobjects/`), their log server and the routing service, in the Windows\n"
+         "directory beside QEL.INI. Read once per process. Its sections:\n\n"
+         "- `[Control]`: `ErrorPopup` (Yes/No, default Yes: a run-time error of an object\n"
+         "  shows a pop-up; No keeps them off), `LogForce` (Yes/No: every detail is\n"
+         "  logged), `LogDir` (where the log server rolls its log files).\n"
+         "- `[NetworkHub]`: the hub's keys, below. The default addresses serve the\n"
+         "  engines of one machine; for several machines see the README's network hub.\n"
+         "- `[ICR]`: the switching boards' settings of the routing service, a key per\n"
+         "  board (`<board>_SB`, `_SC`, `_SE`, `_ST`).\n\n"
+         "| section | key | default | meaning |\n|---|---|---|---|\n";
+  for (const hub::HubSettingDoc& d : hub::HubSettingDocs())
+    out << "| NetworkHub | " << Code(d.key) << " | " << (d.defaultValue.empty() ? "(empty)" : Code(d.defaultValue))
+        << " | " << Cell(d.meaning) << " |\n";
+}
+
 }  // namespace
 
 void WriteSettingsPage(std::ostream& out) {
   out << "# Settings\n\n"
-         "Generated from `common/settings/include/settings/settings.inc` and\n"
-         "`common/inikeys/include/inikeys/ini_keys.inc` by `docgen`: edit those tables,\n"
+         "Generated from `common/settings/include/settings/settings.inc`,\n"
+         "`common/inikeys/include/inikeys/ini_keys.inc` and the hub's key table\n"
+         "(`comobjects/hubobj/protocol/hub_settings.cpp`) by `docgen`: edit those tables,\n"
          "not this page (`cmake --build <build> --target docs_update` writes it anew).\n\n"
          "## The settings file (.pym)\n\n"
          "An INI file, named on the command line of the compiler and of the engine.\n"
@@ -115,6 +136,7 @@ void WriteSettingsPage(std::ostream& out) {
                  [&](const Row& r) { return r.file == file; });
     WriteTable(out, rows);
   }
+  WriteWyxIni(out);
 }
 
 }  // namespace docgen

@@ -7,8 +7,8 @@ in one shell, from a fresh folder that stands for the top of a clone.
 A block whose info string names a file after its language ("ini hello.pym")
 is that file's content, written where the shell stands at that point; "sh"
 blocks are the commands; a "text output" block holds lines the commands must
-print (the log's time stamp and task prefix are not compared). The build
-folder stands in for build-release.
+print (the log's time stamp and task prefix are not compared). The build is
+installed into the fresh folder's install/, as demo.sh installs its own.
 """
 import os
 import re
@@ -64,8 +64,12 @@ def run(script, build):
     with tempfile.TemporaryDirectory(prefix='qel-quickstart-') as tmp:
         clone = os.path.join(tmp, 'clone')
         os.makedirs(clone)
-        os.symlink(os.path.abspath(build), os.path.join(clone, 'build-release'))
         env = {k: v for k, v in os.environ.items() if not k.startswith('QEL_')}
+        installed = subprocess.run(['cmake', '--install', os.path.abspath(build), '--prefix',
+                                    os.path.join(clone, 'install')], env=env, text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if installed.returncode != 0:
+            return installed.returncode, installed.stdout
         env.update(HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, 'config'),
                    XDG_RUNTIME_DIR=os.path.join(tmp, 'run'), QEL_HEADLESS='1')
         os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hub {
 
@@ -33,5 +34,14 @@ struct HubSettings {
 // Read on the first call (values that differ from the defaults are logged);
 // later calls return the same values.
 const HubSettings& ReadHubSettings(HubLog* log);
+
+// The keys of [NetworkHub] with their defaults and meanings, for the
+// settings reference page.
+struct HubSettingDoc {
+  const char* key;
+  std::string defaultValue;
+  const char* meaning;
+};
+std::vector<HubSettingDoc> HubSettingDocs();
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 // Creation of registered classes: ProgID -> CLSID -> library -> factory.
 #include "com/classreg.h"
+#include "com/errorinfo.h"
 
 #include "platform/dynlib.h"
 #include "platform/registry.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +29,30 @@ HMODULE LoadServer(const std::string& path) {
   HMODULE h = LoadLibrary(path.c_str());
   if (h) loaded.emplace(path, h);
   return h;
+}
+
+// The class as the error texts name it: its ProgID where it has one, and its id.
+std::string ClassName(REFCLSID clsid) {
+  std::string progId;
+  plat::RegGetString(HKEY_CLASSES_ROOT, ClsidKey(clsid) + "\\ProgID", "", progId);
+  return progId.empty() ? com::GuidToString(clsid) : progId + " " + com::GuidToString(clsid);
+}
+
+// A creation that failed says why in the thread's error info, for the
+// caller's log: a bare result code does not tell a user what to mend.
+HRESULT CreationFailed(HRESULT hr, REFCLSID clsid, const std::string& library) {
+  std::string text;
+  struct stat st;
+  if (hr == REGDB_E_CLASSNOTREG)
+    text = "Class " + ClassName(clsid) + " is not registered: register its object library with regsvr32";
+  else if (hr == CO_E_DLLNOTFOUND && ::stat(library.c_str(), &st) != 0)
+    text = "Object library " + library + " of class " + ClassName(clsid) +
+           " is missing: it was moved or removed since it was registered; register it again with regsvr32";
+  else if (hr == CO_E_DLLNOTFOUND)
+    text = "Object library " + library + " of class " + ClassName(clsid) + " cannot be loaded";
+  else
+    text = "Object library " + library + " of class " + ClassName(clsid) + " has no DllGetClassObject";
+  return com::RaiseError(hr, IID_IClassFactory, u"CoCreateInstance", plat::Utf8ToU16(text));
 }
 
 LPOLESTR TaskString(std::u16string_view s) {
@@ -58,11 +84,11 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD ctx, void*, REFIID iid, void** ou
   std::string path;
   if (!plat::RegGetString(HKEY_CLASSES_ROOT, ClsidKey(clsid) + "\\InprocServer32", "", path) ||
       path.empty())
-    return REGDB_E_CLASSNOTREG;
+    return CreationFailed(REGDB_E_CLASSNOTREG, clsid, path);
   HMODULE h = LoadServer(path);
-  if (!h) return CO_E_DLLNOTFOUND;
+  if (!h) return CreationFailed(CO_E_DLLNOTFOUND, clsid, path);
   auto entry = reinterpret_cast<DllGetClassObjectFn>(GetProcAddress(h, "DllGetClassObject"));
-  if (!entry) return CO_E_ERRORINDLL;
+  if (!entry) return CreationFailed(CO_E_ERRORINDLL, clsid, path);
   return entry(clsid, iid, out);
 }
 

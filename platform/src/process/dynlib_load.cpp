@@ -5,6 +5,8 @@
 #include "platform/error.h"
 #include "platform/process.h"
 
+#include "dynlib_search.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -115,6 +117,10 @@ HMODULE LoadLibrary(const char* name) {
   if (path.empty()) path = plat::FindModule(name);
   if (path.empty()) path = plat::ModuleFileName(name);
   void* h = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!h) {
+    std::string simulated = plat::FindSimulatedModule(name);
+    if (!simulated.empty()) h = dlopen(simulated.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  }
   if (!h) {
     OutputDebugString((std::string("LoadLibrary: ") + dlerror() + "\n").c_str());
     SetLastError(ERROR_MOD_NOT_FOUND);

@@ -3,6 +3,8 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
+#include "dynlib_search.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,7 +18,13 @@ bool IsFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// $QEL_LIBPATH, then <prefix>/lib/qel beside the running program's bin/.
+// <prefix>/lib/qel beside the running program's bin/.
+std::string LibraryDir() {
+  std::string exe = ExecutablePath();
+  return exe.substr(0, exe.rfind('/')) + "/../lib/qel";
+}
+
+// $QEL_LIBPATH, then <prefix>/lib/qel.
 std::vector<std::string> SearchDirs() {
   std::vector<std::string> dirs;
   if (const char* env = getenv("QEL_LIBPATH")) {
@@ -27,8 +35,7 @@ std::vector<std::string> SearchDirs() {
       rest.remove_prefix(std::min(colon + 1, rest.size()));
     }
   }
-  std::string exe = ExecutablePath();
-  dirs.push_back(exe.substr(0, exe.rfind('/')) + "/../lib/qel");
+  dirs.push_back(LibraryDir());
   return dirs;
 }
 
@@ -57,6 +64,12 @@ std::string FindModule(std::string_view windowsName) {
     if (IsFile(path)) return path;
   }
   return {};
+}
+
+std::string FindSimulatedModule(std::string_view windowsName) {
+  if (windowsName.find_first_of("/\\") != std::string_view::npos) return {};
+  std::string path = LibraryDir() + "/sim/" + ModuleFileName(windowsName);
+  return IsFile(path) ? path : std::string();
 }
 
 }  // namespace plat

@@ -3,7 +3,8 @@
 // <windir>/user.reg (the Windows directory defaults to
 // ${XDG_CONFIG_HOME:-$HOME/.config}/qel, so a test's $QEL_WINDIR keeps its
 // user hive private too). Reads are cached by file stamp; changes are made
-// under the directory's write lock and written atomically.
+// under the directory's write lock and written atomically. HKEY_CLASSES_ROOT
+// reads the user's classes over the installation's (platform/reg_classes.h).
 #pragma once
 #include "registry_tree.h"
 

@@ -12,6 +12,8 @@
 namespace hubplug {
 
 constexpr int kMaxTasks = 4096;
+// The class the plug-in creates, as its failure texts name it.
+constexpr char kHubProgId[] = "Halvern.HubObj";
 
 // Thread messages that end a background thread's wait; lParam is the result.
 constexpr UINT kMsgMessageArrived = 40769;   // 0
@@ -26,6 +28,7 @@ struct TaskInfo {
   bool waitingForSemaphore = false;
   bool waitingForMessage = false;
   std::int16_t lastError = 0;
+  std::string lastErrorText;   // what HubGetLastErrorString tells of lastError
   DWORD threadId = 0;
   HWND window = 0;   // the background thread's timer window
 };
@@ -65,7 +68,8 @@ void SetTracing(bool on);
 TaskInfo* GetTaskInfo();
 // The task's hub object, created on its first use; null when it cannot be.
 IHubObj* GetHub(TaskInfo* info);
-// After a member failed: the task's last error and the "@E" line.
+// After a member failed, or the hub object could not be created: the task's
+// last error with its text, and the "@E" line.
 void ReportFailure(TaskInfo* info, HRESULT hr, const char* call);
 // "@I" line of a member call when tracing.
 void Trace(IHubObj* hub, const char* call, HRESULT hr);

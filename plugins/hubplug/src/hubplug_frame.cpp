@@ -6,6 +6,7 @@
 #include "mtnlib/mtnlib.h"
 
 #include "com/classreg.h"
+#include "com/error_text.h"
 #include "com/errorinfo.h"
 #include "com/hresult.h"
 #include "platform/debug.h"
@@ -273,6 +274,21 @@ void on_task_notify(const void* record) {
   if (info.hub && info.window) PostMessage(info.window, kMsgTaskStopped, static_cast<WPARAM>(task), 0);
 }
 
+// The task's calls give -1 and its last error says why: which class, and
+// what the class registry found (not registered, its library missing).
+void creation_failed(TaskInfo* info, HRESULT hr) {
+  std::string text = "Failed to create HubObj ActiveX control, " + hr_name(hr);
+  Log("@E NetworkHub RLL: " + text);
+  std::string why = com::TakeErrorDescription();
+  text += " (class " + std::string(kHubProgId) + " " + com::GuidToString(CLSID_HubObj) + ")";
+  if (!why.empty()) {
+    Log("@E NetworkHub RLL: " + why);
+    text += ": " + why;
+  }
+  info->lastError = static_cast<std::int16_t>(hr & 0xFFFF);
+  info->lastErrorText = text;
+}
+
 IHubObj* init_ctl(TaskInfo* info) {
   HRESULT hr = CoInitialize(nullptr);
   if (FAILED(hr)) {
@@ -285,7 +301,7 @@ IHubObj* init_ctl(TaskInfo* info) {
   hr = CoCreateInstance(CLSID_HubObj, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
                         IID_IHubObj, reinterpret_cast<void**>(&hub));
   if (FAILED(hr)) {
-    Log("@E NetworkHub RLL: Failed to create HubObj ActiveX control, " + hr_name(hr));
+    creation_failed(info, hr);
     return nullptr;
   }
   auto address = [](const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); };
@@ -365,20 +381,16 @@ IHubObj* GetHub(TaskInfo* info) {
 }
 
 void ReportFailure(TaskInfo* info, HRESULT hr, const char* call) {
-  std::u16string description;
-  IErrorInfo* error = nullptr;
-  if (GetErrorInfo(0, &error) == S_OK && error) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(error->GetDescription(&text)) && text) description = std::u16string(com::BstrView(text));
-    SysFreeString(text);
-    error->Release();
-  }
+  std::string description = com::TakeErrorDescription();
   auto code = static_cast<std::int16_t>(hr & 0xFFFF);
-  if (info) info->lastError = code;
-  std::string line = std::string("@E NetworkHub RLL:") + call;
-  if (!description.empty()) line += plat::Format("error %d %s", code, plat::U16ToUtf8(description).c_str());
-  else line += plat::Format(" error %d", code);
-  Log(line);
+  std::string text = call;
+  if (!description.empty()) text += plat::Format("error %d %s", code, description.c_str());
+  else text += plat::Format(" error %d", code);
+  if (info) {
+    info->lastError = code;
+    info->lastErrorText = text;
+  }
+  Log("@E NetworkHub RLL:" + text);
 }
 
 void Trace(IHubObj* hub, const char* call, HRESULT hr) {

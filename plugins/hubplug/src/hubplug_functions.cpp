@@ -313,8 +313,16 @@ void w_last_error(int, const std::u16string*, std::u16string& r) {
   r = number(info ? info->lastError : 0);
 }
 
+void w_last_error_string(int, const std::u16string*, std::u16string& r) {
+  TaskInfo* info = GetTaskInfo();
+  r = info ? plat::Utf8ToU16(info->lastErrorText) : std::u16string();
+}
+
 void w_clear_last_error(int, const std::u16string*, std::u16string& r) {
-  if (TaskInfo* info = GetTaskInfo()) info->lastError = 0;
+  if (TaskInfo* info = GetTaskInfo()) {
+    info->lastError = 0;
+    info->lastErrorText.clear();
+  }
   r.clear();
 }
 
@@ -343,6 +351,7 @@ HUB_FUNCTION(HubSetLog, w_set_log)
 HUB_FUNCTION(HubGetMsgSender, w_msg_sender)
 HUB_FUNCTION(HubGetMsgString, w_msg_string)
 HUB_FUNCTION(HubGetLastError, w_last_error)
+HUB_FUNCTION(HubGetLastErrorString, w_last_error_string)
 HUB_FUNCTION(HubClearLastError, w_clear_last_error)
 HUB_FUNCTION(HubServerConnect, w_server_connect)
 HUB_FUNCTION(HubServerDisconnect, w_disconnect)
@@ -367,7 +376,7 @@ const RLLFUNCINFO* HubFunctionTable(std::uint16_t* count) {
       ROW(0, "HubGetMsgString"),          ROW(0, "HubGetLastError"),           ROW(0, "HubClearLastError"),
       ROW(VAR_ARGS, "HubServerConnect"),  ROW(0, "HubServerDisconnect"),       ROW(VAR_ARGS, "HubStartServer"),
       ROW(0, "HubStopServer"),            ROW(3, "HubPriorityMsgSend"),        ROW(0, "HubMsgQueueCount"),
-      ROW(0, "HubMsgQueueFlush"),
+      ROW(0, "HubMsgQueueFlush"),         ROW(0, "HubGetLastErrorString"),
   };
   *count = static_cast<std::uint16_t>(sizeof kRows / sizeof kRows[0]);
   return kRows;

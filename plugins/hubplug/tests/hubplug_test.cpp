@@ -195,8 +195,9 @@ program
   pymlog("urgent ", HubPriorityMsgSend("host", "urgent", "1"));
   pymlog("lost ", HubMsgGet(300));
   pymlog("after ", HubMsgSend("host", "late"), " ", HubGetLastError());
+  pymlog("why ", HubGetLastErrorString());
   HubClearLastError();
-  pymlog("cleared ", HubGetLastError());
+  pymlog("cleared ", HubGetLastError(), " [", HubGetLastErrorString(), "]");
 endprogram
 )";
 
@@ -211,9 +212,38 @@ TEST(HubPlugin, UrgentFirstAndALostConnectionEndsAWait) {
   std::string log = d.log();
   std::vector<std::string> lines = task_lines(log);
   for (const char* line : {"start 0", "queued 2", "first 0 urgent", "second 0 normal", "stop 0", "trace 0",
-                           "normal 0", "urgent 0", "lost -1", "after -1 20004", "cleared 0"})
+                           "normal 0", "urgent 0", "lost -1", "after -1 20004", "cleared 0 []"})
     EXPECT_TRUE(has(lines, line)) << line << "\n" << log;
   EXPECT_NE(log.find("@I 0x"), std::string::npos) << "the plug-in's trace lines";
+  EXPECT_NE(log.find("why PriorityMsgSend("), std::string::npos) << "the failed member's text\n" << log;
+}
+
+// Before, a task whose hub object could not be created read 0 from
+// HubGetLastError and nothing told it why its calls gave -1.
+const char* kNoClass = R"(dec
+  rll "hubplug.dll";
+enddec
+program
+  pymlog("name ", HubSetName("lonely"));
+  pymlog("error ", HubGetLastError());
+  pymlog("why ", HubGetLastErrorString());
+endprogram
+)";
+
+TEST(HubPlugin, AHubObjectThatCannotBeCreatedIsTheTasksLastError) {
+  RunDir d;
+  setenv("QEL_WINDIR", d.win.c_str(), 1);
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  d.write("app.pym", pym("noclass"));
+  d.compile("noclass", kNoClass);
+  EXPECT_EQ(d.run(host_path(), {"app.pym"}), 0);
+  std::string log = d.log();
+  std::vector<std::string> lines = task_lines(log);
+  EXPECT_TRUE(has(lines, "name -1")) << log;
+  EXPECT_TRUE(has(lines, "error 340")) << "REGDB_E_CLASSNOTREG's code\n" << log;
+  const std::string why = "why Failed to create HubObj ActiveX control, REGDB_E_CLASSNOTREG (class Halvern.HubObj ";
+  EXPECT_NE(log.find(why), std::string::npos) << log;
+  EXPECT_NE(log.find("is not registered"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // delimited form and the refusals.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "dbf_layout.h"
 #include "table_maker.h"
@@ -14,28 +13,6 @@ using qeltest::FreshDir;
 using qeltest::ReadFile;
 using qeltest::RunTool;
 using qeltest::WriteFile;
-
-// The text in code page 437 bytes, as the dump writes its frame.
-std::string cp437(const std::string& utf8) {
-  static const std::pair<const char*, char> box[] = {
-      {"│", '\xB3'}, {"║", '\xBA'}, {"┌", '\xDA'}, {"─", '\xC4'}, {"┬", '\xC2'}, {"┐", '\xBF'}, {"╞", '\xC6'},
-      {"═", '\xCD'}, {"╪", '\xD8'}, {"╡", '\xB5'}, {"└", '\xC0'}, {"┴", '\xC1'}, {"┘", '\xD9'}};
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    bool done = false;
-    for (const auto& [u, c] : box) {
-      std::size_t n = std::strlen(u);
-      if (utf8.compare(i, n, u) == 0) {
-        out += c;
-        i += n;
-        done = true;
-        break;
-      }
-    }
-    if (!done) out += utf8[i++];
-  }
-  return out;
-}
 
 std::string sample(const std::string& dir) {
   std::string path = dir + "/CUST.DBF";
@@ -53,7 +30,8 @@ TEST(Dbfdump, ListsHeaderStructureAndRecords) {
   auto r = RunTool("dbfdump", {"CUST"}, dir);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "DBFDUMP v5.0\n\n");
-  std::string want = cp437(
+  // The frame in UTF-8, as kxmem draws its own (before, code page 437 bytes).
+  std::string want = (
       "File                  CUST.DBF\n"
       "Version               3\n"
       "Date last accessed    01/05/26\n"
@@ -81,8 +59,8 @@ TEST(Dbfdump, HeaderOnlyAndDelimitedForms) {
   sample(dir);
   auto h = RunTool("dbfdump", {"-H", "CUST.DBF"}, dir);
   EXPECT_EQ(h.code, 0);
-  EXPECT_NE(h.out.find(cp437("└───────┴")), std::string::npos);
-  EXPECT_EQ(h.out.find(cp437("│ │Rec")), std::string::npos);
+  EXPECT_NE(h.out.find("└───────┴"), std::string::npos);
+  EXPECT_EQ(h.out.find("│ │Rec"), std::string::npos);
   struct Case {
     std::string opt, out;
   } cases[] = {

@@ -257,12 +257,12 @@ void Disassembler::Track(const std::uint8_t* code, std::size_t size, std::size_t
   }
 }
 
-bool Disassembler::Walk(bool print, std::uint32_t stopAt) {
+bool Disassembler::Walk(bool print, std::optional<std::uint32_t> stopAt) {
   const std::uint8_t* code = program_.Code();
   const std::size_t size = program_.CodeSize();
   std::size_t pos = 0;
   while (code && pos < size) {
-    if (stopAt != 0 && pos >= stopAt) return true;
+    if (stopAt && pos >= *stopAt) return true;
     std::size_t length = 0;
     std::string text = FormatInstruction(code, size, pos, &length);
     Track(code, size, pos, print);

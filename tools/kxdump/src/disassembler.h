@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <cstdio>
 #include <string>
 
@@ -24,9 +25,9 @@ class Disassembler {
       : program_(program), withSource_(withSource), out_(out), err_(err) {}
   ~Disassembler() { CloseSource(); }
 
-  // Walks the code from offset 0 to the end, or to stopAt when it is not 0.
-  // True when the walk reached stopAt.
-  bool Walk(bool print, std::uint32_t stopAt);
+  // Walks the code from offset 0 to the end, or to stopAt when one is given
+  // (0 stops before the first instruction). True when the walk reached stopAt.
+  bool Walk(bool print, std::optional<std::uint32_t> stopAt);
   bool SawFile() const { return sawFile_; }
   const std::string& SourceName() const { return sourceName_; }
   long Line() const { return line_; }

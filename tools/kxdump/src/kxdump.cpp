@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "disassembler.h"
@@ -19,13 +20,13 @@ constexpr std::size_t kMaxName = 257;
 
 struct Options {
   bool code = false, header = false, source = false, vars = false;
-  std::uint32_t stopAt = 0;
+  std::optional<std::uint32_t> stopAt;   // -e: offset 0 is an offset too
   bool any = false;
   std::string path;
 };
 
 void Usage() {
-  std::fprintf(stderr, "Use: %s [-chsvt] [-eADDR] file[%s]\n\n", kProgram, kExtension);
+  std::fprintf(stderr, "Use: %s [-chsv] [-eADDR] file[%s]\n\n", kProgram, kExtension);
   std::fprintf(stderr, "Options are:\n\t-c      Disassemble code area\n");
   std::fprintf(stderr, "\t-h      Display %s file header\n", kExtension);
   std::fprintf(stderr,
@@ -96,13 +97,13 @@ int Dump(const Options& o) {
     kxdump::PrintObjects(program, stdout);
     kx::DumpSymbolHeader(program, stdout);
   }
-  if (!o.code && o.stopAt == 0) return 0;
+  if (!o.code && !o.stopAt) return 0;
   if (o.code) std::printf("Code area:\n");
   kxdump::Disassembler walker(program, o.source, stdout, stderr);
   if (walker.Walk(o.code, o.stopAt)) {
     std::printf("\n");
     if (walker.SawFile())
-      std::printf("Offset %04lx is file '%s' line %ld\n", static_cast<unsigned long>(o.stopAt),
+      std::printf("Offset %04lx is file '%s' line %ld\n", static_cast<unsigned long>(*o.stopAt),
                   walker.SourceName().c_str(), walker.Line());
     else
       std::printf("No file/line codes in %s file\n", kExtension);

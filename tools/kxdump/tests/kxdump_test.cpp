@@ -82,6 +82,11 @@ TEST_F(KxDump, OffsetReportsTheSourceLineInForce) {
   r = RunTool("kxdump", {"-c", "-e", "ffffff", "loops"}, dir_);
   EXPECT_EQ(r.out.find("Offset"), std::string::npos) << "an offset beyond the code has no report";
 
+  // Offset 0 comes before the first line mark (before, -e0 was taken as no
+  // offset and printed nothing).
+  r = RunTool("kxdump", {"-e0", "loops"}, dir_);
+  EXPECT_EQ(r.out, "\nNo file/line codes in .KX file\n");
+
   WriteFile(dir_ / "nomarks.pym", "[KLC]\nGenerateLineMarks=0\n");
   ASSERT_EQ(RunTool("compiler", {"loops.ks", "nomarks.pym"}, dir_).code, 0);
   r = RunTool("kxdump", {"-e4", "loops"}, dir_);
@@ -91,13 +96,14 @@ TEST_F(KxDump, OffsetReportsTheSourceLineInForce) {
 TEST_F(KxDump, CommandLine) {
   Compile("calls");
   const std::string usage =
-      "Use: KXDUMP [-chsvt] [-eADDR] file[.KX]\n\nOptions are:\n\t-c      Disassemble code area\n\t-h      Display "
+      "Use: KXDUMP [-chsv] [-eADDR] file[.KX]\n\nOptions are:\n\t-c      Disassemble code area\n\t-h      Display "
       ".KX file header\n\t-s      Include source code in dissassembly listing\n\t-v      Display var / array "
       "sizes\n\t-eADDR  Convert hex offset ADDR to source file/line nr\n\n\tExtension .KX is assumed for file name "
       "if not given.\n";
   const struct { std::vector<std::string> args; int code; std::string err; } cases[] = {
       {{}, 0, usage},
       {{"-q", "calls"}, 0, "Unknown option -q\n" + usage},
+      {{"-t", "calls"}, 0, "Unknown option -t\n" + usage},
       {{"-c"}, 1, "Error - Missing .KX file name\n" + usage},
       {{"calls", "calls"}, 1, "Error - Bad command line\n" + usage},
       {{std::string(258, 'a')}, 1, "File name too long\n"},

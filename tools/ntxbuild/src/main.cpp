@@ -42,8 +42,9 @@ bool named(const std::string& name, const char* ext) {
   return name.size() > 4 && ends_with_nocase(name, ext);
 }
 
-// The index's base name as the reference keeps it.
-std::string base_name(const std::string& index) { return index.substr(0, index.size() - 4); }
+// The index's base name as the reference keeps it: in capitals, as the
+// table's field names are (the file keeps the spelling it was given).
+std::string base_name(const std::string& index) { return upper_ascii(index.substr(0, index.size() - 4)); }
 
 class Build {
  public:

@@ -97,6 +97,19 @@ TEST(Ntxbuild, OptionsAndReferences) {
   EXPECT_EQ(ReadFile(dir + "/T.DBF"), table);
 }
 
+// Names given in small letters are stored in capitals: the field's name as
+// the key expression and the index's name as the field's reference (before,
+// the reference kept the small letters, which the runtime does not match).
+TEST(Ntxbuild, StoresTheNamesInCapitals) {
+  std::string dir = FreshDir("ntxbuild_capitals");
+  make_table(dir + "/People.dbf", {{"NAME", 'C', 8}}, {{"b"}, {"a"}});
+  auto r = RunTool("ntxbuild", {"people.dbf", "name", "byname.ntx"}, dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_STREQ(descriptor(dir + "/People.dbf", 0).ref, "BYNAME");
+  IndexImage img = load_index(dir + "/byname.ntx");
+  EXPECT_STREQ(reinterpret_cast<const char*>(img.h() + 22), "NAME");
+}
+
 TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
   std::string dir = FreshDir("ntxbuild_bad");
   make_table(dir + "/T.DBF", {{"A", 'C', 4}, {"M", 'M', 10}, {"W", 'C', 129}}, {{"x"}, {"y"}});

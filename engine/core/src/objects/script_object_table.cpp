@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "com/classreg.h"
+#include "com/error_text.h"
 #include "engine/log.h"
 #include "engine/text.h"
 #include "kx/kxfile.h"
@@ -120,6 +121,8 @@ HRESULT object_create(TaskContext* t, TaskObjects& objs, unsigned n) {
   if (FAILED(hr)) {
     o.disp = nullptr;
     log_error("CoCreateInstance(%s)=%s", com::GuidToString(po.clsid).c_str(), com::HResultName(hr).c_str());
+    // What the class registry found: the class unregistered, its library gone.
+    if (std::string why = com::TakeErrorDescription(); !why.empty()) log_error("%s", why.c_str());
     return hr;
   }
   return ConnectEvents(t, objs, n);
