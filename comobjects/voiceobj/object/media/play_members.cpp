@@ -25,7 +25,6 @@ constexpr int kValueString = 6;
 
 // Tone times are the tone manager's hundredths of a second.
 constexpr bool kHundredths = true;
-constexpr long kTenthsPerSecond = 10;
 
 std::string Ansi(BSTR b) { return plat::U16ToAnsi(com::BstrView(b)); }
 

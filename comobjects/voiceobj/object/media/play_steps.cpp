@@ -54,7 +54,6 @@ void CVoiceObj::FileItem(BSTR fileName, long soundFileType, const std::string& s
   if (!CheckMedia() || !CheckNotAsyncBusy()) return;
   CStream* stream = OpenSoundFile(plat::U16ToAnsi(com::BstrView(fileName)), soundFileType, false);
   if (!stream) return;
-  constexpr long kTenthsPerSecond = 10;
   if (!stream->SetStartPos(skipSecs * kTenthsPerSecond, UNITS_Tenths) ||
       (lengthSecs > 0 && !stream->SetLength(lengthSecs * kTenthsPerSecond, UNITS_Tenths))) {
     CStreamMgr::Close(stream);

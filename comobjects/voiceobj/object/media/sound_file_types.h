@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+// Positions and lengths of plays go to the streams in tenths of a second.
+constexpr long kTenthsPerSecond = 10;
+
 // The format text of a sound file type ("" lets the file decide); null for
 // a value that is no sound file type.
 const char* SoundFileFormatText(long type);

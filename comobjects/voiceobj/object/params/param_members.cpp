@@ -144,7 +144,7 @@ HRESULT CVoiceObj::BinParamGet(const char* name, int kind, LONG regId, LONG byte
     Trace().Method(name, {{"RegId", regId}, {"ByteCount", byteCount}});
     if (IsTrunk(kind) ? !CheckTrunk() : !CheckMedia()) return;
     if (byteCount < 0) {
-      Errors().Set(CSE_OUTOFMEMORY, IsTrunk(kind) ? "DoGetTrunkBinaryString" : "DoGetMediaBinaryString");
+      Errors().Set(CSE_OUTOFMEMORY, "%s", IsTrunk(kind) ? "DoGetTrunkBinaryString" : "DoGetMediaBinaryString");
       return;
     }
     std::vector<unsigned char> buffer(static_cast<std::size_t>(byteCount), 0);
