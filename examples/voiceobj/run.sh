@@ -2,13 +2,15 @@
 # The voice object's example on the simulated board:
 #   run.sh <build dir>
 # Makes a Windows and runtime folder with the device profile of a board of
-# four analog lines, starts voiceobj-demo (which registers the object
-# library and waits for a call on trunk 0), rings line 1 with simctl and
-# checks what the demo printed: IncomingCall, then a TrunkStateChange, then
-# the caller's number.
+# four analog lines and the IVR example's audio, starts voiceobj-demo (which
+# registers the object library and waits for a call on trunk 0), rings line
+# 1 with simctl, presses 4, 2 and # once the greeting has played, and checks
+# what the demo printed (IncomingCall, a TrunkStateChange, the caller's
+# number, the keys "42#") and that its recording lasts 3.0 +/- 0.1 s.
 set -euo pipefail
 
 build="$(cd "${1:?usage: run.sh <build dir>}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
 for tool in voiceobj-demo simctl profcli; do
   [ -x "$build/bin/$tool" ] || { echo "run.sh: $build/bin/$tool is missing; build first" >&2; exit 1; }
 done
@@ -36,14 +38,25 @@ printf '[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n' > "$work/
 (cd "$work" && QEL_SIMBOARD="$work/scan.ini" "$build/bin/profcli" -S > scan.txt &&
   QEL_SIMBOARD="$work/scan.ini" "$build/bin/profcli" -C keys.txt >> scan.txt)
 
-"$build/bin/voiceobj-demo" --register "$build/lib/qel/libvoiceobj.so" > "$work/demo.txt" 2> "$work/demo.err" &
+python3 "$here/../ivr/make_audio.py" "$work/audio"
+
+"$build/bin/voiceobj-demo" --register "$build/lib/qel/libvoiceobj.so" "$work/audio/greeting.wav" \
+  "$work/message.wav" > "$work/demo.txt" 2> "$work/demo.err" &
 demo_pid=$!
-for _ in $(seq 200); do
-  grep -q "waiting for a call" "$work/demo.txt" && break
-  kill -0 "$demo_pid" 2>/dev/null || { cat "$work/demo.txt" "$work/demo.err" >&2; exit 1; }
-  sleep 0.05
-done
+# Waits until the demo printed a line matching $1.
+await() {
+  for _ in $(seq 400); do
+    grep -q "$1" "$work/demo.txt" && return 0
+    kill -0 "$demo_pid" 2>/dev/null || { cat "$work/demo.txt" "$work/demo.err" >&2; exit 1; }
+    sleep 0.05
+  done
+  echo "run.sh: the demo never printed '$1'" >&2
+  exit 1
+}
+await "waiting for a call"
 "$build/bin/simctl" --board "$control" ring 1 ani=5551234 dnis=100 > /dev/null
+await "waiting for keys"
+"$build/bin/simctl" --board "$control" dtmf 1 42# > /dev/null
 rc=0
 wait "$demo_pid" || rc=$?
 demo_pid=""
@@ -56,4 +69,8 @@ if [ -z "$incoming" ] || [ -z "$change" ] || [ -z "$caller" ] || [ "$caller" -lt
   echo "run.sh: expected IncomingCall, then a TrunkStateChange, then the caller's number" >&2
   exit 1
 fi
-echo "voiceobj demo: answered the call of 5551234"
+grep -q '^digits 42#$' "$work/demo.txt" || { echo "run.sh: expected the keys 42#" >&2; exit 1; }
+length=$(soxi -D "$work/message.wav")
+awk -v s="$length" 'BEGIN { exit !(s >= 2.9 && s <= 3.1) }' ||
+  { echo "run.sh: the recording lasts $length s, not 3.0 +/- 0.1 s" >&2; exit 1; }
+echo "voiceobj demo: answered the call of 5551234, collected 42#, recorded $length s"

@@ -1,13 +1,16 @@
-// voiceobj-demo [--register <path of libvoiceobj.so>]
+// voiceobj-demo [--register <path of libvoiceobj.so>] <greeting.wav> <recording.wav>
 // A customer's program on the voice object: creates it by its ProgID,
 // listens to its events, assigns trunk 0 (its voice channel comes with it),
 // waits up to ten seconds for a call, answers it through IDispatch::Invoke
-// as a late-bound client would, prints the caller's number and hangs up.
+// as a late-bound client would and prints the caller's number; then plays
+// the greeting, collects up to four keys ended by "#", speaks them back as
+// touch tones, records the caller for three seconds and hangs up.
 // --register first registers the object library, as an installer does.
 #include "voiceobj.h"
 
 #include "com/classreg.h"
 #include "com/errorinfo.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 #include <cstdio>
@@ -15,6 +18,11 @@
 #include <string>
 
 namespace {
+
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
 
 // Prints the call's events as they fire.
 class CallEvents final : public _IVoiceObjEventsSink {
@@ -37,8 +45,7 @@ class CallEvents final : public _IVoiceObjEventsSink {
 
  private:
   static HRESULT Say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    PrintLine(line);
     return S_OK;
   }
 };
@@ -80,11 +87,34 @@ HRESULT AnswerByName(IVoiceObj* voice) {
 
 }  // namespace
 
+// The media part of the call: greeting, keys, the keys spoken back, the
+// caller's message.
+int MediaCall(IVoiceObj* voice, const char* greeting, const char* recording) {
+  com::Bstr greetingFile(plat::Utf8ToU16(greeting)), recordingFile(plat::Utf8ToU16(recording)), anyKey(u"0123456789#*"), hash(u"#"), none(u"");
+  if (HRESULT hr = voice->PlayFile(greetingFile.Get(), SOUNDFILE_TYPE_PlayAny, anyKey.Get(), 0, 0); FAILED(hr))
+    return Fail("PlayFile", hr);
+  PrintLine("greeting played, waiting for keys");
+  com::Bstr digits;
+  if (HRESULT hr = voice->GetDigits(4, 6, 3, hash.Get(), digits.Put()); FAILED(hr)) return Fail("GetDigits", hr);
+  PrintLine("digits " + digits.Utf8());
+  if (HRESULT hr = voice->PlayDigits(digits.Get()); FAILED(hr)) return Fail("PlayDigits", hr);
+  if (HRESULT hr = voice->RecordFile(recordingFile.Get(), SOUNDFILE_TYPE_PlayAny, 3, 0, none.Get(), VARIANT_FALSE);
+      FAILED(hr))
+    return Fail("RecordFile", hr);
+  LONG seconds = 0;
+  voice->get_ElapsedSecs(&seconds);
+  PrintLine("recorded " + std::to_string(seconds) + " s into " + recording);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--register") == 0) {
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--register") == 0) {
     if (HRESULT hr = com::RegisterServerLibrary(argv[2]); FAILED(hr)) return Fail("registration", hr);
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: voiceobj-demo [--register <path of libvoiceobj.so>]\n");
+    first = 3;
+  }
+  if (argc != first + 2) {
+    std::fprintf(stderr, "usage: voiceobj-demo [--register <path of libvoiceobj.so>] <greeting.wav> <recording.wav>\n");
     return 2;
   }
   CLSID clsid{};
@@ -125,8 +155,10 @@ int main(int argc, char** argv) {
   std::printf("caller %s\n", ani.Utf8().c_str());
   std::fflush(stdout);
 
+  int rc = MediaCall(voice.Get(), argv[first], argv[first + 1]);
+  HandleEvents();
   voice->put_HangupIsRuntimeError(VARIANT_FALSE);
   voice->DisconnectCall();
   point->Unadvise(cookie);
-  return 0;
+  return rc;
 }

@@ -4,6 +4,8 @@
 // resources, switch the asynchronous mode and the log; the device monitors
 // turn the devices' callbacks into events and flags.
 #pragma once
+#include "media/play_list.h"
+#include "params/param_list.h"
 #include "voice_device.h"
 #include "voice_monitors.h"
 #include "voiceobj.h"
@@ -12,8 +14,14 @@
 #include "comobject/object_framework.h"
 #include "velim/enums.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
+class CDev;
+class CMediaDev;
+class CStream;
+class CTone;
 class CTrunkDev;
 
 HRESULT VoiceObj_CreateInstance(REFIID iid, void** out);
@@ -107,6 +115,122 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   HRESULT CTMediaReturnGroup(VARIANT CatchTag) override;
   HRESULT CTMediaWaitForGroupReturn() override;
 
+  // Playing.
+  HRESULT get_ElapsedSecs(LONG* value) override;
+  HRESULT put_ElapsedSecs(LONG value) override;
+  HRESULT get_Gender(LONG* value) override;
+  HRESULT put_Gender(LONG value) override;
+  HRESULT get_Language(BSTR* value) override;
+  HRESULT put_Language(BSTR value) override;
+  HRESULT PlayFile(BSTR FileName, SOUNDFILE_TYPE SoundFileType, BSTR StopTones, LONG SkipSecs, LONG LengthSecs) override;
+  HRESULT PlayError(BSTR FileName, SOUNDFILE_TYPE SoundFileType) override;
+  HRESULT PlayIPFPrompt(BSTR IPFName, LONG PromptNumber, SOUNDFILE_TYPE SoundFileType, BSTR StopTones) override;
+  HRESULT PlayInteger(LONG IntValue, BSTR StopTones) override;
+  HRESULT PlayOrdinal(LONG IntValue, BSTR StopTones) override;
+  HRESULT PlayDate(LONG Month, LONG Day, LONG Year, BSTR StopTones) override;
+  HRESULT PlayTime(LONG Hour, LONG Minute, LONG Second, BSTR StopTones) override;
+  HRESULT PlayMoney(LONG Dollars, LONG Cents, BSTR StopTones) override;
+  HRESULT PlayString(BSTR StrValue, BSTR StopTones) override;
+  HRESULT PlayValue(BSTR Value, LONG ValueType, BSTR StopTones) override;
+  HRESULT PlayDigits(BSTR Digits) override;
+  HRESULT PlaySingleTone(LONG Frequency, LONG Amplitude, LONG Duration, BSTR StopTones) override;
+  HRESULT PlaySingleToneCadence(LONG Frequency, LONG Amplitude, LONG Repeat, LONG OnTime, LONG OffTime,
+                                BSTR StopTones) override;
+  HRESULT PlayDualTone(LONG Frequency1, LONG Amplitude1, LONG Frequency2, LONG Amplitude2, LONG Duration,
+                       BSTR StopTones) override;
+  HRESULT PlayDualToneCadence(LONG Frequency1, LONG Amplitude1, LONG Frequency2, LONG Amplitude2, LONG Repeat,
+                              LONG OnTime, LONG OffTime, BSTR StopTones) override;
+  HRESULT PlayTone(BSTR szToneName, BSTR StopTones) override;
+  HRESULT PlayList(BSTR StopTones, LONG StartPos, LONG Duration) override;
+  HRESULT PlayListClear() override;
+  HRESULT PlayListModeOn() override;
+  HRESULT PlayListModeOff() override;
+  HRESULT SoundFileTypeToString(SOUNDFILE_TYPE SoundFileType, BSTR* result) override;
+
+  // Recording, digits and the media's state.
+  HRESULT RecordFile(BSTR FileName, SOUNDFILE_TYPE SoundFileType, LONG MaxSeconds, LONG MaxSilence, BSTR StopTones,
+                     VARIANT_BOOL Append) override;
+  HRESULT GetDigits(LONG MaxDigits, LONG MaxSeconds, LONG MaxSilence, BSTR StopTones, BSTR* result) override;
+  HRESULT get_DigitBuffer(BSTR* value) override;
+  HRESULT put_DigitBuffer(BSTR value) override;
+  HRESULT get_NrDigits(LONG* value) override;
+  HRESULT put_NrDigits(LONG value) override;
+  HRESULT ClearDigits() override;
+  HRESULT get_EnableDigitDetected(VARIANT_BOOL* value) override;
+  HRESULT put_EnableDigitDetected(VARIANT_BOOL value) override;
+  HRESULT EnableTone(BSTR Char, VARIANT_BOOL Enable) override;
+  HRESULT get_MediaState(DEV_STATE* value) override;
+  HRESULT put_MediaState(DEV_STATE value) override;
+  HRESULT GetMediaState(DEV_STATE* result) override;
+  HRESULT get_MediaStateName(BSTR* value) override;
+  HRESULT put_MediaStateName(BSTR value) override;
+  HRESULT GetMediaStateName(BSTR* result) override;
+  HRESULT get_MediaTechnology(TECH_TYPE* value) override;
+  HRESULT put_MediaTechnology(TECH_TYPE value) override;
+  HRESULT WaitForMediaStateChange(VARIANT Timeout, DEV_STATE* result) override;
+  HRESULT AbortMedia() override;
+  HRESULT ResetMedia() override;
+  HRESULT MediaReset() override;
+
+  // Device parameters, inventory and routing.
+  HRESULT GetFirstChannelNumber(TECH_TYPE TechnologyType, LONG* result) override;
+  HRESULT GetInstalledChannels(RES_TYPE ResourceType, LONG* result) override;
+  HRESULT GetInstalledTechnologyChannels(TECH_TYPE TechnologyType, LONG* result) override;
+  HRESULT GetMediaBool(LONG RegId, VARIANT_BOOL* result) override;
+  HRESULT GetMediaInt(LONG RegId, LONG* result) override;
+  HRESULT GetMediaInts(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) override;
+  HRESULT GetMediaStr(LONG RegId, BSTR* result) override;
+  HRESULT GetTrunkBool(LONG RegId, VARIANT_BOOL* result) override;
+  HRESULT GetTrunkInt(LONG RegId, LONG* result) override;
+  HRESULT GetTrunkInts(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) override;
+  HRESULT GetTrunkStr(LONG RegId, BSTR* result) override;
+  HRESULT MediaListenTo(RES_TYPE ResourceType, LONG ChannelNumber) override;
+  HRESULT MediaListenToTrunk() override;
+  HRESULT MediaUnListen() override;
+  HRESULT SetMediaBool(LONG RegId, VARIANT_BOOL Value) override;
+  HRESULT SetMediaInt(LONG RegId, LONG Value) override;
+  HRESULT SetMediaInts(LONG RegId, LONG IntValue, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetMediaStr(LONG RegId, BSTR Value) override;
+  HRESULT SetTrunkBool(LONG RegId, VARIANT_BOOL Value) override;
+  HRESULT SetTrunkInt(LONG RegId, LONG Value) override;
+  HRESULT SetTrunkInts(LONG RegId, LONG IntValue, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetTrunkStr(LONG RegId, BSTR Value) override;
+  HRESULT TrunkListenTo(RES_TYPE ResourceType, LONG ChannelNumber) override;
+  HRESULT TrunkListenToMedia() override;
+  HRESULT TrunkUnListen() override;
+  HRESULT SetMediaString(LONG RegId, BSTR Value) override;
+  HRESULT SetTrunkString(LONG RegId, BSTR Value) override;
+  HRESULT GetMediaTechIndex(LONG iResIndex, LONG* result) override;
+  HRESULT GetMediaTechType(LONG iResIndex, TECH_TYPE* result) override;
+  HRESULT GetMediaCount(LONG* result) override;
+  HRESULT GetMediaString(LONG RegId, BSTR* result) override;
+  HRESULT GetTrunkCount(LONG* result) override;
+  HRESULT GetTrunkString(LONG RegId, BSTR* result) override;
+  HRESULT GetTrunkTechIndex(LONG iResIndex, LONG* result) override;
+  HRESULT GetTrunkTechType(LONG iResIndex, TECH_TYPE* result) override;
+  HRESULT GetTrunkBinaryString(LONG iRegID, LONG iBytes, BSTR* result) override;
+  HRESULT SetTrunkBinaryString(LONG iRegID, BSTR String) override;
+  HRESULT GetMediaBinaryString(LONG RegId, LONG ByteCount, BSTR* result) override;
+  HRESULT SetMediaBinaryString(LONG RegId, BSTR BinaryData) override;
+  HRESULT GetMediaIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) override;
+  HRESULT GetMediaStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, BSTR* result) override;
+  HRESULT GetTrunkIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) override;
+  HRESULT GetTrunkStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, BSTR* result) override;
+  HRESULT SetMediaIntEx(LONG RegId, LONG IntValue, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetMediaStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetTrunkIntEx(LONG RegId, LONG IntValue, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetTrunkStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT GetMediaBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, VARIANT_BOOL* result) override;
+  HRESULT GetTrunkBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, VARIANT_BOOL* result) override;
+  HRESULT SetMediaBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT SetTrunkBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
+  HRESULT GetInstalledTechnologyTypesCount(RES_TYPE ResType, LONG* result) override;
+  HRESULT GetInstalledTechnologyTypes(RES_TYPE ResType, LONG Index, TECH_TYPE* result) override;
+  HRESULT ResIndexToTechIndex(RES_TYPE ResourceType, LONG ResourceIndex, LONG* result) override;
+  HRESULT ResTypeToTechType(RES_TYPE ResourceType, LONG ResourceIndex, TECH_TYPE* result) override;
+  HRESULT TechIndexToResIndex(TECH_TYPE TechnologyType, LONG TechnologyIndex, LONG* result) override;
+  HRESULT TechTypeToResType(TECH_TYPE TechnologyType, LONG TechnologyIndex, RES_TYPE* result) override;
+
   // Assignment, asynchronous mode, log.
   HRESULT TrunkAssign(LONG TrunkChannel) override;
   HRESULT MediaAssign(LONG MediaChannel) override;
@@ -170,6 +294,52 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   void ListenBoth();
   void NameLogForTrunk(int index);
 
+  // The media members' steps.
+  CMediaDev* MediaDevice();
+  // Plays the play list and releases it (nothing queued: nothing to do).
+  void PlayQueued(const std::string& stopTones);
+  // Queues an opened stream, gives back the member's reference and, out of
+  // list mode, plays the list.
+  void QueueItem(CStream* stream, const std::string& stopTones);
+  void FileItem(BSTR fileName, long soundFileType, const std::string& stopTones, long skipSecs, long lengthSecs);
+  // Opens a file for the file members and RecordFile with the strategy of
+  // the sound file type (null: the error is set).
+  CStream* OpenSoundFile(const std::string& name, long soundFileType, bool forWriting);
+  void Phrase(const std::string& value, int valueType, const std::string& stopTones);
+  HRESULT PhraseMember(const char* name, std::initializer_list<TraceArg> args, BSTR stopTones,
+                       const std::function<bool(std::string*)>& value, int valueType);
+  HRESULT ToneMember(const char* name, std::initializer_list<TraceArg> args, BSTR stopTones,
+                     const std::function<bool(CTone**)>& open);
+  HRESULT ListSwitch(const char* name, bool clear, bool listMode);
+  HRESULT MediaStateMember(const char* name, DEV_STATE* result, bool property);
+  HRESULT MediaStateNameMember(const char* name, BSTR* result, MemberKind kind, bool guarded);
+  HRESULT MediaResetMember(const char* name);
+  bool NotifySwitch(const std::function<bool(CMediaDev&, bool*)>& call);
+
+  // The device-parameter, inventory and routing steps; 'kind' picks the
+  // trunk or the media (VoiceDevice::kTrunk, kMedia).
+  using ParamDeviceCall = std::function<bool(CDev&, const int* list, int count, bool* pending)>;
+  void TraceParamMember(const char* name, long regId, const ParamArgs& args, const TraceArg* value);
+  // The device's check, the busy flag around the call and the wait for a
+  // pending answer; true when the value is there.
+  bool ParamCall(int kind, const ParamArgs& args, const ParamDeviceCall& call);
+  HRESULT IntParamGet(const char* name, int kind, LONG regId, const ParamArgs& args, LONG* result);
+  HRESULT IntParamSet(const char* name, int kind, LONG regId, LONG value, const ParamArgs& args);
+  HRESULT BoolParamGet(const char* name, int kind, LONG regId, const ParamArgs& args, VARIANT_BOOL* result);
+  HRESULT BoolParamSet(const char* name, int kind, LONG regId, VARIANT_BOOL value, const ParamArgs& args);
+  HRESULT StrParamGet(const char* name, int kind, LONG regId, const ParamArgs& args, BSTR* result);
+  HRESULT StrParamSet(const char* name, int kind, LONG regId, BSTR value, const ParamArgs& args);
+  HRESULT BinParamGet(const char* name, int kind, LONG regId, LONG byteCount, BSTR* result);
+  HRESULT BinParamSet(const char* name, int kind, LONG regId, BSTR hexText);
+  bool TechnologyRunsOf(RES_TYPE resType, std::vector<TECHTYPE>* runs);
+  HRESULT CountMember(const char* name, std::initializer_list<TraceArg> args, const std::function<bool(int*)>& count,
+                      LONG* result);
+  HRESULT ConversionMember(const char* name, std::initializer_list<TraceArg> args, long failed,
+                           const std::function<bool(long*)>& convert, long* result);
+  HRESULT AssignedTechMember(const char* name, int kind, LONG resIndex, bool wantType, long* result);
+  HRESULT ListenMember(const char* name, std::initializer_list<TraceArg> args, bool needTrunk, bool needMedia,
+                       int listener, const std::function<bool(CDev&, bool*)>& call);
+
   // The hang-up at member boundaries and when HangupDefer goes off.
   void ApplyHangupError();
   void HangupDeferChanged(bool defer);
@@ -185,8 +355,8 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   HRESULT BoolProperty(const char* name, bool* field, VARIANT_BOOL* value);
   HRESULT SetBoolProperty(const char* name, bool* field, VARIANT_BOOL value);
   HRESULT ReadOnlyProperty(const char* name);
-  // A wait for the trunk's next state change of at most 'seconds' (0: none).
-  bool WaitTrunkChange(long seconds, bool* timedOut);
+  // A wait for the device's next state change of at most 'seconds' (0: none).
+  bool WaitDeviceChange(VoiceDevice& device, long seconds, bool* timedOut);
   const char* TrunkStateNameOf(DEVSTATE state);
 
   com::RefCount refs_;
@@ -209,6 +379,14 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   long logProperty_ = LOG_Enabled;
   long logLevel_ = LOG_Enabled;   // kept by the log-level operation for GetLogLevel
   long trunkState_ = 0;
+
+  // The media's spoken values, play list, digits and switches.
+  std::string language_;
+  long gender_ = 0;
+  MediaPlayList playList_;
+  std::string digitBuffer_;
+  long nrDigits_ = 0;
+  bool enableDigitDetected_ = false;
 
   // The hang-up at the next member boundary, and CallerHangUp held back.
   bool hangupError_ = false;

@@ -22,8 +22,8 @@ DWORD LimitMs(long seconds) {
 
 }  // namespace
 
-bool CVoiceObj::WaitTrunkChange(long seconds, bool* timedOut) {
-  waits_.WaitStateChange(trunk_.signals, LimitMs(seconds), timedOut);
+bool CVoiceObj::WaitDeviceChange(VoiceDevice& device, long seconds, bool* timedOut) {
+  waits_.WaitStateChange(device.signals, LimitMs(seconds), timedOut);
   return !*timedOut;
 }
 
@@ -42,7 +42,7 @@ HRESULT CVoiceObj::WaitForIncomingCall(VARIANT Timeout) {
         return;
       }
       bool timedOut = false;
-      if (!WaitTrunkChange(seconds, &timedOut)) {
+      if (!WaitDeviceChange(trunk_, seconds, &timedOut)) {
         Errors().Set(Cse::Timeout, "WaitForIncomingCall timed out.");
         return;
       }
@@ -71,7 +71,7 @@ HRESULT CVoiceObj::WaitForHangup(VARIANT Timeout) {
         return;
       }
       bool timedOut = false;
-      if (!WaitTrunkChange(seconds, &timedOut)) {
+      if (!WaitDeviceChange(trunk_, seconds, &timedOut)) {
         Errors().Set(Cse::Timeout, "WaitForHangup timed out.");
         return;
       }
@@ -94,7 +94,7 @@ HRESULT CVoiceObj::WaitForTrunkStateChange(VARIANT Timeout, DEV_STATE* result) {
     Trace().Method("WaitForTrunkStateChange", {{"Timeout", seconds}});
     if (!CheckTrunk()) return;
     bool timedOut = false;
-    if (!WaitTrunkChange(seconds, &timedOut)) {
+    if (!WaitDeviceChange(trunk_, seconds, &timedOut)) {
       Errors().Set(Cse::Timeout, "WaitForTrunkStateChange timed out.");
       return;
     }

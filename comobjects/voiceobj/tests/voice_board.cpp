@@ -69,6 +69,10 @@ HRESULT Sink::MediaStateChange(LONG from, LONG to) {
   return Seen("MediaStateChange(" + std::to_string(from) + "," + std::to_string(to) + ")");
 }
 
+HRESULT Sink::DigitDetected(BSTR digit) { return Seen("DigitDetected(" + com::BstrToUtf8(digit) + ")"); }
+
+HRESULT Sink::MediaNotify(LONG type) { return Seen("MediaNotify(" + std::to_string(type) + ")"); }
+
 bool Sink::Has(const std::string& event, std::size_t from) const {
   for (std::size_t i = from; i < seen.size(); ++i)
     if (seen[i] == event) return true;
@@ -93,6 +97,18 @@ void VoiceBoardTest::SetUpTestSuite() {
     std::string dev = "\\Techs[R4AgTrunk]\\Devs[" + std::to_string(i) + "]\\";
     keys += dev + "ANISupported=true\n" + dev + "DNISSupported=true\n" + dev + "OnHookDelayMs=100\n";
   }
+  ASSERT_TRUE(RunTool({"/usr/bin/env", "python3", Env("QEL_MAKE_AUDIO"), windir_ + "/audio", "8"}));
+  // Single keys of a number by their character codes; money needs more
+  // prompts than a phrase may have.
+  std::string words;
+  for (int i = 0; i < 33; ++i) words += i ? ";w" : "w";
+  ASSERT_TRUE(Write(windir_ + "/test.lang", "<vocabulary>\ndigit,0,9,digits,1\nw,-1,-1,digits,1\n</vocabulary>\n"
+                                            "<grammar>\n%$1$0,#,digit[1]\n%$5$0,&," + words + "\n</grammar>\n"));
+  keys += "\\IPFCount=1\n\\IPFs[0]\\IPFName=digits\n\\IPFs[0]\\IPFFile=" + Audio("digits.ipf") +
+          "\n\\IPFs[0]\\AudioFormatCoding=Linear\n\\IPFs[0]\\AudioFormatSamplesPerSecond=8000\n"
+          "\\IPFs[0]\\AudioFormatBitsPerSample=16\n\\IPFs[0]\\AudioFormatChannelCount=1\n"
+          "\\LanguageCount=1\n\\Languages[0]\\LanguageName=Test\n\\Languages[0]\\LanguageFile=" +
+          windir_ + "/test.lang\n";
   ASSERT_TRUE(Write(windir_ + "/keys.txt", keys));
   const std::string profcli = Env("QEL_PROFCLI");
   ASSERT_TRUE(RunTool({profcli, "-S"}));

@@ -1,6 +1,8 @@
 // What the voice object's tests share: a Windows and runtime folder with the
 // device profile of a simulated board of four analog lines (scanned by
-// profcli), the object library registered, the stand-in log server, and
+// profcli) with the prompt file "digits" (prompt d+1 is the keypad tone of
+// digit d) and the language "Test", the audio of the media tests in
+// Audio(), the object library registered, the stand-in log server, and
 // voice objects created by ProgID with a sink that records their events.
 #pragma once
 #include "voiceobj.h"
@@ -30,6 +32,8 @@ class Sink final : public _IVoiceObjEventsSink {
   HRESULT AsyncComplete() override { return Seen("AsyncComplete()"); }
   HRESULT TrunkStateChange(LONG from, LONG to) override;
   HRESULT MediaStateChange(LONG from, LONG to) override;
+  HRESULT DigitDetected(BSTR digit) override;
+  HRESULT MediaNotify(LONG type) override;
   // Whether 'event' came (after position 'from').
   bool Has(const std::string& event, std::size_t from = 0) const;
 
@@ -62,6 +66,8 @@ class VoiceBoardTest : public ::testing::Test {
   // A call on line 1 answered by 'voice'.
   void Answered(IVoiceObj* voice);
   static std::string Windir() { return windir_; }
+  // greeting.wav and long.wav (8 s), 8 kHz 16-bit, beside digits.ipf.
+  static std::string Audio(const std::string& name) { return windir_ + "/audio/" + name; }
 
   static FakeLogServer* log_;
   static std::string windir_;
