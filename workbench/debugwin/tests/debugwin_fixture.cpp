@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "kx/kxfile.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,24 @@ class Code {
   static constexpr std::uint8_t kPushFile = 48, kLine = 49, kEnd = 51;
 };
 
+// The program the marks stand for, line by line.
+constexpr const char* kLoopSource =
+    "# count to ten\n"
+    "dec\n"
+    "  var i : 5, name : 20;\n"
+    "enddec\n"
+    "program\n"
+    "  i = 0;\n"
+    "  name = \"abc\";\n"
+    "  while (i < 10)\n"
+    "    # each round\n"
+    "    pymlog(name);\n"
+    "    # the next one\n"
+    "    i = i + 1;\n"
+    "    pymlog(i, name);\n"
+    "  endwhile\n"
+    "endprogram\n";
+
 }  // namespace
 
 ProgramDir::ProgramDir() {
@@ -45,16 +65,18 @@ std::string ProgramDir::WriteProgram(const std::string& name) const {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.AddVar(8));
   EXPECT_TRUE(w.AddArray(8, 1, 10));
   EXPECT_TRUE(w.AppendCodeBlock(c.bytes.data(), c.bytes.size()));
-  EXPECT_TRUE(w.SetCurrDir(u"/src"));
+  const std::string dir = dir_.string();
+  EXPECT_TRUE(w.SetCurrDir(std::u16string(dir.begin(), dir.end())));
   EXPECT_TRUE(w.AddVarInfo(u"i", kVarI, 8, kProgramBody));
   EXPECT_TRUE(w.AddVarInfo(u"name", kVarName, 8, kProgramBody));
   EXPECT_TRUE(w.AddVarInfo(u"n", kVarN, 8, kFuncF));
   EXPECT_TRUE(w.AddArrayInfo(u"arr", kArr, 8, 1, 10, kProgramBody));
   EXPECT_TRUE(w.AddFuncInfo(u"program", kProgramBody, 0, 0, kLoop, 1));
-  EXPECT_TRUE(w.AddFuncInfo(u"f", kFuncF, 0, 0, kLoop, 12));
+  EXPECT_TRUE(w.AddFuncInfo(u"f", kFuncF, kFuncFOffset, 0, kInc, 2));
   EXPECT_TRUE(w.AddFileInfo(u"loop.ks", kLoop));
   EXPECT_TRUE(w.AddFileInfo(u"inc.ks", kInc));
   EXPECT_TRUE(w.Close()) << w.GetLastErrorText();
+  std::ofstream(dir_ / "loop.ks") << kLoopSource;
   return path;
 }
 

@@ -1,5 +1,5 @@
 // A compiled program with symbols written for the tests (loop.ks with line
-// marks on 3, 7, 12 and 13, inc.ks with one on 2; variables i and name of
+// marks on 3, 7, 12 and 13, inc.ks with one on 2 in function f; variables i and name of
 // the program body, n of function f; array arr with bounds 1 to 10) and a
 // stand-in for the server's calls that records them.
 #pragma once
@@ -18,13 +18,15 @@ enum File { kLoop = 0, kInc = 1 };
 enum Var { kVarI = 0, kVarName = 1, kVarN = 2 };
 enum Func { kProgramBody = 0, kFuncF = 1 };
 inline constexpr int kArr = 0;
+// Function f starts at the mark of inc.ks line 2.
+inline constexpr int kFuncFOffset = 52;
 
 class ProgramDir {
  public:
   ProgramDir();
   ~ProgramDir();
   const std::filesystem::path& Dir() const { return dir_; }
-  // Writes the program; the .kx path.
+  // Writes the program, compiled in this folder, and its loop.ks; the .kx path.
   std::string WriteProgram(const std::string& name = "loop.kx") const;
 
  private:
