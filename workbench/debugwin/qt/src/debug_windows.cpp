@@ -2,6 +2,7 @@
 
 #include "debugwin/task_pictures.h"
 #include "debugwinqt/debug_source_view.h"
+#include "debugwinqt/option_dialogs.h"
 #include "debugwinqt/tasks_window.h"
 #include "debugwinqt/watch_window.h"
 #include "debugwire/dbg_types.h"
@@ -29,6 +30,9 @@ DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& contr
   tasks_->forgetTask = [this](CDebugTask& task) { ForgetTask(task); };
   tasks_->openItem = [this](CTaskTreeItem& item) {
     if (item.kind == TreeItemKind::Source) OpenSource(item);
+    if (item.kind == TreeItemKind::Task && item.children.empty() && item.task->program &&
+        !item.task->program->SymbolsLoaded())
+      SymbolTableErrorDialog(QString::fromStdString(item.task->program->ErrorText()), parent_).exec();
   };
   tasks_->taskSelected = [this](CDebugTask& task) { bar_.SelectTask(task.number); };
   Place(tasks_);
@@ -71,7 +75,12 @@ void DebugWindows::OnTaskStopped(std::uint32_t, const kdm::StopRecord& stop) {
   bar_.SelectTask(task->number);
 }
 
-void DebugWindows::OnDebugEvent(const kdm::DebugEvent&) {}
+void DebugWindows::OnDebugEvent(const kdm::DebugEvent& event) {
+  const bool listed = tree_.TaskItem(event.task) != nullptr;
+  if (listed) bar_.SelectTask(event.task);
+  ShowDebugEventDialog(event, run_, listed, *options_,
+                       [this](std::int32_t task, int file, int line) { return ShowSource(task, file, line); }, parent_);
+}
 
 DebugSourceView* DebugWindows::SourceView(std::int32_t task, int file) {
   CTaskTreeItem* item = tree_.SourceItem(task, file);

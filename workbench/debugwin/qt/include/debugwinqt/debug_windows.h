@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "debugger/kdm_dispatch.h"
+#include "debugwin/debug_option_access.h"
 #include "debugwin/debug_run.h"
 #include "debugwin/watch_list.h"
 #include "debugwinqt/debug_commands.h"
@@ -58,6 +59,9 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // BreakpointMarks
   void ShowBreakpointMark(const CBreakpoint& bp, bool on) override;
 
+  // Where the dialogs read and change the automatic-breakpoint options.
+  void UseOptions(DebugOptionAccess& options) { options_ = &options; }
+
   // The main frame's status line and the placing of new windows.
   std::function<void(const QString&)> statusText;
   std::function<void(QWidget*)> placeWindow;
@@ -71,6 +75,8 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   DebugCalls& calls_;
   RunControl& control_;
   wb::TextColors colours_;
+  ServerDebugOptions serverOptions_;
+  DebugOptionAccess* options_ = &serverOptions_;
   DebugRun run_;
   BreakpointList breakpoints_;
   WatchList watches_;
