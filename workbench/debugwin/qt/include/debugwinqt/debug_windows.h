@@ -16,10 +16,10 @@
 #include "debugwin/watch_list.h"
 #include "debugwinqt/debug_commands.h"
 #include "debugwinqt/run_control.h"
+#include "debugwinqt/tasks_window.h"
+#include "debugwinqt/watch_window.h"
 
 class DebugSourceView;
-class TasksWindow;
-class WatchWindow;
 class QWidget;
 
 class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMarks, public KdmTaskView {
