@@ -70,17 +70,6 @@ bool CPymProg::LoadSymbols(const std::string& kxdir) {
   return true;
 }
 
-std::u16string CPymProg::SourceFileName(int file) {
-  if (!symbolsLoaded_) return u"(No symbols)";
-  kx::FileSymbol info;
-  return file_.GetFileInfo(file, info) ? info.name : u"(Error)";
-}
-
-std::u16string CPymProg::CompileDir() const {
-  std::u16string dir = file_.GetCurrDir();
-  return dir.empty() ? u"(Dir==NULL)" : dir;
-}
-
 std::string CPymProg::ErrorText() const { return error_.empty() ? "(No error details available)" : error_; }
 
 void CDebugTask::SetState(std::int32_t s) {

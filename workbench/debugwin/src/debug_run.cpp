@@ -30,11 +30,6 @@ CKxFile* DebugRun::TaskKxFile(std::int32_t task) {
   return t && t->program && t->program->SymbolsLoaded() ? &t->program->File() : nullptr;
 }
 
-void DebugRun::Clear() {
-  tasks_.clear();
-  programs_.clear();
-}
-
 void DebugRun::ApplyTaskList(const kdm::TaskList& list, TaskTree& tree, TaskBar& bar) {
   std::vector<CPymProg*> programs;
   for (const auto& name : list.programs) {

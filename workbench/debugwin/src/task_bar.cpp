@@ -25,7 +25,6 @@ void TaskBar::SelectTask(std::int32_t task) {
     current_ = -1;
   } else if (task != -1) {
     current_ = task;
-    if (taskChosen) taskChosen(task);
     bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.task == task; });
     if (!listed) Insert({task, plat::FormatW(u"%3d   ???", task)});
   }

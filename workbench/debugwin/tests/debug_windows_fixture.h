@@ -19,8 +19,9 @@ class RecordingControl : public RunControl {
  public:
   std::int32_t Command(DebugCommand command, std::int32_t task) override {
     commands.push_back({command, task});
-    return 0;
+    return result;
   }
+  std::int32_t result = 0;
   std::vector<std::pair<DebugCommand, std::int32_t>> commands;
 };
 

@@ -83,6 +83,22 @@ TEST_F(DebugRunWindows, BreakpointsFollowTheirWindows) {
   EXPECT_EQ(calls.sets.size(), 2u) << "sent again when the window opens";
 }
 
+TEST_F(DebugRunWindows, LostServerEndsTheRun) {
+  TaskList(dbg::kTaskExecuting);
+  StopAt(12);
+  DebugSourceView* view = windows->SourceView(0, kLoop);
+  ASSERT_NE(view, nullptr);
+  bool ended = false;
+  windows->endRun = [&] { ended = true; };
+  control.result = dbg::kDbgCallFailed;
+  Key(view, Qt::Key_F10);
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, QStringLiteral("The workbench Debugger has lost communication with the QEL Runtime. "
+                                            "workbench Debugger cannot continue."));
+  EXPECT_TRUE(view->Model().GetLineInfo(11).currentStatement) << "the task's state stays as it was";
+}
+
 TEST_F(DebugRunWindows, MissingSourceFileIsReported) {
   std::filesystem::remove(dir.Dir() / "loop.ks");
   TaskList(dbg::kTaskExecuting);

@@ -70,6 +70,17 @@ TEST_F(TaskTreeTest, UnchangedTasksKeepTheirItems) {
   EXPECT_EQ(tree_.Root().children[0]->picture, kPicProgramNoSymbols);
 }
 
+TEST_F(TaskTreeTest, ExpandingShowsOpenPicturesAndCollapsesWhatIsBelow) {
+  Apply({loop_}, {Entry(0, dbg::kTaskExecuting)});
+  CTaskTreeItem& program = *tree_.Root().children[0];
+  tree_.SetExpanded(program, true);
+  EXPECT_EQ(program.picture, kPicProgramOpen);
+  tree_.SetExpanded(tree_.Root(), true);
+  EXPECT_EQ(tree_.Root().picture, kPicRootOpen);
+  EXPECT_FALSE(program.expanded) << "items below are collapsed first";
+  EXPECT_EQ(program.picture, kPicProgramClosed);
+}
+
 TEST_F(TaskTreeTest, StoppedTaskLeavesTreeAndBar) {
   Apply({u"A"}, {Entry(0, dbg::kTaskExecuting), Entry(0, dbg::kTaskExecuting)});
   ASSERT_EQ(bar_.Entries().size(), 2u);

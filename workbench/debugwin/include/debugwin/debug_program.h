@@ -24,9 +24,7 @@ class CPymProg {
   // LoadSymbols with the process's KXDIR.
   bool LoadSymbols();
 
-  // Texts for display.
-  std::u16string SourceFileName(int file);
-  std::u16string CompileDir() const;
+  // Why the symbols could not be loaded ("(No error)" when they were).
   std::string ErrorText() const;
 
  private:

@@ -17,8 +17,6 @@ class DebugRun : public TaskFiles {
   CDebugTask& FindOrAddTask(std::int32_t number);
   CDebugTask* Task(std::int32_t number);
   CKxFile* TaskKxFile(std::int32_t task) override;
-  // The run's end empties both lists.
-  void Clear();
 
   // Updates the records, the tree item by item and the task bar.
   void ApplyTaskList(const kdm::TaskList& list, TaskTree& tree, TaskBar& bar);

@@ -3,7 +3,6 @@
 // task when the one asked for is not there.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,9 +29,6 @@ class TaskBar {
   std::int32_t Current() const { return current_; }
   bool Enabled() const { return !entries_.empty(); }
   const std::vector<TaskBarEntry>& Entries() const { return entries_; }
-
-  // Told when the current task changes by the bar (the main frame's choice).
-  std::function<void(std::int32_t)> taskChosen;
 
  private:
   void Insert(TaskBarEntry entry);

@@ -195,6 +195,14 @@ void DebugWindows::SetTaskGoing(CDebugTask& task, std::int32_t state) {
 
 void DebugWindows::Command(DebugCommand command, std::int32_t task) {
   const std::int32_t rc = control_.Command(command, task);
+  if (rc == dbg::kDbgCallFailed) {
+    MessageBox(0,
+               "The workbench Debugger has lost communication with the QEL Runtime. workbench Debugger cannot "
+               "continue.",
+               "workbench Debugger", MB_OK | MB_ICONERROR);
+    if (endRun) endRun();
+    return;
+  }
   const std::int32_t state = StateAfterCommand(command);
   CDebugTask* record = run_.Task(task);
   if (rc == 0 && state != 0 && record) SetTaskGoing(*record, state);

@@ -65,11 +65,15 @@ TasksWindow::TasksWindow(QWidget* parent) : QTreeWidget(parent) {
     if (item->kind == TreeItemKind::Source && item->parent->task) taskSelected(*item->parent->task);
   });
   connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* w) {
-    if (CTaskTreeItem* item = TreeItem(w)) ItemChanged(*item);
+    if (CTaskTreeItem* item = TreeItem(w); item && tree_) tree_->SetExpanded(*item, true);
+  });
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* w) {
+    if (CTaskTreeItem* item = TreeItem(w); item && tree_) tree_->SetExpanded(*item, false);
   });
 }
 
 void TasksWindow::Attach(TaskTree& tree) {
+  tree_ = &tree;
   auto* root = new QTreeWidgetItem(this, QStringList(QString::fromStdU16String(tree.Root().text)));
   root->setIcon(0, TreePictureIcon(tree.Root().picture));
   widgets_[&tree.Root()] = root;

@@ -65,6 +65,8 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // The main frame's status line and the placing of new windows.
   std::function<void(const QString&)> statusText;
   std::function<void(QWidget*)> placeWindow;
+  // Ends the run after the server was lost (the manager's EndDebugging).
+  std::function<void()> endRun;
 
  private:
   void ForgetTask(CDebugTask& task);

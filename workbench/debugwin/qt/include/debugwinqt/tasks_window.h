@@ -28,6 +28,7 @@ class TasksWindow : public QTreeWidget, public TaskTreeListener {
 
  private:
   void Forget(CTaskTreeItem& item);
+  TaskTree* tree_ = nullptr;
   std::unordered_map<const CTaskTreeItem*, QTreeWidgetItem*> widgets_;
   std::unordered_map<const QTreeWidgetItem*, CTaskTreeItem*> items_;
 };
