@@ -100,14 +100,18 @@ bool CBuildManager::Run(const std::string& program) {
   return true;
 }
 
+void CBuildManager::PostToSelf(std::function<void()> call) {
+  ++pending_;
+  host_.Post([this, call = std::move(call)] {
+    --pending_;
+    call();
+  });
+}
+
 void CBuildManager::StartStep(BuildStep step) {
   std::vector<std::string> argv = StepCommand(step, *project_, base_);
   if (argv.empty()) {
-    pending_ = true;
-    host_.Post([this, step] {
-      pending_ = false;
-      StepEnded(step, 0);
-    });
+    PostToSelf([this, step] { StepEnded(step, 0); });
     return;
   }
   std::string error;
@@ -115,11 +119,7 @@ void CBuildManager::StartStep(BuildStep step) {
   if (!step_) {
     lastError_ = plat::Format("The command '%s' did not start. The following error was encountered '%s'",
                               plat::JoinCommandLine(argv).c_str(), error.c_str());
-    pending_ = true;
-    host_.Post([this] {
-      pending_ = false;
-      OnRuntimeFailed(MB_ICONERROR, kHelpBuildErrors);
-    });
+    PostToSelf([this] { OnRuntimeFailed(MB_ICONERROR, kHelpBuildErrors); });
     return;
   }
   host_.WhenEnded(step_, [this, step] {
@@ -132,6 +132,11 @@ void CBuildManager::StartStep(BuildStep step) {
 }
 
 void CBuildManager::StepEnded(BuildStep step, DWORD exitCode) {
+  // The project closed meanwhile: nothing is left to evaluate.
+  if (!project_) {
+    SetRunning(false);
+    return;
+  }
   switch (step) {
     case BuildStep::PreCompile: StartStep(BuildStep::Compile); break;
     case BuildStep::Compile: OnCompileDone(exitCode); break;
@@ -149,16 +154,18 @@ void CBuildManager::OnCompileDone(DWORD exitCode) {
     host_.AddOutputLine(plat::Format("Error: The compile command returned %u.", static_cast<unsigned>(exitCode)));
     ++scan.errors;
   }
-  host_.Post([this] { host_.CompilationComplete(); });
-  if (scan.errors > 0) {
+  bool failed = scan.errors > 0;
+  if (failed) {
     std::error_code ec;
     std::filesystem::copy_file(log, errorFile_, std::filesystem::copy_options::skip_existing, ec);
     host_.ReadErrorFile(base_ + ".ks");
-    return;
+  } else {
+    RemoveFile(log);
+    if (runAfter_) Run(program_);
+    if (debugAfter_) host_.StartDebugging(program_);
   }
-  RemoveFile(log);
-  if (runAfter_) Run(program_);
-  if (debugAfter_) host_.StartDebugging(program_);
+  // The build is not over before the sequence has heard of it.
+  PostToSelf([this] { host_.CompilationComplete(); });
 }
 
 void CBuildManager::OnRunDone(DWORD exitCode) {
@@ -174,6 +181,7 @@ void CBuildManager::OnRunDone(DWORD exitCode) {
 
 void CBuildManager::OnRuntimeFailed(unsigned style, int helpTopic) {
   SetRunning(false);
+  host_.StepFailed();
   ShowWorkbenchMessage(lastError_, style, helpTopic);
 }
 

@@ -33,7 +33,7 @@ void CBuildSequence::QueuePrograms() {
 }
 
 bool CBuildSequence::CompileNext(bool header) {
-  if (queue_.empty()) return true;
+  if (queue_.empty()) return false;
   std::string next = queue_.front();
   queue_.pop_front();
   return driver_.Compile(next, runMode_, false, header);
@@ -45,13 +45,10 @@ bool CBuildSequence::StartCompile(const BuildTarget& target) {
   runMode_ = false;
   target_ = target;
   host_.ResetOutput();
-  if (target.projectNode) {
-    QueuePrograms();
-    return CompileNext(true);
-  }
-  if (driver_.Compile(target.entry, false, false, true)) return true;
-  debug_ = false;
-  return false;
+  if (target.projectNode) QueuePrograms();
+  bool started = target.projectNode ? CompileNext(true) : driver_.Compile(target.entry, false, false, true);
+  if (!started) Abandon();
+  return started;
 }
 
 bool CBuildSequence::OnRun(const BuildTarget& target) {
@@ -64,7 +61,9 @@ bool CBuildSequence::OnRun(const BuildTarget& target) {
   runMode_ = false;
   runAtEnd_ = true;
   QueuePrograms();
-  return CompileNext(true);
+  bool started = CompileNext(true);
+  if (!started) Abandon();
+  return started;
 }
 
 bool CBuildSequence::OnDebug(const BuildTarget& target) {
@@ -76,10 +75,7 @@ bool CBuildSequence::OnDebug(const BuildTarget& target) {
 void CBuildSequence::OnCompilationComplete() {
   if (!queue_.empty()) {
     // A program that cannot start ends the project's build here.
-    if (!CompileNext(false)) {
-      queue_.clear();
-      runAtEnd_ = debug_ = false;
-    }
+    if (!CompileNext(false)) Abandon();
     return;
   }
   host_.AddOutputLine(" ");
@@ -103,6 +99,11 @@ void CBuildSequence::OnCompilationComplete() {
     debug_ = false;
     StartDebug();
   }
+}
+
+void CBuildSequence::Abandon() {
+  queue_.clear();
+  runAtEnd_ = debug_ = false;
 }
 
 void CBuildSequence::StartDebug() {

@@ -25,6 +25,8 @@ class BuildHost {
   virtual void ReadErrorFile(const std::string& part) = 0;
   // One compile has ended (posted): the project's build goes on.
   virtual void CompilationComplete() = 0;
+  // A step did not start: what was to follow it is dropped.
+  virtual void StepFailed() = 0;
   virtual void StartDebugging(const std::string& program) = 0;
   // A run started or ended: the commands that start one follow it.
   virtual void RunningChanged(bool running) = 0;

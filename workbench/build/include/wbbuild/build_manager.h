@@ -5,6 +5,7 @@
 // step starts the next or evaluates the log. One step at a time: a compile
 // or run asked for while a step is under way is refused.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -32,7 +33,8 @@ class CBuildManager {
   bool Compile(const std::string& program, bool runAfter, bool debugAfter, bool header);
   bool Run(const std::string& program);
 
-  bool busy() const { return step_ != nullptr || pending_; }
+  // A step runs, or the end of one is posted and not yet handled.
+  bool busy() const { return step_ != nullptr || pending_ > 0; }
   bool running() const { return running_; }
   const std::string& lastError() const { return lastError_; }
   // The error file of the last compile (base name + ".err").
@@ -43,6 +45,8 @@ class CBuildManager {
   static bool StopRuntime();
 
  private:
+  // Calls back after the present message; busy() holds until it has.
+  void PostToSelf(std::function<void()> call);
   void StartStep(BuildStep step);
   void StepEnded(BuildStep step, DWORD exitCode);
   void OnCompileDone(DWORD exitCode);
@@ -59,7 +63,7 @@ class CBuildManager {
   std::string errorFile_;
   std::string lastError_;
   HANDLE step_ = nullptr;
-  bool pending_ = false;  // a step's end is posted but not handled yet
+  int pending_ = 0;  // posted ends of steps not handled yet
   bool runAfter_ = false;
   bool debugAfter_ = false;
   bool running_ = false;

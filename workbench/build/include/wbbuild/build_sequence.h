@@ -39,6 +39,8 @@ class CBuildSequence {
   bool OnRun(const BuildTarget& target);
   bool OnDebug(const BuildTarget& target);
   void OnCompilationComplete();
+  // A step of the build did not start: the rest of the build is dropped.
+  void Abandon();
   // The project's line database holds at least one trunk assignment.
   bool HasTrunkAssignments() const;
 
