@@ -53,6 +53,7 @@ TEST_F(Screenshots, FailedCompileAndCurrentTaskBar) {
   Write("proj/Sales.pym", "[AutoStart]\n");
   Write("proj/main.ks", "program\n  pymlog(\"hello\");\n  nosuchword(1);\nendprogram\n");
   wb::CWorkbenchApp& app = Start({project});
+  app.project()->SetSettingsFilename("Sales.pym");
   wb::CMainFrame* frame = app.frame();
   frame->resize(1000, 700);
   wb::CBuildController& build = *app.build();
