@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4AgTrunk> reg;
+DevClassRegistration<CR4AgTrunk> r4AgTrunkRegistration;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4CnfConf> reg;
+DevClassRegistration<CR4CnfConf> r4CnfConfRegistration;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4DcbConf> dcbConfReg;
+DevClassRegistration<CR4DcbConf> r4DcbConfRegistration;
 }  // namespace

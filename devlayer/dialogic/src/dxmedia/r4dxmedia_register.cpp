@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4DxMedia> reg;
+DevClassRegistration<CR4DxMedia> r4DxMediaRegistration;
 }  // namespace

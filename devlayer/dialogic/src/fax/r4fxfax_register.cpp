@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4FxFax> reg;
+DevClassRegistration<CR4FxFax> r4FxFaxRegistration;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4GcTrunk> reg;
+DevClassRegistration<CR4GcTrunk> r4GcTrunkRegistration;
 }  // namespace

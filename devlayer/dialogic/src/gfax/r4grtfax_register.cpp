@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4GrtFax> grtFaxReg;
+DevClassRegistration<CR4GrtFax> r4GrtFaxRegistration;
 }  // namespace

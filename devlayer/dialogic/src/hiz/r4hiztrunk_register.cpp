@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4HizTrunk> reg;
+DevClassRegistration<CR4HizTrunk> r4HizTrunkRegistration;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4MsConf> msConfReg;
+DevClassRegistration<CR4MsConf> r4MsConfRegistration;
 }  // namespace

@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4MsTrunk> reg;
+DevClassRegistration<CR4MsTrunk> r4MsTrunkRegistration;
 }  // namespace

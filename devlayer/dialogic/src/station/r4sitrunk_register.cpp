@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CR4SiTrunk> reg;
+DevClassRegistration<CR4SiTrunk> r4SiTrunkRegistration;
 }  // namespace

@@ -13,6 +13,6 @@ class CSimMediaDevClass : public CSimMedia {
   }
 };
 
-DevClassRegistration<CSimMediaDevClass> reg;
+DevClassRegistration<CSimMediaDevClass> simMediaDevClassRegistration;
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "simtrunkbox.h"
 
 namespace {
-DevClassRegistration<CSimTrunk> reg;
+DevClassRegistration<CSimTrunk> simTrunkRegistration;
 
 #define SIMSTORE() ErrStore("SimTrunk", __LINE__)
 }  // namespace

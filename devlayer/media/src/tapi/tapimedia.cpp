@@ -3,5 +3,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CTapiMedia> reg;
+DevClassRegistration<CTapiMedia> tapiMediaRegistration;
 }  // namespace

@@ -11,7 +11,7 @@
 #include "tapievent.h"
 
 namespace {
-DevClassRegistration<CTapiTrunk> reg;
+DevClassRegistration<CTapiTrunk> tapiTrunkRegistration;
 
 #define TAPISTORE() ErrStore("TapiTrunk", __LINE__)
 

@@ -4,5 +4,5 @@
 #include "velim/devfactory.h"
 
 namespace {
-DevClassRegistration<CWaveMedia> reg;
+DevClassRegistration<CWaveMedia> waveMediaRegistration;
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-DevClassRegistration<CLHTts> registration;
+DevClassRegistration<CLHTts> lhTtsRegistration;
 
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr uint16_t kInputType = 0;    // plain text

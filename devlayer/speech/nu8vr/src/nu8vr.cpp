@@ -26,7 +26,7 @@
 
 namespace {
 
-DevClassRegistration<CNu8VR> registration;
+DevClassRegistration<CNu8VR> nu8VRRegistration;
 
 constexpr int kSrlTypes[] = {TDX_CST};
 constexpr unsigned kEventMask = 0x59 | DM_DIGITS;

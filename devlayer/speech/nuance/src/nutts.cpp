@@ -18,7 +18,7 @@
 
 namespace {
 
-DevClassRegistration<CNuTTS> registration;
+DevClassRegistration<CNuTTS> nuTTSRegistration;
 
 constexpr int kSrlTypes[] = {TDX_CST};
 constexpr unsigned kEventMask = 0x59 | DM_DIGITS;

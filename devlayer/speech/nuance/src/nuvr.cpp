@@ -20,7 +20,7 @@
 
 namespace {
 
-DevClassRegistration<CNuVR> nuVrRegistration;
+DevClassRegistration<CNuVR> nuVRRegistration;
 
 constexpr unsigned kNuEventMask = 0x59 | DM_DIGITS;
 constexpr const char* kNuManager = "NuVrSCMan";

@@ -21,7 +21,7 @@
 
 namespace {
 
-DevClassRegistration<COsrVR> registration;
+DevClassRegistration<COsrVR> osrVRRegistration;
 
 constexpr long kBufferSize = 0x8000;
 constexpr REGID kGrammarIds[COsrVR::kKindCount] = {

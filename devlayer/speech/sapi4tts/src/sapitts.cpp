@@ -26,7 +26,7 @@ using namespace sapitts;
 
 namespace {
 
-DevClassRegistration<CSapiTTS> g_registration;
+DevClassRegistration<CSapiTTS> sapiTTSRegistration;
 constexpr int kModeIdBytes = 64;
 
 template <class T>

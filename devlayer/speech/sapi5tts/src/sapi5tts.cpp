@@ -26,7 +26,7 @@ using namespace sapitts;
 
 namespace {
 
-DevClassRegistration<CSapi5TTS> g_sapi5TtsRegistration;
+DevClassRegistration<CSapi5TTS> sapi5TTSRegistration;
 
 constexpr long kDefaultBufferSize = 0x40000;
 constexpr int kTokenIdBytes = 256;

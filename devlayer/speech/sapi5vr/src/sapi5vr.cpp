@@ -21,7 +21,7 @@
 
 namespace {
 
-DevClassRegistration<CSapi5VR> sapi5Registration;
+DevClassRegistration<CSapi5VR> sapi5VRRegistration;
 
 constexpr unsigned char kSilenceTimer = 0;
 constexpr unsigned char kFirstAudioMsg = 0;

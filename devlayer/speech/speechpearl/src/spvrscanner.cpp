@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr TECHTYPE kTech = TECHTYPE_SPVR;
+constexpr TECHTYPE kSpTech = TECHTYPE_SPVR;
 constexpr const char* kDefaultDir = "\\Philips";
-constexpr int kIndexBit = static_cast<int>(0x80000000u);
+constexpr int kSpIndexBit = static_cast<int>(0x80000000u);
 
 struct KindDefaults {
   const char* resource;
@@ -45,32 +45,32 @@ bool CSPVrScanner::DoScan(int, int* devCount) {
   if (DS_SP_create(&engine, dir, prm) != DS_SP_OK) return true;
   DS_SP_destroy(engine);
   CTechProfile& p = *m_pProfile;
-  return p.SetTechStr(kTech, REGID_PhilipsSystemDir, dir) && p.SetTechStr(kTech, REGID_PhilipsParameterFile, prm) &&
-         p.SetTechStr(kTech, REGID_PhilipsVADParameterFile, vad) && ProcessCSPMediaDevices(devCount) &&
+  return p.SetTechStr(kSpTech, REGID_PhilipsSystemDir, dir) && p.SetTechStr(kSpTech, REGID_PhilipsParameterFile, prm) &&
+         p.SetTechStr(kSpTech, REGID_PhilipsVADParameterFile, vad) && ProcessCSPMediaDevices(devCount) &&
          WriteCommonRegInfo();
 }
 
 bool CSPVrScanner::ProcessCSPMediaDevices(int* count) {
-  return WriteBargeInRecognisers(*m_pProfile, kTech, "SPVr%u", "Philips SpeechPearl8 %u", count);
+  return WriteBargeInRecognisers(*m_pProfile, kSpTech, "SPVr%u", "Philips SpeechPearl8 %u", count);
 }
 
 bool CSPVrScanner::WriteCommonRegInfo() {
   CTechProfile& p = *m_pProfile;
-  if (!p.SetTechStr(kTech, REGID_PhilipsAudioFormat, "muLaw") ||
-      !p.SetTechInt(kTech, REGID_PhilipsReserveResourcesCount, static_cast<int>(std::size(kKinds))))
+  if (!p.SetTechStr(kSpTech, REGID_PhilipsAudioFormat, "muLaw") ||
+      !p.SetTechInt(kSpTech, REGID_PhilipsReserveResourcesCount, static_cast<int>(std::size(kKinds))))
     return false;
   for (size_t i = 0; i < std::size(kKinds); ++i)
-    if (!p.CdTech(kTech) || !p.CdDown(REGID_PhilipsReserveResources) || !p.CdDown(static_cast<int>(i) | kIndexBit) ||
+    if (!p.CdTech(kSpTech) || !p.CdDown(REGID_PhilipsReserveResources) || !p.CdDown(static_cast<int>(i) | kSpIndexBit) ||
         !p.SetStr(REGID_PhilipsReserveResource, kKinds[i].resource))
       return false;
   for (size_t k = 0; k < std::size(kKinds); ++k) {
     const REGID base = static_cast<REGID>(REGID_PhilipsYesNoResource + 3 * static_cast<int>(k));
-    if (!p.SetTechStr(kTech, base, kKinds[k].resource) || !p.SetTechStr(kTech, static_cast<REGID>(base + 1), "Result") ||
-        !p.SetTechInt(kTech, static_cast<REGID>(base + 2), kKinds[k].type))
+    if (!p.SetTechStr(kSpTech, base, kKinds[k].resource) || !p.SetTechStr(kSpTech, static_cast<REGID>(base + 1), "Result") ||
+        !p.SetTechInt(kSpTech, static_cast<REGID>(base + 2), kKinds[k].type))
       return false;
   }
-  return p.SetTechStr(kTech, REGID_PhilipsGrammarAttribute, "Result") &&
-         p.SetTechInt(kTech, REGID_PhilipsGrammarType, 3) &&
-         p.SetTechStr(kTech, REGID_PhilipsWordspotResource, "Wordspot") &&
-         p.SetTechStr(kTech, REGID_PhilipsWordspotAttribute, "WordspotResult");
+  return p.SetTechStr(kSpTech, REGID_PhilipsGrammarAttribute, "Result") &&
+         p.SetTechInt(kSpTech, REGID_PhilipsGrammarType, 3) &&
+         p.SetTechStr(kSpTech, REGID_PhilipsWordspotResource, "Wordspot") &&
+         p.SetTechStr(kSpTech, REGID_PhilipsWordspotAttribute, "WordspotResult");
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-DevClassRegistration<CSWVR> registration;
+DevClassRegistration<CSWVR> swVrRegistration;
 
 constexpr REGID kDialogIds[CSWVR::kKinds] = {
     REGID_SwVrYesNoDialog, REGID_SwVrDigitDialog,  REGID_SwVrDigitsDialog, REGID_SwVrIntDialog,
