@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "docgen: %s\n", problem.c_str());
     return 1;
   }
-  docgen::WriteSettingsPage(settings);
+  if (!docgen::WriteSettingsPage(settings, &problem)) {
+    std::fprintf(stderr, "docgen: %s\n", problem.c_str());
+    return 1;
+  }
   return Save(dir + "/builtins.md", builtins.str()) && Save(dir + "/settings.md", settings.str()) ? 0 : 1;
 }

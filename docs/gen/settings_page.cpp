@@ -16,20 +16,38 @@ struct Row {
   std::string key;
   std::string type;
   std::string def;
+  std::string meaning;
+};
+
+// A meaning of the docs tables, for one key or for a numbered key's stem.
+struct Doc {
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string meaning;
+  bool used = false;
 };
 
 std::string Quoted(const char* text) { return *text ? Code(text) : "(empty)"; }
 
 std::vector<Row> PymRows() {
   std::vector<Row> rows;
-#define QEL_SETTING_INT(section, key, def) rows.push_back({"", #section, #key, "integer", std::to_string(def)});
-#define QEL_SETTING_BOOL(section, key, def) rows.push_back({"", #section, #key, "0 or 1", (def) ? "1" : "0"});
-#define QEL_SETTING_STR(section, key, def) rows.push_back({"", #section, #key, "text", Quoted(def)});
+#define QEL_SETTING_INT(section, key, def) rows.push_back({"", #section, #key, "integer", std::to_string(def), ""});
+#define QEL_SETTING_BOOL(section, key, def) rows.push_back({"", #section, #key, "0 or 1", (def) ? "1" : "0", ""});
+#define QEL_SETTING_STR(section, key, def) rows.push_back({"", #section, #key, "text", Quoted(def), ""});
 #include "settings/settings.inc"
 #undef QEL_SETTING_INT
 #undef QEL_SETTING_BOOL
 #undef QEL_SETTING_STR
   return rows;
+}
+
+std::vector<Doc> PymDocs() {
+  std::vector<Doc> docs;
+#define QEL_SETTING_DOC(section, key, meaning) docs.push_back({"", #section, #key, meaning, false});
+#include "settings/setting_docs.inc"
+#undef QEL_SETTING_DOC
+  return docs;
 }
 
 std::string IniDefault(int v) { return std::to_string(v); }
@@ -43,13 +61,25 @@ std::vector<Row> IniRows() {
   const char* const kVelim = "Velim.INI";
   std::vector<Row> rows;
 #define QEL_INI_KEY(file, section, key, kind, def) \
-  rows.push_back({k##file, #section, #key, type[kind], IniDefault(def)});
+  rows.push_back({k##file, #section, #key, type[kind], IniDefault(def), ""});
 #define QEL_INI_SECTION(file, section) \
-  rows.push_back({k##file, #section, "", "the whole section", ""});
+  rows.push_back({k##file, #section, "", "the whole section", "", ""});
 #include "inikeys/ini_keys.inc"
 #undef QEL_INI_KEY
 #undef QEL_INI_SECTION
   return rows;
+}
+
+std::vector<Doc> IniDocs() {
+  const char* const kQel = "QEL.INI";
+  const char* const kVelim = "Velim.INI";
+  std::vector<Doc> docs;
+#define QEL_INI_KEY_DOC(file, section, key, meaning) docs.push_back({k##file, #section, #key, meaning, false});
+#define QEL_INI_SECTION_DOC(file, section, meaning) docs.push_back({k##file, #section, "", meaning, false});
+#include "inikeys/ini_key_docs.inc"
+#undef QEL_INI_KEY_DOC
+#undef QEL_INI_SECTION_DOC
+  return docs;
 }
 
 // Splits "Dir12" into "Dir" and 12; -1 when the key ends in no number.
@@ -58,6 +88,37 @@ int KeyNumber(const std::string& key, std::string* stem) {
   while (end > 0 && std::isdigit(static_cast<unsigned char>(key[end - 1]))) --end;
   *stem = key.substr(0, end);
   return end == key.size() || end == 0 ? -1 : std::stoi(key.substr(end));
+}
+
+std::string Name(const std::string& file, const std::string& section, const std::string& key) {
+  return (file.empty() ? std::string(".pym") : file) + " [" + section + "]" + (key.empty() ? "" : " " + key);
+}
+
+// Gives each row its meaning: the doc of its key, or of its stem when the key
+// is numbered. A row without one, a key described twice and a doc whose key
+// the table lacks are each a problem, told with the docs table's name.
+bool AttachMeanings(std::vector<Row>& rows, std::vector<Doc> docs, const char* table, std::string* problem) {
+  auto fail = [&](const std::string& file, const std::string& section, const std::string& key, const char* what) {
+    *problem = std::string(table) + ": " + Name(file, section, key) + what;
+    return false;
+  };
+  for (std::size_t i = 0; i < docs.size(); ++i)
+    for (std::size_t j = i + 1; j < docs.size(); ++j)
+      if (docs[i].file == docs[j].file && docs[i].section == docs[j].section && docs[i].key == docs[j].key)
+        return fail(docs[i].file, docs[i].section, docs[i].key, " is described twice");
+  for (Row& r : rows) {
+    std::string stem;
+    const bool numbered = KeyNumber(r.key, &stem) >= 0;
+    auto doc = std::find_if(docs.begin(), docs.end(), [&](const Doc& d) {
+      return d.file == r.file && d.section == r.section && (d.key == r.key || (numbered && d.key == stem));
+    });
+    if (doc == docs.end()) return fail(r.file, r.section, r.key, " has no meaning");
+    doc->used = true;
+    r.meaning = doc->meaning;
+  }
+  for (const Doc& d : docs)
+    if (!d.used) return fail(d.file, d.section, d.key, " is described but is no key of the table");
+  return true;
 }
 
 // Numbered keys of one section, type and default in a row become one line.
@@ -84,10 +145,10 @@ std::vector<Row> Collapse(const std::vector<Row>& rows) {
 void WriteTable(std::ostream& out, std::vector<Row> rows) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](const Row& a, const Row& b) { return a.section < b.section; });
-  out << "| section | key | type | default |\n|---|---|---|---|\n";
+  out << "| section | key | type | default | meaning |\n|---|---|---|---|---|\n";
   for (const Row& r : Collapse(rows))
     out << "| " << r.section << " | " << (r.key.empty() ? "" : Code(r.key)) << " | " << r.type
-        << " | " << Cell(r.def) << " |\n";
+        << " | " << Cell(r.def) << " | " << Cell(r.meaning) << " |\n";
 }
 
 // WYX.INI: the objects' file, its hub keys from the hub's own key table.
@@ -98,11 +159,20 @@ void WriteWyxIni(std::ostream& out) {
          "directory beside QEL.INI. Read once per process. Its sections:\n\n"
          "- `[Control]`: `ErrorPopup` (Yes/No, default Yes: a run-time error of an object\n"
          "  shows a pop-up; No keeps them off), `LogForce` (Yes/No: every detail is\n"
-         "  logged), `LogDir` (where the log server rolls its log files).\n"
+         "  logged; the objects read a missing key as Yes, the log server as No); the\n"
+         "  log server's own: `LogDir` (the folder of its log files, below the Windows\n"
+         "  directory unless absolute; default `C:\\WYX`, which is `WYX` there),\n"
+         "  `MaxLogFileSize` (bytes at which it rolls the log over, default 25000000),\n"
+         "  `LogFileAppend` (Yes continues the last log, default No), `LogUnicode`\n"
+         "  (Yes writes UTF-16, default Yes) and `LogStartup` (only copied into the\n"
+         "  log's header).\n"
          "- `[NetworkHub]`: the hub's keys, below. The default addresses serve the\n"
          "  engines of one machine; for several machines see the README's network hub.\n"
-         "- `[ICR]`: the switching boards' settings of the routing service, a key per\n"
-         "  board (`<board>_SB`, `_SC`, `_SE`, `_ST`).\n\n"
+         "- `[ICR]`: the switching boards' settings of the routing service, five keys\n"
+         "  per board numbered from 0: `<board>_SB` bus rate (four digits, default\n"
+         "  2222), `_SC` clock mode (six digits, default 000000), `_SE` encoding (a\n"
+         "  letter, default M), `_ST` bus termination (two letters, default DD), `_SM`\n"
+         "  ring mode (0 to 255, default 0); a bad value is logged and not applied.\n\n"
          "| section | key | default | meaning |\n|---|---|---|---|\n";
   for (const hub::HubSettingDoc& d : hub::HubSettingDocs())
     out << "| NetworkHub | " << Code(d.key) << " | " << (d.defaultValue.empty() ? "(empty)" : Code(d.defaultValue))
@@ -111,19 +181,25 @@ void WriteWyxIni(std::ostream& out) {
 
 }  // namespace
 
-void WriteSettingsPage(std::ostream& out) {
+bool WriteSettingsPage(std::ostream& out, std::string* problem) {
+  std::vector<Row> pym = PymRows();
+  std::vector<Row> ini = IniRows();
+  if (!AttachMeanings(pym, PymDocs(), "settings/setting_docs.inc", problem) ||
+      !AttachMeanings(ini, IniDocs(), "inikeys/ini_key_docs.inc", problem))
+    return false;
   out << "# Settings\n\n"
-         "Generated from `common/settings/include/settings/settings.inc`,\n"
-         "`common/inikeys/include/inikeys/ini_keys.inc` and the hub's key table\n"
-         "(`comobjects/hubobj/protocol/hub_settings.cpp`) by `docgen`: edit those tables,\n"
-         "not this page (`cmake --build <build> --target docs_update` writes it anew).\n\n"
+         "Generated by `docgen` from the key tables the programs read and the\n"
+         "meanings beside them: `common/settings/include/settings/settings.inc` with\n"
+         "`setting_docs.inc`, `common/inikeys/include/inikeys/ini_keys.inc` with\n"
+         "`ini_key_docs.inc`, and the hub's key table\n"
+         "(`comobjects/hubobj/protocol/hub_settings.cpp`): edit those tables, not this\n"
+         "page (`cmake --build <build> --target docs_update` writes it anew).\n\n"
          "## The settings file (.pym)\n\n"
          "An INI file, named on the command line of the compiler and of the engine.\n"
          "A key that is missing keeps its default; 0 or 1 switches read any other\n"
          "number as 1; texts hold at most 511 characters. Keys numbered one after\n"
          "another (`KXProgram1 … KXProgram16`) are one line here.\n\n";
-  WriteTable(out, PymRows());
-  const std::vector<Row> ini = IniRows();
+  WriteTable(out, pym);
   for (const char* file : {"QEL.INI", "Velim.INI"}) {
     out << "\n## " << file << "\n\n"
         << "In the Windows directory: `$QEL_WINDIR`, else `${XDG_CONFIG_HOME:-~/.config}/qel`.\n";
@@ -137,6 +213,7 @@ void WriteSettingsPage(std::ostream& out) {
     WriteTable(out, rows);
   }
   WriteWyxIni(out);
+  return true;
 }
 
 }  // namespace docgen
