@@ -43,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPromptSeconds = 5;
 constexpr int kRate = 8000;
 constexpr int kDefaultWindowSeconds = 20;
+constexpr int kSpareTasks = 16;  // the engine's first task and room beside the line tasks
 constexpr auto kStartLimit = std::chrono::minutes(5);
 constexpr auto kEndLimit = std::chrono::seconds(120);
 
@@ -112,7 +113,8 @@ struct Figures {
 // One side: its work folder, its board's control socket and its process.
 class Side {
  public:
-  Side(const char* name, int lines) : lines_(lines), control_(std::string("qel-bench-") + name + "-" + std::to_string(getpid())) {
+  Side(const char* name, int lines)
+      : lines_(lines), control_(std::string("qel-bench-") + name + "-" + std::to_string(getpid())) {
     char tmpl[] = "/tmp/qel-bench-calls-XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
   }
@@ -138,16 +140,23 @@ class Side {
     if (!WriteAll(win + "/simboard.ini", BenchBoardHeader(control_) + BenchBoards(lines_)) ||
         !WriteAll(dir_ + "/scan.ini", BenchBoardHeader("off") + BenchBoards(lines_)) ||
         !WriteAll(win + "/Velim.INI", "[Profile]\nPath=Profile\n") || !WriteAll(dir_ + "/prompt.wav", PromptWave()) ||
-        !WriteAll(dir_ + "/analog_lines.pym", "[AutoStart]\nKXProgram1=analog_lines.kx\n[GUI]\nStopIfNoTasks=1\n"
-                                              "[Task]\nMaxCount=" + std::to_string(lines_ + 16) + "\n"))
+        !WriteAll(dir_ + "/analog_lines.pym",
+                  "[AutoStart]\nKXProgram1=analog_lines.kx\n[GUI]\nStopIfNoTasks=1\n"
+                  "[Task]\nMaxCount=" +
+                      std::to_string(lines_ + kSpareTasks) + "\n"))
       return "the work folder " + dir_ + " cannot be written";
-    const std::vector<std::string> env = {"QEL_WINDIR=" + win, "QEL_RUNDIR=" + run, "QEL_LIBPATH=" QEL_BENCH_LIB_DIR,
-                                          "QEL_HEADLESS=1", "BENCH_LINES=" + std::to_string(lines_),
-                                          "BENCH_DIR=" + dir_, "BENCH_PROMPT=" + dir_ + "/prompt.wav"};
+    const std::vector<std::string> env = {"QEL_WINDIR=" + win,
+                                          "QEL_RUNDIR=" + run,
+                                          "QEL_LIBPATH=" QEL_BENCH_LIB_DIR,
+                                          "QEL_HEADLESS=1",
+                                          "BENCH_LINES=" + std::to_string(lines_),
+                                          "BENCH_DIR=" + dir_,
+                                          "BENCH_PROMPT=" + dir_ + "/prompt.wav"};
     std::string prefix;
     for (const std::string& e : env) prefix += "'" + e + "' ";
     if (Shell("cp '" QEL_BENCH_ENGINE_PROGRAM "' '" + dir_ + "/analog_lines.ks'") != 0 ||
-        Shell("env " + prefix + "QEL_SIMBOARD='" + dir_ + "/scan.ini' '" QEL_BENCH_BIN_DIR "/ivr-profile' --board") != 0)
+        Shell("env " + prefix + "QEL_SIMBOARD='" + dir_ + "/scan.ini' '" QEL_BENCH_BIN_DIR "/ivr-profile' --board") !=
+            0)
       return "the board's scan failed";
     if (Shell("cd '" + dir_ + "' && '" QEL_BENCH_BIN_DIR "/compiler' analog_lines.ks analog_lines.pym") != 0)
       return "analog_lines.ks did not compile";
@@ -173,8 +182,9 @@ class Side {
     // keys 0.1 s and give-up 10 s after, first rings spread over 0.5 s, in
     // real time. A ring sooner than about 2 s after the hang-up goes unseen
     // by the trunk at this time scale.
-    std::string reply = Simctl("calls all for=" + std::to_string(seconds) + "s keys=1234 gap=2000ms think=" +
-                               std::to_string(100 * kBenchTimeScale) + "ms abandon=" + std::to_string(10 * kBenchTimeScale) +
+    std::string reply = Simctl("calls all for=" + std::to_string(seconds) +
+                               "s keys=1234 gap=2000ms think=" + std::to_string(100 * kBenchTimeScale) +
+                               "ms abandon=" + std::to_string(10 * kBenchTimeScale) +
                                "s spread=" + std::to_string(kPromptSeconds) + "s");
     if (reply.rfind("ok", 0) != 0) return "the call generator did not start: " + reply;
     std::string report;
@@ -197,8 +207,10 @@ class Side {
     WriteAll(dir_ + "/stop", "");
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (pid_ > 0 && Clock::now() < deadline) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+        pid_ = 0;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
@@ -224,7 +236,8 @@ class Side {
   }
 
   std::string Simctl(const std::string& command) {
-    std::string line = "QEL_RUNDIR='" + rundir_ + "' '" QEL_BENCH_BIN_DIR "/simctl' --board " + control_ + " " + command + " 2>&1";
+    std::string line =
+        "QEL_RUNDIR='" + rundir_ + "' '" QEL_BENCH_BIN_DIR "/simctl' --board " + control_ + " " + command + " 2>&1";
     FILE* p = popen(line.c_str(), "r");
     if (!p) return "simctl did not start";
     std::string out;

@@ -6,7 +6,6 @@
 
 #include "com/classreg.h"
 #include "platform/text.h"
-#include "platform/window.h"
 
 #include <unistd.h>
 
@@ -44,8 +43,8 @@ bool PrepareLines(int lines, const std::string& work, const std::string& control
   if (!WriteText(win + "/simboard.ini", BenchBoardHeader(control) + boards) ||
       !WriteText(work + "/scan.ini", BenchBoardHeader("off") + boards) || !WriteText(win + "/Velim.INI", exclude))
     return false;
-  std::string scan = "cd '" + work + "' && QEL_SIMBOARD='" + work + "/scan.ini' '" QEL_BENCH_BIN_DIR
-                     "/profcli' -S > scan.txt 2>&1";
+  std::string scan =
+      "cd '" + work + "' && QEL_SIMBOARD='" + work + "/scan.ini' '" QEL_BENCH_BIN_DIR "/profcli' -S > scan.txt 2>&1";
   return std::system(scan.c_str()) == 0;
 }
 
@@ -111,7 +110,8 @@ int ServeVoiceLines(int argc, char** argv) {
   std::atomic<int> waiting{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
-  for (int i = 0; i < lines; ++i) threads.emplace_back(ServeLine, i, std::cref(prompt), std::ref(waiting), std::cref(stop));
+  for (int i = 0; i < lines; ++i)
+    threads.emplace_back(ServeLine, i, std::cref(prompt), std::ref(waiting), std::cref(stop));
   while (waiting < lines && !FileThere(work + "/stop")) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The board's control socket lives in the bench machine's runtime folder.
   WriteText(work + "/rundir", std::getenv("QEL_RUNDIR"));
