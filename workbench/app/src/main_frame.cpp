@@ -1,7 +1,6 @@
 #include "main_frame.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,9 +9,11 @@
 #include <QToolBar>
 
 #include "colour_dialog.h"
+#include "command_icons.h"
 #include "help.h"
 #include "output_bar.h"
 #include "project_bar.h"
+#include "task_list_frame.h"
 #include "wbshell/hide_ui.h"
 #include "wbshell/frame_title.h"
 #include "wbshell/installation.h"
@@ -62,6 +63,8 @@ void DetachView(QMdiSubWindow* window) {
 }
 
 constexpr const char kDebuggerBarState[] = "Debugger";
+// The menu that also carries the task commands.
+constexpr const char kDebugMenu[] = "&Debug";
 constexpr const char kTaskBarState[] = "Debug Status";
 
 }  // namespace
@@ -142,12 +145,27 @@ void CMainFrame::CreateMenus() {
       QAction* a = menu->addAction(text);
       a->setData(command);
       a->setShortcut(Shortcut(command));
+      a->setIcon(CommandIcon(command));
       connect(a, &QAction::triggered, this, [this, command] { Dispatch(command); });
       actions_[command] = a;
     }
+    if (QString(def.title) == kDebugMenu) AddTaskCommands(menu);
   }
   for (int command : {kCmdStandardToolbar, kCmdProjectWindow, kCmdOutputWindow, kCmdDebuggerToolbar, kCmdTaskBar})
     actions_[command]->setCheckable(true);
+}
+
+void CMainFrame::AddTaskCommands(QMenu* menu) {
+  menu->addSeparator();
+  for (const TaskCommandDef& def : TaskCommands()) {
+    QString text = QString::fromLatin1(def.text);
+    QAction* a = menu->addAction(text.section('\t', 0, 0));
+    a->setData(def.command);
+    a->setShortcut(QKeySequence(text.section('\t', 1).remove(' ')));
+    a->setIcon(CommandIcon(def.command));
+    connect(a, &QAction::triggered, this, [this, command = def.command] { Dispatch(command); });
+    actions_[def.command] = a;
+  }
 }
 
 void CMainFrame::CreateBars() {
@@ -160,13 +178,16 @@ void CMainFrame::CreateBars() {
   }
   debugger_ = addToolBar("Debugger");
   debugger_->setObjectName("debuggerBar");
-  for (int command : {kCmdStopDebugging, kCmdVariablesWindow, kCmdBreakpoints, kCmdRefreshTasks})
-    debugger_->addAction(actions_[command]);
+  for (int command : std::initializer_list<int>{kCmdPause, kCmdResume, kCmdStepNext, kCmdStepInto, kCmdStepOut,
+                                                kCmdNone, kCmdStopDebugging, kCmdVariablesWindow, kCmdBreakpoints,
+                                                kCmdRefreshTasks}) {
+    if (command == kCmdNone) debugger_->addSeparator();
+    else debugger_->addAction(actions_[command]);
+  }
   taskBar_ = addToolBar("Current Task");
   taskBar_->setObjectName("taskBar");
-  tasks_ = new QComboBox(taskBar_);
-  tasks_->setObjectName("tasks");
-  taskBar_->addWidget(tasks_);
+  taskList_ = new CTaskListFrame(taskBar_);
+  connect(taskList_, &CTaskListFrame::changed, this, &CMainFrame::UpdateCommands);
 
   project_ = new CProjectBar(this);
   addDockWidget(Qt::LeftDockWidgetArea, project_);
@@ -196,6 +217,10 @@ QAction* CMainFrame::action(int command) const {
 }
 
 void CMainFrame::Dispatch(int command) {
+  if (FindTaskCommand(command)) {
+    taskList_->RunCommand(command);
+    return;
+  }
   if (!FrameCommand(command)) {
     if (onCommand) onCommand(command);
     UpdateCommands();
@@ -229,6 +254,10 @@ void CMainFrame::UpdateCommands() {
   ShellState state = shellState ? shellState() : ShellState{};
   for (auto& [command, a] : actions_) {
     if (FrameCommand(command)) continue;
+    if (FindTaskCommand(command)) {
+      a->setEnabled(taskList_ && taskList_->CommandEnabled(command));
+      continue;
+    }
     CommandState s = StateOf(command, state);
     a->setEnabled(s.enabled);
     a->setText(QString::fromStdString(s.text).section('\t', 0, 0));

@@ -15,9 +15,9 @@
 #include "wbshell/frame_settings.h"
 #include "wbshell/text_colors.h"
 
-class QComboBox;
 class QLabel;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -26,6 +26,7 @@ namespace wb {
 class CHideUI;
 class COutputBar;
 class CProjectBar;
+class CTaskListFrame;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -46,6 +47,8 @@ class CMainFrame : public QMainWindow {
   CProjectBar* projectBar() const { return project_; }
   QToolBar* debuggerBar() const { return debugger_; }
   QToolBar* taskBar() const { return taskBar_; }
+  // The debugger's task list, its Current Task bar and commands.
+  CTaskListFrame* taskList() const { return taskList_; }
   QAction* action(int command) const;
 
   void ShowOutputBar();
@@ -87,6 +90,7 @@ class CMainFrame : public QMainWindow {
   class Finder;
 
   void CreateMenus();
+  void AddTaskCommands(QMenu* menu);
   void CreateBars();
   void CreateStatusBar();
   void Dispatch(int command);
@@ -100,7 +104,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* standard_;
   QToolBar* debugger_;
   QToolBar* taskBar_;
-  QComboBox* tasks_;
+  CTaskListFrame* taskList_ = nullptr;
   QLabel* pane_;
   QLabel* modified_;
   QLabel* overwrite_;

@@ -15,6 +15,7 @@
 #include "help.h"
 #include "platform/debug.h"
 #include "wbshell/installation.h"
+#include "wbshell/path_search.h"
 
 namespace wb {
 
@@ -129,6 +130,16 @@ void CNewDialog::Browse() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
+  // The folder under the cursor, cut to the status line's width.
+  auto* status = new QLabel(&dialog);
+  status->setObjectName("browseStatus");
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(status, grid->rowCount(), 0, 1, -1);
+  auto showPath = [status](const QString& path) {
+    status->setText(QString::fromStdString(StatusPath(path.toStdString())));
+  };
+  connect(&dialog, &QFileDialog::currentChanged, status, showPath);
+  connect(&dialog, &QFileDialog::directoryEntered, status, showPath);
+  showPath(location_->text());
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
     location_->setText(dialog.selectedFiles().front());
 }

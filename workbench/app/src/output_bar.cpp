@@ -26,7 +26,8 @@ void COutputListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (QListWidgetItem* item = currentItem(); item && item->isSelected()) emit errorLineChosen(item->text());
 }
 
-COutputBar::COutputBar(QWidget* parent) : QDockWidget("Output Window", parent), list_(new COutputListBox(this)) {
+COutputBar::COutputBar(QWidget* parent)
+    : QDockWidget("Output Window", parent), list_(new COutputListBox(this)), metrics_(list_->font()) {
   setObjectName("outputBar");
   setWidget(list_);
   connect(list_, &COutputListBox::errorLineChosen, this, &COutputBar::errorLineChosen);
@@ -38,11 +39,19 @@ COutputBar::COutputBar(QWidget* parent) : QDockWidget("Output Window", parent), 
 void COutputBar::AddLine(const QString& text) {
   list_->setEnabled(true);
   list_->addItem(text);
+  lines_.Add(text.toStdString(), metrics_.horizontalAdvance(text));
+  // A build appends many lines at once: scroll once they are all in.
+  if (scrollPending_) return;
+  scrollPending_ = true;
+  QMetaObject::invokeMethod(this, &COutputBar::ScrollToEnd, Qt::QueuedConnection);
+}
+
+void COutputBar::ScrollToEnd() {
+  scrollPending_ = false;
   list_->scrollToBottom();
-  int extent = lines_.Add(text.toStdString(), QFontMetrics(list_->font()).horizontalAdvance(text));
   // The list's own range follows its widest item; the stored extent keeps
   // the slack for the longest line since the last reset.
-  list_->horizontalScrollBar()->setMaximum(std::max(0, extent - list_->viewport()->width()));
+  list_->horizontalScrollBar()->setMaximum(std::max(0, lines_.extent() - list_->viewport()->width()));
 }
 
 void COutputBar::ResetList() {

@@ -3,6 +3,7 @@
 // show the source line it names.
 #pragma once
 #include <QDockWidget>
+#include <QFontMetrics>
 #include <QListWidget>
 
 #include "wbshell/output_lines.h"
@@ -41,7 +42,11 @@ class COutputBar : public QDockWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void ScrollToEnd();
+
   COutputListBox* list_;
+  QFontMetrics metrics_;
+  bool scrollPending_ = false;
   OutputLines lines_;
   Qt::DockWidgetArea dockedAt_ = Qt::BottomDockWidgetArea;
 };

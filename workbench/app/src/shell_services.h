@@ -9,6 +9,7 @@
 #include "wbshell/doc_types.h"
 #include "wbshell/frame_settings.h"
 #include "wbshell/text_colors.h"
+#include "wbtasks/task_commands.h"
 
 class QWidget;
 
@@ -56,6 +57,14 @@ class DebuggerClient {
   virtual void ShowAutoBreakpointsDialog() = 0;
   virtual void ShowLoadTaskDialog() = 0;
   virtual void RefreshTasks() = 0;
+  // A task command's call (break, resume, steps, kill, restart, call stack,
+  // next statement, inspect variable) for a task; false when the runtime
+  // could not be reached, which ends the run.
+  virtual bool CallTask(TaskCall call, int task) {
+    (void)call;
+    (void)task;
+    return false;
+  }
 };
 
 // The registered editor (the read-only viewer until one registers).

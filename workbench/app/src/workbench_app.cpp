@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "build_controller.h"
 #include "delete_app_dialog.h"
 #include "file_dialogs.h"
 #include "help.h"
@@ -38,9 +39,6 @@ namespace {
 constexpr const char kWindow[] = "Window";
 constexpr const char kNotFound[] = "NotFound";
 constexpr int kSplashMs = 2000;
-// The runtime's monitor window and its stop request.
-constexpr const char kMonitorClass[] = "PYMMONITOR";
-constexpr UINT kMonitorStop = 2026;
 constexpr const char kRuntimeLog[] = "QEL.LOG";
 constexpr const char kInsertFilter[] =
     "Project Files (*.ks; *.dll)|*.ks; *.dll|Application Files (*.fun; *.inc; *.dec; *.kl)|*.fun; *.inc; *.dec; "
@@ -95,6 +93,8 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   frame_->onCommand = [this](int command) { OnCommand(command); };
   frame_->shellState = [this] { return state(); };
   InstallWorkbenchMessageDialog(frame_);
+  build_ = std::make_unique<CBuildController>(*this, options_.programDir);
+  buildCommand = [this](int command) { build_->OnCommand(command); };
   connect(frame_->outputBar(), &COutputBar::errorLineChosen, this, [this](const QString& text) {
     frame_->GoToError(text, project_ ? project_->projectDir() : std::string());
   });
@@ -169,9 +169,7 @@ void CWorkbenchApp::OnCommand(int command) {
     case kCmdOpen: OpenDialog(); break;
     case kCmdSaveProject: SaveProject(); break;
     case kCmdCloseProject: CloseProject(); break;
-    case kCmdStopRunning:
-      if (HWND monitor = FindWindow(kMonitorClass, nullptr)) PostMessage(monitor, kMonitorStop, 0, 0);
-      break;
+    case kCmdStopRunning: CBuildManager::StopRuntime(); break;
     case kCmdLaunchPhone: phone_->Launch(); break;
     case kCmdConfigureTrunks:
       if (!project_) break;
@@ -222,6 +220,7 @@ bool CWorkbenchApp::OpenProject(const std::string& path) {
   // Again, now with the damaged-file report the model leaves to the window.
   LoadTreeState(doc->tree().root(), doc->pathName());
   project_ = std::move(doc);
+  build_->SetProject(project_.get());
   QDir::setCurrent(QString::fromStdString(project_->projectDir()));
   ShowTree();
   frame_->projectBar()->show();
@@ -242,6 +241,7 @@ bool CWorkbenchApp::CloseProject() {
   frame_->projectBar()->TakeExpanded(project_->tree().root());
   SaveTreeState(project_->tree().root(), project_->pathName());
   if (project_->modified() && !project_->SaveProject()) return false;
+  build_->SetProject(nullptr);
   project_->OnCloseDocument();
   project_.reset();
   frame_->projectBar()->DeleteTree();
@@ -295,6 +295,7 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
   if (!CreateNewProject(*doc, path, installDir_)) return false;
   Profile::WriteString(kWindow, "Directory", location);
   project_ = std::move(doc);
+  build_->SetProject(project_.get());
   project_->SaveProject();
   QDir::setCurrent(QString::fromStdString(project_->projectDir()));
   ShowTree();

@@ -16,6 +16,7 @@
 
 namespace wb {
 
+class CBuildController;
 class CMainFrame;
 
 struct AppOptions {
@@ -35,6 +36,7 @@ class CWorkbenchApp : public QObject {
   bool InitInstance(const std::vector<std::string>& args);
 
   CMainFrame* frame() const { return frame_; }
+  CBuildController* build() const { return build_.get(); }
   CProjectDoc* project() const { return project_.get(); }
   const std::string& installDirectory() const { return installDir_; }
   CHideUI& hideUI() { return hideUI_; }
@@ -78,6 +80,7 @@ class CWorkbenchApp : public QObject {
   std::unique_ptr<CProjectDoc> project_;
   CHideUI hideUI_;
   std::unique_ptr<PhoneLauncher> phone_;
+  std::unique_ptr<CBuildController> build_;
   std::string installDir_;
   bool busy_ = false;
   bool debugging_ = false;

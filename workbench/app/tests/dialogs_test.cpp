@@ -40,6 +40,22 @@ TEST_F(Dialogs, NewRefusesANameWithASpaceAndStaysOpen) {
   EXPECT_FALSE(qeltest::find<QCheckBox>(&dialog, "addToProject")->isEnabled());
 }
 
+TEST_F(Dialogs, NewBrowseShowsTheFolderCutToTheStatusWidth) {
+  std::string folder = Path(std::string(36 - dir_.size() - 1, 'b'));
+  ASSERT_EQ(folder.size(), 36u);
+  std::filesystem::create_directories(folder);
+  wb::CNewDialog dialog(nullptr, true, "", "");
+  dialog.show();
+  ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(&dialog, "location"), QString::fromStdString(folder)));
+  QString status;
+  qeltest::when_modal([&](QWidget* browser) {
+    status = qeltest::find<QLabel>(browser, "browseStatus")->text();
+    qobject_cast<QDialog*>(browser)->reject();
+  });
+  ASSERT_TRUE(qeltest::click(&dialog, "browse"));
+  EXPECT_EQ(status.toStdString(), folder.substr(0, 35) + "...");
+}
+
 TEST_F(Dialogs, NewProgramWithAProjectOpenJoinsIt) {
   wb::CNewDialog dialog(nullptr, false, QString::fromStdString(Path("proj")), "Sales.gkp");
   dialog.show();

@@ -3,7 +3,12 @@
 // Output window.
 #include <QTest>
 
+#include <QToolBar>
+#include <filesystem>
+
+#include "build_controller.h"
 #include "colour_dialog.h"
+#include "task_list_frame.h"
 #include "main_frame.h"
 #include "new_dialog.h"
 #include "wbshell/new_file.h"
@@ -40,6 +45,29 @@ TEST_F(Screenshots, Workbench) {
   frame->outputBar()->ToggleDocking();
   frame->outputBar()->resize(600, 200);
   EXPECT_TRUE(qeltest::screenshot(frame->outputBar(), "workbench_output_floating"));
+}
+
+TEST_F(Screenshots, FailedCompileAndCurrentTaskBar) {
+  std::filesystem::create_directory_symlink(std::string(getenv("QEL_BUILD_DIR")) + "/bin", Path("bin"));
+  std::string project = MakeProject("Sales", {"main.ks"});
+  Write("proj/Sales.pym", "[AutoStart]\n");
+  Write("proj/main.ks", "program\n  pymlog(\"hello\");\n  nosuchword(1);\nendprogram\n");
+  wb::CWorkbenchApp& app = Start({project});
+  app.project()->SetSettingsFilename("Sales.pym");
+  wb::CMainFrame* frame = app.frame();
+  frame->resize(1000, 700);
+  wb::CBuildController& build = *app.build();
+  ASSERT_TRUE(build.sequence().OnCompile({"main.ks", false}));
+  ASSERT_TRUE(qeltest::wait_for([&] { return !build.driver().busy() && !build.sequence().active(); }, "the compile",
+                                30000));
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_failed_compile"));
+
+  frame->ShowDebugBars(3);
+  frame->taskBar()->show();
+  frame->debuggerBar()->show();
+  frame->taskList()->OnTaskList({{u"/proj/main.kx", u"/proj/orders.kx"}, {{0, 1, 0}, {1, 2, 105}, {0, 6, 0}}});
+  frame->taskList()->tasks().SelectDebugTask(1);
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_current_task_bar"));
 }
 
 }  // namespace

@@ -2,17 +2,12 @@
 // low four bits clear (12-bit precision); steps are the OKI table times 16.
 #include <algorithm>
 #include "cvt_internal.h"
+#include "oki_adpcm.h"
 #include "velim/converters.h"
 
 using cvt::kSame;
 
 namespace {
-
-constexpr int kSteps[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,
-                            55,  60,  66,  73,  80,  88,  97,  107, 118, 130, 143, 157,  173,
-                            190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544,  598,
-                            658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
-constexpr int kIndexChange[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 bool FitsAdpcm(const CDataFormat& f, const CDataFormat& t, CODING from, CODING to) {
   const int bitsFrom = from == CODING_Linear ? 16 : 4;
@@ -28,11 +23,11 @@ bool CCvtADPCM::Reset() {
 }
 
 void CCvtADPCM::Decode(int code) {
-  const long step = kSteps[m_lStepIndex] * 16;
+  const long step = oki::kStepSize[m_lStepIndex] * 16;
   long d = ((step * (((code & 7) << 1) | 1)) >> 3) & ~15L;
   if (code & 8) d = -d;
   m_lPredictor = std::clamp(m_lPredictor + d, -32768L, 32767L);
-  m_lStepIndex = std::clamp(m_lStepIndex + kIndexChange[code & 7], 0L, 48L);
+  m_lStepIndex = std::clamp(m_lStepIndex + oki::kIndexChange[code & 7], 0L, long{oki::kMaxStepIndex});
 }
 
 const char* CCvt16LinTo4ADPCM::GetName() { return "16LinTo4ADPCM"; }
@@ -58,7 +53,7 @@ bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
       e = -e;
     }
     // min(7, 4e / step) by successive approximation.
-    const long step = kSteps[StepIndex()] * 16;
+    const long step = oki::kStepSize[StepIndex()] * 16;
     e *= 4;
     if (e >= 4 * step) code |= 4, e -= 4 * step;
     if (e >= 2 * step) code |= 2, e -= 2 * step;

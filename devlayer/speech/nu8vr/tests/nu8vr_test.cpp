@@ -9,7 +9,7 @@
 #include "../../../dialogic/tests/dxmedia_support.h"
 #include "../src/nu8vr.h"
 #include "../src/nu8vrspeechchan.h"
-#include "../../../media/src/convert/g711.h"
+#include "g711.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "vendor/srl.h"

@@ -47,9 +47,14 @@ const WaveTag kWaveTags[] = {
 };
 const int kWaveTagCount = static_cast<int>(sizeof kWaveTags / sizeof kWaveTags[0]);
 
-std::string WaveTagName(uint16_t tag) {
+const char* FindWaveTagName(uint16_t tag) {
   for (const WaveTag& row : kWaveTags)
     if (row.tag == tag) return row.name;
+  return nullptr;
+}
+
+std::string WaveTagName(uint16_t tag) {
+  if (const char* name = FindWaveTagName(tag)) return name;
   char text[16];
   std::snprintf(text, sizeof text, "0x%02X", tag);
   return text;

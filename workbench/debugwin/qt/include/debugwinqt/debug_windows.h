@@ -1,0 +1,90 @@
+// The debugger's windows of one run and what they share: the Tasks window
+// over the task tree, a source window per opened source file of a task, the
+// watch window, the breakpoint and watch lists, and the task bar's choice.
+// The main frame hands it the run's task lists and the Tasks view's KDM
+// messages (stops, debug events).
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "debugger/kdm_dispatch.h"
+#include "debugwin/debug_option_access.h"
+#include "debugwin/debug_run.h"
+#include "debugwin/watch_list.h"
+#include "debugwinqt/debug_commands.h"
+#include "debugwinqt/run_control.h"
+#include "debugwinqt/tasks_window.h"
+#include "debugwinqt/watch_window.h"
+
+class DebugSourceView;
+class QWidget;
+
+class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMarks, public KdmTaskView {
+ public:
+  // 'parent' holds the windows; 'calls' and 'control' reach the server.
+  DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control);
+  ~DebugWindows() override;
+
+  void OnTaskList(const kdm::TaskList& list);
+  void OnTaskStopped(std::uint32_t type, const kdm::StopRecord& stop) override;
+  void OnDebugEvent(const kdm::DebugEvent& event) override;
+
+  // The source window of the task's file, opened when needed, scrolled to
+  // the line with the cursor mark on it.
+  bool ShowSource(std::int32_t task, int file, int line);
+  DebugSourceView* OpenSource(CTaskTreeItem& item);
+  DebugSourceView* SourceView(std::int32_t task, int file);
+  void CloseTaskDocs(std::int32_t task);
+  void ShowWatch();
+  void RefreshWatch();
+
+  TasksWindow& Tasks() { return *tasks_; }
+  WatchWindow* Watch() { return watch_; }
+  WatchList& Watches() { return watches_; }
+  TaskTree& Tree() { return tree_; }
+  TaskBar& Bar() { return bar_; }
+  DebugRun& Run() { return run_; }
+
+  // DebugWindowHost
+  const wb::TextColors& Colours() override { return colours_; }
+  BreakpointList& Breakpoints() override { return breakpoints_; }
+  DebugCalls& Calls() override { return calls_; }
+  TaskFiles& Files() override { return run_; }
+  void Command(DebugCommand command, std::int32_t task) override;
+  void ShowStatus(const QString& text) override;
+  void SourceViewClosed(CVedDoc& doc) override;
+  // BreakpointMarks
+  void ShowBreakpointMark(const CBreakpoint& bp, bool on) override;
+
+  // Where the dialogs read and change the automatic-breakpoint options.
+  void UseOptions(DebugOptionAccess& options) { options_ = &options; }
+
+  // The main frame's status line and the placing of new windows.
+  std::function<void(const QString&)> statusText;
+  std::function<void(QWidget*)> placeWindow;
+  // Ends the run after the server was lost (the manager's EndDebugging).
+  std::function<void()> endRun;
+
+ private:
+  void ForgetTask(CDebugTask& task);
+  void SetTaskGoing(CDebugTask& task, std::int32_t state);
+  void Place(QWidget* window);
+
+  QWidget* parent_;
+  DebugCalls& calls_;
+  RunControl& control_;
+  wb::TextColors colours_;
+  ServerDebugOptions serverOptions_;
+  DebugOptionAccess* options_ = &serverOptions_;
+  DebugRun run_;
+  BreakpointList breakpoints_;
+  WatchList watches_;
+  QPointer<TasksWindow> tasks_;
+  TaskTree tree_;
+  TaskBar bar_;
+  QPointer<WatchWindow> watch_;
+  std::map<const CVedDoc*, QPointer<DebugSourceView>> views_;
+};

@@ -1,0 +1,124 @@
+#include "debugwinqt/tasks_window.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <map>
+
+#include "debugwin/task_pictures.h"
+
+namespace {
+
+constexpr int kPictureSize = 16;
+
+struct PictureLook {
+  int picture;
+  QColor colour;
+  bool round;
+};
+
+// Folders and files in earth tones, tasks in the colour of their state.
+constexpr PictureLook kPictureLooks[] = {
+    {kPicRootClosed, {150, 110, 40}, false},     {kPicRootOpen, {200, 160, 60}, false},
+    {kPicProgramClosed, {60, 90, 170}, false},   {kPicProgramOpen, {100, 140, 220}, false},
+    {kPicSourceClosed, {230, 230, 230}, false},  {kPicSourceFailed, {230, 80, 80}, false},
+    {kPicSourceOpen, {250, 250, 160}, false},    {kPicProgramNoSymbols, {150, 150, 150}, false},
+    {kPicTaskExecuting, {40, 170, 60}, true},    {kPicTaskSteppingNext, {60, 160, 200}, true},
+    {kPicTaskKilled, {120, 0, 0}, true},         {kPicTaskPaused, {240, 200, 0}, true},
+    {kPicTaskSteppingInto, {60, 120, 200}, true}, {kPicTaskSteppingOut, {90, 90, 200}, true},
+    {kPicTaskStopped, {110, 110, 110}, true},
+};
+
+}  // namespace
+
+QIcon TreePictureIcon(int picture) {
+  static std::map<int, QIcon> icons;
+  auto found = icons.find(picture);
+  if (found != icons.end()) return found->second;
+  QPixmap pixmap(kPictureSize, kPictureSize);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  for (const PictureLook& look : kPictureLooks)
+    if (look.picture == picture) {
+      p.setBrush(look.colour);
+      if (look.round)
+        p.drawEllipse(2, 2, 12, 12);
+      else
+        p.drawRect(2, 3, 12, 10);
+    }
+  p.end();
+  return icons.emplace(picture, QIcon(pixmap)).first->second;
+}
+
+TasksWindow::TasksWindow(QWidget* parent) : QTreeWidget(parent) {
+  setWindowTitle(QStringLiteral("Tasks"));
+  setHeaderHidden(true);
+  setRootIsDecorated(true);
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* w, int) {
+    if (CTaskTreeItem* item = TreeItem(w); item && openItem) openItem(*item);
+  });
+  connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* w, QTreeWidgetItem*) {
+    CTaskTreeItem* item = TreeItem(w);
+    if (!item || !taskSelected) return;
+    if (item->kind == TreeItemKind::Task) taskSelected(*item->task);
+    if (item->kind == TreeItemKind::Source && item->parent->task) taskSelected(*item->parent->task);
+  });
+  connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* w) {
+    if (CTaskTreeItem* item = TreeItem(w); item && tree_) tree_->SetExpanded(*item, true);
+  });
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* w) {
+    if (CTaskTreeItem* item = TreeItem(w); item && tree_) tree_->SetExpanded(*item, false);
+  });
+}
+
+void TasksWindow::Attach(TaskTree& tree) {
+  tree_ = &tree;
+  auto* root = new QTreeWidgetItem(this, QStringList(QString::fromStdU16String(tree.Root().text)));
+  root->setIcon(0, TreePictureIcon(tree.Root().picture));
+  widgets_[&tree.Root()] = root;
+  items_[root] = &tree.Root();
+}
+
+QTreeWidgetItem* TasksWindow::WidgetItem(const CTaskTreeItem* item) const {
+  auto it = widgets_.find(item);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+CTaskTreeItem* TasksWindow::TreeItem(const QTreeWidgetItem* item) const {
+  auto it = items_.find(item);
+  return it == items_.end() ? nullptr : it->second;
+}
+
+void TasksWindow::ItemInserted(CTaskTreeItem& item) {
+  QTreeWidgetItem* parent = WidgetItem(item.parent);
+  if (!parent) return;
+  auto& siblings = item.parent->children;
+  int index = 0;
+  while (index < static_cast<int>(siblings.size()) && siblings[static_cast<std::size_t>(index)].get() != &item) ++index;
+  auto* w = new QTreeWidgetItem(QStringList(QString::fromStdU16String(item.text)));
+  w->setIcon(0, TreePictureIcon(item.picture));
+  parent->insertChild(index, w);
+  widgets_[&item] = w;
+  items_[w] = &item;
+}
+
+void TasksWindow::Forget(CTaskTreeItem& item) {
+  for (auto& c : item.children) Forget(*c);
+  if (QTreeWidgetItem* w = WidgetItem(&item)) items_.erase(w);
+  widgets_.erase(&item);
+}
+
+void TasksWindow::ItemRemoving(CTaskTreeItem& item) {
+  QTreeWidgetItem* w = WidgetItem(&item);
+  Forget(item);
+  delete w;
+}
+
+void TasksWindow::ItemChanged(CTaskTreeItem& item) {
+  if (QTreeWidgetItem* w = WidgetItem(&item)) w->setIcon(0, TreePictureIcon(item.picture));
+}
+
+void TasksWindow::ForgetTask(CDebugTask& task) {
+  if (forgetTask) forgetTask(task);
+}
