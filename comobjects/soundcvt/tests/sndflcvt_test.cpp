@@ -8,32 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "../../controlbase/testing/riff_bytes.h"
 #include "adpcm_coder.h"
 #include "rate_converter.h"
 #include "sndflcvt.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, static_cast<int>(v & 0xFFFF));
-  Put16(b, static_cast<int>(v >> 16));
-}
+using rifftest::Bytes;
+using rifftest::Chunk;
+using rifftest::Put16;
+using rifftest::Put32;
 void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
-
-Bytes Chunk(const char* id, const Bytes& body, uint32_t statedSize) {
-  Bytes c;
-  PutId(c, id);
-  Put32(c, statedSize);
-  c.insert(c.end(), body.begin(), body.end());
-  return c;
-}
-Bytes Chunk(const char* id, const Bytes& body) { return Chunk(id, body, static_cast<uint32_t>(body.size())); }
 
 Bytes FormatBody(int tag, int channels, int rate, int bits, int extra = 0) {
   Bytes f;

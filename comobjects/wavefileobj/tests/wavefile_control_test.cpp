@@ -1,5 +1,6 @@
 // The wave file control created through the class registry, on RIFF files
 // built in a temporary folder.
+#include "../../controlbase/testing/riff_bytes.h"
 #include "com/bstr.h"
 #include "control_fixture.h"
 #include "platform/text.h"
@@ -7,24 +8,10 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, static_cast<int>(v & 0xFFFF));
-  Put16(b, static_cast<int>(v >> 16));
-}
-
-Bytes Chunk(const char* id, const Bytes& body, uint32_t statedSize) {
-  Bytes c(id, id + 4);
-  Put32(c, statedSize);
-  c.insert(c.end(), body.begin(), body.end());
-  return c;
-}
-Bytes Chunk(const char* id, const Bytes& body) { return Chunk(id, body, static_cast<uint32_t>(body.size())); }
+using rifftest::Bytes;
+using rifftest::Chunk;
+using rifftest::Put16;
+using rifftest::Put32;
 
 Bytes Form(const char* id, const char* type, const std::vector<Bytes>& children) {
   Bytes body(type, type + 4);
