@@ -55,6 +55,8 @@ ProgramEditView* DebugRunTest::OpenLoop() {
   std::string project = MakeProject("Sales", {"loop.ks"});
   Write("proj/loop.ks", kLoopSource);
   Write("proj/Sales.pym", "[AutoStart]\n[KLC]\nGenerateDebugSymbols=1\nGenerateLineMarks=1\n");
+  // The debugger's bars as the user last left them: shown.
+  for (const char* bar : {"Debugger", "Debug Status"}) wb::StoreDebugBarShown(bar, true);
   wb::CWorkbenchApp& app = Start({project});
   services_ = std::make_unique<wb::CProgramServices>(app);
   if (!app.project()) return nullptr;
