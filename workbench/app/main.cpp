@@ -1,6 +1,7 @@
 // The workbench program.
 #include <QApplication>
 
+#include "program_services.h"
 #include "qt_message_boxes.h"
 #include "workbench_app.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   wb::InstallQtMessageBoxes();
   std::vector<std::string> args(argv + 1, argv + argc);
   wb::CWorkbenchApp workbench;
+  wb::CProgramServices services(workbench);
   if (!workbench.InitInstance(args)) return 0;
   return QApplication::exec();
 }

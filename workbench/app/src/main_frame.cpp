@@ -397,6 +397,15 @@ void CMainFrame::CloseAllDocuments() {
   UpdateTitle();
 }
 
+void CMainFrame::PlaceWindow(QWidget* window, bool closes) {
+  QMdiSubWindow* sub = mdi_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose, closes);
+  // The owner may delete the window itself: its frame goes with it.
+  connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
+  sub->show();
+  window->show();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it)

@@ -77,6 +77,9 @@ class CMainFrame : public QMainWindow {
   void Activate(ProgramDocument* document);
   std::vector<ProgramDocument*> documents() const;
   void CloseAllDocuments();
+  // Another window (the debugger's) in the document area; 'closes' lets its
+  // frame's close button delete it, else the button only hides it.
+  void PlaceWindow(QWidget* window, bool closes);
   // Follows an "Error:" line of the Output window; 'directory' is the
   // project's, empty without one.
   bool GoToError(const QString& line, const std::string& directory);

@@ -17,8 +17,10 @@ bool IsRootedName(const std::string& name) { return !name.empty() && (name[0] ==
 
 }  // namespace
 
-DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control)
-    : parent_(parent),
+DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control,
+                           std::function<void(QWidget*)> place)
+    : placeWindow(std::move(place)),
+      parent_(parent),
       calls_(calls),
       control_(control),
       breakpoints_(calls, *this),
@@ -194,18 +196,21 @@ void DebugWindows::SetTaskGoing(CDebugTask& task, std::int32_t state) {
 }
 
 void DebugWindows::Command(DebugCommand command, std::int32_t task) {
-  const std::int32_t rc = control_.Command(command, task);
-  if (rc == dbg::kDbgCallFailed) {
+  if (RunCommand(command, task) == dbg::kDbgCallFailed) {
     MessageBox(0,
                "The workbench Debugger has lost communication with the QEL Runtime. workbench Debugger cannot "
                "continue.",
                "workbench Debugger", MB_OK | MB_ICONERROR);
     if (endRun) endRun();
-    return;
   }
+}
+
+std::int32_t DebugWindows::RunCommand(DebugCommand command, std::int32_t task) {
+  const std::int32_t rc = control_.Command(command, task);
   const std::int32_t state = StateAfterCommand(command);
   CDebugTask* record = run_.Task(task);
   if (rc == 0 && state != 0 && record) SetTaskGoing(*record, state);
+  return rc;
 }
 
 void DebugWindows::ShowStatus(const QString& text) {

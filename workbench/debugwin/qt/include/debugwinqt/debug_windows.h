@@ -24,8 +24,10 @@ class QWidget;
 
 class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMarks, public KdmTaskView {
  public:
-  // 'parent' holds the windows; 'calls' and 'control' reach the server.
-  DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control);
+  // 'parent' holds the windows; 'calls' and 'control' reach the server;
+  // 'place' puts each new window, the Tasks window first, where it belongs.
+  DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control,
+               std::function<void(QWidget*)> place = {});
   ~DebugWindows() override;
 
   void OnTaskList(const kdm::TaskList& list);
@@ -54,6 +56,9 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   DebugCalls& Calls() override { return calls_; }
   TaskFiles& Files() override { return run_; }
   void Command(DebugCommand command, std::int32_t task) override;
+  // The command's call and the task's new state, without the lost-server
+  // message: the server's result.
+  std::int32_t RunCommand(DebugCommand command, std::int32_t task);
   void ShowStatus(const QString& text) override;
   void SourceViewClosed(CVedDoc& doc) override;
   // BreakpointMarks

@@ -1,0 +1,84 @@
+#include "program_editors.h"
+
+#include "build_controller.h"
+#include "main_frame.h"
+#include "platform/text.h"
+#include "wbproject/project_doc.h"
+#include "workbench_app.h"
+
+namespace wb {
+namespace {
+
+// The editor's document and its window, which it outlives.
+class ProgramEditDocument : public ProgramDocument {
+ public:
+  ProgramEditDocument(std::unique_ptr<ProgramDoc> doc, ProgramEditHost& host)
+      : doc_(std::move(doc)), view_(std::make_unique<ProgramEditView>(*doc_, host)) {
+    view_->setObjectName("programEdit");
+    view_->InitialUpdate();
+  }
+  ~ProgramEditDocument() override { view_.reset(); }
+
+  QWidget* view() override { return view_.get(); }
+  std::string path() const override { return doc_->GetPathName(); }
+  bool modified() const override { return doc_->IsModified(); }
+  bool Save(const std::string& path) override { return doc_->SaveAs(path, doc_->Unicode()); }
+  void GotoLine(int line) override { view_->GotoLine(line < 0 ? 0 : line); }
+  void ClearErrorMarks() override { view_->Marks().Clear(); }
+  void ReadErrorFile() override { view_->Marks().ReadErrorFile(doc_->GetPathName()); }
+  void InsertText(int column, int line, const std::string& text) override {
+    doc_->InsertText(column, line, plat::Utf8ToU16(text));
+  }
+  void ApplySettings(const EditorSettings&, const TextColors&) override { view_->update(); }
+
+ private:
+  std::unique_ptr<ProgramDoc> doc_;
+  std::unique_ptr<ProgramEditView> view_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgramDocument> CProgramEditors::Open(const std::string& path, DocType type) {
+  if (type != DocType::Program) return viewers_.Open(path, type);
+  auto doc = std::make_unique<ProgramDoc>();
+  if (!doc->OnOpenDocument(path)) return nullptr;
+  return std::make_unique<ProgramEditDocument>(std::move(doc), *this);
+}
+
+std::unique_ptr<ProgramDocument> CProgramEditors::Create(DocType type) {
+  if (type != DocType::Program) return viewers_.Create(type);
+  return std::make_unique<ProgramEditDocument>(std::make_unique<ProgramDoc>(), *this);
+}
+
+const TextColors& CProgramEditors::Colours() { return app_.frame() ? app_.frame()->textColors() : fallback_; }
+
+bool CProgramEditors::Busy() {
+  const ShellState state = app_.state();
+  return state.busy || state.debugging;
+}
+
+bool CProgramEditors::ProjectOpen() { return app_.project() != nullptr; }
+
+bool CProgramEditors::ProjectHasFile(const std::string& title) {
+  if (!app_.project()) return false;
+  for (const std::string& entry : app_.project()->entries())
+    if (plat::IEquals(entry, title)) return true;
+  return false;
+}
+
+void CProgramEditors::Build(AppCommand command, const std::string& title) {
+  if (!app_.build()) return;
+  const BuildTarget target{title, false};
+  CBuildSequence& sequence = app_.build()->sequence();
+  switch (command) {
+    case AppCommand::Compile: sequence.OnCompile(target); break;
+    case AppCommand::Run: sequence.OnRun(target); break;
+    case AppCommand::Debug: sequence.OnDebug(target); break;
+  }
+}
+
+void CProgramEditors::ShowPosition(const QString& text) {
+  if (app_.frame()) app_.frame()->ShowPaneText(text);
+}
+
+}  // namespace wb

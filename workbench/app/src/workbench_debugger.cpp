@@ -1,0 +1,181 @@
+#include "workbench_debugger.h"
+
+#include <QApplication>
+#include <QStatusBar>
+
+#include "debugger/debug_client.h"
+#include "debugwinqt/breakpoints_dialog.h"
+#include "debugwinqt/debug_source_view.h"
+#include "debugwinqt/option_dialogs.h"
+#include "main_frame.h"
+#include "platform/debug.h"
+#include "task_list_frame.h"
+#include "wbproject/project_doc.h"
+#include "workbench_app.h"
+
+namespace wb {
+namespace {
+
+struct TaskCallCommand {
+  TaskCall call;
+  DebugCommand command;
+};
+
+constexpr TaskCallCommand kTaskCallCommands[] = {
+    {TaskCall::Break, DebugCommand::Pause},
+    {TaskCall::Resume, DebugCommand::Resume},
+    {TaskCall::StepNext, DebugCommand::StepNext},
+    {TaskCall::StepInto, DebugCommand::StepInto},
+    {TaskCall::StepOut, DebugCommand::StepOut},
+    {TaskCall::Kill, DebugCommand::Kill},
+    {TaskCall::Restart, DebugCommand::Restart},
+    {TaskCall::CallStack, DebugCommand::CallStack},
+    {TaskCall::NextStatement, DebugCommand::NextStatement},
+    {TaskCall::InspectVariable, DebugCommand::Inspect},
+};
+
+DebugCommand CommandOfCall(TaskCall call) {
+  for (const TaskCallCommand& row : kTaskCallCommands)
+    if (row.call == call) return row.command;
+  return DebugCommand::NextStatement;
+}
+
+}  // namespace
+
+CWorkbenchDebugger::CWorkbenchDebugger(CWorkbenchApp& app)
+    : app_(app),
+      sink_(
+          this, [this](const KdmMessage& message) { OnMessage(message); },
+          [this](const std::string& text) { manager_.EndRunWithMessage(text); }),
+      manager_(*this, stored_) {}
+
+CWorkbenchDebugger::~CWorkbenchDebugger() {
+  if (manager_.DebuggingActive()) manager_.EndDebugging();
+  windows_.reset();
+}
+
+bool CWorkbenchDebugger::StartDebugging(const std::string& programPath) {
+  if (!app_.project() || manager_.DebuggingActive()) return false;
+  manager_.StartDebugging(programPath);
+  return manager_.DebuggingActive();
+}
+
+void CWorkbenchDebugger::EndDebugging() {
+  if (manager_.DebuggingActive() || manager_.ServerConnected()) manager_.EndDebugging();
+  else CloseDebugWindows();
+}
+
+void CWorkbenchDebugger::DebugStop() {
+  if (manager_.ServerConnected()) manager_.EndDebugging();
+}
+
+void CWorkbenchDebugger::OnViewVariables() {
+  if (windows_) windows_->ShowWatch();
+}
+
+bool CWorkbenchDebugger::WatchVisible() const { return windows_ && windows_->Watch() && windows_->Watch()->isVisible(); }
+
+bool CWorkbenchDebugger::ShowSource(std::int32_t task, int file, int line) {
+  return windows_ && windows_->ShowSource(task, file, line);
+}
+
+void CWorkbenchDebugger::ShowBreakpointsDialog() {
+  if (!windows_) return;
+  BreakpointsDialog dialog(
+      windows_->Breakpoints(), windows_->Files(),
+      [this](std::int32_t task, int file, int line) { return ShowSource(task, file, line); }, app_.frame());
+  dialog.exec();
+}
+
+void CWorkbenchDebugger::ShowAutoBreakpointsDialog() {
+  AutoBreakpointsDialog dialog(options_, app_.frame());
+  dialog.exec();
+}
+
+void CWorkbenchDebugger::ShowLoadTaskDialog() {
+  if (!windows_) return;
+  auto load = [](const std::u16string& name, const std::vector<std::u16string>& args, bool paused) {
+    std::vector<const char16_t*> argv;
+    for (const std::u16string& arg : args) argv.push_back(arg.c_str());
+    return DebugLoadTask(name.c_str(), static_cast<std::int32_t>(argv.size()), argv.data(), paused);
+  };
+  LoadTaskDialog dialog(options_, load, app_.frame());
+  dialog.exec();
+}
+
+void CWorkbenchDebugger::RefreshTasks() {
+  if (DebugClient().GetTaskInfo() == dbg::kDbgCallFailed) app_.frame()->taskList()->LostCommunication(kLostCommunication);
+}
+
+bool CWorkbenchDebugger::CallTask(TaskCall call, int task) {
+  if (!windows_) return false;
+  return windows_->RunCommand(CommandOfCall(call), task) != dbg::kDbgCallFailed;
+}
+
+DebugProject CWorkbenchDebugger::Project() {
+  CProjectDoc* project = app_.project();
+  return project ? DebugProject{project->projectDir(), project->settingsFilename()} : DebugProject{};
+}
+
+void CWorkbenchDebugger::SetWaitCursor(bool on) {
+  if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+void CWorkbenchDebugger::ClearTaskLists() {
+  CloseDebugWindows();
+  app_.frame()->taskList()->tasks().Clear();
+  app_.frame()->taskList()->Refresh();
+}
+
+bool CWorkbenchDebugger::OpenTasksWindow() {
+  CMainFrame* frame = app_.frame();
+  // Source windows close with their frame's button; the others only hide.
+  auto place = [frame](QWidget* window) { frame->PlaceWindow(window, dynamic_cast<DebugSourceView*>(window)); };
+  windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place);
+  windows_->UseOptions(options_);
+  windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
+  // Queued: the lost server is found inside a window's own command.
+  windows_->endRun = [this] { QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection); };
+  frame->ShowDebugBars(3);
+  app_.SetDebugging(true);
+  return true;
+}
+
+void CWorkbenchDebugger::CloseDebugWindows() { windows_.reset(); }
+
+void CWorkbenchDebugger::HideWatchWindow() {
+  if (windows_ && windows_->Watch()) windows_->Watch()->hide();
+}
+
+void CWorkbenchDebugger::HideDebugBars() {
+  app_.frame()->HideDebugBars();
+  app_.SetDebugging(false);
+}
+
+void CWorkbenchDebugger::FatalErrorExit(const std::string& text) {
+  MessageBox(0, text.c_str(), "Fatal Error", MB_OK | MB_ICONERROR);
+  QCoreApplication::exit(1);
+}
+
+void CWorkbenchDebugger::OnRuntimeError(const std::u16string& text) { app_.frame()->taskList()->OnRuntimeError(text); }
+
+void CWorkbenchDebugger::OnTaskList(const kdm::TaskList& list) {
+  app_.frame()->taskList()->OnTaskList(list);
+  if (windows_) windows_->OnTaskList(list);
+}
+
+void CWorkbenchDebugger::OnMessage(const KdmMessage& message) {
+  DispatchKdmMessage(message, windows_.get(), this);
+  // A stop pauses its task and selects it in the windows: the Current Task
+  // bar and the task commands follow.
+  if (!windows_) return;
+  CDebugTaskList& tasks = app_.frame()->taskList()->tasks();
+  const std::int32_t current = windows_->Bar().Current();
+  const ::CDebugTask* task = windows_->Run().Task(current);
+  if (task && task->state != tasks.GetDebugTaskState(current)) tasks.SetTaskState(current, task->state);
+  else if (current != -1 && current != tasks.current()) tasks.SelectDebugTask(current);
+  app_.frame()->UpdateCommands();
+}
+
+}  // namespace wb

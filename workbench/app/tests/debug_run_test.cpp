@@ -1,0 +1,79 @@
+// Debugging from the workbench end to end: the program editor's Debug
+// compiles and starts the run, the run's windows open in the main window,
+// the Current Task bar and the Tasks window list the task, the task
+// commands step it and run it to its end.
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+
+#include "debug_run_fixture.h"
+#include "main_frame.h"
+#include "task_list_frame.h"
+
+namespace wbtest {
+namespace {
+
+TEST_F(DebugRunTest, DebugFromTheEditorStopsStepsAndRunsToTheEnd) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  EXPECT_TRUE(frame->taskBar()->isVisible());
+  EXPECT_TRUE(app_->state().debugging);
+  EXPECT_FALSE(editor->CommandState(AppCommand::Debug).enabled) << "one run at a time";
+  // The run's windows are the main window's documents.
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(SourceView()->parentWidget()), nullptr);
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(Windows()->Tasks().parentWidget()), nullptr);
+  EXPECT_NE(Windows()->Tree().TaskItem(task_), nullptr);
+  ASSERT_TRUE(Wait([&] { return InCurrentTaskBar(task_); }, "the task in the Current Task bar"));
+
+  ASSERT_TRUE(RunToBreakpoint());
+  EXPECT_EQ(frame->taskList()->tasks().current(), task_);
+  EXPECT_EQ(frame->taskList()->stateLabel()->text(), QStringLiteral("Paused"));
+
+  QTest::keyClick(SourceView(), Qt::Key_F10);
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kLoopNextLine); }, "the step"));
+
+  SourceView()->Model().SetCursorMark(kLoopBreakLine);
+  SourceView()->Model().ToggleBreakpoint(Windows()->Breakpoints());
+  EXPECT_TRUE(Windows()->Breakpoints().Entries().empty());
+  QTest::keyClick(SourceView(), Qt::Key_F7, Qt::ControlModifier);
+  ASSERT_TRUE(Wait([this] { return Windows()->Tree().TaskItem(task_) == nullptr; }, "the task's end"));
+  EXPECT_EQ(SourceView(), nullptr) << "its source window closed";
+  EXPECT_TRUE(Wait([&] { return !InCurrentTaskBar(task_); }, "the task leaving the Current Task bar"));
+
+  app_->OnCommand(wb::kCmdStopDebugging);
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_FALSE(frame->taskBar()->isVisible());
+  EXPECT_FALSE(app_->state().debugging);
+  EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
+}
+
+// The debugger's menu entries open their dialogs on the run.
+TEST_F(DebugRunTest, TheBreakpointAndLoadTaskEntriesOpenTheirDialogs) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  struct Entry {
+    int command;
+    const char* title;
+  };
+  for (Entry entry : {Entry{wb::kCmdBreakpoints, "Breakpoints"}, Entry{wb::kCmdAutoBreakpoints, "Automatic Breakpoints"},
+                      Entry{wb::kCmdLoadTask, "Load Task"}}) {
+    QString title;
+    qeltest::when_modal([&](QWidget* dialog) {
+      title = dialog->windowTitle();
+      qobject_cast<QDialog*>(dialog)->reject();
+    });
+    app_->frame()->action(entry.command)->trigger();
+    EXPECT_TRUE(title.contains(entry.title, Qt::CaseInsensitive)) << title.toStdString();
+  }
+  EXPECT_EQ(Windows()->Breakpoints().Entries().size(), 1u) << "Cancel keeps the breakpoints";
+}
+
+}  // namespace
+}  // namespace wbtest
