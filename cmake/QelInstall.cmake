@@ -8,6 +8,8 @@
 #                                                after the machine's own
 #   object libraries (comobjects/)            -> lib/qel, then registered for
 #                                                the installation by regsvr32
+#                                                (not those marked
+#                                                QEL_PLAIN_LIBRARY: no classes)
 # Test programs, the libraries of test folders, benchmarks and programs the
 # build runs for itself (target property QEL_NOT_SHIPPED) stay out.
 # Libraries find the libraries they link from their own folder ($ORIGIN).
@@ -65,7 +67,8 @@ function(_qel_install_target target dir)
     _qel_library_rpath("${sub}" rpath)
     set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
     install(TARGETS ${target} LIBRARY DESTINATION ${dest})
-    if(dir MATCHES "^comobjects/")
+    get_target_property(plain ${target} QEL_PLAIN_LIBRARY)
+    if(dir MATCHES "^comobjects/" AND NOT plain)
       set_property(GLOBAL APPEND PROPERTY QEL_OBJECT_LIBRARIES ${target})
     endif()
   endif()
