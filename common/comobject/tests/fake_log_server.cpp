@@ -68,11 +68,12 @@ std::vector<std::string> FakeLogServer::Lines() const {
   return lines;
 }
 
-bool FakeLogServer::WaitFor(const std::string& text, int ms) const {
+bool FakeLogServer::WaitFor(const std::string& text, std::size_t from, int ms) const {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   do {
-    for (const std::string& line : Lines())
-      if (line.find(text) != std::string::npos) return true;
+    std::vector<std::string> lines = Lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < until);
   return false;

@@ -2,6 +2,7 @@
 // run by $QEL_PYTHON3) as their log server, serving the log pipe in
 // $QEL_RUNDIR while the object lives.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ class FakeLogServer {
   bool Ready() const { return ready_; }
   // Every message received so far, one text each.
   std::vector<std::string> Lines() const;
-  // Waits (up to 'ms') until a received line contains 'text'.
-  bool WaitFor(const std::string& text, int ms = 5000) const;
+  // Waits (up to 'ms') until a line received as number 'from' or later
+  // contains 'text'.
+  bool WaitFor(const std::string& text, std::size_t from = 0, int ms = 5000) const;
 
  private:
   std::string out_;

@@ -43,7 +43,7 @@ class LogServerTest : public ::testing::Test {
   // The lines received after 'from' up to the marker line, which 'log' sends last.
   static std::vector<std::string> Until(CLogFile& log, std::size_t from, const std::string& marker) {
     EXPECT_TRUE(log.Print("%s\n", marker.c_str()));
-    EXPECT_TRUE(server_->WaitFor(marker));
+    EXPECT_TRUE(server_->WaitFor(marker, from));
     std::vector<std::string> all = server_->Lines();
     std::vector<std::string> got(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
     if (!got.empty()) got.pop_back();
