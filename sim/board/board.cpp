@@ -11,6 +11,7 @@
 #include "line/analog_line.h"
 #include "line/span_slot.h"
 #include "platform/path.h"
+#include "platform/thread_name.h"
 #include "srl/event_queue.h"
 #include "voice/channel.h"
 
@@ -73,7 +74,10 @@ Board::Board() : mutex_(&Mutex()) {
   BoardLock lock(*mutex_);
   Build();
   realBase_ = std::chrono::steady_clock::now();
-  ticker_ = std::thread([this] { Run(); });
+  ticker_ = std::thread([this] {
+    plat::NameThisThread("simboard-clock");
+    Run();
+  });
 }
 
 void Board::Halt() {
