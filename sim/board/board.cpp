@@ -18,8 +18,8 @@
 namespace simboard {
 namespace {
 
-// The clock lets go of the board lock after holding it this long, so that a
-// vendor call waits at most about this for its turn.
+// Between ticks, the clock lets go of the board lock once it has held it this
+// long, so that a vendor call waits at most about this plus one tick's work.
 constexpr auto kHoldSlice = std::chrono::microseconds(500);
 
 const char* CallBoardPrefix(BoardKind kind) {
@@ -313,20 +313,20 @@ void Board::Breathe(BoardLock& lock) {
   heldSince_ = std::chrono::steady_clock::now();
 }
 
-void Board::RunDue(BoardLock& lock) {
-  // The timers are looked at afresh after each action: an action, or a
-  // call let in between, may add or cancel any of them.
-  while (!timers_.empty() && timers_.begin()->first <= now_ && !stop_) {
+void Board::RunDue() {
+  // No call is let in before the tick is over: the actions due in one tick
+  // run in their order with nothing from outside between them. Each may add
+  // or cancel timers, so the first is looked up afresh every time.
+  while (!timers_.empty() && timers_.begin()->first <= now_) {
     auto node = timers_.extract(timers_.begin());
     timerById_.erase(node.mapped().id);
     node.mapped().action();
-    Breathe(lock);
   }
 }
 
-void Board::StepTick(BoardLock& lock) {
+void Board::StepTick() {
   now_ += kTickMs;
-  RunDue(lock);
+  RunDue();
   bus_.Tick(now_);
 }
 
@@ -343,7 +343,7 @@ void Board::Run() {
         int64_t next = timers_.empty() ? target : std::min(target, timers_.begin()->first);
         if (next > now_ + kTickMs) now_ = (next - kTickMs) / kTickMs * kTickMs;
       }
-      StepTick(lock);
+      StepTick();
       Breathe(lock);
     }
     changed_.notify_all();

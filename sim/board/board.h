@@ -123,9 +123,10 @@ class Board {
   void Build();
   void Teardown();
   void Run();
-  void RunDue(BoardLock& lock);
-  void StepTick(BoardLock& lock);
-  // Lets the application's calls in when the clock has held the lock long enough.
+  void RunDue();
+  void StepTick();
+  // Between ticks: lets the application's calls in when the clock has held
+  // the lock long enough.
   void Breathe(BoardLock& lock);
   void RecordHold();
 

@@ -1,6 +1,7 @@
 // The board's indexes: the handles of each object and the timers by id.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,29 @@ TEST_F(TimerIndex, CancelledTimersNeverRunAndTheOthersRunInTheirOrder) {
   simboard::Access a;
   EXPECT_EQ(ran, (std::vector<std::string>{"t1", "t3", "t4"}));
   a.board.Cancel(ids[4]);  // already run: a no-op
+}
+
+// A call from outside sees the board between ticks only: the actions due at
+// one instant all run before it, however long the first takes.
+TEST_F(TimerIndex, NoCallGetsInBetweenTheActionsOfOneTick) {
+  bool first = false, second = false;
+  {
+    simboard::Access a;
+    a.board.After(100, [&first] {
+      first = true;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    });
+    a.board.After(100, [&second] { second = true; });
+  }
+  bool secondWhenFirstSeen = false;
+  ASSERT_TRUE(simtest::Eventually([&] {
+    simboard::Access a;
+    secondWhenFirstSeen = second;
+    return first;
+  }));
+  EXPECT_TRUE(secondWhenFirstSeen);
 }
 
 }  // namespace
