@@ -1,5 +1,5 @@
-// One engine carrying 240, 960 and 2,400 analog lines of the simulated board
-// (10 to 100 boards of 24 lines), in real time. The engine runs
+// One engine carrying 240, 960, 2,400 and 4,800 analog lines of the simulated
+// board (10 to 200 boards of 24 lines), in real time. The engine runs
 // analog_lines.ks, one task per line, on the profile the board's scan
 // writes (analog trunk paired with its voice channel); each task answers,
 // plays a 5-second prompt, waits for four keys and hangs up, call after
@@ -10,7 +10,13 @@
 //   calls_per_s        completed calls per real second
 //   cpu_ms_per_call    processor time of the engine process (the board runs
 //                      inside it) per completed call
-//   cores              that processor time per second of the window
+//   engine_ms_per_call the part of it outside the board's own threads (named
+//                      simboard-*): what the engine costs beside a real board
+//   board_ms_per_call  the board's threads' part
+//   cores              the process's processor time per second of the window
+//   start_cpu_s        the engine's processor time (the board's threads left
+//                      out) from its start until every line waits for calls
+//   clock_hold_max_ms  the longest the board's clock held the board's lock
 //   rss_mb             the engine's resident memory at the window's end
 //   prompt_p50/p99_ms  the answer's completion to the start of the first play
 //   resume_p50/p99_ms  event-to-resume: a completion event of a connected
@@ -145,8 +151,9 @@ class Run {
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  // Profile, program and engine; "" once every line waits for calls.
-  std::string Start() {
+  // Profile, program and engine; "" once every line waits for calls, with
+  // the engine's processor time until then in 'startCpuS'.
+  std::string Start(double* startCpuS) {
     const std::string win = dir_ + "/win", run = dir_ + "/run";
     std::system(("mkdir -p '" + win + "' && mkdir -m 0700 '" + run + "'").c_str());
     setenv("QEL_WINDIR", win.c_str(), 1);
@@ -181,6 +188,7 @@ class Run {
       if (Clock::now() > deadline) return "the lines did not all wait for calls within 10 minutes";
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    *startCpuS = Seconds(EngineTicks(ThreadTicks(engine_)));
     return {};
   }
 
@@ -190,6 +198,7 @@ class Run {
     long ticksBefore = 0, ticksAfter = 0;
     auto threadsBefore = ThreadTicks(engine_);
     StatTicks(stat, nullptr, &ticksBefore);
+    const long boardBefore = BoardTicks(threadsBefore);
     const auto from = Clock::now();
     std::string reply = Simctl("calls all for=" + std::to_string(seconds) +
                                "s keys=1234 gap=300ms think=100ms abandon=10s spread=" +
@@ -208,11 +217,14 @@ class Run {
     StatTicks(stat, nullptr, &ticksAfter);
     auto threadsAfter = ThreadTicks(engine_);
     const double window = std::chrono::duration<double>(Clock::now() - from).count();
-    const double cpu = static_cast<double>(ticksAfter - ticksBefore) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double cpu = Seconds(ticksAfter - ticksBefore);
+    const double board = Seconds(BoardTicks(threadsAfter) - boardBefore);
     auto r = Words(report);
     if (r["completed"] <= 0) return "no call completed: " + report;
     counters["calls_per_s"] = r["calls_per_s"];
     counters["cpu_ms_per_call"] = cpu * 1000 / r["completed"];
+    counters["engine_ms_per_call"] = (cpu - board) * 1000 / r["completed"];
+    counters["board_ms_per_call"] = board * 1000 / r["completed"];
     counters["cores"] = cpu / window;
     counters["rss_mb"] = static_cast<double>(rssKb ? rssKb : StatusKb(engine_, "VmRSS")) / 1024;
     counters["prompt_p50_ms"] = r["prompt_p50_ms"];
@@ -220,6 +232,7 @@ class Run {
     counters["resume_p50_ms"] = r["resume_p50_ms"];
     counters["resume_p99_ms"] = r["resume_p99_ms"];
     counters["abandoned"] = r["abandoned"];
+    counters["clock_hold_max_ms"] = r["clock_hold_max_ms"];
     PrintBusiestThreads(threadsBefore, threadsAfter, window);
     return {};
   }
@@ -235,6 +248,23 @@ class Run {
   }
 
  private:
+  static double Seconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
+
+  // Ticks of the board's own threads (a user runs a real board instead).
+  static long BoardTicks(const std::map<std::string, std::pair<std::string, long>>& threads) {
+    long ticks = 0;
+    for (const auto& [tid, t] : threads)
+      if (t.first.rfind("simboard-", 0) == 0) ticks += t.second;
+    return ticks;
+  }
+
+  // The process's ticks less the board's threads' (ended threads count too).
+  long EngineTicks(const std::map<std::string, std::pair<std::string, long>>& threads) const {
+    long total = 0;
+    StatTicks("/proc/" + std::to_string(engine_) + "/stat", nullptr, &total);
+    return total - BoardTicks(threads);
+  }
+
   static int Shell(const std::string& command) {
     int rc = std::system((command + " > /dev/null 2>&1").c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -277,13 +307,15 @@ void AnalogLines(benchmark::State& state) {
   const int seconds = w && std::atoi(w) > 0 ? std::atoi(w) : 30;
   for (auto _ : state) {
     Run run(lines);
-    if (std::string why = run.Start(); !why.empty()) return state.SkipWithError(why.c_str());
+    double startCpuS = 0;
+    if (std::string why = run.Start(&startCpuS); !why.empty()) return state.SkipWithError(why.c_str());
+    state.counters["start_cpu_s"] = startCpuS;
     if (std::string why = run.Measure(seconds, state.counters); !why.empty()) return state.SkipWithError(why.c_str());
     run.Stop();
   }
 }
 
-BENCHMARK(AnalogLines)->Arg(240)->Arg(960)->Arg(2400)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(AnalogLines)->Arg(240)->Arg(960)->Arg(2400)->Arg(4800)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -11,11 +11,16 @@
 #include "line/analog_line.h"
 #include "line/span_slot.h"
 #include "platform/path.h"
+#include "platform/thread_name.h"
 #include "srl/event_queue.h"
 #include "voice/channel.h"
 
 namespace simboard {
 namespace {
+
+// Between ticks, the clock lets go of the board lock once it has held it this
+// long, so that a vendor call waits at most about this plus one tick's work.
+constexpr auto kHoldSlice = std::chrono::microseconds(500);
 
 const char* CallBoardPrefix(BoardKind kind) {
   switch (kind) {
@@ -69,7 +74,10 @@ Board::Board() : mutex_(&Mutex()) {
   BoardLock lock(*mutex_);
   Build();
   realBase_ = std::chrono::steady_clock::now();
-  ticker_ = std::thread([this] { Run(); });
+  ticker_ = std::thread([this] {
+    plat::NameThisThread("simboard-clock");
+    Run();
+  });
 }
 
 void Board::Halt() {
@@ -166,6 +174,7 @@ void Board::Teardown() {
   devices_.Reset();
   GcBoardsReset();
   timers_.clear();
+  timerById_.clear();
   cnfBoards_.clear();
   dcbBoards_.clear();
   msiBoards_.clear();
@@ -189,18 +198,16 @@ void Board::SetScale(double scale) {
 
 uint64_t Board::After(int64_t delayMs, std::function<void()> action) {
   uint64_t id = nextTimer_++;
-  timers_.emplace(now_ + std::max<int64_t>(0, delayMs), Timed{id, std::move(action)});
+  timerById_[id] = timers_.emplace(now_ + std::max<int64_t>(0, delayMs), Timed{id, std::move(action)});
   tickerCv_.notify_all();
   return id;
 }
 
 void Board::Cancel(uint64_t id) {
-  if (!id) return;
-  for (auto it = timers_.begin(); it != timers_.end(); ++it)
-    if (it->second.id == id) {
-      timers_.erase(it);
-      return;
-    }
+  auto it = timerById_.find(id);
+  if (it == timerById_.end()) return;
+  timers_.erase(it->second);
+  timerById_.erase(it);
 }
 
 bool Board::WaitFor(BoardLock& lock, const std::function<bool()>& done, int64_t timeoutMs) {
@@ -291,9 +298,28 @@ std::string Board::FaxOutbox() const {
   return settings().faxOutbox.empty() ? plat::JoinPath(plat::RuntimeDir(), "simfax") : settings().faxOutbox;
 }
 
+void Board::RecordHold() {
+  const auto held = std::chrono::steady_clock::now() - heldSince_;
+  longestHoldUs_ = std::max<int64_t>(longestHoldUs_, std::chrono::duration_cast<std::chrono::microseconds>(held).count());
+}
+
+void Board::Breathe(BoardLock& lock) {
+  if (std::chrono::steady_clock::now() - heldSince_ < kHoldSlice) return;
+  RecordHold();
+  changed_.notify_all();
+  lock.unlock();
+  std::this_thread::yield();
+  lock.lock();
+  heldSince_ = std::chrono::steady_clock::now();
+}
+
 void Board::RunDue() {
+  // No call is let in before the tick is over: the actions due in one tick
+  // run in their order with nothing from outside between them. Each may add
+  // or cancel timers, so the first is looked up afresh every time.
   while (!timers_.empty() && timers_.begin()->first <= now_) {
     auto node = timers_.extract(timers_.begin());
+    timerById_.erase(node.mapped().id);
     node.mapped().action();
   }
 }
@@ -306,11 +332,11 @@ void Board::StepTick() {
 
 void Board::Run() {
   BoardLock lock(*mutex_);
+  heldSince_ = std::chrono::steady_clock::now();
   while (!stop_) {
     double scale = Scale();
     auto real = std::chrono::steady_clock::now() - realBase_;
     int64_t target = simBase_ + static_cast<int64_t>(std::chrono::duration<double, std::milli>(real).count() * scale);
-    int batch = 0;
     while (now_ + kTickMs <= target && !stop_) {
       if (bus_.Idle()) {
         // Nothing sounds: jump to the next timed action (or the target).
@@ -318,18 +344,14 @@ void Board::Run() {
         if (next > now_ + kTickMs) now_ = (next - kTickMs) / kTickMs * kTickMs;
       }
       StepTick();
-      if (++batch % 32 == 0) {
-        // Catching up: let the application's calls in between the ticks.
-        changed_.notify_all();
-        lock.unlock();
-        std::this_thread::yield();
-        lock.lock();
-      }
+      Breathe(lock);
     }
     changed_.notify_all();
     auto due = realBase_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double, std::milli>((now_ + kTickMs - simBase_) / Scale()));
+    RecordHold();
     tickerCv_.wait_until(lock, due);
+    heldSince_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "board/devices.h"
@@ -87,6 +88,10 @@ class Board {
   bool WaitFor(BoardLock& lock, const std::function<bool()>& done, int64_t timeoutMs = -1);
   // Wakes the waiters of WaitFor after a change.
   void Notify() { changed_.notify_all(); }
+  // The longest the clock held the board lock at a stretch since the last
+  // ResetHoldTime, in real milliseconds.
+  double LongestHoldMs() const { return longestHoldUs_ / 1000.0; }
+  void ResetHoldTime() { longestHoldUs_ = 0; }
 
   Devices& devices() { return devices_; }
   ScBus& bus() { return bus_; }
@@ -120,6 +125,10 @@ class Board {
   void Run();
   void RunDue();
   void StepTick();
+  // Between ticks: lets the application's calls in when the clock has held
+  // the lock long enough.
+  void Breathe(BoardLock& lock);
+  void RecordHold();
 
   mutable std::recursive_mutex* mutex_;
   std::condition_variable_any changed_;
@@ -142,8 +151,12 @@ class Board {
     uint64_t id;
     std::function<void()> action;
   };
-  std::multimap<int64_t, Timed> timers_;
+  using Timers = std::multimap<int64_t, Timed>;
+  Timers timers_;
+  std::unordered_map<uint64_t, Timers::iterator> timerById_;  // cancelling finds its timer at once
   uint64_t nextTimer_ = 1;
+  std::chrono::steady_clock::time_point heldSince_;
+  int64_t longestHoldUs_ = 0;
   int64_t now_ = 0;
   std::chrono::steady_clock::time_point realBase_;
   int64_t simBase_ = 0;

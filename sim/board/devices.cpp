@@ -1,6 +1,7 @@
 // The handle table.
 #include "board/devices.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -46,13 +47,19 @@ long Devices::Open(const std::string& name, DeviceKind kind, void* object) {
   d.handle = h;
   d.kind = kind;
   d.object = object;
+  byObject_[object].push_back(h);  // handles only grow: the list stays in order
   attributes_[h] = Attributes{name};
   ++totals_[name];
   return h;
 }
 
 bool Devices::Close(long handle) {
-  if (!open_.erase(handle)) return false;
+  auto it = open_.find(handle);
+  if (it == open_.end()) return false;
+  auto same = byObject_.find(it->second.object);
+  std::erase(same->second, handle);
+  if (same->second.empty()) byObject_.erase(same);
+  open_.erase(it);
   attributes_.erase(handle);
   return true;
 }
@@ -69,8 +76,10 @@ Device* Devices::Find(long handle, DeviceKind kind) {
 
 std::vector<Device*> Devices::HandlesOf(const void* object) {
   std::vector<Device*> out;
-  for (auto& [h, d] : open_)
-    if (d.object == object) out.push_back(&d);
+  auto it = byObject_.find(object);
+  if (it == byObject_.end()) return out;
+  out.reserve(it->second.size());
+  for (long h : it->second) out.push_back(&open_.at(h));
   return out;
 }
 
@@ -123,6 +132,7 @@ void Devices::FailOpens(const std::string& name, bool fail) {
 
 void Devices::Reset() {
   open_.clear();
+  byObject_.clear();
   attributes_.clear();
   totals_.clear();
   failing_.clear();

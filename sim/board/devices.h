@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vendor/voice.h"
@@ -29,8 +30,9 @@ class Devices {
   bool Close(long handle);
   Device* Find(long handle);
   Device* Find(long handle, DeviceKind kind);
-  // Every open handle on 'object'.
+  // Every open handle on 'object', oldest first.
   std::vector<Device*> HandlesOf(const void* object);
+  bool AnyOpenOn(const void* object) const { return byObject_.count(object) != 0; }
 
   void SetError(long handle, long code, const std::string& text = {});
   long LastError(long handle) const;
@@ -53,6 +55,9 @@ class Devices {
   };
   std::map<long, Device> open_;
   std::map<long, Attributes> attributes_;
+  // The open handles of each object: signals of a line reach its handles
+  // without a walk over every handle of the board.
+  std::unordered_map<const void*, std::vector<long>> byObject_;
   std::map<std::string, int> totals_;
   std::set<std::string> failing_;
   long next_ = 100;

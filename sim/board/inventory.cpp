@@ -12,9 +12,9 @@
 namespace simboard {
 namespace {
 
-// Enough for one engine on 2,400 analog lines (100 boards of 24) with room
+// Enough for one engine on 4,800 analog lines (200 boards of 24) with room
 // for the boards beside them.
-constexpr int kMaxBoards = 128;
+constexpr int kMaxBoards = 256;
 
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r");

@@ -56,8 +56,7 @@ class Generator final : public ChannelWatch {
     Stop(board);
     plan_ = plan;
     board_ = &board;
-    callers_.clear();
-    byChannel_.clear();
+    DropCallers();
     for (AnalogLine* line : lines) callers_.emplace_back(line);
     for (Caller& c : callers_) byChannel_[c.line->Channel()] = &c;
     report_ = CallReport{};
@@ -66,6 +65,7 @@ class Generator final : public ChannelWatch {
     resumes_.clear();
     started_ = Clock::now();
     firstRing_.reset();
+    board.ResetHoldTime();
     const auto n = static_cast<int64_t>(callers_.size());
     for (int64_t i = 0; i < n; ++i) {
       callers_[i].line->Channel()->watch = this;
@@ -81,15 +81,13 @@ class Generator final : public ChannelWatch {
       if (c.phase == Phase::Ringing) c.line->Hangup();
       if (c.line->Channel()) c.line->Channel()->watch = nullptr;
     }
-    callers_.clear();
-    byChannel_.clear();
+    DropCallers();
     Finish();
   }
 
   // The board is rebuilt: its lines and timers are gone.
   void Forget() {
-    callers_.clear();
-    byChannel_.clear();
+    DropCallers();
     board_ = nullptr;
     Finish();
   }
@@ -108,6 +106,7 @@ class Generator final : public ChannelWatch {
     r.resumeP50Ms = Percentile(resumes_, 0.50);
     r.resumeP99Ms = Percentile(resumes_, 0.99);
     r.resumeSamples = static_cast<long>(resumes_.size());
+    if (r.running && board_) r.clockHoldMaxMs = board_->LongestHoldMs();
     return r;
   }
 
@@ -143,14 +142,14 @@ class Generator final : public ChannelWatch {
     const auto now = Clock::now();
     if (state == DX_OFFHOOK && c->phase == Phase::Ringing) {
       board_->Cancel(c->timer);
-      c->phase = Phase::Connected;
+      SetPhase(*c, Phase::Connected);
       c->answeredAt = c->eventAt = now;
       c->awaitingResume = true;
       c->prompted = c->keysDue = false;
       ++report_.answered;
     } else if (state == DX_ONHOOK && c->phase == Phase::Connected) {
       board_->Cancel(c->timer);
-      c->phase = Phase::Waiting;
+      SetPhase(*c, Phase::Waiting);
       c->hungUpAt = now;
       ++report_.completed;
       // With all calls placed the application may end with this hang-up,
@@ -171,6 +170,18 @@ class Generator final : public ChannelWatch {
     bool prompted = false, keysDue = false, awaitingResume = false;
     Clock::time_point answeredAt, eventAt, hungUpAt;
   };
+
+  void DropCallers() {
+    callers_.clear();
+    byChannel_.clear();
+    ringing_ = 0;
+  }
+
+  // Rings in flight are counted as callers enter and leave the phase.
+  void SetPhase(Caller& c, Phase phase) {
+    ringing_ += (phase == Phase::Ringing) - (c.phase == Phase::Ringing);
+    c.phase = phase;
+  }
 
   Caller* Find(VoiceChannel& channel) {
     auto it = byChannel_.find(&channel);
@@ -208,17 +219,15 @@ class Generator final : public ChannelWatch {
   // channel open, and the gap after its last call has passed in real time.
   bool Ready(const Caller& c) const {
     if (c.line->StateName() != std::string_view("idle") || c.line->OffHook()) return false;
-    if (board_->devices().HandlesOf(c.line->Channel()).empty()) return false;
+    if (!board_->devices().AnyOpenOn(c.line->Channel())) return false;
     return c.call == 0 || MsBetween(c.hungUpAt, Clock::now()) >= static_cast<double>(plan_.gapMs);
   }
 
   void TryRing(Caller& c) {
     // Rings still unanswered count against the total: no more than it asks.
-    long inFlight = 0;
-    for (const Caller& o : callers_) inFlight += o.phase == Phase::Ringing;
-    if (PlacingOver() || (plan_.count > 0 && report_.answered + inFlight >= plan_.count)) {
+    if (PlacingOver() || (plan_.count > 0 && report_.answered + ringing_ >= plan_.count)) {
       if (!PlacingOver()) return Schedule(c, kPollMs);
-      c.phase = Phase::Done;
+      SetPhase(c, Phase::Done);
       return CheckDone();
     }
     if (!Ready(c)) return Schedule(c, kPollMs);
@@ -228,7 +237,7 @@ class Generator final : public ChannelWatch {
     if (!c.line->Ring(info, 0).empty()) return Schedule(c, kPollMs);
     report_.placed = n;
     c.call = n;
-    c.phase = Phase::Ringing;
+    SetPhase(c, Phase::Ringing);
     if (!firstRing_) firstRing_ = Clock::now(), simFirstRing_ = board_->Now();
     After(c, plan_.abandonMs, [this, &c] { Abandon(c); });
   }
@@ -237,7 +246,7 @@ class Generator final : public ChannelWatch {
     if (c.phase != Phase::Ringing) return;
     c.line->Hangup();
     ++report_.abandoned;
-    c.phase = Phase::Waiting;
+    SetPhase(c, Phase::Waiting);
     c.hungUpAt = Clock::now();
     Schedule(c, Gap());
   }
@@ -264,8 +273,7 @@ class Generator final : public ChannelWatch {
       if (c.phase != Phase::Done) return;
     for (Caller& c : callers_)
       if (c.line->Channel()) c.line->Channel()->watch = nullptr;
-    callers_.clear();
-    byChannel_.clear();
+    DropCallers();
     Finish();
   }
 
@@ -274,6 +282,7 @@ class Generator final : public ChannelWatch {
     report_.running = false;
     ended_ = Clock::now();
     simEnded_ = board_ ? board_->Now() : simFirstRing_;
+    if (board_) report_.clockHoldMaxMs = board_->LongestHoldMs();
     // The application may end with the last call: the report is kept.
     if (!plan_.reportPath.empty()) plat::WriteFileAtomic(plan_.reportPath, CallsReportText(Report()) + "\n");
     if (board_) board_->Notify();
@@ -282,6 +291,7 @@ class Generator final : public ChannelWatch {
   Board* board_ = nullptr;
   CallPlan plan_;
   std::vector<Caller> callers_;
+  long ringing_ = 0;  // callers in Phase::Ringing
   std::unordered_map<const VoiceChannel*, Caller*> byChannel_;
   CallReport report_;
   std::vector<double> prompts_, resumes_;
@@ -321,7 +331,7 @@ std::string CallsReportText(const CallReport& r) {
       << " elapsed_s=" << r.elapsedS << " simulated_s=" << r.simulatedS << " calls_per_s=" << r.callsPerS
       << " prompt_p50_ms=" << r.promptP50Ms << " prompt_p99_ms=" << r.promptP99Ms
       << " resume_p50_ms=" << r.resumeP50Ms << " resume_p99_ms=" << r.resumeP99Ms
-      << " resume_samples=" << r.resumeSamples;
+      << " resume_samples=" << r.resumeSamples << " clock_hold_max_ms=" << r.clockHoldMaxMs;
   return out.str();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/thread_name.h"
 #include "sim/board.h"
 
 namespace simboard {
@@ -34,7 +35,10 @@ class ControlServer {
     name_ = name;
     pipe_ = pipe;
     stop_ = false;
-    thread_ = std::thread([this] { Serve(); });
+    thread_ = std::thread([this] {
+      plat::NameThisThread("simboard-ctl");
+      Serve();
+    });
     return {};
   }
 

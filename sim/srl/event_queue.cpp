@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/thread_name.h"
 #include "platform/window.h"
 
 namespace simboard {
@@ -152,7 +153,11 @@ void EventQueue::Reset() {
 }
 
 void EventQueue::StartWorker(Lock&) {
-  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  if (!worker_.joinable())
+    worker_ = std::thread([this] {
+      plat::NameThisThread("simboard-events");
+      Run();
+    });
 }
 
 void EventQueue::StopWorker() {

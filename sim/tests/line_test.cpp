@@ -155,15 +155,15 @@ TEST_F(Line, RingsOnABusyLineAreRefused) {
 
 }  // namespace
 
-// One engine carries up to 2,400 analog lines: a hundred boards of 24.
+// One engine carries up to 4,800 analog lines: two hundred boards of 24.
 class Chassis : public simtest::BoardTest {};
 
-TEST_F(Chassis, AHundredAnalogBoardsOpenTheirLastChannel) {
+TEST_F(Chassis, TwoHundredAnalogBoardsOpenTheirLastChannel) {
   std::string inventory = "[Simulator]\nControl=off\nTimeScale=20\n";
-  for (int b = 1; b <= 100; ++b) inventory += "[Board" + std::to_string(b) + "]\nKind=analog\nChannels=24\n";
+  for (int b = 1; b <= 200; ++b) inventory += "[Board" + std::to_string(b) + "]\nKind=analog\nChannels=24\n";
   Configure(inventory);
-  int last = dx_open("dxxxB100C24", 0);
+  int last = dx_open("dxxxB200C24", 0);
   ASSERT_GE(last, 0);
   dx_close(last);
-  EXPECT_NE(simboard::Configure("[Simulator]\nControl=off\n[Board129]\nKind=analog\n"), "");
+  EXPECT_NE(simboard::Configure("[Simulator]\nControl=off\n[Board257]\nKind=analog\n"), "");
 }

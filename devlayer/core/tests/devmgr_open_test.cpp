@@ -77,6 +77,22 @@ TEST_F(DevMgrOpen, CloseGivesTheResourceBack) {
   EXPECT_EQ(again->GetResIndex(), 1);
 }
 
+TEST_F(DevMgrOpen, AResourceGivenBackBetweenHeldOnesIsTheNextOpened) {
+  std::vector<CDev*> devs;
+  for (int k = 0; k < 4; ++k) devs.push_back(OpenOne(0, 3));
+  ASSERT_TRUE(PumpUntil([&] { return devs[2]->GetState() == DEVSTATE_Idle; }));
+  ASSERT_TRUE(CDevMgr::Close(*devs[2]));
+  ASSERT_TRUE(PumpUntil([] { return !InUse(2); }));
+  CDev* again = OpenOne(0, 3);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetResIndex(), 2);
+  // A range that starts past the held ones skips none of its own.
+  CDev* none = nullptr;
+  bool noneFree = false;
+  ASSERT_TRUE(CDevMgr::Open(Range(RESTYPE_Media, 3, 3), &none, &noneFree));
+  EXPECT_TRUE(noneFree);
+}
+
 TEST_F(DevMgrOpen, CloseOfADeviceTheManagerDidNotOpenCallsNothing) {
   FakeDxMedia stray;
   EXPECT_FALSE(CDevMgr::Close(stray));

@@ -7,6 +7,7 @@
 
 #include "velim/dev.h"
 #include "dev_internal.h"
+#include "dev_registry.h"
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -17,12 +18,13 @@
 #include "velim/routerinfo.h"
 
 // CDev: construction, identity and the base behaviour of the hooks.
-CDev::CDev() = default;
+CDev::CDev() { RegisterLiveDev(this); }
 
 // A device deleted before it reached DEVSTATE_Closed (the manager's
 // shutdown) takes its window along, so that no message reaches freed memory.
 // Nothing is reported here: the class's own operations are gone already.
 CDev::~CDev() {
+  ForgetLiveDev(this);
   if (m_hWnd) {
     if (IsOwnerThread()) DropQueuedRecords();
     SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);

@@ -1,7 +1,7 @@
 // CDev, window, timers and events: the hidden window on the owner thread, the
 // logical timers and the events that reach the device.
 #include "dev_internal.h"
-#include "memprobe.h"
+#include "dev_registry.h"
 #include "platform/error.h"
 #include "platform/window.h"
 #include "velim/client_binding.h"
@@ -103,7 +103,7 @@ bool CDev::PostTechMsg(unsigned char n, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CDev::HiddenWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* dev = reinterpret_cast<CDev*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-  if (!dev || !MemReadable(dev, sizeof(CDev)) || dev->m_hWnd != hwnd)
+  if (!dev || !IsLiveDev(dev) || dev->m_hWnd != hwnd)
     return DefWindowProc(hwnd, msg, wParam, lParam);
   return dev->Dispatch(hwnd, msg, wParam, lParam);
 }

@@ -63,6 +63,25 @@ bool OpenClaimed(const DEVOPENPARAMS& p, int k, HANDLE mutex, CDev** out) {
   return true;
 }
 
+// The process's own open devices of a type, walked in step with a rising
+// resource index.
+class HeldWalk {
+ public:
+  HeldWalk(RESTYPE res, int first) : res_(res), devs_(MgrData().devs) {
+    if (devs_) at_ = devs_->lower_bound(DevKey{res, first});
+  }
+  bool Holds(int k) {
+    if (!devs_) return false;
+    while (at_ != devs_->end() && at_->first < DevKey{res_, k}) ++at_;
+    return at_ != devs_->end() && at_->first == DevKey{res_, k};
+  }
+
+ private:
+  RESTYPE res_;
+  const DevMap* devs_;
+  DevMap::const_iterator at_;
+};
+
 bool RemoveRecord(DevMap::iterator it) {
   try {
     size_t erased = MgrData().devs->erase(it->first);
@@ -82,7 +101,12 @@ bool CDevMgr::Open(const DEVOPENPARAMS& p, CDev** dev, bool* noneFree) {
   if (!DevMgrInit()) return false;
   *noneFree = false;
   CCritSecLock lock(MgrLock());
+  // The resources this process holds are in its map (each with its mutex
+  // claimed): they are passed over without a claim each, walking the map
+  // beside the range.
+  HeldWalk held(p.eResType, p.iFirstResIndex);
   for (int k = p.iFirstResIndex; k <= p.iLastResIndex; ++k) {
+    if (held.Holds(k)) continue;
     HANDLE mutex = nullptr;
     if (!ClaimResource(p.eResType, k, &mutex)) return false;
     if (!mutex) continue;

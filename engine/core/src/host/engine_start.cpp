@@ -20,6 +20,7 @@
 #include "inikeys/ini_keys.h"
 #include "platform/debug.h"
 #include "platform/path.h"
+#include "platform/thread_name.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 
@@ -171,6 +172,7 @@ int start_program(const std::u16string& path) {
 
 extern "C" void PymDllStart(PymStartParams* params) {
   g_engine_thread = std::this_thread::get_id();
+  plat::NameThisThread("engine-tasks");
   // A write past the file-size limit is an error of that write, not the
   // end of the engine.
   std::signal(SIGXFSZ, SIG_IGN);

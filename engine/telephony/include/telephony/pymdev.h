@@ -37,7 +37,7 @@ class CPymDev {
   void Clear();
 
   void MarkUsed() { m_bUsed = true; }
-  void MarkFree() { m_bUsed = false; }
+  void MarkFree();
   bool IsUsed() const { return m_bUsed; }
 
   bool SetDev(CDev* dev);

@@ -34,6 +34,11 @@ class CPymDevMgr {
   static int ElemCount();
   // The used element of a device, null when none (no message).
   static CPymDev* FindUsed(RESTYPE type, int index);
+  // What an element tells the manager's indexes: it got a device, it is
+  // about to lose it, it is free for the next open.
+  static void Bound(CPymDev& elem);
+  static void Unbound(CPymDev& elem);
+  static void Freed(CPymDev& elem);
   // A cleared element's monitor may still be on the call stack: it is kept
   // until FreeRetiredMonitors, which runs when no callback is active.
   static void RetireMonitor(std::unique_ptr<CPymDevMonitor> monitor);

@@ -21,7 +21,8 @@ CPymDev::~CPymDev() { CloseStreams(); }
 
 void CPymDev::Clear() {
   CloseStreams();
-  m_bUsed = false;
+  MarkFree();
+  if (m_pDev) CPymDevMgr::Unbound(*this);
   m_pDev = nullptr;
   m_nOwner = -1;
   m_bBusy = false;
@@ -43,7 +44,13 @@ bool CPymDev::SetDev(CDev* dev) {
   if (m_pDev) return log_errorf("Resource 0x%p is already assigned to this element.", static_cast<void*>(m_pDev)), false;
   if (!dev) return log_errorf("Cannot assign a NULL resource to this element."), false;
   m_pDev = dev;
+  CPymDevMgr::Bound(*this);
   return true;
+}
+
+void CPymDev::MarkFree() {
+  m_bUsed = false;
+  CPymDevMgr::Freed(*this);
 }
 
 bool CPymDev::GetDev(CDev** dev) const {

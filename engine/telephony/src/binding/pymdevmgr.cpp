@@ -2,7 +2,13 @@
 // and the operations that open, find, give back and hand over devices.
 #include "telephony/pymdevmgr.h"
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <new>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/builtins.h"
@@ -22,6 +28,23 @@ constexpr int kMaxResTypes = 20;
 std::vector<CPymDev>* g_devs = nullptr;
 std::vector<std::unique_ptr<CPymDevMonitor>> g_retired;
 bool g_failed = false;
+
+// The elements holding a device, by the device's type and index, in vector
+// order: the builtins find their devices without a walk over every element.
+// The key of each bound element is kept: a device may be gone by the time
+// its element lets go of it.
+using DevKey = std::pair<RESTYPE, int>;
+std::map<DevKey, std::set<CPymDev*>> g_boundDevices;
+std::unordered_map<const CPymDev*, DevKey> g_keyOf;
+// Every element below this position is used: an open looks from here.
+std::size_t g_firstFree = 0;
+// The element each task last queued in; a task waits in no other queue.
+std::unordered_map<int, CPymDev*> g_queuedIn;
+
+bool in_table(const CPymDev& e) {
+  const std::less<const CPymDev*> before;
+  return g_devs && !g_devs->empty() && !before(&e, g_devs->data()) && before(&e, g_devs->data() + g_devs->size());
+}
 
 bool mgr_error(int code, const char* fmt, int value = 0) {
   return ErrStore("OvPymDevMgr", __LINE__), Err_(code, fmt, value);
@@ -114,9 +137,31 @@ CPymDev* CPymDevMgr::Elem(int n) {
 int CPymDevMgr::ElemCount() { return g_devs ? static_cast<int>(g_devs->size()) : 0; }
 
 CPymDev* CPymDevMgr::FindUsed(RESTYPE type, int index) {
-  for (int n = 0; CPymDev* e = Elem(n); ++n)
-    if (e->IsUsed() && e->HasDev() && e->GetResType() == type && e->GetResIndex() == index) return e;
+  auto it = g_boundDevices.find({type, index});
+  if (it == g_boundDevices.end()) return nullptr;
+  for (CPymDev* e : it->second)
+    if (e->IsUsed()) return e;
   return nullptr;
+}
+
+void CPymDevMgr::Bound(CPymDev& elem) {
+  if (!in_table(elem)) return;
+  const DevKey key{elem.GetResType(), elem.GetResIndex()};
+  g_keyOf[&elem] = key;
+  g_boundDevices[key].insert(&elem);
+}
+
+void CPymDevMgr::Unbound(CPymDev& elem) {
+  auto key = g_keyOf.find(&elem);
+  if (key == g_keyOf.end()) return;
+  auto it = g_boundDevices.find(key->second);
+  it->second.erase(&elem);
+  if (it->second.empty()) g_boundDevices.erase(it);
+  g_keyOf.erase(key);
+}
+
+void CPymDevMgr::Freed(CPymDev& elem) {
+  if (in_table(elem)) g_firstFree = std::min(g_firstFree, static_cast<std::size_t>(&elem - g_devs->data()));
 }
 
 void CPymDevMgr::RetireMonitor(std::unique_ptr<CPymDevMonitor> monitor) {
@@ -127,10 +172,7 @@ void CPymDevMgr::RetireMonitor(std::unique_ptr<CPymDevMonitor> monitor) {
 void CPymDevMgr::FreeRetiredMonitors() { g_retired.clear(); }
 
 bool CPymDevMgr::IsPymDevInList(RESTYPE type, int index) {
-  if (!Initialize()) return false;
-  for (int n = 0; CPymDev* e = Elem(n); ++n)
-    if (e->HasDev() && e->GetResType() == type && e->GetResIndex() == index) return true;
-  return false;
+  return Initialize() && g_boundDevices.count({type, index}) != 0;
 }
 
 bool CPymDevMgr::GetPymDev(RESTYPE type, int index, CPymDev** elem) {
@@ -144,11 +186,12 @@ bool CPymDevMgr::GetPymDev(RESTYPE type, int index, CPymDev** elem) {
 
 bool CPymDevMgr::AddDev(RESTYPE type, int index, CPymDev** elem) {
   if (!Initialize() || !check_res_index(type, index)) return false;
-  for (int n = 0; CPymDev* e = Elem(n); ++n)
+  for (; CPymDev* e = Elem(static_cast<int>(g_firstFree)); ++g_firstFree)
     if (!e->IsUsed()) {
       e->Clear();
       e->MarkUsed();
       *elem = e;
+      ++g_firstFree;
       return true;
     }
   return log_errorf("No more %s resources are available. No more CPymDev objects in m_pPymDevs.",
@@ -295,15 +338,17 @@ bool close_dev_elem(int task, RESTYPE type, int index) {
 // The element whose queue holds 'task', and the record of the task before
 // it (null at the head); null when the task waits in no queue.
 static CPymDev* queue_of(int task, CPymTask** before) {
-  for (int n = 0; CPymDev* e = CPymDevMgr::Elem(n); ++n) {
-    *before = nullptr;
-    int cur = -1;
-    CPymTask* rec = nullptr;
-    for (e->GetWaiter(&cur); cur >= 0 && get_pym_task(cur, &rec); cur = rec->GetNextWaiter()) {
-      if (cur == task) return e;
-      *before = rec;
-    }
+  *before = nullptr;
+  auto it = g_queuedIn.find(task);
+  if (it == g_queuedIn.end()) return nullptr;
+  CPymDev* e = it->second;
+  int cur = -1;
+  CPymTask* rec = nullptr;
+  for (e->GetWaiter(&cur); cur >= 0 && get_pym_task(cur, &rec); cur = rec->GetNextWaiter()) {
+    if (cur == task) return e;
+    *before = rec;
   }
+  *before = nullptr;
   return nullptr;
 }
 
@@ -334,6 +379,7 @@ bool queue_dev_waiter(RESTYPE type, int index) {
   // A task waits in one queue only, and at most once in it.
   leave_dev_queue(t->number);
   rec->SetNextWaiter(-1);
+  g_queuedIn[t->number] = elem;
   if (!elem->HasWaiter()) {
     elem->SetWaiter(t->number);
   } else {
