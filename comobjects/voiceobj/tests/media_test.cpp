@@ -10,6 +10,8 @@
 #include "platform/text.h"
 #include "sim/board.h"
 #include "vendor/voice.h"
+#include "velim/devmonitor.h"
+#include "velim/ovglobal.h"
 #include "velim/regid.h"
 
 #include <cmath>
@@ -320,6 +322,10 @@ TEST_F(Media, AParameterGetFromAHandlerWhileAnotherWaitsIsBusy) {
       HRESULT hr = Call(get.member, {I(get.regId)});
       inner.emplace_back(hr, LastErrorText());
     }
+    // The waiting member still takes the device layer's errors of this thread.
+    CDevMonitor* monitor = nullptr;
+    EXPECT_TRUE(GetDevMonitorFromThread(&monitor));
+    EXPECT_NE(monitor, nullptr);
     EXPECT_EQ(simboard::Hangup(1), "");
   };
   simboard::RingOptions ring;
@@ -335,9 +341,12 @@ TEST_F(Media, AParameterGetFromAHandlerWhileAnotherWaitsIsBusy) {
     EXPECT_EQ(hr, ObjectError(20041));
     EXPECT_EQ(text, "Another operation complete method is already in process.");
   }
-  // The busy flag went with the wait.
+  // The busy flag went with the wait, and the registration with the outer member.
   sink_.handler = nullptr;
   for (const auto& get : gets) EXPECT_EQ(Call(get.member, {I(get.regId)}), S_OK) << LastErrorText();
+  CDevMonitor* monitor = reinterpret_cast<CDevMonitor*>(1);
+  ASSERT_TRUE(GetDevMonitorFromThread(&monitor));
+  EXPECT_EQ(monitor, nullptr);
 }
 
 TEST_F(Media, BadArgumentsAreRefusedBeforeAnythingPlays) {
