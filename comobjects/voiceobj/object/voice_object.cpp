@@ -145,14 +145,18 @@ void CVoiceObj::ListRegisteredDevices() {
   Log().PrintDetailed("\n");
 }
 
+// A member called from an event handler while another member of this object
+// waits must not take the outer member's monitor registration away with it.
 void CVoiceObj::OnMemberEnter() {
-  if (!RegisterDevMonitorOnThread(trunkMonitor_)) Errors().Set(Cse::Orvel, "Unable to register device monitor");
+  if (memberDepth_++ == 0 && !RegisterDevMonitorOnThread(trunkMonitor_))
+    Errors().Set(Cse::Orvel, "Unable to register device monitor");
   ApplyHangupError();
 }
 
 void CVoiceObj::OnMemberLeave() {
   ApplyHangupError();
-  if (!UnRegisterDevMonitorOnThread(trunkMonitor_)) Errors().Set(Cse::Orvel, "Unable to unregister device monitor");
+  if (--memberDepth_ == 0 && !UnRegisterDevMonitorOnThread(trunkMonitor_))
+    Errors().Set(Cse::Orvel, "Unable to unregister device monitor");
 }
 
 CTrunkDev* CVoiceObj::TrunkDevice() { return dynamic_cast<CTrunkDev*>(trunk_.dev); }

@@ -365,6 +365,7 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   CDevMediaMonitor mediaMonitor_;
   CDeviceWaits waits_{*this, {&trunk_.signals, &media_.signals}};
   bool layerReferenced_ = false;
+  int memberDepth_ = 0;   // members running on the thread, nested ones from event handlers included
 
   // The property block.
   std::string ani_, dnis_, callerName_;

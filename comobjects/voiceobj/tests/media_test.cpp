@@ -1,19 +1,25 @@
 // The voice object's media on the simulated board, driven through
 // IDispatch::Invoke as a script host drives it: the full call (greeting,
 // keys, spoken digits, recording), the play list, stop tones, the elapsed
-// time, digit collection and notification, the media's state, and the
-// refusals of bad arguments and missing devices.
+// time, digit collection and notification, the media's state, parameter
+// calls re-entered from an event handler, and the refusals of bad arguments
+// and missing devices.
 #include "voice_board.h"
 
 #include "com/dispatch.h"
 #include "platform/text.h"
 #include "sim/board.h"
+#include "vendor/voice.h"
+#include "velim/devmonitor.h"
+#include "velim/ovglobal.h"
+#include "velim/regid.h"
 
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace voicetest {
 namespace {
@@ -299,6 +305,48 @@ TEST_F(Media, WaitForMediaStateChangeEndsWithThePlayOrTimesOut) {
   // The wait took the play's end: leave asynchronous mode as it stands.
   ASSERT_EQ(voice_->put_AsyncMode(VARIANT_FALSE), S_OK);
   ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
+}
+
+// The trunk's wait for a channel event answers pending: a call that rings
+// during it fires IncomingCall, and the handler's parameter gets are refused
+// while the wait runs; the caller then giving up ends the wait.
+TEST_F(Media, AParameterGetFromAHandlerWhileAnotherWaitsIsBusy) {
+  const struct {
+    const char16_t* member;
+    long regId;
+  } gets[] = {{u"GetTrunkInt", REGID_R4AgDevHandle}, {u"GetMediaBool", REGID_RecordBeep}};
+  std::vector<std::pair<HRESULT, std::string>> inner;
+  sink_.handler = [&](const std::string& event) {
+    if (event != "IncomingCall()") return;
+    for (const auto& get : gets) {
+      HRESULT hr = Call(get.member, {I(get.regId)});
+      inner.emplace_back(hr, LastErrorText());
+    }
+    // The waiting member still takes the device layer's errors of this thread.
+    CDevMonitor* monitor = nullptr;
+    EXPECT_TRUE(GetDevMonitorFromThread(&monitor));
+    EXPECT_NE(monitor, nullptr);
+    EXPECT_EQ(simboard::Hangup(1), "");
+  };
+  simboard::RingOptions ring;
+  ring.ani = "5551234";
+  ASSERT_EQ(simboard::Ring(1, ring), "");
+  constexpr long kRingOff = 1L << (DE_RNGOFF - 1);
+  com::Variant ended;
+  ASSERT_EQ(Call(u"GetTrunkInts", {I(REGID_R4AgWaitCstEvent), I(2), I(kRingOff), I(20)}, &ended), S_OK)
+      << LastErrorText();
+  EXPECT_EQ(ended.lVal, 1) << "the wait ended on its time-out, not on the ring-off";
+  ASSERT_EQ(inner.size(), std::size(gets)) << ::testing::PrintToString(sink_.seen);
+  for (const auto& [hr, text] : inner) {
+    EXPECT_EQ(hr, ObjectError(20041));
+    EXPECT_EQ(text, "Another operation complete method is already in process.");
+  }
+  // The busy flag went with the wait, and the registration with the outer member.
+  sink_.handler = nullptr;
+  for (const auto& get : gets) EXPECT_EQ(Call(get.member, {I(get.regId)}), S_OK) << LastErrorText();
+  CDevMonitor* monitor = reinterpret_cast<CDevMonitor*>(1);
+  ASSERT_TRUE(GetDevMonitorFromThread(&monitor));
+  EXPECT_EQ(monitor, nullptr);
 }
 
 TEST_F(Media, BadArgumentsAreRefusedBeforeAnythingPlays) {

@@ -137,6 +137,7 @@ void VoiceBoardTest::SetUp() {
 }
 
 void VoiceBoardTest::TearDown() {
+  sink_.handler = nullptr;
   if (point_) point_->Unadvise(cookie_);
   point_.Reset();
   voice_.Reset();

@@ -39,10 +39,14 @@ class Sink final : public _IVoiceObjEventsSink {
 
   ULONG refs = 1;
   std::vector<std::string> seen;
+  // Runs inside each event, as a script's handler does (called members
+  // re-enter the object).
+  std::function<void(const std::string& event)> handler;
 
  private:
   HRESULT Seen(const std::string& event) {
     seen.push_back(event);
+    if (handler) handler(event);
     return S_OK;
   }
 };
