@@ -1,0 +1,26 @@
+// The two document templates: the profile (editable, with the profile menu)
+// and the text of the read-only windows. A template makes the document and
+// the view of a new window.
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "profile_view.h"
+
+namespace profedit {
+
+enum class TemplateKind { Profile, Text };
+
+struct CDocTemplate {
+  TemplateKind kind;
+  // "\nVelim Profile\n..." as the resources give them.
+  const char* strings;
+  bool hasOwnMenu;
+  std::function<std::unique_ptr<CVelimTextDoc>()> makeDoc;
+  std::function<TextView*(QWidget* parent, CVelimTextDoc* doc)> makeView;
+};
+
+const CDocTemplate& TemplateOf(TemplateKind kind);
+
+}  // namespace profedit
