@@ -33,10 +33,9 @@ class CLineWriter {
     if (m_file) std::fclose(m_file);
   }
   void Write(std::string_view prefix, std::string_view text, std::string_view lineEnd) {
-    m_ok = m_ok && std::fwrite(prefix.data(), 1, prefix.size(), m_file) == prefix.size();
-    m_ok = m_ok && std::fwrite(text.data(), 1, text.size(), m_file) == text.size();
-    if (lineEnd.empty()) lineEnd = "\n";
-    m_ok = m_ok && std::fwrite(lineEnd.data(), 1, lineEnd.size(), m_file) == lineEnd.size();
+    Put(prefix);
+    Put(text);
+    Put(lineEnd.empty() ? std::string_view("\n") : lineEnd);
   }
   bool Close() {
     const bool closed = std::fclose(m_file) == 0;
@@ -47,6 +46,10 @@ class CLineWriter {
   }
 
  private:
+  void Put(std::string_view bytes) {
+    if (!bytes.empty()) m_ok = m_ok && std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
+  }
+
   std::FILE* m_file = nullptr;
   std::string m_path;
   bool m_ok = true;

@@ -14,12 +14,9 @@ void ProfileFolder::SetUp() {
   fs::create_directories(dir_ / "win");
   fs::create_directories(dir_ / "run");
   fs::permissions(dir_ / "run", fs::perms::owner_all);
-  // Only the simulated phone's media device: a scan of a second.
+  // Every scanner: the simulated board, phone and speech engines.
   qeltest::WriteFile(dir_ / "win" / "Velim.INI",
-                     "[Profile]\nPath=profile\n[WaveDevice]\nBackend=file\nOutputFile=" + (dir_ / "out.wav").string() +
-                         "\n[ProfileExcludeTechnologies]\nWaveMedia\nSimTrunk\nR4DxMedia\nR4FxFax\nSapiTTS\n"
-                         "Sapi5TTS\nSapi5VR\nSWVR\nSPVR\nOsrVR\nR4AgTrunk\nR4GcTrunk\nR4GrtFax\nR4HizTrunk\nR4SiTrunk\n"
-                         "R4CnfConf\nR4DcbConf\nR4MsConf\nR4MsTrunk\nNu8VR\nNuVR\nNuTTS\nLHTTS\n");
+                     "[Profile]\nPath=profile\n[WaveDevice]\nBackend=file\nOutputFile=" + (dir_ / "out.wav").string() + "\n");
   ::setenv("QEL_WINDIR", (dir_ / "win").c_str(), 1);
   ::setenv("QEL_RUNDIR", (dir_ / "run").c_str(), 1);
   oldDir_ = fs::current_path();

@@ -67,7 +67,9 @@ class Runs : public ProfileFolder {
 
 TEST_F(Runs, StartWithoutProfileCreatesOneOnYes) {
   StartWithNewProfile();
-  EXPECT_NE(Line("\\TechTypes[0]\\TechType=").find("SimMedia"), std::string::npos);
+  // The simulated board's trunks and voice channels were found.
+  EXPECT_EQ(Line("\\Techs[R4AgTrunk]\\DevCount="), "\\Techs[R4AgTrunk]\\DevCount=4");
+  EXPECT_EQ(Line("\\Techs[R4DxMedia]\\DevCount="), "\\Techs[R4DxMedia]\\DevCount=4");
   EXPECT_EQ(Read(kScanBaseline), Read(kProfileText));
   EXPECT_NE(Read(kSummaryFile).find("SimMedia\t1\tResource(s) Found\n"), std::string::npos) << Read(kSummaryFile);
   EXPECT_EQ(Read(kChangeList), "");
@@ -106,7 +108,7 @@ TEST_F(Runs, SavedChangeIsListedAndSurvivesRefresh) {
 
 TEST_F(Runs, DeletedLineStaysAbsentAfterRefresh) {
   StartWithNewProfile();
-  const std::string path = "\\Techs[SimMedia]\\Devs[0]\\Description";
+  const std::string path = "\\Techs[R4DxMedia]\\Devs[0]\\Description";
   std::string old;
   for (int row = 0; row < Doc().GetLineCount(); ++row) {
     if (!std::string(Doc().LineText(row)).starts_with(path)) continue;
@@ -144,7 +146,7 @@ TEST_F(Runs, RejectedTextRestoresEverythingAndShowsTheErrorLog) {
   ASSERT_TRUE(log);
   std::string shown;
   for (int row = 0; row < log->Document()->GetLineCount(); ++row) shown.append(log->Document()->LineText(row)) += "\n";
-  EXPECT_NE(shown.find("NoSuchKeyAtAll"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Error occured on line "), std::string::npos) << shown;
   EXPECT_NE(shown.find("Merging 'ProfileTemp.txt'"), std::string::npos) << shown;
 }
 

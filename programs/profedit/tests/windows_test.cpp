@@ -59,9 +59,11 @@ TEST_F(Windows, ViewItemsFollowTheFilesAndWindowsAreFoundAgain) {
   app_->Action(32780)->trigger();
   EXPECT_EQ(app_->findChildren<CChildFrame*>().size(), 2);
   EXPECT_EQ(log->Document()->LineText(0), "first");
+  // A read-only window has no menu of its own.
+  EXPECT_EQ(app_->menuBar()->objectName(), "101");
   app_->ReloadOpenWindows();
   EXPECT_EQ(log->Document()->LineText(0), "second");
-  EXPECT_EQ(app_->menuBar()->objectName(), "101");
+  EXPECT_EQ(app_->menuBar()->objectName(), "129");
 }
 
 TEST_F(Windows, EditMultipleIdsAppliesARangeAndUndoesLineByLine) {

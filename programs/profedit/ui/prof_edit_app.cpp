@@ -63,6 +63,8 @@ CProfEditApp::CProfEditApp(std::string programDir)
 
 CProfEditApp::~CProfEditApp() {
   editor::SetCaretStatusHook(nullptr);
+  // The frames go after this object's part: no activation reaches it then.
+  m_area->disconnect(this);
   // Closing without questions: the windows' documents go with their frames.
   for (QMdiSubWindow* w : m_area->subWindowList()) static_cast<CChildFrame*>(w)->SetCloseCheck(nullptr);
 }
@@ -104,6 +106,7 @@ CChildFrame* CProfEditApp::ShowWindowFile(WindowKind kind, bool reload, bool rea
     }
     doc->UpdateAllViews(nullptr, 0, nullptr);
     m_area->setActiveSubWindow(frame);
+    OnSubWindowActivated();
     return frame;
   }
   const CDocTemplate& docTemplate = TemplateOf(readOnly ? TemplateKind::Text : TemplateKind::Profile);
@@ -119,10 +122,12 @@ CChildFrame* CProfEditApp::ShowWindowFile(WindowKind kind, bool reload, bool rea
   frame->View()->OnInitialUpdate();
   frame->show();
   m_area->setActiveSubWindow(frame);
+  OnSubWindowActivated();
   return frame;
 }
 
-CChildFrame* CProfEditApp::ActiveFrame() const { return static_cast<CChildFrame*>(m_area->activeSubWindow()); }
+// The current window also while the main window itself is not active.
+CChildFrame* CProfEditApp::ActiveFrame() const { return static_cast<CChildFrame*>(m_area->currentSubWindow()); }
 
 CProfEditView* CProfEditApp::ActiveProfileView() const {
   CChildFrame* frame = ActiveFrame();
