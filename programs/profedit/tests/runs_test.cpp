@@ -3,6 +3,8 @@
 // the configurator rejects, export of saved changes, and the progress list.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -198,8 +200,17 @@ TEST_F(Runs, ProgressListShowsTheRunsLinesAndItsFailure) {
   EXPECT_TRUE(lines.contains("Begin technology scanning.")) << lines.join("|").toStdString();
   EXPECT_EQ(lines.last(), "Done.");
 
-  CloseProgressWhenDone(&lines);
+  QString copied;
+  qeltest::when_modal([&](QWidget* dialog) {
+    auto* ok = qeltest::find<QPushButton>(dialog, "1");
+    qeltest::wait_for([ok] { return ok->isEnabled(); }, "the run's end", 120000);
+    lines = ListLines(dialog);
+    qeltest::find_action(dialog, "Copy All\tCtrl+C")->trigger();
+    copied = QGuiApplication::clipboard()->text();
+    qeltest::click(ok);
+  }, 120000);
   EXPECT_FALSE(app_->Runs().RunConfigurator({"-q"}, true));
+  EXPECT_EQ(copied, lines.join("\n") + "\n");
   ASSERT_GE(lines.size(), 4);
   EXPECT_TRUE(lines.contains("ERROR: Unrecognized option -q")) << lines.join("|").toStdString();
   EXPECT_EQ(lines.mid(lines.size() - 3),

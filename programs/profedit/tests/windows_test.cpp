@@ -149,6 +149,17 @@ TEST_F(Windows, CancelInUnsavedChangesStopsTheExport) {
   EXPECT_TRUE(frame_->Document()->IsModified());
 }
 
+TEST_F(Windows, ClosingAModifiedProfileWindowAsksFirst) {
+  frame_->Document()->SetModified(true);
+  qeltest::when_modal([](QWidget* unsaved) { qeltest::click(unsaved, "2"); });
+  EXPECT_FALSE(frame_->close());
+  ASSERT_EQ(app_->FindWindow(WindowKind::Profile), frame_);
+  qeltest::when_modal([](QWidget* unsaved) { qeltest::click(unsaved, "3"); });
+  EXPECT_TRUE(frame_->close());
+  qeltest::wait_for([this] { return !app_->FindWindow(WindowKind::Profile); }, "the window to go");
+  EXPECT_EQ(Read(kProfileText), TwoTechnologyProfile());
+}
+
 TEST_F(Windows, ImportInsertsTheFileAtTheCaretAsOneEdit) {
   Write("keys.ovp", "-\\Techs[SimMedia]\\Devs[0]\\BoardIndex=0");
   const std::string before = Text();

@@ -30,7 +30,9 @@ CExportDialog::CExportDialog(QWidget* parent, const QString& startDir) : QDialog
   m_file = Named(new QLineEdit(QDir(startDir).filePath(kDefaultFile), this), 1152);
   m_file->setMinimumWidth(360);
   auto* browse = new QPushButton("&Browse...", this);
-  fileRow->addWidget(new QLabel("File &name:", this));
+  auto* label = new QLabel("File &name:", this);
+  label->setBuddy(m_file);
+  fileRow->addWidget(label);
   fileRow->addWidget(m_file);
   fileRow->addWidget(browse);
   all->addLayout(fileRow);
