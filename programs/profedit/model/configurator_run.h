@@ -28,15 +28,12 @@ class CConfiguratorRun {
   // Waits for the end without a time limit; false when waiting failed.
   bool Wait();
   DWORD ExitCode() const { return m_exitCode; }
-  // "profcli -l" as the messages show it.
-  std::string CommandLine() const { return m_commandLine; }
-  const std::string& ProgramPath() const { return m_programPath; }
 
  private:
   HANDLE m_process = nullptr;
   DWORD m_exitCode = kStillActive;
   std::string m_programPath;
-  std::string m_commandLine;
+  std::string m_commandLine;  // "profcli -l" as the messages show it
 };
 
 // The progress file's lines past the first 'shown', without their line

@@ -1,7 +1,5 @@
 #include "name_tables.h"
 
-#include "error_text.h"
-
 namespace profedit {
 namespace {
 
@@ -24,10 +22,5 @@ constexpr const char* kRegIdNames[] = {
 std::span<const char* const> TechTypeNames() { return kTechTypeNames; }
 std::span<const char* const> ResTypeNames() { return kResTypeNames; }
 std::span<const char* const> RegIdNames() { return kRegIdNames; }
-
-std::string GetRegIdName(int index) {
-  if (index < 0 || std::size_t(index) >= std::size(kRegIdNames)) return Printf("REGID index %d is out of range", index);
-  return kRegIdNames[index];
-}
 
 }  // namespace profedit

@@ -3,14 +3,11 @@
 // profile key name.
 #pragma once
 #include <span>
-#include <string>
 
 namespace profedit {
 
 std::span<const char* const> TechTypeNames();
 std::span<const char* const> ResTypeNames();
 std::span<const char* const> RegIdNames();
-// The key name of a table index, or "REGID index %d is out of range".
-std::string GetRegIdName(int index);
 
 }  // namespace profedit

@@ -26,8 +26,8 @@ using LineKeySet = std::unordered_set<std::string>;
 bool ForEachLine(const std::string& path, const char* openFailFormat,
                  const std::function<void(std::string_view text, std::string_view lineEnd)>& each);
 
-// The number of lines of a file (0 when it cannot be read) and whether it
-// stays within kMaxProfileLines.
+// Whether the file stays within kMaxProfileLines; a longer one, or one that
+// cannot be read, has been told.
 bool WithinLineLimit(const std::string& path, const char* openFailFormat);
 
 // A profile line the change list never holds (build and scan stamps).

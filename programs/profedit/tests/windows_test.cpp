@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "help.h"
 #include "prof_edit_app.h"
 #include "profile_files.h"
 #include "profile_fixture.h"
@@ -118,6 +119,22 @@ TEST_F(Windows, EditMultipleIdsRefusesARangeEndEqualToTheCount) {
   EXPECT_FALSE(frame_->Document()->IsModified());
 }
 
+TEST_F(Windows, ShowAllAvailableNamesOffersEveryKeyName) {
+  qeltest::when_modal([](QWidget* dialog) {
+    auto* keys = qeltest::find<QComboBox>(dialog, "1007");
+    EXPECT_EQ(keys->count(), 2);
+    qeltest::click(dialog, "1006");
+    EXPECT_EQ(keys->count(), 1009);
+    EXPECT_GE(keys->findText("VelimBuildDate"), 0);
+    for (int i = 1; i < keys->count(); ++i)
+      EXPECT_LE(keys->itemText(i - 1).compare(keys->itemText(i), Qt::CaseInsensitive), 0) << i;
+    qeltest::click(dialog, "1006");
+    EXPECT_EQ(keys->count(), 2);
+    qeltest::click(dialog, "2");
+  });
+  app_->OnEditMultipleIds();
+}
+
 TEST_F(Windows, EditMultipleIdsDoesNotOpenWithoutTechnologies) {
   Write(kProfileText, "\\TechCount=0\n");
   EXPECT_EQ(app_->OnEditMultipleIds(), -1);
@@ -158,6 +175,32 @@ TEST_F(Windows, ClosingAModifiedProfileWindowAsksFirst) {
   EXPECT_TRUE(frame_->close());
   qeltest::wait_for([this] { return !app_->FindWindow(WindowKind::Profile); }, "the window to go");
   EXPECT_EQ(Read(kProfileText), TwoTechnologyProfile());
+}
+
+// The entry Edit Multiple IDs set last is what Find Again looks for.
+TEST_F(Windows, FindAgainLooksForTheLastEntrySet) {
+  CProfEditView* view = frame_->ProfileView();
+  ASSERT_TRUE(view->SetProfileLine("\\Techs[R4DxMedia]\\Devs[2]\\DevName", "\\Techs[R4DxMedia]\\Devs[2]\\DevName=x"));
+  view->OnFindAgain();
+  ASSERT_TRUE(view->HasSelection());
+  const int row = view->GetCaret().line;
+  EXPECT_EQ(frame_->Document()->LineText(row), "\\Techs[R4DxMedia]\\Devs[2]\\DevName=x");
+  view->OnFindAgain();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Cannot find the string '\\Techs[R4DxMedia]\\Devs[2]\\DevName'"}));
+}
+
+TEST_F(Windows, HelpComesFromTheProgramsFileInTheWorkingFolder) {
+  EXPECT_EQ(HelpFile(), "profedit.chm");
+  std::vector<int> topics;
+  SetHelpHook([&](int topic) { topics.push_back(topic); });
+  qeltest::when_modal([](QWidget* dialog) {
+    qeltest::click(dialog, "9");
+    qeltest::click(dialog, "2");
+  });
+  app_->OnEditMultipleIds();
+  app_->Action(kCmdHelp)->trigger();
+  SetHelpHook(nullptr);
+  EXPECT_EQ(topics, (std::vector<int>{kHelpEditMultipleIds, kHelpProgram}));
 }
 
 TEST_F(Windows, ImportInsertsTheFileAtTheCaretAsOneEdit) {

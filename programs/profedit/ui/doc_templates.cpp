@@ -4,14 +4,14 @@ namespace profedit {
 namespace {
 
 const CDocTemplate kProfileTemplate{
-    TemplateKind::Profile, "\nVelim Profile\nVelim Profile\nProfiles (*.ovp)\n.ovp\nVelim Profile\nVelim Profile", true,
+    TemplateKind::Profile, true,
     [] { return std::unique_ptr<CVelimTextDoc>(new CProfEditDoc); },
     [](QWidget* parent, CVelimTextDoc* doc) -> TextView* {
       return new CProfEditView(parent, static_cast<CProfEditDoc*>(doc));
     }};
 
 const CDocTemplate kTextTemplate{
-    TemplateKind::Text, "\nVelimText\nVelimText\n(*.log)\n.log\nVelimText.Document\nVelimText Document", false,
+    TemplateKind::Text, false,
     [] { return std::make_unique<CVelimTextDoc>(); },
     [](QWidget* parent, CVelimTextDoc* doc) -> TextView* {
       auto* view = new TextView(parent);

@@ -14,8 +14,7 @@ enum class TemplateKind { Profile, Text };
 
 struct CDocTemplate {
   TemplateKind kind;
-  // "\nVelim Profile\n..." as the resources give them.
-  const char* strings;
+  // The profile menu while its window is active; else the frame's.
   bool hasOwnMenu;
   std::function<std::unique_ptr<CVelimTextDoc>()> makeDoc;
   std::function<TextView*(QWidget* parent, CVelimTextDoc* doc)> makeView;

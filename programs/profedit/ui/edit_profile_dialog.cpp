@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <strings.h>
 
 #include "dialog_ids.h"
 #include "error_text.h"
@@ -144,7 +146,10 @@ void CEditProfileDlg::OnShowAllNames() {
     FillIds();
     return;
   }
+  // The list is sorted, as the key names of the profile are.
   std::vector<std::string> names(RegIdNames().begin(), RegIdNames().end());
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
   Fill(m_key, names);
 }
 

@@ -71,7 +71,6 @@ class CProfEditApp : public QMainWindow, public CProfileHost {
   bool SaveModified();
 
   CProfileRuns& Runs() { return m_runs; }
-  const std::string& InitialDir() const { return m_initialDir; }
 
   // CProfileHost
   void ShowProgress(CConfiguratorRun& run) override;

@@ -143,7 +143,7 @@ void CProfEditApp::UpdateCommands() {
 }
 
 void CProfEditApp::OnSubWindowActivated() {
-  const bool profileActive = ActiveProfileView() != nullptr;
+  const bool profileActive = ActiveFrame() && ActiveFrame()->Template().hasOwnMenu;
   if (profileActive != m_profileMenus) BuildMenus(profileActive);
   UpdateCommands();
   UpdateStatus();
