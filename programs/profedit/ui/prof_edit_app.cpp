@@ -4,8 +4,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QMenuBar>
-#include <QStatusBar>
 #include <QTimer>
 
 #include "confirm_dialogs.h"
@@ -242,7 +240,9 @@ bool CProfEditApp::OnImport() {
 }
 
 int CProfEditApp::OnEditMultipleIds() {
-  CProfEditView* view = ActiveProfileView();
+  // The Profile window's view also while a log window is on top.
+  CChildFrame* profile = FindWindow(WindowKind::Profile);
+  CProfEditView* view = profile ? profile->ProfileView() : nullptr;
   CEditProfileDlg dialog(this, view);
   const int result = dialog.DoModal(kProfileText);
   if (view) view->viewport()->update();

@@ -104,8 +104,6 @@ class CProfEditApp : public QMainWindow, public CProfileHost {
   QLabel* m_readOnlyPane = nullptr;
   QLabel* m_modifiedPane = nullptr;
   QLabel* m_overwritePane = nullptr;
-  QLabel* m_capsPane = nullptr;
-  QLabel* m_numPane = nullptr;
 };
 
 }  // namespace profedit

@@ -1,7 +1,5 @@
 // The main frame's menus, command states and status bar.
 #include <QAction>
-#include <QApplication>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -160,9 +158,8 @@ void CProfEditApp::CreateStatusBar() {
   m_caretPane = pane("", "caret", kCaretPaneWidth);
   m_readOnlyPane = pane("Read Only", "103");
   m_modifiedPane = pane("Modified", "102");
+  // No lock-key panes: the window system does not report those states here.
   m_overwritePane = pane("OVR", "ovr");
-  m_capsPane = pane("CAP", "cap");
-  m_numPane = pane("NUM", "num");
   statusBar()->showMessage("Ready");
 }
 
@@ -171,9 +168,6 @@ void CProfEditApp::UpdateStatus() {
   m_readOnlyPane->setEnabled(active && active->Document()->m_bReadOnly);
   m_modifiedPane->setEnabled(active && active->Document()->IsModified());
   m_overwritePane->setEnabled(active && editor::ViewSettings().overwrite);
-  // Lock states are not reported by the window system here: the panes stay dim.
-  m_capsPane->setEnabled(false);
-  m_numPane->setEnabled(false);
   if (!active) m_caretPane->clear();
 }
 
