@@ -12,7 +12,6 @@
 namespace profedit_test {
 namespace {
 
-using namespace std::string_literals;
 using profedit::kChangeList;
 using profedit::kMergeFile;
 using profedit::kProfileText;

@@ -20,7 +20,19 @@
 namespace profedit_test {
 namespace {
 
-using namespace profedit;
+using profedit::CChildFrame;
+using profedit::CProfEditApp;
+using profedit::ProfileDoc;
+using profedit::SetProfileLine;
+using profedit::WindowFile;
+using profedit::WindowKind;
+using profedit::kChangeList;
+using profedit::kErrorLog;
+using profedit::kMergeFile;
+using profedit::kProfileText;
+using profedit::kScanBaseline;
+using profedit::kSummaryFile;
+using profedit::kWindowFiles;
 
 constexpr char kDev0Name[] = "\\Techs[SimMedia]\\Devs[0]\\DevName";
 

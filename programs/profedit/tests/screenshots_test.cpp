@@ -18,7 +18,17 @@
 namespace profedit_test {
 namespace {
 
-using namespace profedit;
+using profedit::CConfiguratorRun;
+using profedit::CEditProfileDlg;
+using profedit::CExportDialog;
+using profedit::CProfEditApp;
+using profedit::CProgessDlg;
+using profedit::CRecreateProfileDialog;
+using profedit::CUnsavedChangesDialog;
+using profedit::ShowAboutBox;
+using profedit::WindowKind;
+using profedit::kErrorLog;
+using profedit::kProfileText;
 
 class Pictures : public ProfileFolder {};
 

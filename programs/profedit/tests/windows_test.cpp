@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,7 +18,18 @@
 namespace profedit_test {
 namespace {
 
-using namespace profedit;
+using profedit::CChildFrame;
+using profedit::CProfEditApp;
+using profedit::CProfEditView;
+using profedit::HelpFile;
+using profedit::SetHelpHook;
+using profedit::WindowKind;
+using profedit::kCmdHelp;
+using profedit::kCmdSave;
+using profedit::kErrorLog;
+using profedit::kHelpEditMultipleIds;
+using profedit::kHelpProgram;
+using profedit::kProfileText;
 
 class Windows : public ProfileFolder {
  protected:
@@ -65,6 +78,15 @@ TEST_F(Windows, ViewItemsFollowTheFilesAndWindowsAreFoundAgain) {
   app_->ReloadOpenWindows();
   EXPECT_EQ(log->Document()->LineText(0), "second");
   EXPECT_EQ(app_->menuBar()->objectName(), "129");
+}
+
+TEST_F(Windows, SaveFollowsTheProfileWindowsChanges) {
+  app_->UpdateCommands();
+  EXPECT_FALSE(app_->Action(kCmdSave)->isEnabled());
+  frame_->View()->setFocus();
+  QTest::keyClicks(frame_->View(), "x");
+  EXPECT_TRUE(qeltest::wait_for([this] { return app_->Action(kCmdSave)->isEnabled(); }, "Save enabled"));
+  EXPECT_TRUE(app_->findChild<QLabel*>("102")->isEnabled()) << "the Modified pane";
 }
 
 TEST_F(Windows, EditMultipleIdsAppliesARangeAndUndoesLineByLine) {

@@ -54,8 +54,13 @@ CProfEditApp::CProfEditApp(std::string programDir)
   editor::SetCaretStatusHook([this](const std::string& text) {
     if (m_caretPane) m_caretPane->setText(QString::fromLocal8Bit(text));
   });
+  // The commands' states follow the windows while idle, so that keys of
+  // commands enabled meanwhile (Save after typing) work.
   auto* idle = new QTimer(this);
-  connect(idle, &QTimer::timeout, this, [this] { UpdateStatus(); });
+  connect(idle, &QTimer::timeout, this, [this] {
+    UpdateCommands();
+    UpdateStatus();
+  });
   idle->start(250);
 }
 
