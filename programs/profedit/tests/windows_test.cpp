@@ -225,6 +225,15 @@ TEST_F(Windows, HelpComesFromTheProgramsFileInTheWorkingFolder) {
   EXPECT_EQ(topics, (std::vector<int>{kHelpEditMultipleIds, kHelpProgram}));
 }
 
+TEST_F(Windows, MissingConfiguratorIsToldAndNothingChanges) {
+  CProfEditApp app("/nonexistent-programs");
+  EXPECT_FALSE(app.OpenProfile());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("Unable to execute '/nonexistent-programs/profcli profcli -l'. ")) << BoxTexts()[0];
+  EXPECT_EQ(Read(kProfileText), TwoTechnologyProfile());
+  EXPECT_FALSE(app.FindWindow(WindowKind::Profile));
+}
+
 TEST_F(Windows, ImportInsertsTheFileAtTheCaretAsOneEdit) {
   Write("keys.ovp", "-\\Techs[SimMedia]\\Devs[0]\\BoardIndex=0");
   const std::string before = Text();
