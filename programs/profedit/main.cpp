@@ -1,0 +1,13 @@
+// profedit: shows and changes the device profile of the working folder.
+#include <QApplication>
+
+#include "prof_edit_app.h"
+#include "qt_boxes.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  qtboxes::InstallQtMessageBoxes();
+  profedit::CProfEditApp profileEditor;
+  if (!profileEditor.InitInstance()) return 1;
+  return app.exec();
+}

@@ -1,0 +1,17 @@
+// Help topics: the help file named in the registry, or profedit.chm in the
+// initial working folder.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace profedit {
+
+enum HelpTopic { kHelpProgram = 1, kHelpEditMultipleIds = 2 };
+
+void ShowHelp(int topic);
+// The file the topics are shown from.
+std::string HelpFile();
+// Tests see the topics asked for instead of a browser.
+void SetHelpHook(std::function<void(int topic)> hook);
+
+}  // namespace profedit
