@@ -37,7 +37,13 @@ endfunction()
 # paid once per batch, which is most of a test source's or a library source's
 # cost. Names private to a source (anonymous namespace, static) must
 # therefore differ between the sources of one target.
-set(QEL_BATCH_SIZE 8 CACHE STRING "Sources per compiler run in large targets (0: one each)")
+set(QEL_BATCH_SIZE 8 CACHE STRING "Sources per compiler run (0: one each)")
+# Every target compiles its sources in batches: the headers a batch shares
+# are read once, which halves a cold build.
+if(QEL_BATCH_SIZE GREATER 1)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QEL_BATCH_SIZE})
+endif()
 function(qel_batch_sources target)
   if(QEL_BATCH_SIZE GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_BATCH_SIZE})

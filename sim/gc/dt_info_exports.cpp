@@ -12,7 +12,7 @@ using namespace simboard;
 
 namespace {
 
-constexpr uint8_t kFamilyDm3 = 5, kFamilySpringware = 3;
+constexpr uint8_t kFamilySpringware = 3;
 
 // The inventory entry of the span a DTI handle belongs to; null for others.
 const BoardSpec* SpanOf(Access& a, int dev) {
@@ -37,7 +37,7 @@ int dt_getctinfo(int dev, CT_DEVINFO* info) {
   const BoardSpec* span = SpanOf(a, dev);
   if (!span || !info) return -1;
   *info = CT_DEVINFO{};
-  info->ct_devfamily = span->dm3 ? kFamilyDm3 : kFamilySpringware;
+  info->ct_devfamily = span->dm3 ? CT_DFDM3 : kFamilySpringware;
   return 0;
 }
 

@@ -7,13 +7,13 @@
 
 using namespace simboard;
 
-namespace {
-
-FarEnd* SlotOf(Access& a, long h) {
+FarEnd* simboard::DtiSlotOf(Access& a, long h) {
   Device* d = a.board.devices().Find(h, DeviceKind::DtiSlot);
   if (!d) a.board.devices().SetError(h, E_DTBADDEV, "Invalid time slot device");
   return d ? static_cast<FarEnd*>(d->object) : nullptr;
 }
+
+namespace {
 
 bool OneSlot(SC_TSINFO* ts) { return ts && ts->sc_numts >= 1 && ts->sc_tsarrayp; }
 
@@ -42,7 +42,7 @@ int dt_close(int dev) {
 
 int dt_getxmitslot(int dev, SC_TSINFO* ts) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   if (!OneSlot(ts)) return a.board.devices().SetError(dev, E_DTBADPARM), -1;
   ts->sc_numts = 1;
@@ -52,7 +52,7 @@ int dt_getxmitslot(int dev, SC_TSINFO* ts) {
 
 int dt_listen(int dev, SC_TSINFO* ts) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   if (!OneSlot(ts) || !a.board.bus().Owner(ts->sc_tsarrayp[0])) return a.board.devices().SetError(dev, E_DTBADPARM), -1;
   a.board.bus().Listen(slot, ts->sc_tsarrayp[0]);
@@ -61,7 +61,7 @@ int dt_listen(int dev, SC_TSINFO* ts) {
 
 int dt_unlisten(int dev) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   a.board.bus().Listen(slot, -1);
   return 0;

@@ -10,6 +10,7 @@
 #include "board/access.h"
 #include "gc/dt_info.h"
 #include "line/far_end.h"
+#include "line/span_slot.h"
 #include "srl/event_queue.h"
 #include "vendor/t1e1.h"
 
@@ -29,12 +30,6 @@ struct Signalling {
 std::map<const void*, Signalling>& States() {
   static std::map<const void*, Signalling> states;
   return states;
-}
-
-FarEnd* SlotOf(Access& a, long h) {
-  Device* d = a.board.devices().Find(h, DeviceKind::DtiSlot);
-  if (!d) a.board.devices().SetError(h, E_DTBADDEV, "Invalid time slot device");
-  return d ? static_cast<FarEnd*>(d->object) : nullptr;
 }
 
 bool BoardOrSlot(Access& a, long h) {
@@ -78,7 +73,7 @@ extern "C" {
 
 int dt_settssig(int dev, unsigned short bitmask, int action) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   Signalling& s = States()[slot];
   switch (action) {
@@ -92,7 +87,7 @@ int dt_settssig(int dev, unsigned short bitmask, int action) {
 
 int ATDT_TSSGBIT(int dev) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot || SignalledOnDChannel(a, dev)) return -1;
   const Signalling& s = States()[slot];
   return static_cast<int>(s.tx | (s.rx << 4));
@@ -116,7 +111,7 @@ int dt_setevtmsk(int dev, int event, unsigned short bitmask, int action) {
 
 int dt_xmitwink(int dev, unsigned int) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   CompleteLater(a, slot, kWinkMs, DTEV_WINKCPLT);
   return 0;
@@ -124,7 +119,7 @@ int dt_xmitwink(int dev, unsigned int) {
 
 int dt_dial(int dev, char* digstr, unsigned int) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   if (!digstr) return a.board.devices().SetError(dev, E_DTBADPARM), -1;
   std::string digits = digstr;
@@ -135,7 +130,7 @@ int dt_dial(int dev, char* digstr, unsigned int) {
 
 int dt_mtfcn(int dev, unsigned char function, unsigned int) {
   Access a;
-  FarEnd* slot = SlotOf(a, dev);
+  FarEnd* slot = DtiSlotOf(a, dev);
   if (!slot) return -1;
   if (function != DTMT_WAITCALL) return a.board.devices().SetError(dev, E_DTBADPARM), -1;
   Signalling& s = States()[slot];
@@ -149,17 +144,17 @@ int dt_mtfcn(int dev, unsigned char function, unsigned int) {
 
 int dt_setidle(int dev, unsigned int) {
   Access a;
-  return SlotOf(a, dev) ? 0 : -1;
+  return DtiSlotOf(a, dev) ? 0 : -1;
 }
 
 int dt_xmittone(int dev, unsigned int) {
   Access a;
-  return SlotOf(a, dev) ? 0 : -1;
+  return DtiSlotOf(a, dev) ? 0 : -1;
 }
 
 int dt_setsigmod(int dev, unsigned long) {
   Access a;
-  return SlotOf(a, dev) ? 0 : -1;
+  return DtiSlotOf(a, dev) ? 0 : -1;
 }
 
 int dt_setparm(int dev, unsigned long, void* valuep) {

@@ -39,4 +39,9 @@ class SpanSlot : public FarEnd {
   GcLine gc_;
 };
 
+class Access;
+// The far end behind a digital time slot device handle; null, with the
+// handle's error set, when 'h' is no time slot.
+FarEnd* DtiSlotOf(Access& a, long h);
+
 }  // namespace simboard

@@ -4,13 +4,14 @@
 #include "board/access.h"
 #include "msi/msi_board.h"
 #include "srl/event_queue.h"
+#include "vendor/voice.h"
 
 using namespace simboard;
 
 namespace {
 
 constexpr long kBadDevice = 0x100 + 1;
-constexpr uint8_t kFamilyDm3 = 5, kFamilyMsi = 2;
+constexpr uint8_t kFamilyMsi = 2;
 // The signalling bits of an off-hook station (its receive A bit).
 constexpr int kOffHookBits = 0x10;
 
@@ -162,7 +163,7 @@ int ms_getctinfo(int dev, CT_DEVINFO* info) {
   MsCall c(dev);
   if (!c.msi || !info) return -1;
   std::memset(info, 0, sizeof *info);
-  info->ct_devfamily = c.msi->Dm3() ? kFamilyDm3 : kFamilyMsi;
+  info->ct_devfamily = c.msi->Dm3() ? CT_DFDM3 : kFamilyMsi;
   return 0;
 }
 

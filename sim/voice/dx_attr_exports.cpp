@@ -8,7 +8,6 @@ namespace {
 
 constexpr long kAtFailure = -1;
 constexpr long kFirmwareVersion = 0x0601;
-constexpr long kProductId = 0x7A;
 constexpr long kDeviceBoard = 0x20, kDeviceChannel = 0x21;
 
 // A channel attribute, or the override a scenario gave an unopened handle.
@@ -126,6 +125,6 @@ long ATDX_FWVER(int dev) {
 long ATDX_PRODUCT(int dev) {
   Access a;
   VoiceChannel* ch;
-  return BoardOf(a, dev, &ch) ? kProductId : kAtFailure;
+  return BoardOf(a, dev, &ch) ? kDxProductId : kAtFailure;
 }
 }

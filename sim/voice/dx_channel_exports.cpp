@@ -14,7 +14,6 @@ using namespace simboard;
 namespace {
 
 constexpr unsigned long kVersion = 0x00060001;
-constexpr uint32_t kProductId = 0x7A;
 
 // Channel name "dxxxB<b>C<c>" or board name "dxxxB<b>": the board and channel (0 for a board).
 bool ParseName(const char* name, int* b, int* c) {
@@ -34,7 +33,7 @@ VoiceBoardInfo* BoardOf(Access& a, long h) {
 
 void Describe(const VoiceChannel& ch, const VoiceBoardInfo& b, CT_DEVINFO* info) {
   *info = CT_DEVINFO{};
-  info->ct_prodid = kProductId;
+  info->ct_prodid = kDxProductId;
   info->ct_devfamily = b.dm3 ? CT_DFDM3 : b.digital ? CT_DFD41D : CT_DFD41E;
   info->ct_devmode = b.digital ? CT_DMRESOURCE : CT_DMNETWORK;
   info->ct_nettype = b.digital ? CT_NTT1 : CT_NTANALOG;

@@ -6,6 +6,9 @@
 
 namespace simboard {
 
+// The product id the voice boards report.
+constexpr long kDxProductId = 0x7A;
+
 struct VoiceCall : Access {
   explicit VoiceCall(long h) : handle(h) {
     device = board.devices().Find(h, DeviceKind::Voice);

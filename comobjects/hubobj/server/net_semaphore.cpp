@@ -5,11 +5,6 @@
 #include <algorithm>
 
 namespace hub {
-namespace {
-
-std::string u8(const std::u16string& s) { return ToUtf8(s); }
-
-}  // namespace
 
 NetSemaphore::NetSemaphore(std::u16string name, std::u16string owner) : name_(std::move(name)) {
   owner_.name = std::move(owner);
@@ -45,28 +40,28 @@ bool NetSemaphore::SetSem(const std::u16string& client, std::uint32_t cseq, HubL
   }
   if (owner_.name == client) {
     HUB_WARNING(log, LOG_Enabled, "Client %s requesting to set already owned NetSemaphore %s",
-                u8(client).c_str(), u8(name_).c_str());
+                ToUtf8(client).c_str(), ToUtf8(name_).c_str());
     return true;
   }
   if (IsPending(client)) {
-    HUB_ERROR(log, LOG_Enabled, "SetSem: Client %s already waiting for NetSemaphore %s", u8(client).c_str(),
-              u8(name_).c_str());
+    HUB_ERROR(log, LOG_Enabled, "SetSem: Client %s already waiting for NetSemaphore %s", ToUtf8(client).c_str(),
+              ToUtf8(name_).c_str());
     return false;
   }
   waiting_.push_back({client, false, cseq});
-  HUB_DETAIL(log, "SetSem: Putting Client %s in position %d on Semaphore %s Waiting List", u8(client).c_str(),
-             static_cast<int>(waiting_.size()), u8(name_).c_str());
+  HUB_DETAIL(log, "SetSem: Putting Client %s in position %d on Semaphore %s Waiting List", ToUtf8(client).c_str(),
+             static_cast<int>(waiting_.size()), ToUtf8(name_).c_str());
   return false;
 }
 
 bool NetSemaphore::ClearSem(const std::u16string& client, SemaphoreOwner* newOwner, HubLog* log) {
   if (IsFree()) {
-    HUB_DETAIL(log, "Client %s trying to clear free Semaphore %s", u8(client).c_str(), u8(name_).c_str());
+    HUB_DETAIL(log, "Client %s trying to clear free Semaphore %s", ToUtf8(client).c_str(), ToUtf8(name_).c_str());
     return false;
   }
   if (owner_.name != client) {
-    HUB_WARNING(log, LOG_Enabled, "Client %s trying to clear Semaphore %s owned by %s", u8(client).c_str(),
-                u8(name_).c_str(), u8(owner_.name).c_str());
+    HUB_WARNING(log, LOG_Enabled, "Client %s trying to clear Semaphore %s owned by %s", ToUtf8(client).c_str(),
+                ToUtf8(name_).c_str(), ToUtf8(owner_.name).c_str());
     return false;
   }
   if (waiting_.empty()) {

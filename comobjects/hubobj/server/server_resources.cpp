@@ -7,7 +7,6 @@
 namespace hub {
 namespace {
 
-std::string u8(const std::u16string& s) { return ToUtf8(s); }
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 void send_response(HubConnection& conn, Status status, std::uint8_t method, std::uint32_t cseq,
@@ -100,7 +99,7 @@ Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const 
     forwards_[{dest->Id(), m.cseq}] = conn.Id();
   }
   HUB_DETAIL(log, "Routing %d-character Client-To-Client Message From %s To %s",
-             static_cast<int>(m.message.text.size()), u8(m.contact.Name()).c_str(),
+             static_cast<int>(m.message.text.size()), ToUtf8(m.contact.Name()).c_str(),
              m.requestUri.TextUtf8().c_str());
   NXCHRequest forward(m.method, m.requestUri, m.contact, m.cseq, m.Body(raw),
                       m.priority != PRIORITY_NORMAL ? PRIORITY_URGENT : PRIORITY_NORMAL, m.contentType,
@@ -217,7 +216,7 @@ Status ServerResourceMgr::HandleSemaphoreRequest(HubConnection& conn, const Mess
   auto it = semaphores_.find(name);
   if (it == semaphores_.end()) {
     if (m.method != METHOD_GET) return status::NotFound;
-    HUB_DETAIL(log, "Creating Semaphore '%s' for Client '%s'", u8(name).c_str(), u8(client).c_str());
+    HUB_DETAIL(log, "Creating Semaphore '%s' for Client '%s'", ToUtf8(name).c_str(), ToUtf8(client).c_str());
     NetSemaphore sem(name, client);
     sem.SetOwnerNotified();
     semaphores_.emplace(name, std::move(sem));
@@ -227,8 +226,8 @@ Status ServerResourceMgr::HandleSemaphoreRequest(HubConnection& conn, const Mess
   SemaphoreOwner owner;
   sem.GetOwner(&owner);
   if (m.method == METHOD_GET) {
-    HUB_DETAIL(log, "Request for Semaphore '%s' by Client '%s' which is Owned by '%s'", u8(name).c_str(),
-               u8(client).c_str(), u8(owner_text(owner)).c_str());
+    HUB_DETAIL(log, "Request for Semaphore '%s' by Client '%s' which is Owned by '%s'", ToUtf8(name).c_str(),
+               ToUtf8(client).c_str(), ToUtf8(owner_text(owner)).c_str());
     if (sem.IsOwnedBy(client)) {
       HUB_WARNING(log, LOG_Detailed, "Request to own an already owned semaphore received on Socket %d",
                   conn.SocketNumber());
@@ -236,7 +235,7 @@ Status ServerResourceMgr::HandleSemaphoreRequest(HubConnection& conn, const Mess
     }
     if (sem.IsPending(client)) {
       HUB_WARNING(log, LOG_Detailed, "Duplicate request to own Semaphore %s from Client %s -- already on waiting list",
-                  u8(name).c_str(), u8(client).c_str());
+                  ToUtf8(name).c_str(), ToUtf8(client).c_str());
       return status::Duplicate;
     }
     if (!sem.SetSem(client, m.cseq, log)) return status::Queued;
@@ -247,8 +246,8 @@ Status ServerResourceMgr::HandleSemaphoreRequest(HubConnection& conn, const Mess
     if (!sem.IsOwnedBy(client)) return status::Forbidden;
     SemaphoreOwner next;
     if (!sem.ClearSem(client, &next, log)) return status::InternalServerError;
-    HUB_DETAIL(log, "Semaphore %s cleared by %s. New Owner='%s'", u8(name).c_str(), u8(client).c_str(),
-               u8(owner_text(next)).c_str());
+    HUB_DETAIL(log, "Semaphore %s cleared by %s. New Owner='%s'", ToUtf8(name).c_str(), ToUtf8(client).c_str(),
+               ToUtf8(owner_text(next)).c_str());
     NotifyNewOwner(sem, next, log);
     return status::Ok;
   }
@@ -275,8 +274,8 @@ void ServerResourceMgr::NotifyOwnerScan(HubConnection& conn, const std::u16strin
 // registration.
 void ServerResourceMgr::NotifyNewOwner(NetSemaphore& sem, SemaphoreOwner owner, HubLog* log) {
   if (sem.IsFree()) return;
-  HUB_DETAIL(log, "Attempting to Notify Client %s that it now owns Semphore %s", u8(owner.name).c_str(),
-             u8(sem.Name()).c_str());
+  HUB_DETAIL(log, "Attempting to Notify Client %s that it now owns Semphore %s", ToUtf8(owner.name).c_str(),
+             ToUtf8(sem.Name()).c_str());
   ConnectionPtr to = connections_.GetConnection(owner.name);
   std::vector<std::u16string> waiting = sem.GetPendingList();
   for (std::size_t i = 0; !to && i < waiting.size(); ++i) {
@@ -287,7 +286,7 @@ void ServerResourceMgr::NotifyNewOwner(NetSemaphore& sem, SemaphoreOwner owner, 
   }
   if (!to) {
     HUB_DETAIL(log, "Semaphore %s: New owner cannot be contacted -- will be notified upon re-registration",
-               u8(sem.Name()).c_str());
+               ToUtf8(sem.Name()).c_str());
     return;
   }
   send_response(*to, status::Ok, METHOD_GET, owner.cseq, log);
@@ -301,8 +300,8 @@ void ServerResourceMgr::ReleaseClientSemaphores(const std::u16string& client, Hu
     if (!sem.IsOwnedBy(client)) continue;
     SemaphoreOwner next;
     sem.ClearSem(client, &next, log);
-    HUB_DETAIL(log, "Semaphore %s cleared by %s. New Owner='%s'", u8(name).c_str(), u8(client).c_str(),
-               u8(owner_text(next)).c_str());
+    HUB_DETAIL(log, "Semaphore %s cleared by %s. New Owner='%s'", ToUtf8(name).c_str(), ToUtf8(client).c_str(),
+               ToUtf8(owner_text(next)).c_str());
     NotifyNewOwner(sem, next, log);
   }
 }

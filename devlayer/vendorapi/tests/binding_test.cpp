@@ -28,7 +28,7 @@ using vapitest::Value;
 
 // A library directory where every vendor name the test reaches is a file the
 // loader refuses, so nothing beside the test programs can stand in for it.
-std::string RefusingDirectory() {
+std::string VoiceRefusingDirectory() {
   std::string dir = velimtest::MakeTempDir("novendor");
   for (const char* name : {"libsrlmt.so", "libsrl.so", "libdxxmt.so", "libdxxx.so", "libecmt.so", "libd42mt.so",
                            "libfaxmt.so", "libfax.so"})
@@ -49,7 +49,7 @@ TEST(Child, MissingVoiceLibrary) {
 }
 
 TEST(Binding, MissingLibraryIsSoughtOncePerName) {
-  vapitest::ChildRun run = RunChild("Child.MissingVoiceLibrary", RefusingDirectory(), {"QEL_DEBUG_OUTPUT=1"});
+  vapitest::ChildRun run = RunChild("Child.MissingVoiceLibrary", VoiceRefusingDirectory(), {"QEL_DEBUG_OUTPUT=1"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   for (const char* i : {"0", "1", "2"}) {
     EXPECT_EQ(Value(run.out, std::string("result") + i), "-1");
@@ -83,7 +83,7 @@ TEST(Child, MissingSpeechLibraryIsSoughtOnEveryCall) {
 }
 
 TEST(Binding, MissingSpeechLibraryIsSoughtAgain) {
-  vapitest::ChildRun run = RunChild("Child.MissingSpeechLibraryIsSoughtOnEveryCall", RefusingDirectory(),
+  vapitest::ChildRun run = RunChild("Child.MissingSpeechLibraryIsSoughtOnEveryCall", VoiceRefusingDirectory(),
                                     {"QEL_DEBUG_OUTPUT=1"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Value(run.out, "result1"), "-1");

@@ -32,12 +32,7 @@
 namespace {
 
 using vapitest::Take;
-
-std::string Value(const std::string& out, const std::string& key) {
-  std::smatch m;
-  std::regex line("(^|\n)" + key + "=([^\n]*)");
-  return std::regex_search(out, m, line) ? m[2].str() : "<missing " + key + ">";
-}
+using vapitest::Value;
 
 template <class Fn>
 Fn Hidden(const char* name) {

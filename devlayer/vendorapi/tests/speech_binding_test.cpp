@@ -69,7 +69,7 @@ const std::vector<EngineFamily>& Families() {
 }
 
 // A directory where every engine library name is a file the loader refuses.
-std::string RefusingDirectory() {
+std::string EngineRefusingDirectory() {
   std::string dir = velimtest::MakeTempDir("noengine");
   for (const EngineFamily& family : Families())
     for (const char* file : family.files) velimtest::WriteFile(dir + "/" + file, "");
@@ -109,7 +109,7 @@ TEST(Child, EngineLibrariesMissingThenInstalled) {
 }
 
 TEST(SpeechBinding, MissingLibrariesAndTheirLoadRules) {
-  vapitest::ChildRun run = RunChild("Child.EngineLibrariesMissingThenInstalled", RefusingDirectory());
+  vapitest::ChildRun run = RunChild("Child.EngineLibrariesMissingThenInstalled", EngineRefusingDirectory());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   for (const EngineFamily& family : Families()) {
     SCOPED_TRACE(family.name);
@@ -149,7 +149,7 @@ TEST(Child, NuanceFailureValues) {
 }
 
 TEST(SpeechBinding, FailureValuesOfTheOddRows) {
-  vapitest::ChildRun run = RunChild("Child.NuanceFailureValues", RefusingDirectory());
+  vapitest::ChildRun run = RunChild("Child.NuanceFailureValues", EngineRefusingDirectory());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Value(run.out, "new"), "(nil)");
   EXPECT_EQ(Value(run.out, "size"), "-1");

@@ -1,4 +1,5 @@
 #include "config_window.h"
+#include "program_name.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 namespace cfgtool {
 namespace {
 
-constexpr const char kProgram[] = "cfgtool";
 constexpr const char kFilter[] = "QEL Files (*.pym);;All Files (*)";
 
 // A non-native chooser with the settings files' filter; empty on Cancel.

@@ -1,4 +1,5 @@
 #include "help_file.h"
+#include "program_name.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr const char kHelpKey[] = "Software\\Halvern\\Velim\\QEL";
 constexpr const char kHelpValue[] = "HelpFile";
-constexpr const char kProgram[] = "cfgtool";
 
 std::function<bool(const std::string&, int)>& Opener() {
   static std::function<bool(const std::string&, int)> opener;

@@ -1,4 +1,5 @@
 #include "list_pages.h"
+#include "program_name.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -21,7 +22,6 @@ namespace cfgtool {
 namespace {
 
 namespace r = setting_row;
-constexpr const char kProgram[] = "cfgtool";
 constexpr const char kConfigCaption[] = "QEL Config";
 constexpr int kConstants = 16;
 

@@ -1,4 +1,5 @@
 #include "settings_page_dialog.h"
+#include "program_name.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 namespace cfgtool {
 namespace {
 
-constexpr const char kProgram[] = "cfgtool";
 
 QWidget* MakeControl(QWidget* parent, const ControlDef& c) {
   QWidget* w = nullptr;

@@ -13,7 +13,7 @@
 namespace linecfg {
 namespace {
 
-enum Control { kNumber = 1007, kProgram = 1012 };
+enum PhoneNumberControl { kNumberEdit = 1007, kNumberProgram = 1012 };
 
 }  // namespace
 
@@ -22,8 +22,8 @@ CPhoneNumberDialog::CPhoneNumberDialog(QWidget* parent, const LineConfigModel& m
     : QDialog(parent), model_(model), assignment_(assignment), self_(self) {
   setObjectName("132");
   setWindowTitle("Assign Phone Number");
-  number_ = Named(new QLineEdit(this), kNumber);
-  program_ = Named(new QComboBox(this), kProgram);
+  number_ = Named(new QLineEdit(this), kNumberEdit);
+  program_ = Named(new QComboBox(this), kNumberProgram);
   auto* form = new QFormLayout;
   form->addRow("Phone &Number", number_);
   form->addRow("&Program", program_);

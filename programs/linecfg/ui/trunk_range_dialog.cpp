@@ -18,7 +18,7 @@
 namespace linecfg {
 namespace {
 
-enum Control { kFirstTrunk = 1007, kLastTrunk = 1008, kProgram = 1012, kProgramType = 1013 };
+enum TrunkRangeControl { kFirstTrunk = 1007, kLastTrunk = 1008, kRangeProgram = 1012, kProgramType = 1013 };
 
 // Trunk numbers are written as 32-bit signed integers: larger ones are no
 // trunk and get the prompt like any other bad number.
@@ -40,7 +40,7 @@ CTrunkRangeDialog::CTrunkRangeDialog(QWidget* parent, const LineConfigModel& mod
   first_ = Named(new QLineEdit(this), kFirstTrunk);
   last_ = Named(new QLineEdit(this), kLastTrunk);
   type_ = Named(new QComboBox(this), kProgramType);
-  program_ = Named(new QComboBox(this), kProgram);
+  program_ = Named(new QComboBox(this), kRangeProgram);
 
   auto* trunks = new QHBoxLayout;
   trunks->addWidget(first_);

@@ -22,7 +22,6 @@ using Key = ALTdmDialogModule::Key;
 
 constexpr int kListenStepMs = 20;
 
-std::string Text(const char* text) { return text ? text : ""; }
 
 bool Same(const std::string& a, const std::string& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -38,7 +37,7 @@ void Defaults(ALTdmDialogModule& m) {
 template <class T>
 ALTdmFuncResult Get(const std::map<Key, T>& values, const char* context, const char* name, T* value) {
   if (!name || !value) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  auto it = values.find({Text(context), name});
+  auto it = values.find({TextOrEmpty(context), name});
   if (it == values.end()) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *value = it->second;
   return ALTdm_FUNC_RESULT_SUCCESS;
@@ -47,7 +46,7 @@ ALTdmFuncResult Get(const std::map<Key, T>& values, const char* context, const c
 template <class T>
 ALTdmFuncResult Set(std::map<Key, T>& values, const char* context, const char* name, T value) {
   if (!name || !*name) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  values[{Text(context), name}] = value;
+  values[{TextOrEmpty(context), name}] = value;
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
@@ -330,7 +329,7 @@ ALTdmFuncResult ALTdmAddVocabulary(ALTdmDialogModule* module, const char* contex
   if (!Live(Objects().modules, module) || !item || !*item || confirm < ALTdm_CONFIRM_DEFAULT ||
       confirm > ALTdm_CONFIRM_NEVER)
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  module->vocabulary[Text(context)].push_back({item, Text(secondaryPhrase), Text(returnPhrase), confirm, {}});
+  module->vocabulary[TextOrEmpty(context)].push_back({item, TextOrEmpty(secondaryPhrase), TextOrEmpty(returnPhrase), confirm, {}});
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
@@ -339,9 +338,9 @@ ALTdmFuncResult ALTdmRemoveVocabulary(ALTdmDialogModule* module, const char* con
   SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !item) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  auto& items = module->vocabulary[Text(context)];
+  auto& items = module->vocabulary[TextOrEmpty(context)];
   const auto removed = std::erase_if(items, [&](const auto& i) { return i.item == item; });
-  if (items.empty()) module->vocabulary.erase(Text(context));
+  if (items.empty()) module->vocabulary.erase(TextOrEmpty(context));
   return removed ? ALTdm_FUNC_RESULT_SUCCESS : ALTdm_FUNC_RESULT_INVALID_PARAMETER;
 }
 
@@ -351,7 +350,7 @@ ALTdmFuncResult ALTdmSetVocabularyAttribute(ALTdmDialogModule* module, const cha
   SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !attribute || !item) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  auto context_items = module->vocabulary.find(Text(context));
+  auto context_items = module->vocabulary.find(TextOrEmpty(context));
   if (context_items == module->vocabulary.end()) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   for (auto& i : context_items->second)
     if (i.item == item) {
@@ -388,7 +387,7 @@ ALTdmFuncResult ALTdmSetPrompt(ALTdmDialogModule* module, const char* context, c
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !name || promptIndex < 0 || (prompt && !Live(Objects().prompts, prompt)))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  module->prompts[{Text(context), name, promptIndex}] = prompt;
+  module->prompts[{TextOrEmpty(context), name, promptIndex}] = prompt;
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
@@ -397,7 +396,7 @@ ALTdmFuncResult ALTdmGetPrompt(ALTdmDialogModule* module, const char* context, c
   SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !name || !prompt) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  auto it = module->prompts.find({Text(context), name, promptIndex});
+  auto it = module->prompts.find({TextOrEmpty(context), name, promptIndex});
   if (it == module->prompts.end()) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   *prompt = it->second;
   return ALTdm_FUNC_RESULT_SUCCESS;
@@ -410,9 +409,9 @@ ALTdmFuncResult ALTdmModuleCallbackRegisterFunc(ALTdmDialogModule* module, const
   Guard guard(Objects().lock);
   if (!Live(Objects().modules, module) || !callback) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (func)
-    module->parsers[{Text(context), callback}] = {func, userData};
+    module->parsers[{TextOrEmpty(context), callback}] = {func, userData};
   else
-    module->parsers.erase({Text(context), callback});
+    module->parsers.erase({TextOrEmpty(context), callback});
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 

@@ -12,6 +12,9 @@
 #include "speech/altdm.h"
 #include "speechsim.h"
 
+// A vendor text argument that may be null.
+inline std::string TextOrEmpty(const char* text) { return text ? text : ""; }
+
 struct ALTdmDialogFactory {
   std::string baselinePath, systemPath;
   std::map<std::string, std::string> services;  // name -> file

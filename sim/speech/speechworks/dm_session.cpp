@@ -69,7 +69,6 @@ ALTdmExecuteResult PlayQueued(ALTdmDialogSession* s) {
   return ALTdm_EXECUTE_RESULT_SUCCESS;
 }
 
-std::string Text(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
@@ -80,7 +79,7 @@ ALTdmFuncResult ALTdmFactoryCreate(ALTdmDialogFactory** factory, const char* bas
   SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   if (!factory) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   Guard guard(Objects().lock);
-  *factory = new ALTdmDialogFactory{baselinePath ? baselinePath : "baseline", Text(systemPath), {}};
+  *factory = new ALTdmDialogFactory{baselinePath ? baselinePath : "baseline", TextOrEmpty(systemPath), {}};
   Objects().factories.insert(*factory);
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
@@ -97,7 +96,7 @@ ALTdmFuncResult ALTdmFactoryAddService(ALTdmDialogFactory* factory, const char* 
   SPEECHSIM_SCRIPTED(ALTdmFuncResult);
   Guard guard(Objects().lock);
   if (!Live(Objects().factories, factory) || !serviceName || !*serviceName) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  if (!factory->services.emplace(serviceName, Text(filePath)).second) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
+  if (!factory->services.emplace(serviceName, TextOrEmpty(filePath)).second) return ALTdm_FUNC_RESULT_NON_FATAL_ERROR;
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
@@ -305,7 +304,7 @@ ALTdmFuncResult ALTdmPromptAdd(ALTdmDialogPrompt* prompt, int promptType, const 
   if (!Live(Objects().prompts, prompt) || (promptType != ALTdm_PROMPT_CONSTANT && promptType != ALTdm_PROMPT_VARIABLE))
     return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
   if (promptType == ALTdm_PROMPT_CONSTANT && !content) return ALTdm_FUNC_RESULT_INVALID_PARAMETER;
-  prompt->segments.push_back({promptType, Text(type), Text(content), Text(format)});
+  prompt->segments.push_back({promptType, TextOrEmpty(type), TextOrEmpty(content), TextOrEmpty(format)});
   return ALTdm_FUNC_RESULT_SUCCESS;
 }
 
@@ -325,7 +324,7 @@ ALTdmFuncResult ALTdmPromptPlay(ALTdmDialogPrompt* prompt, ALTdmDialogSession* s
     std::string text;
     for (const auto& segment : prompt->segments) {
       const std::string part = segment.type == ALTdm_PROMPT_CONSTANT ? segment.content
-                               : next < std::size(data)           ? Text(data[next++])
+                               : next < std::size(data)           ? TextOrEmpty(data[next++])
                                                                   : "";
       text += (text.empty() || part.empty() ? "" : " ") + part;
     }

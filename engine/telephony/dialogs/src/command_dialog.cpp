@@ -12,7 +12,7 @@
 #include "velim/regid.h"
 
 namespace {
-constexpr int kNameSize = 64;
+constexpr int kCommandNameSize = 64;
 constexpr int kCloseWaitMs = 2000;
 }  // namespace
 
@@ -38,9 +38,9 @@ void CommandDialog::Status(const std::string& text) {
 }
 
 bool CommandDialog::OpenDevice(DialogDevMonitor& monitor, const char* noName, const char* noOpen) {
-  char name[kNameSize] = {};
+  char name[kCommandNameSize] = {};
   int needed = 0;
-  if (!CDevMgr::GetDevStrRes(m_type, m_index, REGID_DevName, name, kNameSize, &needed)) {
+  if (!CDevMgr::GetDevStrRes(m_type, m_index, REGID_DevName, name, kCommandNameSize, &needed)) {
     Status(noName);
     return false;
   }

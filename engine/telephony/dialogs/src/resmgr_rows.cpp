@@ -8,7 +8,7 @@
 #include "velim/regid.h"
 
 namespace {
-constexpr int kNameSize = 32;
+constexpr int kRowNameSize = 32;
 constexpr int kWeights[4] = {1, 3, 1, 3};
 }  // namespace
 
@@ -30,9 +30,9 @@ std::vector<ResRow> resmgr_rows(RESTYPE type, const ScriptDevLookup& lookup) {
   for (int i = 0; i < count; ++i) {
     ResRow row;
     row.index = i;
-    char name[kNameSize] = {};
+    char name[kRowNameSize] = {};
     int needed = 0;
-    if (CDevMgr::GetDevStrRes(type, i, REGID_DevName, name, kNameSize, &needed)) row.name = name;
+    if (CDevMgr::GetDevStrRes(type, i, REGID_DevName, name, kRowNameSize, &needed)) row.name = name;
     ScriptDevView view;
     const bool known = lookup && lookup(type, i, &view);
     row.scriptsHold = known && view.used;
