@@ -7,7 +7,6 @@
 #include "comobject/object_framework.h"
 #include "platform/error.h"
 #include "platform/mailslot.h"
-#include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 
@@ -184,7 +183,8 @@ void ReadMessages(HANDLE slot) {
       return;
     }
     if (next == MAILSLOT_NO_MESSAGE) {
-      Sleep(kPollMs);
+      // At most the poll's pause, but over as soon as a message comes.
+      WaitForSingleObject(slot, kPollMs);
       continue;
     }
     std::vector<std::uint8_t> m(next);
