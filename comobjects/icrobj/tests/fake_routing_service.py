@@ -3,7 +3,7 @@
 switching object's tests and benchmark.
 
     fake_routing_service.py <runtime folder> <record file> [--boards N]
-                            [--board-error CODE] [--rings FILE]
+                            [--board-error CODE] [--version TEXT] [--rings FILE]
 
 Serves the registrar mailslot (an AF_UNIX datagram socket at
 <runtime folder>/mailslot/IcrSvcRegistrar, mode 0600). A 24-byte
@@ -11,7 +11,7 @@ registration names the client mailslot that every reply and event goes to
 from then on; each 13-byte command is written to the record file as one line
 of hexadecimal bytes and answered as a service with N boards (2 unless told)
 answers it: GetCount the count, GetState 3 (Idle), GetScBusBase board * 128,
-GetScBusCount 128, GetVersion the text "v1.0", Reset two state changes (to 5,
+GetScBusCount 128, GetVersion the TEXT ("v1.0" unless told), Reset two state changes (to 5,
 back to 3) before its reply, the switching commands success. A command for a
 board the service does not have fails with CODE (2 unless told). --rings
 names a file of ring events sent after the registration, one a line:
@@ -35,16 +35,16 @@ LAST_OPCODE = 13
 ALL_BOARDS = 255
 IDLE, RESETTING = 3, 5
 BUS_SLOTS = 128
-VERSION_TEXT = b"v1.0"
 MAILSLOT_PREFIX = "\\\\.\\mailslot\\"
 
 
 class Service:
-    def __init__(self, rundir, record, boards, board_error, rings):
+    def __init__(self, rundir, record, boards, board_error, version, rings):
         self.dir = os.path.join(rundir, "mailslot")
         self.record = open(record, "a", buffering=1)
         self.boards = boards
         self.board_error = board_error
+        self.version = version
         self.rings = rings
         self.receiver = None
         self.out = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
@@ -104,7 +104,7 @@ class Service:
         elif opcode == BUS_COUNT:
             self.reply(board, True, BUS_SLOTS)
         elif opcode == VERSION:
-            self.text_reply(board, VERSION_TEXT)
+            self.text_reply(board, self.version)
         else:
             self.reply(board, True, 0)
 
@@ -138,7 +138,7 @@ def read_rings(path):
 
 def main():
     args = sys.argv[1:]
-    options = {"--boards": "2", "--board-error": "2", "--rings": None}
+    options = {"--boards": "2", "--board-error": "2", "--version": "v1.0", "--rings": None}
     for name in list(options):
         if name in args:
             i = args.index(name)
@@ -149,7 +149,8 @@ def main():
         return 2
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     rings = read_rings(options["--rings"]) if options["--rings"] else []
-    Service(args[0], args[1], int(options["--boards"]), int(options["--board-error"]), rings).serve()
+    Service(args[0], args[1], int(options["--boards"]), int(options["--board-error"]),
+            options["--version"].encode("latin-1"), rings).serve()
     return 0
 
 

@@ -3,7 +3,11 @@
 // and the arguments refused before anything is sent.
 #include "icr_fixture.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "platform/fileio.h"
 
 namespace {
 
@@ -14,7 +18,10 @@ constexpr int kUnknownBoardError = 77;
 
 class IcrObject : public IcrFixture {
  protected:
-  static void SetUpTestSuite() { SetUpMachine(true, {"--board-error", std::to_string(kUnknownBoardError)}, ""); }
+  // A version text of five characters fills the reply without a zero.
+  static void SetUpTestSuite() {
+    SetUpMachine(true, {"--board-error", std::to_string(kUnknownBoardError), "--version", "V9.2X"}, "");
+  }
   static void TearDownTestSuite() { TearDownMachine(); }
 };
 
@@ -54,7 +61,7 @@ TEST_F(IcrObject, QueriesAnswerWithTheReply) {
   EXPECT_EQ(n, 128);
   BSTR version = nullptr;
   ASSERT_EQ(icr->GetVersion(0, &version), S_OK);
-  EXPECT_EQ(com::BstrToUtf8(version), "v1.0");
+  EXPECT_EQ(com::BstrToUtf8(version), "V9.2X");
   SysFreeString(version);
   // Board 0 is the object's own state, with no command.
   const std::size_t before = Commands().size();
@@ -107,6 +114,34 @@ TEST_F(IcrObject, ResetWaitsForTheBoardToComeBack) {
   EXPECT_EQ(std::vector<std::string>(sink.events.begin(), sink.events.begin() + 2),
             (std::vector<std::string>{"StateChange(1,3,5)", "StateChange(1,5,3)"}));
   EXPECT_TRUE(WaitForEvent(sink, "OperationComplete(1,True)"));
+}
+
+// Messages the service would never send, written straight to the object's
+// mailslot: logged and dropped, the thread goes on reading.
+TEST_F(IcrObject, MessagesOfOtherSizesAndKindsAreLoggedAndTheThreadGoesOn) {
+  LONG n = 0;
+  ASSERT_EQ(icr->GetCount(&n), S_OK);   // registered by now
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "@E invalid message size 12, ignored (DATA=01 02 03 04 05 06 07 08 09 0a 0b 0c )"},
+      {std::vector<std::uint8_t>(30, 0xab),
+       "@E invalid message size 30, ignored (DATA=ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab)"},
+      {{0, 1, 7, 0, 0, 0, 1, 2, 3, 4, 0}, "@E Unknown ReturnValueType 7, value discaarded"},
+  };
+  HANDLE slot = CreateFile("\\\\.\\mailslot\\IcrObj1", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  for (const Case& c : cases) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(slot, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), &written, nullptr));
+    EXPECT_TRUE(log_->WaitFor(c.line)) << c.line;
+  }
+  CloseHandle(slot);
+  EXPECT_EQ(icr->GetCount(&n), S_OK);
+  EXPECT_EQ(n, 2);
 }
 
 }  // namespace
