@@ -5,6 +5,8 @@
 #include "platform/text.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace icr {
@@ -23,11 +25,10 @@ struct RangeLimits {
   long low, high;
 };
 
+// Time slots and ports travel as signed 16-bit values, the rest as bytes.
 RangeLimits LimitsOf(CommandArg::Range r) {
-  switch (r) {
-    case CommandArg::Slot: return {-32768, 32767};
-    default: return {0, 255};
-  }
+  if (r == CommandArg::Slot) return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
+  return {0, std::numeric_limits<std::uint8_t>::max()};
 }
 
 const char* StateName(long state) {
