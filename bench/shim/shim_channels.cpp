@@ -26,7 +26,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,9 +149,12 @@ Figures ThroughTheProvider(AudioProviderLoadMethods entry, const std::string& pr
   for (int i = 0; i < kChannels; ++i) {
     ShimChannel& c = channels[i];
     const AudioProviderParameter none[] = {{nullptr, nullptr}};
-    if (entry(&c.provider, "Dialogic_Orvel") != NUANCE_OK ||
-        c.provider->Open(ChannelName(i).c_str(), &kMulaw, none, 0) != NUANCE_OK)
+    if (entry(&c.provider, "Dialogic_Orvel") != NUANCE_OK || !c.provider ||
+        c.provider->Open(ChannelName(i).c_str(), &kMulaw, none, 0) != NUANCE_OK) {
+      for (ShimChannel& opened : channels)
+        if (opened.provider) opened.provider->release(opened.provider);
       return f.failure = ChannelName(i) + ": the provider did not open", f;
+    }
     c.provider->SetPlaybackDoneCallback(&ShimChannel::PlayDone, &c);
   }
   ReportFile reports;

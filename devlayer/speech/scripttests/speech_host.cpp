@@ -1,8 +1,9 @@
 // speech-lhnu8-engine <settings.pym> [program.kx ...]: the stand-alone host on the
 // simulated board, its voice channels and analog trunks scanned into the
 // profile with an L&H RealSpeak speech device and a Nuance 8 recogniser on
-// each voice channel, before the engine starts. QEL_SPEECH_SAY queues what the caller says, utterances
-// separated by ";", each "words|confidence|interpretation". With
+// each voice channel, before the engine starts. QEL_SPEECH_SAY queues what
+// the caller says, utterances separated by ";", each
+// "words|confidence|interpretation". With
 // QEL_SPEECH_CAPTURE naming a folder, the engine's exit writes there what
 // the first voice channel played (transmitted.ulaw), what the caller on
 // line 1 heard (heard.ulaw) and what its recogniser read (read.ulaw).
