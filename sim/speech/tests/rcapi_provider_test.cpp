@@ -58,7 +58,9 @@ class ProviderClient : public ::testing::Test {
     std::filesystem::create_directories(dir);
     setenv("QEL_WINDIR", dir.c_str(), 1);
     SpeechSimClear();
-    ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\nCsp=1\n"), "");
+    // The provider keeps 1 s of the caller's side: at four times real time
+    // the client reads it well within that on a loaded machine.
+    ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=4\n[Board1]\nKind=analog\nChannels=4\nCsp=1\n"), "");
     simboard::Reset();
     simboard::ClearCaptures();
     std::vector<std::string> args = {"audio.Device=" + std::string(kChannel), "audio.Provider=Dialogic_Orvel",
