@@ -10,7 +10,8 @@ Own directives:
                        8 kHz mu-law in whole 10 ms frames (board_phone's
                        "source NAME" plays it)
   #timescale N         the board's time scale (default 20); the audio
-                       provider's record buffer holds 1 s of audio at 1
+                       provider's 1 s of record buffer lasts 1/N s of real
+                       time, in which the client must read it
 The run folder's prompt.vox is 4,000 bytes of mu-law with neither code of
 silence. When the engine ends, the run folder gets what the voice channel
 played (transmitted.ulaw), what the caller heard (heard.ulaw) and what the
