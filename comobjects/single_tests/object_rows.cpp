@@ -6,8 +6,6 @@ namespace srtest {
 
 namespace {
 
-constexpr long kResTypeTrunk = 1;
-
 std::string g_prompt;
 
 // The recogniser plays a short prompt of silence, then listens.
