@@ -97,8 +97,9 @@ TEST_F(AsrObject, AStopToneMemberWithoutStopTonesIsItsPlainTwin) {
     ASSERT_EQ(Do(member, {S(prompt_), I(kVox64K)}), S_OK) << LastErrorText();
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
     heard.push_back(simboard::Heard(1));
-    if (std::u16string_view(member).ends_with(u"StopTones"))
+    if (std::u16string_view(member).ends_with(u"StopTones")) {
       EXPECT_TRUE(log_->WaitFor("SoundFileType=3 StopTones=\"\"", from));
+    }
   }
   EXPECT_EQ(heard[1], heard[0]);
 }

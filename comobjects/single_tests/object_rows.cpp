@@ -33,10 +33,10 @@ const std::vector<ObjectRow>& ObjectRows() {
   static const std::vector<ObjectRow> rows = {
       {"recognition", u"Halvern.AsrObj", u"Halvern.AsrObj.9.2", 0, 1, 1,
        "You must assign the resource before calling this method.", "Channel %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
-       StartRecognition},
+       u"{6C1E2A43-3B7D-4E59-9A0C-5D2F8B1E7A01}", 1, 4, StartRecognition},
       {"text-to-speech", u"Halvern.TtsObj", u"Halvern.TtsObj.9.2", 0, 1, 1,
        "You must assign the resource before calling this method.", "Resource %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
-       StartPersonality},
+       u"{6C1E2A53-3B7D-4E59-9A0C-5D2F8B1E7A01}", 1, 4, StartPersonality},
   };
   return rows;
 }
