@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -38,16 +39,21 @@ constexpr DWORD kWaitMs = 10000;
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
 // The control's events go to the phone whose turn it is; the application's
-// start and stop to both.
+// start and stop, and everything before the first call, to both.
 struct Turns final : PhoneEvents {
   PhoneEvents* phones[2] = {};
   PhoneEvents* active = nullptr;
-  void OnAppStart() override { for (PhoneEvents* p : phones) p->OnAppStart(); }
-  void OnAppStop() override { for (PhoneEvents* p : phones) p->OnAppStop(); }
-  void OnDigBufChanged(const std::string& d) override { active->OnDigBufChanged(d); }
-  void OnDoCPA() override { active->OnDoCPA(); }
-  void OnOffHook() override { active->OnOffHook(); }
-  void OnOnHook() override { active->OnOnHook(); }
+  template <class F>
+  void To(bool both, F f) {
+    for (PhoneEvents* p : phones)
+      if (both || !active || p == active) f(*p);
+  }
+  void OnAppStart() override { To(true, [](PhoneEvents& p) { p.OnAppStart(); }); }
+  void OnAppStop() override { To(true, [](PhoneEvents& p) { p.OnAppStop(); }); }
+  void OnDigBufChanged(const std::string& d) override { To(false, [&](PhoneEvents& p) { p.OnDigBufChanged(d); }); }
+  void OnDoCPA() override { To(false, [](PhoneEvents& p) { p.OnDoCPA(); }); }
+  void OnOffHook() override { To(false, [](PhoneEvents& p) { p.OnOffHook(); }); }
+  void OnOnHook() override { To(false, [](PhoneEvents& p) { p.OnOnHook(); }); }
 };
 
 // What a phone does for the benchmark, each in its own way.
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // The console phone reports every event on standard output, as it does
   // into a file or pipe; the figures go to the output the bench was given.
-  FILE* out = fdopen(dup(STDOUT_FILENO), "w");
+  FILE* out = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "w");
   if (!out || !std::freopen("/dev/null", "w", stdout)) return 1;
   const int calls = argc > 1 ? std::atoi(argv[1]) : 100;
   QApplication app(argc, argv);
