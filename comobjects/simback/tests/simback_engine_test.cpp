@@ -3,6 +3,7 @@
 // the control's ring reaches a QEL program waiting for a call, and the line
 // and application states come back as events.
 #include "phone_fixture.h"
+#include "simback/cpa_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,26 @@ program
 endprogram
 )";
 
+// A program that places a call: the trunk asks the phone for the call's
+// progress.
+const char* kDial = R"(program
+  pymlog("trunk ", TrunkUse());
+  pymlog("dial ", TrunkMakeCall("5550100"), " ", TrunkGetState());
+  TrunkDisconnect();
+endprogram
+)";
+
+// The call-progress dialog answered as a person would, the number it showed kept.
+class AnsweringCpaHost final : public simback::CpaDialogHost {
+ public:
+  std::optional<simback::CpaChoice> Run(const simback::CpaDialogModel& model) override {
+    shown.push_back(model.dialled);
+    return simback::CpaChoice::Connect;
+  }
+  void End() override {}
+  std::vector<std::string> shown;
+};
+
 std::string BuildFile(const char* name) { return std::string(std::getenv("QEL_BUILD_DIR")) + "/bin/" + name; }
 
 class SimBackEngine : public PhoneFixture {
@@ -45,8 +66,11 @@ class SimBackEngine : public PhoneFixture {
     ASSERT_TRUE(plat::IniSet("Velim.INI", "WaveDevice", "Backend", "file"));
     ASSERT_TRUE(plat::IniSet("Velim.INI", "WaveDevice", "OutputFile", Path("played.wav").c_str()));
     ASSERT_TRUE(plat::IniSet("QEL.INI", "Compatibility", "UseShortKxNames", "1"));
+  }
+  // Compiles 'source' as the program the engine starts.
+  void Program(const char* source) {
     Write("app.pym", "[AutoStart]\nKXProgram1=line.kx\n");
-    Write("line.ks", kLine);
+    Write("line.ks", source);
     ASSERT_EQ(Run({std::getenv("QEL_COMPILER"), "line.ks", "app.pym"}), 0);
   }
   void TearDown() override {
@@ -90,6 +114,7 @@ class SimBackEngine : public PhoneFixture {
 };
 
 TEST_F(SimBackEngine, RingReachesAQelProgramWaitingForACall) {
+  Program(kLine);
   auto control = Create(sink);
   ASSERT_TRUE(control);
   ASSERT_EQ(PutText(control.Get(), &ISimBack::put_ANI, u"5551234"), S_OK);
@@ -114,6 +139,26 @@ TEST_F(SimBackEngine, RingReachesAQelProgramWaitingForACall) {
   VARIANT_BOOL running = VARIANT_TRUE;
   ASSERT_EQ(control->get_bAppRunning(&running), S_OK);
   EXPECT_EQ(running, VARIANT_FALSE);
+}
+
+TEST_F(SimBackEngine, AnOutgoingCallIsAnsweredThroughTheCallProgressDialog) {
+  Program(kDial);
+  AnsweringCpaHost host;
+  simback::CpaDialogHost* previous = simback::SetCpaDialogHost(&host);
+  auto control = Create(sink);
+  ASSERT_TRUE(control);
+  sink.onDoCpa = [&] { EXPECT_EQ(control->DoCPADialog(), S_OK); };
+  engine_ = Start({BuildFile("sim-engine"), "app.pym"});
+  ASSERT_NE(engine_, nullptr);
+  const bool stopped = PumpUntil([&] { return Seen(sink, "AppStop"); }, kEngineWaitMs);
+  simback::SetCpaDialogHost(previous);
+  ASSERT_TRUE(stopped) << EngineLog();
+  EXPECT_EQ(WaitForSingleObject(engine_, kEngineWaitMs), WAIT_OBJECT_0);
+  EXPECT_EQ(host.shown, std::vector<std::string>{"5550100"});
+  EXPECT_TRUE(Seen(sink, "DoCPA"));
+  EXPECT_TRUE(Seen(sink, "OffHook"));
+  const std::string log = EngineLog();
+  EXPECT_NE(log.find("dial 1 Connected"), std::string::npos) << log;
 }
 
 }  // namespace
