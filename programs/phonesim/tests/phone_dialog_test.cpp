@@ -65,6 +65,7 @@ TEST_F(PhoneDialog, FirstStartIsNormalOnTopAtMinusOneWithEmptyTexts) {
   EXPECT_EQ(control.calls, (std::vector<std::string>{"SetANI ", "SetDNIS ", "SetCallerName "}));
   EXPECT_EQ(Digits(), "<empty>");
   EXPECT_EQ(d.hookIcon(), 102);
+  EXPECT_EQ(Get<QLabel>(1023)->toolTip(), "No application has the simulated line open");
   EXPECT_FALSE(Get<QPushButton>(1026)->isEnabled());
   EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
   EXPECT_FALSE(Get<QPushButton>(1022)->isVisible());
@@ -112,6 +113,7 @@ TEST_F(PhoneDialog, WithoutAControlNothingReachesTheLine) {
   EXPECT_FALSE(Get<QPushButton>(1022)->isEnabled());
   EXPECT_FALSE(KeypadEnabled());
   EXPECT_FALSE(Get<QPushButton>(1024)->isEnabled());
+  EXPECT_EQ(Get<QLabel>(1023)->toolTip(), "The simulated-phone control is not loaded");
   Close();
   EXPECT_FALSE(dialog->isVisible());
 }

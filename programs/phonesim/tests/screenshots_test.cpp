@@ -15,12 +15,12 @@ using Screenshots = qeltest::GuiTest;
 TEST_F(Screenshots, PhoneAndItsDialogs) {
   RegistryDir dir;
   FakePhoneControl control;
-  control.ani = "5551234";
-  control.dnis = "800";
-  control.callerName = "Alice Example";
   {
     CPhoneSimDlg phone;
     phone.Attach(&control);
+    control.ani = "5551234";
+    control.dnis = "800";
+    control.callerName = "Alice Example";
     EXPECT_TRUE(qeltest::screenshot(&phone, "phonesim_normal"));
     phone.OnAppStart();
     EXPECT_TRUE(qeltest::click(&phone, "1026"));

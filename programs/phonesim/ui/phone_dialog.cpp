@@ -48,6 +48,18 @@ std::vector<ScreenRect> Screens() {
   return screens;
 }
 
+// The picture's tip says in words what the line is doing, the small
+// window's only text.
+QString HookTip(const PhoneControl* control, HookState state) {
+  if (!control) return "The simulated-phone control is not loaded";
+  switch (state) {
+    case HookState::OffHook: return "Off hook: the application answered";
+    case HookState::OnHook: return "On hook: the application is running";
+    case HookState::NotRunning: break;
+  }
+  return "No application has the simulated line open";
+}
+
 }  // namespace
 
 CPhoneSimDlg::CPhoneSimDlg(const PictureLoader& pictures, QWidget* parent)
@@ -215,6 +227,7 @@ void CPhoneSimDlg::ShowState() {
 void CPhoneSimDlg::ShowHookPicture() {
   hookIcon_ = HookIcon(state_.hook(), settings_.bShrink, active_);
   hook_->setPixmap(hookPictures_[hookIcon_]);
+  hook_->setToolTip(HookTip(control_, state_.hook()));
 }
 
 void CPhoneSimDlg::OnKey(char key) {
