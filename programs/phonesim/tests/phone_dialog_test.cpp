@@ -162,19 +162,30 @@ TEST_F(PhoneDialog, SmallShowsOnlyTheHookAndADoubleClickBringsThePhoneBack) {
   QTest::mouseRelease(hook, Qt::LeftButton, {}, QPoint(25, 15));
   EXPECT_EQ(d.pos(), start + QPoint(20, 10));
 
+  // While active the small window shows the picture's second variant.
+  d.OnAppStart();
+  d.activateWindow();
+  ASSERT_TRUE(qeltest::wait_for([&] { return d.isActiveWindow(); }, "the small window's activation"));
+  EXPECT_EQ(d.hookIcon(), 107);
+
   QTest::mouseDClick(hook, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(d.smallLayout());
   EXPECT_FALSE(Get<QCheckBox>(1028)->isChecked());
   EXPECT_EQ(d.size(), normal);
   EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
   EXPECT_FALSE(d.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(d.hookIcon(), 104);
 }
 
 TEST_F(PhoneDialog, TheSevenValuesPersistAcrossStarts) {
   CPhoneSimDlg& d = Open();
+  d.move(140, 90);
+  const QSize size = d.size();
   ASSERT_TRUE(qeltest::click(Get<QCheckBox>(1025)));
   EXPECT_FALSE(d.windowFlags() & Qt::WindowStaysOnTopHint);
-  d.move(140, 90);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.pos(), QPoint(140, 90)) << "Keep on Top keeps the place";
+  EXPECT_EQ(d.size(), size);
   qeltest::when_modal([](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), "Simulated Phone Line Properties");
     EXPECT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "1025"), "5551234"));
