@@ -9,24 +9,13 @@
 
 #include "platform/process.h"
 #include "platform/window.h"
-#include "simphone.h"
+#include "console_phone.h"
 
 namespace {
-constexpr DWORD kWaitTimeoutMs = 15000;
 
 std::string Text(const std::string& word) { return word == "-" ? "" : word; }
 
-bool WaitFor(const std::function<bool()>& done) {
-  const ULONGLONG deadline = GetTickCount64() + kWaitTimeoutMs;
-  for (;;) {
-    PumpMessages();
-    if (done()) return true;
-    if (GetTickCount64() >= deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-  }
-}
-
-bool Wait(CSimPhone& phone, const std::vector<std::string>& w) {
+bool Wait(ConsolePhone& phone, const std::vector<std::string>& w) {
   const std::string what = w.size() > 1 ? w[1] : "";
   const std::string arg = w.size() > 2 ? w[2] : "";
   if (what == "trunk") return WaitFor([&] { return phone.HasTrunk(); });
@@ -52,12 +41,22 @@ const char* FailureHint(const std::vector<std::string>& w, bool known) {
 
 }  // namespace
 
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    PumpMessages();
+    if (done()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+}
+
 void PumpMessages() {
   MSG msg;
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
-CmdResult RunCommand(CSimPhone& phone, const std::string& line) {
+CmdResult RunCommand(ConsolePhone& phone, const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> w;
   for (std::string word; in >> word;) w.push_back(word);

@@ -10,12 +10,17 @@
 //   quit
 // A wait that is not met within the time-out (15 s) fails.
 #pragma once
+#include <functional>
 #include <string>
 
-class CSimPhone;
+#include "platform/wintypes.h"
+
+class ConsolePhone;
 
 enum class CmdResult { Ok, Failed, Quit };
 
-CmdResult RunCommand(CSimPhone& phone, const std::string& line);
+CmdResult RunCommand(ConsolePhone& phone, const std::string& line);
 // Handles the window messages that are waiting.
 void PumpMessages();
+// Handles window messages until 'done' holds; false after the time-out.
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 15000);
