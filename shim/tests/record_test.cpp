@@ -53,6 +53,24 @@ TEST_F(Record, TheClientReadsTheCallersAudio) {
   EXPECT_EQ(provider->StopRecording(), NUANCE_OK);
 }
 
+// -1 is the recogniser's "no route": the board has no transmitter there, so
+// the channel is refused it and goes on hearing the caller.
+TEST_F(Record, ATimeSlotOfMinusOneLeavesTheChannelHearingTheCaller) {
+  std::string speech = Pattern(40000, 9);
+  std::replace(speech.begin(), speech.end(), '\x7F', '\x7E');
+  const std::string path = windir + "/caller.ulaw";
+  std::ofstream(path, std::ios::binary) << speech;
+  Caller("file:" + path + "@mulaw/8000");
+  Open();
+  EXPECT_EQ(provider->SetParameter("audio.Dialogic_Orvel.ListenToTimeSlot", "-1"), NUANCE_BAD_PARAMETER);
+  EXPECT_NE(Reports().find(" Could not listen to timeslot -1"), std::string::npos);
+  int first = 0, second = 0;
+  ASSERT_EQ(provider->StartRecording(&first, &second), NUANCE_OK);
+  const std::string got = ReadFor(8000);
+  ASSERT_GE(got.size(), 8000u);
+  EXPECT_NE(speech.find(got.substr(got.size() - 4000)), std::string::npos);
+}
+
 TEST_F(Record, ReadingNeedsARecording) {
   Open();
   char buffer[16];

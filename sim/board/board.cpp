@@ -350,6 +350,9 @@ void Board::Run() {
     auto due = realBase_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double, std::milli>((now_ + kTickMs - simBase_) / Scale()));
     RecordHold();
+    // A late clock catches up in a burst of ticks, as a loaded host's would.
+    if (const int jitter = inventory_.settings.jitterMs; jitter > 0)
+      due += std::chrono::milliseconds(std::uniform_int_distribution<int>(0, jitter)(jitterRandom_));
     tickerCv_.wait_until(lock, due);
     heldSince_ = std::chrono::steady_clock::now();
   }

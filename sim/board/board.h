@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -160,6 +161,7 @@ class Board {
   int64_t now_ = 0;
   std::chrono::steady_clock::time_point realBase_;
   int64_t simBase_ = 0;
+  std::minstd_rand jitterRandom_{1};
   bool stop_ = false;
   std::thread ticker_;
 };

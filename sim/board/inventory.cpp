@@ -66,6 +66,8 @@ std::string SimulatorKey(const std::string& key, const std::string& v, Settings*
     if (!ToInt(v, 100, 60000, &s->ringCycleMs)) return "RingMs must be 100 to 60000";
   } else if (key == "pagems") {
     if (!ToInt(v, 0, 600000, &s->pageMs)) return "PageMs must be 0 to 600000";
+  } else if (key == "jitterms") {
+    if (!ToInt(v, 0, 1000, &s->jitterMs)) return "JitterMs must be 0 to 1000";
   } else {
     return "unknown key '" + key + "' in [Simulator]";
   }

@@ -67,6 +67,7 @@ struct Settings {
   int hookMs = 50;                   // one hook switch
   int ringCycleMs = 6000;            // one ring and its pause
   int pageMs = 2000;                 // one fax page
+  int jitterMs = 0;                  // the clock wakes up to this late, at random
 };
 
 struct Inventory {

@@ -69,6 +69,24 @@ TEST_F(Bus, AListenerCapturesWhatTheOtherChannelPlays) {
   EXPECT_EQ(simboard::Heard(1), audio) << "line 1's caller hears channel 1";
 }
 
+// A clock that wakes up late catches up in a burst of ticks: nothing is lost
+// or reordered on the way.
+TEST_F(Bus, AJitteryClockStillCarriesEveryByte) {
+  EXPECT_NE(simboard::Configure("[Simulator]\nJitterMs=1001\n").find("JitterMs must be 0 to 1000"), std::string::npos);
+  Configure("[Simulator]\nControl=off\nTimeScale=20\nJitterMs=40\n[Board1]\nKind=analog\nChannels=4\n");
+  for (int c = 0; c < 4; ++c) {
+    ch[c] = dx_open(("dxxxB1C" + std::to_string(c + 1)).c_str(), 0);
+    ASSERT_EQ(sr_enbhdlr(ch[c], EV_ANYEVT, EventLog::Handler), 0);
+  }
+  std::string audio = Pattern(16000, 22);
+  Listen(ch[1], Slot(ch[0]));
+  simboard::ClearCaptures();
+  Play(ch[0], audio);
+  ASSERT_TRUE(EventLog::Get().WaitFor(ch[0], TDX_PLAY));
+  ASSERT_TRUE(simtest::Eventually([&] { return simboard::Received("dxxxB1C2").size() >= audio.size(); }));
+  EXPECT_EQ(simboard::Received("dxxxB1C2"), audio);
+}
+
 TEST_F(Bus, ARecordingOfAnotherChannelHoldsWhatItPlayed) {
   std::string audio = Pattern(6000, 22);
   Listen(ch[1], Slot(ch[0]));

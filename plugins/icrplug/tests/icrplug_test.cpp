@@ -1,33 +1,76 @@
-// QEL programs drive the routing plug-in against the stand-in board
-// switching object: switching calls reach the object's log, bad arguments
-// are refused before it, and tasks waiting for ring-status events are woken
-// by them and read the queue they share.
+// QEL programs drive the routing plug-in and through it the board switching
+// object against the fake routing service: switching calls reach the
+// service, bad arguments are refused before it, and tasks waiting for
+// ring-status events are woken by them and read the queue they share.
 #include "engine_fixture.h"
 
 #include "com/classreg.h"
+#include "fake_log_server.h"
+#include "platform/process.h"
+#include "platform/sync.h"
 #include "ring_events.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The stand-in object registered on this machine, its ring events scripted.
-void prepare_machine(RunDir& d, const std::string& rings) {
-  setenv("QEL_WINDIR", d.win.c_str(), 1);
-  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
-  char lib[PATH_MAX];
-  ASSERT_NE(realpath(std::getenv("QEL_ICROBJ_LIB"), lib), nullptr);
-  ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
-  d.write("rings.txt", rings);
-  setenv("QEL_ICR_RINGS", d.path("rings.txt").c_str(), 1);
-  setenv("ICR_SAVED_LOG", d.path("object.log").c_str(), 1);
-}
+// The object registered on this machine, the log server it writes to and
+// the routing service it drives, whose ring events are scripted. Log files
+// whose name holds "refused" are not saved.
+class Machine {
+ public:
+  Machine(RunDir& d, const std::string& rings) : d_(d) {
+    setenv("QEL_WINDIR", d.win.c_str(), 1);
+    setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+    char lib[PATH_MAX];
+    EXPECT_NE(realpath(std::getenv("QEL_ICROBJ_LIB"), lib), nullptr);
+    EXPECT_EQ(com::RegisterServerLibrary(lib), S_OK);
+    setenv("ICR_SAVED_LOG", d.path("object.log").c_str(), 1);
+    log_ = std::make_unique<FakeLogServer>("refused");
+    EXPECT_TRUE(log_->Ready());
+    d.write("rings.txt", rings);
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    plat::SpawnOptions opt;
+    opt.stdoutFd = out[1];
+    service_ = plat::Spawn({std::getenv("QEL_PYTHON3"), std::getenv("QEL_FAKE_ROUTING_SERVICE"), d.rundir,
+                            d.path("commands.txt"), "--rings", d.path("rings.txt")},
+                           opt);
+    close(out[1]);
+    char ready[6] = {};
+    EXPECT_EQ(read(out[0], ready, 5), 5);
+    close(out[0]);
+  }
+  ~Machine() {
+    if (!service_) return;
+    plat::TerminateProcessHandle(service_, 15);
+    WaitForSingleObject(service_, 5000);
+    CloseHandle(service_);
+  }
+  // The commands the service received, one line of hexadecimal bytes each.
+  std::vector<std::string> Commands() const {
+    std::string text = d_.read("commands.txt");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  }
+  const FakeLogServer& Log() const { return *log_; }
+
+ private:
+  RunDir& d_;
+  std::unique_ptr<FakeLogServer> log_;
+  HANDLE service_ = nullptr;
+};
 
 std::string pym(const std::vector<std::string>& programs) {
   std::string text = "[AutoStart]\n";
@@ -68,15 +111,15 @@ program
   pymlog("reset ", ICRReset("1"), " ", ICRReset("b"));
   pymlog("note ", ICRLogWrite("a note"));
   pymlog("save ", ICRSaveLogFile(saved, "0"));
-  pymlog("save again ", ICRSaveLogFile(saved, "0"));
+  pymlog("save refused ", ICRSaveLogFile(saved & ".refused", "0"));
   pymlog("overwrite ", ICRSaveLogFile(saved, "5"), " ", ICRSaveLogFile(saved, "yes"));
   pymlog("no event [", ICRRingStatusEvent_GetStatus(), "] ", ICRRingStatusEvent_ReleaseEvent());
 endprogram
 )";
 
-TEST(RoutingPlugin, SwitchingCallsReachTheObjectAndBadArgumentsDoNot) {
+TEST(RoutingPlugin, SwitchingCallsReachTheServiceAndBadArgumentsDoNot) {
   RunDir d;
-  prepare_machine(d, "");
+  Machine machine(d, "");
   d.write("app.pym", pym({"switching"}));
   d.compile("switching", kSwitching);
   ASSERT_EQ(d.run(host_path(), {"app.pym"}, 60000), 0);
@@ -96,15 +139,15 @@ TEST(RoutingPlugin, SwitchingCallsReachTheObjectAndBadArgumentsDoNot) {
            "clock 1 1",
            "clock seven 0",
            "clock bad third 0",
-           "state 3 Board 0 Idle Board 1 Idle",
+           "state 3 Idle Idle",
            "state bad board []",
-           "bus 128 128 stand-in 1.0",
+           "bus 128 128 v1.0",
            "bus unknown board []",
            "level 1 2 0",
            "reset 1 0",
            "note 1",
            "save 1",
-           "save again 0",
+           "save refused 0",
            "overwrite 1 0",
            "no event [] 0",
        })
@@ -120,38 +163,45 @@ TEST(RoutingPlugin, SwitchingCallsReachTheObjectAndBadArgumentsDoNot) {
            "@E icrplug:GetScBusBase(iBoardIndex, &lRet)error 20004",
            "@E icrplug: ICRSetLogLevel() Invalid log level",
            "@E icrplug: ICRReset() Invalid board index",
-           "@E icrplug:SaveLogFile((BSTR) btFileName, vOKToOverwrite)error 20013 The log file exists",
+           "@E icrplug:SaveLogFile((BSTR) btFileName, vOKToOverwrite)error 20013 Unable to save the log file.",
            "@E icrplug: ICRSaveLogFile() Second argument is invalid",
            "@E icrplug: There is no event available",
        })
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
-  // What the object did, in order; refused calls never reached it.
-  std::string saved = d.read("object.log");
-  std::vector<std::string> done;
-  for (std::size_t at = 0, end; (end = saved.find('\n', at)) != std::string::npos; at = end + 1)
-    done.push_back(saved.substr(at, end - at));
-  std::vector<std::string> expected = {
-      "ListenTo(0, 5, 7)",
-      "ListenTo(300, 5, 7): value out of range",
-      "Route(1, 2, 3, 4, 5)",
-      "TransmitTo(0, 12, 40)",
-      "UnTransmit(0, 12)",
-      "UnListen(0, 5)",
-      "TransmitPatternToH100(1, 3, 213)",
-      "TransmitPatternToMC3(1, 4, 127)",
-      "SetCTClockMode(0, 1, 2, 0, 0, 0)",
-      "SetCTClockMode(1, 1, 2, 9, 0, 0)",
-      "Reset(1)",
-      "a note",
-  };
-  EXPECT_EQ(done, expected) << saved;
+  // What reached the service, in order; refused calls and values out of
+  // range never did.
+  EXPECT_EQ(machine.Commands(), (std::vector<std::string>{
+                                    "00 00 00 00 00 00 00 00 00 00 00 00 00",   // GetCount
+                                    "06 00 00 00 00 05 00 07 00 00 00 00 00",   // ListenTo(0, 5, 7)
+                                    "06 00 00 00 03 05 00 07 00 00 00 00 00",   // board 3: unknown
+                                    "07 00 00 00 01 05 00 03 00 02 00 04 00",   // Route(1, 2, 3, 4, 5)
+                                    "0a 00 00 00 00 0c 00 28 00 00 00 00 00",   // TransmitTo(0, 12, 40)
+                                    "0c 00 00 00 00 0c 00 00 00 00 00 00 00",   // UnTransmit(0, 12)
+                                    "0b 00 00 00 00 05 00 00 00 00 00 00 00",   // UnListen(0, 5)
+                                    "08 00 00 00 01 03 00 d5 00 00 00 00 00",   // TransmitPatternToH100
+                                    "09 00 00 00 01 04 00 7f 00 00 00 00 00",   // TransmitPatternToMC3
+                                    "0d 00 00 00 00 01 02 00 00 00 00 00 00",   // SetCTClockMode(0, 1, 2)
+                                    "0d 00 00 00 01 01 02 09 00 00 00 00 00",   // SetCTClockMode(1, 1, 2, 9)
+                                    "01 00 00 00 01 00 00 00 00 00 00 00 00",   // GetStateName("1")
+                                    "03 00 00 00 01 00 00 00 00 00 00 00 00",   // GetScBusBase(1)
+                                    "04 00 00 00 01 00 00 00 00 00 00 00 00",   // GetScBusCount(1)
+                                    "05 00 00 00 00 00 00 00 00 00 00 00 00",   // GetVersion(0)
+                                    "03 00 00 00 09 00 00 00 00 00 00 00 00",   // board 9: unknown
+                                    "02 00 00 00 01 00 00 00 00 00 00 00 00",   // Reset(1)
+                                }));
+  for (const std::string& line : {std::string("@E Invalid Argument: iBoardIndex(300) must be in range 0 to 255"),
+                                  std::string("@L a note"), "SLN " + d.path("object.log"),
+                                  "SLO " + d.path("object.log")})
+    EXPECT_TRUE(machine.Log().WaitFor(line)) << line;
 }
 
 // The lower task waits second; both are woken by the first event and see
 // the same event (the order of the wakes is the queue's own test below: the
 // engine runs the task resumed last first, so the log cannot show it). The higher one releases it. A burst of 257
-// wakes the lower one, which finds the burst's first event dropped. The
+// wakes the lower one, which reads the queue once the whole burst is in
+// (the service sends the events one by one) and finds its first event
+// dropped. The
 // higher one waits again while the burst is queued: only the last event
 // wakes it, and that event drops the next oldest. The lower one then counts
 // what is left.
@@ -166,6 +216,7 @@ program
          ICRRingStatusEvent_GetStatus());
   sleep(10);
   pymlog("lower woken again ", ICRWaitForRingStatusEvent());
+  sleep(5);
   pymlog("burst oldest ", ICRRingStatusEvent_GetBoardIndex(), " ", ICRRingStatusEvent_GetRingNumber(), " ",
          ICRRingStatusEvent_GetStatus());
   sleep(60);
@@ -195,8 +246,8 @@ endprogram
 
 TEST(RoutingPlugin, OneRingEventWakesEveryWaitingTask) {
   RunDir d;
-  // ms after the object's creation, board, ring, status, count
-  prepare_machine(d, "3000 1 7 1\n6000 0 1 0 257\n10000 2 99 1\n");
+  // ms after the object registered, board, ring, status, count
+  Machine machine(d, "3000 1 7 1\n6000 0 1 0 257\n10000 2 99 1\n");
   d.write("app.pym", pym({"lower", "higher"}));
   d.compile("lower", kLower);
   d.compile("higher", kHigher);

@@ -24,17 +24,22 @@ void SpeechSimSay(const char* channel, const char* text, int confidence, const c
 // until cleared) of the engine function named 'function', its exported name
 // such as "SWIrecRecognizerStart", "DS_SP_activateResource" or
 // "ALTdmModuleExecute", do nothing and return 'status'. A busy engine is one
-// that answers its busy status.
+// that answers its busy status. "ServiceEvents" names the recognition
+// client's calls of its audio provider's ServiceEvents.
 void SpeechSimFail(const char* function, int status, int count);
 // Holds the next 'count' calls (0 or less: every call until cleared) of the
 // engine function 'function' for 'delayMs' milliseconds before they run.
 void SpeechSimDelay(const char* function, int delayMs, int count);
 // Drops every queued utterance, every scripted failure and delay, and the
-// audio heard.
+// audio and digits heard.
 void SpeechSimClear();
 // How many utterances wait.
 int SpeechSimPending();
 // The audio a recogniser heard on 'channel' through its audio provider since
 // the last clear: copies at most 'size' bytes and gives the whole length.
 int SpeechSimHeard(const char* channel, char* buffer, int size);
+// The caller's digits a recogniser was handed on 'channel' through its audio
+// provider since the last clear, each text as it came followed by "\n":
+// copies at most 'size' bytes and gives the whole length.
+int SpeechSimDigits(const char* channel, char* buffer, int size);
 }

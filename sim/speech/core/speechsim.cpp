@@ -74,6 +74,7 @@ namespace {
 struct HeardAudio {
   std::mutex lock;
   std::map<std::string, std::string, std::less<>> byChannel;
+  std::map<std::string, std::string, std::less<>> digitsByChannel;
 };
 
 HeardAudio& TheHeard() {
@@ -89,16 +90,33 @@ void Hear(std::string_view channel, const char* data, std::size_t length) {
   h.byChannel[std::string(channel)].append(data, length);
 }
 
+void HearDigits(std::string_view channel, const char* digits) {
+  HeardAudio& h = TheHeard();
+  std::lock_guard guard(h.lock);
+  (h.digitsByChannel[std::string(channel)] += digits ? digits : "") += '\n';
+}
+
+int CopyOut(const std::map<std::string, std::string, std::less<>>& records, const char* channel, char* buffer,
+            int size) {
+  auto it = records.find(std::string_view(channel ? channel : ""));
+  if (it == records.end()) return 0;
+  const std::string& record = it->second;
+  if (buffer && size > 0) std::memcpy(buffer, record.data(), std::min(record.size(), static_cast<std::size_t>(size)));
+  return static_cast<int>(record.size());
+}
+
 }  // namespace speechsim
 
 int SpeechSimHeard(const char* channel, char* buffer, int size) {
   speechsim::HeardAudio& h = speechsim::TheHeard();
   std::lock_guard guard(h.lock);
-  auto it = h.byChannel.find(std::string_view(channel ? channel : ""));
-  if (it == h.byChannel.end()) return 0;
-  const std::string& audio = it->second;
-  if (buffer && size > 0) std::memcpy(buffer, audio.data(), std::min(audio.size(), static_cast<std::size_t>(size)));
-  return static_cast<int>(audio.size());
+  return speechsim::CopyOut(h.byChannel, channel, buffer, size);
+}
+
+int SpeechSimDigits(const char* channel, char* buffer, int size) {
+  speechsim::HeardAudio& h = speechsim::TheHeard();
+  std::lock_guard guard(h.lock);
+  return speechsim::CopyOut(h.digitsByChannel, channel, buffer, size);
 }
 
 void SpeechSimClear() {
@@ -106,6 +124,7 @@ void SpeechSimClear() {
     speechsim::HeardAudio& h = speechsim::TheHeard();
     std::lock_guard guard(h.lock);
     h.byChannel.clear();
+    h.digitsByChannel.clear();
   }
   speechsim::ClearScripts();
   auto& q = speechsim::TheQueue();

@@ -22,6 +22,8 @@ std::optional<Utterance> Take(std::string_view channel, int timeoutMs, const std
 
 // Notes audio a recogniser heard on 'channel' (see SpeechSimHeard).
 void Hear(std::string_view channel, const char* data, std::size_t length);
+// Notes one text of digits a recogniser was handed on 'channel' (see SpeechSimDigits).
+void HearDigits(std::string_view channel, const char* digits);
 
 // A named value of an interpretation.
 struct Value {

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace rcsim {
@@ -262,9 +261,8 @@ NuanceStatus SimEngine::SetParameter(const char* name, int value, unsigned id) {
 NuanceStatus SimEngine::SetParameter(const char* name, const char* value, unsigned id) {
   if (!value) return SetValue(nullptr, "", "String", id, NR_SET_STRING_PARAMETER);
   // The provider's own entries are its business: it reports what it refuses
-  // itself, and the client carries on as the request stands. A time slot of
-  // -1 is the recogniser's "no route": the channel keeps listening where it does.
-  if (m_audio && name && std::strcmp(value, "-1") != 0) m_audio->Forward(name, value);
+  // itself, and the client carries on as the request stands.
+  if (m_audio && name) m_audio->Forward(name, value);
   return SetValue(name, value, "String", id, NR_SET_STRING_PARAMETER);
 }
 

@@ -54,6 +54,7 @@ std::unique_ptr<ProviderLink> ProviderLink::Open(const NuanceConfig& config, std
   const NuanceStatus opened = link->m_provider->Open(link->m_channel.c_str(), &kMulaw8k, parameters.data(), 0);
   if (opened != NUANCE_OK) return *why = "the provider's Open gave " + std::to_string(opened), nullptr;
   link->m_provider->SetPlaybackDoneCallback(&OnPlayDone, link.get());
+  link->m_provider->SetDigitCallback(&OnDigits, link.get());
   link->m_service = std::thread([l = link.get()] { l->Service(); });
   return link;
 }
@@ -66,12 +67,16 @@ ProviderLink::~ProviderLink() {
 
 void ProviderLink::Service() {
   while (!m_stop) {
-    m_provider->ServiceEvents();
+    if (!speechsim::Scripted("ServiceEvents")) m_provider->ServiceEvents();
     std::this_thread::sleep_for(kServicePeriod);
   }
 }
 
 void ProviderLink::OnPlayDone(void* self, int) { static_cast<ProviderLink*>(self)->m_playDone = true; }
+
+void ProviderLink::OnDigits(void* self, const char* digits) {
+  speechsim::HearDigits(static_cast<ProviderLink*>(self)->m_channel, digits);
+}
 
 bool ProviderLink::Play(const std::vector<std::string>& files, const std::atomic<bool>& abort) {
   std::string audio;

@@ -1,7 +1,8 @@
 // The client's audio provider, when its configuration names one
 // ("audio.Provider"): loaded through the module map from "ap<name>", opened
 // on the "audio.Device" channel in mu-law, fed the prompts and read for the
-// caller's speech; a thread of its own services the provider's events.
+// caller's speech; a thread of its own services the provider's events, and
+// the caller's digits it is handed go to the scenario's record.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -32,6 +33,7 @@ class ProviderLink {
   ProviderLink() = default;
   void Service();
   static void OnPlayDone(void* self, int status);
+  static void OnDigits(void* self, const char* digits);
 
   std::string m_prefix;   // "audio.<provider>."
   std::string m_channel;

@@ -58,7 +58,9 @@ class ProviderClient : public ::testing::Test {
     std::filesystem::create_directories(dir);
     setenv("QEL_WINDIR", dir.c_str(), 1);
     SpeechSimClear();
-    ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\nCsp=1\n"), "");
+    // The provider keeps 1 s of the caller's side: at four times real time
+    // the client reads it well within that on a loaded machine.
+    ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=4\n[Board1]\nKind=analog\nChannels=4\nCsp=1\n"), "");
     simboard::Reset();
     simboard::ClearCaptures();
     std::vector<std::string> args = {"audio.Device=" + std::string(kChannel), "audio.Provider=Dialogic_Orvel",
@@ -86,6 +88,32 @@ class ProviderClient : public ::testing::Test {
     SpeechSimClear();
     simboard::Reset();
     std::filesystem::remove_all(dir);
+  }
+  // A call on line 1, answered on the client's channel.
+  void Answer() {
+    ASSERT_EQ(simboard::Ring(1, {}), "");
+    line = dx_open(kChannel, 0);
+    ASSERT_GE(line, 0);
+    ASSERT_TRUE(simboard::WaitUntil([] { return simboard::Status().find("ringing") != std::string::npos; }, 5000));
+    ASSERT_EQ(dx_sethook(line, DX_OFFHOOK, EV_SYNC), 0);
+  }
+  // Holds the client's next service call for 'ms' and waits until it is held.
+  void HoldService(int ms) {
+    SpeechSimDelay("ServiceEvents", ms, 1);
+    std::this_thread::sleep_for(200ms);
+  }
+  // The caller presses 'keys'; waits until the board's clock is past the last.
+  void Press(const std::string& keys) {
+    const int64_t end = simboard::Now() + static_cast<int64_t>(keys.size()) * 200 + 300;
+    ASSERT_EQ(simboard::Dtmf(1, keys), "");
+    ASSERT_TRUE(simboard::WaitUntil([&] { return simboard::Now() >= end; }, 20000));
+  }
+  // The digit texts the client was handed, once it was handed any.
+  std::string Digits() {
+    simboard::WaitUntil([] { return SpeechSimDigits(kChannel, nullptr, 0) > 0; }, 10000);
+    std::string digits(static_cast<size_t>(SpeechSimDigits(kChannel, nullptr, 0)), '\0');
+    SpeechSimDigits(kChannel, digits.data(), static_cast<int>(digits.size()));
+    return digits;
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const auto path = dir / name;
@@ -115,11 +143,7 @@ TEST_F(ProviderClient, ThePromptPlaysOnTheChannelByteForByte) {
 TEST_F(ProviderClient, TheRecogniserHearsTheCallerThroughTheProvider) {
   std::vector<uint8_t> speech = speechtest::Audio(300, 1200, 0);
   std::replace(speech.begin(), speech.end(), uint8_t{0x7F}, uint8_t{0xFF});  // the board's one silence code
-  ASSERT_EQ(simboard::Ring(1, {}), "");
-  line = dx_open(kChannel, 0);
-  ASSERT_GE(line, 0);
-  ASSERT_TRUE(simboard::WaitUntil([] { return simboard::Status().find("ringing") != std::string::npos; }, 5000));
-  ASSERT_EQ(dx_sethook(line, DX_OFFHOOK, EV_SYNC), 0);
+  Answer();
   SpeechSimSay(kChannel, "yes", 90, "");
   ASSERT_EQ(engine->RecognizeUtterance(".YesNo", engine->GetUniqueID()), NUANCE_OK);
   ASSERT_EQ(simboard::Source(1, "file:" + Write("caller.ulaw", speech) + "@mulaw/8000,silence:3000"), "");
@@ -128,6 +152,29 @@ TEST_F(ProviderClient, TheRecogniserHearsTheCallerThroughTheProvider) {
   SpeechSimHeard(kChannel, heard.data(), static_cast<int>(heard.size()));
   const std::string tone(speech.begin() + 2400, speech.end());
   EXPECT_NE(heard.find(tone), std::string::npos) << "the caller's speech, whole, in what the recogniser read";
+}
+
+// Keys the caller presses while the client is busy wait in the provider and
+// reach the client together at its next service call.
+TEST_F(ProviderClient, TheCallersDigitsReachTheClientAsOneText) {
+  Answer();
+  HoldService(2000);
+  Press("123");
+  EXPECT_EQ(Digits(), "123\n");
+}
+
+TEST_F(ProviderClient, TheProviderKeeps255DigitsTheClientHasNotTaken) {
+  Answer();
+  // The channel's own buffer of 31 digits must not stop the events.
+  ASSERT_EQ(dx_setdigbuf(line, DX_DIGCYCLIC), 0);
+  simboard::SetTimeScale(400);
+  testing::internal::CaptureStdout();  // the provider's warnings, without a host
+  HoldService(4000);
+  Press(std::string(256, '7'));
+  const std::string digits = Digits();
+  const std::string reports = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(digits, std::string(255, '7') + "\n");
+  EXPECT_NE(reports.find(" Digit buffer is full"), std::string::npos) << reports;
 }
 
 }  // namespace

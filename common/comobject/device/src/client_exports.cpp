@@ -18,6 +18,9 @@ namespace {
 constexpr int kTextChars = 1023;
 constexpr int kTraceChars = 255;
 
+// The module's log is named after the writing thread for each line, under
+// its lock: the device layer writes from threads of its own.
+
 // The thread's registered monitor when it is one of ours.
 CWYXDevMonitor* ThreadMonitor(bool* queried) {
   CDevMonitor* monitor = nullptr;
@@ -43,6 +46,7 @@ void Route(const ERR_DATA& data, const char* tag) {
     monitor->OnErrData(data);
     return;
   }
+  std::lock_guard<std::mutex> lock(ModuleLogLock());
   NameModuleLog("P%03dT%03d");
   if (!queried) {
     ModuleLogFile().Print("       @E Error retrieving device monitor\n");
@@ -62,6 +66,7 @@ int LogWritef(const char* fmt, ...) {
   if (monitor && monitor->GetOwner(&owner)) {
     monitor->LogPrintf(fmt, ap);
   } else {
+    std::lock_guard<std::mutex> lock(ModuleLogLock());
     NameModuleLog("P%03dT%03d       ");
     char text[kTraceChars + 1];
     std::vsnprintf(text, sizeof text, fmt, ap);

@@ -323,7 +323,9 @@ std::string SpokenMulaw(const std::string& dir, const std::string& words) {
 // With a channel that streams, the client's audio provider carries the
 // prompt to the caller's side as it is and the caller's speech to the client.
 TEST_F(Nu8VRDevice, ThePromptAndTheCallersSpeechGoThroughTheAudioProvider) {
-  ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=20\n[Board1]\nKind=analog\nChannels=4\n"
+  // The provider keeps 1 s of the caller's side: at four times real time the
+  // client reads it well within that on a loaded machine.
+  ASSERT_EQ(simboard::Configure("[Simulator]\nControl=off\nTimeScale=4\n[Board1]\nKind=analog\nChannels=4\n"
                                 "Csp=1,2,3,4\n"),
             "");
   simboard::Reset();

@@ -1,0 +1,269 @@
+// The phone's dialog over a recording stand-in of the control: what the
+// control's events allow, what the buttons send, the two layouts, the
+// settings it keeps and the questions it asks.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "fake_phone_control.h"
+#include "phone_dialog.h"
+#include "phone_help.h"
+#include "platform/debug.h"
+#include "platform/registry.h"
+#include "qeltest/gui.h"
+#include "registry_dir.h"
+
+namespace {
+
+class PhoneDialog : public qeltest::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    dir = std::make_unique<RegistryDir>();
+  }
+  void TearDown() override {
+    dialog.reset();
+    dir.reset();
+    GuiTest::TearDown();
+  }
+  CPhoneSimDlg& Open(const PictureLoader& pictures = PhonePicture) {
+    dialog = std::make_unique<CPhoneSimDlg>(pictures);
+    dialog->Attach(&control);
+    dialog->show();
+    return *dialog;
+  }
+  template <class W = QWidget>
+  W* Get(int number) {
+    return qeltest::find<W>(dialog.get(), QString::number(number));
+  }
+  QString Digits() { return Get<QLabel>(1021)->text(); }
+  bool KeypadEnabled() {
+    for (int n = 1000; n <= 1015; ++n)
+      if (!Get<QPushButton>(n)->isEnabled()) return false;
+    return true;
+  }
+  void Close() { dialog->close(); }
+
+  std::unique_ptr<RegistryDir> dir;
+  FakePhoneControl control;
+  std::unique_ptr<CPhoneSimDlg> dialog;
+};
+
+TEST_F(PhoneDialog, FirstStartIsNormalOnTopAtMinusOneWithEmptyTexts) {
+  CPhoneSimDlg& d = Open();
+  EXPECT_FALSE(d.smallLayout());
+  EXPECT_FALSE(Get<QCheckBox>(1028)->isChecked());
+  EXPECT_TRUE(Get<QCheckBox>(1025)->isChecked());
+  EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(d.pos(), QPoint(-1, -1));
+  EXPECT_EQ(d.windowTitle(), "Simulated Phone");
+  EXPECT_EQ(control.calls, (std::vector<std::string>{"SetANI ", "SetDNIS ", "SetCallerName "}));
+  EXPECT_EQ(Digits(), "<empty>");
+  EXPECT_EQ(d.hookIcon(), 102);
+  EXPECT_EQ(Get<QLabel>(1023)->toolTip(), "No application has the simulated line open");
+  EXPECT_FALSE(Get<QPushButton>(1026)->isEnabled());
+  EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
+  EXPECT_FALSE(Get<QPushButton>(1022)->isVisible());
+  EXPECT_FALSE(KeypadEnabled());
+}
+
+TEST_F(PhoneDialog, TheControlsEventsDriveTheButtonsAndKeysSendTheirCodes) {
+  CPhoneSimDlg& d = Open();
+  control.calls.clear();
+  d.OnAppStart();
+  EXPECT_TRUE(Get<QPushButton>(1026)->isEnabled());
+  EXPECT_EQ(d.hookIcon(), 104);
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1026"));
+  EXPECT_EQ(Digits(), "");
+  d.OnOffHook();
+  EXPECT_EQ(d.hookIcon(), 103);
+  EXPECT_TRUE(Get<QPushButton>(1022)->isVisible());
+  EXPECT_FALSE(Get<QPushButton>(1026)->isVisible());
+  EXPECT_TRUE(KeypadEnabled());
+  for (int n : {1004, 1002, 1011, 1012, 1010, 1015, 1000}) ASSERT_TRUE(qeltest::click(dialog.get(), QString::number(n)));
+  d.OnDigBufChanged("42#");
+  EXPECT_EQ(Digits(), "42#");
+  d.OnDoCPA();
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1022"));
+  EXPECT_EQ(Digits(), "");
+  EXPECT_EQ(control.calls, (std::vector<std::string>{"Ring", "SendDigit 52", "SendDigit 50", "SendDigit 35",
+                                                     "SendDigit 65", "SendDigit 42", "SendDigit 68", "SendDigit 48",
+                                                     "DoCPADialog", "Disconnect"}));
+  d.OnOnHook();
+  EXPECT_EQ(d.hookIcon(), 104);
+  EXPECT_FALSE(KeypadEnabled());
+  EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
+  d.OnAppStop();
+  EXPECT_EQ(d.hookIcon(), 102);
+  EXPECT_FALSE(Get<QPushButton>(1026)->isEnabled());
+}
+
+TEST_F(PhoneDialog, WithoutAControlNothingReachesTheLine) {
+  dialog = std::make_unique<CPhoneSimDlg>();
+  dialog->Attach(nullptr);
+  dialog->show();
+  dialog->OnAppStart();
+  dialog->OnOffHook();
+  dialog->OnDoCPA();
+  EXPECT_FALSE(Get<QPushButton>(1022)->isEnabled());
+  EXPECT_FALSE(KeypadEnabled());
+  EXPECT_FALSE(Get<QPushButton>(1024)->isEnabled());
+  EXPECT_EQ(Get<QLabel>(1023)->toolTip(), "The simulated-phone control is not loaded");
+  Close();
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(PhoneDialog, ClosingWhileTheApplicationRunsAsksFirst) {
+  Open();
+  control.appRunning = true;
+  control.ani = "5551234";
+  answer_boxes(IDYES);
+  Close();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text,
+            "The Simulated Phone cannot exit while Application is running.\nSelect 'Yes' to return to the Simulated "
+            "Phone, or 'No' to override and exit the Simulated Phone anyway.");
+  EXPECT_EQ(boxes()[0].caption, "Simulated Phone");
+  EXPECT_EQ(boxes()[0].type, unsigned(MB_YESNO | MB_ICONWARNING));
+  EXPECT_TRUE(dialog->isVisible());
+  std::string stored;
+  EXPECT_FALSE(plat::RegGetString(HKEY_CURRENT_USER, kPhoneSettingsKey, "ANI", stored)) << "nothing saved";
+
+  answer_boxes(IDNO);
+  Close();
+  EXPECT_FALSE(dialog->isVisible());
+  ASSERT_TRUE(plat::RegGetString(HKEY_CURRENT_USER, kPhoneSettingsKey, "ANI", stored));
+  EXPECT_EQ(stored, "5551234");
+}
+
+TEST_F(PhoneDialog, SmallShowsOnlyTheHookAndADoubleClickBringsThePhoneBack) {
+  CPhoneSimDlg& d = Open();
+  const QSize normal = d.size();
+  ASSERT_TRUE(qeltest::click(Get<QCheckBox>(1028)));
+  ASSERT_TRUE(d.smallLayout());
+  EXPECT_EQ(d.size(), QSize(38, 38));
+  EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(Get<QPushButton>(1026)->isVisible());
+  EXPECT_TRUE(Get<QLabel>(1023)->isVisible());
+  EXPECT_EQ(Get<QLabel>(1023)->pos(), QPoint(3, 3));
+
+  // Dragging the picture moves the window with the cursor.
+  const QPoint start = d.pos();
+  QLabel* hook = Get<QLabel>(1023);
+  QTest::mousePress(hook, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent move(QEvent::MouseMove, QPointF(25, 15), hook->mapToGlobal(QPointF(25, 15)), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QApplication::sendEvent(hook, &move);
+  QTest::mouseRelease(hook, Qt::LeftButton, {}, QPoint(25, 15));
+  EXPECT_EQ(d.pos(), start + QPoint(20, 10));
+
+  // While active the small window shows the picture's second variant.
+  d.OnAppStart();
+  d.activateWindow();
+  ASSERT_TRUE(qeltest::wait_for([&] { return d.isActiveWindow(); }, "the small window's activation"));
+  EXPECT_EQ(d.hookIcon(), 107);
+
+  QTest::mouseDClick(hook, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(d.smallLayout());
+  EXPECT_FALSE(Get<QCheckBox>(1028)->isChecked());
+  EXPECT_EQ(d.size(), normal);
+  EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
+  EXPECT_FALSE(d.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(d.hookIcon(), 104);
+}
+
+TEST_F(PhoneDialog, TheSevenValuesPersistAcrossStarts) {
+  CPhoneSimDlg& d = Open();
+  d.move(140, 90);
+  const QSize size = d.size();
+  ASSERT_TRUE(qeltest::click(Get<QCheckBox>(1025)));
+  EXPECT_FALSE(d.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.pos(), QPoint(140, 90)) << "Keep on Top keeps the place";
+  EXPECT_EQ(d.size(), size);
+  qeltest::when_modal([](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), "Simulated Phone Line Properties");
+    EXPECT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "1025"), "5551234"));
+    EXPECT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "1026"), "800"));
+    qeltest::find<QLineEdit>(w, "1027")->setText(QString(300, 'n'));
+    static_cast<QDialog*>(w)->accept();
+  });
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1024"));
+  EXPECT_EQ(control.ani, "5551234");
+  EXPECT_EQ(control.dnis, "800");
+  EXPECT_EQ(control.callerName, std::string(255, 'n'));
+  ASSERT_TRUE(qeltest::click(Get<QCheckBox>(1028)));
+  Close();
+
+  FakePhoneControl second;
+  dialog = std::make_unique<CPhoneSimDlg>();
+  dialog->Attach(&second);
+  EXPECT_TRUE(dialog->smallLayout());
+  EXPECT_FALSE(Get<QCheckBox>(1025)->isChecked());
+  EXPECT_TRUE(Get<QCheckBox>(1028)->isChecked());
+  EXPECT_EQ(dialog->pos(), QPoint(140, 90));
+  EXPECT_EQ(second.ani, "5551234");
+  EXPECT_EQ(second.dnis, "800");
+  EXPECT_EQ(second.callerName, std::string(255, 'n'));
+}
+
+TEST_F(PhoneDialog, APositionOffEveryScreenComesBack) {
+  ASSERT_TRUE(plat::RegSetDword(HKEY_CURRENT_USER, kPhoneSettingsKey, "xWin", 40000));
+  ASSERT_TRUE(plat::RegSetDword(HKEY_CURRENT_USER, kPhoneSettingsKey, "yWin", 30000));
+  CPhoneSimDlg& d = Open();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(d.frameGeometry().topLeft())) << d.pos().x() << "," << d.pos().y();
+}
+
+TEST_F(PhoneDialog, MissingPicturesStopTheStartOrLeaveTheKeysText) {
+  CPhoneSimDlg& d = Open([](int n) { return n == 145 ? QPixmap() : PhonePicture(n); });
+  EXPECT_TRUE(d.startError().isEmpty());
+  EXPECT_EQ(Get<QPushButton>(1011)->text(), "&#");
+  EXPECT_EQ(Get<QPushButton>(1005)->text(), "");
+  EXPECT_FALSE(Get<QPushButton>(1005)->icon().isNull());
+
+  CPhoneSimDlg noHook([](int n) { return n == 106 ? QPixmap() : PhonePicture(n); });
+  EXPECT_EQ(noHook.startError(), "Error loading icons");
+}
+
+TEST_F(PhoneDialog, AboutAndHelp) {
+  Open();
+  qeltest::when_modal([](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), "About Simulated Phone");
+    EXPECT_EQ(qeltest::find<QLabel>(w, "204")->text(), "QEL Simulated Phone v9.2 (9.2.0)");
+    EXPECT_EQ(qeltest::find<QLabel>(w, "207")->text(), "");
+    static_cast<QDialog*>(w)->accept();
+  });
+  qeltest::find_action(dialog.get(), "About Simulated Phone")->trigger();
+
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1027"));
+  ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, kPhoneHelpKey, "Other", "x"));
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1027"));
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[0].text,
+            "The registry path \"HKEY_LOCAL_MACHINE\\Software\\Halvern\\Velim\\Phonesim\" was not found. The key "
+            "\"HelpFile\" is needed to locate the Simulated Phone help file.");
+  EXPECT_EQ(boxes()[1].text,
+            "The registry key \"HKEY_LOCAL_MACHINE\\Software\\Halvern\\Velim\\Phonesim\\HelpFile=<filename>\" was "
+            "not found. This key is needed to locate the Simulated Phone help file.");
+  EXPECT_EQ(boxes()[1].type, unsigned(MB_OK | MB_ICONERROR));
+
+  std::string opened;
+  SetPhoneHelpOpener([&](const std::string& file) {
+    opened = file;
+    return true;
+  });
+  const std::string help = dir->path + "/phonesim.html";
+  ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, kPhoneHelpKey, "HelpFile", help));
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1027"));
+  SetPhoneHelpOpener(nullptr);
+  EXPECT_EQ(opened, help);
+  EXPECT_EQ(boxes().size(), 2u);
+}
+
+}  // namespace
