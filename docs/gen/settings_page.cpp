@@ -20,7 +20,7 @@ struct Row {
 };
 
 // A meaning of the docs tables, for one key or for a numbered key's stem.
-struct Doc {
+struct SettingDoc {
   std::string file;
   std::string section;
   std::string key;
@@ -42,8 +42,8 @@ std::vector<Row> PymRows() {
   return rows;
 }
 
-std::vector<Doc> PymDocs() {
-  std::vector<Doc> docs;
+std::vector<SettingDoc> PymDocs() {
+  std::vector<SettingDoc> docs;
 #define QEL_SETTING_DOC(section, key, meaning) docs.push_back({"", #section, #key, meaning, false});
 #include "settings/setting_docs.inc"
 #undef QEL_SETTING_DOC
@@ -70,10 +70,10 @@ std::vector<Row> IniRows() {
   return rows;
 }
 
-std::vector<Doc> IniDocs() {
+std::vector<SettingDoc> IniDocs() {
   const char* const kQel = "QEL.INI";
   const char* const kVelim = "Velim.INI";
-  std::vector<Doc> docs;
+  std::vector<SettingDoc> docs;
 #define QEL_INI_KEY_DOC(file, section, key, meaning) docs.push_back({k##file, #section, #key, meaning, false});
 #define QEL_INI_SECTION_DOC(file, section, meaning) docs.push_back({k##file, #section, "", meaning, false});
 #include "inikeys/ini_key_docs.inc"
@@ -97,7 +97,7 @@ std::string Name(const std::string& file, const std::string& section, const std:
 // Gives each row its meaning: the doc of its key, or of its stem when the key
 // is numbered. A row without one, a key described twice and a doc whose key
 // the table lacks are each a problem, told with the docs table's name.
-bool AttachMeanings(std::vector<Row>& rows, std::vector<Doc> docs, const char* table, std::string* problem) {
+bool AttachMeanings(std::vector<Row>& rows, std::vector<SettingDoc> docs, const char* table, std::string* problem) {
   auto fail = [&](const std::string& file, const std::string& section, const std::string& key, const char* what) {
     *problem = std::string(table) + ": " + Name(file, section, key) + what;
     return false;
@@ -109,14 +109,14 @@ bool AttachMeanings(std::vector<Row>& rows, std::vector<Doc> docs, const char* t
   for (Row& r : rows) {
     std::string stem;
     const bool numbered = KeyNumber(r.key, &stem) >= 0;
-    auto doc = std::find_if(docs.begin(), docs.end(), [&](const Doc& d) {
+    auto doc = std::find_if(docs.begin(), docs.end(), [&](const SettingDoc& d) {
       return d.file == r.file && d.section == r.section && (d.key == r.key || (numbered && d.key == stem));
     });
     if (doc == docs.end()) return fail(r.file, r.section, r.key, " has no meaning");
     doc->used = true;
     r.meaning = doc->meaning;
   }
-  for (const Doc& d : docs)
+  for (const SettingDoc& d : docs)
     if (!d.used) return fail(d.file, d.section, d.key, " is described but is no key of the table");
   return true;
 }

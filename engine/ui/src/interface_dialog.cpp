@@ -1,5 +1,6 @@
 // User Interface dialog: bound check boxes and texts, font, colour, password.
 #include "interface_dialog.h"
+#include "dialog_controls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -43,8 +44,6 @@ constexpr TextRow kTexts[] = {
     {1057, "About &Box text:", setting_row::GUI_AboutBoxText},
 };
 constexpr int kMaxText = 127;
-
-QString id_name(int id) { return QString("id%1").arg(id); }
 
 int colorref(QColor c) { return c.red() | c.green() << 8 | c.blue() << 16; }
 QColor from_colorref(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }

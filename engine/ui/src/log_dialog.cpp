@@ -1,5 +1,6 @@
 // Log dialog: sizes, switches, directory, trace switches, save-as and flush.
 #include "log_dialog.h"
+#include "dialog_controls.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -43,8 +44,6 @@ constexpr struct {
 } kTraces[TrCount] = {{1051, "Driv&ers"}, {1050, "&Builtins"}, {1071, "Active&X"}, {1070, "R&LLs"},
                       {1052, "&P-code"},  {1069, "&In/Out"},   {1053, "Stac&k"},   {1054, "Va&rs"},
                       {1055, "Str&ucts"}, {1056, "Xla&t"}};
-
-QString id_name(int id) { return QString("id%1").arg(id); }
 
 }  // namespace
 

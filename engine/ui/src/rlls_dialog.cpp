@@ -1,5 +1,6 @@
 // Plug-in list: RLL1 .. RLL16 and the longest argument list handed to them.
 #include "rlls_dialog.h"
+#include "dialog_controls.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,13 +16,6 @@
 namespace {
 
 constexpr int kMaxPath = 260;
-
-QPushButton* add_button(QDialogButtonBox* box, const char* caption, int id) {
-  QPushButton* b = box->addButton(caption, QDialogButtonBox::ActionRole);
-  b->setObjectName(QString("id%1").arg(id));
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 

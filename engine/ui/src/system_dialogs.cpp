@@ -1,5 +1,6 @@
 // Threads, Set Priorities and Tester dialogs.
 #include "system_dialogs.h"
+#include "dialog_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,6 @@
 #include "settings/settings.h"
 
 namespace {
-
-QString id_name(int id) { return QString("id%1").arg(id); }
 
 QLabel* add_line(QDialog* d, QFormLayout* form, const char* label, int id) {
   auto* l = new QLabel(d);

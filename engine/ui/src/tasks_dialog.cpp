@@ -1,6 +1,7 @@
 // Tasks dialog: the engine's task slots through engine-window messages,
 // with kill, start and the auto-start list.
 #include "tasks_dialog.h"
+#include "dialog_controls.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -22,9 +23,7 @@
 namespace {
 
 constexpr UINT kAnswerMs = 5000;
-constexpr int kMaxPath = 260;
-
-QString id_name(int id) { return QString("id%1").arg(id); }
+constexpr int kTaskPathChars = 260;
 
 // Asks the engine thread and waits for its answer; false when it did not come.
 bool ask_engine(UINT msg, WPARAM wp, std::uintptr_t* result) {
@@ -34,13 +33,6 @@ bool ask_engine(UINT msg, WPARAM wp, std::uintptr_t* result) {
 
 QString u16_text(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QPushButton* add_button(QDialogButtonBox* box, const char* caption, int id) {
-  QPushButton* b = box->addButton(caption, QDialogButtonBox::ActionRole);
-  b->setObjectName(id_name(id));
-  b->setAutoDefault(false);
-  return b;
 }
 
 }  // namespace
@@ -167,7 +159,7 @@ void TasksDialog::start_new() {
   if (path.isEmpty()) return;
   StartTaskRecord rec{};
   std::u16string p(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size()));
-  if (p.size() >= kMaxPath) return void(ui::box(this, "Path name too long", "Error", MB_OK));
+  if (p.size() >= kTaskPathChars) return void(ui::box(this, "Path name too long", "Error", MB_OK));
   std::memcpy(rec.path, p.c_str(), (p.size() + 1) * sizeof(char16_t));
   std::uintptr_t ok = 0;
   if (ask_engine(kMsgStartTask, reinterpret_cast<WPARAM>(&rec), &ok) && ok) {
@@ -222,7 +214,7 @@ void AutoStartDialog::accept() {
   int slot = 0;
   for (int i = 0; i < list_->count(); ++i) {
     QString path = list_->item(i)->text();
-    if (path.size() >= kMaxPath) {
+    if (path.size() >= kTaskPathChars) {
       ui::box(this, "Path name too long", "Error", MB_OK);
       continue;
     }

@@ -8,12 +8,12 @@ namespace web {
 
 namespace {
 
-struct Named {
+struct NamedStatus {
   unsigned long status;
   const char* name;
 };
 
-const Named kStatusNames[] = {
+const NamedStatus kStatusNames[] = {
     {10, "RESOLVING_NAME"},      {11, "NAME_RESOLVED"},       {20, "CONNECTING_TO_SERVER"},
     {21, "CONNECTED_TO_SERVER"}, {30, "SENDING_REQUEST"},     {31, "REQUEST_SENT"},
     {40, "RECEIVING_RESPONSE"},  {41, "RESPONSE_RECEIVED"},   {42, "CTL_RESPONSE_RECEIVED"},
@@ -25,7 +25,7 @@ const Named kStatusNames[] = {
 }  // namespace
 
 std::string InternetStatusName(unsigned long status) {
-  for (const Named& n : kStatusNames)
+  for (const NamedStatus& n : kStatusNames)
     if (n.status == status) return n.name;
   return plat::Format("INTERNET_STATUS_0x%lx", status);
 }

@@ -11,12 +11,12 @@ namespace web {
 
 namespace {
 
-struct Named {
+struct NamedError {
   unsigned long code;
   const char* name;
 };
 
-const Named kNames[] = {
+const NamedError kNames[] = {
     {0, "SUCCESS"},
     {6, "INVALID_HANDLE"},
     {12002, "INTERNET_TIMEOUT"},
@@ -82,7 +82,7 @@ Failure FromCurl(CURLcode rc, const char* detail, const std::string& lastRespons
 Failure FromErrno(int err) { return {plat::ErrnoToWin(err), std::strerror(err), {}}; }
 
 std::string InternetErrorName(unsigned long code) {
-  for (const Named& n : kNames)
+  for (const NamedError& n : kNames)
     if (n.code == code) return n.name;
   return plat::Format("0x%lx", code);
 }

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr std::size_t kMaxValue = 127;
-constexpr std::size_t kMaxLanguage = 127;
+constexpr std::size_t kMaxLanguageChars = 127;
 
 // The next token at *at, skipping the separators first.
 std::string Token(const std::string& s, std::size_t* at, const char* separators) {
@@ -37,7 +37,7 @@ TestLineKind ParseTestLine(const std::string& raw, PhraseTest* test, std::string
     switch (token[0]) {
       case 'G': case 'g': test->gender = std::atoi(arg.c_str()); break;
       case 'T': case 't': test->type = std::atoi(arg.c_str()); break;
-      case 'L': case 'l': test->language = arg.substr(0, kMaxLanguage); break;
+      case 'L': case 'l': test->language = arg.substr(0, kMaxLanguageChars); break;
       default:
         *badToken = token;
         return TestLineKind::BadToken;

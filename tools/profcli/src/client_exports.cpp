@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kWriteSize = 1024;
 
 void FormatReport(const ERR_DATA& data, char* text) {
   std::snprintf(text, kWriteSize, "%s (%d %s:%d)\n", data.pszText ? data.pszText : "", data.iErrorNumber,

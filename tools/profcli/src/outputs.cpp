@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kWriteSize = 1024;
 const char* const kLogName = "profcli.log";
 const char* const kListName = "profcli.txt";
 

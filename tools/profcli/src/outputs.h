@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 
+// Characters in one formatted write, its terminator included.
+constexpr int kWriteSize = 1024;
+
 int ConsoleOut(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int LogOut(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int ListOut(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

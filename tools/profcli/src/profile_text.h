@@ -3,10 +3,14 @@
 // Errors go through the device layer's reporting (number 1000: the reader is
 // not in the layer's table of sources).
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <string>
 
 #include "velim/profile.h"
+
+// Bit 31 of a key id: a numbered subkey.
+constexpr int32_t kNumbered = INT32_MIN;
 
 enum REGUPD : int32_t { REGUPD_Set = 1, REGUPD_IfExists = 2, REGUPD_IfMissing = 3 };
 

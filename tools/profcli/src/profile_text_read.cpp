@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kLineBufferSize = 2048;
-constexpr int32_t kNumbered = INT32_MIN;  // bit 31: a numbered subkey
 const char* const kRegIdPrefix = "REGID_";
 
 bool RegIdFromName(const std::string& name, int32_t* id) {

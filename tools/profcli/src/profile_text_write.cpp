@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kNumbered = INT32_MIN;
-constexpr int kWriteSize = 1024;
 
 bool g_symbolic = true;
 bool g_listFailed = false;

@@ -18,7 +18,7 @@ QMessageBox::StandardButtons ButtonsOf(unsigned flags) {
   }
 }
 
-QMessageBox::Icon IconOf(unsigned flags) {
+QMessageBox::Icon QtIconOf(unsigned flags) {
   switch (flags & 0xF0) {
     case MB_ICONERROR: return QMessageBox::Critical;
     case MB_ICONQUESTION: return QMessageBox::Question;
@@ -42,7 +42,7 @@ int Answer(int pressed) {
 
 void InstallQtMessageBoxes() {
   plat::SetMessageBoxHook([](const std::string& text, const std::string& caption, UINT type) {
-    QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
+    QMessageBox box(QtIconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
                     QApplication::activeWindow());
     return Answer(box.exec());
   });

@@ -10,7 +10,7 @@
 namespace wb {
 namespace {
 
-bool Has(const std::string& lower, const char* part) { return lower.find(part) != std::string::npos; }
+bool HasPart(const std::string& lower, const char* part) { return lower.find(part) != std::string::npos; }
 
 // The file name part of an entry, as the tree labels it.
 std::string Title(const std::string& entry) {
@@ -48,8 +48,8 @@ void ProjectTree::Build(const std::vector<std::string>& entries, const std::stri
   TreeNode* current = &root_;
   for (const std::string& entry : entries) {
     std::string lower = plat::Lower(entry);
-    if (Has(lower, ".dll") || Has(lower, ".gkp") || Has(lower, ".flw")) continue;
-    if (Has(lower, ".ks")) {
+    if (HasPart(lower, ".dll") || HasPart(lower, ".gkp") || HasPart(lower, ".flw")) continue;
+    if (HasPart(lower, ".ks")) {
       TreeNode app{"Application " + Stem(entry), entry, false, {}};
       app.children.push_back(TreeNode{Title(entry), entry, false, {}});
       root_.children.push_back(std::move(app));
@@ -60,7 +60,7 @@ void ProjectTree::Build(const std::vector<std::string>& entries, const std::stri
   }
   TreeNode folder{pluginFolder, pluginFolder, false, {}};
   for (const std::string& entry : entries)
-    if (Has(plat::Lower(entry), ".dll")) folder.children.push_back(TreeNode{Title(entry), entry, false, {}});
+    if (HasPart(plat::Lower(entry), ".dll")) folder.children.push_back(TreeNode{Title(entry), entry, false, {}});
   root_.children.push_back(std::move(folder));
 }
 

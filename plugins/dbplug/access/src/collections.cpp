@@ -7,12 +7,6 @@ namespace dal {
 
 namespace {
 
-HRESULT PutText(BSTR* out, std::u16string_view s) {
-  if (!out) return E_POINTER;
-  *out = com::BstrFromU16(s);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 // An index variant as a number, or -1 when it is a name.
 long IndexOf(const VARIANT& v) {
   const VARIANT* p = v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal ? v.pvarVal : &v;

@@ -8,12 +8,6 @@ namespace dal {
 
 namespace {
 
-HRESULT PutText(BSTR* out, std::u16string_view s) {
-  if (!out) return E_POINTER;
-  *out = com::BstrFromU16(s);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 HRESULT NoConnection() {
   return Raise(adErrInvalidConnection,
                u"The connection cannot be used to perform this operation. It is either closed or invalid in this "

@@ -8,12 +8,6 @@ namespace dal {
 
 namespace {
 
-HRESULT PutText(BSTR* out, std::u16string_view s) {
-  if (!out) return E_POINTER;
-  *out = com::BstrFromU16(s);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 void SetThreadError(std::u16string_view source, std::u16string_view text) {
   ICreateErrorInfo* create = nullptr;
   if (FAILED(CreateErrorInfo(&create))) return;

@@ -8,6 +8,7 @@
 
 #include "dbaccess/dal.h"
 #include "session.h"
+#include "com/bstr.h"
 
 namespace dal {
 
@@ -116,5 +117,12 @@ std::shared_ptr<Criteria> ParseCriteria(std::u16string_view text, const std::vec
 bool Matches(const Criteria& c, const std::vector<com::Variant>& values);
 // Ordering of values for Sort: nulls first, numbers by value, text without case.
 int CompareValues(const VARIANT& a, const VARIANT& b);
+
+// Hands a text out as a new BSTR.
+inline HRESULT PutText(BSTR* out, std::u16string_view s) {
+  if (!out) return E_POINTER;
+  *out = com::BstrFromU16(s);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 }  // namespace dal

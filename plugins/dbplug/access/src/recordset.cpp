@@ -13,12 +13,6 @@ namespace {
 
 HRESULT Closed() { return Raise(adErrObjectClosed, u"Operation is not allowed when the object is closed."); }
 
-HRESULT PutText(BSTR* out, std::u16string_view s) {
-  if (!out) return E_POINTER;
-  *out = com::BstrFromU16(s);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 const char16_t kNoRecord[] =
     u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
     u"record.";

@@ -21,12 +21,6 @@ const char16_t kReadOnly[] =
     u"locktype.";
 constexpr HRESULT kRowNotFound = MakeHResult(0x80040E38);
 
-HRESULT PutText(BSTR* out, std::u16string_view s) {
-  if (!out) return E_POINTER;
-  *out = com::BstrFromU16(s);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 // The value as the column keeps it: converted to the column's type when it
 // reads as one, else as given.
 com::Variant ForColumn(const VARIANT& v, long type) {

@@ -16,16 +16,6 @@ constexpr int kLexBits = 0x00FF;
 constexpr int kOwnerBits = 0xFF00;
 
 template <class Char>
-bool IsBlankUnit(Char c) {
-  return c == Char(kBlank) || c == Char(kTab);
-}
-
-template <class Char>
-bool IsDigitUnit(Char c) {
-  return c >= Char('0') && c <= Char('9');
-}
-
-template <class Char>
 bool IsLetterUnit(Char c) {
   return c == Char('_') || (IsAlnumUnit(c) && !IsDigitUnit(c));
 }

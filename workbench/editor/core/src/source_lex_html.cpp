@@ -14,16 +14,6 @@ constexpr int kTagBits =
     kStTagEquals | kStInTag | kStTagNamed | kStScriptTag | kStClosingTag | kStLanguageAttr | kStString;
 
 template <class Char>
-bool IsBlankUnit(Char c) {
-  return c == Char(kBlank) || c == Char(kTab);
-}
-
-template <class Char>
-bool IsDigitUnit(Char c) {
-  return c >= Char('0') && c <= Char('9');
-}
-
-template <class Char>
 bool IsNameUnit(Char c) {
   return c == Char('_') || c == Char('-') || c == Char(':') || (IsAlnumUnit(c) && !IsDigitUnit(c));
 }

@@ -21,11 +21,6 @@ CSourceViewSettings& ViewSettings() {
 
 namespace {
 
-template <class Char>
-bool IsBlankUnit(Char c) {
-  return c == Char(kBlank) || c == Char(kTab);
-}
-
 // The 8-bit build tells each caret placement to the program's status line.
 std::function<void(const std::string&)>& StatusHook() {
   static std::function<void(const std::string&)> hook;

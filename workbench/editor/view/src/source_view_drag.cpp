@@ -1,6 +1,7 @@
 // Text drag and drop: a drag starts from the selection; a drop inserts the
 // text at the drop caret, moving it (one undo step with its deletion at the
 // source) or copying it with Ctrl.
+#include "utf16_bytes.h"
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -40,10 +41,6 @@ Qt::DropAction RunDrag(QMimeData* data, Qt::DropActions allowed, QWidget* source
   QDrag drag(source);
   drag.setMimeData(data);
   return drag.exec(allowed, Qt::MoveAction);
-}
-
-QByteArray Utf16Bytes(std::u16string_view s) {
-  return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
 }
 
 std::u16string Wide(std::u16string_view s) { return std::u16string(s); }

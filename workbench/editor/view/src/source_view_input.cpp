@@ -1,4 +1,5 @@
 // The mouse and the clipboard.
+#include "utf16_bytes.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,10 +15,6 @@ namespace editor {
 namespace {
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
-
-QByteArray Utf16Bytes(std::u16string_view s) {
-  return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
-}
 
 std::u16string FromUtf16Bytes(const QByteArray& bytes) {
   std::u16string out(std::size_t(bytes.size() / 2), u'\0');

@@ -10,11 +10,6 @@ namespace editor {
 
 namespace {
 
-template <class Char>
-bool IsBlankUnit(Char c) {
-  return c == Char(kBlank) || c == Char(kTab);
-}
-
 constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
 

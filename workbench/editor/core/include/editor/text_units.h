@@ -13,6 +13,16 @@ inline constexpr char16_t kTab = u'\t';
 inline constexpr char16_t kBlank = u' ';
 inline constexpr char16_t kFormFeed = 0x0C;
 
+// A blank or a tab.
+template <class Char>
+bool IsBlankUnit(Char c) {
+  return c == Char(kBlank) || c == Char(kTab);
+}
+template <class Char>
+bool IsDigitUnit(Char c) {
+  return c >= Char('0') && c <= Char('9');
+}
+
 // Letters and digits as the word tests see them (8-bit units through the
 // ANSI code page).
 bool IsAlnumUnit(char16_t c);
