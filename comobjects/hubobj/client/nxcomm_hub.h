@@ -22,6 +22,11 @@
 
 namespace hub {
 
+// How long a start waits for the hub's thread (tenths of a second), and the
+// highest port a setting may name.
+constexpr long kThreadWait = 50;
+constexpr long kMaxPort = 65535;
+
 // Where the engine's events go: the object fires them to its sinks.
 class HubEvents {
  public:

@@ -16,8 +16,6 @@ namespace {
 
 constexpr char kKeepAliveKey[] = "Software\\Halvern\\Velim\\NetworkHub";
 constexpr char kKeepAliveValue[] = "KeepAliveTime";
-constexpr long kThreadWait = 50;   // tenths of a second
-constexpr long kMaxPort = 65535;
 
 bool is_name_breaker(char16_t c) {
   return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u' ' || c == u':' || c == u'@';

@@ -7,12 +7,6 @@
 #include "net/socket.h"
 
 namespace hub {
-namespace {
-
-constexpr long kThreadWait = 50;   // tenths of a second
-constexpr long kMaxPort = 65535;
-
-}  // namespace
 
 void NXCommHub::DoStartHubServer(long port) {
   if (server_) {

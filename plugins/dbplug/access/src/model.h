@@ -118,6 +118,11 @@ bool Matches(const Criteria& c, const std::vector<com::Variant>& values);
 // Ordering of values for Sort: nulls first, numbers by value, text without case.
 int CompareValues(const VARIANT& a, const VARIANT& b);
 
+// The error text of a move or field access without a current record.
+inline constexpr char16_t kNoRecord[] =
+    u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+    u"record.";
+
 // Hands a text out as a new BSTR.
 inline HRESULT PutText(BSTR* out, std::u16string_view s) {
   if (!out) return E_POINTER;

@@ -13,10 +13,6 @@ namespace {
 
 HRESULT Closed() { return Raise(adErrObjectClosed, u"Operation is not allowed when the object is closed."); }
 
-const char16_t kNoRecord[] =
-    u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
-    u"record.";
-
 bool Missing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
 
 std::u16string XmlEscaped(std::u16string_view s) {

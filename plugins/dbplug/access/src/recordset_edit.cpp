@@ -13,9 +13,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 namespace {
 
-const char16_t kNoRecord[] =
-    u"Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
-    u"record.";
 const char16_t kReadOnly[] =
     u"Current Recordset does not support updating. This may be a limitation of the provider, or of the selected "
     u"locktype.";
