@@ -10,9 +10,9 @@ constexpr const char* kSymbolNames[] = {
     "CSE_OPTTYPE",     "CSE_CREATEHIDDENWINDOWFAILED", "CSE_ORVEL",         "CSE_HANGUP",
     "CSE_OUTOFMEMORY", "CSE_WIN32",                    "CSE_NOTASYNCMODE",  "CSE_INVALIDSTATE",
     "CSE_INVALIDARG",  "CSE_TIMEOUT",                  "CSE_SAVELOG_FAILURE", "CSE_ASYNCEVENTSENABLED",
-    "CSE_BUSY",        "CSE_NOTSYNCMODE",              "CSE_NOASYNCMETHOD",
+    "CSE_BUSY",        "CSE_NOTSYNCMODE",              "CSE_NOASYNCMETHOD", "CSE_ALREADYASSIGNED",
 };
-static_assert(std::size(kSymbolNames) == static_cast<std::size_t>(Cse::NoAsyncMethod) + 1);
+static_assert(std::size(kSymbolNames) == static_cast<std::size_t>(Cse::AlreadyAssigned) + 1);
 
 }  // namespace
 

@@ -3,23 +3,20 @@
 #include "voice_object.h"
 
 #include "com/classreg.h"
+#include "comobject/device_listing.h"
 #include "comobject/log_level.h"
 #include "platform/debug.h"
 #include "qel/build_stamp.h"
-#include "velim/devmgr.h"
-#include "velim/enum_names.h"
 #include "velim/layer.h"
 #include "velim/ovglobal.h"
 #include "velim/trunkdev.h"
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 namespace {
 
 constexpr long kControlVersion = 9000;
-constexpr int kMaxResTypes = 32;
 
 const ObjectIdentity kIdentity{
     'V',
@@ -104,45 +101,8 @@ int CVoiceObj::RunModeInit() {
   VerifyProfileVersion("Voice Object");
   std::string path = com::ModulePathOf(&kIdentity);
   Log().PrintEnabled("@W VoiceObj loaded from %s\n", path.c_str());
-  ListRegisteredDevices();
+  ListRegisteredDevices(Log(), "\n   Registered Velim Devices\n", false);
   return 0;
-}
-
-// The resources of each type in runs of consecutive indexes of one technology.
-void CVoiceObj::ListRegisteredDevices() {
-  int types = 0;
-  if (!CDevMgr::GetResTypeCount(&types)) return;
-  if (types > kMaxResTypes) {
-    Log().PrintDetailed("@W ResTypeCount=%d\n", types);
-    types = kMaxResTypes;
-  }
-  std::vector<RESTYPE> list(static_cast<std::size_t>(kMaxResTypes) + 1);
-  if (!CDevMgr::GetResTypes(list.data())) return;
-  Log().PrintDetailed("\n   Registered Velim Devices\n");
-  Log().PrintDetailed("   ResType  ResIndex  TechType\n");
-  Log().PrintDetailed("   -------  --------  --------\n");
-  auto run = [&](RESTYPE res, int first, int last, TECHTYPE tech) {
-    Log().Print("%8.8s  %4d -%4d  %s\n", StripPrefix(ResTypeToStr(res)), first, last, StripPrefix(TechTypeToStr(tech)));
-  };
-  for (int t = 0; t < types; ++t) {
-    RESTYPE res = list[static_cast<std::size_t>(t)];
-    int count = 0;
-    if (!CDevMgr::GetResDevCount(res, &count)) return;
-    int first = 0;
-    TECHTYPE runTech = TECHTYPE_Undefined;
-    for (int i = 0; i < count; ++i) {
-      TECHTYPE tech = TECHTYPE_Undefined;
-      int techIndex = -1;
-      if (!CDevMgr::ResToTech(res, i, &tech, &techIndex)) return;
-      if (i > 0 && tech != runTech) {
-        run(res, first, i - 1, runTech);
-        first = i;
-      }
-      runTech = tech;
-    }
-    if (count > 0) run(res, first, count - 1, runTech);
-  }
-  Log().PrintDetailed("\n");
 }
 
 void CVoiceObj::OnMemberEnter() {

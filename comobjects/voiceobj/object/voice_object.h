@@ -273,7 +273,6 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
 
   // Start and end of the object's device side.
   void StartDevices();
-  void ListRegisteredDevices();
   void Terminate();
 
   // Guards and the operation-complete pattern.

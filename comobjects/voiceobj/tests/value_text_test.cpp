@@ -1,6 +1,6 @@
 // The voice object's pure pieces: binary values as hexadecimal text and the
 // runs of technologies among a resource type's indexes.
-#include "params/hex_text.h"
+#include "comobject/hex_text.h"
 #include "params/technology_runs.h"
 
 #include <gtest/gtest.h>

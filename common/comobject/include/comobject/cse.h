@@ -27,6 +27,7 @@ enum class Cse {
   Busy,
   NotSyncMode,
   NoAsyncMethod,
+  AlreadyAssigned,
 };
 
 // "CSE_OPTTYPE" and so on.

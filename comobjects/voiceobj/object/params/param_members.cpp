@@ -1,7 +1,7 @@
 // The members that read and write device parameters of the trunk and the
 // media resource by REGID: integers, truth values, texts and binary values
 // as hexadecimal text, each with and without a parameter list.
-#include "params/hex_text.h"
+#include "comobject/hex_text.h"
 #include "voice_object.h"
 
 #include "platform/text.h"

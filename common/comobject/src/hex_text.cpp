@@ -1,4 +1,4 @@
-#include "params/hex_text.h"
+#include "comobject/hex_text.h"
 
 namespace {
 
