@@ -1,7 +1,9 @@
 #include "resource_board.h"
 
+#include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/process.h"
+#include "platform/sync.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "sim/board.h"
@@ -99,6 +101,26 @@ void ResourceBoardTest::CreateByProgId(const char16_t* progId, REFIID iid, void*
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
   ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out), S_OK);
+}
+
+HRESULT ResourceBoardTest::Call(IUnknown* object, const char16_t* name, std::vector<com::Variant> args, WORD flags,
+                                com::Variant* result) {
+  com::ComPtr<IDispatch> dispatch;
+  HRESULT hr = object->QueryInterface(IID_IDispatch, dispatch.PutVoid());
+  if (FAILED(hr)) return hr;
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+  DISPID putId = DISPID_PROPERTYPUT;
+  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+  if (flags == DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &putId;
+    params.cNamedArgs = 1;
+  }
+  com::Variant ignored;
+  return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result ? result : &ignored, nullptr, nullptr);
 }
 
 bool ResourceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {

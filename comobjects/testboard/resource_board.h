@@ -6,6 +6,8 @@
 // pumping and the error information of the last failing member.
 #pragma once
 #include "com/classreg.h"
+#include "com/dispatch.h"
+#include "com/variant.h"
 #include "com/errorinfo.h"
 #include "com/olecontrol.h"
 #include "fake_log_server.h"
@@ -34,6 +36,10 @@ class ResourceBoardTest : public ::testing::Test {
     CreateByProgId(progId, iid, object.PutVoid());
     return object;
   }
+  // A member by name through IDispatch::Invoke, the arguments in their
+  // written order; a put gives its one argument as the property's value.
+  static HRESULT Call(IUnknown* object, const char16_t* name, std::vector<com::Variant> args = {},
+                      WORD flags = DISPATCH_METHOD, com::Variant* result = nullptr);
   // Handles the queued messages until 'done' holds (at most 'ms').
   static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
   static void Pump() { PumpUntil([] { return false; }, 0); }
