@@ -1,6 +1,10 @@
 #include "comobject/member_trace.h"
 
 void MemberTrace::Method(const char* name, std::initializer_list<TraceArg> args) {
+  Method(name, std::vector<TraceArg>(args));
+}
+
+void MemberTrace::Method(const char* name, const std::vector<TraceArg>& args) {
   std::string line = std::string("@m ") + name;
   for (const TraceArg& a : args) line += std::string(" ") + a.name + "=" + a.value.Shown();
   log_.PrintEnabled("%s\n", line.c_str());

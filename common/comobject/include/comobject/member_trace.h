@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // One argument or result as the trace shows it: integers as numbers, texts
 // in double quotation marks, truth values as True or False.
@@ -33,6 +34,8 @@ class MemberTrace {
 
   // "@m <name> <arg>=<value> ..." (enabled level).
   void Method(const char* name, std::initializer_list<TraceArg> args = {});
+  // The same for an argument list built at run time.
+  void Method(const char* name, const std::vector<TraceArg>& args);
   // "@M <name>()" and "@M <name>()=<value>" (enabled level).
   void Result(const char* name);
   void Result(const char* name, const TraceValue& value);

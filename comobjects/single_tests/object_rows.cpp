@@ -1,0 +1,46 @@
+#include "object_rows.h"
+
+#include "resource_board.h"
+
+namespace srtest {
+
+namespace {
+
+constexpr long kResTypeTrunk = 1;
+
+std::string g_prompt;
+
+// The recogniser plays a short prompt of silence, then listens.
+HRESULT StartRecognition(IDispatch* asr) {
+  constexpr long kVox64K = 3;
+  com::Variant ignored;
+  std::vector<com::Variant> args{S(g_prompt), I(1), I(4), I(kVox64K)};
+  return com::CallByName(asr, u"PlayAndRecogDigits", DISPATCH_METHOD, args.data(), static_cast<UINT>(args.size()),
+                         &ignored);
+}
+
+HRESULT StartPersonality(IDispatch* tts) {
+  com::Variant ignored, name = S("Anna");
+  return com::CallByName(tts, u"SetPersonality", DISPATCH_METHOD, &name, 1, &ignored);
+}
+
+}  // namespace
+
+void WriteRowFiles(const std::string& windir) {
+  g_prompt = windir + "/prompt.vox";
+  WriteFile(g_prompt, MulawSilence(300));
+}
+
+const std::vector<ObjectRow>& ObjectRows() {
+  static const std::vector<ObjectRow> rows = {
+      {"recognition", u"Halvern.AsrObj", u"Halvern.AsrObj.9.2", 0, 1, 1,
+       "You must assign the resource before calling this method.", "Channel %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
+       StartRecognition},
+      {"text-to-speech", u"Halvern.TtsObj", u"Halvern.TtsObj.9.2", 0, 1, 1,
+       "You must assign the resource before calling this method.", "Resource %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
+       StartPersonality},
+  };
+  return rows;
+}
+
+}  // namespace srtest

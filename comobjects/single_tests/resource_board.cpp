@@ -1,0 +1,219 @@
+#include "resource_board.h"
+
+#include "com/errorinfo.h"
+#include "platform/debug.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "sim/board.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace srtest {
+
+FakeLogServer* ResourceBoardTest::log_ = nullptr;
+std::string ResourceBoardTest::windir_;
+
+namespace {
+
+// What the scan leaves out: the board's analog trunks, voice channels, and
+// the speech devices over the voice interfaces stay.
+constexpr const char* kLeftOutTechs[] = {"R4FxFax", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "SWVR",
+                                         "SPVR",    "OsrVR",     "Nu8VR",    "NuVR",     "NuTTS",   "LHTTS"};
+// The libraries of the objects under test, as the build names them.
+constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB"};
+
+std::string BoardEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool RunTool(const std::vector<std::string>& argv) {
+  HANDLE child = plat::Spawn(argv);
+  if (!child) return false;
+  WaitForSingleObject(child, 120000);
+  DWORD code = 1;
+  plat::GetExitCode(child, &code);
+  CloseHandle(child);
+  return code == 0;
+}
+
+std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The index of the first scanned voice speaking American English, from the
+// listing of the profile profcli wrote; -1 when there is none.
+int EnglishVoice(const std::string& windir) {
+  ShellOutput("cd '" + windir + "' && '" + BoardEnv("QEL_PROFCLI") + "' -L 2>&1");
+  std::istringstream listing(ReadAll(windir + "/profcli.txt"));
+  const std::string voices = "\\Techs[Sapi5TTS]\\Sapi5TTSVoices[", language = "]\\Sapi5TTSLanguage=en-us";
+  for (std::string line; std::getline(listing, line);) {
+    if (line.rfind(voices, 0) != 0) continue;
+    auto end = line.find(language);
+    if (end != std::string::npos && end + language.size() == line.size())
+      return std::atoi(line.c_str() + voices.size());
+  }
+  return -1;
+}
+
+}  // namespace
+
+com::Variant S(const std::string& text) { return com::Variant::Utf8(text); }
+com::Variant I(long v) { return com::Variant::I4(static_cast<LONG>(v)); }
+std::string Text(const com::Variant& v) { return plat::U16ToUtf8(v.Text()); }
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out.flush());
+}
+
+std::string MulawSilence(int ms) { return std::string(static_cast<std::size_t>(ms) * 8, '\xFF'); }
+
+std::string SpokenMulaw(const std::string& text) {
+  const std::string out = ResourceBoardTest::Path("spoken.ul");
+  ShellOutput("espeak-ng -v en-us --stdout '" + text + "' | sox -t wav - -t raw -r 8000 -e mu-law -b 8 -c 1 " + out +
+              " 2>&1");
+  return ReadAll(out);
+}
+
+void ResourceBoardTest::SetUpTestSuite() {
+  char dir[] = "/tmp/qel-srobj-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  windir_ = dir;
+  setenv("QEL_WINDIR", dir, 1);
+  setenv("QEL_RUNDIR", dir, 1);
+  setenv("XDG_CONFIG_HOME", dir, 1);
+  const std::string board = Path("board.ini");
+  ASSERT_TRUE(WriteFile(board, "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n"));
+  setenv("QEL_SIMBOARD", board.c_str(), 1);
+  // Every voice channel serves a recogniser, half duplex.
+  std::string velim = "[Profile]\nPath=Profile\n[Sapi5VR]\nMediaSupport=ALL\n[ProfileExcludeTechnologies]\n";
+  for (const char* tech : kLeftOutTechs) velim += std::string(tech) + "\n";
+  ASSERT_TRUE(WriteFile(Path("Velim.INI"), velim));
+  const std::string profcli = BoardEnv("QEL_PROFCLI");
+  ASSERT_TRUE(RunTool({profcli, "-S"}));
+  const int voice = EnglishVoice(windir_);
+  ASSERT_GE(voice, 0) << "no en-us voice among the scanned ones";
+  ASSERT_TRUE(WriteFile(Path("keys.txt"), "\\TtsPersonalityCount=1\n\\TtsPersonalities[0]\\PersonalityName=Anna\n"
+                                          "\\TtsPersonalities[0]\\PersonalityTechType=Sapi5TTS\n"
+                                          "\\TtsPersonalities[0]\\PersonalityTechIndex=" +
+                                              std::to_string(voice) + "\n"));
+  ASSERT_TRUE(RunTool({profcli, "-C", Path("keys.txt")}));
+  ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
+  ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "ErrorPopup", "No"));
+  for (const char* var : kObjectLibraryVars) {
+    char lib[PATH_MAX];
+    ASSERT_NE(realpath(BoardEnv(var).c_str(), lib), nullptr) << var;
+    ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK) << lib;
+  }
+  log_ = new FakeLogServer("refused");
+  ASSERT_TRUE(log_->Ready());
+}
+
+void ResourceBoardTest::TearDownTestSuite() {
+  delete log_;
+  log_ = nullptr;
+}
+
+void ResourceBoardTest::SetUp() {
+  plat::SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
+    popups_.push_back(caption + ": " + text);
+    return IDOK;
+  });
+  voice_ = Create(u"Halvern.VoiceObj");
+  ASSERT_TRUE(voice_);
+  ASSERT_EQ(Call(voice_.Get(), u"TrunkAssign", {I(0)}), S_OK) << LastErrorText();
+}
+
+void ResourceBoardTest::TearDown() {
+  voice_.Reset();
+  Pump();
+  plat::SetMessageBoxHook({});
+}
+
+com::ComPtr<IDispatch> ResourceBoardTest::Create(const char16_t* progId) {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << plat::U16ToUtf8(progId);
+  com::ComPtr<IDispatch> object;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.PutVoid()), S_OK);
+  return object;
+}
+
+HRESULT ResourceBoardTest::Call(IDispatch* object, const char16_t* name, std::vector<com::Variant> args,
+                                com::Variant* result) {
+  com::Variant ignored;
+  return com::CallByName(object, name, DISPATCH_METHOD, args.data(), static_cast<UINT>(args.size()),
+                         result ? result : &ignored);
+}
+
+HRESULT ResourceBoardTest::Get(IDispatch* object, const char16_t* name, com::Variant* result) {
+  return com::CallByName(object, name, DISPATCH_PROPERTYGET, nullptr, 0, result);
+}
+
+HRESULT ResourceBoardTest::Put(IDispatch* object, const char16_t* name, const com::Variant& value) {
+  com::Variant arg = value, ignored;
+  return com::CallByName(object, name, DISPATCH_PROPERTYPUT, &arg, 1, &ignored);
+}
+
+bool ResourceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string ResourceBoardTest::LastErrorText() {
+  IErrorInfo* info = nullptr;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+  BSTR text = nullptr;
+  info->GetDescription(&text);
+  std::string out = com::BstrToUtf8(text);
+  SysFreeString(text);
+  info->Release();
+  return out;
+}
+
+void ResourceBoardTest::AnswerLine() {
+  simboard::RingOptions ring;
+  ASSERT_EQ(simboard::Ring(1, ring), "");
+  ASSERT_EQ(Call(voice_.Get(), u"WaitForIncomingCall", {I(10)}), S_OK) << LastErrorText();
+  ASSERT_EQ(Call(voice_.Get(), u"AnswerCall"), S_OK) << LastErrorText();
+  ASSERT_TRUE(PumpUntil([&] {
+    com::Variant state;
+    return Call(voice_.Get(), u"GetTrunkState", {}, &state) == S_OK && state.lVal == 107;
+  }));
+}
+
+void ResourceBoardTest::ReleaseLine() {
+  if (!voice_) return;
+  EXPECT_EQ(Call(voice_.Get(), u"TrunkUnassign"), S_OK) << LastErrorText();
+  voice_.Reset();
+}
+
+}  // namespace srtest

@@ -1,0 +1,69 @@
+// What the tests of the single-resource objects share: a Windows and
+// runtime folder with the device profile of a simulated board of four analog
+// lines and their voice channels, the recognisers and text-to-speech devices
+// on those channels (scanned by profcli) and a personality "Anna" speaking
+// English, the object libraries registered, the stand-in log server, a
+// voice object holding trunk 0 and voice channel 0 (the speech devices'
+// partner), and objects created by ProgID and driven through
+// IDispatch::Invoke as a script host drives them.
+#pragma once
+#include "com/classreg.h"
+#include "com/dispatch.h"
+#include "com/olecontrol.h"
+#include "fake_log_server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace srtest {
+
+constexpr HRESULT ObjectError(int code) { return static_cast<HRESULT>(0x80040000 | code); }
+
+com::Variant S(const std::string& text);
+com::Variant I(long v);
+std::string Text(const com::Variant& v);
+
+class ResourceBoardTest : public ::testing::Test {
+ public:
+  static std::string Windir() { return windir_; }
+  static std::string Path(const std::string& name) { return windir_ + "/" + name; }
+
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // A new object by ProgID (error pop-ups are off for the module).
+  static com::ComPtr<IDispatch> Create(const char16_t* progId);
+  // A member by name with its arguments in order (the rest take their defaults).
+  static HRESULT Call(IDispatch* object, const char16_t* name, std::vector<com::Variant> args = {},
+                      com::Variant* result = nullptr);
+  static HRESULT Get(IDispatch* object, const char16_t* name, com::Variant* result);
+  static HRESULT Put(IDispatch* object, const char16_t* name, const com::Variant& value);
+  // Handles the queued messages until 'done' holds (at most 'ms').
+  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
+  static void Pump() { PumpUntil([] { return false; }, 0); }
+  // The text of the error information the last failing member left.
+  static std::string LastErrorText();
+  // The voice object rings line 1 and answers it: the caller is connected
+  // to voice channel 0.
+  void AnswerLine();
+  // The voice object lets go of trunk and voice channel 0.
+  void ReleaseLine();
+  static FakeLogServer* log_;
+  static std::string windir_;
+  com::ComPtr<IDispatch> voice_;
+  std::vector<std::string> popups_;
+};
+
+// Writes 'ms' of mu-law silence.
+std::string MulawSilence(int ms);
+// espeak-ng speaking 'text' as 8 kHz mu-law.
+std::string SpokenMulaw(const std::string& text);
+bool WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace srtest

@@ -1,0 +1,100 @@
+// Identity, construction and destruction of the text-to-speech object and its
+// starts.
+#include "tts_object.h"
+
+#include "com/classreg.h"
+#include "velim/ovglobal.h"
+#include "velim/ttsdev.h"
+
+#include <new>
+#include <string>
+
+namespace {
+
+const ObjectIdentity kTtsIdentity{
+    'T',
+    "TtsObj",
+    "TTS Object",
+    "CTtsObj",
+    "Halvern Velim(TM) TTS Object v9.2.0",
+    "TtsObjHiddenWindowClass",
+    "HalvernTtsObjHiddenWindow",
+    "TTS Object Error Popup",
+    "Halvern Velim(TM) TTS Object",
+    ",",
+    u"Halvern.TtsObj.9.2",
+    &IID_ITtsObj,
+    "ITtsObj",
+    &TtsObjLib_TypeInfoText,
+};
+
+const SingleResourceClass kTtsClass{
+    RESTYPE_TTS,
+    {
+        "You must assign the resource before calling this method.",
+        "Internal error.  m_pDev is NULL, but resource assigned.\n",
+        "A resource cannot be assigned/unassigned while another operation is in process.",
+        "A resource cannot be assigned/unassigned while an async operation is in process.",
+        "The resource is already being assigned/unassigned.\n",
+        "Resource %d assigned elsewhere",
+        "WaitStateChangeOrAsync, internal error %d",
+        "\n   Registered Velim Resource Manager Devices\n",
+    },
+    nullptr,
+    "An incompatible version of the Velim.dll is being used.\nThe version date of the WYX control is %s, "
+    "\nThe version date of Velim.dll is %s.",
+    "Velim Resource Manager Compatibility",
+};
+
+}  // namespace
+
+CTtsObj::CTtsObj() : CSingleResourceObject(kTtsIdentity, kTtsClass) {}
+
+CTtsObj::~CTtsObj() { Terminate(); }
+
+HRESULT CTtsObj::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ITtsObj) {
+    *out = static_cast<ITtsObj*>(this);
+    AddRef();
+    return S_OK;
+  }
+  if (QueryFrameworkInterface(iid, out)) return S_OK;
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CTtsObj::Release() {
+  ULONG n = refs_.Sub();
+  if (n == 0) delete this;
+  return n;
+}
+
+int CTtsObj::ModuleRunModeInit() {
+  Log().Print("ModuleRunModeInit of TTS Object\n");
+  return 0;
+}
+
+int CTtsObj::DesignModeInit() {
+  Log().Print("DesignModeInit of TTS Object\n");
+  return 0;
+}
+
+int CTtsObj::RunModeInit() {
+  Log().Print("RunModeInit of TTS Object\n");
+  VerifyProfileVersion("TTS Object");
+  std::string path = com::ModulePathOf(&kTtsIdentity);
+  Log().Print("@W  TTS Object loaded from %s\n", path.c_str());
+  ListRegisteredDevices();
+  return 0;
+}
+
+CTTSDev* CTtsObj::Speaker() { return dynamic_cast<CTTSDev*>(m_pDev); }
+
+HRESULT TtsObj_CreateInstance(REFIID iid, void** out) {
+  auto* object = new (std::nothrow) CTtsObj;
+  if (!object) return E_OUTOFMEMORY;
+  HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
