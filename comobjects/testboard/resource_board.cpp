@@ -25,9 +25,9 @@ namespace {
 
 // The scan keeps the board's analog trunks, voice channels, fax resources
 // and DCB conferences.
-constexpr const char* kBoardLeftOut[] = {"WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "Sapi5TTS", "Sapi5VR",
-                                         "SWVR",      "SPVR",     "OsrVR",    "Nu8VR",    "NuVR",     "NuTTS",
-                                         "LHTTS",     "R4CnfConf"};
+constexpr const char* kBoardLeftOut[] = {"WaveMedia", "SimTrunk", "SimMedia", "SapiTTS",  "Sapi5TTS",
+                                         "Sapi5VR",   "SWVR",     "SPVR",     "OsrVR",    "Nu8VR",
+                                         "NuVR",      "NuTTS",    "LHTTS",    "R4CnfConf"};
 
 std::string BoardEnv(const char* name) {
   const char* v = std::getenv(name);
@@ -108,19 +108,9 @@ HRESULT ResourceBoardTest::Call(IUnknown* object, const char16_t* name, std::vec
   com::ComPtr<IDispatch> dispatch;
   HRESULT hr = object->QueryInterface(IID_IDispatch, dispatch.PutVoid());
   if (FAILED(hr)) return hr;
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-  if (FAILED(hr)) return hr;
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-  DISPID putId = DISPID_PROPERTYPUT;
-  DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-  if (flags == DISPATCH_PROPERTYPUT) {
-    params.rgdispidNamedArgs = &putId;
-    params.cNamedArgs = 1;
-  }
   com::Variant ignored;
-  return dispatch->Invoke(id, IID_NULL, 0, flags, &params, result ? result : &ignored, nullptr, nullptr);
+  return com::CallByName(dispatch.Get(), name, flags, args.data(), static_cast<UINT>(args.size()),
+                         result ? result : &ignored);
 }
 
 bool ResourceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {

@@ -37,12 +37,14 @@ class ResourceBoardTest : public ::testing::Test {
     return object;
   }
   // A member by name through IDispatch::Invoke, the arguments in their
-  // written order; a put gives its one argument as the property's value.
+  // written order (a put: the value).
   static HRESULT Call(IUnknown* object, const char16_t* name, std::vector<com::Variant> args = {},
                       WORD flags = DISPATCH_METHOD, com::Variant* result = nullptr);
   // Handles the queued messages until 'done' holds (at most 'ms').
   static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
-  static void Pump() { PumpUntil([] { return false; }, 0); }
+  static void Pump() {
+    PumpUntil([] { return false; }, 0);
+  }
   // The text of the error information the last failing member left.
   static std::string LastErrorText();
   static std::string Windir() { return windir_; }

@@ -73,8 +73,8 @@ HRESULT CConfObj::AddParty(LONG iResIndex, VARIANT ResourceType, VARIANT szAttri
         !CheckOptionalStringArg(szAttributes, u"", &attributes))
       return;
     const std::string text = plat::U16ToAnsi(attributes);
-    Trace().Method("AddParty", {{"iResIndex", static_cast<long>(iResIndex)}, {"ResourceType", resType},
-                                {"szAttributes", text}});
+    Trace().Method("AddParty",
+                   {{"iResIndex", static_cast<long>(iResIndex)}, {"ResourceType", resType}, {"szAttributes", text}});
     Command(DEVSTATE_ConfReady, kNotCreatedText, [&] {
       TECHTYPE tech = TECHTYPE_Undefined;
       int techIndex = -1;

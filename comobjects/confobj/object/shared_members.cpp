@@ -12,7 +12,9 @@ HRESULT CConfObj::put_Channel(LONG value) { return PutChannelMember(value); }
 
 HRESULT CConfObj::Assign(LONG iResIndex) { return AssignMember(iResIndex); }
 
-HRESULT CConfObj::AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) { return AssignCompatibleChannelMember(static_cast<LONG>(ResType), iResIndex); }
+HRESULT CConfObj::AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) {
+  return AssignCompatibleChannelMember(static_cast<LONG>(ResType), iResIndex);
+}
 
 HRESULT CConfObj::Unassign() { return UnassignMember(); }
 
@@ -32,27 +34,52 @@ HRESULT CConfObj::GetBool(LONG iRegId, VARIANT_BOOL* result) { return GetBoolMem
 
 HRESULT CConfObj::SetBool(LONG iRegId, VARIANT_BOOL bValue) { return SetBoolMember(iRegId, bValue); }
 
-HRESULT CConfObj::GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4, LONG* result) { return GetIntsMember(iRegId, iNrParams, iParam1, iParam2, iParam3, iParam4, result); }
+HRESULT CConfObj::GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4,
+                          LONG* result) {
+  return GetIntsMember(iRegId, iNrParams, iParam1, iParam2, iParam3, iParam4, result);
+}
 
-HRESULT CConfObj::SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4) { return SetIntsMember(iRegId, iIntValue, iNrParams, iParam1, iParam2, iParam3, iParam4); }
+HRESULT CConfObj::SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3,
+                          LONG iParam4) {
+  return SetIntsMember(iRegId, iIntValue, iNrParams, iParam1, iParam2, iParam3, iParam4);
+}
 
 HRESULT CConfObj::GetString(LONG iRegId, BSTR* result) { return GetStringMember(iRegId, result); }
 
 HRESULT CConfObj::SetString(LONG iRegId, BSTR szValue) { return SetStringMember(iRegId, szValue); }
 
-HRESULT CConfObj::GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, VARIANT_BOOL* result) { return GetBoolExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CConfObj::GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
+                            VARIANT_BOOL* result) {
+  return GetBoolExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CConfObj::GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) { return GetIntExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CConfObj::GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
+                           LONG* result) {
+  return GetIntExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CConfObj::GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, BSTR* result) { return GetStringExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CConfObj::GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
+                              BSTR* result) {
+  return GetStringExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CConfObj::SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetBoolExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CConfObj::SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
+                            LONG Param4) {
+  return SetBoolExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CConfObj::SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetIntExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CConfObj::SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) {
+  return SetIntExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CConfObj::SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetStringExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CConfObj::SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
+                              LONG Param4) {
+  return SetStringExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CConfObj::GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) { return GetBinaryStringMember(RegId, ByteCount, result); }
+HRESULT CConfObj::GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) {
+  return GetBinaryStringMember(RegId, ByteCount, result);
+}
 
 HRESULT CConfObj::SetBinaryString(LONG RegId, BSTR BinaryData) { return SetBinaryStringMember(RegId, BinaryData); }
 
@@ -64,7 +91,9 @@ HRESULT CConfObj::GetStateName(BSTR* result) { return GetStateNameMember(result)
 
 HRESULT CConfObj::LogWrite(BSTR TextLine) { return LogWriteMember(TextLine); }
 
-HRESULT CConfObj::SaveLogFile(BSTR szFileName, VARIANT_BOOL bOKToOverwrite) { return SaveLogFileMember(szFileName, bOKToOverwrite); }
+HRESULT CConfObj::SaveLogFile(BSTR szFileName, VARIANT_BOOL bOKToOverwrite) {
+  return SaveLogFileMember(szFileName, bOKToOverwrite);
+}
 
 HRESULT CConfObj::SetLogLevel(LOG_LEVEL LogLevel) { return SetLogLevelMember(static_cast<LONG>(LogLevel)); }
 

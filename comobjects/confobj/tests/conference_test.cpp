@@ -5,6 +5,9 @@
 // asynchronous mode.
 #include "confobj.h"
 #include "resource_board.h"
+#include "sim/board.h"
+
+#include <cmath>
 
 namespace {
 
@@ -14,8 +17,26 @@ constexpr int kInvalidState = 20010;
 constexpr int kInvalidArg = 20011;
 constexpr int kOrvel = 20004;
 constexpr int kBusy = 20015;
+constexpr long kTrunkConnected = 107;
 
 com::Variant Missing() { return com::Variant::Missing(); }
+
+// Relative power of frequency f in mu-law bytes (Goertzel).
+double TonePower(const std::string& bytes, double f) {
+  const double k = 2 * std::cos(6.283185307179586 * f / 8000);
+  double s1 = 0, s2 = 0;
+  for (char c : bytes) {
+    const auto mulaw = static_cast<uint8_t>(~static_cast<uint8_t>(c));
+    int t = ((mulaw & 0x0F) << 3) + 0x84;
+    t <<= (mulaw & 0x70) >> 4;
+    const double sample = (mulaw & 0x80) ? 0x84 - t : t - 0x84;
+    const double s0 = sample + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double n = static_cast<double>(bytes.size());
+  return n ? (s1 * s1 + s2 * s2 - k * s1 * s2) / (n * n) : 0;
+}
 
 std::string Text(BSTR text) {
   std::string out = com::BstrToUtf8(text);
@@ -44,6 +65,19 @@ class Conference : public boardtest::ResourceBoardTest {
     ASSERT_EQ(Call(voice.Get(), u"AutoAssignMedia", {com::Variant::Bool(false)}, DISPATCH_PROPERTYPUT), S_OK);
     ASSERT_EQ(Call(voice.Get(), u"TrunkAssign", {com::Variant::I4(index)}), S_OK) << LastErrorText();
     trunks_.push_back(voice);
+  }
+
+  // A call on trunk 'index' (line index + 1), answered by its voice object.
+  void AnsweredTrunk(int index) {
+    HoldTrunk(index);
+    IUnknown* voice = trunks_.back().Get();
+    ASSERT_EQ(simboard::Ring(index + 1, simboard::RingOptions{}), "");
+    ASSERT_EQ(Call(voice, u"WaitForIncomingCall", {com::Variant::I4(10)}), S_OK) << LastErrorText();
+    ASSERT_EQ(Call(voice, u"AnswerCall"), S_OK) << LastErrorText();
+    ASSERT_TRUE(PumpUntil([&] {
+      com::Variant state;
+      return Call(voice, u"GetTrunkState", {}, DISPATCH_METHOD, &state) == S_OK && state.lVal == kTrunkConnected;
+    }));
   }
 
   // Conference resource 0 with a conference of four talkers and two listeners.
@@ -94,8 +128,7 @@ TEST_F(Conference, PartiesAreTrunksWithTheirListenOnlyAttribute) {
   HoldTrunk(2);
   Created();
   ASSERT_EQ(conf_->AddParty(1, Missing(), Missing()), S_OK) << LastErrorText();
-  ASSERT_EQ(conf_->AddParty(2, com::Variant::I4(RES_TYPE_Trunk), com::Variant::Str(u"L")), S_OK)
-      << LastErrorText();
+  ASSERT_EQ(conf_->AddParty(2, com::Variant::I4(RES_TYPE_Trunk), com::Variant::Str(u"L")), S_OK) << LastErrorText();
   LONG count = 0, talkers = 0, monitors = 0;
   ASSERT_EQ(conf_->GetPartyCount(&count), S_OK) << LastErrorText();
   ASSERT_EQ(conf_->GetMaxTalkers(&talkers), S_OK);
@@ -129,6 +162,27 @@ TEST_F(Conference, PartiesAreTrunksWithTheirListenOnlyAttribute) {
   ASSERT_EQ(conf_->GetPartyCount(&count), S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(State(), DEV_STATE_ConfReady) << "the conference stays";
+}
+
+TEST_F(Conference, TheBoardMixesTalkersAndKeepsAListenerQuiet) {
+  AnsweredTrunk(1);
+  AnsweredTrunk(2);
+  Created();
+  ASSERT_EQ(conf_->AddParty(1, Missing(), Missing()), S_OK) << LastErrorText();
+  ASSERT_EQ(conf_->AddParty(2, Missing(), com::Variant::Str(u"L")), S_OK) << LastErrorText();
+  // A party hears the conference when its trunk listens to it.
+  for (auto& trunk : trunks_)
+    ASSERT_EQ(Call(trunk.Get(), u"TrunkListenTo", {com::Variant::I4(RES_TYPE_Conf), com::Variant::I4(0)}), S_OK)
+        << LastErrorText();
+  simboard::ClearCaptures();
+  ASSERT_EQ(simboard::Source(2, "tone:600:20000"), "");
+  ASSERT_EQ(simboard::Source(3, "tone:1400:20000"), "");
+  PumpUntil([] { return false; }, 1500);
+  const std::string talkerHeard = simboard::Heard(2), listenerHeard = simboard::Heard(3);
+  ASSERT_GT(listenerHeard.size(), 4000u);
+  EXPECT_GT(TonePower(listenerHeard, 600), 100 * TonePower(listenerHeard, 1000)) << "the listener hears the talker";
+  // The talker hears the others only: nothing of the listener.
+  EXPECT_LT(TonePower(talkerHeard, 1400), TonePower(listenerHeard, 600) / 100) << "the listener is not heard";
 }
 
 TEST_F(Conference, PartyErrorsComeFromTheDeviceLayer) {

@@ -16,8 +16,9 @@ HRESULT CFaxObj::AddFileMember(const char* name, FaxDocumentKind kind, BSTR file
         !CheckOptionalIntArg(length, -1, &range.length))
       return;
     const std::string file = com::BstrToUtf8(fileName);
-    Trace().Method(name, {{"szFilename", file}, {"bBreak", range.pageBreak}, {"iOffset", range.offset},
-                          {"iLength", range.length}});
+    Trace().Method(
+        name,
+        {{"szFilename", file}, {"bBreak", range.pageBreak}, {"iOffset", range.offset}, {"iLength", range.length}});
     if (!fileName) {
       Errors().Set(Cse::InvalidArg, "Internal error.  Attempting to access a NULL filename.\n");
       return;

@@ -86,8 +86,7 @@ class CFaxObj final : public IFaxObjDispatch, public CSingleResourceObject {
                       BSTR* result) override;
   HRESULT SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
                     LONG Param4) override;
-  HRESULT SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
-                   LONG Param4) override;
+  HRESULT SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
   HRESULT SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
                       LONG Param4) override;
   HRESULT GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) override;

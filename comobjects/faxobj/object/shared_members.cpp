@@ -12,7 +12,9 @@ HRESULT CFaxObj::put_Channel(LONG value) { return PutChannelMember(value); }
 
 HRESULT CFaxObj::Assign(LONG iResIndex) { return AssignMember(iResIndex); }
 
-HRESULT CFaxObj::AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) { return AssignCompatibleChannelMember(static_cast<LONG>(ResType), iResIndex); }
+HRESULT CFaxObj::AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) {
+  return AssignCompatibleChannelMember(static_cast<LONG>(ResType), iResIndex);
+}
 
 // The send list goes with the channel.
 HRESULT CFaxObj::Unassign() {
@@ -37,27 +39,51 @@ HRESULT CFaxObj::GetBool(LONG iRegId, VARIANT_BOOL* result) { return GetBoolMemb
 
 HRESULT CFaxObj::SetBool(LONG iRegId, VARIANT_BOOL bValue) { return SetBoolMember(iRegId, bValue); }
 
-HRESULT CFaxObj::GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4, LONG* result) { return GetIntsMember(iRegId, iNrParams, iParam1, iParam2, iParam3, iParam4, result); }
+HRESULT CFaxObj::GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4,
+                         LONG* result) {
+  return GetIntsMember(iRegId, iNrParams, iParam1, iParam2, iParam3, iParam4, result);
+}
 
-HRESULT CFaxObj::SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4) { return SetIntsMember(iRegId, iIntValue, iNrParams, iParam1, iParam2, iParam3, iParam4); }
+HRESULT CFaxObj::SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3,
+                         LONG iParam4) {
+  return SetIntsMember(iRegId, iIntValue, iNrParams, iParam1, iParam2, iParam3, iParam4);
+}
 
 HRESULT CFaxObj::GetString(LONG iRegId, BSTR* result) { return GetStringMember(iRegId, result); }
 
 HRESULT CFaxObj::SetString(LONG iRegId, BSTR szValue) { return SetStringMember(iRegId, szValue); }
 
-HRESULT CFaxObj::GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, VARIANT_BOOL* result) { return GetBoolExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CFaxObj::GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
+                           VARIANT_BOOL* result) {
+  return GetBoolExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CFaxObj::GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) { return GetIntExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CFaxObj::GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) {
+  return GetIntExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CFaxObj::GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, BSTR* result) { return GetStringExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result); }
+HRESULT CFaxObj::GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
+                             BSTR* result) {
+  return GetStringExMember(RegId, NrParams, Param1, Param2, Param3, Param4, result);
+}
 
-HRESULT CFaxObj::SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetBoolExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CFaxObj::SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
+                           LONG Param4) {
+  return SetBoolExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CFaxObj::SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetIntExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CFaxObj::SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) {
+  return SetIntExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CFaxObj::SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) { return SetStringExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4); }
+HRESULT CFaxObj::SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
+                             LONG Param4) {
+  return SetStringExMember(RegId, Value, NrParams, Param1, Param2, Param3, Param4);
+}
 
-HRESULT CFaxObj::GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) { return GetBinaryStringMember(RegId, ByteCount, result); }
+HRESULT CFaxObj::GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) {
+  return GetBinaryStringMember(RegId, ByteCount, result);
+}
 
 HRESULT CFaxObj::SetBinaryString(LONG RegId, BSTR BinaryData) { return SetBinaryStringMember(RegId, BinaryData); }
 
@@ -75,7 +101,9 @@ HRESULT CFaxObj::UnListen() { return UnListenMember(); }
 
 HRESULT CFaxObj::LogWrite(BSTR TextLine) { return LogWriteMember(TextLine); }
 
-HRESULT CFaxObj::SaveLogFile(BSTR szFilename, VARIANT_BOOL bOKToOverwrite) { return SaveLogFileMember(szFilename, bOKToOverwrite); }
+HRESULT CFaxObj::SaveLogFile(BSTR szFilename, VARIANT_BOOL bOKToOverwrite) {
+  return SaveLogFileMember(szFilename, bOKToOverwrite);
+}
 
 HRESULT CFaxObj::SetLogLevel(LOG_LEVEL LogLevel) { return SetLogLevelMember(static_cast<LONG>(LogLevel)); }
 

@@ -123,7 +123,9 @@ HRESULT CFaxObj::SetHeaderText(BSTR szText) {
   return TextSetting("SetHeaderText", "szText", szText, &CFaxDev::SetHeaderText);
 }
 
-HRESULT CFaxObj::SetLocalID(BSTR LocalID) { return TextSetting("SetLocalID", "LocalID", LocalID, &CFaxDev::SetLocalId); }
+HRESULT CFaxObj::SetLocalID(BSTR LocalID) {
+  return TextSetting("SetLocalID", "LocalID", LocalID, &CFaxDev::SetLocalId);
+}
 
 HRESULT CFaxObj::ListenToTrunk(LONG iChannelID) { return ListenToMember(RES_TYPE_Trunk, iChannelID); }
 

@@ -55,7 +55,8 @@ bool WriteFaxTiff(const std::string& path, const std::vector<std::string>& descr
   if (!tif) return *why = "cannot create " + path, false;
   const int count = static_cast<int>(descriptions.size());
   for (int i = 0; i < count; ++i)
-    if (!WritePage(tif.get(), descriptions[i], i + 1, count)) return *why = "cannot write page " + std::to_string(i + 1), false;
+    if (!WritePage(tif.get(), descriptions[i], i + 1, count))
+      return *why = "cannot write page " + std::to_string(i + 1), false;
   return true;
 }
 

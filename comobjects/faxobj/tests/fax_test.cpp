@@ -66,8 +66,7 @@ class FaxObject : public boardtest::ResourceBoardTest {
                             com::Variant::I4(offset), com::Variant::I4(length));
   }
   HRESULT AddTiff(IFaxObj* fax, const std::string& path) {
-    return fax->AddTiffFile(com::Bstr(std::u16string(path.begin(), path.end())).Get(), Omitted(), Omitted(),
-                            Omitted());
+    return fax->AddTiffFile(com::Bstr(std::u16string(path.begin(), path.end())).Get(), Omitted(), Omitted(), Omitted());
   }
 
   static std::string ChannelName(int channel) { return "dxxxB1C" + std::to_string(channel); }
@@ -161,9 +160,9 @@ TEST_F(FaxObject, PollModesReachTheDeviceAsReceiveModes) {
     SCOPED_TRACE(c.pollMode);
     ASSERT_EQ(simboard::OfferFax(3, offered, false, ""), "");
     const std::string target = Path("poll" + std::to_string(c.pollMode) + ".tif");
-    ASSERT_EQ(fax_->Receive(com::Bstr(std::u16string(target.begin(), target.end())).Get(),
-                            com::Variant::I4(c.pollMode)),
-              S_OK)
+    ASSERT_EQ(
+        fax_->Receive(com::Bstr(std::u16string(target.begin(), target.end())).Get(), com::Variant::I4(c.pollMode)),
+        S_OK)
         << LastErrorText();
     CFaxDev::FAXRECEIVEMODE mode{};
     ASSERT_TRUE(device->GetReceiveMode(&mode));
