@@ -26,6 +26,10 @@ struct ObjectRow {
   // What the device answers a binary parameter: empty when it stores the
   // bytes, else a text its refusal contains.
   const char* binaryRefusal;
+  // The event interface and the dispatch ids of two of its events.
+  const char16_t* eventsIid;
+  long asyncCompleteId;
+  long stateChangeId;
   // Starts a command the device accepts; the object is assigned.
   std::function<HRESULT(IDispatch*)> startCommand;
   // What GetCount answers on the test's board.

@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kLeftOutTechs[] = {"R4CnfConf", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "SWVR",
                                          "SPVR",      "OsrVR",     "Nu8VR",    "NuVR",     "NuTTS",   "LHTTS"};
 // The libraries of the objects under test, as the build names them.
+// How long a recogniser waits for speech after its prompt.
+constexpr int kPostPromptSilenceMs = 3000;
 constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB",
                                               "QEL_CONFOBJ_LIB",  "QEL_FAXOBJ_LIB"};
 
@@ -125,7 +127,8 @@ void ResourceBoardTest::SetUpTestSuite() {
   ASSERT_TRUE(WriteFile(Path("keys.txt"), "\\TtsPersonalityCount=1\n\\TtsPersonalities[0]\\PersonalityName=Anna\n"
                                           "\\TtsPersonalities[0]\\PersonalityTechType=Sapi5TTS\n"
                                           "\\TtsPersonalities[0]\\PersonalityTechIndex=" +
-                                              std::to_string(voice) + "\n"));
+                                              std::to_string(voice) + "\n\\Techs[Sapi5VR]\\Sapi5VRPostPromptSilenceMs=" +
+                                              std::to_string(kPostPromptSilenceMs) + "\n"));
   ASSERT_TRUE(RunTool({profcli, "-C", Path("keys.txt")}));
   ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
   ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "ErrorPopup", "No"));
@@ -203,6 +206,19 @@ std::string ResourceBoardTest::LastErrorText() {
   SysFreeString(text);
   info->Release();
   return out;
+}
+
+bool ResourceBoardTest::Idle(IDispatch* object, int ms) {
+  return PumpUntil([&] {
+    com::Variant state;
+    return Call(object, u"GetState", {}, &state) == S_OK && state.lVal == kStateIdle;
+  }, ms);
+}
+
+// The speech devices play 8 kHz mu-law, which the far end keeps as it came.
+double ResourceBoardTest::HeardSeconds() {
+  constexpr double kHeardBytesPerSecond = 8000.0;
+  return static_cast<double>(simboard::Heard(1).size()) / kHeardBytesPerSecond;
 }
 
 void ResourceBoardTest::AnswerLine() {

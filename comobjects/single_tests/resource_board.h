@@ -22,6 +22,10 @@ namespace srtest {
 
 constexpr HRESULT ObjectError(int code) { return static_cast<HRESULT>(0x80040000 | code); }
 
+// The RES_TYPE and DEV_STATE values the tests pass and expect.
+constexpr long kResTypeTrunk = 1;
+constexpr long kStateIdle = 3;
+
 com::Variant S(const std::string& text);
 com::Variant I(long v);
 std::string Text(const com::Variant& v);
@@ -49,6 +53,10 @@ class ResourceBoardTest : public ::testing::Test {
   static void Pump() { PumpUntil([] { return false; }, 0); }
   // The text of the error information the last failing member left.
   static std::string LastErrorText();
+  // Until the object's device is Idle (at most 'ms').
+  static bool Idle(IDispatch* object, int ms);
+  // Seconds of 8 kHz mu-law the caller on line 1 heard since the captures were cleared.
+  static double HeardSeconds();
   // The voice object rings line 1 and answers it: the caller is connected
   // to voice channel 0.
   void AnswerLine();

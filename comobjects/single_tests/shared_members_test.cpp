@@ -5,6 +5,7 @@
 #include "object_rows.h"
 #include "resource_board.h"
 
+#include "com/connpoint.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 
@@ -67,6 +68,33 @@ class DesignModeSite final : public IOleClientSite, public IDispatch {
     result->boolVal = VARIANT_FALSE;
     return S_OK;
   }
+};
+
+// The events an object fired, by dispatch id, with their arguments.
+class EventSink final : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == events) return *out = this, S_OK;
+    return *out = nullptr, E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    std::vector<long> args;
+    for (UINT i = params ? params->cArgs : 0; i > 0; --i) args.push_back(params->rgvarg[i - 1].lVal);
+    seen.push_back({id, args});
+    return S_OK;
+  }
+  bool Saw(long id) const {
+    for (const auto& e : seen)
+      if (e.first == id) return true;
+    return false;
+  }
+  IID events{};
+  std::vector<std::pair<long, std::vector<long>>> seen;
 };
 
 TEST_P(SharedMembers, BothProgIdsMakeTheObjectAndItStartsUnassigned) {
@@ -161,6 +189,33 @@ TEST_P(SharedMembers, AsynchronousModeRefusesWhatDoesNotFit) {
   ASSERT_EQ(Do(u"WaitAsync"), S_OK) << LastErrorText();
   EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20018)) << "nothing pending any more";
   ASSERT_EQ(Do(u"DisableAsync"), S_OK) << LastErrorText();
+}
+
+TEST_P(SharedMembers, WithTheAsyncCompleteEventTheStateChangeEndsTheCommand) {
+  EventSink sink;
+  ASSERT_EQ(CLSIDFromString(Row().eventsIid, &sink.events), S_OK);
+  com::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(object_->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
+  com::ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(sink.events, point.Put()), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  Assigned();
+  ASSERT_EQ(Do(u"EnableAsync"), S_OK) << LastErrorText();
+  ASSERT_EQ(Do(u"EnableAsyncCompleteEvent"), S_OK) << LastErrorText();
+  ASSERT_EQ(Row().startCommand(object_.Get()), S_OK) << LastErrorText();
+  EXPECT_TRUE(PumpUntil([&] { return sink.Saw(Row().asyncCompleteId); }, 20000));
+  ASSERT_TRUE(sink.Saw(Row().stateChangeId));
+  for (const auto& [id, args] : sink.seen) {
+    if (id == Row().stateChangeId) {
+      EXPECT_EQ(args.size(), 2u) << "old and new state";
+    }
+  }
+  EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20014));
+  ASSERT_EQ(Do(u"DisableAsyncCompleteEvent"), S_OK) << LastErrorText();
+  EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20018)) << "the event ended the command";
+  ASSERT_EQ(Do(u"DisableAsync"), S_OK) << LastErrorText();
+  point->Unadvise(cookie);
 }
 
 TEST_P(SharedMembers, BinaryParametersTravelAsHexadecimalText) {
