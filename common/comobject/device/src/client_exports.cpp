@@ -10,6 +10,7 @@
 #include "velim/ovglobal.h"
 
 #include <cstdio>
+#include <mutex>
 
 #define QEL_EXPORT __attribute__((visibility("default")))
 
@@ -24,6 +25,10 @@ CWYXDevMonitor* ThreadMonitor(bool* queried) {
   *queried = GetDevMonitorFromThread(&monitor);
   return dynamic_cast<CWYXDevMonitor*>(monitor);
 }
+
+// The board's threads trace vendor calls too: the module's log takes one
+// line (its name for the thread, then the text) at a time.
+std::mutex g_moduleLogLock;
 
 void NameModuleLog(const char* format) {
   char name[32];
@@ -43,6 +48,7 @@ void Route(const ERR_DATA& data, const char* tag) {
     monitor->OnErrData(data);
     return;
   }
+  std::lock_guard lock(g_moduleLogLock);
   NameModuleLog("P%03dT%03d");
   if (!queried) {
     ModuleLogFile().Print("       @E Error retrieving device monitor\n");
@@ -62,6 +68,7 @@ int LogWritef(const char* fmt, ...) {
   if (monitor && monitor->GetOwner(&owner)) {
     monitor->LogPrintf(fmt, ap);
   } else {
+    std::lock_guard lock(g_moduleLogLock);
     NameModuleLog("P%03dT%03d       ");
     char text[kTraceChars + 1];
     std::vsnprintf(text, sizeof text, fmt, ap);
