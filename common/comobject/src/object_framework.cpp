@@ -119,7 +119,10 @@ void CObjectFramework::EnsureInit() {
   com::AmbientUserMode(site_.Get(), &userMode);
   runMode_ = userMode;
   if (runMode_ && FirstModuleRunModeInit()) {
-    ModuleLogFile().PrintEnabled("\t\t    Module run mode init\n");
+    {
+      std::lock_guard<std::mutex> lock(ModuleLogLock());
+      ModuleLogFile().PrintEnabled("\t\t    Module run mode init\n");
+    }
     if (int r = ModuleRunModeInit()) {
       errors_.SetInit(r);
       return;

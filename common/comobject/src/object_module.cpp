@@ -27,6 +27,11 @@ CLogFile& ModuleLogFile() {
   return *log;
 }
 
+std::mutex& ModuleLogLock() {
+  static auto* lock = new std::mutex;   // lives as long as the module's log
+  return *lock;
+}
+
 void ReadErrorPopupSetting(CLogFile& objectLog) {
   if (g_errorPopup >= 0) return;
   g_errorPopup = ReadIniYesNo(objectLog, "Control", "ErrorPopup", true) ? 1 : 0;

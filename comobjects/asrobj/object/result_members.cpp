@@ -5,6 +5,8 @@
 #include "platform/text.h"
 #include "velim/vrdev.h"
 
+#include <new>
+
 namespace {
 
 using Kind = CObjectFramework::MemberKind;
@@ -49,7 +51,13 @@ HRESULT CAsrObj::TextQuery(const char* name, std::initializer_list<TraceArg> arg
     Trace().Method(name, args);
     if (!CheckAssigned()) return;
     CVRDev* recogniser = Recogniser();
-    std::string buffer(static_cast<std::size_t>(bytes) + 1, '\0');
+    std::string buffer;
+    try {
+      buffer.assign(static_cast<std::size_t>(bytes) + 1, '\0');
+    } catch (const std::bad_alloc&) {
+      Errors().Set(Cse::OutOfMemory, "The system has run out of memory.");
+      return;
+    }
     int length = 0;
     if (!recogniser || !call(*recogniser, buffer.data(), bytes, &length)) return;
     const char* text = buffer.c_str();

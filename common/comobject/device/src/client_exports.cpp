@@ -10,7 +10,6 @@
 #include "velim/ovglobal.h"
 
 #include <cstdio>
-#include <mutex>
 
 #define QEL_EXPORT __attribute__((visibility("default")))
 
@@ -19,16 +18,15 @@ namespace {
 constexpr int kTextChars = 1023;
 constexpr int kTraceChars = 255;
 
+// The module's log is named after the writing thread for each line, under
+// its lock: the device layer writes from threads of its own.
+
 // The thread's registered monitor when it is one of ours.
 CWYXDevMonitor* ThreadMonitor(bool* queried) {
   CDevMonitor* monitor = nullptr;
   *queried = GetDevMonitorFromThread(&monitor);
   return dynamic_cast<CWYXDevMonitor*>(monitor);
 }
-
-// The board's threads trace vendor calls too: the module's log takes one
-// line (its name for the thread, then the text) at a time.
-std::mutex g_moduleLogLock;
 
 void NameModuleLog(const char* format) {
   char name[32];
@@ -48,7 +46,7 @@ void Route(const ERR_DATA& data, const char* tag) {
     monitor->OnErrData(data);
     return;
   }
-  std::lock_guard lock(g_moduleLogLock);
+  std::lock_guard<std::mutex> lock(ModuleLogLock());
   NameModuleLog("P%03dT%03d");
   if (!queried) {
     ModuleLogFile().Print("       @E Error retrieving device monitor\n");
@@ -68,7 +66,7 @@ int LogWritef(const char* fmt, ...) {
   if (monitor && monitor->GetOwner(&owner)) {
     monitor->LogPrintf(fmt, ap);
   } else {
-    std::lock_guard lock(g_moduleLogLock);
+    std::lock_guard<std::mutex> lock(ModuleLogLock());
     NameModuleLog("P%03dT%03d       ");
     char text[kTraceChars + 1];
     std::vsnprintf(text, sizeof text, fmt, ap);

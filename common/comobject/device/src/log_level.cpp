@@ -32,7 +32,10 @@ void SetLogClientLevel(CLogFile& log, int level) {
 }
 
 void SetModuleLogLevel(int level) {
-  SetLogClientLevel(ModuleLogFile(), level);
+  {
+    std::lock_guard<std::mutex> lock(ModuleLogLock());
+    SetLogClientLevel(ModuleLogFile(), level);
+  }
   SetTraceSwitches(level);
 }
 

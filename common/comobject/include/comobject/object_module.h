@@ -9,10 +9,14 @@
 #include "comobject/log_file.h"
 #include "comobject/object_identity.h"
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 CLogFile& ModuleLogFile();
+// Held by whoever uses the module's log: the device layer writes to it from
+// its own threads as well as the objects' threads.
+std::mutex& ModuleLogLock();
 
 // Read once per module from WYX.INI [Control] ErrorPopup (default Yes) by
 // the first object, which logs a value that differs from the default.

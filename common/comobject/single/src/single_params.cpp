@@ -8,6 +8,7 @@
 #include "velim/dev.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -220,11 +221,14 @@ HRESULT CSingleResourceObject::GetBinaryStringMember(LONG RegId, LONG ByteCount,
   return Member("GetBinaryString", Kind::Method, [&] {
     Trace().Method("GetBinaryString", {{"RegId", static_cast<long>(RegId)}, {"ByteCount", static_cast<long>(ByteCount)}});
     if (!CheckAssigned()) return;
-    if (ByteCount < 0) {
+    std::vector<unsigned char> buffer;
+    try {
+      if (ByteCount < 0) throw std::bad_alloc();
+      buffer.assign(static_cast<std::size_t>(ByteCount), 0);
+    } catch (const std::bad_alloc&) {
       Errors().Set(Cse::OutOfMemory, "DoGetBinaryString");
       return;
     }
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(ByteCount), 0);
     int length = 0;
     if (!ParamCall({}, [&](CDev& dev, const int* list, int count, bool* pending) {
           return dev.GetBin(static_cast<REGID>(RegId), list, count, buffer.data(), static_cast<int>(ByteCount), &length,
