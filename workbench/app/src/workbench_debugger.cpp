@@ -112,6 +112,14 @@ bool CWorkbenchDebugger::CallTask(TaskCall call, int task) {
   return windows_->RunCommand(CommandOfCall(call), task) != dbg::kDbgCallFailed;
 }
 
+bool CWorkbenchDebugger::ToggleFileBreakpoint(const std::string& path, int line) {
+  return windows_ && windows_->ToggleFileBreakpoint(path, line);
+}
+
+bool CWorkbenchDebugger::HasFileBreakpoint(const std::string& path, int line) {
+  return windows_ && windows_->HasFileBreakpoint(path, line);
+}
+
 DebugProject CWorkbenchDebugger::Project() {
   CProjectDoc* project = app_.project();
   return project ? DebugProject{project->projectDir(), project->settingsFilename()} : DebugProject{};

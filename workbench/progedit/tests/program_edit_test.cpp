@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <QMenu>
+
 #include "platform/debug.h"
+#include "editor/source_lex.h"
+#include "wbscanner/scan_token.h"
 
 namespace petest {
 namespace {
@@ -74,6 +78,69 @@ TEST_F(ProgramEditTest, CommandsGoToTheBuildManager) {
   ASSERT_EQ(host.builds.size(), 1u);
   EXPECT_EQ(host.builds[0].second, "loop.ks");
   EXPECT_EQ(v.Marks().Lines(), std::vector<std::uint16_t>{4}) << "cleared, then read again";
+}
+
+TEST_F(ProgramEditTest, WordsColourAsTheCompilerReadsThem) {
+  Open(Write("words.ks", "$if while length lengthy endprogram Length\n"));
+  editor::CSourceLex<char16_t>* lexer = doc->GetLexer();
+  lexer->BeginLineCore(doc.get(), 0);
+  std::vector<std::pair<std::u16string, int>> words;
+  int start = 0, len = 0;
+  while (int cls = lexer->NextToken(start, len))
+    if (cls != static_cast<int>(wb::TokenClass::WhiteSpace))
+      words.emplace_back(std::u16string(doc->LineText(0).substr(start, len)), cls);
+  const std::vector<std::pair<std::u16string, int>> expected = {
+      {u"$if", static_cast<int>(wb::TokenClass::DollarKeyword)},
+      {u"while", static_cast<int>(wb::TokenClass::Keyword)},
+      {u"length", static_cast<int>(wb::TokenClass::Function)},
+      {u"lengthy", static_cast<int>(wb::TokenClass::Indentifier)},
+      {u"endprogram", static_cast<int>(wb::TokenClass::Keyword)},
+      {u"Length", static_cast<int>(wb::TokenClass::Indentifier)},
+  };
+  EXPECT_EQ(words, expected);
+}
+
+TEST_F(ProgramEditTest, ContextMenuReachesSaveAsAndEditorOptions) {
+  ProgramEditView& v = Open(Write("loop.ks", Lines()));
+  auto menu = v.BuildContextMenu();
+  auto action = [&](const QString& text) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  ASSERT_NE(action("Save &As..."), nullptr);
+  EXPECT_FALSE(action("&Save\tCtrl+S")->isEnabled()) << "nothing to save";
+  EXPECT_FALSE(action("Next &Error\tF4")->isEnabled()) << "no error lines";
+  EXPECT_TRUE(action("D&ebug loop.ks")->isEnabled());
+  action("Save &As...")->trigger();
+  action("&Editor Options...")->trigger();
+  ASSERT_EQ(host.savesAs.size(), 1u);
+  EXPECT_EQ(host.savesAs[0], doc.get());
+  EXPECT_EQ(host.editorOptions, 1);
+}
+
+TEST_F(ProgramEditTest, MarginClicksToggleTheRunsBreakpoints) {
+  const std::string path = Write("loop.ks", Lines());
+  ProgramEditView& v = Open(path);
+  const QPoint margin(2, v.PosToPoint({0, HostDouble::kBreakpointLine - 1}).y() + 2);
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, margin);
+  ASSERT_EQ(host.toggles.size(), 1u);
+  EXPECT_EQ(host.toggles[0], std::make_pair(path, HostDouble::kBreakpointLine)) << "lines counted from 1";
+  EXPECT_EQ(v.GetCaret().line, 0) << "a margin click does not move the caret";
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, v.PosToPoint({3, 2}) + QPoint(1, 2));
+  EXPECT_EQ(host.toggles.size(), 1u) << "a click in the text is no toggle";
+  EXPECT_EQ(v.GetCaret().line, 2);
+}
+
+TEST_F(ProgramEditTest, CtrlSSavesTheModifiedFile) {
+  const std::string path = Write("s.ks", "i = 1;\n");
+  Open(path);
+  doc->InsertText(0, 0, u"# ");
+  doc->SetModified(true);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+  QApplication::sendEvent(view.get(), &press);
+  EXPECT_EQ(Read(path).substr(0, 8), "# i = 1;");
+  EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace

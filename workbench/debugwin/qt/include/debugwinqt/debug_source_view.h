@@ -25,6 +25,8 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
   // The variable item's text for the word at 'point' ("i=3"), empty when the
   // word is no variable of the function at the cursor.
   QString VariableText(QPoint point);
+  // The function containing the cursor mark's statement, else the program body.
+  int FunctionAtCursor();
   // Scrolls so that 'line' (1-based) shows, four lines under the top when it can.
   void ShowLine(int line);
 
@@ -44,8 +46,6 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
  private:
   class TextDoc;
   QString StatusText() const;
-  // The function containing the cursor mark's statement, else the program body.
-  int FunctionAtCursor();
   std::u16string WordAt(QPoint point);
 
   std::unique_ptr<CVedDoc> model_;
