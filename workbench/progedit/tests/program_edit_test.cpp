@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <QMenu>
+#include <algorithm>
+
+#include "debugwinqt/token_colours.h"
 
 #include "platform/debug.h"
 #include "editor/source_lex.h"
@@ -98,6 +101,30 @@ TEST_F(ProgramEditTest, WordsColourAsTheCompilerReadsThem) {
       {u"Length", static_cast<int>(wb::TokenClass::Indentifier)},
   };
   EXPECT_EQ(words, expected);
+}
+
+// Whether text drawn in a line's first characters has a pixel close to the
+// colour (glyph edges blend into the background).
+bool Inked(ProgramEditView& v, int line, int columns, const QColor& colour) {
+  const QImage image = v.viewport()->grab().toImage();
+  const QPoint from = v.PosToPoint({0, line}), to = v.PosToPoint({columns, line + 1});
+  for (int y = from.y(); y < to.y(); ++y)
+    for (int x = from.x(); x < to.x(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      const int distance = std::max({std::abs(p.red() - colour.red()), std::abs(p.green() - colour.green()),
+                                     std::abs(p.blue() - colour.blue())});
+      if (distance < 40) return true;
+    }
+  return false;
+}
+
+TEST_F(ProgramEditTest, KeywordsAndCommentsArePaintedInTheirColours) {
+  ProgramEditView& v = Open(Write("c.ks", "while\n# note\nplain\n"));
+  const QColor keyword = ToQColor(host.colours[wb::TextKind::Keyword].fore);
+  const QColor comment = ToQColor(host.colours[wb::TextKind::Comment].fore);
+  EXPECT_TRUE(Inked(v, 0, 5, keyword));
+  EXPECT_TRUE(Inked(v, 1, 6, comment));
+  EXPECT_FALSE(Inked(v, 2, 5, keyword)) << "an identifier in the identifiers' colour";
 }
 
 TEST_F(ProgramEditTest, ContextMenuReachesSaveAsAndEditorOptions) {

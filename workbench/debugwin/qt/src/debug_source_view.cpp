@@ -121,8 +121,11 @@ void DebugSourceView::DrawLineBackground(editor::CSourcePaintContext& ctx) {
 }
 
 editor::CSourceTokenInfo* DebugSourceView::GetTokenInfo(int cls) {
-  SetPair(token_, host_.Colours()[TextKindOfClass(cls)]);
-  return &token_;
+  // One entry per class: the painter holds a class's entry and the default
+  // one at the same time.
+  editor::CDefaultTokenInfo& token = tokens_[cls];
+  SetPair(token, host_.Colours()[TextKindOfClass(cls)]);
+  return &token;
 }
 
 void DebugSourceView::ReportError(int command, int docError, int viewError) {

@@ -54,10 +54,13 @@ void ProgramEditView::SetCaretPos(int col, int line) {
 }
 
 editor::CSourceTokenInfo* ProgramEditView::GetTokenInfo(int cls) {
+  // One entry per class: the painter holds a class's entry and the default
+  // one at the same time.
+  editor::CDefaultTokenInfo& token = tokens_[cls];
   const wb::ColourPair& pair = host_.Colours()[TextKindOfClass(cls)];
-  token_.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
-  token_.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
-  return &token_;
+  token.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
+  token.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
+  return &token;
 }
 
 editor::CSourceTokenInfo* ProgramEditView::GetLineTokenInfo(int line) {

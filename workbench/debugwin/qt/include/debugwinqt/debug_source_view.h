@@ -5,6 +5,7 @@
 // run-control keys.
 #pragma once
 #include <memory>
+#include <unordered_map>
 
 #include "debugwin/ved_doc.h"
 #include "debugwinqt/debug_commands.h"
@@ -51,5 +52,6 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
   std::unique_ptr<CVedDoc> model_;
   std::unique_ptr<TextDoc> text_;
   DebugWindowHost& host_;
-  editor::CDefaultTokenInfo token_, lineColours_;
+  std::unordered_map<int, editor::CDefaultTokenInfo> tokens_;  // by token class
+  editor::CDefaultTokenInfo lineColours_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 #include <QString>
 #include <memory>
+#include <unordered_map>
 
 #include "editor/source_view_mfc.h"
 #include "editor/token_info.h"
@@ -75,5 +76,6 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   ProgramEditHost& host_;
   ErrorMarks marks_;
   bool readOnly_ = false;
-  editor::CDefaultTokenInfo token_, errorLine_;
+  std::unordered_map<int, editor::CDefaultTokenInfo> tokens_;  // by token class
+  editor::CDefaultTokenInfo errorLine_;
 };
