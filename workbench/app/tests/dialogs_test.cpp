@@ -196,6 +196,7 @@ TEST_F(Dialogs, ProgramEditorSaveAsAndEditorOptions) {
   EXPECT_EQ(firstFormat, "ANSI") << "the document's own format first";
   EXPECT_EQ(Read("proj/copy.ks").substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(Read("proj/main.ks").substr(0, 7), "program") << "the first file stays as it was";
+  EXPECT_EQ(view->parentWidget()->windowTitle(), "copy.ks") << "the window names the file it now belongs to";
 
   qeltest::when_modal([&](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), "Editor Options");

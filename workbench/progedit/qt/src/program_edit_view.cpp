@@ -144,7 +144,10 @@ std::unique_ptr<QMenu> ProgramEditView::BuildContextMenu() {
   QAction* save = menu->addAction(QStringLiteral("&Save\tCtrl+S"));
   save->setEnabled(doc_.IsModified());
   connect(save, &QAction::triggered, this, [this] { doc_.OnSaveDocument(doc_.GetPathName()); });
-  connect(menu->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] { host_.SaveAs(doc_); });
+  connect(menu->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
+    host_.SaveAs(doc_);
+    setWindowTitle(QString::fromStdString(doc_.GetTitle()));
+  });
   menu->addSeparator();
   QAction* next = menu->addAction(QStringLiteral("Next &Error\tF4"));
   next->setEnabled(!marks_.Lines().empty());
