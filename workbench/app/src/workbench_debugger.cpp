@@ -7,6 +7,8 @@
 #include "debugwinqt/breakpoints_dialog.h"
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/option_dialogs.h"
+#include "help.h"
+#include "wbshell/installation.h"
 #include "main_frame.h"
 #include "platform/debug.h"
 #include "task_list_frame.h"
@@ -144,6 +146,7 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   windows_->UseOptions(options_);
   windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
   // Queued: the lost server is found inside a window's own command.
+  windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
   windows_->endRun = [this] { QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection); };
   frame->ShowDebugBars(3);
   app_.SetDebugging(true);

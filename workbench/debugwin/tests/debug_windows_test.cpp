@@ -185,10 +185,14 @@ TEST_F(DebugRunWindows, InspectWatchesAWholeArray) {
     EXPECT_EQ(names->currentText(), QStringLiteral("arr"));
     EXPECT_EQ(qeltest::find<QLineEdit>(w, QStringLiteral("last"))->text(), QStringLiteral("10"));
     qeltest::click(w, QStringLiteral("startWatch"));
+    qeltest::click(w, QStringLiteral("help"));
     qeltest::click(w, QStringLiteral("ok"));
   });
+  int helps = 0;
+  windows->inspectHelp = [&] { ++helps; };
   windows->Command(DebugCommand::Inspect, 0);
   EXPECT_TRUE(shown);
+  EXPECT_EQ(helps, 1);
   EXPECT_EQ(windows->Watches().Entries().size(), 10u);
   ASSERT_NE(windows->Watch(), nullptr);
   EXPECT_TRUE(windows->Watch()->isVisible()) << "shown after the watch list changed";

@@ -80,7 +80,7 @@ TEST_F(DebugRunWindows, DialogPictures) {
   picture(symbols, "debugwin_symbol_table_error");
   InspectModel inspected(0, windows->Run(), windows->Watches(), windows->Breakpoints(), calls);
   ASSERT_TRUE(inspected.Open(u"program"));
-  InspectDialog inspect(inspected);
+  InspectDialog inspect(inspected, [] {});
   picture(inspect, "debugwin_inspect");
 }
 

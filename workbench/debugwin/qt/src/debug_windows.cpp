@@ -255,7 +255,7 @@ void DebugWindows::ShowInspect(std::int32_t task) {
   }
   const bool watchShown = watch_ && watch_->isVisible();
   if (watchShown) watch_->hide();
-  InspectDialog dialog(model, parent_);
+  InspectDialog dialog(model, inspectHelp, parent_);
   dialog.exec();
   RefreshWatch();
   if (model.WatchChanged() || watchShown) ShowWatch();

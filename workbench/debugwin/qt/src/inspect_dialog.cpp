@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,7 +36,8 @@ QGroupBox* RadioGroup(QWidget* parent, const char* title, std::initializer_list<
 
 }  // namespace
 
-InspectDialog::InspectDialog(InspectModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+InspectDialog::InspectDialog(InspectModel& model, std::function<void()> help, QWidget* parent)
+    : QDialog(parent), model_(model) {
   setWindowTitle(QStringLiteral("Inspect Variable"));
   auto* grid = new QGridLayout(this);
   grid->addWidget(RadioGroup(this, "Scope", {"&Task", "&Function"}, scope_), 0, 0);
@@ -75,6 +77,13 @@ InspectDialog::InspectDialog(InspectModel& model, QWidget* parent) : QDialog(par
   end_ = button("&End Watch", "endWatch");
   set_ = button("&Set", "set");
   clear_ = button("C&lear", "clear");
+  QPushButton* helpButton = button("Help", "help");
+  helpButton->setEnabled(static_cast<bool>(help));
+  connect(helpButton, &QPushButton::clicked, this, [help] { help(); });
+  if (help) {
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [help] { help(); });
+  }
   buttons->addStretch();
   grid->addLayout(buttons, 0, 2, 4, 1);
 

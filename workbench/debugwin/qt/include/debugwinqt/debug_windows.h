@@ -83,6 +83,8 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   std::function<void(QWidget*)> placeWindow;
   // Ends the run after the server was lost (the manager's EndDebugging).
   std::function<void()> endRun;
+  // Shows the "Inspect Variable" dialog's help topic.
+  std::function<void()> inspectHelp;
 
  private:
   void ForgetTask(CDebugTask& task);

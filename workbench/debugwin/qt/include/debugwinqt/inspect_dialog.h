@@ -3,6 +3,7 @@
 // variable-change breakpoints set or removed with its buttons.
 #pragma once
 #include <QDialog>
+#include <functional>
 
 #include "debugwin/inspect_model.h"
 
@@ -13,7 +14,8 @@ class QPushButton;
 
 class InspectDialog : public QDialog {
  public:
-  InspectDialog(InspectModel& model, QWidget* parent = nullptr);
+  // 'help' shows the dialog's help topic (the Help button and F1).
+  InspectDialog(InspectModel& model, std::function<void()> help = {}, QWidget* parent = nullptr);
 
   QComboBox* Functions() const { return functions_; }
   QComboBox* Names() const { return names_; }
