@@ -9,7 +9,7 @@ QEL_DEB_PACKAGES=(
   libasound2-dev
   libespeak-ng-dev espeak-ng
   libpocketsphinx-dev pocketsphinx-en-us libexpat1-dev
-  libtiff-dev
+  libtiff-dev libtiff-tools
   tcl8.6 lua5.4 sqlite3
   mingw-w64-common
   libsqlite3-dev libpq-dev unixodbc-dev libsqliteodbc postgresql

@@ -7,7 +7,8 @@
 //   - round-trip latency (p50, p99) of a variable read with 1, 100 and 700
 //     connections each keeping one request in flight, against the echo with
 //     the same connections.
-// Counters: msgs_per_s (or round trips per second), p50_us, p99_us.
+// Counters: msgs_per_s (or round trips per second), p50_us, p99_us (for the
+// messages, of a batch from its write to its last forwarded 200).
 #include "hub_server.h"
 #include "message_parser.h"
 #include "net/poller.h"
@@ -147,7 +148,8 @@ std::string PostTo(const hub::WireClient& from, const std::string& to, std::uint
   return from.Request("POST", to + "@" + from.Host(), cseq, "bench-sender@" + from.Host(), "hello, hub");
 }
 
-// Sends 'batch' messages in one write, then reads their 100 and 200 each.
+// Sends 'batch' messages in one write, then reads their 100 and 200 each;
+// a sample is the time from the write to the last 200.
 void Messages(benchmark::State& state, int batch) {
   static int round = 0;
   std::string to = Name("bench-receiver", ++round);
@@ -155,11 +157,20 @@ void Messages(benchmark::State& state, int batch) {
   auto sender = Registered(Name("bench-sender", round));
   std::uint32_t cseq = 1000;
   hub::MessageParser m;
+  std::vector<double> samples;
+  samples.reserve(1 << 20);
   for (auto _ : state) {
     std::string out;
     for (int i = 0; i < batch; ++i) out += PostTo(*sender, to, ++cseq);
+    auto start = Clock::now();
     sender->Send(out);
     for (int i = 0; i < 2 * batch; ++i) sender->Read(&m, 5000);
+    samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(samples.begin(), samples.end());
+  if (!samples.empty()) {
+    state.counters["p50_us"] = samples[samples.size() / 2];
+    state.counters["p99_us"] = samples[samples.size() * 99 / 100];
   }
   state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
                                                     benchmark::Counter::kIsRate);

@@ -97,6 +97,7 @@ void BM_TaskList1000(benchmark::State& state) {
   for (int t = 0; t < kTasks; ++t)
     list.tasks.push_back({static_cast<std::int16_t>(t % kTaskPrograms), t % 7 + 1, 100 + t});
   std::vector<std::uint8_t> message = kdm::BuildTaskList(list);
+  world();  // the settings folder, without the welcome dialog
   std::span<const std::uint8_t> block(message.data() + kdm::kHeaderBytes, message.size() - kdm::kHeaderBytes);
   wb::CWorkbenchApp app(wb::AppOptions{QEL_BIN_DIR, false});
   app.InitInstance({});

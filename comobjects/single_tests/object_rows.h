@@ -18,7 +18,8 @@ struct ObjectRow {
   long holderMedia;                 // the voice channel the holder holds for it (-1: none)
   const char* notAssignedText;      // the assigned check's text without a resource
   const char* heldText;             // printf text of an index held elsewhere, with the index
-  // What the device listens to once assigned (its partner must hear the same).
+  // What the device listens to once assigned (its partner must hear the
+  // same); a type of -1: the object has no ListenTo.
   long listenType;
   long listenIndex;
   long binaryRegId;                 // a REGID for the binary members
@@ -31,6 +32,14 @@ struct ObjectRow {
   long stateChangeId;
   // Starts a command the device accepts; the object is assigned.
   std::function<HRESULT(IDispatch*)> startCommand;
+  // What GetCount answers on the test's board.
+  long resourceCount = 4;
+  // The object's numbers of CSE_ALREADYASSIGNED and CSE_NOTASYNCMODE (the
+  // conference object numbers its codes differently).
+  long alreadyAssignedCode = 20005;
+  long notAsyncModeCode = 20007;
+  // Abort ends the started command (a conference command is over too soon).
+  bool abortable = true;
 };
 
 const std::vector<ObjectRow>& ObjectRows();

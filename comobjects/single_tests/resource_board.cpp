@@ -27,12 +27,13 @@ namespace {
 
 // What the scan leaves out: the board's analog trunks, voice channels, and
 // the speech devices over the voice interfaces stay.
-constexpr const char* kLeftOutTechs[] = {"R4FxFax", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "SWVR",
-                                         "SPVR",    "OsrVR",     "Nu8VR",    "NuVR",     "NuTTS",   "LHTTS"};
+constexpr const char* kLeftOutTechs[] = {"R4CnfConf", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "SWVR",
+                                         "SPVR",      "OsrVR",     "Nu8VR",    "NuVR",     "NuTTS",   "LHTTS"};
 // The libraries of the objects under test, as the build names them.
 // How long a recogniser waits for speech after its prompt.
 constexpr int kPostPromptSilenceMs = 3000;
-constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB"};
+constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB",
+                                              "QEL_CONFOBJ_LIB",  "QEL_FAXOBJ_LIB"};
 
 std::string BoardEnv(const char* name) {
   const char* v = std::getenv(name);
@@ -85,6 +86,11 @@ com::Variant S(const std::string& text) { return com::Variant::Utf8(text); }
 com::Variant I(long v) { return com::Variant::I4(static_cast<LONG>(v)); }
 std::string Text(const com::Variant& v) { return plat::U16ToUtf8(v.Text()); }
 
+std::string BoardText() {
+  return "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\nFaxChannels=4\n"
+         "[Board2]\nKind=conference\nStyle=dcb\nDsps=1\nResources=12\n";
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
@@ -108,7 +114,7 @@ void ResourceBoardTest::SetUpTestSuite() {
   setenv("QEL_RUNDIR", dir, 1);
   setenv("XDG_CONFIG_HOME", dir, 1);
   const std::string board = Path("board.ini");
-  ASSERT_TRUE(WriteFile(board, "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n"));
+  ASSERT_TRUE(WriteFile(board, BoardText()));
   setenv("QEL_SIMBOARD", board.c_str(), 1);
   // Every voice channel serves a recogniser, half duplex.
   std::string velim = "[Profile]\nPath=Profile\n[Sapi5VR]\nMediaSupport=ALL\n[ProfileExcludeTechnologies]\n";

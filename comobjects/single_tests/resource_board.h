@@ -68,6 +68,9 @@ class ResourceBoardTest : public ::testing::Test {
   std::vector<std::string> popups_;
 };
 
+// The simulated board of the tests (four analog lines whose voice channels
+// carry fax resources, and a DCB conference board), as its file says it.
+std::string BoardText();
 // Writes 'ms' of mu-law silence.
 std::string MulawSilence(int ms);
 // espeak-ng speaking 'text' as 8 kHz mu-law.

@@ -41,7 +41,8 @@ class SharedMembers : public ResourceBoardTest, public ::testing::WithParamInter
   }
   void Assigned() {
     ASSERT_EQ(Do(u"Assign", {I(Row().index)}), S_OK) << LastErrorText();
-    ASSERT_EQ(Do(u"ListenTo", {I(Row().listenType), I(Row().listenIndex)}), S_OK) << LastErrorText();
+    if (Row().listenType >= 0)
+      ASSERT_EQ(Do(u"ListenTo", {I(Row().listenType), I(Row().listenIndex)}), S_OK) << LastErrorText();
   }
 
   com::ComPtr<IDispatch> object_;
@@ -104,7 +105,7 @@ TEST_P(SharedMembers, BothProgIdsMakeTheObjectAndItStartsUnassigned) {
   EXPECT_EQ(LastErrorText(), Row().notAssignedText);
   com::Variant count;
   ASSERT_EQ(Do(u"GetCount", {}, &count), S_OK) << LastErrorText();
-  EXPECT_EQ(count.lVal, 4);
+  EXPECT_EQ(count.lVal, Row().resourceCount);
 }
 
 TEST_P(SharedMembers, AssignOpensTheResourceAndUnassignClosesIt) {
@@ -125,7 +126,7 @@ TEST_P(SharedMembers, AssignOpensTheResourceAndUnassignClosesIt) {
 TEST_P(SharedMembers, AnIndexHeldByAnotherProcessIsRefusedNamingIt) {
   // The holder runs a board of its own; the resources' locks are the machine's.
   const std::string board = Path("holder.ini");
-  ASSERT_TRUE(WriteFile(board, "[Simulator]\nControl=off\n[Board1]\nKind=analog\nChannels=4\n"));
+  ASSERT_TRUE(WriteFile(board, BoardText()));
   int in[2], out[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -144,7 +145,7 @@ TEST_P(SharedMembers, AnIndexHeldByAnotherProcessIsRefusedNamingIt) {
   ASSERT_EQ(read(out[0], buf, 5), 5);
   EXPECT_STREQ(buf, "held\n");
 
-  EXPECT_EQ(Do(u"Assign", {I(Row().heldIndex)}), static_cast<HRESULT>(0x80044E25));
+  EXPECT_EQ(Do(u"Assign", {I(Row().heldIndex)}), ObjectError(Row().alreadyAssignedCode));
   char text[96];
   std::snprintf(text, sizeof text, Row().heldText, Row().heldIndex);
   EXPECT_EQ(LastErrorText(), text);
@@ -168,7 +169,7 @@ TEST_P(SharedMembers, AStateWaitWithoutChangeTimesOut) {
 }
 
 TEST_P(SharedMembers, AsynchronousModeRefusesWhatDoesNotFit) {
-  EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20007));
+  EXPECT_EQ(Do(u"WaitAsync"), ObjectError(Row().notAsyncModeCode));
   EXPECT_EQ(LastErrorText(), "Async mode not enabled");
   Assigned();
   ASSERT_EQ(Do(u"EnableAsync"), S_OK) << LastErrorText();
@@ -184,7 +185,7 @@ TEST_P(SharedMembers, AsynchronousModeRefusesWhatDoesNotFit) {
   ASSERT_EQ(Row().startCommand(object_.Get()), S_OK) << LastErrorText();
   EXPECT_EQ(Row().startCommand(object_.Get()), ObjectError(20015));
   EXPECT_EQ(LastErrorText(), "Already executing async function");
-  ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
+  if (Row().abortable) ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
   ASSERT_EQ(Do(u"WaitAsync"), S_OK) << LastErrorText();
   EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20018)) << "nothing pending any more";
   ASSERT_EQ(Do(u"DisableAsync"), S_OK) << LastErrorText();

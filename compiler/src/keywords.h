@@ -1,4 +1,5 @@
-// The keyword table and the block kinds of the nesting check.
+// The keyword table (shared with the editors' colouring) and the block kinds
+// of the nesting check.
 #pragma once
 #include "token.h"
 
@@ -12,6 +13,7 @@ struct Keyword {
   std::string_view name;
   Tok token;
   BlockKind kind;
+  bool dollarCommand;  // may follow a $
 };
 
 // Exact, case-sensitive lookup; nullptr for a name that is no keyword.

@@ -1,6 +1,7 @@
 #include "lexer.h"
 
 #include "keywords.h"
+#include "qelwords/language_words.h"
 #include "text_util.h"
 
 #include <cstdio>
@@ -242,7 +243,7 @@ Lexer::Raw Lexer::scanName(Token& t, int first) {
     diag_.error("E1005 Identifier too long");
     return scan(t);
   }
-  if (t.name == "include") return Raw::Include;
+  if (t.name == qelwords::kIncludeWord) return Raw::Include;
   if (const Keyword* k = findKeyword(t.name)) {
     t.kind = k->token;
     if (!inDollar_ && k->kind != BlockKind::Plain) nesting(k->token, k->kind);
@@ -326,8 +327,11 @@ void Lexer::dollarCommand() {
   inDollar_ = true;
   Token cmd;
   scan(cmd);
+  const Keyword* word = cmd.name.empty() ? nullptr : findKeyword(cmd.name);
   bool ok = true;
-  if (cmd.kind == Tok::If) {
+  if (!word || !word->dollarCommand) {
+    ok = false;
+  } else if (cmd.kind == Tok::If) {
     bool taken = false;
     ok = dollarCondition(taken);
     if (ok) {
@@ -345,8 +349,6 @@ void Lexer::dollarCommand() {
       --depthD_;
       if (takenA_ >= depthD_) takenA_ = depthD_;
     }
-  } else {
-    ok = false;
   }
   inDollar_ = false;
   if (!ok) diag_.error("Badly formatted $ command");

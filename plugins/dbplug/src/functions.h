@@ -9,9 +9,11 @@
 namespace dbp {
 
 #define DBP_ROW(name, kind, ...) std::u16string Body_##name(Call& c);
+#define DBP_NOW(name, kind) std::u16string Body_##name(Call& c);
 #define DBP_SYNC(name, kind) std::u16string Body_##name(Call& c);
 #include "function_rows.inc"
 #undef DBP_ROW
+#undef DBP_NOW
 #undef DBP_SYNC
 std::u16string Body_ASCancelUpdate(Call& c);
 

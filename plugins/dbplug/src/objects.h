@@ -18,6 +18,8 @@ class CADOCmd;
 class CADOConn : public CADO {
  public:
   CADOConn() : CADO(kConnection) {}
+  // Its worker ends once the calls queued for it have run.
+  ~CADOConn() override { g_state.workers.Retire(this); }
   _my_ADO* GetInterface() override { return wrapper_.get(); }
   _my_Connection* Wrapper() { return wrapper_.get(); }
   const char16_t* TypeName() const override { return u"CADOConn"; }

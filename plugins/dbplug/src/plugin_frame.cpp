@@ -39,6 +39,7 @@ constexpr std::uint32_t Fletcher16(const char* s) {
 namespace {
 
 #define DBP_ROW(name, kind, ...) {kind, #name, Fletcher16(#name), __VA_OPT__(__VA_ARGS__ +) 0u},
+#define DBP_NOW(name, kind) {kind, #name, Fletcher16(#name), 0u},
 #define DBP_SYNC(name, kind) {kind, #name, Fletcher16(#name), 0u},
 const RLLFUNCINFO kTable[] = {
     {kEntry, "_AStart", Fletcher16("_AStart"), 0u},
@@ -46,6 +47,7 @@ const RLLFUNCINFO kTable[] = {
     {kExit, "_AExit", Fletcher16("_AExit"), 0u},
 };
 #undef DBP_ROW
+#undef DBP_NOW
 #undef DBP_SYNC
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == 107, "the function table has 107 rows");
 
@@ -97,8 +99,9 @@ void TaskShutdownCallback(const TaskNotify* record) {
 }  // namespace
 
 PluginState::~PluginState() {
-  // A call thread that woke its task may still be on its way out.
+  // A call that woke its task may still be on its way out.
   for (int i = 0; i < 200 && RunningCalls(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  workers.StopAll(std::chrono::milliseconds(100));
   if (RunningCalls() || !tasks) return;
   SilenceLog();
   g_trace = false;
@@ -184,9 +187,16 @@ DBP_EXPORT const char16_t* _AExit(int, const char16_t**) {
   DBP_EXPORT const char16_t* name(int argc, const char16_t** argv) {                                          \
     return StartBackground(#name, Body_##name, argc, argv);                                                   \
   }
+#define DBP_NOW(name, kind)                                                                                   \
+  DBP_EXPORT const char16_t* ThreadMain_##name(int task, int argc, const char16_t** argv, char16_t* buffer,   \
+                                               int* wake) {                                                  \
+    return RunBody(#name, Body_##name, task, argc, argv, buffer, wake);                                       \
+  }                                                                                                           \
+  DBP_EXPORT const char16_t* name(int argc, const char16_t** argv) { return RunAtOnce(#name, Body_##name, argc, argv); }
 #define DBP_SYNC(name, kind)                                                                                  \
   DBP_EXPORT const char16_t* name(int argc, const char16_t** argv) { return RunSynchronous(#name, Body_##name, argc, argv); }
 #include "function_rows.inc"
 DBP_ROW(ASCancelUpdate, 0)
 #undef DBP_ROW
+#undef DBP_NOW
 #undef DBP_SYNC

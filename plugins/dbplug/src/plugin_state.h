@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "call_workers.h"
+
 namespace dbp {
 
 // Result codes of operations: 1 is success; scripts see any other negated.
@@ -59,6 +61,7 @@ struct PluginState {
   std::atomic<bool> shuttingDown{false};
   std::unique_ptr<CTaskVect> tasks;
   std::unique_ptr<CADOMap> publicConns, publicRs, publicCmds;
+  CallWorkers workers;   // one per connection, for the calls that reach the database
   std::atomic<bool> dateStyle{false};   // own date text instead of the variant layer's
   std::mutex nullMu;
   std::u16string nullText;

@@ -1,7 +1,6 @@
 #include "script_calls.h"
 
 #include <cstring>
-#include <thread>
 
 #include "com/classreg.h"
 #include "platform/text.h"
@@ -120,6 +119,39 @@ const char16_t* RunBody(const char* function, Body body, int task, int argc, con
   return buffer;
 }
 
+namespace {
+
+// A call on its connection's worker: the body, then the task's wake-up with
+// the result unless the body woke it already.
+void RunQueued(const char* function, Body body, int task, const std::vector<std::u16string>& args) {
+  struct Running {
+    ~Running() { --g_running; }
+  } running;
+  thread_local std::vector<char16_t> buffer(kMaxValue + 1, 0);
+  std::vector<const char16_t*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  int wake = 1;
+  const char16_t* result = u"-1";
+  try {
+    result = RunBody(function, body, task, static_cast<int>(argv.size()), argv.data(), buffer.data(), &wake);
+  } catch (const ThreadEnd&) {
+    return;
+  } catch (...) {
+    LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", task));
+    wake = 1;
+    result = u"-1";
+  }
+  if (wake && !g_state.shuttingDown) g_rt.wakeupW(task, result);
+}
+
+// The connection a task's call goes to: its current one, or none yet.
+const void* CallConnection(int task) {
+  CPYMTask* t = nullptr;
+  return g_state.tasks && g_state.tasks->GetPYMTask(task, &t) == kOk ? t->CurrConn() : nullptr;
+}
+
+}  // namespace
+
 const char16_t* StartBackground(const char* function, Body body, int argc, const char16_t** argv) {
   int task = g_rt.getpid();
   std::vector<std::u16string> copies;
@@ -129,34 +161,19 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
     LogLine(u"memory error allocating new argv");
     return Immediate(u"-21");
   }
-  // The task waits from here until the thread wakes it.
+  // The task waits from here until its call has run.
   g_rt.suspend();
-  try {
-    ++g_running;
-    std::thread([function, body, task, copies = std::move(copies)] {
-      struct Running {
-        ~Running() { --g_running; }
-      } running;
-      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-      std::vector<char16_t> buffer(kMaxValue + 1, 0);
-      std::vector<const char16_t*> argv;
-      for (const auto& a : copies) argv.push_back(a.c_str());
-      int wake = 1;
-      const char16_t* result = u"-1";
-      try {
-        result = RunBody(function, body, task, static_cast<int>(argv.size()), argv.data(), buffer.data(), &wake);
-      } catch (const ThreadEnd&) {
-        CoUninitialize();
-        return;
-      } catch (...) {
-        LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", task));
-        wake = 1;
-        result = u"-1";
-      }
-      if (wake && !g_state.shuttingDown) g_rt.wakeupW(task, result);
-      CoUninitialize();
-    }).detach();
-  } catch (const std::system_error&) {
+  ++g_running;
+  bool queued;
+  {
+    // Under the lock the connection cannot go before its worker has the call.
+    PluginLock::TakePlain();
+    LockScope scope;
+    queued = g_state.workers.Post(CallConnection(task), [function, body, task, copies = std::move(copies)] {
+      RunQueued(function, body, task, copies);
+    });
+  }
+  if (!queued) {
     --g_running;
     LogLine(u"cannot create a new thread");
     // The task was suspended already: release it with the failure.
@@ -164,6 +181,22 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
     return Immediate(u"-21");
   }
   return Immediate(u"0");
+}
+
+const char16_t* RunAtOnce(const char* function, Body body, int argc, const char16_t** argv) {
+  TraceCall(function, argc, argv);
+  Call c{function, g_rt.getpid(), {}, true};
+  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
+  try {
+    LockScope scope;
+    int rc = CheckGlobalData(c.task);
+    return Immediate(rc == kOk ? body(c) : Result(rc));
+  } catch (const ThreadEnd&) {
+    return Immediate(Result(kNotStarted));
+  } catch (...) {
+    LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", c.task));
+    return Immediate(u"-1");
+  }
 }
 
 const char16_t* RunSynchronous(const char* function, Body body, int argc, const char16_t** argv) {

@@ -1,6 +1,7 @@
 // How a script call leaves the engine thread: the exported function copies
-// its arguments, suspends the task and starts one thread; the thread runs the
-// body under the lock rule and wakes the task with the result text.
+// its arguments, suspends the task and queues the call on the worker of the
+// task's connection; the worker runs the body under the lock rule and wakes
+// the task with the result text. Calls that touch no database run at once.
 #pragma once
 #include <string>
 #include <vector>
@@ -37,12 +38,15 @@ int TaskState(Call& c, CPYMTask** out);
 // Copies a value into a call's result under the length rule.
 std::u16string SetReturnValue(const std::u16string& value);
 
-// Call threads still running.
+// Calls queued or running on workers.
 int RunningCalls();
 
 // Engine-thread entry of a background function; the immediate result.
 const char16_t* StartBackground(const char* function, Body body, int argc, const char16_t** argv);
-// The body as the thread runs it (also exported as ThreadMain_ entries).
+// A background function that touches no database, run on the engine thread;
+// the result the task would have been woken with.
+const char16_t* RunAtOnce(const char* function, Body body, int argc, const char16_t** argv);
+// The body as a worker runs it (also exported as ThreadMain_ entries).
 const char16_t* RunBody(const char* function, Body body, int task, int argc, const char16_t** argv, char16_t* buffer,
                         int* wake);
 // Engine-thread entry of a synchronous function.

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,20 @@ HMODULE Plugin() {
 
 Fn Function(const char* name) { return reinterpret_cast<Fn>(GetProcAddress(Plugin(), name)); }
 
+// The functions whose result is the immediate one, from the plug-in's table.
+bool AtOnce(const std::string& name) {
+  static const std::set<std::string> names = {
+#define DBP_ROW(name, kind, ...)
+#define DBP_NOW(name, kind) #name,
+#define DBP_SYNC(name, kind) #name,
+#include "function_rows.inc"
+#undef DBP_ROW
+#undef DBP_NOW
+#undef DBP_SYNC
+  };
+  return names.count(name) > 0;
+}
+
 // Calls a function as task 'task' and returns what the task receives: the
 // immediate result of a synchronous function, else the text of its wake-up.
 std::string Call(int task, const char* name, std::vector<std::u16string> args = {}) {
@@ -72,10 +87,7 @@ std::string Call(int task, const char* name, std::vector<std::u16string> args = 
   Fn fn = Function(name);
   if (!fn) return "<no export " + std::string(name) + ">";
   std::u16string immediate = fn(static_cast<int>(argv.size()), argv.data());
-  static const char* kSync[] = {"ASMv", "ASMvNxt", "ASMvPrv", "ASMvTop", "ASMvBot", "ASIsEmpty", "ASAtBot", "ASAtTop", "ASGet"};
-  if (std::find_if(std::begin(kSync), std::end(kSync), [&](const char* s) { return std::string(s) == name; }) !=
-      std::end(kSync))
-    return plat::U16ToUtf8(immediate);
+  if (AtOnce(name)) return plat::U16ToUtf8(immediate);
   std::unique_lock<std::mutex> g(g_fake.mu);
   if (!g_fake.cv.wait_for(g, std::chrono::seconds(30), [&] { return g_fake.wakes[task].size() > before; }))
     return "<no wake>";
@@ -317,8 +329,34 @@ TEST_F(DbplugCalls, AnAsynchronousOpenWakesTheTaskOnceBeforeItEnds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(state, "1");
   EXPECT_EQ(Call(40, "ABExec", {u"CREATE TABLE x (a INTEGER)"}), "0");
-  EXPECT_EQ(Wakes(40), before + 3 + static_cast<std::size_t>(polls) + 1)
-      << "one wake for each call, none more for the open";
+  // The open, each read of the state and the statement; ABClrAsync answers at once.
+  EXPECT_EQ(Wakes(40), before + 1 + (static_cast<std::size_t>(polls) + 1) + 1)
+      << "one wake for each background call, none more for the open";
+}
+
+TEST_F(DbplugCalls, AsynchronousStatementsOnOneConnectionRunInTheOrderTheyCame) {
+  constexpr int kStatements = 60;
+  ASSERT_EQ(Call(70, "ABOpPrv", {u"ordered", Db("o.db"), u"0"}), "0");
+  ASSERT_EQ(Call(70, "ABExec", {u"CREATE TABLE o (id INTEGER PRIMARY KEY, v INTEGER)"}), "0");
+  ASSERT_EQ(Call(70, "ABSetAsync"), "0");
+  // Each statement wakes its task before it runs: the next one is asked for
+  // while the ones before may still wait or run.
+  std::vector<std::string> want;
+  for (int i = 0; i < kStatements; ++i) {
+    std::u16string n = U(std::to_string(i));
+    ASSERT_EQ(Call(70, "ACCreatePrv", {u"ins" + n}), "0");
+    ASSERT_EQ(Call(70, "ABSetCmd", {u"INSERT INTO o (v) VALUES (" + n + u")", u"1"}), "0");
+    ASSERT_EQ(Call(70, "ACExec", {u"16"}), "0");
+    want.push_back(std::to_string(i));
+  }
+  ASSERT_EQ(Call(70, "ABClrAsync"), "0");
+  ASSERT_EQ(Call(70, "ASPrv", {u"seen", u"SELECT v FROM o ORDER BY id", u"3", u"1"}), "0");
+  std::vector<std::string> got;
+  for (int guard = 0; Call(70, "ASAtBot") == "F" && guard <= kStatements; ++guard) {
+    got.push_back(Call(70, "ASGet", {u"v"}));
+    Call(70, "ASMvNxt");
+  }
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(DbplugCalls, ATaskThatEndsLosesItsObjects) {

@@ -162,6 +162,28 @@ endfunc
   EXPECT_FALSE(Has(dump, "Current command = "));
 }
 
+TEST(DbplugScripts, TheEngineStopsWhileAStatementStillRuns) {
+  // The statement wakes its task at once; the program ends, and the engine
+  // with it, while the statement still runs on its connection's worker.
+  const char* program = R"QEL(dec
+  var r : 200;
+  rll "dbplug.dll";
+enddec
+program
+  r = ABOpPub("c", "@CS@", "0");
+  r = ABSetAsync();
+  r = ACCreatePrv("slow");
+  r = ABSetCmd("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) SELECT count(*) FROM n", "1");
+  pymlog("started ", ACExec("16"));
+endprogram
+)QEL";
+  ScriptDir d;
+  ASSERT_EQ(d.Run("pending", With(program, "@CS@", "Data Source=" + d.path("pending.db"))), 0) << d.Log();
+  std::string log = d.Log();
+  EXPECT_TRUE(Has(log, "started 0")) << log;
+  EXPECT_TRUE(Has(log, "dbplug: Shutdown is complete.")) << log;
+}
+
 TEST(DbplugScripts, ABadConnectionStringKeepsItsErrors) {
   const char* program = R"QEL(dec
   var r : 200;

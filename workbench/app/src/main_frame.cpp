@@ -125,7 +125,12 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
   UpdateTitle();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // Deleting the children hides them; their signals must not reach the
+  // members this frame has already destroyed.
+  for (QObject* sender : std::initializer_list<QObject*>{mdi_, project_, output_, taskList_})
+    if (sender) disconnect(sender, nullptr, this, nullptr);
+}
 
 void CMainFrame::ShowStored() {
   if (placement_.showCmd == kShowMaximized) showMaximized();

@@ -1,6 +1,9 @@
 #include "program_editors.h"
 
 #include "build_controller.h"
+#include "editor/font_list.h"
+#include "editor_options_dialog.h"
+#include "file_dialogs.h"
 #include "main_frame.h"
 #include "platform/text.h"
 #include "wbproject/project_doc.h"
@@ -8,6 +11,12 @@
 
 namespace wb {
 namespace {
+
+constexpr char kSaveAsFilter[] =
+    "All Files (*.*)|*.*|Text Files (*.ks; *.fun; *.inc; *.dec; *.kl; *.txt; *.log)|*.ks; *.fun; *.inc; *.dec; *.kl; "
+    "*.txt; *.log||";
+constexpr char kUnicode[] = "Unicode";
+constexpr char kAnsi[] = "ANSI";
 
 // The editor's document and its window, which it outlives.
 class ProgramEditDocument : public ProgramDocument {
@@ -29,7 +38,7 @@ class ProgramEditDocument : public ProgramDocument {
   void InsertText(int column, int line, const std::string& text) override {
     doc_->InsertText(column, line, plat::Utf8ToU16(text));
   }
-  void ApplySettings(const EditorSettings&, const TextColors&) override { view_->update(); }
+  void ApplySettings(const EditorSettings& settings, const TextColors&) override { view_->ApplySettings(settings); }
 
  private:
   std::unique_ptr<ProgramDoc> doc_;
@@ -79,6 +88,37 @@ void CProgramEditors::Build(AppCommand command, const std::string& title) {
 
 void CProgramEditors::ShowPosition(const QString& text) {
   if (app_.frame()) app_.frame()->ShowPaneText(text);
+}
+
+void CProgramEditors::SaveAs(ProgramDoc& doc) {
+  // The document's own format first.
+  const QStringList formats = doc.Unicode() ? QStringList{kUnicode, kAnsi} : QStringList{kAnsi, kUnicode};
+  CDlgCustomFileSaveAs dialog(formats, QString::fromStdString(doc.OpeningPath()), kSaveAsFilter);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  doc.SaveAs(dialog.selectedFiles().first().toStdString(), dialog.format() == kUnicode);
+}
+
+void CProgramEditors::EditorOptions() {
+  CMainFrame* frame = app_.frame();
+  if (!frame) return;
+  editor::CSourceFontList fonts;
+  fonts.Enumerate();
+  QStringList names;
+  for (const QString& family : fonts.Families())
+    if (!family.isEmpty()) names << family;
+  if (names.isEmpty()) names << QStringLiteral("Font not found");
+  CEditorOptionsDlg dialog(frame, frame->editorSettings(), names);
+  if (dialog.exec() == QDialog::Accepted) frame->SetEditorSettings(dialog.settings());
+}
+
+bool CProgramEditors::ToggleBreakpoint(const std::string& path, int line) {
+  DebuggerClient* debugger = Debugger();
+  return debugger && debugger->ToggleFileBreakpoint(path, line);
+}
+
+bool CProgramEditors::HasBreakpoint(const std::string& path, int line) {
+  DebuggerClient* debugger = Debugger();
+  return debugger && debugger->HasFileBreakpoint(path, line);
 }
 
 }  // namespace wb

@@ -24,6 +24,10 @@ class CProgramEditors : public ProgramEditors, public ProgramEditHost {
   bool ProjectHasFile(const std::string& title) override;
   void Build(AppCommand command, const std::string& title) override;
   void ShowPosition(const QString& text) override;
+  void SaveAs(ProgramDoc& doc) override;
+  void EditorOptions() override;
+  bool ToggleBreakpoint(const std::string& path, int line) override;
+  bool HasBreakpoint(const std::string& path, int line) override;
 
  private:
   CWorkbenchApp& app_;

@@ -65,6 +65,18 @@ class DebuggerClient {
     (void)task;
     return false;
   }
+  // The run's line breakpoint on a line (from 1) of a source file, for the
+  // program editors' margins; false without a run or a statement there.
+  virtual bool ToggleFileBreakpoint(const std::string& path, int line) {
+    (void)path;
+    (void)line;
+    return false;
+  }
+  virtual bool HasFileBreakpoint(const std::string& path, int line) {
+    (void)path;
+    (void)line;
+    return false;
+  }
 };
 
 // The registered editor (the read-only viewer until one registers).

@@ -7,6 +7,8 @@
 #include "debugwinqt/breakpoints_dialog.h"
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/option_dialogs.h"
+#include "help.h"
+#include "wbshell/installation.h"
 #include "main_frame.h"
 #include "platform/debug.h"
 #include "task_list_frame.h"
@@ -112,6 +114,14 @@ bool CWorkbenchDebugger::CallTask(TaskCall call, int task) {
   return windows_->RunCommand(CommandOfCall(call), task) != dbg::kDbgCallFailed;
 }
 
+bool CWorkbenchDebugger::ToggleFileBreakpoint(const std::string& path, int line) {
+  return windows_ && windows_->ToggleFileBreakpoint(path, line);
+}
+
+bool CWorkbenchDebugger::HasFileBreakpoint(const std::string& path, int line) {
+  return windows_ && windows_->HasFileBreakpoint(path, line);
+}
+
 DebugProject CWorkbenchDebugger::Project() {
   CProjectDoc* project = app_.project();
   return project ? DebugProject{project->projectDir(), project->settingsFilename()} : DebugProject{};
@@ -136,6 +146,7 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   windows_->UseOptions(options_);
   windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
   // Queued: the lost server is found inside a window's own command.
+  windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
   windows_->endRun = [this] { QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection); };
   frame->ShowDebugBars(3);
   app_.SetDebugging(true);

@@ -36,6 +36,8 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   void ShowLoadTaskDialog() override;
   void RefreshTasks() override;
   bool CallTask(TaskCall call, int task) override;
+  bool ToggleFileBreakpoint(const std::string& path, int line) override;
+  bool HasFileBreakpoint(const std::string& path, int line) override;
 
   // DebugShell
   DebugProject Project() override;

@@ -1,5 +1,8 @@
 // Compiling, running and debugging from the workbench with the real compiler
 // and runtime host of this build, and the task list of a debugging run.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QListWidget>
 #include <QTest>
@@ -12,6 +15,9 @@
 #include "output_bar.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/text.h"
 #include "project_bar.h"
 #include "task_list_frame.h"
 #include "wbproject/project_doc.h"
@@ -23,6 +29,17 @@ namespace {
 constexpr int kStepMs = 30000;
 constexpr const char kBadProgram[] = "program\n  pymlog(\"hello\");\n  nosuchword(1);\nendprogram\n";
 constexpr const char kGoodProgram[] = "program\n  pymlog(\"digits 42#\");\nendprogram\n";
+// Answers each call on the simulated line and logs the keys pressed.
+constexpr const char kPhoneProgram[] =
+    "program\n"
+    "  while (1)\n"
+    "    if (TrunkWaitCall() ne 0)\n"
+    "      TrunkAnswerCall();\n"
+    "      pymlog(\"keys \", MediaWaitDigits(5, 10, 5, \"#\"), \" \", MediaGetDigitBuffer());\n"
+    "      TrunkDisconnect();\n"
+    "    endif\n"
+    "  endwhile\n"
+    "endprogram\n";
 
 class RecordingDebugger : public wb::DebuggerClient {
  public:
@@ -95,6 +112,23 @@ class BuildRun : public WorkbenchTest {
     return value;
   }
 
+  // Runs a program of this build to its end, its output in 'output', while
+  // the window's events go on; false when it did not start or end in time.
+  bool RunTool(const std::vector<std::string>& argv, const std::string& output, DWORD& code) {
+    const int fd = ::open(Path(output).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    plat::SpawnOptions options;
+    options.stdoutFd = options.stderrFd = fd;
+    HANDLE child = plat::Spawn(argv, options);
+    ::close(fd);
+    if (!child) return false;
+    const bool ended =
+        qeltest::wait_for([&] { return WaitForSingleObject(child, 0) == WAIT_OBJECT_0; }, argv[0].c_str(), kStepMs);
+    if (!ended) plat::TerminateProcessHandle(child, 1);
+    plat::GetExitCode(child, &code);
+    CloseHandle(child);
+    return ended;
+  }
+
   RecordingDebugger* debugger_ = nullptr;
 };
 
@@ -145,6 +179,32 @@ TEST_F(BuildRun, StopEndsARunningRuntime) {
   ASSERT_TRUE(qeltest::wait_for([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window", kStepMs));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
   EXPECT_TRUE(Output().filter("There was an error").isEmpty()) << Output().join('|').toStdString();
+}
+
+TEST_F(BuildRun, TheRunAnswersTheSimulatedPhoneAndStopEndsIt) {
+  // The simulated telephone's trunk and media device in the device profile.
+  Write("windows/Velim.INI", "[Profile]\nPath=Profile\n[WaveDevice]\nBackend=file\nOutputFile=" + Path("played.wav") +
+                                 "\n");
+  DWORD code = 1;
+  ASSERT_TRUE(RunTool({Path("bin/ivr-profile")}, "ivr-profile.txt", code));
+  ASSERT_EQ(code, 0u) << Read("ivr-profile.txt");
+
+  Open({"main.ks"});
+  Write("proj/main.ks", kPhoneProgram);
+  ASSERT_TRUE(build().sequence().OnRun({"main.ks", false}));
+  ASSERT_TRUE(qeltest::wait_for([&] { return build().driver().running(); }, "the run", kStepMs));
+  ASSERT_TRUE(RunTool({Path("bin/phonesim"), "wait trunk", "sleep 1000", "ring 5551234 800", "wait line 1",
+                       "digits 42#", "wait line 0", "quit"},
+                      "phonesim.txt", code));
+  EXPECT_EQ(code, 0u) << Read("phonesim.txt");
+
+  EXPECT_TRUE(build().driver().running()) << "the program waits for the next call";
+  ASSERT_TRUE(qeltest::wait_for([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window", kStepMs));
+  ASSERT_TRUE(WaitIdle("the runtime's end"));
+  EXPECT_FALSE(build().driver().running());
+  const std::string log = Read("proj/QEL.log");
+  const std::u16string wide(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+  EXPECT_NE(wide.find(u"keys 1 42#"), std::u16string::npos) << plat::U16ToUtf8(wide);
 }
 
 TEST_F(BuildRun, AFailingRunNamesItsExitCode) {

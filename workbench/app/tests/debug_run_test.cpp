@@ -33,6 +33,12 @@ TEST_F(DebugRunTest, DebugFromTheEditorStopsStepsAndRunsToTheEnd) {
   ASSERT_TRUE(RunToBreakpoint());
   EXPECT_EQ(frame->taskList()->tasks().current(), task_);
   EXPECT_EQ(frame->taskList()->stateLabel()->text(), QStringLiteral("Paused"));
+  // The program editor's margin reaches the run's breakpoint list.
+  editor->MarginClicked(kLoopBreakLine - 1);
+  EXPECT_TRUE(Windows()->Breakpoints().Entries().empty());
+  editor->MarginClicked(kLoopBreakLine - 1);
+  EXPECT_EQ(Windows()->Breakpoints().Entries().size(), 1u);
+  EXPECT_TRUE(SourceView()->Model().GetLineInfo(kLoopBreakLine - 1).hasBreakpoint);
 
   QTest::keyClick(SourceView(), Qt::Key_F10);
   ASSERT_TRUE(Wait([this] { return CurrentAt(kLoopNextLine); }, "the step"));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "file_dialogs.h"
 #include "main_frame.h"
 #include "new_dialog.h"
+#include "program_editors.h"
 #include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
@@ -164,6 +166,46 @@ TEST_F(Dialogs, InsertTargetsChooseTheFilter) {
   wb::CDlgCustomFileSaveAs save({}, "main.ks", "QEL Programs (*.ks)|*.ks||");
   EXPECT_EQ(save.formats()->count(), 1);
   EXPECT_EQ(save.formats()->currentText(), "ANSI");
+}
+
+TEST_F(Dialogs, ProgramEditorSaveAsAndEditorOptions) {
+  std::string project = MakeProject("Sales", {"main.ks"});
+  Write("proj/main.ks", "program\n  pymlog(\"hello\");\nendprogram\n");
+  wb::CWorkbenchApp& app = Start({project});
+  wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
+  ASSERT_TRUE(app.OpenFile(Path("proj/main.ks")));
+  auto* view = qobject_cast<QWidget*>(app.frame()->documents().front()->view());
+  auto* editor = dynamic_cast<ProgramEditView*>(view);
+  ASSERT_NE(editor, nullptr);
+  auto trigger = [&](const QString& text) {
+    auto menu = editor->BuildContextMenu();
+    for (QAction* a : menu->actions())
+      if (a->text() == text) a->trigger();
+  };
+
+  QString firstFormat;
+  qeltest::when_modal([&](QWidget* w) {
+    auto* dialog = qobject_cast<wb::CDlgCustomFileSaveAs*>(w);
+    ASSERT_NE(dialog, nullptr);
+    firstFormat = dialog->formats()->itemText(0);
+    dialog->formats()->setCurrentText("Unicode");
+    dialog->selectFile(QString::fromStdString(Path("proj/copy.ks")));
+    dialog->accept();
+  });
+  trigger("Save &As...");
+  EXPECT_EQ(firstFormat, "ANSI") << "the document's own format first";
+  EXPECT_EQ(Read("proj/copy.ks").substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(Read("proj/main.ks").substr(0, 7), "program") << "the first file stays as it was";
+  EXPECT_EQ(view->parentWidget()->windowTitle(), "copy.ks") << "the window names the file it now belongs to";
+
+  qeltest::when_modal([&](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), "Editor Options");
+    ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "tabSize"), "3"));
+    static_cast<QDialog*>(w)->accept();
+  });
+  trigger("&Editor Options...");
+  EXPECT_EQ(app.frame()->editorSettings().tabSize, 3);
+  EXPECT_EQ(editor->GetTabSize(), 3) << "the open editor follows";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "build_controller.h"
 #include "colour_dialog.h"
+#include "editor_options_dialog.h"
+#include "file_dialogs.h"
 #include "task_list_frame.h"
 #include "main_frame.h"
 #include "new_dialog.h"
@@ -41,6 +43,13 @@ TEST_F(Screenshots, Workbench) {
 
   wb::CTextColorDlg colours(frame, frame->textColors(), nullptr);
   EXPECT_TRUE(qeltest::screenshot(&colours, "workbench_text_colors"));
+
+  wb::CDlgCustomFileSaveAs saveAs({"ANSI", "Unicode"}, QString::fromStdString(Path("proj/main.ks")),
+                                  "All Files (*.*)|*.*|Text Files (*.ks; *.fun)|*.ks; *.fun||");
+  saveAs.resize(700, 450);
+  EXPECT_TRUE(qeltest::screenshot(&saveAs, "workbench_save_as"));
+  wb::CEditorOptionsDlg options(frame, frame->editorSettings(), {"Courier New", "DejaVu Sans Mono"});
+  EXPECT_TRUE(qeltest::screenshot(&options, "workbench_editor_options"));
 
   frame->outputBar()->ToggleDocking();
   frame->outputBar()->resize(600, 200);

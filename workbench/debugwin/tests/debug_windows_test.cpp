@@ -1,5 +1,8 @@
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <map>
 
 #include "debug_windows_fixture.h"
 #include "debugwin/task_pictures.h"
@@ -108,6 +111,91 @@ TEST_F(DebugRunWindows, MissingSourceFileIsReported) {
   EXPECT_EQ(boxes()[0].caption, QStringLiteral("File Open Error"));
   EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Cannot open source file \"loop.ks\"")));
   EXPECT_EQ(windows->Tree().SourceItem(0, kLoop)->picture, kPicSourceFailed);
+}
+
+TEST_F(DebugRunWindows, AnEditorsLineBreakpointReachesTheRunsList) {
+  TaskList(dbg::kTaskExecuting);
+  StopAt(12);
+  DebugSourceView* view = windows->SourceView(0, kLoop);
+  ASSERT_NE(view, nullptr);
+  const std::string source = (dir.Dir() / "loop.ks").string();
+  ASSERT_TRUE(windows->ToggleFileBreakpoint(source, 7));
+  ASSERT_EQ(windows->Breakpoints().Entries().size(), 1u);
+  EXPECT_EQ(*windows->Breakpoints().Entries()[0], CBreakpoint::Line(0, Offset(7)));
+  EXPECT_EQ(calls.sets.size(), 1u);
+  EXPECT_TRUE(view->Model().GetLineInfo(6).hasBreakpoint) << "the source window's margin follows";
+  EXPECT_TRUE(windows->HasFileBreakpoint(source, 7));
+
+  view->Model().SetCursorMark(7);
+  view->Model().ToggleBreakpoint(windows->Breakpoints());
+  EXPECT_FALSE(windows->HasFileBreakpoint(source, 7)) << "one list for both windows";
+  EXPECT_EQ(calls.clears.size(), 1u);
+
+  EXPECT_FALSE(windows->ToggleFileBreakpoint(source, 5)) << "no statement starts on line 5";
+  EXPECT_FALSE(windows->ToggleFileBreakpoint((dir.Dir() / "other.ks").string(), 7));
+  EXPECT_TRUE(windows->Breakpoints().Entries().empty());
+}
+
+TEST_F(DebugRunWindows, TasksContextMenuFollowsTheCurrentTask) {
+  auto entries = [&](QPoint at) {
+    std::map<QString, bool> enabled;
+    auto menu = windows->Tasks().BuildContextMenu(at);
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) enabled[a->text()] = a->isEnabled();
+    return enabled;
+  };
+  auto none = entries({1, 1});
+  EXPECT_FALSE(none["&Call Stack..."]);
+  EXPECT_FALSE(none["&Inspect Variable..."]);
+  EXPECT_FALSE(none["&Next Statement"]);
+  EXPECT_FALSE(none["&Open"]);
+
+  TaskList(dbg::kTaskExecuting);
+  windows->Bar().SelectTask(0);
+  auto running = entries({1, 1});
+  EXPECT_TRUE(running["&Call Stack..."]);
+  EXPECT_FALSE(running["&Next Statement"]) << "the task is not paused";
+  StopAt(12);
+  EXPECT_TRUE(entries({1, 1})["&Next Statement"]);
+
+  windows->Tasks().ExpandToTasks();
+  QTreeWidgetItem* task = windows->Tasks().WidgetItem(windows->Tree().TaskItem(0));
+  ASSERT_NE(task, nullptr);
+  EXPECT_FALSE(task->isExpanded());
+  EXPECT_TRUE(task->parent()->isExpanded()) << "its program shows it";
+  QTreeWidgetItem* source = windows->Tasks().WidgetItem(windows->Tree().SourceItem(0, kLoop));
+  windows->Tasks().ExpandAll();
+  const QPoint onSource = windows->Tasks().visualItemRect(source).center();
+  EXPECT_TRUE(entries(onSource)["&Open"]);
+  windows->Tasks().CollapseAll();
+  EXPECT_FALSE(windows->Tasks().topLevelItem(0)->isExpanded());
+}
+
+TEST_F(DebugRunWindows, InspectWatchesAWholeArray) {
+  TaskList(dbg::kTaskExecuting);
+  StopAt(12);
+  bool shown = false;
+  qeltest::when_modal([&](QWidget* w) {
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Inspect Variable"));
+    auto* names = qeltest::find<QComboBox>(w, QStringLiteral("name"));
+    EXPECT_EQ(names->itemText(0), QStringLiteral("i"));
+    EXPECT_EQ(qeltest::find<QLineEdit>(w, QStringLiteral("value"))->text(), QStringLiteral("3"));
+    qeltest::click(w, QStringLiteral("Array"));
+    EXPECT_EQ(names->currentText(), QStringLiteral("arr"));
+    EXPECT_EQ(qeltest::find<QLineEdit>(w, QStringLiteral("last"))->text(), QStringLiteral("10"));
+    qeltest::click(w, QStringLiteral("startWatch"));
+    qeltest::click(w, QStringLiteral("help"));
+    qeltest::click(w, QStringLiteral("ok"));
+  });
+  int helps = 0;
+  windows->inspectHelp = [&] { ++helps; };
+  windows->Command(DebugCommand::Inspect, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(helps, 1);
+  EXPECT_EQ(windows->Watches().Entries().size(), 10u);
+  ASSERT_NE(windows->Watch(), nullptr);
+  EXPECT_TRUE(windows->Watch()->isVisible()) << "shown after the watch list changed";
 }
 
 }  // namespace

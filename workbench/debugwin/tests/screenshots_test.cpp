@@ -32,6 +32,7 @@ TEST_F(DebugRunWindows, StoppedRunPictures) {
 #include <QListWidget>
 
 #include "debugwinqt/breakpoints_dialog.h"
+#include "debugwinqt/inspect_dialog.h"
 #include "debugwinqt/option_dialogs.h"
 
 namespace dwtest {
@@ -77,6 +78,10 @@ TEST_F(DebugRunWindows, DialogPictures) {
   picture(callStack, "debugwin_call_stack");
   SymbolTableErrorDialog symbols(QStringLiteral("Sales.kx: File not found"));
   picture(symbols, "debugwin_symbol_table_error");
+  InspectModel inspected(0, windows->Run(), windows->Watches(), windows->Breakpoints(), calls);
+  ASSERT_TRUE(inspected.Open(u"program"));
+  InspectDialog inspect(inspected, [] {});
+  picture(inspect, "debugwin_inspect");
 }
 
 }  // namespace

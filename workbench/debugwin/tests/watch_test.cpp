@@ -90,3 +90,93 @@ TEST_F(WatchTest, RowsFetchEachValueOnceAndSortByColumn) {
 }
 
 }  // namespace
+
+#include "debugwin/inspect_model.h"
+
+namespace {
+
+using namespace dwtest;
+
+class InspectTest : public WatchTest {
+ protected:
+  struct NoMarks : BreakpointMarks {
+    void ShowBreakpointMark(const CBreakpoint&, bool) override {}
+  } marks_;
+  BreakpointList breakpoints_{calls_, marks_};
+  InspectModel model_{1, files_, list_, breakpoints_, calls_};
+};
+
+std::vector<std::u16string> NamesOf(const InspectModel& m) {
+  std::vector<std::u16string> out;
+  for (const InspectName& n : m.Names()) out.push_back(n.name);
+  return out;
+}
+
+TEST_F(InspectTest, NamesByScopeFunctionAndType) {
+  ASSERT_TRUE(model_.Open(u"f"));
+  EXPECT_EQ(model_.Functions(), (std::vector<std::u16string>{u"f", u"program"}));
+  EXPECT_EQ(NamesOf(model_), std::vector<std::u16string>{u"n"});
+  model_.SetScope(InspectScope::Task);
+  model_.FillNames();
+  EXPECT_EQ(model_.function, u"program") << "the task's scope is the program body";
+  EXPECT_EQ(NamesOf(model_), (std::vector<std::u16string>{u"i", u"name"}));
+  EXPECT_FALSE(model_.ElementsEnabled());
+  model_.type = InspectType::Array;
+  model_.FillNames();
+  EXPECT_EQ(NamesOf(model_), std::vector<std::u16string>{u"arr"});
+  EXPECT_TRUE(model_.ElementsEnabled());
+
+  struct NoFile : TaskFiles {
+    CKxFile* TaskKxFile(std::int32_t) override { return nullptr; }
+  } none;
+  InspectModel without(1, none, list_, breakpoints_, calls_);
+  EXPECT_FALSE(without.Open(u"?")) << "Cannot get source info";
+}
+
+TEST_F(InspectTest, ArrayRangeWatchesAndButtons) {
+  ASSERT_TRUE(model_.Open(u"program"));
+  model_.type = InspectType::Array;
+  model_.FillNames();
+  model_.ChooseName(0);
+  EXPECT_EQ(model_.range.first, 1);
+  EXPECT_EQ(model_.range.last, 10);
+  EXPECT_FALSE(model_.Current()) << "all elements: no single entry";
+  EXPECT_FALSE(model_.Value());
+  InspectButtons b = model_.Buttons();
+  EXPECT_TRUE(b.startWatch);
+  EXPECT_FALSE(b.endWatch);
+  EXPECT_FALSE(b.setShown || b.clearShown) << "no variable-change breakpoint on arrays";
+  model_.StartWatch();
+  EXPECT_EQ(list_.Entries().size(), 10u);
+  EXPECT_TRUE(model_.WatchChanged());
+  b = model_.Buttons();
+  EXPECT_FALSE(b.startWatch);
+  EXPECT_TRUE(b.endWatch);
+
+  model_.elements = InspectElements::One;
+  model_.one = 40;
+  model_.Clamp();
+  EXPECT_EQ(model_.one, 10);
+  model_.EndWatch();
+  EXPECT_EQ(list_.Entries().size(), 9u);
+  EXPECT_TRUE(model_.Buttons().startWatch);
+}
+
+TEST_F(InspectTest, VariableChangeBreakpointSetAndCleared) {
+  calls_.values = {{kVarI, u"3"}};
+  ASSERT_TRUE(model_.Open(u"program"));
+  ASSERT_EQ(NamesOf(model_)[0], u"i");
+  EXPECT_EQ(model_.Value(), std::u16string(u"3"));
+  EXPECT_TRUE(model_.Buttons().setShown);
+  model_.SetBreakpoint();
+  model_.SetBreakpoint();
+  EXPECT_EQ(breakpoints_.Entries().size(), 1u);
+  EXPECT_EQ(calls_.sets.size(), 1u);
+  EXPECT_TRUE(model_.Buttons().clearShown);
+  EXPECT_FALSE(model_.Buttons().setShown);
+  model_.ClearBreakpoint();
+  EXPECT_TRUE(breakpoints_.Entries().empty());
+  EXPECT_EQ(calls_.clears.size(), 1u);
+}
+
+}  // namespace

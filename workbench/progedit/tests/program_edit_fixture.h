@@ -20,9 +20,21 @@ class HostDouble : public ProgramEditHost {
   bool ProjectHasFile(const std::string&) override { return true; }
   void Build(AppCommand command, const std::string& title) override { builds.push_back({command, title}); }
   void ShowPosition(const QString& text) override { position = text; }
+  void SaveAs(ProgramDoc& doc) override { savesAs.push_back(&doc); }
+  void EditorOptions() override { ++editorOptions; }
+  bool ToggleBreakpoint(const std::string& path, int line) override {
+    toggles.push_back({path, line});
+    return line != kNoStatementLine;
+  }
+  bool HasBreakpoint(const std::string&, int line) override { return line == kBreakpointLine; }
+
+  static constexpr int kBreakpointLine = 4, kNoStatementLine = 6;
 
   wb::TextColors colours = wb::TextColors::Defaults(0xFFFFFF);
   std::vector<std::pair<AppCommand, std::string>> builds;
+  std::vector<ProgramDoc*> savesAs;
+  int editorOptions = 0;
+  std::vector<std::pair<std::string, int>> toggles;
   QString position;
 };
 

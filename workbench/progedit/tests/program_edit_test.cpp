@@ -2,7 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <QMenu>
+#include <algorithm>
+
+#include "debugwinqt/token_colours.h"
+
 #include "platform/debug.h"
+#include "editor/source_lex.h"
+#include "wbscanner/scan_token.h"
 
 namespace petest {
 namespace {
@@ -74,6 +81,93 @@ TEST_F(ProgramEditTest, CommandsGoToTheBuildManager) {
   ASSERT_EQ(host.builds.size(), 1u);
   EXPECT_EQ(host.builds[0].second, "loop.ks");
   EXPECT_EQ(v.Marks().Lines(), std::vector<std::uint16_t>{4}) << "cleared, then read again";
+}
+
+TEST_F(ProgramEditTest, WordsColourAsTheCompilerReadsThem) {
+  Open(Write("words.ks", "$if while length lengthy endprogram Length\n"));
+  editor::CSourceLex<char16_t>* lexer = doc->GetLexer();
+  lexer->BeginLineCore(doc.get(), 0);
+  std::vector<std::pair<std::u16string, int>> words;
+  int start = 0, len = 0;
+  while (int cls = lexer->NextToken(start, len))
+    if (cls != static_cast<int>(wb::TokenClass::WhiteSpace))
+      words.emplace_back(std::u16string(doc->LineText(0).substr(start, len)), cls);
+  const std::vector<std::pair<std::u16string, int>> expected = {
+      {u"$if", static_cast<int>(wb::TokenClass::DollarKeyword)},
+      {u"while", static_cast<int>(wb::TokenClass::Keyword)},
+      {u"length", static_cast<int>(wb::TokenClass::Function)},
+      {u"lengthy", static_cast<int>(wb::TokenClass::Indentifier)},
+      {u"endprogram", static_cast<int>(wb::TokenClass::Keyword)},
+      {u"Length", static_cast<int>(wb::TokenClass::Indentifier)},
+  };
+  EXPECT_EQ(words, expected);
+}
+
+// Whether text drawn in a line's first characters has a pixel close to the
+// colour (glyph edges blend into the background).
+bool Inked(ProgramEditView& v, int line, int columns, const QColor& colour) {
+  const QImage image = v.viewport()->grab().toImage();
+  const QPoint from = v.PosToPoint({0, line}), to = v.PosToPoint({columns, line + 1});
+  for (int y = from.y(); y < to.y(); ++y)
+    for (int x = from.x(); x < to.x(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      const int distance = std::max({std::abs(p.red() - colour.red()), std::abs(p.green() - colour.green()),
+                                     std::abs(p.blue() - colour.blue())});
+      if (distance < 40) return true;
+    }
+  return false;
+}
+
+TEST_F(ProgramEditTest, KeywordsAndCommentsArePaintedInTheirColours) {
+  ProgramEditView& v = Open(Write("c.ks", "while\n# note\nplain\n"));
+  const QColor keyword = ToQColor(host.colours[wb::TextKind::Keyword].fore);
+  const QColor comment = ToQColor(host.colours[wb::TextKind::Comment].fore);
+  EXPECT_TRUE(Inked(v, 0, 5, keyword));
+  EXPECT_TRUE(Inked(v, 1, 6, comment));
+  EXPECT_FALSE(Inked(v, 2, 5, keyword)) << "an identifier in the identifiers' colour";
+}
+
+TEST_F(ProgramEditTest, ContextMenuReachesSaveAsAndEditorOptions) {
+  ProgramEditView& v = Open(Write("loop.ks", Lines()));
+  auto menu = v.BuildContextMenu();
+  auto action = [&](const QString& text) -> QAction* {
+    for (QAction* a : menu->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  ASSERT_NE(action("Save &As..."), nullptr);
+  EXPECT_FALSE(action("&Save\tCtrl+S")->isEnabled()) << "nothing to save";
+  EXPECT_FALSE(action("Next &Error\tF4")->isEnabled()) << "no error lines";
+  EXPECT_TRUE(action("D&ebug loop.ks")->isEnabled());
+  action("Save &As...")->trigger();
+  action("&Editor Options...")->trigger();
+  ASSERT_EQ(host.savesAs.size(), 1u);
+  EXPECT_EQ(host.savesAs[0], doc.get());
+  EXPECT_EQ(host.editorOptions, 1);
+}
+
+TEST_F(ProgramEditTest, MarginClicksToggleTheRunsBreakpoints) {
+  const std::string path = Write("loop.ks", Lines());
+  ProgramEditView& v = Open(path);
+  const QPoint margin(2, v.PosToPoint({0, HostDouble::kBreakpointLine - 1}).y() + 2);
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, margin);
+  ASSERT_EQ(host.toggles.size(), 1u);
+  EXPECT_EQ(host.toggles[0], std::make_pair(path, HostDouble::kBreakpointLine)) << "lines counted from 1";
+  EXPECT_EQ(v.GetCaret().line, 0) << "a margin click does not move the caret";
+  QTest::mouseClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, v.PosToPoint({3, 2}) + QPoint(1, 2));
+  EXPECT_EQ(host.toggles.size(), 1u) << "a click in the text is no toggle";
+  EXPECT_EQ(v.GetCaret().line, 2);
+}
+
+TEST_F(ProgramEditTest, CtrlSSavesTheModifiedFile) {
+  const std::string path = Write("s.ks", "i = 1;\n");
+  Open(path);
+  doc->InsertText(0, 0, u"# ");
+  doc->SetModified(true);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+  QApplication::sendEvent(view.get(), &press);
+  EXPECT_EQ(Read(path).substr(0, 8), "# i = 1;");
+  EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace

@@ -97,14 +97,16 @@ void CSingleResourceObject::FinishOpen(long index, const std::string& savedName)
   Log().SetName(savedName.c_str());
 }
 
+void CSingleResourceObject::ResetBeforeClose() {
+  bool already = false, timedOut = false;
+  if (m_pDev->Reset(&already)) waits_.WaitStateChange(signals_, 0, &timedOut);
+}
+
 // Waits until the device reported Closed: the device layer deletes it then.
 void CSingleResourceObject::CloseResource() {
   if (!assigned_) return;
   if (m_pDev && !signals_.closed) {
-    if (m_pDev->GetState() != DEVSTATE_Idle) {
-      bool already = false, timedOut = false;
-      if (m_pDev->Reset(&already)) waits_.WaitStateChange(signals_, 0, &timedOut);
-    }
+    if (m_pDev->GetState() != DEVSTATE_Idle) ResetBeforeClose();
     if (!signals_.closed && CDevMgr::Close(*m_pDev)) {
       bool timedOut = false;
       for (int i = 0; i < kCloseStateChanges && !signals_.closed; ++i) waits_.WaitStateChange(signals_, 0, &timedOut);

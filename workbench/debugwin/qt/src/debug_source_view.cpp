@@ -4,9 +4,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 
+#include "debugwinqt/margin_marks.h"
 #include "debugwinqt/qel_colour_lex.h"
 #include "debugwinqt/token_colours.h"
 #include "platform/text.h"
@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int kMarginChars = 2;
-constexpr QColor kBreakpointRed{200, 0, 0};
-constexpr QColor kStatementYellow{250, 210, 0};
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
@@ -118,28 +116,16 @@ void DebugSourceView::DrawLineBackground(editor::CSourcePaintContext& ctx) {
     ctx.lineInfo = &lineColours_;
   }
   const int left = -GetScrollPos().col * m_nCharWidth;
-  const int size = std::min(MarginWidth(), m_nLineHeight) - 4;
-  const QRect cell(left + 2, ctx.y + (m_nLineHeight - size) / 2, size, size);
-  QPainter& p = *ctx.painter;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  if (info.hasBreakpoint) {
-    p.setBrush(kBreakpointRed);
-    p.drawEllipse(cell);
-  }
-  if (info.currentStatement) {
-    p.setBrush(kStatementYellow);
-    p.setPen(QPen(Qt::black, 1));
-    const QRect arrow = cell.adjusted(size / 5, size / 5, -size / 6, -size / 5);
-    p.drawPolygon(QPolygon({arrow.topLeft(), QPoint(arrow.right(), arrow.center().y()), arrow.bottomLeft()}));
-  }
-  p.restore();
+  DrawMarginMarks(*ctx.painter, MarginCell(left, ctx.y, MarginWidth(), m_nLineHeight), info.hasBreakpoint,
+                  info.currentStatement);
 }
 
 editor::CSourceTokenInfo* DebugSourceView::GetTokenInfo(int cls) {
-  SetPair(token_, host_.Colours()[TextKindOfClass(cls)]);
-  return &token_;
+  // One entry per class: the painter holds a class's entry and the default
+  // one at the same time.
+  editor::CDefaultTokenInfo& token = tokens_[cls];
+  SetPair(token, host_.Colours()[TextKindOfClass(cls)]);
+  return &token;
 }
 
 void DebugSourceView::ReportError(int command, int docError, int viewError) {

@@ -2,6 +2,7 @@
 
 #include "debugwin/task_pictures.h"
 #include "debugwinqt/debug_source_view.h"
+#include "debugwinqt/inspect_dialog.h"
 #include "debugwinqt/option_dialogs.h"
 #include "debugwinqt/tasks_window.h"
 #include "debugwinqt/watch_window.h"
@@ -14,6 +15,13 @@
 namespace {
 
 bool IsRootedName(const std::string& name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
+
+// Where a program's source file is: its name as compiled, in the folder it
+// was compiled in unless rooted.
+std::string SourcePath(CKxFile& kx, const std::u16string& fileName) {
+  const std::string name = plat::U16ToUtf8(fileName);
+  return IsRootedName(name) ? name : plat::JoinPath(plat::U16ToUtf8(kx.GetCurrDir()), name);
+}
 
 }  // namespace
 
@@ -37,6 +45,8 @@ DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& contr
       SymbolTableErrorDialog(QString::fromStdString(item.task->program->ErrorText()), parent_).exec();
   };
   tasks_->taskSelected = [this](CDebugTask& task) { bar_.SelectTask(task.number); };
+  tasks_->taskCommand = [this](DebugCommand command) { Command(command, bar_.Current()); };
+  tasks_->taskCommandEnabled = [this](DebugCommand command) { return TaskCommandEnabled(command); };
   Place(tasks_);
 }
 
@@ -114,7 +124,7 @@ DebugSourceView* DebugWindows::OpenSource(CTaskTreeItem& item) {
   bar_.SelectTask(task->number);
   const std::string name = plat::U16ToUtf8(item.text);
   const std::string dir = plat::U16ToUtf8(item.program->File().GetCurrDir());
-  const std::string path = IsRootedName(name) ? name : plat::JoinPath(dir, name);
+  const std::string path = SourcePath(item.program->File(), item.text);
   auto model = std::make_unique<CVedDoc>(*item.program, item.file);
   const std::string found = plat::ResolvePath(path);
   if (found.empty() || !model->Open(found)) {
@@ -206,6 +216,10 @@ void DebugWindows::Command(DebugCommand command, std::int32_t task) {
 }
 
 std::int32_t DebugWindows::RunCommand(DebugCommand command, std::int32_t task) {
+  if (command == DebugCommand::Inspect) {
+    ShowInspect(task);
+    return 0;
+  }
   const std::int32_t rc = control_.Command(command, task);
   const std::int32_t state = StateAfterCommand(command);
   CDebugTask* record = run_.Task(task);
@@ -215,4 +229,61 @@ std::int32_t DebugWindows::RunCommand(DebugCommand command, std::int32_t task) {
 
 void DebugWindows::ShowStatus(const QString& text) {
   if (statusText) statusText(text);
+}
+
+bool DebugWindows::TaskCommandEnabled(DebugCommand command) {
+  const CDebugTask* task = run_.Task(bar_.Current());
+  if (!task) return false;
+  return command != DebugCommand::NextStatement || task->Paused();
+}
+
+void DebugWindows::ShowInspect(std::int32_t task) {
+  CKxFile* kx = run_.TaskKxFile(task);
+  std::u16string function = u"?";
+  for (CTaskTreeItem* item : tree_.OpenSources(task)) {
+    DebugSourceView* view = views_[item->document];
+    kx::FuncSymbol symbol;
+    if (view && kx && view->Model().CursorMarkValid() && kx->GetFuncInfo(view->FunctionAtCursor(), symbol)) {
+      function = symbol.name;
+      break;
+    }
+  }
+  InspectModel model(task, run_, watches_, breakpoints_, calls_);
+  if (!model.Open(function)) {
+    MessageBox(0, "Cannot get source info", "Inspect Variable", MB_OK);
+    return;
+  }
+  const bool watchShown = watch_ && watch_->isVisible();
+  if (watchShown) watch_->hide();
+  InspectDialog dialog(model, inspectHelp, parent_);
+  dialog.exec();
+  RefreshWatch();
+  if (model.WatchChanged() || watchShown) ShowWatch();
+}
+
+std::optional<CBreakpoint> DebugWindows::FileBreakpoint(const std::string& path, int line) {
+  const std::int32_t task = bar_.Current();
+  CKxFile* kx = run_.TaskKxFile(task);
+  if (!kx) return std::nullopt;
+  const std::string wanted = plat::ResolvePath(path);
+  for (int file = 0; file < kx->GetNrFiles(); ++file) {
+    kx::FileSymbol symbol;
+    if (!kx->GetFileInfo(file, symbol) || plat::ResolvePath(SourcePath(*kx, symbol.name)) != wanted) continue;
+    int below = -1, above = -1, offset = 0;
+    if (kx->NearestMarks(file, line, below, above) && below == line && kx->SourceToOffset(file, line, offset))
+      return CBreakpoint::Line(task, offset);
+  }
+  return std::nullopt;
+}
+
+bool DebugWindows::ToggleFileBreakpoint(const std::string& path, int line) {
+  const std::optional<CBreakpoint> bp = FileBreakpoint(path, line);
+  if (!bp) return false;
+  if (!breakpoints_.Remove(*bp)) breakpoints_.Add(*bp);
+  return true;
+}
+
+bool DebugWindows::HasFileBreakpoint(const std::string& path, int line) {
+  const std::optional<CBreakpoint> bp = FileBreakpoint(path, line);
+  return bp && breakpoints_.Has(*bp);
 }

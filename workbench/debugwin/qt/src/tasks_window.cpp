@@ -1,5 +1,7 @@
 #include "debugwinqt/tasks_window.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <map>
@@ -26,6 +28,24 @@ constexpr PictureLook kPictureLooks[] = {
     {kPicTaskKilled, {120, 0, 0}, true},         {kPicTaskPaused, {240, 200, 0}, true},
     {kPicTaskSteppingInto, {60, 120, 200}, true}, {kPicTaskSteppingOut, {90, 90, 200}, true},
     {kPicTaskStopped, {110, 110, 110}, true},
+};
+
+// The context menu's entries after "&Open"; a null text is a separator.
+struct TreeMenuEntry {
+  const char* text;
+  void (TasksWindow::*tree)();  // the window's own, or
+  DebugCommand command;         // a task command of the main frame
+};
+
+constexpr TreeMenuEntry kTreeMenu[] = {
+    {nullptr, nullptr, DebugCommand::NextStatement},
+    {"&Expand Tasks Tree", &TasksWindow::ExpandAll, DebugCommand::NextStatement},
+    {"E&xpand to &Tasks", &TasksWindow::ExpandToTasks, DebugCommand::NextStatement},
+    {"Co&llapse Tree", &TasksWindow::CollapseAll, DebugCommand::NextStatement},
+    {"&Call Stack...", nullptr, DebugCommand::CallStack},
+    {"&Next Statement", nullptr, DebugCommand::NextStatement},
+    {nullptr, nullptr, DebugCommand::NextStatement},
+    {"&Inspect Variable...", nullptr, DebugCommand::Inspect},
 };
 
 }  // namespace
@@ -121,4 +141,65 @@ void TasksWindow::ItemChanged(CTaskTreeItem& item) {
 
 void TasksWindow::ForgetTask(CDebugTask& task) {
   if (forgetTask) forgetTask(task);
+}
+
+std::unique_ptr<QMenu> TasksWindow::BuildContextMenu(QPoint point) {
+  QTreeWidgetItem* hit = itemAt(point);
+  if (hit) setCurrentItem(hit);
+  CTaskTreeItem* item = TreeItem(hit);
+  auto menu = std::make_unique<QMenu>(this);
+  QAction* open = menu->addAction(QStringLiteral("&Open"));
+  open->setEnabled(item && item->kind == TreeItemKind::Source);
+  connect(open, &QAction::triggered, this, [this, hit] {
+    if (!hit) return;
+    hit->setExpanded(!hit->isExpanded());
+    if (CTaskTreeItem* target = TreeItem(hit); target && openItem) openItem(*target);
+  });
+  for (const TreeMenuEntry& entry : kTreeMenu) {
+    if (!entry.text) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(entry.text));
+    if (entry.tree) {
+      connect(action, &QAction::triggered, this, entry.tree);
+      continue;
+    }
+    const DebugCommand command = entry.command;
+    action->setEnabled(taskCommandEnabled && taskCommandEnabled(command));
+    connect(action, &QAction::triggered, this, [this, command] {
+      if (taskCommand) taskCommand(command);
+    });
+  }
+  return menu;
+}
+
+void TasksWindow::contextMenuEvent(QContextMenuEvent* event) {
+  BuildContextMenu(viewport()->mapFromGlobal(event->globalPos()))->exec(event->globalPos());
+}
+
+void TasksWindow::ExpandAll() {
+  show();
+  SetExpandedFrom(topLevelItem(0), [](const CTaskTreeItem&) { return true; });
+}
+
+void TasksWindow::ExpandToTasks() {
+  show();
+  SetExpandedFrom(topLevelItem(0), [](const CTaskTreeItem& item) { return item.kind != TreeItemKind::Task; });
+}
+
+void TasksWindow::CollapseAll() {
+  show();
+  SetExpandedFrom(topLevelItem(0), [](const CTaskTreeItem&) { return false; });
+}
+
+// Parents first: an item's expansion resets its children's in the tree, so
+// each child is set after its parent; each change reaches the tree's pictures.
+void TasksWindow::SetExpandedFrom(QTreeWidgetItem* widget, const std::function<bool(const CTaskTreeItem&)>& open) {
+  CTaskTreeItem* item = TreeItem(widget);
+  if (!item) return;
+  const bool expand = open(*item) && widget->childCount() > 0;
+  if (widget->isExpanded() != expand) widget->setExpanded(expand);
+  else if (tree_) tree_->SetExpanded(*item, expand);
+  for (int i = 0; i < widget->childCount(); ++i) SetExpandedFrom(widget->child(i), open);
 }

@@ -1,9 +1,14 @@
 #include "progeditqt/program_edit_view.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 
+#include "debugwinqt/margin_marks.h"
 #include "debugwinqt/token_colours.h"
 #include "editor/editor_messages.h"
+#include "editor/font_list.h"
 #include "platform/debug.h"
 #include "platform/path.h"
 
@@ -14,6 +19,9 @@ constexpr editor::COLORREF kErrorText = 0x0000FF, kErrorBack = 0xFFFFFF;
 
 constexpr int kNavigationKeys[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left, Qt::Key_Right,
                                    Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_End};
+
+// The breakpoint dots' column.
+constexpr int kMarginChars = 2;
 
 bool IsNavigation(int key) {
   for (int k : kNavigationKeys)
@@ -27,6 +35,7 @@ ProgramEditView::ProgramEditView(ProgramDoc& doc, ProgramEditHost& host, QWidget
     : CSourceViewMfc(parent), doc_(doc), host_(host) {
   errorLine_.SetColour(editor::kScreenText, kErrorText, true, editor::kTokScreenText);
   errorLine_.SetColour(editor::kScreenBack, kErrorBack, true, editor::kTokScreenBack);
+  m_nGutterChars = kMarginChars;
   SetDocument(&doc_);
   setWindowTitle(QString::fromStdString(doc_.GetTitle()));
 }
@@ -45,10 +54,13 @@ void ProgramEditView::SetCaretPos(int col, int line) {
 }
 
 editor::CSourceTokenInfo* ProgramEditView::GetTokenInfo(int cls) {
+  // One entry per class: the painter holds a class's entry and the default
+  // one at the same time.
+  editor::CDefaultTokenInfo& token = tokens_[cls];
   const wb::ColourPair& pair = host_.Colours()[TextKindOfClass(cls)];
-  token_.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
-  token_.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
-  return &token_;
+  token.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
+  token.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
+  return &token;
 }
 
 editor::CSourceTokenInfo* ProgramEditView::GetLineTokenInfo(int line) {
@@ -82,9 +94,85 @@ void ProgramEditView::RunCommand(AppCommand command) {
   InvalidateAll();
 }
 
+void ProgramEditView::ApplySettings(const wb::EditorSettings& settings) {
+  SetTabSize(settings.tabSize);
+  SetOption(editor::kOptAutoIndent, settings.autoIndent != 0);
+  editor::CSourceFontList fonts;
+  fonts.Enumerate();
+  std::vector<std::string> names;
+  for (const QString& family : fonts.Families()) names.push_back(family.toStdString());
+  if (const std::optional<EditorFont> font = ChooseEditorFont(names, settings.fontName, settings.fontSize)) {
+    QFont chosen(QString::fromStdString(font->name), font->size);
+    chosen.setFixedPitch(true);
+    editor::SetSharedFont(1, false, chosen);
+  }
+  RecalcLayout();
+  InvalidateAll();
+}
+
+bool ProgramEditView::IsOption(int mask) const {
+  if (mask == editor::kOptMargin) return true;
+  return CSourceViewMfc::IsOption(mask);
+}
+
+void ProgramEditView::DrawLineBackground(editor::CSourcePaintContext& ctx) {
+  CSourceViewMfc::DrawLineBackground(ctx);
+  if (ctx.print || ctx.line >= doc_.GetLineCount()) return;
+  if (!host_.HasBreakpoint(doc_.GetPathName(), ctx.line + 1)) return;
+  const int left = -GetScrollPos().col * m_nCharWidth;
+  DrawMarginMarks(*ctx.painter, MarginCell(left, ctx.y, MarginWidth(), m_nLineHeight), true, false);
+}
+
+void ProgramEditView::MarginClicked(int line) {
+  if (host_.ToggleBreakpoint(doc_.GetPathName(), line + 1)) InvalidateRows(line, line);
+}
+
+void ProgramEditView::mousePressEvent(QMouseEvent* event) {
+  const int marginRight = MarginWidth() - GetScrollPos().col * m_nCharWidth;
+  if (event->button() == Qt::LeftButton && event->position().x() < marginRight) {
+    const int line = PointToPos(event->position().toPoint()).line;
+    if (line >= 0 && line < doc_.GetLineCount()) {
+      MarginClicked(line);
+      return;
+    }
+  }
+  CSourceViewMfc::mousePressEvent(event);
+}
+
+std::unique_ptr<QMenu> ProgramEditView::BuildContextMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  QAction* save = menu->addAction(QStringLiteral("&Save\tCtrl+S"));
+  save->setEnabled(doc_.IsModified());
+  connect(save, &QAction::triggered, this, [this] { doc_.OnSaveDocument(doc_.GetPathName()); });
+  connect(menu->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
+    host_.SaveAs(doc_);
+    setWindowTitle(QString::fromStdString(doc_.GetTitle()));
+  });
+  menu->addSeparator();
+  QAction* next = menu->addAction(QStringLiteral("Next &Error\tF4"));
+  next->setEnabled(!marks_.Lines().empty());
+  connect(next, &QAction::triggered, this, &ProgramEditView::NextError);
+  connect(menu->addAction(QStringLiteral("&Editor Options...")), &QAction::triggered, this,
+          [this] { host_.EditorOptions(); });
+  menu->addSeparator();
+  for (AppCommand command : {AppCommand::Compile, AppCommand::Run, AppCommand::Debug}) {
+    const AppCommandState state = CommandState(command);
+    QAction* action = menu->addAction(QString::fromStdString(state.text));
+    action->setEnabled(state.enabled);
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+  }
+  return menu;
+}
+
+void ProgramEditView::contextMenuEvent(QContextMenuEvent* event) { BuildContextMenu()->exec(event->globalPos()); }
+
 void ProgramEditView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) {
     NextError();
+    return;
+  }
+  if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+    doc_.OnSaveDocument(doc_.GetPathName());
     return;
   }
   if (readOnly_ && !IsNavigation(event->key())) {

@@ -26,5 +26,6 @@ constexpr int kHelpTextColors = 78;
 constexpr int kHelpBuildErrors = 85;
 constexpr int kHelpEditorOptions = 112;
 constexpr int kHelpTutorial = 118;
+constexpr int kHelpInspectVariable = 520;
 
 }  // namespace wb

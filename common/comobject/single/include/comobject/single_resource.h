@@ -72,6 +72,9 @@ class CSingleResourceObject : public CObjectFramework {
 
   // The registered device types under the object's title line.
   void ListRegisteredDevices();
+  // Before a device that is not Idle is closed: a reset and the wait for its
+  // first state change. An object whose device needs more overrides it.
+  virtual void ResetBeforeClose();
 
   // The common members' bodies (names and argument names as traced).
   HRESULT AssignMember(LONG iResIndex);

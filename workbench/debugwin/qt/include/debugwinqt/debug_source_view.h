@@ -5,6 +5,7 @@
 // run-control keys.
 #pragma once
 #include <memory>
+#include <unordered_map>
 
 #include "debugwin/ved_doc.h"
 #include "debugwinqt/debug_commands.h"
@@ -25,6 +26,8 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
   // The variable item's text for the word at 'point' ("i=3"), empty when the
   // word is no variable of the function at the cursor.
   QString VariableText(QPoint point);
+  // The function containing the cursor mark's statement, else the program body.
+  int FunctionAtCursor();
   // Scrolls so that 'line' (1-based) shows, four lines under the top when it can.
   void ShowLine(int line);
 
@@ -44,12 +47,11 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
  private:
   class TextDoc;
   QString StatusText() const;
-  // The function containing the cursor mark's statement, else the program body.
-  int FunctionAtCursor();
   std::u16string WordAt(QPoint point);
 
   std::unique_ptr<CVedDoc> model_;
   std::unique_ptr<TextDoc> text_;
   DebugWindowHost& host_;
-  editor::CDefaultTokenInfo token_, lineColours_;
+  std::unordered_map<int, editor::CDefaultTokenInfo> tokens_;  // by token class
+  editor::CDefaultTokenInfo lineColours_;
 };

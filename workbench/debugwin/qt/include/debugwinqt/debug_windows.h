@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "debugger/kdm_dispatch.h"
 #include "debugwin/debug_option_access.h"
@@ -42,6 +44,15 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   void CloseTaskDocs(std::int32_t task);
   void ShowWatch();
   void RefreshWatch();
+  // The "Inspect Variable" dialog for the task, on the function at the
+  // cursor of its source window; the watch window hidden meanwhile.
+  void ShowInspect(std::int32_t task);
+
+  // The line breakpoint on a line of a source file (1-based) for the task
+  // bar's task, when its program holds that file and a statement starts on
+  // the line: set when absent, cleared when there. False when no such line.
+  bool ToggleFileBreakpoint(const std::string& path, int line);
+  bool HasFileBreakpoint(const std::string& path, int line);
 
   TasksWindow& Tasks() { return *tasks_; }
   WatchWindow* Watch() { return watch_; }
@@ -72,11 +83,17 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   std::function<void(QWidget*)> placeWindow;
   // Ends the run after the server was lost (the manager's EndDebugging).
   std::function<void()> endRun;
+  // Shows the "Inspect Variable" dialog's help topic.
+  std::function<void()> inspectHelp;
 
  private:
   void ForgetTask(CDebugTask& task);
   void SetTaskGoing(CDebugTask& task, std::int32_t state);
   void Place(QWidget* window);
+  // The task bar's task's breakpoint for a line of a file; none when the
+  // line holds no statement of its program.
+  std::optional<CBreakpoint> FileBreakpoint(const std::string& path, int line);
+  bool TaskCommandEnabled(DebugCommand command);
 
   QWidget* parent_;
   DebugCalls& calls_;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editor/source_lex.h"
+#include "qelwords/language_words.h"
 #include "wbscanner/scan_token.h"
 
 class QelColourLex : public editor::CSourceLex<char16_t> {
@@ -12,13 +13,12 @@ class QelColourLex : public editor::CSourceLex<char16_t> {
   void BeginLineCore(editor::CSourceDoc<char16_t>* doc, int line) override;
   int NextToken(int& start, int& len) override;
   bool EndLine() override { return false; }
-  // The keyword and builtin-function lookups the scanner uses.
-  void SetWords(const wb::ScanWords& words) { words_ = words; }
 
  private:
   std::u16string_view line_;
   std::size_t pos_ = 0;
-  wb::ScanWords words_;
+  // The language's own words, so the colours follow the compiler.
+  wb::ScanWords words_{qelwords::IsKeyword, qelwords::IsBuiltinFunction};
 };
 
 QelColourLex& SharedQelLexer();

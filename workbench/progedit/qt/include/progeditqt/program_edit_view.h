@@ -1,16 +1,22 @@
 // The program editor window: the editor control over a ProgramDoc, coloured
 // by the QEL lexer with the shell's text colours, the compiler's error lines
-// in red with Next Error (F4), read-only files that refuse typing, and the
-// compile, run and debug commands through the main frame's build manager.
+// in red with Next Error (F4), read-only files that refuse typing, the
+// compile, run and debug commands through the main frame's build manager,
+// and a margin whose clicks toggle the debugging run's line breakpoints.
 #pragma once
 #include <QString>
+#include <memory>
+#include <unordered_map>
 
 #include "editor/source_view_mfc.h"
 #include "editor/token_info.h"
 #include "progedit/editor_rules.h"
 #include "progedit/error_marks.h"
 #include "progeditqt/program_doc.h"
+#include "wbshell/frame_settings.h"
 #include "wbshell/text_colors.h"
+
+class QMenu;
 
 class ProgramEditHost {
  public:
@@ -24,6 +30,14 @@ class ProgramEditHost {
   virtual void Build(AppCommand command, const std::string& title) = 0;
   // "Ln %d, Col %d" for the status bar.
   virtual void ShowPosition(const QString& text) = 0;
+  // The save dialog with its format choice, then the save.
+  virtual void SaveAs(ProgramDoc& doc) = 0;
+  // The "Editor Options" dialog; its settings go to every program editor.
+  virtual void EditorOptions() = 0;
+  // The debugging run's line breakpoint on a line (from 1) of the file:
+  // false when no run is going or no statement starts there.
+  virtual bool ToggleBreakpoint(const std::string& path, int line) = 0;
+  virtual bool HasBreakpoint(const std::string& path, int line) = 0;
 };
 
 class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
@@ -38,19 +52,30 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   void GotoLine(int line);
   AppCommandState CommandState(AppCommand command);
   void RunCommand(AppCommand command);
+  // Tab size, automatic indentation and the font chosen among the fixed-pitch ones.
+  void ApplySettings(const wb::EditorSettings& settings);
+  // The window's commands, with their states, as its context menu shows them.
+  std::unique_ptr<QMenu> BuildContextMenu();
+  // A click in the margin beside a line (0-based).
+  void MarginClicked(int line);
 
   void SetCaretPos(int col, int line) override;
   editor::CSourceTokenInfo* GetTokenInfo(int cls) override;
   editor::CSourceTokenInfo* GetLineTokenInfo(int line) override;
+  bool IsOption(int mask) const override;
+  void DrawLineBackground(editor::CSourcePaintContext& ctx) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   ProgramDoc& doc_;
   ProgramEditHost& host_;
   ErrorMarks marks_;
   bool readOnly_ = false;
-  editor::CDefaultTokenInfo token_, errorLine_;
+  std::unordered_map<int, editor::CDefaultTokenInfo> tokens_;  // by token class
+  editor::CDefaultTokenInfo errorLine_;
 };
