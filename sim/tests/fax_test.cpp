@@ -95,8 +95,11 @@ TEST_F(Fax, ASendDeliversItsPagesToTheOutbox) {
   fx_setiott(&table[0], fd, DF_TIFF, DFC_AUTO);
   fx_setiott(&table[1], textFd, DF_ASCII, DFC_EOP);
   table[0].io_type = IO_DEV | IO_CONT;
+  // At real speed the send is surely still on when its state is read.
+  simboard::SetTimeScale(1);
   ASSERT_EQ(fx_sendfax(fax, table, EV_ASYNC | DF_PHASEB | DF_PHASED), 0);
   EXPECT_EQ(ATFX_STATE(fax), CS_SENDFAX);
+  simboard::SetTimeScale(200);
   ASSERT_TRUE(EventLog::Get().WaitFor(fax, TFX_FAXSEND));
   EXPECT_EQ(Types(), (std::vector<long>{TFX_PHASEB, TFX_PHASED, TFX_PHASED, TFX_PHASED, TFX_FAXSEND}));
   EXPECT_EQ(ATFX_PGXFER(fax), 3);

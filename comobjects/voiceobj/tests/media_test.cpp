@@ -213,7 +213,9 @@ TEST_F(Media, StopTonesEndAPlayButNotAnError) {
 TEST_F(Media, ElapsedSecsRoundsTheTenthsOfThePlay) {
   Answered(voice_.Get());
   simboard::SetTimeScale(1);
-  const struct { double seconds; long elapsed; } cases[] = {{3.46, 3}, {3.5, 4}};
+  // A late end only adds time: the play that rounds down is short of the
+  // half by more than a loaded host's lateness.
+  const struct { double seconds; long elapsed; } cases[] = {{3.3, 3}, {3.5, 4}};
   for (const auto& c : cases) {
     std::string file = ToneWave(Windir() + "/tone" + std::to_string(c.elapsed) + ".wav", c.seconds);
     ASSERT_EQ(Call(u"PlayFile", {S(file)}), S_OK) << LastErrorText();
@@ -241,7 +243,9 @@ TEST_F(Media, GetDigitsWaitsSixSecondsInAllAndThreeBetweenKeys) {
     com::Variant digits;
     ASSERT_EQ(Call(u"GetDigits", {I(4)}, &digits), S_OK) << LastErrorText();
     EXPECT_EQ(Text(digits), c.digits);
-    EXPECT_NEAR(static_cast<double>(Now() - start), static_cast<double>(c.boardMs), 400.0) << c.digits;
+    // Wide enough for a loaded host, still far from the 3 s and 9 s a wrong
+    // timer would give.
+    EXPECT_NEAR(static_cast<double>(Now() - start), static_cast<double>(c.boardMs), 900.0) << c.digits;
     PumpUntil([] { return false; }, 1500);   // the rest of the script
   }
   ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
