@@ -80,7 +80,7 @@ class Runs : public ProfileFolder {
 };
 
 TEST_F(Runs, StartWithoutProfileCreatesOneOnYes) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   // The simulated board's trunks and voice channels were found.
   EXPECT_EQ(Line("\\Techs[R4AgTrunk]\\DevCount="), "\\Techs[R4AgTrunk]\\DevCount=4");
   EXPECT_EQ(Line("\\Techs[R4DxMedia]\\DevCount="), "\\Techs[R4DxMedia]\\DevCount=4");
@@ -104,7 +104,7 @@ TEST_F(Runs, StartWithoutProfileAnsweredNoLeavesAnEmptyFrame) {
 }
 
 TEST_F(Runs, SavedChangeIsListedAndSurvivesRefresh) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   const std::string old = Line(kDev0Name);
   ASSERT_FALSE(old.empty());
   ASSERT_TRUE(SetProfileLine(Doc(), kDev0Name, std::string(kDev0Name) + "=Renamed"));
@@ -121,7 +121,7 @@ TEST_F(Runs, SavedChangeIsListedAndSurvivesRefresh) {
 }
 
 TEST_F(Runs, DeletedLineStaysAbsentAfterRefresh) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   const std::string path = "\\Techs[R4DxMedia]\\Devs[0]\\Description";
   std::string old;
   for (int row = 0; row < Doc().GetLineCount(); ++row) {
@@ -140,7 +140,7 @@ TEST_F(Runs, DeletedLineStaysAbsentAfterRefresh) {
 }
 
 TEST_F(Runs, RejectedTextRestoresEverythingAndShowsTheErrorLog) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   ASSERT_TRUE(SetProfileLine(Doc(), kDev0Name, std::string(kDev0Name) + "=Renamed"));
   ASSERT_TRUE(app_->SaveProfile());
   const std::string text = Read(kProfileText), delta = Read(kChangeList), profile = ProfileBytes();
@@ -165,7 +165,7 @@ TEST_F(Runs, RejectedTextRestoresEverythingAndShowsTheErrorLog) {
 }
 
 TEST_F(Runs, RefreshWithoutChangesMergesNothing) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   CloseProgressWhenDone();
   ASSERT_TRUE(app_->OnFileRefresh());
   EXPECT_FALSE(Exists(kMergeFile));
@@ -173,7 +173,7 @@ TEST_F(Runs, RefreshWithoutChangesMergesNothing) {
 }
 
 TEST_F(Runs, RecreateEmptiesSavedChanges) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   ASSERT_TRUE(SetProfileLine(Doc(), kDev0Name, std::string(kDev0Name) + "=Renamed"));
   ASSERT_TRUE(app_->SaveProfile());
   app_->ShowWindowFile(WindowKind::SavedChanges, false, true);
@@ -190,7 +190,7 @@ TEST_F(Runs, RecreateEmptiesSavedChanges) {
 }
 
 TEST_F(Runs, ExportOfNoSavedChangesMakesNoFile) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   app_->ShowProfileWindow();
   qeltest::when_modal([](QWidget* dialog) {
     qeltest::click(qeltest::find<QRadioButton>(dialog, "1012"));
@@ -203,7 +203,7 @@ TEST_F(Runs, ExportOfNoSavedChangesMakesNoFile) {
 }
 
 TEST_F(Runs, ProgressListShowsTheRunsLinesAndItsFailure) {
-  StartWithNewProfile();
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   QStringList lines;
   CloseProgressWhenDone(&lines);
   ASSERT_TRUE(app_->Runs().RescanProfile(true));
