@@ -5,6 +5,8 @@
 
 #include "sim/board.h"
 
+#include <chrono>
+#include <thread>
 
 namespace srtest {
 namespace {
@@ -32,6 +34,19 @@ class AsrObject : public ResourceBoardTest {
   }
   HRESULT Do(const char16_t* name, std::vector<com::Variant> args = {}, com::Variant* result = nullptr) {
     return Call(asr_.Get(), name, std::move(args), result);
+  }
+
+  // What line 1 heard once the prompt has reached it and stopped growing: a
+  // loaded host may start the play after the member is back.
+  static std::string HeardSettled() {
+    std::string last;
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::string now = simboard::Heard(1);
+      if (!now.empty() && now == last) return now;
+      last = now;
+    }
+    return last;
   }
 
   com::ComPtr<IDispatch> asr_;
@@ -66,7 +81,7 @@ TEST_F(AsrObject, ThePromptIsReadInTheFormatOfItsSoundFileType) {
     simboard::ClearCaptures();
     ASSERT_EQ(Do(u"PlayAndRecogDigit", args), S_OK) << LastErrorText();
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
-    heard.push_back(simboard::Heard(1));
+    heard.push_back(HeardSettled());
   }
   EXPECT_EQ(heard[1], heard[0]) << "PlayAny is the default";
   EXPECT_EQ(heard[2], heard[0]) << "Vox24K reads as PlayAny";
@@ -96,7 +111,7 @@ TEST_F(AsrObject, AStopToneMemberWithoutStopTonesIsItsPlainTwin) {
     std::size_t from = log_->Lines().size();
     ASSERT_EQ(Do(member, {S(prompt_), I(kVox64K)}), S_OK) << LastErrorText();
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
-    heard.push_back(simboard::Heard(1));
+    heard.push_back(HeardSettled());
     if (std::u16string_view(member).ends_with(u"StopTones")) {
       EXPECT_TRUE(log_->WaitFor("SoundFileType=3 StopTones=\"\"", from));
     }
