@@ -36,18 +36,22 @@ class AsrObject : public ResourceBoardTest {
     return Call(asr_.Get(), name, std::move(args), result);
   }
 
-  // What line 1 heard once the prompt has reached it and stopped growing: a
-  // loaded host may start the play after the member is back.
+  // What line 1 heard once the prompt has reached it and stopped growing,
+  // without the idle line around it: a loaded host may start the play later
+  // after the captures were cleared, or after the member is back.
   static std::string HeardSettled() {
     std::string last;
     for (int i = 0; i < 50; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::string now = simboard::Heard(1);
-      if (!now.empty() && now == last) return now;
+      if (!now.empty() && now == last) break;
       last = now;
     }
-    return last;
+    const std::size_t first = last.find_first_not_of(kIdleLine);
+    if (first == std::string::npos) return {};
+    return last.substr(first, last.find_last_not_of(kIdleLine) - first + 1);
   }
+  static constexpr char kIdleLine = '\x7F';
 
   com::ComPtr<IDispatch> asr_;
   std::string prompt_;
