@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "client_probe.h"
 #include "velim/client_exports.h"
@@ -57,6 +58,9 @@ int TraceWriter(const char* fmt, ...) {
   va_start(ap, fmt);
   int n = std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
+  // The layer traces from its event threads too: one line at a time.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
   std::strncat(g_probe.trace, line, sizeof g_probe.trace - std::strlen(g_probe.trace) - 1);
   return n;
 }
