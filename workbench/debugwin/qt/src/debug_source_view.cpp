@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kMarginChars = 2;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
-
 bool DigitsOnly(const std::u16string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
@@ -64,7 +62,7 @@ DebugSourceView::DebugSourceView(std::unique_ptr<CVedDoc> model, DebugWindowHost
   text_->SetTitle(plat::U16ToUtf8(model_->Title()));
   model_->repaintLine = [this](int line) { InvalidateRows(line, line); };
   SetDocument(text_.get());
-  setWindowTitle(Q(model_->Title()));
+  setWindowTitle(QString::fromStdU16String(model_->Title()));
 }
 
 DebugSourceView::~DebugSourceView() {
@@ -79,7 +77,7 @@ bool DebugSourceView::IsOption(int mask) const {
 }
 
 QString DebugSourceView::StatusText() const {
-  return Q(plat::FormatW(u"%s  Ln %ld Col %d", model_->Title().c_str(), static_cast<std::int32_t>(m_caret.line + 1),
+  return QString::fromStdU16String(plat::FormatW(u"%s  Ln %ld Col %d", model_->Title().c_str(), static_cast<std::int32_t>(m_caret.line + 1),
                          DisplayCol(m_caret.col, m_caret.line) + 1));
 }
 
@@ -179,7 +177,7 @@ QString DebugSourceView::VariableText(QPoint point) {
   std::u16string value;
   CWatchVar::Variable(model_->TaskNumber(), var).GetValueText(host_.Calls(), value);
   if (!DigitsOnly(value)) value = u"\"" + value + u"\"";
-  return Q(word + u"=" + value);
+  return QString::fromStdU16String(word + u"=" + value);
 }
 
 std::unique_ptr<QMenu> DebugSourceView::BuildContextMenu(QPoint point) {

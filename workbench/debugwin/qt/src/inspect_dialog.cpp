@@ -15,8 +15,6 @@
 
 namespace {
 
-QString QU16(const std::u16string& s) { return QString::fromStdU16String(s); }
-
 // A group box of radio buttons numbered in order, the first checked.
 QGroupBox* RadioGroup(QWidget* parent, const char* title, std::initializer_list<const char*> texts,
                       QButtonGroup*& group) {
@@ -43,7 +41,7 @@ InspectDialog::InspectDialog(InspectModel& model, std::function<void()> help, QW
   grid->addWidget(RadioGroup(this, "Scope", {"&Task", "&Function"}, scope_), 0, 0);
   functions_ = new QComboBox(this);
   functions_->setObjectName("function");
-  for (const std::u16string& f : model_.Functions()) functions_->addItem(QU16(f));
+  for (const std::u16string& f : model_.Functions()) functions_->addItem(QString::fromStdU16String(f));
   grid->addWidget(functions_, 0, 1);
   grid->addWidget(RadioGroup(this, "Type", {"&Var", "&Array"}, type_), 1, 0);
   names_ = new QComboBox(this);
@@ -139,10 +137,10 @@ void InspectDialog::WriteControls() {
   scope_->button(static_cast<int>(model_.scope))->setChecked(true);
   type_->button(static_cast<int>(model_.type))->setChecked(true);
   elements_->button(static_cast<int>(model_.elements))->setChecked(true);
-  functions_->setCurrentText(QU16(model_.function));
+  functions_->setCurrentText(QString::fromStdU16String(model_.function));
   functions_->setEnabled(model_.scope == InspectScope::Function);
   names_->clear();
-  for (const InspectName& n : model_.Names()) names_->addItem(QU16(n.name), n.number);
+  for (const InspectName& n : model_.Names()) names_->addItem(QString::fromStdU16String(n.name), n.number);
   names_->setCurrentIndex(model_.selected);
 
   const bool elements = model_.ElementsEnabled();
@@ -155,7 +153,7 @@ void InspectDialog::WriteControls() {
   last_->setEnabled(elements && model_.elements == InspectElements::Range);
 
   const std::optional<std::u16string> value = model_.Value();
-  value_->setText(value ? QU16(*value) : QString());
+  value_->setText(value ? QString::fromStdU16String(*value) : QString());
   value_->setVisible(value.has_value());
 
   const InspectButtons b = model_.Buttons();
