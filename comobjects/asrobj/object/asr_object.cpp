@@ -48,7 +48,7 @@ const SingleResourceClass kAsrClass{
 
 }  // namespace
 
-CAsrObj::CAsrObj() : CSingleResourceObject(kAsrIdentity, kAsrClass) {}
+CAsrObj::CAsrObj() : CSingleResourceListenMembers(kAsrIdentity, kAsrClass) {}
 
 CAsrObj::~CAsrObj() { Terminate(); }
 

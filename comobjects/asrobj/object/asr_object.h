@@ -5,7 +5,7 @@
 #pragma once
 #include "asrobj.h"
 
-#include "comobject/single_resource.h"
+#include "comobject/single_members.h"
 
 #include <functional>
 #include <string>
@@ -16,54 +16,13 @@ class CVRDev;
 
 HRESULT AsrObj_CreateInstance(REFIID iid, void** out);
 
-class CAsrObj final : public IAsrObjDispatch, public CSingleResourceObject {
+class CAsrObj final : public CSingleResourceListenMembers<IAsrObjDispatch> {
  public:
   CAsrObj();
 
   HRESULT QueryInterface(REFIID iid, void** out) override;
   ULONG AddRef() override { return refs_.Add(); }
   ULONG Release() override;
-
-  // The members every single-resource object shares.
-  HRESULT About() override;
-  HRESULT get_Channel(LONG* value) override;
-  HRESULT put_Channel(LONG value) override;
-  HRESULT Abort() override;
-  HRESULT Assign(LONG iResIndex) override;
-  HRESULT AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) override;
-  HRESULT DisableAsync() override;
-  HRESULT EnableAsync() override;
-  HRESULT GetBool(LONG iRegId, VARIANT_BOOL* result) override;
-  HRESULT GetCount(LONG* result) override;
-  HRESULT GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4, LONG* result) override;
-  HRESULT GetLogLevel(LOG_LEVEL* result) override;
-  HRESULT GetState(LONG* result) override;
-  HRESULT GetStateName(BSTR* result) override;
-  HRESULT GetString(LONG iRegId, BSTR* result) override;
-  HRESULT GetTechIndex(LONG iResIndex, LONG* result) override;
-  HRESULT GetTechType(LONG iResIndex, TECH_TYPE* result) override;
-  HRESULT ListenTo(RES_TYPE ResourceType, LONG iResIndex) override;
-  HRESULT LogWrite(BSTR TextLine) override;
-  HRESULT Reset() override;
-  HRESULT SetBool(LONG iRegId, VARIANT_BOOL bValue) override;
-  HRESULT SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4) override;
-  HRESULT SetLogLevel(LOG_LEVEL LogLevel) override;
-  HRESULT SetString(LONG iRegId, BSTR szValue) override;
-  HRESULT UnListen() override;
-  HRESULT Unassign() override;
-  HRESULT WaitAsync() override;
-  HRESULT WaitForStateChange(LONG iTimeout, DEV_STATE* result) override;
-  HRESULT SaveLogFile(BSTR szFilename, VARIANT_BOOL bOKToOverwrite) override;
-  HRESULT EnableAsyncCompleteEvent() override;
-  HRESULT DisableAsyncCompleteEvent() override;
-  HRESULT GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) override;
-  HRESULT SetBinaryString(LONG RegId, BSTR BinaryData) override;
-  HRESULT GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, VARIANT_BOOL* result) override;
-  HRESULT GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, LONG* result) override;
-  HRESULT GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4, BSTR* result) override;
-  HRESULT SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
-  HRESULT SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
-  HRESULT SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
 
   // The object's own members.
   HRESULT DisableWordSpotting() override;

@@ -51,7 +51,7 @@ constexpr DWORD kIdleAfterResetMs = 1000;
 
 }  // namespace
 
-CConfObj::CConfObj() : CSingleResourceObject(kConfIdentity, kConfClass) {}
+CConfObj::CConfObj() : CSingleResourceMembers(kConfIdentity, kConfClass) {}
 
 CConfObj::~CConfObj() { Terminate(); }
 

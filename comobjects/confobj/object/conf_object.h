@@ -5,13 +5,13 @@
 #pragma once
 #include "confobj.h"
 
-#include "comobject/single_resource.h"
+#include "comobject/single_members.h"
 
 class CConfDev;
 
 HRESULT ConfObj_CreateInstance(REFIID iid, void** out);
 
-class CConfObj final : public IConfObjDispatch, public CSingleResourceObject {
+class CConfObj final : public CSingleResourceMembers<IConfObjDispatch> {
  public:
   CConfObj();
 
@@ -33,52 +33,6 @@ class CConfObj final : public IConfObjDispatch, public CSingleResourceObject {
   HRESULT GetPartyIndex(RES_TYPE PartyResType, LONG PartyResIndex, LONG* result) override;
   HRESULT ConfGetPartyResType(LONG iPartyIndex, RES_TYPE* result) override;
   HRESULT ConfGetPartyResIndex(LONG iPartyIndex, LONG* result) override;
-
-  // The members every single-resource object offers.
-  HRESULT About() override;
-  HRESULT Abort() override;
-  HRESULT get_Channel(LONG* value) override;
-  HRESULT put_Channel(LONG value) override;
-  HRESULT Assign(LONG iResIndex) override;
-  HRESULT AssignCompatibleChannel(RES_TYPE ResType, LONG iResIndex) override;
-  HRESULT Unassign() override;
-  HRESULT Reset() override;
-  HRESULT EnableAsync() override;
-  HRESULT DisableAsync() override;
-  HRESULT EnableAsyncCompleteEvent() override;
-  HRESULT DisableAsyncCompleteEvent() override;
-  HRESULT WaitAsync() override;
-  HRESULT WaitForStateChange(LONG iTimeout, DEV_STATE* result) override;
-  HRESULT GetBool(LONG iRegId, VARIANT_BOOL* result) override;
-  HRESULT SetBool(LONG iRegId, VARIANT_BOOL bValue) override;
-  HRESULT GetInts(LONG iRegId, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3, LONG iParam4,
-                  LONG* result) override;
-  HRESULT SetInts(LONG iRegId, LONG iIntValue, LONG iNrParams, LONG iParam1, LONG iParam2, LONG iParam3,
-                  LONG iParam4) override;
-  HRESULT GetString(LONG iRegId, BSTR* result) override;
-  HRESULT SetString(LONG iRegId, BSTR szValue) override;
-  HRESULT GetBoolEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
-                    VARIANT_BOOL* result) override;
-  HRESULT GetIntEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
-                   LONG* result) override;
-  HRESULT GetStringEx(LONG RegId, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4,
-                      BSTR* result) override;
-  HRESULT SetBoolEx(LONG RegId, VARIANT_BOOL Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
-                    LONG Param4) override;
-  HRESULT SetIntEx(LONG RegId, LONG Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3, LONG Param4) override;
-  HRESULT SetStringEx(LONG RegId, BSTR Value, LONG NrParams, LONG Param1, LONG Param2, LONG Param3,
-                      LONG Param4) override;
-  HRESULT GetBinaryString(LONG RegId, LONG ByteCount, BSTR* result) override;
-  HRESULT SetBinaryString(LONG RegId, BSTR BinaryData) override;
-  HRESULT GetCount(LONG* result) override;
-  HRESULT GetTechIndex(LONG iResIndex, LONG* result) override;
-  HRESULT GetTechType(LONG iResIndex, TECH_TYPE* result) override;
-  HRESULT GetState(DEV_STATE* result) override;
-  HRESULT GetStateName(BSTR* result) override;
-  HRESULT LogWrite(BSTR TextLine) override;
-  HRESULT SaveLogFile(BSTR szFileName, VARIANT_BOOL bOKToOverwrite) override;
-  HRESULT GetLogLevel(LOG_LEVEL* result) override;
-  HRESULT SetLogLevel(LOG_LEVEL LogLevel) override;
 
  private:
   ~CConfObj() override;

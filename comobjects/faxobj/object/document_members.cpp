@@ -47,3 +47,10 @@ HRESULT CFaxObj::ClearFiles() {
     Trace().Result("ClearFiles");
   });
 }
+
+// The send list goes with the channel.
+HRESULT CFaxObj::Unassign() {
+  const HRESULT hr = UnassignMember();
+  if (SUCCEEDED(hr)) sendList_.Clear();
+  return hr;
+}

@@ -47,7 +47,7 @@ const SingleResourceClass kFaxClass{
 
 }  // namespace
 
-CFaxObj::CFaxObj() : CSingleResourceObject(kFaxIdentity, kFaxClass) {}
+CFaxObj::CFaxObj() : CSingleResourceListenMembers(kFaxIdentity, kFaxClass) {}
 
 // The send list goes with the object.
 CFaxObj::~CFaxObj() { Terminate(); }

@@ -48,7 +48,7 @@ const SingleResourceClass kTtsClass{
 
 }  // namespace
 
-CTtsObj::CTtsObj() : CSingleResourceObject(kTtsIdentity, kTtsClass) {}
+CTtsObj::CTtsObj() : CSingleResourceListenMembers(kTtsIdentity, kTtsClass) {}
 
 CTtsObj::~CTtsObj() { Terminate(); }
 

@@ -3,9 +3,9 @@
 // state, the checks members make, opening and closing the device, abort and
 // reset, the synchronous waits and the asynchronous mode over one set of
 // flags, and the members every such object offers with the same behaviour.
-// The concrete object derives from its generated <Interface>Dispatch and
-// from this class; its members forward to the ...Member bodies here and
-// raise errors through the object's own CSERR table.
+// The concrete object derives from CSingleResourceMembers over its
+// generated <Interface>Dispatch (single_members.h), whose members forward to
+// the ...Member bodies here; errors go through the object's own CSERR table.
 #pragma once
 #include "comobject/device_waits.h"
 #include "comobject/object_framework.h"
