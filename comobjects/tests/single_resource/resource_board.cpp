@@ -1,27 +1,14 @@
 #include "resource_board.h"
 
-#include "com/errorinfo.h"
-#include "platform/debug.h"
 #include "platform/ini.h"
-#include "platform/process.h"
-#include "platform/sync.h"
 #include "platform/text.h"
-#include "platform/window.h"
 #include "sim/board.h"
 
-#include <limits.h>
-#include <stdlib.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace srtest {
-
-FakeLogServer* ResourceBoardTest::log_ = nullptr;
-std::string ResourceBoardTest::windir_;
 
 namespace {
 
@@ -34,21 +21,6 @@ constexpr const char* kLeftOutTechs[] = {"R4CnfConf", "WaveMedia", "SimTrunk", "
 constexpr int kPostPromptSilenceMs = 3000;
 constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB",
                                               "QEL_CONFOBJ_LIB",  "QEL_FAXOBJ_LIB"};
-
-std::string BoardEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-bool RunTool(const std::vector<std::string>& argv) {
-  HANDLE child = plat::Spawn(argv);
-  if (!child) return false;
-  WaitForSingleObject(child, 120000);
-  DWORD code = 1;
-  plat::GetExitCode(child, &code);
-  CloseHandle(child);
-  return code == 0;
-}
 
 std::string ShellOutput(const std::string& command) {
   std::string out;
@@ -68,7 +40,7 @@ std::string ReadAll(const std::string& path) {
 // The index of the first scanned voice speaking American English, from the
 // listing of the profile profcli wrote; -1 when there is none.
 int EnglishVoice(const std::string& windir) {
-  ShellOutput("cd '" + windir + "' && '" + BoardEnv("QEL_PROFCLI") + "' -L 2>&1");
+  ShellOutput("cd '" + windir + "' && '" + simboardtest::Env("QEL_PROFCLI") + "' -L 2>&1");
   std::istringstream listing(ReadAll(windir + "/profcli.txt"));
   const std::string voices = "\\Techs[Sapi5TTS]\\Sapi5TTSVoices[", language = "]\\Sapi5TTSLanguage=en-us";
   for (std::string line; std::getline(listing, line);) {
@@ -91,12 +63,6 @@ std::string BoardText() {
          "[Board2]\nKind=conference\nStyle=dcb\nDsps=1\nResources=12\n";
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
-
 std::string MulawSilence(int ms) { return std::string(static_cast<std::size_t>(ms) * 8, '\xFF'); }
 
 std::string SpokenMulaw(const std::string& text) {
@@ -107,50 +73,25 @@ std::string SpokenMulaw(const std::string& text) {
 }
 
 void ResourceBoardTest::SetUpTestSuite() {
-  char dir[] = "/tmp/qel-srobj-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  windir_ = dir;
-  setenv("QEL_WINDIR", dir, 1);
-  setenv("QEL_RUNDIR", dir, 1);
-  setenv("XDG_CONFIG_HOME", dir, 1);
-  const std::string board = Path("board.ini");
-  ASSERT_TRUE(WriteFile(board, BoardText()));
-  setenv("QEL_SIMBOARD", board.c_str(), 1);
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("/tmp/qel-srobj-XXXXXX"));
   // Every voice channel serves a recogniser, half duplex.
-  std::string velim = "[Profile]\nPath=Profile\n[Sapi5VR]\nMediaSupport=ALL\n[ProfileExcludeTechnologies]\n";
-  for (const char* tech : kLeftOutTechs) velim += std::string(tech) + "\n";
-  ASSERT_TRUE(WriteFile(Path("Velim.INI"), velim));
-  const std::string profcli = BoardEnv("QEL_PROFCLI");
-  ASSERT_TRUE(RunTool({profcli, "-S"}));
+  ASSERT_NO_FATAL_FAILURE(WriteProfile(BoardText(), "[Sapi5VR]\nMediaSupport=ALL\n", kLeftOutTechs));
+  ASSERT_NO_FATAL_FAILURE(ScanProfile());
   const int voice = EnglishVoice(windir_);
   ASSERT_GE(voice, 0) << "no en-us voice among the scanned ones";
-  ASSERT_TRUE(WriteFile(Path("keys.txt"), "\\TtsPersonalityCount=1\n\\TtsPersonalities[0]\\PersonalityName=Anna\n"
-                                          "\\TtsPersonalities[0]\\PersonalityTechType=Sapi5TTS\n"
-                                          "\\TtsPersonalities[0]\\PersonalityTechIndex=" +
-                                              std::to_string(voice) + "\n\\Techs[Sapi5VR]\\Sapi5VRPostPromptSilenceMs=" +
-                                              std::to_string(kPostPromptSilenceMs) + "\n"));
-  ASSERT_TRUE(RunTool({profcli, "-C", Path("keys.txt")}));
+  ASSERT_NO_FATAL_FAILURE(SetProfileKeys("\\TtsPersonalityCount=1\n\\TtsPersonalities[0]\\PersonalityName=Anna\n"
+                                         "\\TtsPersonalities[0]\\PersonalityTechType=Sapi5TTS\n"
+                                         "\\TtsPersonalities[0]\\PersonalityTechIndex=" +
+                                         std::to_string(voice) + "\n\\Techs[Sapi5VR]\\Sapi5VRPostPromptSilenceMs=" +
+                                         std::to_string(kPostPromptSilenceMs) + "\n"));
   ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
   ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "ErrorPopup", "No"));
-  for (const char* var : kObjectLibraryVars) {
-    char lib[PATH_MAX];
-    ASSERT_NE(realpath(BoardEnv(var).c_str(), lib), nullptr) << var;
-    ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK) << lib;
-  }
-  log_ = new FakeLogServer("refused");
-  ASSERT_TRUE(log_->Ready());
-}
-
-void ResourceBoardTest::TearDownTestSuite() {
-  delete log_;
-  log_ = nullptr;
+  for (const char* var : kObjectLibraryVars) ASSERT_NO_FATAL_FAILURE(RegisterLibrary(simboardtest::Env(var)));
+  ASSERT_NO_FATAL_FAILURE(StartLogServer());
 }
 
 void ResourceBoardTest::SetUp() {
-  plat::SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
-    popups_.push_back(caption + ": " + text);
-    return IDOK;
-  });
+  SimBoardTest::SetUp();
   voice_ = Create(u"Halvern.VoiceObj");
   ASSERT_TRUE(voice_);
   ASSERT_EQ(Call(voice_.Get(), u"TrunkAssign", {I(0)}), S_OK) << LastErrorText();
@@ -158,8 +99,7 @@ void ResourceBoardTest::SetUp() {
 
 void ResourceBoardTest::TearDown() {
   voice_.Reset();
-  Pump();
-  plat::SetMessageBoxHook({});
+  SimBoardTest::TearDown();
 }
 
 com::ComPtr<IDispatch> ResourceBoardTest::Create(const char16_t* progId) {
@@ -184,28 +124,6 @@ HRESULT ResourceBoardTest::Get(IDispatch* object, const char16_t* name, com::Var
 HRESULT ResourceBoardTest::Put(IDispatch* object, const char16_t* name, const com::Variant& value) {
   com::Variant arg = value, ignored;
   return com::CallByName(object, name, DISPATCH_PROPERTYPUT, &arg, 1, &ignored);
-}
-
-bool ResourceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::string ResourceBoardTest::LastErrorText() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-  BSTR text = nullptr;
-  info->GetDescription(&text);
-  std::string out = com::BstrToUtf8(text);
-  SysFreeString(text);
-  info->Release();
-  return out;
 }
 
 bool ResourceBoardTest::Idle(IDispatch* object, int ms) {

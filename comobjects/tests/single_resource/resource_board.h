@@ -9,18 +9,15 @@
 #pragma once
 #include "com/classreg.h"
 #include "com/dispatch.h"
-#include "com/olecontrol.h"
-#include "fake_log_server.h"
+#include "sim_board_test.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace srtest {
 
-constexpr HRESULT ObjectError(int code) { return static_cast<HRESULT>(0x80040000 | code); }
+using simboardtest::ObjectError;
+using simboardtest::WriteFile;
 
 // The RES_TYPE and DEV_STATE values the tests pass and expect.
 constexpr long kResTypeTrunk = 1;
@@ -30,14 +27,9 @@ com::Variant S(const std::string& text);
 com::Variant I(long v);
 std::string Text(const com::Variant& v);
 
-class ResourceBoardTest : public ::testing::Test {
- public:
-  static std::string Windir() { return windir_; }
-  static std::string Path(const std::string& name) { return windir_ + "/" + name; }
-
+class ResourceBoardTest : public simboardtest::SimBoardTest {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;
 
@@ -48,11 +40,6 @@ class ResourceBoardTest : public ::testing::Test {
                       com::Variant* result = nullptr);
   static HRESULT Get(IDispatch* object, const char16_t* name, com::Variant* result);
   static HRESULT Put(IDispatch* object, const char16_t* name, const com::Variant& value);
-  // Handles the queued messages until 'done' holds (at most 'ms').
-  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
-  static void Pump() { PumpUntil([] { return false; }, 0); }
-  // The text of the error information the last failing member left.
-  static std::string LastErrorText();
   // Until the object's device is Idle (at most 'ms').
   static bool Idle(IDispatch* object, int ms);
   // Seconds of 8 kHz mu-law the caller on line 1 heard since the captures were cleared.
@@ -62,10 +49,7 @@ class ResourceBoardTest : public ::testing::Test {
   void AnswerLine();
   // The voice object lets go of trunk and voice channel 0.
   void ReleaseLine();
-  static FakeLogServer* log_;
-  static std::string windir_;
   com::ComPtr<IDispatch> voice_;
-  std::vector<std::string> popups_;
 };
 
 // The simulated board of the tests (four analog lines whose voice channels
@@ -75,6 +59,5 @@ std::string BoardText();
 std::string MulawSilence(int ms);
 // espeak-ng speaking 'text' as 8 kHz mu-law.
 std::string SpokenMulaw(const std::string& text);
-bool WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace srtest

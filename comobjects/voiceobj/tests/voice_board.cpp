@@ -1,25 +1,9 @@
 #include "voice_board.h"
 
-#include "com/errorinfo.h"
-#include "platform/debug.h"
 #include "platform/ini.h"
-#include "platform/process.h"
-#include "platform/sync.h"
-#include "platform/text.h"
-#include "platform/window.h"
 #include "sim/board.h"
 
-#include <limits.h>
-#include <stdlib.h>
-
-#include <chrono>
-#include <fstream>
-#include <thread>
-
 namespace voicetest {
-
-FakeLogServer* VoiceBoardTest::log_ = nullptr;
-std::string VoiceBoardTest::windir_;
 
 namespace {
 
@@ -27,27 +11,6 @@ namespace {
 constexpr const char* kLeftOut[] = {"R4FxFax", "WaveMedia", "SimTrunk", "SimMedia", "SapiTTS", "Sapi5TTS",
                                     "Sapi5VR", "SWVR",      "SPVR",     "OsrVR",    "Nu8VR",   "NuVR",
                                     "NuTTS",   "LHTTS"};
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-bool Write(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
-
-bool RunTool(const std::vector<std::string>& argv) {
-  HANDLE child = plat::Spawn(argv);
-  if (!child) return false;
-  WaitForSingleObject(child, 120000);
-  DWORD code = 1;
-  plat::GetExitCode(child, &code);
-  CloseHandle(child);
-  return code == 0;
-}
 
 }  // namespace
 
@@ -80,57 +43,37 @@ bool Sink::Has(const std::string& event, std::size_t from) const {
 }
 
 void VoiceBoardTest::SetUpTestSuite() {
-  char dir[] = "/tmp/qel-voiceobj-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  windir_ = dir;
-  setenv("QEL_WINDIR", dir, 1);
-  setenv("QEL_RUNDIR", dir, 1);
-  setenv("XDG_CONFIG_HOME", dir, 1);
-  const std::string board = windir_ + "/board.ini";
-  ASSERT_TRUE(Write(board, "[Simulator]\nControl=off\nTimeScale=10\n[Board1]\nKind=analog\nChannels=4\n"));
-  setenv("QEL_SIMBOARD", board.c_str(), 1);
-  std::string velim = "[Profile]\nPath=Profile\n[ProfileExcludeTechnologies]\n";
-  for (const char* tech : kLeftOut) velim += std::string(tech) + "\n";
-  ASSERT_TRUE(Write(windir_ + "/Velim.INI", velim));
+  ASSERT_NO_FATAL_FAILURE(MakeFolder("/tmp/qel-voiceobj-XXXXXX"));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteProfile("[Simulator]\nControl=off\nTimeScale=10\n[Board1]\nKind=analog\nChannels=4\n", "", kLeftOut));
   std::string keys;
   for (int i = 0; i < 4; ++i) {
     std::string dev = "\\Techs[R4AgTrunk]\\Devs[" + std::to_string(i) + "]\\";
     keys += dev + "ANISupported=true\n" + dev + "DNISSupported=true\n" + dev + "OnHookDelayMs=100\n";
   }
-  ASSERT_TRUE(RunTool({"/usr/bin/env", "python3", Env("QEL_MAKE_AUDIO"), windir_ + "/audio", "8"}));
+  ASSERT_TRUE(simboardtest::RunTool(
+      {"/usr/bin/env", "python3", simboardtest::Env("QEL_MAKE_AUDIO"), windir_ + "/audio", "8"}));
   // Single keys of a number by their character codes; money needs more
   // prompts than a phrase may have.
   std::string words;
   for (int i = 0; i < 33; ++i) words += i ? ";w" : "w";
-  ASSERT_TRUE(Write(windir_ + "/test.lang", "<vocabulary>\ndigit,0,9,digits,1\nw,-1,-1,digits,1\n</vocabulary>\n"
-                                            "<grammar>\n%$1$0,#,digit[1]\n%$5$0,&," + words + "\n</grammar>\n"));
+  ASSERT_TRUE(simboardtest::WriteFile(windir_ + "/test.lang",
+                                      "<vocabulary>\ndigit,0,9,digits,1\nw,-1,-1,digits,1\n</vocabulary>\n"
+                                      "<grammar>\n%$1$0,#,digit[1]\n%$5$0,&," + words + "\n</grammar>\n"));
   keys += "\\IPFCount=1\n\\IPFs[0]\\IPFName=digits\n\\IPFs[0]\\IPFFile=" + Audio("digits.ipf") +
           "\n\\IPFs[0]\\AudioFormatCoding=Linear\n\\IPFs[0]\\AudioFormatSamplesPerSecond=8000\n"
           "\\IPFs[0]\\AudioFormatBitsPerSample=16\n\\IPFs[0]\\AudioFormatChannelCount=1\n"
           "\\LanguageCount=1\n\\Languages[0]\\LanguageName=Test\n\\Languages[0]\\LanguageFile=" +
           windir_ + "/test.lang\n";
-  ASSERT_TRUE(Write(windir_ + "/keys.txt", keys));
-  const std::string profcli = Env("QEL_PROFCLI");
-  ASSERT_TRUE(RunTool({profcli, "-S"}));
-  ASSERT_TRUE(RunTool({profcli, "-C", windir_ + "/keys.txt"}));
+  ASSERT_NO_FATAL_FAILURE(ScanProfile());
+  ASSERT_NO_FATAL_FAILURE(SetProfileKeys(keys));
   ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", "LogForce", "No"));
-  char lib[PATH_MAX];
-  ASSERT_NE(realpath(Env("QEL_VOICEOBJ_LIB").c_str(), lib), nullptr);
-  ASSERT_EQ(com::RegisterServerLibrary(lib), S_OK);
-  log_ = new FakeLogServer("refused");
-  ASSERT_TRUE(log_->Ready());
-}
-
-void VoiceBoardTest::TearDownTestSuite() {
-  delete log_;
-  log_ = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RegisterLibrary(simboardtest::Env("QEL_VOICEOBJ_LIB")));
+  ASSERT_NO_FATAL_FAILURE(StartLogServer());
 }
 
 void VoiceBoardTest::SetUp() {
-  plat::SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
-    popups_.push_back(caption + ": " + text);
-    return IDOK;
-  });
+  SimBoardTest::SetUp();
   voice_ = Create();
   ASSERT_TRUE(voice_);
   ASSERT_EQ(voice_->put_ErrorPopup(VARIANT_FALSE), S_OK);
@@ -141,8 +84,7 @@ void VoiceBoardTest::TearDown() {
   if (point_) point_->Unadvise(cookie_);
   point_.Reset();
   voice_.Reset();
-  Pump();
-  plat::SetMessageBoxHook({});
+  SimBoardTest::TearDown();
 }
 
 com::ComPtr<IVoiceObj> VoiceBoardTest::Create() {
@@ -156,28 +98,6 @@ com::ComPtr<IVoiceObj> VoiceBoardTest::Create() {
   EXPECT_EQ(cpc->FindConnectionPoint(DIID__IVoiceObjEvents, point_.Put()), S_OK);
   EXPECT_EQ(point_->Advise(&sink_, &cookie_), S_OK);
   return voice;
-}
-
-bool VoiceBoardTest::PumpUntil(const std::function<bool()>& done, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    MSG msg;
-    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::string VoiceBoardTest::LastErrorText() {
-  IErrorInfo* info = nullptr;
-  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
-  BSTR text = nullptr;
-  info->GetDescription(&text);
-  std::string out = com::BstrToUtf8(text);
-  SysFreeString(text);
-  info->Release();
-  return out;
 }
 
 void VoiceBoardTest::RingAndWait(IVoiceObj* voice) {

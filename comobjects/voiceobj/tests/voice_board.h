@@ -8,10 +8,7 @@
 #include "voiceobj.h"
 
 #include "com/classreg.h"
-#include "com/olecontrol.h"
-#include "fake_log_server.h"
-
-#include <gtest/gtest.h>
+#include "sim_board_test.h"
 
 #include <functional>
 #include <string>
@@ -19,7 +16,7 @@
 
 namespace voicetest {
 
-constexpr HRESULT ObjectError(int code) { return static_cast<HRESULT>(0x80040000 | code); }
+using simboardtest::ObjectError;
 
 // The events a voice object fired, in order, as "Name(arguments)".
 class Sink final : public _IVoiceObjEventsSink {
@@ -51,33 +48,23 @@ class Sink final : public _IVoiceObjEventsSink {
   }
 };
 
-class VoiceBoardTest : public ::testing::Test {
+class VoiceBoardTest : public simboardtest::SimBoardTest {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
   void TearDown() override;
 
   // A new voice object by ProgID, its sink advised.
   com::ComPtr<IVoiceObj> Create();
-  // Handles the queued messages until 'done' holds (at most 'ms').
-  static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
-  static void Pump() { PumpUntil([] { return false; }, 0); }
-  // The text of the error information the last failing member left.
-  static std::string LastErrorText();
   // Rings line 1 and waits until the trunk of 'voice' rings.
   void RingAndWait(IVoiceObj* voice);
   // A call on line 1 answered by 'voice'.
   void Answered(IVoiceObj* voice);
-  static std::string Windir() { return windir_; }
   // greeting.wav and long.wav (8 s), 8 kHz 16-bit, beside digits.ipf.
   static std::string Audio(const std::string& name) { return windir_ + "/audio/" + name; }
 
-  static FakeLogServer* log_;
-  static std::string windir_;
   com::ComPtr<IVoiceObj> voice_;
   Sink sink_;
-  std::vector<std::string> popups_;
 
  private:
   com::ComPtr<IConnectionPoint> point_;
