@@ -52,24 +52,6 @@ CAsrObj::CAsrObj() : CSingleResourceListenMembers(kAsrIdentity, kAsrClass) {}
 
 CAsrObj::~CAsrObj() { Terminate(); }
 
-HRESULT CAsrObj::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAsrObj) {
-    *out = static_cast<IAsrObj*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (QueryFrameworkInterface(iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CAsrObj::Release() {
-  ULONG n = refs_.Sub();
-  if (n == 0) delete this;
-  return n;
-}
-
 int CAsrObj::ModuleRunModeInit() {
   Log().Print("ModuleRunModeInit of AsrObj\n");
   return 0;

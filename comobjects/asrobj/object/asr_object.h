@@ -16,13 +16,9 @@ class CVRDev;
 
 HRESULT AsrObj_CreateInstance(REFIID iid, void** out);
 
-class CAsrObj final : public CSingleResourceListenMembers<IAsrObjDispatch> {
+class CAsrObj final : public CSingleResourceListenMembers<IAsrObjDispatch, IID_IAsrObj> {
  public:
   CAsrObj();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override;
 
   // The object's own members.
   HRESULT DisableWordSpotting() override;
@@ -98,6 +94,4 @@ class CAsrObj final : public CSingleResourceListenMembers<IAsrObjDispatch> {
   HRESULT TextQuery(const char* name, std::initializer_list<TraceArg> args, int bytes,
                     const std::function<bool(CVRDev&, char*, int, int*)>& call, BSTR* result);
   HRESULT Support(const char* name, bool (CVRDev::*query)(bool*), VARIANT_BOOL* result);
-
-  com::RefCount refs_;
 };

@@ -55,24 +55,6 @@ CConfObj::CConfObj() : CSingleResourceMembers(kConfIdentity, kConfClass) {}
 
 CConfObj::~CConfObj() { Terminate(); }
 
-HRESULT CConfObj::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IConfObj) {
-    *out = static_cast<IConfObj*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (QueryFrameworkInterface(iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CConfObj::Release() {
-  ULONG n = refs_.Sub();
-  if (n == 0) delete this;
-  return n;
-}
-
 int CConfObj::ModuleRunModeInit() {
   Log().Print("ModuleRunModeInit of Conference Object\n");
   return 0;

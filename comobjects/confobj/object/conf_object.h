@@ -11,13 +11,9 @@ class CConfDev;
 
 HRESULT ConfObj_CreateInstance(REFIID iid, void** out);
 
-class CConfObj final : public CSingleResourceMembers<IConfObjDispatch> {
+class CConfObj final : public CSingleResourceMembers<IConfObjDispatch, IID_IConfObj> {
  public:
   CConfObj();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override;
 
   // The conference's own members.
   HRESULT CreateConf(LONG iMaxTalkListen, LONG iMaxListenOnly) override;
@@ -58,6 +54,4 @@ class CConfObj final : public CSingleResourceMembers<IConfObjDispatch> {
   HRESULT CountMember(const char* name, int which, LONG* result);
   // The resource of a party, for ConfGetPartyResType and ConfGetPartyResIndex.
   HRESULT PartyResourceMember(const char* name, LONG iPartyIndex, bool wantType, LONG* result);
-
-  com::RefCount refs_;
 };

@@ -52,24 +52,6 @@ CFaxObj::CFaxObj() : CSingleResourceListenMembers(kFaxIdentity, kFaxClass) {}
 // The send list goes with the object.
 CFaxObj::~CFaxObj() { Terminate(); }
 
-HRESULT CFaxObj::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IFaxObj) {
-    *out = static_cast<IFaxObj*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (QueryFrameworkInterface(iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CFaxObj::Release() {
-  ULONG n = refs_.Sub();
-  if (n == 0) delete this;
-  return n;
-}
-
 int CFaxObj::ModuleRunModeInit() {
   Log().Print("ModuleRunModeInit of WYX Fax Object: %s\n", GetVUXVersion());
   return 0;

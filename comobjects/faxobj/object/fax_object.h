@@ -14,13 +14,9 @@ class CFaxDev;
 
 HRESULT FaxObj_CreateInstance(REFIID iid, void** out);
 
-class CFaxObj final : public CSingleResourceListenMembers<IFaxObjDispatch> {
+class CFaxObj final : public CSingleResourceListenMembers<IFaxObjDispatch, IID_IFaxObj> {
  public:
   CFaxObj();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override;
 
   // Properties.
   HRESULT get_AsyncMode(VARIANT_BOOL* value) override;
@@ -70,8 +66,6 @@ class CFaxObj final : public CSingleResourceListenMembers<IFaxObjDispatch> {
   HRESULT ReadOnlyPut(const char* name);
   // A text setting of the channel after the assigned check.
   HRESULT TextSetting(const char* name, const char* argName, BSTR text, bool (CFaxDev::*set)(const char*));
-
-  com::RefCount refs_;
   FaxSendList sendList_;
   long logProperty_ = LOG_Enabled;
   long stateProperty_ = 0;

@@ -52,24 +52,6 @@ CTtsObj::CTtsObj() : CSingleResourceListenMembers(kTtsIdentity, kTtsClass) {}
 
 CTtsObj::~CTtsObj() { Terminate(); }
 
-HRESULT CTtsObj::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_ITtsObj) {
-    *out = static_cast<ITtsObj*>(this);
-    AddRef();
-    return S_OK;
-  }
-  if (QueryFrameworkInterface(iid, out)) return S_OK;
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CTtsObj::Release() {
-  ULONG n = refs_.Sub();
-  if (n == 0) delete this;
-  return n;
-}
-
 int CTtsObj::ModuleRunModeInit() {
   Log().Print("ModuleRunModeInit of TTS Object\n");
   return 0;

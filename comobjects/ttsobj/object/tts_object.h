@@ -15,13 +15,9 @@ class CTTSDev;
 
 HRESULT TtsObj_CreateInstance(REFIID iid, void** out);
 
-class CTtsObj final : public CSingleResourceListenMembers<ITtsObjDispatch> {
+class CTtsObj final : public CSingleResourceListenMembers<ITtsObjDispatch, IID_ITtsObj> {
  public:
   CTtsObj();
-
-  HRESULT QueryInterface(REFIID iid, void** out) override;
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override;
 
   // The object's own members.
   HRESULT GetDuration(LONG* result) override;
@@ -49,6 +45,4 @@ class CTtsObj final : public CSingleResourceListenMembers<ITtsObjDispatch> {
   bool SpeakOptions(const VARIANT& iOffset, const VARIANT& szStopTones, long* offset, std::string* stopTones);
   HRESULT Setting(const char* name, std::initializer_list<TraceArg> args, const std::function<bool(CTTSDev&)>& call);
   HRESULT Reading(const char* name, const std::function<bool(CTTSDev&, long*)>& call, LONG* result);
-
-  com::RefCount refs_;
 };

@@ -1,6 +1,7 @@
 // The members every single-resource object offers, written once over the
-// object's generated <Interface>Dispatch: each hands over to the base's
-// ...Member body. The enum types of the arguments (RES_TYPE, LOG_LEVEL,
+// object's generated <Interface>Dispatch and its IID: IUnknown over the
+// interface and the framework's interfaces, and the rest each handing over
+// to the base's ...Member body. The enum types of the arguments (RES_TYPE, LOG_LEVEL,
 // TECH_TYPE, DEV_STATE) are each interface's own, so they are read from the
 // interface's own declarations; the vtable and the dispatch tables stay the
 // interface's. An object whose member does more overrides it again.
@@ -39,7 +40,7 @@ HRESULT AsLong(T* result, Body&& body) {
 
 }  // namespace single_members
 
-template <class Interface>
+template <class Interface, const IID& kInterfaceId>
 class CSingleResourceMembers : public Interface, public CSingleResourceObject {
   using ResType = single_members::Arg<&Interface::AssignCompatibleChannel, 0>;
   using LogLevel = single_members::Arg<&Interface::SetLogLevel, 0>;
@@ -48,6 +49,24 @@ class CSingleResourceMembers : public Interface, public CSingleResourceObject {
   using StateValue = single_members::Arg<&Interface::GetState, 0>;
 
  public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kInterfaceId) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (QueryFrameworkInterface(iid, out)) return S_OK;
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return refs_.Add(); }
+  ULONG Release() override {
+    const ULONG n = refs_.Sub();
+    if (n == 0) delete this;
+    return n;
+  }
+
   HRESULT About() override { return AboutMember(); }
   HRESULT Abort() override { return AbortMember(); }
   HRESULT get_Channel(LONG* value) override { return GetChannelMember(value); }
@@ -130,12 +149,15 @@ class CSingleResourceMembers : public Interface, public CSingleResourceObject {
 
  protected:
   using CSingleResourceObject::CSingleResourceObject;
+
+ private:
+  com::RefCount refs_;
 };
 
 // The objects whose resource can listen to another's: the shared members
 // and ListenTo/UnListen.
-template <class Interface>
-class CSingleResourceListenMembers : public CSingleResourceMembers<Interface> {
+template <class Interface, const IID& kInterfaceId>
+class CSingleResourceListenMembers : public CSingleResourceMembers<Interface, kInterfaceId> {
   using ResType = single_members::Arg<&Interface::ListenTo, 0>;
 
  public:
@@ -145,5 +167,5 @@ class CSingleResourceListenMembers : public CSingleResourceMembers<Interface> {
   HRESULT UnListen() override { return this->UnListenMember(); }
 
  protected:
-  using CSingleResourceMembers<Interface>::CSingleResourceMembers;
+  using CSingleResourceMembers<Interface, kInterfaceId>::CSingleResourceMembers;
 };
