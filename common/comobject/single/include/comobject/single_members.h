@@ -1,10 +1,10 @@
 // The members every single-resource object offers, written once over the
 // object's generated <Interface>Dispatch and its IID: IUnknown over the
 // interface and the framework's interfaces, and the rest each handing over
-// to the base's ...Member body. The enum types of the arguments (RES_TYPE, LOG_LEVEL,
-// TECH_TYPE, DEV_STATE) are each interface's own, so they are read from the
-// interface's own declarations; the vtable and the dispatch tables stay the
-// interface's. An object whose member does more overrides it again.
+// to the base's ...Member body. The enum types of the arguments (RES_TYPE,
+// LOG_LEVEL, TECH_TYPE, DEV_STATE) are each interface's own, so they are read
+// from the interface's own declarations; the vtable and the dispatch tables
+// stay the interface's. An object whose member does more overrides it again.
 #pragma once
 #include "comobject/single_resource.h"
 
