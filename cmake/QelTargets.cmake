@@ -66,12 +66,35 @@ function(qel_qt_test_program program)
 endfunction()
 
 # ccache caches compiles that use a precompiled header only when told to be
-# sloppy about the macros the header was built with.
+# sloppy about the macros the header was built with. The target is noted for
+# qel_drop_small_precompiled.
 function(qel_cache_precompiled target)
+  set_property(GLOBAL APPEND PROPERTY QEL_PRECOMPILED_TARGETS ${target})
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+# qel_drop_small_precompiled()
+# Called once every target has its sources. A precompiled header costs about
+# what parsing its headers costs, so it pays only when more compiler runs than
+# two share it: a target of two batches or fewer parses the headers itself.
+function(qel_drop_small_precompiled)
+  if(QEL_BATCH_SIZE GREATER 1)
+    math(EXPR runs_to_share "2 * ${QEL_BATCH_SIZE}")
+  else()
+    set(runs_to_share 1)
+  endif()
+  get_property(targets GLOBAL PROPERTY QEL_PRECOMPILED_TARGETS)
+  foreach(target ${targets})
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH sources count)
+    if(count LESS_EQUAL runs_to_share)
+      set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
 
 # qel_large_library(<target>)
