@@ -19,8 +19,8 @@ std::uint32_t g_loop_tick = 0;
 bool g_leave = false;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
-// A short database call hands back within this; sleeping and being woken
-// would cost tens of microseconds more on either side.
+// A short plug-in call (a database select) hands back within this; sleeping
+// and being woken would cost tens of microseconds more on either side.
 constexpr std::chrono::microseconds kHandbackSpin{200};
 std::chrono::steady_clock::time_point g_handback_until{};
 
