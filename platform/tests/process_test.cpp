@@ -4,6 +4,7 @@
 #include "platform/sync.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -229,6 +230,16 @@ TEST(Ids, ProcessThreadAndExecutable) {
   EXPECT_NE(other, GetCurrentThreadId());
   EXPECT_EQ(plat::ExecutableBaseName(), "platform_tests");
   EXPECT_EQ(plat::ExecutablePath().front(), '/');
+}
+
+TEST(Ids, ThreadIdIsTheChildsOwnAfterFork) {
+  ASSERT_EQ(GetCurrentThreadId(), DWORD(gettid())) << "the id is remembered from here on";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(GetCurrentThreadId() == DWORD(gettid()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

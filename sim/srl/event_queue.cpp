@@ -15,8 +15,13 @@ constexpr size_t kKeptLimit = 4096;
 
 thread_local EventPtr t_current;
 
-std::chrono::steady_clock::time_point Deadline(long timeoutMs) {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0L, timeoutMs));
+// Waits until 'ready' holds or the time is up. A wait of no time is a plain
+// check: a timed wait on a deadline already due still sleeps for the timer's
+// slack (about 60 us), which the engine's idle poll paid on every pass.
+template <class Ready>
+bool WaitUpTo(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, long timeoutMs, Ready ready) {
+  if (timeoutMs <= 0) return ready();
+  return cv.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), ready);
 }
 
 }  // namespace
@@ -94,14 +99,13 @@ void EventQueue::Hold(bool hold) {
 
 long EventQueue::Wait(long timeoutMs) {
   Lock lock(mutex_);
-  auto until = Deadline(timeoutMs);
   if (!polled_) {
-    if (!cv_.wait_until(lock, until, [&] { return !kept_.empty(); })) return -1;
+    if (!WaitUpTo(cv_, lock, timeoutMs, [&] { return !kept_.empty(); })) return -1;
     t_current = std::move(kept_.front());
     kept_.pop_front();
     return 0;
   }
-  if (!cv_.wait_until(lock, until, [&] { return !queue_.empty(); })) return -1;
+  if (!WaitUpTo(cv_, lock, timeoutMs, [&] { return !queue_.empty(); })) return -1;
   DispatchFront(lock);
   return 0;
 }
@@ -114,7 +118,7 @@ long EventQueue::WaitFor(const long* devs, int count, long timeoutMs, long* whic
     return std::find_if(from.begin(), from.end(),
                         [&](const EventPtr& e) { return std::find(devs, devs + count, e->dev) != devs + count; });
   };
-  if (!cv_.wait_until(lock, Deadline(timeoutMs), [&] { return match() != from.end(); })) return -1;
+  if (!WaitUpTo(cv_, lock, timeoutMs, [&] { return match() != from.end(); })) return -1;
   auto it = match();
   t_current = *it;
   from.erase(it);
@@ -126,7 +130,7 @@ const SimEvent* EventQueue::Current() { return t_current.get(); }
 
 bool EventQueue::Drain(long timeoutMs) {
   Lock lock(mutex_);
-  return cv_.wait_until(lock, Deadline(timeoutMs), [&] { return queue_.empty() && busy_ == 0; });
+  return WaitUpTo(cv_, lock, timeoutMs, [&] { return queue_.empty() && busy_ == 0; });
 }
 
 long EventQueue::Dispatched() {

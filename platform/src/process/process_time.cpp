@@ -1,6 +1,7 @@
 // Time, sleeping and the ids of the running process and thread.
 #include "platform/process.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +27,22 @@ void Sleep(DWORD ms) {
 
 DWORD GetCurrentProcessId() { return DWORD(getpid()); }
 
-DWORD GetCurrentThreadId() { return DWORD(gettid()); }
+namespace {
+
+// gettid is a system call; the engine asks for its thread on every plug-in
+// call. The child of a fork is a new thread with the forking one's copy.
+thread_local DWORD t_threadId = 0;
+
+struct ForgetIdInChild {
+  ForgetIdInChild() { pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; }); }
+} g_forgetIdInChild;
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (!t_threadId) t_threadId = DWORD(gettid());
+  return t_threadId;
+}
 
 namespace plat {
 

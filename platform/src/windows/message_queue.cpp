@@ -1,6 +1,7 @@
 #include "message_queue.h"
 
 #include "platform/process.h"
+#include "platform/spin.h"
 #include "window_table.h"
 
 #include <poll.h>
@@ -32,14 +33,15 @@ ThreadQueue::~ThreadQueue() {
     if (fd >= 0) ::close(fd);
 }
 
-// The owner posting to itself is not blocked anywhere: unless a host polls
-// the descriptor, the eventfd is left alone and the post costs no system call.
+// Only an owner blocked in poll needs the eventfd: one that is awake sees the
+// sequence move before it blocks (both sides decide under the lock). Waking
+// a sleeping thread is what costs; writing for an awake one costs a system
+// call each time. A host polling the descriptor always gets it armed.
 void ThreadQueue::signalLocked() {
   seq_.fetch_add(1, std::memory_order_release);
   signalled_ = true;
   signalledFlag_.store(true, std::memory_order_release);
-  const bool self = CurrentQueueIfAny() == this;
-  if (!self || epollFd_ >= 0) armFdLocked();
+  if (blocked_ || epollFd_ >= 0) armFdLocked();
 }
 
 void ThreadQueue::armFdLocked() {
@@ -199,7 +201,15 @@ void ThreadQueue::waitForChange(std::uint64_t seq, int timeoutMs, std::int64_t w
     std::lock_guard lock(m_);
     if (seq_.load(std::memory_order_acquire) != seq) return;
     drainLocked();
+    blocked_ = true;
   }
+  struct Unblock {
+    ThreadQueue& q;
+    ~Unblock() {
+      std::lock_guard lock(q.m_);
+      q.blocked_ = false;
+    }
+  } unblock{*this};
   if (wakeAtNs != INT64_MAX) {
     const std::int64_t left = wakeAtNs - MonotonicNs();
     if (left <= 0) return;
@@ -317,12 +327,17 @@ void ThreadQueue::deadlineChanged() {
 
 namespace {
 constexpr int kLivenessCheckMs = 100;
+
+// A reply from an idle peer comes within microseconds.
+constexpr std::chrono::microseconds kReplySpin{50};
+
 }  // namespace
 
 SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD timeoutMs,
                          LRESULT* result, bool (*peerGone)(int), int peer) {
   const std::int64_t deadline =
       timeoutMs == INFINITE ? INT64_MAX : MonotonicNs() + std::int64_t(timeoutMs) * 1000000;
+  bool spun = false;
   std::int64_t nextCheck = MonotonicNs() + kLivenessCheckMs * 1000000;
   for (;;) {
     const auto seq = me.sequence();
@@ -343,6 +358,13 @@ SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD tim
       rec.state.compare_exchange_strong(expected, SendRecord::Dropped);
       // A handler already running finishes; its result is discarded.
       return state == SendRecord::Dropped || gone ? SendOutcome::Failed : SendOutcome::TimedOut;
+    }
+    if (!spun) {
+      spun = true;
+      plat::SpinFor(std::min<std::chrono::nanoseconds>(kReplySpin, std::chrono::nanoseconds(deadline - now)), [&] {
+        return rec.state.load(std::memory_order_acquire) >= SendRecord::Done || me.sequence() != seq;
+      });
+      continue;
     }
     int ms = deadline == INT64_MAX ? -1 : int((deadline - now + 999999) / 1000000);
     if (peerGone && (ms < 0 || ms > kLivenessCheckMs)) ms = kLivenessCheckMs;

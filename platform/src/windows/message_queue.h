@@ -143,6 +143,7 @@ class ThreadQueue {
   bool closed_ = false;
   bool signalled_ = false;   // input may wait (mirrored in signalledFlag_)
   bool fdArmed_ = false;     // the eventfd counter is non-zero
+  bool blocked_ = false;     // the owner is in (or entering) poll on the eventfd
   std::atomic<bool> signalledFlag_{false};
   std::atomic<std::uint64_t> pending_{0};
   std::atomic<std::uint64_t> seq_{0};

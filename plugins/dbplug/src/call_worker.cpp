@@ -3,8 +3,13 @@
 #include <system_error>
 
 #include "com/classreg.h"
+#include "platform/spin.h"
 
 namespace dbp {
+
+namespace {
+constexpr std::chrono::microseconds kNextCallSpin{100};
+}  // namespace
 
 CallWorker::~CallWorker() {
   Retire();
@@ -23,6 +28,7 @@ bool CallWorker::Post(Job job) {
     }
   }
   jobs_.push_back(std::move(job));
+  queued_.store(true, std::memory_order_release);
   cv_.notify_one();
   return true;
 }
@@ -43,10 +49,17 @@ void CallWorker::Run() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::unique_lock<std::mutex> lk(mu_);
   for (;;) {
+    if (jobs_.empty() && !retired_) {
+      // A script's next call usually follows within microseconds.
+      lk.unlock();
+      plat::SpinFor(kNextCallSpin, [this] { return queued_.load(std::memory_order_acquire); });
+      lk.lock();
+    }
     cv_.wait(lk, [this] { return retired_ || !jobs_.empty(); });
     if (jobs_.empty()) break;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    queued_.store(!jobs_.empty(), std::memory_order_relaxed);
     lk.unlock();
     job();
     lk.lock();

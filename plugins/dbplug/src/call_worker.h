@@ -32,6 +32,7 @@ class CallWorker {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Job> jobs_;
+  std::atomic<bool> queued_{false};   // jobs_ is not empty (read without the lock)
   bool retired_ = false;
   std::atomic<bool> finished_{true};
   std::thread thread_;

@@ -13,6 +13,10 @@ std::uint32_t schedule_pass();
 // 'loneStretch' instructions when that is more); returns the instructions run.
 std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch = 0);
 void pump_messages();
+// A task now waits for work another thread does and hands back with a
+// message: should the loop go idle soon, it looks out for that message
+// for a short while before sleeping.
+void expect_handback();
 std::int64_t tenth_clock();
 void task_sleep(TaskContext* t, std::uint32_t tenths, WakeCallback cb);
 bool InsertTaskIntoSleepingTaskList(TaskContext* t, std::int64_t wake);

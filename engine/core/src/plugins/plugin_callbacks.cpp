@@ -12,6 +12,7 @@
 #include "engine/device_hooks.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
+#include "engine/scheduler.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "plugin_exports.h"
@@ -125,6 +126,7 @@ int suspend() {
   }
   list_unlink(t);
   t->state = TaskState::Wait;
+  expect_handback();
   return 0;
 }
 

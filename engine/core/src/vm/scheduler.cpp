@@ -2,11 +2,14 @@
 // then the message pump at its interval.
 #include "engine/scheduler.h"
 
+#include <chrono>
+
 #include "engine/device_hooks.h"
 #include "engine/interp.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
 #include "platform/process.h"
+#include "platform/spin.h"
 #include "platform/window.h"
 #include "settings/settings.h"
 
@@ -16,9 +19,22 @@ std::uint32_t g_loop_tick = 0;
 bool g_leave = false;
 constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 
+// A short plug-in call (a database select) hands back within this; sleeping
+// and being woken would cost tens of microseconds more on either side.
+constexpr std::chrono::microseconds kHandbackSpin{200};
+std::chrono::steady_clock::time_point g_handback_until{};
+
+void spin_for_handback() {
+  const auto left = g_handback_until - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return;
+  g_handback_until = {};
+  plat::SpinFor(left, [] { return plat::QueueHasInput(); });
+}
+
 // Board events are taken at once when nothing runs.
 void idle_wait() {
   device_poll_events();
+  spin_for_handback();
   HWND w = monitor_window();
   SetTimer(w, kIdleTimerId, 10, nullptr);
   WaitMessage();
@@ -36,6 +52,8 @@ int reload(int row, int fallback) {
 std::uint32_t loop_tick() { return g_loop_tick; }
 
 void engine_leave_loop() { g_leave = true; }
+
+void expect_handback() { g_handback_until = std::chrono::steady_clock::now() + kHandbackSpin; }
 
 std::uint32_t schedule_pass() {
   std::uint32_t ran = 0;
