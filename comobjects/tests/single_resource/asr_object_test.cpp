@@ -5,9 +5,6 @@
 
 #include "sim/board.h"
 
-#include <chrono>
-#include <thread>
-
 namespace srtest {
 namespace {
 
@@ -26,7 +23,7 @@ class AsrObject : public ResourceBoardTest {
     ASSERT_EQ(Do(u"Assign", {I(0)}), S_OK) << LastErrorText();
     ASSERT_EQ(Do(u"ListenTo", {I(kResTypeTrunk), I(0)}), S_OK) << LastErrorText();
     prompt_ = Path("prompt.vox");
-    ASSERT_TRUE(WriteFile(prompt_, std::string(2400, '\x7F')));
+    ASSERT_TRUE(WriteFile(prompt_, kPromptBytes));
   }
   void TearDown() override {
     asr_.Reset();
@@ -36,23 +33,8 @@ class AsrObject : public ResourceBoardTest {
     return Call(asr_.Get(), name, std::move(args), result);
   }
 
-  // What line 1 heard once the prompt has reached it and stopped growing,
-  // without the idle line around it: a loaded host may start the play later
-  // after the captures were cleared, or after the member is back.
-  static std::string HeardSettled() {
-    std::string last;
-    for (int i = 0; i < 50; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      std::string now = simboard::Heard(1);
-      if (!now.empty() && now == last) break;
-      last = now;
-    }
-    const std::size_t first = last.find_first_not_of(kIdleLine);
-    if (first == std::string::npos) return {};
-    return last.substr(first, last.find_last_not_of(kIdleLine) - first + 1);
-  }
-  static constexpr char kIdleLine = '\x7F';
-
+  // Read as 8 kHz mu-law, the prompt reaches the caller byte for byte.
+  inline static const std::string kPromptBytes = std::string(2400, '\x7F');
   com::ComPtr<IDispatch> asr_;
   std::string prompt_;
 };
@@ -85,7 +67,7 @@ TEST_F(AsrObject, ThePromptIsReadInTheFormatOfItsSoundFileType) {
     simboard::ClearCaptures();
     ASSERT_EQ(Do(u"PlayAndRecogDigit", args), S_OK) << LastErrorText();
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
-    heard.push_back(HeardSettled());
+    heard.push_back(simboard::Heard(1));
   }
   EXPECT_EQ(heard[1], heard[0]) << "PlayAny is the default";
   EXPECT_EQ(heard[2], heard[0]) << "Vox24K reads as PlayAny";
@@ -115,7 +97,8 @@ TEST_F(AsrObject, AStopToneMemberWithoutStopTonesIsItsPlainTwin) {
     std::size_t from = log_->Lines().size();
     ASSERT_EQ(Do(member, {S(prompt_), I(kVox64K)}), S_OK) << LastErrorText();
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
-    heard.push_back(HeardSettled());
+    heard.push_back(simboard::Heard(1));
+    EXPECT_EQ(heard.back().rfind(kPromptBytes, 0), 0u) << "the caller heard the prompt, then the beep";
     if (std::u16string_view(member).ends_with(u"StopTones")) {
       EXPECT_TRUE(log_->WaitFor("SoundFileType=3 StopTones=\"\"", from));
     }

@@ -10,6 +10,7 @@
 
 #include "../../media/tests/sox_support.h"
 #include "dxmedia_support.h"
+#include "sim/srl_scenario.h"
 #include "velim/enum_names.h"
 #include "velim/streamlist.h"
 
@@ -360,6 +361,24 @@ TEST_F(DxMedia, ARecordingThatCannotBeWrittenFails) {
     }
   }
   std::signal(SIGXFSZ, oldHandler);
+}
+
+// A recogniser shares the channel: the completion of its recording reaches
+// this idle device late, while the recogniser already plays its next prompt.
+// The device stays idle and the prompt plays on.
+TEST_F(DxMedia, AnotherDevicesRecordCompletionLeavesTheChannelPlaying) {
+  CR4DxMedia* dev = Open(0);
+  ASSERT_NE(dev, nullptr) << LastText();
+  const int handle = Int(dev, REGID_R4DxDevHandle);
+  WriteBytes("prompt.vox", mediatest::Pattern(240000));  // a minute of board time
+  ASSERT_EQ(dx_playf(handle, Path("prompt.vox").c_str(), nullptr, EV_ASYNC), 0);
+  const size_t from = monitor.changes.size();
+  ASSERT_TRUE(simsrl_post(handle, TDX_RECORD, nullptr, 0));
+  devtest::PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(dev->GetState(), DEVSTATE_Idle);
+  EXPECT_EQ(monitor.changes.size(), from) << "no reset, no state change";
+  EXPECT_EQ(ATDX_STATE(handle), CS_PLAY) << "the other device's play was not stopped";
+  dx_stopch(handle, EV_SYNC);
 }
 
 TEST_F(DxMedia, DisabledDeviceRefusesToOpenUntilSwitchedOn) {

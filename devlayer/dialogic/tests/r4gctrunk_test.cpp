@@ -1,10 +1,18 @@
 // The call-control trunk on the time slots of a simulated E1 span: open,
 // events into the trunk, overlap DNIS, an outgoing call with call progress
-// on the voice channel, blocking with a block time-out, and the trunk list
-// across availability.
+// on the voice channel, blocking with a block time-out, the trunk list
+// across availability, and the unblocked handler against trunks being freed.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "gctrunk_fixture.h"
 #include "r4dxmedia.h"
@@ -13,14 +21,17 @@
 #include "sharedboard.h"
 #include "sim/board.h"
 #include "sim/gc_scenario.h"
+#include "sim/srl_scenario.h"
 #include "velim/enum_names.h"
 #include "velim/r4gctrunkscanner.h"
 #include "velim/scanmgr.h"
 #include "vendor/voice.h"
+#include "vendorapi/trace.h"
 
 namespace {
 
 using gctest::GcTrunk;
+using namespace std::chrono_literals;
 
 TEST_F(GcTrunk, OpensEachSlotToIdleOnceItsLineIsUnblocked) {
   ASSERT_EQ(simboard::GcBlock(Slot(1), true), "");
@@ -276,6 +287,94 @@ TEST_F(GcTrunk, ScanOfAnE1SpanWritesThirtyTrunksThatOpenToIdle) {
       [&] { return std::all_of(trunks.begin(), trunks.end(), [](CDev* t) { return t->GetState() == DEVSTATE_Idle; }); },
       20000));
   EXPECT_EQ(GlobalCallState().openLineDevs, 30);
+}
+
+// The event thread's way through the unblocked handler, read from the vendor
+// trace it writes: it has read its event, and it has looked the trunk up.
+// The opener waits in its open until the handler has started; after the
+// lookup the handler stops until the test has freed the trunk, or for a
+// while when the freeing has to wait for the handler.
+struct UnblockedHandlerSteps {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::thread::id owner = std::this_thread::get_id();
+  bool started = false, freed = false;
+};
+std::atomic<UnblockedHandlerSteps*> g_unblockedSteps{nullptr};
+
+int StepThroughUnblockedHandler(const char* fmt, ...) {
+  UnblockedHandlerSteps* steps = g_unblockedSteps.load();
+  if (!steps) return 0;
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  const std::string_view text(line);
+  std::unique_lock<std::mutex> hold(steps->lock);
+  if (std::this_thread::get_id() == steps->owner) {
+    if (text.find("gc_OpenEx(") != text.npos) steps->changed.wait_for(hold, 10s, [&] { return steps->started; });
+  } else if (text.find("sr_getevttype(") != text.npos) {
+    steps->started = true;
+    steps->changed.notify_all();
+  } else if (text.find("gc_GetUsrAttr(") != text.npos) {
+    steps->changed.wait_for(hold, 500ms, [&] { return steps->freed; });
+  }
+  return 0;
+}
+
+// The trunk is freed between the handler's lookup and its mark: the handler
+// must not write into it (AddressSanitizer reports the write).
+TEST_F(GcTrunk, TheUnblockedHandlerNeverMarksAFreedTrunk) {
+  UnblockedHandlerSteps steps;
+  const int word = SetDialogicAPILog(LOG_EXIT);
+  const LOGWRITEF writer = LogWriter(), secondary = SecondaryWriter();
+  g_unblockedSteps = &steps;
+  SetLogWritef(StepThroughUnblockedHandler);
+  SetLogSecondaryWritef(StepThroughUnblockedHandler);
+
+  auto* trunk = new CR4GcTrunk();
+  const bool opened = trunk->Open(0, &monitor);
+  EXPECT_NE(simboard::GcState(Slot(0)), "closed");
+  delete trunk;
+  {
+    std::lock_guard<std::mutex> hold(steps.lock);
+    steps.freed = true;
+    steps.changed.notify_all();
+  }
+  EXPECT_TRUE(simsrl_drain(5000));
+  SetLogWritef(writer);
+  SetLogSecondaryWritef(secondary);
+  SetDialogicAPILog(word);
+  g_unblockedSteps = nullptr;
+  ASSERT_TRUE(opened) << LastText();
+  EXPECT_TRUE(steps.started) << "the handler ran while the trunk opened";
+}
+
+// Trunks open and close while another line keeps going blocked and
+// unblocked: every open ends, whichever thread holds the GlobalCall lock
+// when the handler runs, and the lines' events reach no freed trunk.
+TEST_F(GcTrunk, TrunksOpenAndCloseWhileUnblockedEventsFire) {
+  CR4GcTrunk* steady = OpenTrunk(1);
+  ASSERT_NE(steady, nullptr) << LastText();
+  std::atomic<bool> stop{false};
+  std::thread toggler([&] {
+    for (bool blocked = true; !stop; blocked = !blocked) {
+      simboard::GcBlock(Slot(1), blocked);
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  int opened = 0;
+  for (int round = 0; round < 200; ++round) {
+    auto* trunk = new CR4GcTrunk();
+    opened += trunk->Open(0, &monitor);
+    delete trunk;
+  }
+  stop = true;
+  toggler.join();
+  EXPECT_TRUE(simsrl_drain(5000));
+  EXPECT_EQ(opened, 200) << LastText();
+  EXPECT_EQ(simboard::GcState(Slot(0)), "closed");
 }
 
 }  // namespace

@@ -38,10 +38,14 @@ bool CR4DxMedia::OnSrl(const CSrlEvent& event) {
     return Idle(__LINE__);
   }
   switch (event.Type) {
+    // An idle device runs no play or recording of its own: the completion is
+    // that of another device on the shared channel (a recogniser's prompt or
+    // recording, often late). Taking it as its own would reset this device
+    // and stop whatever that device runs on the channel now.
     case TDX_PLAY:
       return state == DEVSTATE_Idle || Idle(__LINE__);
     case TDX_RECORD:
-      return IgnoredWhenIdle() || OnRecordCompleted();
+      return state == DEVSTATE_Idle || OnRecordCompleted();
     case TDX_GETDIG:
       return OnGetDigitsCompleted();
     case TDX_DIAL:

@@ -148,18 +148,28 @@ void CR4GcTrunk::OnSrlEvent(void* user, const CSrlEvent& event) {
   CDev::StaticOnTechEvent(static_cast<CR4GcTrunk*>(user), event);
 }
 
+// On the event thread, while the closing thread may be freeing the trunk:
+// the lookup and the mark happen under the GlobalCall lock, under which a
+// trunk closes its line device and leaves the trunk list before it is freed.
+// The opener holds the lock across the open; this handler then waits for it
+// and the opener never waits for the event thread.
 long CR4GcTrunk::GlobalUnblockedHandler() {
   const long type = sr_getevttype(0);
   if (type != GCEV_UNBLOCKED) {
     GCERR(), Warn_(123, "Global GCEV_UNBLOCKED handler got event 0x%lx\n", static_cast<unsigned long>(type));
     return 1;
   }
+  const long linedev = sr_getevtdev(0);
+  CCritSecLock lock(g_globalCallLock);
   void* user = nullptr;
-  if (gc_GetUsrAttr(sr_getevtdev(0), &user) != 0 || !user) {
-    GCERR(), Err_(202, "Cannot obtain CR4GcTrunk instance pointer, handle %ld", sr_getevtdev(0));
+  if (gc_GetUsrAttr(linedev, &user) != 0 || !user) {
+    GCERR(), Err_(202, "Cannot obtain CR4GcTrunk instance pointer, handle %ld", linedev);
     return 1;
   }
-  static_cast<CR4GcTrunk*>(user)->m_unblockedSeen = true;
+  const auto& list = GcTrunkList();
+  auto* trunk = static_cast<CR4GcTrunk*>(user);
+  if (std::find(list.begin(), list.end(), trunk) == list.end()) return 1;
+  trunk->m_unblockedSeen = true;
   return 0;
 }
 
