@@ -59,7 +59,9 @@ void Feeder::Run() {
     for (const auto& feed : hungry) feed->Fill();
     hungry.clear();
     lock.lock();
-    wake_.wait_for(lock, kRound);
+    // Without plays the thread sleeps until one starts.
+    if (feeds_.empty()) wake_.wait(lock, [this] { return stop_ || !feeds_.empty(); });
+    else wake_.wait_for(lock, kRound);
   }
 }
 

@@ -15,8 +15,9 @@ constexpr int kSilenceLevel = 600;
 constexpr int64_t kSilenceOnSamples = kBusRate / 5;
 constexpr int64_t kRecordBeepMs = 200;
 constexpr int kSamplesPerMs = kBusRate / 1000;
-// A play's file is read this far ahead of its ticks, outside the board lock.
-constexpr int kReadAheadMs = 400;
+// A play is read this far ahead of its ticks, outside the board lock: far
+// enough that a feeder held up on a loaded host seldom lets a play run dry.
+constexpr int kReadAheadMs = 1000;
 
 // Bytes that one tick of a function in 'format' moves, keeping the remainder.
 size_t TickBytes(const AudioFormat& format, long* acc) {
