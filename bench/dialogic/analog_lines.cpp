@@ -3,10 +3,13 @@
 // analog_lines.ks, one task per line, on the profile the board's scan
 // writes (analog trunk paired with its voice channel); each task answers,
 // plays a 5-second prompt, waits for four keys and hangs up, call after
-// call. The board's call generator rings each line again 0.3 s after its
-// hang-up and presses the keys 0.1 s after the prompt. Measured over a
+// call. The board's call generator rings each line again 1.5 s after its
+// hang-up (the analog trunk keeps a line on hook for 1 s after a call before
+// it takes the next: a ring in that time goes unanswered) and presses the
+// keys 0.1 s after the prompt. Measured over a
 // window of calling that starts once every task waits for calls
 // (BENCH_WINDOW_S, default 30 s; calls still up at its end run to their end):
+//   offered_per_s      calls the generator placed (rang) per real second
 //   calls_per_s        completed calls per real second
 //   cpu_ms_per_call    processor time of the engine process (the board runs
 //                      inside it) per completed call
@@ -50,6 +53,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLinesPerBoard = 24;
 constexpr int kPromptSeconds = 5;
 constexpr int kRate = 8000;
+// Past the trunk's on-hook guard after a call (1 s by default).
+constexpr int kGapMs = 1500;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -201,7 +206,7 @@ class Run {
     const long boardBefore = BoardTicks(threadsBefore);
     const auto from = Clock::now();
     std::string reply = Simctl("calls all for=" + std::to_string(seconds) +
-                               "s keys=1234 gap=300ms think=100ms abandon=10s spread=" +
+                               "s keys=1234 gap=" + std::to_string(kGapMs) + "ms think=100ms abandon=10s spread=" +
                                std::to_string(kPromptSeconds) + "s");
     if (reply.rfind("ok", 0) != 0) return "the call generator did not start: " + reply;
     long rssKb = 0;
@@ -222,6 +227,7 @@ class Run {
     auto r = Words(report);
     if (r["completed"] <= 0) return "no call completed: " + report;
     counters["calls_per_s"] = r["calls_per_s"];
+    counters["offered_per_s"] = r["elapsed_s"] > 0 ? r["placed"] / r["elapsed_s"] : 0;
     counters["cpu_ms_per_call"] = cpu * 1000 / r["completed"];
     counters["engine_ms_per_call"] = (cpu - board) * 1000 / r["completed"];
     counters["board_ms_per_call"] = board * 1000 / r["completed"];

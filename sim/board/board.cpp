@@ -87,6 +87,7 @@ void Board::Halt() {
     tickerCv_.notify_all();
   }
   if (ticker_.joinable()) ticker_.join();
+  feeder_.Halt();
 }
 
 void Board::Configure(const Inventory& inventory) {
@@ -175,6 +176,7 @@ void Board::Teardown() {
   GcBoardsReset();
   timers_.clear();
   timerById_.clear();
+  feeder_.Clear();
   cnfBoards_.clear();
   dcbBoards_.clear();
   msiBoards_.clear();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/devices.h"
+#include "board/feeder.h"
 #include "board/inventory.h"
 #include "bus/scbus.h"
 
@@ -94,6 +95,10 @@ class Board {
   double LongestHoldMs() const { return longestHoldUs_ / 1000.0; }
   void ResetHoldTime() { longestHoldUs_ = 0; }
 
+  // Feeds filled outside the board lock until they are dropped.
+  void AddFeed(std::shared_ptr<Feed> feed) { feeder_.Add(std::move(feed)); }
+  void DropFeed(const Feed* feed) { feeder_.Drop(feed); }
+
   Devices& devices() { return devices_; }
   ScBus& bus() { return bus_; }
 
@@ -147,6 +152,7 @@ class Board {
   std::vector<std::unique_ptr<DcbBoard>> dcbBoards_;
   std::vector<std::unique_ptr<MsiBoard>> msiBoards_;
   std::map<std::string, VoiceChannel*, std::less<>> channelByName_;
+  Feeder feeder_;
 
   struct Timed {
     uint64_t id;

@@ -9,7 +9,7 @@
 namespace simboard {
 namespace {
 
-constexpr int64_t kDigitOnMs = 100, kDigitGapMs = 100;
+constexpr int64_t kCallerDigitOnMs = 100, kCallerDigitGapMs = 100;
 constexpr int kToneAmplitude = 8000;
 
 struct OutcomeRow {
@@ -107,9 +107,9 @@ void FarEnd::Produce(Frame& out, int64_t) {
   auto sound = [&](const Tone& t) { SoundTone(out, t, kToneAmplitude, &tonePhase_); };
   if (!pendingDigits_.empty()) {
     if (digitMs_ == 0) out.digits += pendingDigits_.front();
-    if (digitMs_ < kDigitOnMs) sound(DtmfTone(pendingDigits_.front()));
+    if (digitMs_ < kCallerDigitOnMs) sound(DtmfTone(pendingDigits_.front()));
     digitMs_ += kTickMs;
-    if (digitMs_ >= kDigitOnMs + kDigitGapMs) pendingDigits_.erase(0, 1), digitMs_ = 0;
+    if (digitMs_ >= kCallerDigitOnMs + kCallerDigitGapMs) pendingDigits_.erase(0, 1), digitMs_ = 0;
     return;
   }
   if (toneLeftMs_ > 0) {

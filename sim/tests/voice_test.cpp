@@ -2,8 +2,10 @@
 // that end them, digits, tones and what a channel transmits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -281,6 +283,24 @@ TEST_F(Voice, StopEndsAFunctionAndRefusalsLeaveTheChannelAlone) {
   EXPECT_EQ(dx_playiottdata(h, &entry, pattern.data(), const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), -1);
   EXPECT_EQ(ATDV_LASTERR(h), EDX_BADTPT);
   EXPECT_EQ(ATDX_STATE(h), CS_IDLE);
+}
+
+// The board reads a play's file ahead of its ticks: a play stopped halfway
+// leaves the file where playing stopped, not where reading had got to.
+TEST_F(Voice, AStoppedPlayLeavesItsFileWherePlayingStopped) {
+  const std::string audio = Pattern(80000, 16);
+  const int fd = Open("stopped.vox", audio);
+  DX_IOTT entry = FileEntry(fd);
+  ASSERT_EQ(dx_playiottdata(h, &entry, nullptr, const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
+  for (int i = 0; i < 500 && simboard::Transmitted("dxxxB1C1").size() < 4000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(dx_stopch(h, EV_ASYNC), 0);
+  ASSERT_TRUE(Completed(TDX_PLAY));
+  const long played = ATDX_TRCOUNT(h);
+  EXPECT_GE(played, 4000);
+  EXPECT_LT(played, static_cast<long>(audio.size()));
+  EXPECT_EQ(dx_fileseek(fd, 0, 1), played);
+  EXPECT_EQ(simboard::Transmitted("dxxxB1C1"), audio.substr(0, static_cast<size_t>(played)));
 }
 
 TEST_F(Voice, ARecordingHoldsWhatTheCallerSays) {

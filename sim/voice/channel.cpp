@@ -100,6 +100,7 @@ void VoiceChannel::Finish(long termMask) {
   termMask_ = termMask;
   transferred_ = op.bytes;
   if (op.writer) op.writer->Finish();
+  CloseFeed(op);
   if (op.closeFd >= 0) fileio::Close(op.closeFd);
   if (op.digitsOut) {
     op.digitsOut->dg_value[op.collected] = 0;
@@ -113,6 +114,7 @@ void VoiceChannel::Finish(long termMask) {
 }
 
 void VoiceChannel::Abandon() {
+  CloseFeed(op_);
   if (op_.closeFd >= 0) fileio::Close(op_.closeFd);
   stream_ = Stream{};
   op_ = Operation{};

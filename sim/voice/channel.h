@@ -17,6 +17,7 @@
 #include "voice/codec.h"
 #include "voice/termination.h"
 #include "voice/tones.h"
+#include "voice/play_feed.h"
 #include "voice/transfer.h"
 #include "voice/channel_watch.h"
 
@@ -48,7 +49,7 @@ struct Operation {
   long byteAcc = 0;
   long bytes = 0;
   long maxBytes = -1;  // the maximum time as a byte count
-  std::unique_ptr<TransferReader> reader;
+  std::shared_ptr<PlayFeed> feed;  // a play's source
   std::unique_ptr<TransferWriter> writer;
   std::unique_ptr<Decoder> decoder;
   std::unique_ptr<Encoder> encoder;
@@ -195,6 +196,8 @@ class VoiceChannel : public Endpoint {
   void Detect(const Frame& in);
   long TimeConditions();
   void ProducePlay(Frame& out);
+  // A play's source stops being read ahead (its function ended).
+  void CloseFeed(Operation& op);
   void ProduceSteps(Frame& out);
   void ConsumeRecord(const Frame& in);
   void ConsumeStream(const Frame& in);
@@ -239,6 +242,7 @@ class VoiceChannel : public Endpoint {
   DX_SVMT speedTable_{}, volumeTable_{};
   Capture transmitted_, received_;
   std::unique_ptr<Decoder> heardDecoder_;
+  std::vector<int16_t> decoded_;  // a play's tick, before resampling
   bool cspCapable_ = false;
   std::map<unsigned long, long> cspParameters_;
   struct Stream {

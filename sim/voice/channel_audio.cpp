@@ -15,6 +15,9 @@ constexpr int kSilenceLevel = 600;
 constexpr int64_t kSilenceOnSamples = kBusRate / 5;
 constexpr int64_t kRecordBeepMs = 200;
 constexpr int kSamplesPerMs = kBusRate / 1000;
+// A play is read this far ahead of its ticks, outside the board lock: far
+// enough that a feeder held up on a loaded host seldom lets a play run dry.
+constexpr int kReadAheadMs = 1000;
 
 // Bytes that one tick of a function in 'format' moves, keeping the remainder.
 size_t TickBytes(const AudioFormat& format, long* acc) {
@@ -45,11 +48,13 @@ int VoiceChannel::Play(long h, const DX_IOTT* iott, const DV_TPT* tpt, const DX_
   if (!FormatOf(xpb, mode, &op.format, &wave)) return Fail(h, EDX_XPBPARM);
   std::vector<TransferEntry> entries;
   if (!ReadTransferTable(iott, wave, &entries)) return Fail(h, EDX_BADIOTT);
-  op.reader = std::make_unique<TransferReader>(std::move(entries), uio);
+  auto reader = std::make_unique<TransferReader>(std::move(entries), uio);
   std::string why;
-  if (!op.reader->Start(&op.format, &why)) return Fail(h, EDX_BADIOTT, "Invalid transfer table: " + why);
+  if (!reader->Start(&op.format, &why)) return Fail(h, EDX_BADIOTT, "Invalid transfer table: " + why);
+  op.feed = std::make_shared<PlayFeed>(std::move(reader), static_cast<size_t>(op.format.ByteRate()) * kReadAheadMs / 1000);
   op.decoder = std::make_unique<Decoder>(op.format);
   op.maxBytes = MaxBytes(op.term, op.format);
+  board_.AddFeed(op.feed);
   return Launch(std::move(op));
 }
 
@@ -84,19 +89,25 @@ void VoiceChannel::ProducePlay(Frame& out) {
   if (op_.maxBytes >= 0) n = std::min(n, static_cast<size_t>(op_.maxBytes - op_.bytes));
   out.raw.resize(n);
   bool ended = false, failed = false;
-  size_t got = n ? op_.reader->Read(out.raw.data(), n, &ended, &failed) : 0;
+  size_t got = n ? op_.feed->Read(out.raw.data(), n, &ended, &failed) : 0;
   out.raw.resize(got);
   op_.bytes += static_cast<long>(got);
   if (got) {
     out.active = true;
     out.format = op_.format;
-    std::vector<int16_t> samples;
-    op_.decoder->Decode(reinterpret_cast<const uint8_t*>(out.raw.data()), got, samples);
-    Resample(samples, op_.format.rate, kBusRate, kFrameSamples, out.pcm);
+    decoded_.clear();
+    op_.decoder->Decode(reinterpret_cast<const uint8_t*>(out.raw.data()), got, decoded_);
+    Resample(decoded_, op_.format.rate, kBusRate, kFrameSamples, out.pcm);
   }
   if (failed) op_.pending |= TM_ERROR;
   else if (ended) op_.pending |= TM_EOD;
   if (op_.maxBytes >= 0 && op_.bytes >= op_.maxBytes) op_.pending |= TM_MAXTIME;
+}
+
+void VoiceChannel::CloseFeed(Operation& op) {
+  if (!op.feed) return;
+  op.feed->Close();
+  board_.DropFeed(op.feed.get());
 }
 
 void VoiceChannel::ConsumeRecord(const Frame& in) {

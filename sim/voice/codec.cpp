@@ -97,6 +97,7 @@ bool Decoder::Passthrough() const {
 }
 
 void Decoder::Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out) {
+  out.reserve(out.size() + 2 * n);
   switch (format_.coding) {
     case Coding::Adpcm:
       for (size_t i = 0; i < n; ++i) {
@@ -164,7 +165,9 @@ void Resample(const std::vector<int16_t>& in, int inRate, int outRate, size_t ou
     return;
   }
   (void)inRate, (void)outRate;
-  for (size_t j = 0; j < outCount; ++j) out.push_back(in[std::min(in.size() - 1, j * in.size() / outCount)]);
+  if (in.size() == outCount) return out.assign(in.begin(), in.end());
+  out.resize(outCount);
+  for (size_t j = 0; j < outCount; ++j) out[j] = in[std::min(in.size() - 1, j * in.size() / outCount)];
 }
 
 uint8_t SilenceByte(const AudioFormat& f) {

@@ -109,6 +109,17 @@ size_t TransferReader::Read(char* out, size_t n, bool* ended, bool* failed) {
   return done;
 }
 
+long TransferReader::ReadAhead(char* out, long n) {
+  if (current_ >= entries_.size() || entries_[current_].kind == TransferEntry::Memory) return 0;
+  return ReadEntry(out, n);
+}
+
+void TransferReader::Unread(long n) {
+  if (current_ >= entries_.size() || entries_[current_].kind != TransferEntry::File || n <= 0) return;
+  fileio::Seek(entries_[current_].fd, -n, 1);
+  if (left_ >= 0) left_ += n;
+}
+
 bool TransferWriter::Start(const AudioFormat& format, std::string* why) {
   format_ = format;
   if (!Open(0)) return *why = "cannot write the first entry", false;

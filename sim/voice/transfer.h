@@ -31,6 +31,12 @@ class TransferReader {
   bool Start(AudioFormat* format, std::string* why);
   // Up to 'n' bytes; *ended after the last entry, *failed on a read error.
   size_t Read(char* out, size_t n, bool* ended, bool* failed);
+  // Up to 'n' bytes of the current entry when it is a file or the user's
+  // routines, never moving on to the next entry: 0 at its end or on a memory
+  // entry, -1 when the read fails.
+  long ReadAhead(char* out, long n);
+  // Gives back the last 'n' bytes read from the current file entry.
+  void Unread(long n);
 
  private:
   bool Open(size_t index, std::string* why);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "platform/error.h"
 #include "platform/fdio.h"
 #include "platform/path.h"
@@ -57,20 +59,27 @@ class InFile {
   }
   bool IsOpen() const { return m_fd >= 0; }
 
+  // Reads through a buffer: a profile is thousands of small records.
   bool Read(void* buf, size_t n) {
-    const off_t pos = lseek(m_fd, 0, SEEK_CUR);
-    const long got = plat::ReadFull(m_fd, buf, n);
-    if (got < 0) {
-      plat::SetLastErrorFromErrno();
-      FILE_ERRSTORE();
-      Win32Err_(26, "ReadRegFile(%s, 0x%x, 0x%x, 0x%x)", m_name, static_cast<unsigned>(m_fd),
-                Low32(buf), static_cast<unsigned>(n));
-      return false;
+    const long pos = m_pos;
+    size_t got = 0;
+    while (got < n) {
+      if (m_at == m_end && !Refill()) {
+        Win32Err_(26, "ReadRegFile(%s, 0x%x, 0x%x, 0x%x)", m_name, static_cast<unsigned>(m_fd),
+                  Low32(buf), static_cast<unsigned>(n));
+        return false;
+      }
+      if (m_at == m_end) break;
+      const size_t take = std::min(n - got, m_end - m_at);
+      std::memcpy(static_cast<char*>(buf) + got, m_buf.data() + m_at, take);
+      m_at += take;
+      got += take;
     }
-    if (static_cast<size_t>(got) == n) return true;
+    m_pos += static_cast<long>(got);
+    if (got == n) return true;
     FILE_ERRSTORE();
-    Err_(25, "Profile short read: Read %s pos %ld wanted %ld got %ld", m_name,
-                static_cast<long>(pos), static_cast<long>(n), static_cast<long>(got));
+    Err_(25, "Profile short read: Read %s pos %ld wanted %ld got %ld", m_name, pos,
+         static_cast<long>(n), static_cast<long>(got));
     return false;
   }
 
@@ -92,8 +101,26 @@ class InFile {
   }
 
  private:
+  static constexpr size_t kBufferSize = 64 * 1024;
+
+  // False (with the error stored) on a failed read; at the end m_end stays m_at.
+  bool Refill() {
+    const long got = plat::ReadFull(m_fd, m_buf.data(), m_buf.size());
+    if (got < 0) {
+      plat::SetLastErrorFromErrno();
+      FILE_ERRSTORE();
+      return false;
+    }
+    m_at = 0;
+    m_end = static_cast<size_t>(got);
+    return true;
+  }
+
   const char* m_name;
   int m_fd = -1;
+  std::vector<char> m_buf = std::vector<char>(kBufferSize);
+  size_t m_at = 0, m_end = 0;
+  long m_pos = 0;  // bytes handed out
 };
 
 // A clean entry from a 72-byte record; false (not reported) for a depth

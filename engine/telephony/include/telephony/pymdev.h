@@ -111,7 +111,7 @@ class CPymDev {
   GetSetType ResultType() const { return m_nGetSetType; }
   bool BoolResult() const { return m_bResult; }
   int IntResult() const { return m_nResult; }
-  const char* StrResult() const { return m_szResult.get(); }
+  const char* StrResult() const { return m_szResult ? m_szResult.get() : ""; }
   // Sets the running builtin's result from the pending result.
   void GetSetCallBack(bool ok);
 
@@ -131,6 +131,7 @@ class CPymDev {
 
  private:
   bool NeedDev(const char* message) const;
+  char* ResultArea();
 
   bool m_bUsed = false;
   CDev* m_pDev = nullptr;

@@ -2,6 +2,7 @@
 #include "telephony/pymdev.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/builtins.h"
@@ -15,7 +16,16 @@
 
 const char* res_type_name(RESTYPE type) { return StripPrefix(ResTypeToStr(type)); }
 
-CPymDev::CPymDev() : m_szResult(new char[kPymResultSize]()) {}
+CPymDev::CPymDev() = default;
+
+// Few elements ever take a text result: each gets its area on first use.
+char* CPymDev::ResultArea() {
+  if (!m_szResult) {
+    m_szResult = std::make_unique_for_overwrite<char[]>(kPymResultSize);
+    m_szResult[0] = '\0';
+  }
+  return m_szResult.get();
+}
 
 CPymDev::~CPymDev() { CloseStreams(); }
 
@@ -30,7 +40,7 @@ void CPymDev::Clear() {
   m_nWaiter = -1;
   m_bAsyncWait = m_bAsync = m_bAsyncCall = false;
   m_nGetSetType = GetSetType_None;
-  m_szResult[0] = '\0';
+  if (m_szResult) m_szResult[0] = '\0';
   m_bResult = false;
   m_nResult = 0;
   m_szLanguage[0] = '\0';

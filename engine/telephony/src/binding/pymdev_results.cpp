@@ -108,7 +108,7 @@ void CPymDev::SetIntResult(int value) {
 
 void CPymDev::SetStrResult(const char* text) {
   m_nGetSetType = GetSetType_Str;
-  std::snprintf(m_szResult.get(), kPymResultSize, "%s", text);
+  std::snprintf(ResultArea(), kPymResultSize, "%s", text);
 }
 
 void CPymDev::GetSetCallBack(bool ok) {
@@ -117,7 +117,7 @@ void CPymDev::GetSetCallBack(bool ok) {
     case GetSetType_Bin:
       return bi_ret_bool(ok);
     case GetSetType_Str:
-      return ok ? bi_ret_ansi(m_szResult.get()) : bi_ret_empty();
+      return ok ? bi_ret_ansi(StrResult()) : bi_ret_empty();
     case GetSetType_Bool:
       return ok ? bi_ret_bool(m_bResult) : bi_ret_int(-1);
     case GetSetType_Int:
@@ -146,11 +146,12 @@ bool CPymDev::GetBool(REGID id, const int* indexes, int count, bool* value, bool
 bool CPymDev::GetStr(REGID id, const int* indexes, int count, char* out, int size, bool* pending) {
   m_nGetSetType = GetSetType_Str;
   int length = 0;
-  m_szResult[0] = '\0';
-  if (!m_pDev->GetStr(id, indexes, count, m_szResult.get(), kPymResultSize, &length, pending))
+  char* area = ResultArea();
+  area[0] = '\0';
+  if (!m_pDev->GetStr(id, indexes, count, area, kPymResultSize, &length, pending))
     return false;
   int needed = 0;
-  return *pending || OvCopyString(m_szResult.get(), out, size, &needed);
+  return *pending || OvCopyString(area, out, size, &needed);
 }
 
 bool CPymDev::GetBin(REGID id, const int* indexes, int count, void* buffer, int size, int* length,
