@@ -523,6 +523,16 @@ struct VarOperand {
   void push(TaskContext* t) const { push_var(t, v); }
 };
 
+// A variable whose integer reading the step already has.
+struct ReadVarOperand {
+  unsigned v;
+  std::int32_t reading;
+  static constexpr bool bounded() { return true; }
+  std::int32_t value(TaskContext*) const { return reading; }
+  std::size_t room(TaskContext* t) const { return var_room(t, v); }
+  void push(TaskContext* t) const { push_var(t, v); }
+};
+
 struct ArgOperand {
   StackItem* item;
   bool bounded() const { return !item || item_is_value(*item); }
@@ -853,9 +863,9 @@ template <class Operand>
 [[gnu::always_inline]] inline std::uint32_t step_test(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                      const JoinedStep& r, unsigned v, int delta, bool post) {
   if (!(joins_fit(t) || room_for(t, 2, var_room(t, v) + 11))) return incdec_pop(t, code, v, delta, post, pc + 3);
-  store_var_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+  std::int32_t now = store_var_int_read(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
   stored_number(t, v);
-  return test_jump(t, r.test + 2, r, VarOperand{v});
+  return test_jump(t, r.test + 2, r, ReadVarOperand{v, now});
 }
 
 // True, with the task stopped at the step's pop, when the stack holds fewer
