@@ -58,6 +58,22 @@ struct ArrayView {
   std::uint16_t high = 0;
 };
 
+// A joined step's operands as the loader read them from the code, so that
+// the step does not decode its instructions again on every run.
+struct JoinedStep {
+  std::uint32_t next = 0;   // where control goes on after the step
+  std::uint32_t jump = 0;   // a test's taken jump: where control goes
+  std::uint32_t test = 0;   // an increment's: the test that follows it
+  std::int32_t k = 0;       // a literal; a test's lowest value in range
+  std::int32_t high = 0;    // a test's highest value in range
+  std::uint16_t var = 0;    // the second variable (or an element's index)
+  std::uint16_t var2 = 0;   // a third variable
+  std::uint8_t op = 0;      // the arithmetic instruction (its file code) whose result the step keeps
+  std::uint8_t op2 = 0;     // an arithmetic code before it; a test: 1 when it jumps for values in range
+  std::uint8_t array = 0;
+  std::uint8_t form = 0;    // how the step's value is made, as the step's code tells
+};
+
 class LoadedProgram;
 struct TaskContext;
 using WakeCallback = void (*)(TaskContext* task);
@@ -70,6 +86,8 @@ struct TaskContext {
   TaskList* list = nullptr;              // the list the task is on, or null
   LoadedProgram* program = nullptr;
   const std::uint8_t* code = nullptr;
+  const JoinedStep* joined = nullptr;     // the program's, as LoadedProgram holds them
+  const std::uint16_t* joinedAt = nullptr;
   std::vector<char16_t> varBlock;        // values of variables and arrays
   std::vector<StackItem> items;          // value-stack items
   StringArea strings;                    // string area (index 0 stays empty)
@@ -118,6 +136,9 @@ struct ArrayDesc {
 class LoadedProgram {
  public:
   std::vector<std::uint8_t> code;
+  // Joined steps' operands, and by code offset the number of a step's (0: none).
+  std::vector<JoinedStep> joined;
+  std::vector<std::uint16_t> joinedAt;
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values

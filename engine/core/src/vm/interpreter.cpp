@@ -67,7 +67,11 @@ inline void at_line(TaskContext*, std::uint32_t) {}
 inline void report_restart(TaskContext*) {}
 #endif
 
+using quick::go_on;
+using quick::kDigitPushLength;
 using quick::Step;
+using quick::take_literal;
+using quick::take_var;
 using kx::ReadI16;
 using kx::ReadU16;
 using kx::ReadU32;
@@ -149,9 +153,9 @@ inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(stat
 // may have given it; false for / and mod by 0, whose result is the empty text.
 [[gnu::always_inline]] inline bool int_op(Step op, std::int32_t a, std::int32_t b, std::int32_t& r) {
   switch (op) {
-    case Step::Add: case Step::AddStore: r = wrap(std::int64_t(a) + b); return true;
-    case Step::Sub: case Step::SubStore: r = wrap(std::int64_t(a) - b); return true;
-    case Step::Mul: case Step::MulStore: r = wrap(std::int64_t(a) * b); return true;
+    case Step::Add: case Step::AddStore: case Step::AddRet: r = wrap(std::int64_t(a) + b); return true;
+    case Step::Sub: case Step::SubStore: case Step::SubRet: r = wrap(std::int64_t(a) - b); return true;
+    case Step::Mul: case Step::MulStore: case Step::MulRet: r = wrap(std::int64_t(a) * b); return true;
     case Step::Div:
       if (b == 0) return false;
       r = b == -1 ? wrap(-std::int64_t(a)) : a / b;
@@ -174,7 +178,9 @@ inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(stat
 [[gnu::always_inline]] inline std::int32_t arith3(Step op, std::int32_t a, std::int32_t b) {
   static_assert((quick::code_of(Step::Add) & 3) == 1 && (quick::code_of(Step::AddStore) & 3) == 1 &&
                 (quick::code_of(Step::Sub) & 3) == 2 && (quick::code_of(Step::SubStore) & 3) == 2 &&
-                (quick::code_of(Step::Mul) & 3) == 3 && (quick::code_of(Step::MulStore) & 3) == 3);
+                (quick::code_of(Step::Mul) & 3) == 3 && (quick::code_of(Step::MulStore) & 3) == 3 &&
+                (quick::code_of(Step::AddRet) & 3) == 1 && (quick::code_of(Step::SubRet) & 3) == 2 &&
+                (quick::code_of(Step::MulRet) & 3) == 3);
   unsigned k = quick::code_of(op) & 3;
   std::int64_t r = k == 1 ? std::int64_t(a) + b : k == 2 ? std::int64_t(a) - b : std::int64_t(a) * b;
   return wrap(r);
@@ -357,16 +363,6 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
   return Step(code[at]) == Step::Skip ? ReadU32(code + at + 1) : at;
 }
 
-// Where control goes on from 'next' without running anything: the loader
-// pointed line marks and jumps at it (see quick::Step::Skip), so one of them
-// leads there. A loop of jumps still runs as steps, which return to the
-// scheduler.
-[[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
-  Step s = Step(code[next]);
-  if (s == Step::Skip) return ReadU32(code + next + 1);
-  if (s == Step::Jump) return static_cast<std::uint32_t>(next + 1 + ReadI16(code + next + 1));
-  return next;
-}
 
 // Pushes the return and link items of a call of a function with n
 // arguments, which lie below them.
@@ -412,6 +408,22 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
   return true;
 }
 
+// Back to the caller with a copy of 'it', an item of the frame being left.
+[[gnu::always_inline]] inline std::uint32_t return_item(TaskContext* t, StackItem& it) {
+  std::int32_t value = static_cast<std::int32_t>(it.aux);
+  if (item_is_value(it)) {
+    std::uint32_t len = it.len;
+    if (do_return(t)) push_value_n(t, value, len);
+    return t->pc;
+  }
+  // The text stays where it is until it is copied down.
+  bool number = item_has_number(it);
+  const char16_t* text = item_text(t, it);
+  std::size_t n = item_len(t, it);
+  if (do_return(t) && push_bytes(t, text, n) && number) mark_number(t, value);
+  return t->pc;
+}
+
 // ret, retv, endf: back to the caller with the top item's value (or the
 // empty text); at the top level the task stops.
 [[gnu::always_inline]] inline std::uint32_t leave_call(TaskContext* t, std::uint32_t pc, bool withValue) {
@@ -428,18 +440,23 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
     stack_underflow(t);
     return kStopped;
   }
-  StackItem& top = t->items[t->depth - 1];
-  std::int32_t value = static_cast<std::int32_t>(top.aux);
-  if (item_is_value(top)) {
-    std::uint32_t len = top.len;
-    if (do_return(t)) push_value_n(t, value, len);
-    return t->pc;
+  return return_item(t, t->items[t->depth - 1]);
+}
+
+// retv after +, - or *: the result goes back to the caller. Where the plain
+// steps could stop on the way or stop the task (too few items, no room for
+// the result, the top level), the arithmetic runs alone.
+[[gnu::always_inline]] inline std::uint32_t arith_return(TaskContext* t, std::uint32_t pc, Step op) {
+  if (t->frame == 0 || t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
+    t->pc = pc + 1;
+    arith(t, Step(quick::kOriginal[quick::code_of(op)]));
+    return pc + 1;
   }
-  // The text stays where it is until it is copied down.
-  bool number = item_has_number(top);
-  const char16_t* text = item_text(t, top);
-  std::size_t n = item_len(t, top);
-  if (do_return(t) && push_bytes(t, text, n) && number) mark_number(t, value);
+  std::int32_t a, b;
+  pop_ints(t, a, b);
+  std::int32_t r = arith3(op, a, b);
+  t->pc = pc + 2;
+  if (do_return(t)) push_value(t, r);
   return t->pc;
 }
 
@@ -506,6 +523,16 @@ struct VarOperand {
   void push(TaskContext* t) const { push_var(t, v); }
 };
 
+// A variable whose integer reading the step already has.
+struct ReadVarOperand {
+  unsigned v;
+  std::int32_t reading;
+  static constexpr bool bounded() { return true; }
+  std::int32_t value(TaskContext*) const { return reading; }
+  std::size_t room(TaskContext* t) const { return var_room(t, v); }
+  void push(TaskContext* t) const { push_var(t, v); }
+};
+
 struct ArgOperand {
   StackItem* item;
   bool bounded() const { return !item || item_is_value(*item); }
@@ -533,27 +560,15 @@ template <class Operand>
   return false;
 }
 
-// The code of a variable's push at 'at', whatever it was joined into: its
-// variable; 'at' moves past it.
-[[gnu::always_inline]] inline unsigned take_var(const std::uint8_t* code, std::uint32_t& at) {
-  bool wide = quick::kOriginal[code[at]] == kx::Op::PushVarW;
-  unsigned v = wide ? ReadU16(code + at + 1) : code[at + 1];
-  at += wide ? 3 : 2;
-  return v;
-}
-
-// The value of the quickened push at 'at', whatever it was joined into;
-// 'at' moves past it.
-constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character and its terminator
-[[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
-  const std::uint8_t* q = code + at;
-  Step s = Step(q[0]);
-  if (s == Step::PushDigit || s == Step::DigitArith || s == Step::DigitTestJump) {
-    at += kDigitPushLength;
-    return q[1];
-  }
-  at += ReadU16(q + 5);
-  return static_cast<std::int32_t>(ReadU32(q + 1));
+// pushes_fit with the characters counted only when the check for any joined
+// step does not settle it.
+template <class Operand, class Chars>
+[[gnu::always_inline]] inline bool pushes_fit_by(TaskContext* t, const Operand& x, std::uint32_t at,
+                                                 std::uint32_t items, Chars chars) {
+  if ((x.bounded() && joins_fit(t)) || room_for(t, items, x.room(t) + chars())) [[likely]]
+    return true;
+  push_alone(t, x, at);
+  return false;
 }
 
 // The text of the literal pushed at 'at' (its writing again when the push
@@ -575,16 +590,31 @@ struct Literal {
   lit.chars = lit.digits;
 }
 
-// x against a literal, then a conditional jump.
+// An argument's push and retv: the argument goes back to the caller. At the
+// top level, or where the push would not fit, the push runs alone.
+[[gnu::always_inline]] inline std::uint32_t return_arg(TaskContext* t, std::uint32_t pc, unsigned k) {
+  ArgOperand x{arg_item(t, k)};
+  std::uint32_t first = pc + 2;
+  if (t->frame == 0) {
+    push_alone(t, x, first);
+    return first;
+  }
+  if (!pushes_fit(t, x, first, 1, 0)) return first;
+  t->pc = first + 1;
+  if (x.item) return return_item(t, *x.item);
+  if (do_return(t)) push_bytes(t, u"", 0);
+  return t->pc;
+}
+
+// x against a literal, then a conditional jump: the loader made the test
+// one of a range (r.k to r.high) where the jump goes one way.
 template <class Operand>
-[[gnu::always_inline]] inline std::uint32_t test_jump(TaskContext* t, const std::uint8_t* code, std::uint32_t at,
+[[gnu::always_inline]] inline std::uint32_t test_jump(TaskContext* t, std::uint32_t at, const JoinedStep& r,
                                                      const Operand& x) {
   if (!pushes_fit(t, x, at, 2, 11)) return at;
-  std::int32_t k = take_literal(code, at);
-  bool holds = compare(Step(code[at]), x.value(t), k);
-  std::uint32_t jump = at + 1;
-  bool jumps = holds == (Step(code[jump]) == Step::JTrue);
-  std::uint32_t next = go_on(code, jumps ? static_cast<std::uint32_t>(jump + 1 + ReadI16(code + jump + 1)) : jump + 3);
+  auto low = static_cast<std::uint32_t>(r.k);
+  bool inside = static_cast<std::uint32_t>(x.value(t)) - low <= static_cast<std::uint32_t>(r.high) - low;
+  std::uint32_t next = inside == (r.op2 != 0) ? r.jump : r.next;
   t->pc = next;
   return next;
 }
@@ -618,6 +648,22 @@ template <class Operand>
   t->pc = next;
   push_int_op(t, Step(code[at]), x.value(t), k);
   return next;
+}
+
+// An argument and a literal by an arithmetic instruction, the result the
+// last argument of a call. Where the call would fail (no room for its
+// items, fewer items than its arguments), the arithmetic runs alone and the
+// call on its own.
+[[gnu::always_inline]] inline std::uint32_t arith_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                      const JoinedStep& r, unsigned k) {
+  ArgOperand x{arg_item(t, k)};
+  std::uint32_t first = pc + 2;
+  if (t->depth + 3 > t->stackCapacity || r.var > t->depth + 1) return operand_arith(t, code, first, x);
+  if (!pushes_fit(t, x, first, 2, 11)) return first;
+  Step op = Step(r.op);
+  if (op <= Step::Mul) push_value(t, arith3(op, x.value(t), r.k));
+  else push_int_op(t, op, x.value(t), r.k);
+  return enter_call(t, code, r.var, r.jump, r.next);
 }
 
 // Two variables by an arithmetic instruction, the result pushed.
@@ -689,65 +735,35 @@ template <class Operand>
 // `a = a op X`, the value dropped, X as the joined code says. Where the
 // pushes of a, X's parts and the intermediate result might not fit, or X's
 // element index is out of bounds, a's push runs alone.
-[[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+[[gnu::always_inline]] inline std::uint32_t self_update(TaskContext* t, std::uint32_t pc, const JoinedStep& r,
                                                        unsigned a, std::uint32_t width, Step form) {
   std::uint32_t first = pc + 1 + width;
-  std::uint32_t at = first;
   VarOperand self{a};
-  std::size_t need = 12;
   std::int32_t x;
+  std::size_t elementRoom = 0;
   if (form == Step::SelfUpdateLit) {
-    x = take_literal(code, at);
+    x = r.k;
   } else {
-    unsigned b = take_var(code, at);
-    need += var_room(t, b);
-    x = var_int(t, b);
+    x = var_int(t, r.var);
     if (form == Step::SelfUpdateVarLit) {
-      std::int32_t k = take_literal(code, at);
-      x = arith3(Step(code[at++]), x, k);
+      x = arith3(Step(r.op2), x, r.k);
     } else if (form == Step::SelfUpdateElem) {
       Slot e;
-      if (!element_slot(t, code[at + 1], x, e)) {
+      if (!element_slot(t, r.array, x, e)) {
         push_alone(t, self, first);
         return first;
       }
-      need += slot_room(e);
+      elementRoom = slot_room(e);
       x = slot_int(e);
-      at += 2;
     }
   }
-  if (!pushes_fit(t, self, first, 3, need)) return first;
-  std::int32_t r = arith3(Step(code[at]), self.value(t), x);
-  std::uint32_t next = go_on(code, at + (width == 1 ? 3 : 4) + 1);
-  t->pc = next;
-  store_var_int(t, a, r);
+  auto need = [&] { return 12 + (form == Step::SelfUpdateLit ? 0 : var_room(t, r.var)) + elementRoom; };
+  if (!pushes_fit_by(t, self, first, 3, need)) return first;
+  std::int32_t v = arith3(Step(r.op), self.value(t), x);
+  t->pc = r.next;
+  store_var_int(t, a, v);
   stored_number(t, a);
-  return next;
-}
-
-// A number computed by the instructions at 'at', which it moves past: a
-// literal, or a variable and a literal or another variable by an arithmetic
-// instruction; false when that gives the empty text (/ or mod by 0). 'room'
-// grows by the most its pushes take.
-[[gnu::always_inline]] inline bool take_number(TaskContext* t, const std::uint8_t* code, std::uint32_t& at,
-                                              std::int32_t& value, std::size_t& room) {
-  if (quick::kOriginal[code[at]] == kx::Op::Push) {
-    value = take_literal(code, at);
-    room += 11;
-    return true;
-  }
-  unsigned v = take_var(code, at);
-  room += var_room(t, v);
-  std::int32_t b;
-  if (quick::kOriginal[code[at]] == kx::Op::Push) {
-    b = take_literal(code, at);
-    room += 11;
-  } else {
-    unsigned w = take_var(code, at);
-    b = var_int(t, w);
-    room += var_room(t, w);
-  }
-  return int_op(Step(code[at++]), var_int(t, v), b, value);
+  return r.next;
 }
 
 // Stores the empty text in a slot.
@@ -758,46 +774,44 @@ template <class Operand>
 
 // `arr[i] = X` (see Step::ElemStore), the value dropped. Where i is out of
 // bounds or the pushes might not fit, i's push runs alone.
-[[gnu::always_inline]] inline std::uint32_t element_store(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+[[gnu::always_inline]] inline std::uint32_t element_store(TaskContext* t, std::uint32_t pc, const JoinedStep& r,
                                                          unsigned i, std::uint32_t width) {
-  std::uint32_t first = pc + 1 + width, at = first;
+  std::uint32_t first = pc + 1 + width;
   VarOperand index{i};
-  std::int32_t value = 0;
-  std::size_t need = 0;
-  bool number = take_number(t, code, at, value, need);
+  std::int32_t value = r.k;
+  bool number = true;
+  if (r.form == 1) number = int_op(Step(r.op), var_int(t, r.var), r.k, value);
+  else if (r.form == 2) number = int_op(Step(r.op), var_int(t, r.var), var_int(t, r.var2), value);
   Slot e;
-  if (!element_slot(t, code[at + 1], index.value(t), e)) {
+  if (!element_slot(t, r.array, index.value(t), e)) {
     push_alone(t, index, first);
     return first;
   }
-  if (!pushes_fit(t, index, first, 3, need)) return first;
-  std::uint32_t next = go_on(code, at + 3);
-  t->pc = next;
+  auto need = [&] {
+    if (r.form == 0) return std::size_t{11};
+    return var_room(t, r.var) + (r.form == 1 ? 11 : var_room(t, r.var2));
+  };
+  if (!pushes_fit_by(t, index, first, 3, need)) return first;
+  t->pc = r.next;
   if (number) store_int(e, value);
   else store_empty(e);
-  return next;
+  return r.next;
 }
 
 // `arr[i] = arr[i] op L`, the value dropped, as element_store.
-[[gnu::always_inline]] inline std::uint32_t element_update(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+[[gnu::always_inline]] inline std::uint32_t element_update(TaskContext* t, std::uint32_t pc, const JoinedStep& r,
                                                           unsigned i, std::uint32_t width) {
-  std::uint32_t first = pc + 1 + width, at = first;
+  std::uint32_t first = pc + 1 + width;
   VarOperand index{i};
-  take_var(code, at);
-  unsigned array = code[at + 1];
-  at += 2;
-  std::int32_t k = take_literal(code, at);
-  Step op = Step(code[at++]);
   Slot e;
-  if (!element_slot(t, array, index.value(t), e)) {
+  if (!element_slot(t, r.array, index.value(t), e)) {
     push_alone(t, index, first);
     return first;
   }
-  if (!pushes_fit(t, index, first, 3, index.room(t) + slot_room(e) + 11)) return first;
-  std::uint32_t next = go_on(code, at + 3);
-  t->pc = next;
-  store_int(e, arith3(op, slot_int(e), k));
-  return next;
+  if (!pushes_fit_by(t, index, first, 3, [&] { return index.room(t) + slot_room(e) + 11; })) return first;
+  t->pc = r.next;
+  store_int(e, arith3(Step(r.op), slot_int(e), r.k));
+  return r.next;
 }
 
 // `a = a & L`, the value dropped: L appended to a's text in place, the whole
@@ -841,6 +855,17 @@ template <class Operand>
   store_var_int(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
   stored_number(t, v);
   return next;
+}
+
+// A for loop's step (an increment or decrement of v whose value is dropped)
+// and its test. Where the test's pushes might not fit, the step runs alone
+// and the test on its own.
+[[gnu::always_inline]] inline std::uint32_t step_test(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                     const JoinedStep& r, unsigned v, int delta, bool post) {
+  if (!(joins_fit(t) || room_for(t, 2, var_room(t, v) + 11))) return incdec_pop(t, code, v, delta, post, pc + 3);
+  std::int32_t now = store_var_int_read(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+  stored_number(t, v);
+  return test_jump(t, r.test + 2, r, ReadVarOperand{v, now});
 }
 
 // True, with the task stopped at the step's pop, when the stack holds fewer
@@ -985,7 +1010,8 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(ElemStore) X(ElemStoreW) X(ElemUpdateLit) X(ElemUpdateLitW) X(AppendLit) X(AppendLitW) X(AddStore)         \
   X(SubStore) X(MulStore)                                                                                      \
   X(Ass) X(AssW) X(AssPop) X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(Skip) X(FarCall)    \
-  X(NearCall) X(Ret) X(EndF) X(RetV)                                                                           \
+  X(NearCall) X(Ret) X(EndF) X(RetV) X(RetArg) X(AddRet) X(SubRet) X(MulRet) X(ArgArithCall)                  \
+  X(PreIncTest) X(PostIncTest) X(PreDecTest) X(PostDecTest)                            \
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)
@@ -1011,7 +1037,6 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 #define DISPATCH()            \
   do {                        \
     t->instrStart = pc;       \
-    p = code + pc + 1;        \
     goto* handlers[code[pc]]; \
   } while (0)
 #define NEXT(at)                                                     \
@@ -1020,14 +1045,17 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     DISPATCH();                                                      \
   } while (0)
-#define CASE(s) L_##s:
+#define CASE(s) \
+  L_##s:          \
+  p = code + pc + 1;
+// The operands the loader read for the joined step at pc.
+#define JOINED() t->joined[t->joinedAt[pc]]
 // A for loop's step goes straight on to its test, when that was joined.
 #define NEXT_TEST(at)                                                \
   do {                                                               \
     pc = (at);                                                       \
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     t->instrStart = pc;                                              \
-    p = code + pc + 1;                                               \
     if (Step(code[pc]) == Step::VarTestJump) goto L_VarTestJump;     \
     if (Step(code[pc]) == Step::VarWTestJump) goto L_VarWTestJump;   \
     goto* handlers[code[pc]];                                        \
@@ -1064,30 +1092,31 @@ CASE(And) CASE(Or) {
   t->pc = next;
   NEXT(next);
 }
-CASE(VarTestJump) NEXT(test_jump(t, code, pc + 2, VarOperand{p[0]}));
-CASE(VarWTestJump) NEXT(test_jump(t, code, pc + 3, VarOperand{ReadU16(p)}));
-CASE(ArgTestJump) NEXT(test_jump(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
+CASE(VarTestJump) NEXT(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
+CASE(VarWTestJump) NEXT(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
+CASE(ArgTestJump) NEXT(test_jump(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
 CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
 CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));
 CASE(VarWArith) NEXT(operand_arith(t, code, pc + 3, VarOperand{ReadU16(p)}));
 CASE(ArgArith) NEXT(operand_arith(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
+CASE(ArgArithCall) NEXT(arith_call(t, code, pc, JOINED(), p[0]));
 CASE(VarVarArith) NEXT(var_var_arith(t, code, pc + 2, p[0]));
 CASE(VarWVarArith) NEXT(var_var_arith(t, code, pc + 3, ReadU16(p)));
 CASE(VarElement) NEXT(var_element(t, code, pc + 2, p[0]));
 CASE(VarWElement) NEXT(var_element(t, code, pc + 3, ReadU16(p)));
-CASE(SelfUpdateLit) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateLit));
-CASE(SelfUpdateVar) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateVar));
-CASE(SelfUpdateVarLit) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateVarLit));
-CASE(SelfUpdateElem) NEXT(self_update(t, code, pc, p[0], 1, Step::SelfUpdateElem));
-CASE(SelfUpdateLitW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateLit));
-CASE(SelfUpdateVarW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateVar));
-CASE(SelfUpdateVarLitW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateVarLit));
-CASE(SelfUpdateElemW) NEXT(self_update(t, code, pc, ReadU16(p), 2, Step::SelfUpdateElem));
-CASE(ElemStore) NEXT(element_store(t, code, pc, p[0], 1));
-CASE(ElemStoreW) NEXT(element_store(t, code, pc, ReadU16(p), 2));
-CASE(ElemUpdateLit) NEXT(element_update(t, code, pc, p[0], 1));
-CASE(ElemUpdateLitW) NEXT(element_update(t, code, pc, ReadU16(p), 2));
+CASE(SelfUpdateLit) NEXT(self_update(t, pc, JOINED(), p[0], 1, Step::SelfUpdateLit));
+CASE(SelfUpdateVar) NEXT(self_update(t, pc, JOINED(), p[0], 1, Step::SelfUpdateVar));
+CASE(SelfUpdateVarLit) NEXT(self_update(t, pc, JOINED(), p[0], 1, Step::SelfUpdateVarLit));
+CASE(SelfUpdateElem) NEXT(self_update(t, pc, JOINED(), p[0], 1, Step::SelfUpdateElem));
+CASE(SelfUpdateLitW) NEXT(self_update(t, pc, JOINED(), ReadU16(p), 2, Step::SelfUpdateLit));
+CASE(SelfUpdateVarW) NEXT(self_update(t, pc, JOINED(), ReadU16(p), 2, Step::SelfUpdateVar));
+CASE(SelfUpdateVarLitW) NEXT(self_update(t, pc, JOINED(), ReadU16(p), 2, Step::SelfUpdateVarLit));
+CASE(SelfUpdateElemW) NEXT(self_update(t, pc, JOINED(), ReadU16(p), 2, Step::SelfUpdateElem));
+CASE(ElemStore) NEXT(element_store(t, pc, JOINED(), p[0], 1));
+CASE(ElemStoreW) NEXT(element_store(t, pc, JOINED(), ReadU16(p), 2));
+CASE(ElemUpdateLit) NEXT(element_update(t, pc, JOINED(), p[0], 1));
+CASE(ElemUpdateLitW) NEXT(element_update(t, pc, JOINED(), ReadU16(p), 2));
 CASE(AppendLit) NEXT(append_literal(t, code, pc, p[0], 1));
 CASE(AppendLitW) NEXT(append_literal(t, code, pc, ReadU16(p), 2));
 CASE(AddStore) NEXT(arith_store(t, code, pc, Step::Add));
@@ -1114,6 +1143,14 @@ CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
 CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));
 CASE(Ret) CASE(EndF) NEXT(leave_call(t, pc, false));
 CASE(RetV) NEXT(leave_call(t, pc, true));
+CASE(RetArg) NEXT(return_arg(t, pc, p[0]));
+CASE(AddRet) NEXT(arith_return(t, pc, Step::AddRet));
+CASE(SubRet) NEXT(arith_return(t, pc, Step::SubRet));
+CASE(MulRet) NEXT(arith_return(t, pc, Step::MulRet));
+CASE(PreIncTest) NEXT(step_test(t, code, pc, JOINED(), p[0], 1, false));
+CASE(PostIncTest) NEXT(step_test(t, code, pc, JOINED(), p[0], 1, true));
+CASE(PreDecTest) NEXT(step_test(t, code, pc, JOINED(), p[0], -1, false));
+CASE(PostDecTest) NEXT(step_test(t, code, pc, JOINED(), p[0], -1, true));
 CASE(PreIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, false, pc + 3));
 CASE(PostIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, true, pc + 3));
 CASE(PreDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, false, pc + 3));
@@ -1148,6 +1185,7 @@ L_slow: {
   pc = t->pc;
   DISPATCH();
 }
+#undef JOINED
 #undef CASE
 #undef NEXT_TEST
 #undef NEXT

@@ -54,7 +54,7 @@ LoadedProgram* find_shared(const std::u16string& name) {
 int fill_program(const CKxFile& kx, LoadedProgram* p) {
   kx::KxHeader h = kx.GetHeader();
   p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
-  quick::quicken_code(p->code, interpreter_keeps_line_marks());
+  quick::quicken_code(p->code, interpreter_keeps_line_marks(), p->joined, p->joinedAt);
   p->varLengths.resize(h.nrVars);
   p->arrayDescs.resize(h.nrArrays);
   std::uint32_t chars = 0, widest = 11;

@@ -1,6 +1,8 @@
 // The loader's rewriting of verified code into the engine's own codes.
 #include "quick_ops.h"
 
+#include <cstdint>
+
 #include "kx/instruction.h"
 
 namespace quick {
@@ -55,6 +57,7 @@ bool is_arith(S s) { return (s >= S::Add && s <= S::Div) || s == S::Mod; }
 bool is_quick_push(S s) { return s == S::PushDigit || s == S::PushInt; }
 bool is_push_var(S s) { return s == S::PushVar || s == S::PushVarW; }
 bool is_assign(S s) { return s == S::Ass || s == S::AssW; }
+bool is_call(S s) { return s == S::NearCall || s == S::FarCall; }
 
 // The code and the starts of its instructions; the last one (endfile) never joins.
 struct Walk {
@@ -149,9 +152,13 @@ void join(Walk& w, std::size_t i) {
   S joined = S::Unused0;
   if (is_push_var(s)) {
     joined = join_var(w, i);
+  } else if (s == S::PushArg && next == S::RetV) {
+    joined = S::RetArg;
+  } else if (is_add_sub_mul(s) && next == S::RetV) {
+    joined = S(code_of(s) + code_of(S::AddRet) - code_of(S::Add));
   } else if (s == S::PushArg && is_quick_push(next)) {
     if (is_compare(after) && is_cond_jump(w.at(i + 3)) && i + 4 < w.starts.size()) joined = S::ArgTestJump;
-    else if (is_arith(after)) joined = S::ArgArith;
+    else if (is_arith(after)) joined = is_call(w.at(i + 3)) ? S::ArgArithCall : S::ArgArith;
   } else if (is_add_sub_mul(s) && is_assign(next) && after == S::Pop && i + 3 < w.starts.size()) {
     joined = S(code_of(s) + code_of(S::AddStore) - code_of(S::Add));
   } else if (is_quick_push(s) && is_arith(next)) {
@@ -207,20 +214,169 @@ void shorten_paths(std::vector<std::uint8_t>& code, const std::vector<std::uint3
   }
 }
 
+// An arithmetic instruction's code as the file has it, whatever a join made of it.
+std::uint8_t plain_op(std::uint8_t code) { return static_cast<std::uint8_t>(kOriginal[code]); }
+
+// A test of a value against a literal and a jump: the range of values in
+// which the jump goes one way.
+void read_test(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  std::int32_t k = take_literal(code, at);
+  S cmp = S(code[at]);
+  std::uint32_t jumpAt = at + 1;
+  bool onTrue = S(code[jumpAt]) == S::JTrue;
+  bool below = cmp == S::Lt || cmp == S::Le || cmp == S::Gt || cmp == S::Ge;
+  // The literal is never negative: k - 1 stays in range.
+  r.k = below ? INT32_MIN : k;
+  r.high = (cmp == S::Lt || cmp == S::Ge) ? k - 1 : k;
+  bool holdsInside = cmp == S::Eq || cmp == S::Lt || cmp == S::Le;
+  r.op2 = holdsInside == onTrue;
+  r.next = go_on(code, jumpAt + 3);
+  r.jump = go_on(code, static_cast<std::uint32_t>(jumpAt + 1 + kx::ReadI16(code + jumpAt + 1)));
+}
+
+// `a = a op X` with X as the step's code says.
+void read_self_update(const std::uint8_t* code, std::uint32_t at, unsigned width, S form, JoinedStep& r) {
+  if (form == S::SelfUpdateLit) {
+    r.k = take_literal(code, at);
+  } else {
+    r.var = static_cast<std::uint16_t>(take_var(code, at));
+    if (form == S::SelfUpdateVarLit) {
+      r.k = take_literal(code, at);
+      r.op2 = plain_op(code[at++]);
+    } else if (form == S::SelfUpdateElem) {
+      r.array = code[at + 1];
+      at += 2;
+    }
+  }
+  r.op = plain_op(code[at]);
+  r.next = go_on(code, at + width + 3);
+}
+
+// `arr[i] = X`: X a literal (form 0), a variable and a literal (1) or two
+// variables (2) by an arithmetic instruction.
+void read_element_store(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  if (kOriginal[code[at]] == kx::Op::Push) {
+    r.k = take_literal(code, at);
+  } else {
+    r.var = static_cast<std::uint16_t>(take_var(code, at));
+    if (kOriginal[code[at]] == kx::Op::Push) {
+      r.form = 1;
+      r.k = take_literal(code, at);
+    } else {
+      r.form = 2;
+      r.var2 = static_cast<std::uint16_t>(take_var(code, at));
+    }
+    r.op = plain_op(code[at++]);
+  }
+  r.array = code[at + 1];
+  r.next = go_on(code, at + 3);
+}
+
+// `arr[i] = arr[i] op L`.
+void read_element_update(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  take_var(code, at);
+  r.array = code[at + 1];
+  at += 2;
+  r.k = take_literal(code, at);
+  r.op = plain_op(code[at++]);
+  r.next = go_on(code, at + 3);
+}
+
+// An argument and a literal by an arithmetic instruction, then a call: the
+// call's argument count (var), target (jump) and return place (next).
+void read_arith_call(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  r.k = take_literal(code, at);
+  r.op = plain_op(code[at++]);
+  const std::uint8_t* call = code + at;
+  r.var = call[1];
+  bool near = S(call[0]) == S::NearCall;
+  r.jump = near ? static_cast<std::uint32_t>(at + 2 + kx::ReadI16(call + 2)) : kx::ReadU32(call + 2);
+  r.next = at + (near ? 4 : 6);
+}
+
+// The operands of the joined step at 'at'; false for a step that reads
+// its own.
+bool read_joined(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  S s = S(code[at]);
+  unsigned width = kOriginal[code[at]] == kx::Op::PushVarW ? 2 : 1;
+  std::uint32_t after = at + 1 + width;
+  switch (s) {
+    case S::VarTestJump: case S::VarWTestJump: case S::ArgTestJump: read_test(code, after, r); return true;
+    case S::ArgArithCall: read_arith_call(code, after, r); return true;
+    case S::SelfUpdateLit: case S::SelfUpdateVar: case S::SelfUpdateVarLit: case S::SelfUpdateElem:
+      read_self_update(code, after, width, s, r);
+      return true;
+    case S::SelfUpdateLitW: case S::SelfUpdateVarW: case S::SelfUpdateVarLitW: case S::SelfUpdateElemW:
+      read_self_update(code, after, width, S(code_of(s) - 1), r);
+      return true;
+    case S::ElemStore: case S::ElemStoreW: read_element_store(code, after, r); return true;
+    case S::ElemUpdateLit: case S::ElemUpdateLitW: read_element_update(code, after, r); return true;
+    default: return false;
+  }
+}
+
+// An increment or decrement (its value dropped) at 'at' whose path leads
+// to a test of the same variable: the joined code, or Unused0.
+S step_and_test(const std::uint8_t* code, std::uint32_t at) {
+  S s = S(code[at]);
+  S joined = s == S::PreIncPop    ? S::PreIncTest
+             : s == S::PostIncPop ? S::PostIncTest
+             : s == S::PreDecPop  ? S::PreDecTest
+             : s == S::PostDecPop ? S::PostDecTest
+                                  : S::Unused0;
+  if (joined == S::Unused0) return joined;
+  std::uint32_t test = go_on(code, at + 3);
+  return S(code[test]) == S::VarTestJump && code[test + 1] == code[at + 1] ? joined : S::Unused0;
+}
+
+// Reads the operands of the joined steps once the code is final. Past the
+// most a step's number can tell, steps go back to their first instruction.
+void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts,
+                       std::vector<JoinedStep>& joined, std::vector<std::uint16_t>& joinedAt) {
+  joined.assign(1, JoinedStep{});
+  joinedAt.assign(code.size(), 0);
+  for (std::uint32_t at : starts) {
+    JoinedStep r;
+    if (!read_joined(code.data(), at, r)) continue;
+    if (joined.size() > UINT16_MAX) {
+      code[at] = static_cast<std::uint8_t>(kOriginal[code[at]]);
+      continue;
+    }
+    joinedAt[at] = static_cast<std::uint16_t>(joined.size());
+    joined.push_back(r);
+  }
+  // A for loop's step joins its test once the test has its operands.
+  for (std::uint32_t at : starts) {
+    S s = step_and_test(code.data(), at);
+    if (s == S::Unused0 || joined.size() > UINT16_MAX) continue;
+    JoinedStep r = joined[joinedAt[go_on(code.data(), at + 3)]];
+    r.test = go_on(code.data(), at + 3);
+    code[at] = code_of(s);
+    joinedAt[at] = static_cast<std::uint16_t>(joined.size());
+    joined.push_back(r);
+  }
+}
+
 }  // namespace
 
-void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks) {
+void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
+                  std::vector<std::uint16_t>& joinedAt) {
   std::size_t size = code.size();
   Walk w{code, {}};
   for (std::size_t pos = 0; pos < size;) {
     std::size_t length = kx::InstructionLength(code.data(), size, pos);
-    if (length == 0) return;
+    if (length == 0) {
+      joined.assign(1, JoinedStep{});
+      joinedAt.assign(code.size(), 0);
+      return;
+    }
     w.starts.push_back(static_cast<std::uint32_t>(pos));
     if (S(code[pos]) == S::Push) quicken_push(&code[pos], length);
     pos += length;
   }
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i);
   if (!keepLineMarks) shorten_paths(code, w.starts);
+  read_joined_steps(code, w.starts, joined, joinedAt);
 }
 
 }  // namespace quick

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/task.h"
+#include "kx/instruction.h"
 #include "kx/opcodes.h"
 
 namespace quick {
@@ -61,6 +63,17 @@ enum class Step : std::uint8_t {
   // A quickened push followed by a comparison and a conditional jump: the top
   // tested against the literal and dropped.
   DigitTestJump = 0xC6, IntTestJump = 0xC7,
+  // +, - or * followed by retv: the result returned in one.
+  AddRet = 0xD1, SubRet = 0xD2, MulRet = 0xD3,
+  // A push of an argument followed by retv: the argument returned in one.
+  RetArg = 0xD4,
+  // ArgArith followed by a call (nearcall or farcall): the result is the
+  // call's last argument.
+  ArgArithCall = 0xD5,
+  // An increment or decrement of an 8-bit variable whose value is dropped,
+  // followed (past line marks and jumps) by VarTestJump on that variable: a
+  // for loop's step and test in one.
+  PreIncTest = 0xD6, PostIncTest = 0xD7, PreDecTest = 0xD8, PostDecTest = 0xD9,
   // +, - or * followed by an assignment and a pop: the result stored in one.
   AddStore = 0xE0 + Add, SubStore = 0xE0 + Sub, MulStore = 0xE0 + Mul,
   // An assignment or increment followed by a pop: the pop runs with it.
@@ -89,11 +102,16 @@ constexpr kx::Op original(Step s) {
     case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
     case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW:
       return Op::PushVarW;
-    case Step::ArgTestJump: case Step::ArgArith: return Op::PushArg;
+    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall:
+      return Op::PushArg;
     case Step::Skip: return Op::Line;
-    case Step::AddStore: return Op::Add;
-    case Step::SubStore: return Op::Sub;
-    case Step::MulStore: return Op::Mul;
+    case Step::PreIncTest: return Op::PreInc;
+    case Step::PostIncTest: return Op::PostInc;
+    case Step::PreDecTest: return Op::PreDec;
+    case Step::PostDecTest: return Op::PostDec;
+    case Step::AddStore: case Step::AddRet: return Op::Add;
+    case Step::SubStore: case Step::SubRet: return Op::Sub;
+    case Step::MulStore: case Step::MulRet: return Op::Mul;
     default: return Op(static_cast<std::uint8_t>(s) & ~kThenPopBit);
   }
 }
@@ -105,8 +123,44 @@ inline constexpr std::array<kx::Op, 256> kOriginal = [] {
   return table;
 }();
 
+// The code of a variable's push at 'at', whatever it was joined into: its
+// variable; 'at' moves past it.
+[[gnu::always_inline]] inline unsigned take_var(const std::uint8_t* code, std::uint32_t& at) {
+  bool wide = kOriginal[code[at]] == kx::Op::PushVarW;
+  unsigned v = wide ? kx::ReadU16(code + at + 1) : code[at + 1];
+  at += wide ? 3 : 2;
+  return v;
+}
+
+// The value of the quickened push at 'at', whatever it was joined into;
+// 'at' moves past it.
+inline constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character and its terminator
+[[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
+  const std::uint8_t* q = code + at;
+  Step s = Step(q[0]);
+  if (s == Step::PushDigit || s == Step::DigitArith || s == Step::DigitTestJump) {
+    at += kDigitPushLength;
+    return q[1];
+  }
+  at += kx::ReadU16(q + 5);
+  return static_cast<std::int32_t>(kx::ReadU32(q + 1));
+}
+
+// Where control goes on from 'next' without running anything: the loader
+// pointed line marks and jumps at it (see Step::Skip), so one of them leads
+// there. A loop of jumps still runs as steps, which return to the scheduler.
+[[gnu::always_inline]] inline std::uint32_t go_on(const std::uint8_t* code, std::uint32_t next) {
+  Step s = Step(code[next]);
+  if (s == Step::Skip) return kx::ReadU32(code + next + 1);
+  if (s == Step::Jump) return static_cast<std::uint32_t>(next + 1 + kx::ReadI16(code + next + 1));
+  return next;
+}
+
 // Rewrites the instructions of verified code. Line marks stay where they
 // are and on the paths through them when the interpreter stops at them.
-void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks);
+// The operands of joined steps that read them from 'joined' go there, found
+// through 'joinedAt' by the step's offset.
+void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
+                  std::vector<std::uint16_t>& joinedAt);
 
 }  // namespace quick

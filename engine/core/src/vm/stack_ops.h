@@ -283,6 +283,17 @@ inline char16_t* slot_text(const Slot& s) {
   else store_cut_int(var_slot(t, v), n);
 }
 
+// store_var_int giving the variable's integer reading after the store.
+[[gnu::always_inline]] inline std::int32_t store_var_int_read(TaskContext* t, unsigned v, std::int32_t n) {
+  std::size_t cap = t->varLengths[v];
+  if (cap >= 11 || writing_fits(n, cap)) [[likely]] {
+    t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
+    return n;
+  }
+  store_cut_int(var_slot(t, v), n);
+  return text_to_int(t->vars[v]);
+}
+
 // A variable's integer reading.
 [[gnu::always_inline]] inline std::int32_t var_int(TaskContext* t, unsigned v) {
   const VarNumber& c = t->varNumbers[v];

@@ -47,6 +47,8 @@ bool fits(const TaskContext& t, const LoadedProgram& p) {
 void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->program = p;
   t->code = p->code.data();
+  t->joined = p->joined.data();
+  t->joinedAt = p->joinedAt.data();
   t->varLengths = p->varLengths.data();
   t->varCount = static_cast<std::uint16_t>(p->varLengths.size());
   t->arrayCount = static_cast<std::uint16_t>(p->arrayDescs.size());
