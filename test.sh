@@ -34,6 +34,4 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # run alone at the end; a recorded set of costs starts them first.
 costs=Testing/Temporary/CTestCostData.txt
 [ -f "$costs" ] || { mkdir -p Testing/Temporary && cp ../scripts/test_costs.txt "$costs"; }
-# Most end-to-end tests wait on simulated calls in real time and keep a core
-# only half busy: twice as many tests as cores keep the cores busy.
-timed tests ctest --output-on-failure -j"$((2 * $(nproc)))" "$@"
+timed tests ctest --output-on-failure -j"$(nproc)" "$@"
