@@ -273,9 +273,7 @@ int dbf_append(int bd, int task) {
     return kDbFile;
   }
   b.recCount = n;
-  std::uint8_t cnt[4];
-  for (int i = 0; i < 4; ++i) cnt[i] = static_cast<std::uint8_t>(n >> (8 * i));
-  if (pwrite(b.fd, cnt, 4, 4) != 4) bi_warning("137 Error updating nr recs in header");
+  if (!dbf_write_count(b)) bi_warning("137 Error updating nr recs in header");
   int result = 0;
   for (int i = 0; i < b.fieldCount && result == 0; ++i) {
     DbfField& f = b.fields[static_cast<std::size_t>(i)];

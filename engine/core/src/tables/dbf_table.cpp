@@ -54,7 +54,10 @@ bool table_keys(DbfBase& b, const DbfField& f, std::vector<std::uint8_t>& keys, 
 
 // An index still marked as changing when no writer holds it was left so by
 // a process that ended between changing it and its table: it is built
-// again from the table. One whose writer is at work is left to it.
+// again from the table. One whose writer is at work is left to it. An
+// append stopped after writing its record and before the header's count
+// leaves the count one short: it is set from the records the index now
+// names, so that the header agrees with both.
 int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& path) {
   if (!ix_marked(slot)) return 0;
   if (ix_lock(slot) != 0) return 0;
@@ -64,7 +67,8 @@ int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& pat
     std::vector<std::uint8_t> keys;
     std::vector<std::int32_t> recs;
     if (!table_keys(b, f, keys, recs) || ix_reset(slot) != 0 ||
-        ix_build(slot, keys.data(), recs.data(), recs.size()) != 1 || ix_mark_changing(slot, false) != 0) {
+        ix_build(slot, keys.data(), recs.data(), recs.size()) != 1 || !dbf_write_count(b) ||
+        ix_mark_changing(slot, false) != 0) {
       log_errorf("Index %s could not be built again", path.c_str());
       result = kDbIndex;
     }
@@ -223,6 +227,12 @@ void dbf_refresh_count(DbfBase& b) {
     return;
   }
   b.recCount = static_cast<std::uint32_t>((st.st_size - b.headerLen) / b.recLen);
+}
+
+bool dbf_write_count(const DbfBase& b) {
+  std::uint8_t cnt[4];
+  for (int i = 0; i < 4; ++i) cnt[i] = static_cast<std::uint8_t>(b.recCount >> (8 * i));
+  return pwrite(b.fd, cnt, 4, 4) == 4;
 }
 
 int dbf_open(const std::string& name, int mode2, int task) {

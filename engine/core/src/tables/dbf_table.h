@@ -77,4 +77,6 @@ int dbf_flock(int bd, bool on);
 int dbf_ixopen(int bd, int field, const std::string& path);
 void dbf_commit();
 void dbf_refresh_count(DbfBase& b);
+// Writes b.recCount into the header; false when the write fails.
+bool dbf_write_count(const DbfBase& b);
 

@@ -359,6 +359,8 @@ TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
          poke(dbf, 97 + 3 * 17, std::string(" ADDED     NAME  ", 17));
          poke(dbf, 4, std::string("\4\0\0\0", 4));
        }},
+      {"an appended record reached the table, not its count in the header nor the index",
+       [](const std::string& dbf) { poke(dbf, 97 + 3 * 17, std::string(" ADDED     NAME  ", 17)); }},
       {"nothing but the mark", [](const std::string&) {}},
   };
   for (const Case& c : cases) {
@@ -379,6 +381,9 @@ TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
     ASSERT_GE(bd, 0);
     EXPECT_EQ(index_entries(ntx), table_keys(dbf));
     EXPECT_EQ(file_bytes(ntx)[kHdrChanging], 0);
+    // The verifier counts the records by the header.
+    qeltest::ToolRun verify = qeltest::RunTool("ntxverify", {"KEYS", "KEY"}, d.dir);
+    EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
   }
 }
 
