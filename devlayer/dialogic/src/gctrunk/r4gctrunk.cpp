@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include <strings.h>
 
 #include "gcinternal.h"
@@ -17,6 +19,17 @@ std::vector<CR4GcTrunk*>& GcTrunkList() {
   static std::vector<CR4GcTrunk*> list;
   return list;
 }
+
+namespace {
+
+// The trunks alive, for the unblocked handler on the event thread: a trunk
+// leaves before it is freed, and the handler marks one only while it holds
+// this lock and finds it here. The lock is taken for nothing else, so the
+// handler never waits for an open in progress.
+std::mutex g_liveTrunksLock;
+std::unordered_set<CR4GcTrunk*> g_liveTrunks;
+
+}  // namespace
 
 unsigned& GcManualModeBoards() {
   static unsigned boards = 0;
@@ -35,9 +48,17 @@ bool GcBoardName(const char* device, char* out, int size) {
   return true;
 }
 
-CR4GcTrunk::CR4GcTrunk() { ResetCallData(); }
+CR4GcTrunk::CR4GcTrunk() {
+  ResetCallData();
+  std::lock_guard<std::mutex> live(g_liveTrunksLock);
+  g_liveTrunks.insert(this);
+}
 
 CR4GcTrunk::~CR4GcTrunk() {
+  {
+    std::lock_guard<std::mutex> live(g_liveTrunksLock);
+    g_liveTrunks.erase(this);
+  }
   EndServiceWait();
   CloseLineDevice();
   {
@@ -149,10 +170,9 @@ void CR4GcTrunk::OnSrlEvent(void* user, const CSrlEvent& event) {
 }
 
 // On the event thread, while the closing thread may be freeing the trunk:
-// the lookup and the mark happen under the GlobalCall lock, under which a
-// trunk closes its line device and leaves the trunk list before it is freed.
-// The opener holds the lock across the open; this handler then waits for it
-// and the opener never waits for the event thread.
+// the lookup and the mark happen under the live trunks' lock. The opener
+// holds the GlobalCall lock across the open and looks for the mark right
+// after it, so this handler must not wait for that lock.
 long CR4GcTrunk::GlobalUnblockedHandler() {
   const long type = sr_getevttype(0);
   if (type != GCEV_UNBLOCKED) {
@@ -160,15 +180,14 @@ long CR4GcTrunk::GlobalUnblockedHandler() {
     return 1;
   }
   const long linedev = sr_getevtdev(0);
-  CCritSecLock lock(g_globalCallLock);
+  std::lock_guard<std::mutex> live(g_liveTrunksLock);
   void* user = nullptr;
   if (gc_GetUsrAttr(linedev, &user) != 0 || !user) {
     GCERR(), Err_(202, "Cannot obtain CR4GcTrunk instance pointer, handle %ld", linedev);
     return 1;
   }
-  const auto& list = GcTrunkList();
   auto* trunk = static_cast<CR4GcTrunk*>(user);
-  if (std::find(list.begin(), list.end(), trunk) == list.end()) return 1;
+  if (!g_liveTrunks.count(trunk)) return 1;
   trunk->m_unblockedSeen = true;
   return 0;
 }
