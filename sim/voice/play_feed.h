@@ -1,11 +1,8 @@
 // A play's source, read ahead: the feeder reads the next bytes of the file
-// or of the application's read routines a play is on outside the board lock
-// (Fill), and the play's tick takes them (Read) as it would have read them
-// itself. Memory is read in its tick: the application may still be filling
-// it. When the play ends, a file is put back where the play left it; what
-// was read ahead of the routines is dropped, as a board's own buffer is.
-// The routines run on the feeder's thread without the board lock, as a
-// driver's own thread calls them: they must not call the voice library.
+// a play is on outside the board lock (Fill), and the play's tick takes them
+// (Read) as it would have read them itself. Memory and the application's
+// read routines are read in the tick (see TransferReader::ReadAhead). When
+// the play ends, the file is put back where the play left it.
 #pragma once
 #include <atomic>
 #include <condition_variable>

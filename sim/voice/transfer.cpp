@@ -109,8 +109,12 @@ size_t TransferReader::Read(char* out, size_t n, bool* ended, bool* failed) {
   return done;
 }
 
+// Only a file is read ahead. Memory and the application's read routines may
+// still be filling as the play goes (a speech provider streams its prompt
+// through a routine): they are read in the tick, at the rate the channel
+// plays, as a board reads them.
 long TransferReader::ReadAhead(char* out, long n) {
-  if (current_ >= entries_.size() || entries_[current_].kind == TransferEntry::Memory) return 0;
+  if (current_ >= entries_.size() || entries_[current_].kind != TransferEntry::File) return 0;
   return ReadEntry(out, n);
 }
 
