@@ -25,6 +25,30 @@ std::string Env(const char* name);
 bool WriteFile(const std::string& path, const std::string& bytes);
 // Runs a program to its end (at most two minutes); true when it exited 0.
 bool RunTool(const std::vector<std::string>& argv);
+// Runs a shell command; what it wrote on its standard output.
+std::string ShellOutput(const std::string& command);
+
+// A host's site that answers the ambient user mode: design mode.
+class DesignModeSite final : public IOleClientSite, public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
+    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
+    else return *out = nullptr, E_NOINTERFACE;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+    if (id != DISPID_AMBIENT_USERMODE) return DISP_E_MEMBERNOTFOUND;
+    result->vt = VT_BOOL;
+    result->boolVal = VARIANT_FALSE;
+    return S_OK;
+  }
+};
 
 class SimBoardTest : public ::testing::Test {
  public:

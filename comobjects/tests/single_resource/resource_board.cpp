@@ -4,7 +4,6 @@
 #include "platform/text.h"
 #include "sim/board.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -22,16 +21,6 @@ constexpr int kPostPromptSilenceMs = 3000;
 constexpr const char* kObjectLibraryVars[] = {"QEL_VOICEOBJ_LIB", "QEL_ASROBJ_LIB", "QEL_TTSOBJ_LIB",
                                               "QEL_CONFOBJ_LIB",  "QEL_FAXOBJ_LIB"};
 
-std::string ShellOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -40,7 +29,7 @@ std::string ReadAll(const std::string& path) {
 // The index of the first scanned voice speaking American English, from the
 // listing of the profile profcli wrote; -1 when there is none.
 int EnglishVoice(const std::string& windir) {
-  ShellOutput("cd '" + windir + "' && '" + simboardtest::Env("QEL_PROFCLI") + "' -L 2>&1");
+  simboardtest::ShellOutput("cd '" + windir + "' && '" + simboardtest::Env("QEL_PROFCLI") + "' -L 2>&1");
   std::istringstream listing(ReadAll(windir + "/profcli.txt"));
   const std::string voices = "\\Techs[Sapi5TTS]\\Sapi5TTSVoices[", language = "]\\Sapi5TTSLanguage=en-us";
   for (std::string line; std::getline(listing, line);) {
@@ -67,7 +56,7 @@ std::string MulawSilence(int ms) { return std::string(static_cast<std::size_t>(m
 
 std::string SpokenMulaw(const std::string& text) {
   const std::string out = ResourceBoardTest::Path("spoken.ul");
-  ShellOutput("espeak-ng -v en-us --stdout '" + text + "' | sox -t wav - -t raw -r 8000 -e mu-law -b 8 -c 1 " + out +
+  simboardtest::ShellOutput("espeak-ng -v en-us --stdout '" + text + "' | sox -t wav - -t raw -r 8000 -e mu-law -b 8 -c 1 " + out +
               " 2>&1");
   return ReadAll(out);
 }

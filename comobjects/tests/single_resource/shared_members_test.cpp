@@ -48,28 +48,6 @@ class SharedMembers : public ResourceBoardTest, public ::testing::WithParamInter
   com::ComPtr<IDispatch> object_;
 };
 
-// A host's site that answers the ambient user mode: design mode.
-class DesignModeSite final : public IOleClientSite, public IDispatch {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
-    else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-    else return *out = nullptr, E_NOINTERFACE;
-    return S_OK;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-    if (id != DISPID_AMBIENT_USERMODE) return DISP_E_MEMBERNOTFOUND;
-    result->vt = VT_BOOL;
-    result->boolVal = VARIANT_FALSE;
-    return S_OK;
-  }
-};
-
 // The events an object fired, by dispatch id, with their arguments.
 class EventSink final : public IDispatch {
  public:
@@ -249,7 +227,7 @@ TEST_P(SharedMembers, BinaryParametersTravelAsHexadecimalText) {
 }
 
 TEST_P(SharedMembers, InDesignModeTheChannelIsOnlyStored) {
-  DesignModeSite site;
+  simboardtest::DesignModeSite site;
   com::ComPtr<IOleObject> ole;
   ASSERT_EQ(object_->QueryInterface(IID_IOleObject, ole.PutVoid()), S_OK);
   ASSERT_EQ(ole->SetClientSite(&site), S_OK);

@@ -33,16 +33,6 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
 std::vector<int16_t> Samples(const std::string& bytes, std::size_t from = 0) {
   std::vector<int16_t> out((bytes.size() - from) / 2);
   std::memcpy(out.data(), bytes.data() + from, out.size() * 2);
@@ -51,7 +41,7 @@ std::vector<int16_t> Samples(const std::string& bytes, std::size_t from = 0) {
 
 // Writes 'seconds' of a 440 Hz tone as an 8 kHz 16-bit WAV.
 std::string ToneWave(const std::string& path, double seconds) {
-  Shell("sox -n -r 8000 -b 16 -c 1 " + path + " synth " + std::to_string(seconds) + " sine 440 2>&1");
+  simboardtest::ShellOutput("sox -n -r 8000 -b 16 -c 1 " + path + " synth " + std::to_string(seconds) + " sine 440 2>&1");
   return path;
 }
 
@@ -88,7 +78,7 @@ constexpr int kHeardBytesPerSecond = 3000;
 std::vector<int16_t> HeardSamples(const std::string& dir) {
   const std::string capture = dir + "/heard.vox", decoded = dir + "/heard.raw";
   std::ofstream(capture, std::ios::binary) << simboard::Heard(1);
-  Shell("sox -t vox -r 6000 -c 1 " + capture + " -t raw -e signed -b 16 -r 8000 " + decoded + " 2>&1");
+  simboardtest::ShellOutput("sox -t vox -r 6000 -c 1 " + capture + " -t raw -e signed -b 16 -r 8000 " + decoded + " 2>&1");
   return Samples(Slurp(decoded));
 }
 
@@ -142,7 +132,7 @@ TEST_F(Media, AFullCallGreetsCollectsKeysSpeaksThemBackAndRecords) {
 
   const std::string recording = Windir() + "/caller.wav";
   ASSERT_EQ(Call(u"RecordFile", {S(recording), I(21), I(3), I(0), S("")}), S_OK) << LastErrorText();
-  double seconds = std::atof(Shell("soxi -D " + recording).c_str());
+  double seconds = std::atof(simboardtest::ShellOutput("soxi -D " + recording).c_str());
   EXPECT_NEAR(seconds, 3.0, 0.1);
   Pump();
   EXPECT_TRUE(sink_.Has("MediaStateChange(200,3)", from));
