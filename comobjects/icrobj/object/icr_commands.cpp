@@ -98,12 +98,22 @@ bool CIcrObj::WaitFor(bool& flag) {
   return !timedOut && flag;
 }
 
+// What the reader posted before this command is sent (a reply that came
+// after its own command gave up waiting) is handled now, so that the wait
+// below, which looks only at notices handled in it, does not take that reply
+// for this command's answer.
+void CIcrObj::HandleQueuedNotices() {
+  MSG msg;
+  while (PeekMessage(&msg, HiddenWindow(), 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+}
+
 bool CIcrObj::RunCommand(routing::Opcode opcode, long board, std::span<const CommandArg> args, LastReply* reply) {
   if (busy_) {
     Errors().Set(Cse::Busy, "Another operation complete method is already in process.");
     return false;
   }
   busy_ = true;
+  HandleQueuedNotices();
   bool ok = SendCommand(opcode, board, args) && WaitFor(replyArrived_);
   busy_ = false;
   if (!ok) return false;

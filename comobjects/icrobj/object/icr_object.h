@@ -80,6 +80,7 @@ class CIcrObj final : public IIcrObjDispatch, public CObjectFramework {
   HRESULT NumberQuery(const char* name, routing::Opcode opcode, long board, LONG* result);
   // Waits for the flag (set by the wake-up messages); false on time-out.
   bool WaitFor(bool& flag);
+  void HandleQueuedNotices();
   bool BoardState(const VARIANT& board, const char* name, long* state);
 
   com::RefCount refs_;

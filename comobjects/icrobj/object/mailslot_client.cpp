@@ -109,8 +109,6 @@ void OnReply(const std::uint8_t* m) {
   } else if (kind == routing::Text) {
     const char* text = reinterpret_cast<const char*>(m + 6);
     reply.text.assign(text, strnlen(text, routing::kReplyTextChars));
-  } else {
-    Log("@E Unknown ReturnValueType %d, value discaarded\n", kind);
   }
   {
     Shared& s = State();
@@ -121,6 +119,9 @@ void OnReply(const std::uint8_t* m) {
   Post(new FireEventRecord(DISPID__IIcrObjEvents_OperationComplete,
                            {com::Variant::I4(board), com::Variant::Bool(reply.success)}),
        kReplyArrived);
+  // Logged once the notice is posted: whoever reads the log then finds the
+  // notice queued.
+  if (kind != routing::Number && kind != routing::Text) Log("@E Unknown ReturnValueType %d, value discaarded\n", kind);
 }
 
 void OnInvalid(const std::vector<std::uint8_t>& m) {
