@@ -29,6 +29,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Engines in the tests run headless; the window tests ask for the offscreen
 # platform themselves, the screenshot entries start an X server of their own.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+# The tests' scripts run Debian's python3, which has the modules they need
+# (python3-dbf), not a version manager's shim ahead of it on PATH, which
+# costs a second of processor time a run.
+mkdir -p tests/python && ln -sf /usr/bin/python3 tests/python/python3
+export PATH="$PWD/tests/python:$PATH"
 # A fresh build has no record of how long each test takes, and ctest then
 # starts them in the order they were declared, leaving the longest ones to
 # run alone at the end; a recorded set of costs starts them first.
