@@ -916,9 +916,16 @@ struct PassStep {
   return true;
 }
 
-// The loop from its step and test at pc; where control goes on.
-[[gnu::noinline]] std::uint32_t run_loop(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                         const JoinedStep& test, std::uint32_t& left) {
+// Where a loop run as one hands back to the interpreter, and the steps left
+// in the slice (the interpreter's own count stays in a register).
+struct LoopEnd {
+  std::uint32_t next;
+  std::uint32_t left;
+};
+
+// The loop from its step and test at pc, with 'left' steps (at least 1).
+[[gnu::noinline]] LoopEnd run_loop(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, const JoinedStep& test,
+                                   std::uint32_t left) {
   std::uint32_t start = test.loop == quick::kLoopOnNext ? test.next : test.jump;
   PassStep pass[quick::kLoopPassSteps];
   int count = 0;
@@ -937,10 +944,10 @@ struct PassStep {
     stored_number(t, v);
     bool inside = static_cast<std::uint32_t>(now) - low <= span;
     std::uint32_t next = inside == (test.op2 != 0) ? test.jump : test.next;
-    if (--left == 0 || next != start) return next;
+    if (--left == 0 || next != start) return {next, left};
     for (int k = 0; k < count; ++k) {
-      if (!run_pass_step(t, pass[k])) return pass[k].pc;
-      if (--left == 0) return k + 1 < count ? pass[k + 1].pc : pc;
+      if (!run_pass_step(t, pass[k])) return {pass[k].pc, left};
+      if (--left == 0) return {k + 1 < count ? pass[k + 1].pc : pc, 0};
     }
   }
 }
@@ -1131,7 +1138,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 // the shape and every joined step's pushes fit.
 #define LOOP_OR(step)                                          \
   do {                                                         \
-    if (JOINED().loop && joins_fit(t)) [[likely]] goto L_loop; \
+    if (JOINED().loop && joins_fit(t)) goto L_loop;              \
     NEXT(step);                                                \
   } while (0)
 // A for loop's step goes straight on to its test, when that was joined.
@@ -1252,12 +1259,14 @@ CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
 
-L_loop:
-  next = run_loop(t, code, pc, JOINED(), left);
-  t->pc = next;
-  pc = next;
+L_loop: {
+  LoopEnd end = run_loop(t, code, pc, JOINED(), left);
+  left = end.left;
+  pc = end.next;
+  t->pc = pc;
   if (left == 0) return n;
   DISPATCH();
+}
 
 L_underflow:
   // A test on an empty stack: the task stops.
