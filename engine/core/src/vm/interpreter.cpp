@@ -1135,11 +1135,12 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 // The operands the loader read for the joined step at pc.
 #define JOINED() t->joined[t->joinedAt[pc]]
 // A for loop's step and test: its loop runs as one where the loader found
-// the shape and every joined step's pushes fit.
-#define LOOP_OR(step)                                          \
-  do {                                                         \
-    if (JOINED().loop && joins_fit(t)) goto L_loop;              \
-    NEXT(step);                                                \
+// the shape, the slice has more than this step left (finding the pass costs
+// more than one step) and every joined step's pushes fit.
+#define LOOP_OR(step)                                               \
+  do {                                                              \
+    if (JOINED().loop && left > 1 && joins_fit(t)) goto L_loop;     \
+    NEXT(step);                                                     \
   } while (0)
 // A for loop's step goes straight on to its test, when that was joined.
 #define NEXT_TEST(at)                                                \
