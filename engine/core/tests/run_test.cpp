@@ -122,6 +122,26 @@ TEST(EngineRun, TheRuntimeFolderHoldsNothingOfAStoppedEngine) {
   EXPECT_EQ(runtime_files(d), std::vector<std::string>{}) << "after a stop from another process";
 }
 
+// A lone task in an endless counting loop still gives the runtime its turn
+// after each slice: a stop from another process ends it.
+TEST(EngineRun, AStopEndsALoneTaskInAnEndlessCountingLoop) {
+  RunDir d;
+  setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
+  d.write("spin.pym", "[GUI]\nStopIfNoTasks=0\n[AutoStart]\nKXProgram1=spin.kx\n");
+  d.compile("spin",
+            "dec\n  var i : 12, s : 12;\nenddec\nprogram\n  pymlog(\"spinning\");\n"
+            "  for (i = 0; i < 1; i--)\n    s = s + 1;\n  endfor\nendprogram\n",
+            "spin.pym");
+  void* engine = d.start(testhost_path(), {"spin.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor(10000);
+  ASSERT_NE(w, 0u);
+  Sleep(500);
+  EXPECT_TRUE(PostMessage(w, kMsgStop, 0, 0));
+  EXPECT_EQ(d.wait(engine, 10000), 0) << d.log();
+  EXPECT_NE(d.log().find("spinning"), std::string::npos) << d.log();
+}
+
 TEST(EngineRun, TaskOutputIsAStampedLogLine) {
   RunDir d;
   d.write("app.pym", pym());

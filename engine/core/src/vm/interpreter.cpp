@@ -868,6 +868,90 @@ template <class Operand>
   return test_jump(t, r.test + 2, r, ReadVarOperand{v, now});
 }
 
+// A counting loop whose pass is a few joined stores and the loop's step and
+// test (JoinedStep::loop) runs as one while it goes round: the steps' table
+// entries are found once, and the room of their pushes is checked once,
+// since none of them pushes or pops when it runs whole (the caller found
+// joins_fit). Each step counts against the time slice as a step of its own.
+struct PassStep {
+  const JoinedStep* r;
+  std::uint32_t pc;
+  unsigned v;  // the stored variable, or the element's index
+  Step form;   // the byte form
+};
+
+// A pass step run whole; false, with nothing done, where it must run on its
+// own (an index out of bounds).
+[[gnu::always_inline]] inline bool run_pass_step(TaskContext* t, const PassStep& s) {
+  const JoinedStep& r = *s.r;
+  Slot e;
+  switch (s.form) {
+    case Step::SelfUpdateLit: store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), r.k)); break;
+    case Step::SelfUpdateVar: store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), var_int(t, r.var))); break;
+    case Step::SelfUpdateVarLit: {
+      std::int32_t x = arith3(Step(r.op2), var_int(t, r.var), r.k);
+      store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), x));
+      break;
+    }
+    case Step::SelfUpdateElem:
+      if (!element_slot(t, r.array, var_int(t, r.var), e)) return false;
+      store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), slot_int(e)));
+      break;
+    case Step::ElemStore: {
+      std::int32_t value = r.k;
+      bool number = true;
+      if (r.form == 1) number = int_op(Step(r.op), var_int(t, r.var), r.k, value);
+      else if (r.form == 2) number = int_op(Step(r.op), var_int(t, r.var), var_int(t, r.var2), value);
+      if (!element_slot(t, r.array, var_int(t, s.v), e)) return false;
+      if (number) store_int(e, value);
+      else store_empty(e);
+      return true;
+    }
+    default:  // ElemUpdateLit
+      if (!element_slot(t, r.array, var_int(t, s.v), e)) return false;
+      store_int(e, arith3(Step(r.op), slot_int(e), r.k));
+      return true;
+  }
+  stored_number(t, s.v);
+  return true;
+}
+
+// Where a loop run as one hands back to the interpreter, and the steps left
+// in the slice (the interpreter's own count stays in a register).
+struct LoopEnd {
+  std::uint32_t next;
+  std::uint32_t left;
+};
+
+// The loop from its step and test at pc, with 'left' steps (at least 1).
+[[gnu::noinline]] LoopEnd run_loop(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, const JoinedStep& test,
+                                   std::uint32_t left) {
+  std::uint32_t start = test.loop == quick::kLoopOnNext ? test.next : test.jump;
+  PassStep pass[quick::kLoopPassSteps];
+  int count = 0;
+  for (std::uint32_t at = start; at != pc; at = pass[count++].r->next) {
+    std::uint32_t operand = at;
+    unsigned v = take_var(code, operand);
+    pass[count] = PassStep{&t->joined[t->joinedAt[at]], at, v, Step(code[at] & ~1u)};
+  }
+  unsigned v = code[pc + 1];
+  Step step = Step(code[pc]);
+  int delta = step == Step::PreIncTest || step == Step::PostIncTest ? 1 : -1;
+  auto low = static_cast<std::uint32_t>(test.k);
+  auto span = static_cast<std::uint32_t>(test.high) - low;
+  for (;;) {
+    std::int32_t now = store_var_int_read(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
+    stored_number(t, v);
+    bool inside = static_cast<std::uint32_t>(now) - low <= span;
+    std::uint32_t next = inside == (test.op2 != 0) ? test.jump : test.next;
+    if (--left == 0 || next != start) return {next, left};
+    for (int k = 0; k < count; ++k) {
+      if (!run_pass_step(t, pass[k])) return {pass[k].pc, left};
+      if (--left == 0) return {k + 1 < count ? pass[k + 1].pc : pc, 0};
+    }
+  }
+}
+
 // True, with the task stopped at the step's pop, when the stack holds fewer
 // than 'need' items for a step that pops its value at once.
 [[gnu::always_inline]] inline bool underflows(TaskContext* t, std::uint32_t need, std::uint32_t next) {
@@ -1050,6 +1134,14 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   p = code + pc + 1;
 // The operands the loader read for the joined step at pc.
 #define JOINED() t->joined[t->joinedAt[pc]]
+// A for loop's step and test: its loop runs as one where the loader found
+// the shape, the slice has more than this step left (finding the pass costs
+// more than one step) and every joined step's pushes fit.
+#define LOOP_OR(step)                                               \
+  do {                                                              \
+    if (JOINED().loop && left > 1 && joins_fit(t)) goto L_loop;     \
+    NEXT(step);                                                     \
+  } while (0)
 // A for loop's step goes straight on to its test, when that was joined.
 #define NEXT_TEST(at)                                                \
   do {                                                               \
@@ -1147,10 +1239,10 @@ CASE(RetArg) NEXT(return_arg(t, pc, p[0]));
 CASE(AddRet) NEXT(arith_return(t, pc, Step::AddRet));
 CASE(SubRet) NEXT(arith_return(t, pc, Step::SubRet));
 CASE(MulRet) NEXT(arith_return(t, pc, Step::MulRet));
-CASE(PreIncTest) NEXT(step_test(t, code, pc, JOINED(), p[0], 1, false));
-CASE(PostIncTest) NEXT(step_test(t, code, pc, JOINED(), p[0], 1, true));
-CASE(PreDecTest) NEXT(step_test(t, code, pc, JOINED(), p[0], -1, false));
-CASE(PostDecTest) NEXT(step_test(t, code, pc, JOINED(), p[0], -1, true));
+CASE(PreIncTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], 1, false));
+CASE(PostIncTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], 1, true));
+CASE(PreDecTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], -1, false));
+CASE(PostDecTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], -1, true));
 CASE(PreIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, false, pc + 3));
 CASE(PostIncPop) NEXT_TEST(incdec_pop(t, code, p[0], 1, true, pc + 3));
 CASE(PreDecPop) NEXT_TEST(incdec_pop(t, code, p[0], -1, false, pc + 3));
@@ -1167,6 +1259,15 @@ CASE(PreIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); NEXT
 CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT(next);
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
+
+L_loop: {
+  LoopEnd end = run_loop(t, code, pc, JOINED(), left);
+  left = end.left;
+  pc = end.next;
+  t->pc = pc;
+  if (left == 0) return n;
+  DISPATCH();
+}
 
 L_underflow:
   // A test on an empty stack: the task stops.
@@ -1188,6 +1289,7 @@ L_slow: {
 #undef JOINED
 #undef CASE
 #undef NEXT_TEST
+#undef LOOP_OR
 #undef NEXT
 #undef DISPATCH
 }

@@ -156,10 +156,23 @@ inline constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character
   return next;
 }
 
+// The most joined stores a counting loop's pass may hold for the loop to
+// run as one (JoinedStep::loop).
+inline constexpr int kLoopPassSteps = 3;
+inline constexpr std::uint8_t kLoopOnNext = 1, kLoopOnJump = 2;
+
+// Joined steps a counting loop's pass may hold: stores of numbers that
+// push nothing when they run whole.
+constexpr bool is_pass_step(Step s) {
+  return (s >= Step::SelfUpdateLit && s <= Step::SelfUpdateVarLitW) || s == Step::SelfUpdateElem ||
+         s == Step::SelfUpdateElemW || (s >= Step::ElemStore && s <= Step::ElemUpdateLitW);
+}
+
 // Rewrites the instructions of verified code. Line marks stay where they
 // are and on the paths through them when the interpreter stops at them.
 // The operands of joined steps that read them from 'joined' go there, found
 // through 'joinedAt' by the step's offset.
+// Where the interpreter stops at line marks, no loop runs as one.
 void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
                   std::vector<std::uint16_t>& joinedAt);
 
