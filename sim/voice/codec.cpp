@@ -167,7 +167,14 @@ void Resample(const std::vector<int16_t>& in, int inRate, int outRate, size_t ou
   (void)inRate, (void)outRate;
   if (in.size() == outCount) return out.assign(in.begin(), in.end());
   out.resize(outCount);
-  for (size_t j = 0; j < outCount; ++j) out[j] = in[std::min(in.size() - 1, j * in.size() / outCount)];
+  // Sample j takes in[j * in.size() / outCount], stepped without a division
+  // per sample: j * in.size() == at * outCount + rest throughout.
+  const size_t last = in.size() - 1;
+  size_t at = 0, rest = 0;
+  for (size_t j = 0; j < outCount; ++j) {
+    out[j] = in[std::min(last, at)];
+    for (rest += in.size(); rest >= outCount; rest -= outCount) ++at;
+  }
 }
 
 uint8_t SilenceByte(const AudioFormat& f) {

@@ -8,8 +8,10 @@
 
 namespace simboard {
 
-PlayFeed::PlayFeed(std::unique_ptr<TransferReader> reader, size_t ahead)
-    : reader_(std::move(reader)), want_(std::max<size_t>(ahead, 1)) {}
+PlayFeed::PlayFeed(std::unique_ptr<TransferReader> reader, Ahead ahead)
+    : reader_(std::move(reader)), ahead_(ahead) {
+  want_ = Want();
+}
 
 size_t PlayFeed::Read(char* out, size_t n, bool* ended, bool* failed) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -21,7 +23,12 @@ size_t PlayFeed::Read(char* out, size_t n, bool* ended, bool* failed) {
     filled_.wait(lock, [this] { return !filling_; });
     done += Take(out + done, n - done);
     if (done < n && failed_) *failed = true;
-    else if (done < n) done += reader_->Read(out + done, n - done, ended, failed), entryEnded_ = false;
+    else if (done < n) {
+      done += reader_->Read(out + done, n - done, ended, failed);
+      // Only the tick's own read moves on to another entry.
+      entryEnded_ = false;
+      want_ = Want();
+    }
   }
   Update();
   return done;
@@ -31,26 +38,31 @@ void PlayFeed::Close() {
   std::unique_lock<std::mutex> lock(mutex_);
   filled_.wait(lock, [this] { return !filling_; });
   if (Buffered()) reader_->Unread(static_cast<long>(Buffered()));
-  ahead_.clear();
+  buffer_.clear();
   at_ = 0;
   closed_ = true;
   Update();
 }
 
-bool PlayFeed::Hungry() const { return !stopped_ && buffered_ <= want_ / 2; }
+bool PlayFeed::Hungry() const {
+  const size_t want = want_;
+  return !stopped_ && want && buffered_ <= want / 2;
+}
 
 void PlayFeed::Fill() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (closed_ || failed_ || entryEnded_ || filling_ || Buffered() >= want_) return;
-  const size_t room = want_ - Buffered();
+  if (closed_ || failed_ || entryEnded_ || filling_) return;
+  const size_t want = want_;
+  if (Buffered() >= want) return;
+  const size_t room = want - Buffered();
   filling_ = true;
   lock.unlock();
   scratch_.resize(room);
   const long got = reader_->ReadAhead(scratch_.data(), static_cast<long>(room));
   lock.lock();
   filling_ = false;
-  if (at_) ahead_.erase(0, at_), at_ = 0;
-  if (got > 0) ahead_.append(scratch_.data(), static_cast<size_t>(got));
+  if (at_) buffer_.erase(0, at_), at_ = 0;
+  if (got > 0) buffer_.append(scratch_.data(), static_cast<size_t>(got));
   if (got < 0) failed_ = true;
   else if (got == 0) entryEnded_ = true;
   Update();
@@ -59,10 +71,18 @@ void PlayFeed::Fill() {
 
 size_t PlayFeed::Take(char* out, size_t n) {
   const size_t take = std::min(n, Buffered());
-  std::memcpy(out, ahead_.data() + at_, take);
+  std::memcpy(out, buffer_.data() + at_, take);
   at_ += take;
-  if (at_ == ahead_.size()) ahead_.clear(), at_ = 0;
+  if (at_ == buffer_.size()) buffer_.clear(), at_ = 0;
   return take;
+}
+
+size_t PlayFeed::Want() const {
+  switch (reader_->CurrentKind()) {
+    case TransferEntry::File: return ahead_.file;
+    case TransferEntry::UserIo: return ahead_.routine;
+    default: return 0;
+  }
 }
 
 void PlayFeed::Update() {
