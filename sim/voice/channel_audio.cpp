@@ -55,8 +55,8 @@ int VoiceChannel::Play(long h, const DX_IOTT* iott, const DV_TPT* tpt, const DX_
   std::string why;
   if (!reader->Start(&op.format, &why)) return Fail(h, EDX_BADIOTT, "Invalid transfer table: " + why);
   const auto bytesIn = [&](int ms) { return static_cast<size_t>(op.format.ByteRate()) * ms / 1000; };
-  op.feed = std::make_shared<PlayFeed>(std::move(reader), PlayFeed::Ahead{bytesIn(kFileAheadMs), bytesIn(kRoutineAheadMs)});
-  op.decoder = std::make_unique<Decoder>(op.format);
+  op.feed = std::make_shared<PlayFeed>(std::move(reader), PlayFeed::Ahead{bytesIn(kFileAheadMs), bytesIn(kRoutineAheadMs)},
+                                       std::make_unique<Decoder>(op.format));
   op.maxBytes = MaxBytes(op.term, op.format);
   board_.AddFeed(op.feed);
   return Launch(std::move(op));
@@ -93,14 +93,13 @@ void VoiceChannel::ProducePlay(Frame& out) {
   if (op_.maxBytes >= 0) n = std::min(n, static_cast<size_t>(op_.maxBytes - op_.bytes));
   out.raw.resize(n);
   bool ended = false, failed = false;
-  size_t got = n ? op_.feed->Read(out.raw.data(), n, &ended, &failed) : 0;
+  decoded_.clear();
+  size_t got = n ? op_.feed->Read(out.raw.data(), n, decoded_, &ended, &failed) : 0;
   out.raw.resize(got);
   op_.bytes += static_cast<long>(got);
   if (got) {
     out.active = true;
     out.format = op_.format;
-    decoded_.clear();
-    op_.decoder->Decode(reinterpret_cast<const uint8_t*>(out.raw.data()), got, decoded_);
     Resample(decoded_, op_.format.rate, kBusRate, kFrameSamples, out.pcm);
   }
   if (failed) op_.pending |= TM_ERROR;

@@ -96,6 +96,14 @@ bool Decoder::Passthrough() const {
   }
 }
 
+size_t Decoder::SamplesPerByte() const {
+  switch (format_.coding) {
+    case Coding::Adpcm: return 2;
+    case Coding::Mulaw: case Coding::Alaw: case Coding::Linear8: return 1;
+    default: return 0;
+  }
+}
+
 void Decoder::Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out) {
   out.reserve(out.size() + 2 * n);
   switch (format_.coding) {

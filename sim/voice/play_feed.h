@@ -7,15 +7,18 @@
 // When the play ends, a file is put back where the play left it; what was
 // read ahead of the routines is dropped, as a board's own buffer is. The
 // routines run on the feeder's thread without the board lock, as a driver's
-// own thread calls them.
+// own thread calls them. Where each byte stands for a fixed number of
+// samples, the fill decodes what it reads too, so that the tick only copies.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "board/feed.h"
+#include "voice/codec.h"
 #include "voice/transfer.h"
 
 namespace simboard {
@@ -27,10 +30,11 @@ class PlayFeed final : public Feed {
     size_t file = 0;
     size_t routine = 0;
   };
-  PlayFeed(std::unique_ptr<TransferReader> reader, Ahead ahead);
+  PlayFeed(std::unique_ptr<TransferReader> reader, Ahead ahead, std::unique_ptr<Decoder> decoder);
 
   // In the tick, as TransferReader::Read: the bytes read ahead come first.
-  size_t Read(char* out, size_t n, bool* ended, bool* failed);
+  // Their samples are added to 'pcm'.
+  size_t Read(char* out, size_t n, std::vector<int16_t>& pcm, bool* ended, bool* failed);
   // The play is over: nothing more is read, and the file goes back by what
   // was read ahead and not played.
   void Close();
@@ -40,8 +44,8 @@ class PlayFeed final : public Feed {
 
  private:
   size_t Buffered() const { return buffer_.size() - at_; }
-  // Up to 'n' of the bytes read ahead.
-  size_t Take(char* out, size_t n);
+  // Up to 'n' of the bytes read ahead, and their samples.
+  size_t Take(char* out, size_t n, std::vector<int16_t>& pcm);
   // The bytes to keep ahead of the entry the reader is on.
   size_t Want() const;
   // The flags Hungry reads without the lock.
@@ -53,11 +57,17 @@ class PlayFeed final : public Feed {
   const Ahead ahead_;
   std::string buffer_;  // bytes read ahead, unplayed from 'at_'
   size_t at_ = 0;
+  // The play's decoder: the fill's while 'filling_' holds, else the tick's.
+  std::unique_ptr<Decoder> decoder_;
+  const size_t perByte_;  // samples a byte decodes to; 0: decoded in the tick
+  std::vector<int16_t> pcm_;  // the samples of 'buffer_', from 'pcmAt_'
+  size_t pcmAt_ = 0;
   // Fill stops at the end of the entry it reads (the tick moves on to the
   // next), after a failed read (the tick reports it) and once closed.
   std::atomic<bool> stopped_{false};
   bool entryEnded_ = false, failed_ = false, closed_ = false, filling_ = false;
-  std::string scratch_;  // the fill's own buffer
+  std::string scratch_;  // the fill's own buffers
+  std::vector<int16_t> scratchPcm_;
   std::atomic<size_t> buffered_{0};
   std::atomic<size_t> want_{0};  // Want() of the entry the tick last read
 };
