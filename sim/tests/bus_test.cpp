@@ -2,6 +2,7 @@
 // routed to other slots, device connections and conferences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/board.h"
@@ -85,6 +86,63 @@ TEST_F(Bus, AJitteryClockStillCarriesEveryByte) {
   ASSERT_TRUE(EventLog::Get().WaitFor(ch[0], TDX_PLAY));
   ASSERT_TRUE(simtest::Eventually([&] { return simboard::Received("dxxxB1C2").size() >= audio.size(); }));
   EXPECT_EQ(simboard::Received("dxxxB1C2"), audio);
+}
+
+// What a routine serves, in short pieces of an odd size (not a tick's).
+std::string g_pieceData;
+size_t g_pieceAt = 0;
+int PieceRead(int, char* buffer, unsigned count) {
+  const size_t n = std::min<size_t>({count, 37, g_pieceData.size() - g_pieceAt});
+  std::memcpy(buffer, g_pieceData.data() + g_pieceAt, n);
+  g_pieceAt += n;
+  return static_cast<int>(n);
+}
+
+// A play's samples are decoded where its bytes are read: ahead of the tick
+// for a file, partly ahead for a routine, in the tick for memory. A listener
+// recording in another coding hears the same from each.
+TEST_F(Bus, AnAdpcmPlayIsHeardTheSameFromEveryKindOfSource) {
+  const DX_XPB adpcm{FILE_FORMAT_VOX, DATA_FORMAT_DIALOGIC_ADPCM, DRT_6KHZ, 4};
+  std::string audio = Pattern(6000, 23);  // 2 s
+  DX_UIO uio{PieceRead, nullptr, nullptr};
+  DX_UIO* previous = nullptr;
+  ASSERT_EQ(dx_setdevuio(ch[0], &uio, &previous), 0);
+  int source = dx_fileopen(simtest::WriteTemp("adpcm.vox", audio).c_str(), 0x8000, 0);
+  files.push_back(source);
+  DX_IOTT file = FileEntry(source);
+  DX_IOTT memory{};
+  memory.io_type = IO_MEM | IO_EOT;
+  memory.io_bufp = audio.data();
+  memory.io_length = static_cast<int>(audio.size());
+  DX_IOTT routine{};
+  routine.io_type = IO_UIO | IO_EOT;
+  routine.io_length = -1;
+  const DX_IOTT* sources[] = {&file, &memory, &routine};
+  Listen(ch[1], Slot(ch[0]));
+  std::string heard[3];
+  for (int i = 0; i < 3; ++i) {
+    g_pieceData = audio;
+    g_pieceAt = 0;
+    EventLog::Get().Clear();
+    const int fd = dx_fileopen((simtest::TempDir() + "/adpcm-heard" + std::to_string(i) + ".vox").c_str(), 0x8302, 0x180);
+    files.push_back(fd);
+    DX_IOTT entry = FileEntry(fd);
+    auto tpt = simtest::Tpt({{DX_MAXTIME, 25}});
+    ASSERT_EQ(dx_reciottdata(ch[1], &entry, tpt.data(), const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
+    ASSERT_EQ(dx_playiottdata(ch[0], const_cast<DX_IOTT*>(sources[i]), nullptr, const_cast<DX_XPB*>(&adpcm), EV_ASYNC), 0);
+    ASSERT_TRUE(EventLog::Get().WaitFor(ch[0], TDX_PLAY));
+    ASSERT_TRUE(EventLog::Get().WaitFor(ch[1], TDX_RECORD));
+    std::string recorded(static_cast<size_t>(dx_filefilelength(fd)), '\0');
+    dx_fileseek(fd, 0, 0);
+    dx_fileread(fd, recorded.data(), static_cast<unsigned>(recorded.size()));
+    // The play starts a little after the recording, at a tick: silence around it.
+    const size_t from = recorded.find_first_not_of('\xFF'), to = recorded.find_last_not_of('\xFF');
+    ASSERT_NE(from, std::string::npos) << "source " << i;
+    heard[i] = recorded.substr(from, to + 1 - from);
+  }
+  EXPECT_GT(heard[0].size(), 15000u) << "about 2 s at 8,000 bytes a second";
+  EXPECT_EQ(heard[1], heard[0]) << "memory against file";
+  EXPECT_EQ(heard[2], heard[0]) << "routine against file";
 }
 
 TEST_F(Bus, ARecordingOfAnotherChannelHoldsWhatItPlayed) {

@@ -2,6 +2,7 @@
 // that end them, digits, tones and what a channel transmits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -301,6 +302,50 @@ TEST_F(Voice, AStoppedPlayLeavesItsFileWherePlayingStopped) {
   EXPECT_LT(played, static_cast<long>(audio.size()));
   EXPECT_EQ(dx_fileseek(fd, 0, 1), played);
   EXPECT_EQ(simboard::Transmitted("dxxxB1C1"), audio.substr(0, static_cast<size_t>(played)));
+}
+
+// A routine the application streams through at the rate the channel plays
+// (a speech provider's prompt): it notes how far ahead of the play's own
+// time the board asks it for bytes.
+struct Stream {
+  std::string data;
+  size_t at = 0;
+  double bytesPerMs = 0;  // at the board's time scale
+  std::chrono::steady_clock::time_point start;
+  std::atomic<long> lead{0};  // the most bytes read ahead of the play
+};
+Stream g_stream;
+int StreamRead(int, char* buffer, unsigned count) {
+  const size_t n = std::min<size_t>(count, g_stream.data.size() - g_stream.at);
+  std::memcpy(buffer, g_stream.data.data() + g_stream.at, n);
+  g_stream.at += n;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_stream.start).count();
+  const long lead = static_cast<long>(g_stream.at) - static_cast<long>(ms * g_stream.bytesPerMs);
+  if (lead > g_stream.lead) g_stream.lead = lead;
+  return static_cast<int>(n);
+}
+
+// The board reads a play's read routines ahead of its ticks too, but only by
+// a few ticks: reading a streaming routine a second ahead would run it dry.
+TEST_F(Voice, ARoutineIsReadOnlyAFewTicksAheadOfThePlay) {
+  constexpr int kScale = 4;
+  simboard::SetTimeScale(kScale);
+  g_stream.data = Pattern(24000, 17);
+  g_stream.at = 0;
+  g_stream.bytesPerMs = 8.0 * kScale;
+  g_stream.lead = 0;
+  DX_UIO uio{StreamRead, nullptr, nullptr};
+  DX_UIO* previous = nullptr;
+  ASSERT_EQ(dx_setdevuio(h, &uio, &previous), 0);
+  DX_IOTT user{};
+  user.io_type = IO_UIO | IO_EOT;
+  user.io_length = -1;
+  g_stream.start = std::chrono::steady_clock::now();
+  ASSERT_EQ(dx_playiottdata(h, &user, nullptr, const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
+  ASSERT_TRUE(Completed(TDX_PLAY));
+  EXPECT_EQ(simboard::Transmitted("dxxxB1C1"), g_stream.data);
+  // A late clock only makes the lead look smaller; 2,000 bytes are 250 ms.
+  EXPECT_LT(g_stream.lead, 2000);
 }
 
 TEST_F(Voice, ARecordingHoldsWhatTheCallerSays) {

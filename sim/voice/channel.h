@@ -51,7 +51,6 @@ struct Operation {
   long maxBytes = -1;  // the maximum time as a byte count
   std::shared_ptr<PlayFeed> feed;  // a play's source
   std::unique_ptr<TransferWriter> writer;
-  std::unique_ptr<Decoder> decoder;
   std::unique_ptr<Encoder> encoder;
   std::vector<int> slots;  // recording two slots at once
   int64_t beepMs = 0;

@@ -15,9 +15,12 @@ constexpr int kSilenceLevel = 600;
 constexpr int64_t kSilenceOnSamples = kBusRate / 5;
 constexpr int64_t kRecordBeepMs = 200;
 constexpr int kSamplesPerMs = kBusRate / 1000;
-// A play is read this far ahead of its ticks, outside the board lock: far
-// enough that a feeder held up on a loaded host seldom lets a play run dry.
-constexpr int kReadAheadMs = 1000;
+// A play's file is read this far ahead of its ticks, outside the board lock:
+// far enough that a feeder held up on a loaded host seldom lets a play run
+// dry. The application's read routines are read only a few ticks ahead, so
+// that a routine streaming in real time is not outrun.
+constexpr int kFileAheadMs = 1000;
+constexpr int kRoutineAheadMs = 5 * kTickMs;
 
 // Bytes that one tick of a function in 'format' moves, keeping the remainder.
 size_t TickBytes(const AudioFormat& format, long* acc) {
@@ -51,8 +54,9 @@ int VoiceChannel::Play(long h, const DX_IOTT* iott, const DV_TPT* tpt, const DX_
   auto reader = std::make_unique<TransferReader>(std::move(entries), uio);
   std::string why;
   if (!reader->Start(&op.format, &why)) return Fail(h, EDX_BADIOTT, "Invalid transfer table: " + why);
-  op.feed = std::make_shared<PlayFeed>(std::move(reader), static_cast<size_t>(op.format.ByteRate()) * kReadAheadMs / 1000);
-  op.decoder = std::make_unique<Decoder>(op.format);
+  const auto bytesIn = [&](int ms) { return static_cast<size_t>(op.format.ByteRate()) * ms / 1000; };
+  op.feed = std::make_shared<PlayFeed>(std::move(reader), PlayFeed::Ahead{bytesIn(kFileAheadMs), bytesIn(kRoutineAheadMs)},
+                                       std::make_unique<Decoder>(op.format));
   op.maxBytes = MaxBytes(op.term, op.format);
   board_.AddFeed(op.feed);
   return Launch(std::move(op));
@@ -89,14 +93,13 @@ void VoiceChannel::ProducePlay(Frame& out) {
   if (op_.maxBytes >= 0) n = std::min(n, static_cast<size_t>(op_.maxBytes - op_.bytes));
   out.raw.resize(n);
   bool ended = false, failed = false;
-  size_t got = n ? op_.feed->Read(out.raw.data(), n, &ended, &failed) : 0;
+  decoded_.clear();
+  size_t got = n ? op_.feed->Read(out.raw.data(), n, decoded_, &ended, &failed) : 0;
   out.raw.resize(got);
   op_.bytes += static_cast<long>(got);
   if (got) {
     out.active = true;
     out.format = op_.format;
-    decoded_.clear();
-    op_.decoder->Decode(reinterpret_cast<const uint8_t*>(out.raw.data()), got, decoded_);
     Resample(decoded_, op_.format.rate, kBusRate, kFrameSamples, out.pcm);
   }
   if (failed) op_.pending |= TM_ERROR;

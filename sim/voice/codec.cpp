@@ -96,6 +96,14 @@ bool Decoder::Passthrough() const {
   }
 }
 
+size_t Decoder::SamplesPerByte() const {
+  switch (format_.coding) {
+    case Coding::Adpcm: return 2;
+    case Coding::Mulaw: case Coding::Alaw: case Coding::Linear8: return 1;
+    default: return 0;
+  }
+}
+
 void Decoder::Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out) {
   out.reserve(out.size() + 2 * n);
   switch (format_.coding) {
@@ -167,7 +175,14 @@ void Resample(const std::vector<int16_t>& in, int inRate, int outRate, size_t ou
   (void)inRate, (void)outRate;
   if (in.size() == outCount) return out.assign(in.begin(), in.end());
   out.resize(outCount);
-  for (size_t j = 0; j < outCount; ++j) out[j] = in[std::min(in.size() - 1, j * in.size() / outCount)];
+  // Sample j takes in[j * in.size() / outCount], stepped without a division
+  // per sample: j * in.size() == at * outCount + rest throughout.
+  const size_t last = in.size() - 1;
+  size_t at = 0, rest = 0;
+  for (size_t j = 0; j < outCount; ++j) {
+    out[j] = in[std::min(last, at)];
+    for (rest += in.size(); rest >= outCount; rest -= outCount) ++at;
+  }
 }
 
 uint8_t SilenceByte(const AudioFormat& f) {

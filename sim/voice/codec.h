@@ -35,6 +35,9 @@ class Decoder {
   explicit Decoder(const AudioFormat& f) : format_(f) {}
   void Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out);
   bool Passthrough() const;  // a coding the board cannot decode
+  // Samples each byte decodes to, whatever bytes came before; 0 where that
+  // is not fixed (two-byte samples, passed-through codings).
+  size_t SamplesPerByte() const;
 
  private:
   AudioFormat format_;

@@ -109,12 +109,10 @@ size_t TransferReader::Read(char* out, size_t n, bool* ended, bool* failed) {
   return done;
 }
 
-// Only a file is read ahead. Memory and the application's read routines may
-// still be filling as the play goes (a speech provider streams its prompt
-// through a routine): they are read in the tick, at the rate the channel
-// plays, as a board reads them.
+// Memory is never read ahead: the application may still be filling it. How
+// far the others are read ahead is the play feed's choice.
 long TransferReader::ReadAhead(char* out, long n) {
-  if (current_ >= entries_.size() || entries_[current_].kind != TransferEntry::File) return 0;
+  if (CurrentKind() == TransferEntry::Memory) return 0;
   return ReadEntry(out, n);
 }
 

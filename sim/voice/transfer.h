@@ -35,6 +35,10 @@ class TransferReader {
   // routines, never moving on to the next entry: 0 at its end or on a memory
   // entry, -1 when the read fails.
   long ReadAhead(char* out, long n);
+  // The kind of the entry being read; Memory after the last.
+  TransferEntry::Kind CurrentKind() const {
+    return current_ < entries_.size() ? entries_[current_].kind : TransferEntry::Memory;
+  }
   // Gives back the last 'n' bytes read from the current file entry.
   void Unread(long n);
 
