@@ -366,6 +366,16 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
 
 // Pushes the return and link items of a call of a function with n
 // arguments, which lie below them.
+// Writes the return and link items of a call, their room and the arguments
+// already checked.
+[[gnu::always_inline]] inline void place_frame(TaskContext* t, unsigned nargs, std::uint32_t back) {
+  StackItem* top = t->items.data() + t->depth;
+  top[0] = StackItem{0, t->strTop, back, kItemReturn};
+  top[1] = StackItem{0, t->strTop, (t->frame & 0xFFFF) | (nargs << 16), kItemLink};
+  t->depth += 2;
+  t->frame = t->depth - 1;
+}
+
 bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t back) {
   if (t->depth + 2 > t->stackCapacity) {
     stack_overflow(t);
@@ -375,9 +385,7 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
     stack_underflow(t);
     return false;
   }
-  t->items[t->depth++] = StackItem{0, t->strTop, back, kItemReturn};
-  t->items[t->depth++] = StackItem{0, t->strTop, (t->frame & 0xFFFF) | (nargs << 16), kItemLink};
-  t->frame = t->depth - 1;
+  place_frame(t, nargs, back);
   t->pc = target;
   return true;
 }
@@ -412,8 +420,9 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
 [[gnu::always_inline]] inline std::uint32_t return_item(TaskContext* t, StackItem& it) {
   std::int32_t value = static_cast<std::int32_t>(it.aux);
   if (item_is_value(it)) {
+    // The result lay above the frame's first item: it fits where that was.
     std::uint32_t len = it.len;
-    if (do_return(t)) push_value_n(t, value, len);
+    if (do_return(t)) place_value(t, value, len);
     return t->pc;
   }
   // The text stays where it is until it is copied down.
@@ -456,7 +465,8 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
   pop_ints(t, a, b);
   std::int32_t r = arith3(op, a, b);
   t->pc = pc + 2;
-  if (do_return(t)) push_value(t, r);
+  // Its room was checked above the frame's first item, where it goes.
+  if (do_return(t)) place_value(t, r, value_len(r));
   return t->pc;
 }
 
@@ -658,9 +668,21 @@ template <class Operand>
                                                       const JoinedStep& r, unsigned k) {
   ArgOperand x{arg_item(t, k)};
   std::uint32_t first = pc + 2;
+  Step op = Step(r.op);
+  // One room check for the result and the call's two items, where the
+  // steps alone would all fit as well.
+  bool fits = t->depth + 3 <= t->stackCapacity && r.var <= t->depth + 1 && room_for(t, 0, 12) &&
+              ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11));
+  if (op <= Step::Mul && fits) [[likely]] {
+    std::int32_t v = arith3(op, x.value(t), r.k);
+    place_value(t, v, value_len(v));
+    place_frame(t, r.var, r.next);
+    std::uint32_t next = past_line(code, r.jump);
+    t->pc = next;
+    return next;
+  }
   if (t->depth + 3 > t->stackCapacity || r.var > t->depth + 1) return operand_arith(t, code, first, x);
   if (!pushes_fit(t, x, first, 2, 11)) return first;
-  Step op = Step(r.op);
   if (op <= Step::Mul) push_value(t, arith3(op, x.value(t), r.k));
   else push_int_op(t, op, x.value(t), r.k);
   return enter_call(t, code, r.var, r.jump, r.next);

@@ -115,6 +115,13 @@ void stack_underflow(TaskContext* t);
   return static_cast<std::uint32_t>(decimal_digits(u)) + (v < 0);
 }
 
+// Places a value item of n characters at the top, its room already checked.
+[[gnu::always_inline]] inline void place_value(TaskContext* t, std::int32_t v, std::uint32_t n) {
+  std::uint32_t at = t->strTop;
+  t->items[t->depth++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, n};
+  t->strTop = at + n + 1;
+}
+
 // Pushes an integer of n characters as a value item: its room is kept, its
 // text written when read.
 [[gnu::always_inline]] inline bool push_value_n(TaskContext* t, std::int32_t v, std::uint32_t n) {
