@@ -364,8 +364,6 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
 }
 
 
-// Pushes the return and link items of a call of a function with n
-// arguments, which lie below them.
 // Writes the return and link items of a call, their room and the arguments
 // already checked.
 [[gnu::always_inline]] inline void place_frame(TaskContext* t, unsigned nargs, std::uint32_t back) {
@@ -376,6 +374,8 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
   t->frame = t->depth - 1;
 }
 
+// Pushes the return and link items of a call of a function with n
+// arguments, which lie below them.
 bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t back) {
   if (t->depth + 2 > t->stackCapacity) {
     stack_overflow(t);
