@@ -19,7 +19,7 @@ bool Wait(ConsolePhone& phone, const std::vector<std::string>& w) {
   const std::string what = w.size() > 1 ? w[1] : "";
   const std::string arg = w.size() > 2 ? w[2] : "";
   if (what == "trunk") return WaitFor([&] { return phone.HasTrunk(); });
-  if (what == "line") return WaitFor([&] { return phone.LineState() == std::atoi(arg.c_str()); });
+  if (what == "line") return WaitFor([&] { return phone.TakeLineChange(std::atoi(arg.c_str())); });
   if (what == "app") return WaitFor([&] { return phone.AppState() == std::atoi(arg.c_str()); });
   if (what == "text") return WaitFor([&] { return phone.Display() == arg; });
   if (what == "dial") return WaitFor([&] { return phone.DialCount() >= std::atoi(arg.c_str()); });

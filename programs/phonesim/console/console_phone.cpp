@@ -58,12 +58,23 @@ void ConsolePhone::OnDigBufChanged(const std::string& digits) {
 
 void ConsolePhone::OnOffHook() {
   line_ = 1;
+  lineChanges_.push_back(1);
   Say("line 1");
 }
 
 void ConsolePhone::OnOnHook() {
   line_ = 0;
+  lineChanges_.push_back(0);
   Say("line 0");
+}
+
+bool ConsolePhone::TakeLineChange(int state) {
+  while (!lineChanges_.empty()) {
+    const int change = lineChanges_.front();
+    lineChanges_.pop_front();
+    if (change == state) return true;
+  }
+  return line_ == state;
 }
 
 // With an automatic answer the control's call-progress dialog runs, and its

@@ -3,6 +3,7 @@
 // dial requests and answers them, and reports each event as a line on
 // standard output ("trunk", "app 1", "line 0", "text 42#", "dial 5551234").
 #pragma once
+#include <deque>
 #include <string>
 
 #include "phone_control.h"
@@ -20,6 +21,10 @@ class ConsolePhone final : public PhoneEvents {
   // The engine's trunk has opened the line at least once.
   bool HasTrunk() const { return trunk_; }
   int LineState() const { return line_; }
+  // Whether the line has gone to 'state' since the last wait that took a
+  // change: the changes are taken in turn, so that an answer and a hang-up
+  // that both came while the console was busy still count as two.
+  bool TakeLineChange(int state);
   int AppState() const { return app_; }
   const std::string& Display() const { return display_; }
   // Dial requests seen so far; each is answered with the automatic result
@@ -42,6 +47,7 @@ class ConsolePhone final : public PhoneEvents {
   PhoneControl* control_ = nullptr;
   bool trunk_ = false;
   int line_ = 0;
+  std::deque<int> lineChanges_;  // not yet taken by a wait
   int app_ = 0;
   int dials_ = 0;
   int autoCpa_ = 8;

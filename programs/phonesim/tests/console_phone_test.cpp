@@ -49,6 +49,19 @@ TEST_F(ConsolePhoneTest, CommandsBecomeTheControlsCalls) {
   EXPECT_EQ(Run("wait app 0"), CmdResult::Ok);
 }
 
+// A short call answered and hung up while the console ran another command
+// (a loaded host): both changes are there when the script waits for them.
+TEST_F(ConsolePhoneTest, AWaitForTheLineSeesAnAnswerThatIsAlreadyOver) {
+  phone.OnAppStart();
+  phone.OnOnHook();
+  ASSERT_EQ(Run("ring 5551234 800"), CmdResult::Ok);
+  phone.OnOffHook();
+  phone.OnOnHook();
+  EXPECT_EQ(phone.LineState(), 0);
+  EXPECT_EQ(Run("wait line 1"), CmdResult::Ok);
+  EXPECT_EQ(Run("wait line 0"), CmdResult::Ok);
+}
+
 TEST_F(ConsolePhoneTest, DialRequestsAreAnsweredThroughTheCallProgressDialog) {
   ConsoleCpaHost host(phone);
   phone.OnAppStart();
