@@ -16,6 +16,8 @@ namespace {
 
 using simtest::EventLog;
 using simtest::FileEntry;
+using simtest::MemoryEntry;
+using simtest::RoutineEntry;
 using simtest::Pattern;
 
 const DX_XPB kMulaw8{FILE_FORMAT_VOX, DATA_FORMAT_MULAW, DRT_8KHZ, 8};
@@ -110,13 +112,8 @@ TEST_F(Bus, AnAdpcmPlayIsHeardTheSameFromEveryKindOfSource) {
   int source = dx_fileopen(simtest::WriteTemp("adpcm.vox", audio).c_str(), 0x8000, 0);
   files.push_back(source);
   DX_IOTT file = FileEntry(source);
-  DX_IOTT memory{};
-  memory.io_type = IO_MEM | IO_EOT;
-  memory.io_bufp = audio.data();
-  memory.io_length = static_cast<int>(audio.size());
-  DX_IOTT routine{};
-  routine.io_type = IO_UIO | IO_EOT;
-  routine.io_length = -1;
+  DX_IOTT memory = MemoryEntry(audio);
+  DX_IOTT routine = RoutineEntry();
   const DX_IOTT* sources[] = {&file, &memory, &routine};
   Listen(ch[1], Slot(ch[0]));
   std::string heard[3];

@@ -120,6 +120,21 @@ DX_IOTT FileEntry(int fd, uint16_t type) {
   return e;
 }
 
+DX_IOTT MemoryEntry(std::string& data, uint16_t type) {
+  DX_IOTT e{};
+  e.io_type = type;
+  e.io_bufp = data.data();
+  e.io_length = static_cast<int>(data.size());
+  return e;
+}
+
+DX_IOTT RoutineEntry(uint16_t type) {
+  DX_IOTT e{};
+  e.io_type = type;
+  e.io_length = -1;
+  return e;
+}
+
 std::vector<DV_TPT> Tpt(std::initializer_list<std::pair<uint16_t, uint16_t>> conditions, uint16_t flags) {
   std::vector<DV_TPT> t;
   for (auto [termno, length] : conditions) {

@@ -65,6 +65,9 @@ class EventLog {
 
 // A transfer table of one file handle and a termination table built from entries.
 DX_IOTT FileEntry(int fd, uint16_t type = IO_DEV | IO_EOT);
+// Entries of memory and of the channel's read or write routines.
+DX_IOTT MemoryEntry(std::string& data, uint16_t type = IO_MEM | IO_EOT);
+DX_IOTT RoutineEntry(uint16_t type = IO_UIO | IO_EOT);
 std::vector<DV_TPT> Tpt(std::initializer_list<std::pair<uint16_t, uint16_t>> conditions, uint16_t flags = 0);
 
 // A board test with channel 1 open and every event of it in the log.

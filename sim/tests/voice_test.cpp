@@ -18,6 +18,8 @@ namespace {
 
 using simtest::EventLog;
 using simtest::FileEntry;
+using simtest::MemoryEntry;
+using simtest::RoutineEntry;
 using simtest::Pattern;
 using simtest::Tpt;
 using simtest::WriteTemp;
@@ -108,13 +110,8 @@ TEST_F(Voice, EveryKindOfTransferEntryPlaysInTableOrder) {
   DX_IOTT first = FileEntry(Open("off.vox", file), IO_DEV | IO_LINK);
   first.io_offset = 500;
   first.io_length = 1000;
-  DX_IOTT mem{};
-  mem.io_type = IO_MEM | IO_LINK;
-  mem.io_bufp = memory.data();
-  mem.io_length = static_cast<int>(memory.size());
-  DX_IOTT user{};
-  user.io_type = IO_UIO | IO_EOT;
-  user.io_length = -1;
+  DX_IOTT mem = MemoryEntry(memory, IO_MEM | IO_LINK);
+  DX_IOTT user = RoutineEntry();
   first.io_nextp = &mem;
   mem.io_nextp = &user;
   ASSERT_EQ(dx_playiottdata(h, &first, nullptr, const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
@@ -337,9 +334,7 @@ TEST_F(Voice, ARoutineIsReadOnlyAFewTicksAheadOfThePlay) {
   DX_UIO uio{StreamRead, nullptr, nullptr};
   DX_UIO* previous = nullptr;
   ASSERT_EQ(dx_setdevuio(h, &uio, &previous), 0);
-  DX_IOTT user{};
-  user.io_type = IO_UIO | IO_EOT;
-  user.io_length = -1;
+  DX_IOTT user = RoutineEntry();
   g_stream.start = std::chrono::steady_clock::now();
   ASSERT_EQ(dx_playiottdata(h, &user, nullptr, const_cast<DX_XPB*>(&kMulaw8), EV_ASYNC), 0);
   ASSERT_TRUE(Completed(TDX_PLAY));

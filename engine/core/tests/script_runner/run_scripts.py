@@ -36,6 +36,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 from qel_log import read_log, task_output, unmatched_patterns
@@ -187,6 +188,22 @@ def prepare(setup, tmp, lines, programs):
     return setup.prepare(tmp, lines, dict(os.environ, QEL_WINDIR=win, QEL_RUNDIR=run))
 
 
+def wait_for_phone_window(phone, run, timeout=15.0):
+    """Waits until phonesim has published its window: the engine's trunk
+    looks for it once, when it opens, and on a loaded host the engine can
+    get there before the phone has started."""
+    folder = os.path.join(run, 'windows')
+    prefix = 'w%08x' % phone.pid
+    deadline = time.monotonic() + timeout
+    while phone.poll() is None and time.monotonic() < deadline:
+        try:
+            if any(n.startswith(prefix) and len(n) == 17 for n in os.listdir(folder)):
+                return
+        except FileNotFoundError:
+            pass
+        time.sleep(0.02)
+
+
 def run_case(setup, src):
     lines = for_variant(open(src, encoding='utf-8').read().split('\n'), getattr(setup, 'variant', None))
     own, tasks = split_tasks(lines)
@@ -200,10 +217,13 @@ def run_case(setup, src):
         commands = directives(lines, '#phone')
         phone = None
         if commands or setup.phone_always:
-            caller = setup.phone() if hasattr(setup, 'phone') else [bin_path('phonesim')]
+            own = hasattr(setup, 'phone')
+            caller = setup.phone() if own else [bin_path('phonesim')]
             phone = subprocess.Popen(caller + commands + ['quit'], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
+            if not own:
+                wait_for_phone_window(phone, env['QEL_RUNDIR'])
         try:
             engine = subprocess.run([setup.host()] + ['app.pym'], cwd=tmp, env=env,
                                     capture_output=True, text=True, timeout=setup.timeout)
