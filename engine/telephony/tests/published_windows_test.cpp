@@ -70,6 +70,11 @@ class SimEngine : public ::testing::Test {
     phone_ = plat::Spawn({build_file("phonesim")}, opt);
     close(in[0]);
     ASSERT_NE(phone_, nullptr);
+    // The trunk looks for the phone's window once, when the engine opens it.
+    bool phoneUp = false;
+    for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until && !phoneUp; Sleep(20))
+      phoneUp = FindWindow(kSimPhoneWindowClass, nullptr) != 0;
+    ASSERT_TRUE(phoneUp) << "phonesim published no window";
     engine_ = static_cast<HANDLE>(d.start(build_file("sim-engine"), {"app.pym"}));
     ASSERT_NE(engine_, nullptr);
     const int pid = plat::ProcessId(engine_);
