@@ -39,4 +39,6 @@ export PATH="$PWD/tests/python:$PATH"
 # run alone at the end; a recorded set of costs starts them first.
 costs=Testing/Temporary/CTestCostData.txt
 [ -f "$costs" ] || { mkdir -p Testing/Temporary && cp ../scripts/test_costs.txt "$costs"; }
-timed tests ctest --output-on-failure -j"$(nproc)" "$@"
+# Many tests spend part of their time waiting on timers and child processes:
+# one test more than there are cores keeps the cores busy.
+timed tests ctest --output-on-failure -j"$(( $(nproc) + 1 ))" "$@"

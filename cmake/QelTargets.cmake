@@ -15,7 +15,7 @@ endfunction()
 # module (this folder and those below it) add their sources to it rather
 # than building a program each, and each CTest entry runs only the tests of
 # its own sources, in a process of its own. The program links the module's
-# libraries once and compiles the test framework's headers once.
+# libraries once.
 function(qel_test_program program)
   if(NOT QEL_TESTS)
     return()
@@ -24,10 +24,8 @@ function(qel_test_program program)
   set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${program})
   qel_test_compile_options(${program})
   target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
-  target_precompile_headers(${program} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   qel_batch_sources(${program})
-  qel_cache_precompiled(${program})
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
@@ -53,70 +51,14 @@ endfunction()
 # qel_qt_test_program(<program>)
 # The test program of a module with windows: qel_test_program with the
 # windowed-test harness (common/testing/qt, qeltest/gui.h), whose main runs
-# the tests under a Qt application on the offscreen platform, and the Qt
-# Widgets headers precompiled.
+# the tests under a Qt application on the offscreen platform.
 function(qel_qt_test_program program)
   if(NOT QEL_TESTS)
     return()
   endif()
   qel_test_program(${program})
   target_link_libraries(${program} PRIVATE qel_qttest_main qel_qttest)
-  qel_qt_precompiled(${program})
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
-endfunction()
-
-# ccache caches compiles that use a precompiled header only when told to be
-# sloppy about the macros the header was built with. The target is noted for
-# qel_drop_small_precompiled.
-function(qel_cache_precompiled target)
-  set_property(GLOBAL APPEND PROPERTY QEL_PRECOMPILED_TARGETS ${target})
-  if(CCACHE_PROGRAM)
-    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
-  endif()
-endfunction()
-
-# qel_drop_small_precompiled()
-# Called once every target has its sources. A precompiled header costs about
-# what parsing its headers costs, so it pays only when more compiler runs than
-# two share it: a target of two batches or fewer parses the headers itself.
-function(qel_drop_small_precompiled)
-  if(QEL_BATCH_SIZE GREATER 1)
-    math(EXPR runs_to_share "2 * ${QEL_BATCH_SIZE}")
-  else()
-    set(runs_to_share 1)
-  endif()
-  get_property(targets GLOBAL PROPERTY QEL_PRECOMPILED_TARGETS)
-  foreach(target ${targets})
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-    list(LENGTH sources count)
-    if(count LESS_EQUAL runs_to_share)
-      set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
-endfunction()
-
-# qel_large_library(<target>)
-# A library of many sources: the standard library headers most of them
-# include are compiled once for the target instead of once per source (about
-# a quarter of such a source's compile time), and the sources compile in
-# batches (see QEL_BATCH_SIZE).
-function(qel_large_library target)
-  qel_batch_sources(${target})
-  target_precompile_headers(${target} PRIVATE <algorithm> <array> <atomic> <cstdarg> <cstdint> <cstdio>
-    <cstdlib> <cstring> <functional> <map> <memory> <mutex> <new> <set> <string> <string_view> <thread>
-    <unordered_map> <vector>)
-  qel_cache_precompiled(${target})
-endfunction()
-
-# qel_qt_precompiled(<target>)
-# The Qt Widgets headers most windows and dialogs include, compiled once for
-# the target instead of once per source.
-function(qel_qt_precompiled target)
-  target_precompile_headers(${target} PRIVATE <QApplication> <QCheckBox> <QDialog> <QDialogButtonBox>
-    <QFormLayout> <QGridLayout> <QLabel> <QLineEdit> <QPushButton> <QTimer> <QVBoxLayout> <QWidget>)
-  qel_cache_precompiled(${target})
 endfunction()
 
 # The leak checker's options for every test. Its guess at the extent of a
