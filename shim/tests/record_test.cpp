@@ -1,7 +1,9 @@
 // Record streaming through the provider: the caller's audio as the client
 // reads it, the states, the full buffer and the speech settings restored.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "shim_fixture.h"
 #include "sim/board.h"
@@ -88,14 +90,23 @@ TEST_F(Record, AClientThatStopsReadingLosesTheAudioBeyondTheBuffer) {
   int first = 0, second = 0;
   ASSERT_EQ(provider->StartRecording(&first, &second), NUANCE_OK);
   ASSERT_TRUE(Eventually([&] { return Reports().find("Record buffer full, some data lost") != std::string::npos; }));
+  // The fixture's board runs 20 times real time: the caller's 8 bytes a
+  // millisecond come 160 a millisecond. 50 ms more of him (8,000 bytes) is
+  // what a full buffer must not keep.
+  constexpr long kBytesPerMs = 8 * 20;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // He goes on talking while the buffer is read, and what he says then may
+  // come too, with one transfer under way.
+  const auto start = std::chrono::steady_clock::now();
   std::string got;
   char buffer[1000];
-  for (int count = 1; count > 0;) {
+  for (int count = 1; count > 0 && got.size() < 32768;) {
     ASSERT_EQ(provider->ReadRecording(buffer, sizeof buffer, &count, 0), NUANCE_OK);
     got.append(buffer, count);
-    if (got.size() > 8192) break;
   }
-  EXPECT_LE(got.size(), 8192u + 512u) << "at most the buffer and one transfer that came meanwhile";
+  const long reading =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(got.size(), 8192u + 512u + kBytesPerMs * reading) << "read in " << reading << " ms";
   char value[4] = "xxx";
   EXPECT_EQ(provider->GetParameter("audio.custom.RecordMsecsDropped", value, sizeof value), NUANCE_OK);
   EXPECT_STREQ(value, "0");
