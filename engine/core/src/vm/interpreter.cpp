@@ -670,10 +670,11 @@ struct CallEnd {
 };
 
 // The test that starts the callee, v its argument, run where it would run
-// whole alone (its pushes fit); 'entry' is where it stands.
+// whole alone (its pushes fit, known beforehand when 'fits'); 'entry' is
+// where it stands.
 [[gnu::always_inline]] inline CallEnd entry_test(TaskContext* t, std::uint32_t entry, const JoinedStep& q,
-                                                std::int32_t v) {
-  if (!joins_fit(t)) [[unlikely]] {
+                                                std::int32_t v, bool fits) {
+  if (!fits && !joins_fit(t)) [[unlikely]] {
     t->pc = entry;
     return {entry, 0};
   }
@@ -696,15 +697,17 @@ struct CallEnd {
   std::uint32_t first = pc + 2;
   Step op = Step(r.op);
   // One room check for the result and the call's two items, where the
-  // steps alone would all fit as well.
-  bool fits = t->depth + 3 <= t->stackCapacity && r.var <= t->depth + 1 && room_for(t, 0, 12) &&
-              ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11));
-  if (op <= Step::Mul && fits) [[likely]] {
+  // steps alone would all fit as well; 'roomy' when the callee's test
+  // would fit after them too (a number's writing takes at most 11 characters).
+  bool roomy = x.bounded() && t->depth + 3 <= t->quickDepth && t->strTop + 12 <= t->quickStrTop;
+  bool fits = roomy || (t->depth + 3 <= t->stackCapacity && room_for(t, 0, 12) &&
+                        ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11)));
+  if (op <= Step::Mul && fits && r.var <= t->depth + 1) [[likely]] {
     std::int32_t v = arith3(op, x.value(t), r.k);
     place_value(t, v, value_len(v));
     place_frame(t, r.var, r.next);
     std::uint32_t next = past_line(code, r.jump);
-    if (r.test && left > 1) return entry_test(t, next, t->joined[r.test], v);
+    if (r.test && left > 1) return entry_test(t, next, t->joined[r.test], v, roomy);
     t->pc = next;
     return {next, 0};
   }
