@@ -181,11 +181,9 @@ inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(stat
                 (quick::code_of(Step::Mul) & 3) == 3 && (quick::code_of(Step::MulStore) & 3) == 3 &&
                 (quick::code_of(Step::AddRet) & 3) == 1 && (quick::code_of(Step::SubRet) & 3) == 2 &&
                 (quick::code_of(Step::MulRet) & 3) == 3);
-  // Both results made and one chosen: no branch on the code to mispredict.
   unsigned k = quick::code_of(op) & 3;
-  auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
-  std::uint32_t sum = ua + (k == 2 ? 0u - ub : ub);
-  return static_cast<std::int32_t>(k == 3 ? ua * ub : sum);
+  std::int64_t r = k == 1 ? std::int64_t(a) + b : k == 2 ? std::int64_t(a) - b : std::int64_t(a) * b;
+  return wrap(r);
 }
 
 [[gnu::always_inline]] inline bool is_compare(Step op) { return op >= Step::Eq && op <= Step::Le; }
