@@ -1,6 +1,9 @@
 // Texts as values: truth, integer reading and writing.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/text.h"
 
 TEST(Values, TruthOfTexts) {
@@ -38,4 +41,17 @@ TEST(Values, IntegerWriting) {
     EXPECT_EQ(std::u16string(buf), c.text);
     EXPECT_EQ(static_cast<std::size_t>(n), u16len(c.text));
   }
+}
+
+// The digit count at every length's edges: each power of ten and two, and
+// the numbers either side of it.
+TEST(Values, DecimalDigits) {
+  std::vector<std::uint32_t> edges = {0, UINT32_MAX};
+  for (std::uint64_t p = 1; p <= UINT32_MAX; p *= 10)
+    edges.insert(edges.end(), {std::uint32_t(p - 1), std::uint32_t(p), std::uint32_t(p + 1)});
+  for (int b = 0; b < 32; ++b) {
+    std::uint32_t p = std::uint32_t(1) << b;
+    edges.insert(edges.end(), {p - 1, p, p + 1});
+  }
+  for (std::uint32_t u : edges) EXPECT_EQ(decimal_digits(u), static_cast<int>(std::to_string(u).size())) << u;
 }

@@ -1,5 +1,6 @@
 // Values are texts: truth, integer reading and decimal writing.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -31,14 +32,22 @@ inline std::int32_t text_to_int(const char16_t* s) {
   return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v);
 }
 
-// Decimal digits of u (1 to 10).
+// Decimal digits of u (1 to 10), from its bit length: numbers of one bit
+// length have d or d + 1 digits, and the entry for that length adds to u
+// what carries into the top half just when u reaches 10^d.
+inline constexpr std::array<std::uint64_t, 32> kDigitsByBits = [] {
+  std::array<std::uint64_t, 32> table{};
+  for (int bits = 1; bits <= 32; ++bits) {
+    std::uint64_t low = std::uint64_t(1) << (bits - 1), high = (std::uint64_t(1) << bits) - 1;
+    std::uint64_t digits = 1, power = 10;
+    for (; power <= low; power *= 10) ++digits;
+    table[bits - 1] = (digits << 32) + (power <= high ? (std::uint64_t(1) << 32) - power : 0);
+  }
+  return table;
+}();
 inline int decimal_digits(std::uint32_t u) {
-  static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
-                                              100000, 1000000, 10000000, 100000000, 1000000000};
-  u |= 1;   // same digits (no power of ten is odd but 1), and clz needs a bit
-  int bits = 32 - __builtin_clz(u);   // 1233 / 4096 is just above log10(2)
-  int n = (bits * 1233) >> 12;
-  return n + (u >= kPowers[n]);
+  int top = 31 - __builtin_clz(u | 1);   // 0 has one digit, as 1
+  return static_cast<int>((u + kDigitsByBits[top]) >> 32);
 }
 
 // Writes v in decimal with its terminator; returns the number of characters.

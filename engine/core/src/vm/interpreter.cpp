@@ -660,32 +660,60 @@ template <class Operand>
   return next;
 }
 
+// Where a call goes on, and whether its callee's first step (a test of the
+// argument it passes last) ran with it.
+struct CallEnd {
+  std::uint32_t next;
+  std::uint32_t tested;
+};
+
+// The test that starts the callee, v its argument, run where it would run
+// whole alone (its pushes fit, known beforehand when 'fits'); 'entry' is
+// where it stands.
+[[gnu::always_inline]] inline CallEnd entry_test(TaskContext* t, std::uint32_t entry, const JoinedStep& q,
+                                                std::int32_t v, bool fits) {
+  if (!fits && !joins_fit(t)) [[unlikely]] {
+    t->pc = entry;
+    return {entry, 0};
+  }
+  t->instrStart = entry;
+  auto low = static_cast<std::uint32_t>(q.k);
+  bool inside = static_cast<std::uint32_t>(v) - low <= static_cast<std::uint32_t>(q.high) - low;
+  std::uint32_t next = inside == (q.op2 != 0) ? q.jump : q.next;
+  t->pc = next;
+  return {next, 1};
+}
+
 // An argument and a literal by an arithmetic instruction, the result the
 // last argument of a call. Where the call would fail (no room for its
 // items, fewer items than its arguments), the arithmetic runs alone and the
-// call on its own.
-[[gnu::always_inline]] inline std::uint32_t arith_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                      const JoinedStep& r, unsigned k) {
+// call on its own. With 'left' steps more in the slice, the callee's test
+// of that argument runs too.
+[[gnu::always_inline]] inline CallEnd arith_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                const JoinedStep& r, unsigned k, std::uint32_t left) {
   ArgOperand x{arg_item(t, k)};
   std::uint32_t first = pc + 2;
   Step op = Step(r.op);
   // One room check for the result and the call's two items, where the
-  // steps alone would all fit as well.
-  bool fits = t->depth + 3 <= t->stackCapacity && r.var <= t->depth + 1 && room_for(t, 0, 12) &&
-              ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11));
-  if (op <= Step::Mul && fits) [[likely]] {
+  // steps alone would all fit as well; 'roomy' when the callee's test
+  // would fit after them too (a number's writing takes at most 11 characters).
+  bool roomy = x.bounded() && t->depth + 3 <= t->quickDepth && t->strTop + 12 <= t->quickStrTop;
+  bool fits = roomy || (t->depth + 3 <= t->stackCapacity && room_for(t, 0, 12) &&
+                        ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11)));
+  if (op <= Step::Mul && fits && r.var <= t->depth + 1) [[likely]] {
     std::int32_t v = arith3(op, x.value(t), r.k);
     place_value(t, v, value_len(v));
     place_frame(t, r.var, r.next);
     std::uint32_t next = past_line(code, r.jump);
+    if (r.test && left > 1) return entry_test(t, next, t->joined[r.test], v, roomy);
     t->pc = next;
-    return next;
+    return {next, 0};
   }
-  if (t->depth + 3 > t->stackCapacity || r.var > t->depth + 1) return operand_arith(t, code, first, x);
-  if (!pushes_fit(t, x, first, 2, 11)) return first;
+  if (t->depth + 3 > t->stackCapacity || r.var > t->depth + 1) return {operand_arith(t, code, first, x), 0};
+  if (!pushes_fit(t, x, first, 2, 11)) return {first, 0};
   if (op <= Step::Mul) push_value(t, arith3(op, x.value(t), r.k));
   else push_int_op(t, op, x.value(t), r.k);
-  return enter_call(t, code, r.var, r.jump, r.next);
+  return {enter_call(t, code, r.var, r.jump, r.next), 0};
 }
 
 // Two variables by an arithmetic instruction, the result pushed.
@@ -1214,7 +1242,11 @@ CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));
 CASE(VarWArith) NEXT(operand_arith(t, code, pc + 3, VarOperand{ReadU16(p)}));
 CASE(ArgArith) NEXT(operand_arith(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
-CASE(ArgArithCall) NEXT(arith_call(t, code, pc, JOINED(), p[0]));
+CASE(ArgArithCall) {
+  CallEnd end = arith_call(t, code, pc, JOINED(), p[0], left);
+  left -= end.tested;   // the callee's test, run with the call, counts as a step
+  NEXT(end.next);
+}
 CASE(VarVarArith) NEXT(var_var_arith(t, code, pc + 2, p[0]));
 CASE(VarWVarArith) NEXT(var_var_arith(t, code, pc + 3, ReadU16(p)));
 CASE(VarElement) NEXT(var_element(t, code, pc + 2, p[0]));

@@ -382,6 +382,18 @@ void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::u
   }
 }
 
+// Marks the calls whose callee starts (past its line mark) with a test of
+// the argument the call passes last, so that the test can run with the call.
+void mark_entry_tests(const std::uint8_t* code, const std::vector<std::uint32_t>& starts,
+                      std::vector<JoinedStep>& joined, const std::vector<std::uint16_t>& joinedAt) {
+  for (std::uint32_t at : starts) {
+    if (S(code[at]) != S::ArgArithCall || joinedAt[at] == 0) continue;
+    JoinedStep& r = joined[joinedAt[at]];
+    std::uint32_t entry = S(code[r.jump]) == S::Skip ? kx::ReadU32(code + r.jump + 1) : r.jump;
+    if (S(code[entry]) == S::ArgTestJump && code[entry + 1] == 0) r.test = joinedAt[entry];
+  }
+}
+
 }  // namespace
 
 void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
@@ -402,7 +414,9 @@ void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vect
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i);
   if (!keepLineMarks) shorten_paths(code, w.starts);
   read_joined_steps(code, w.starts, joined, joinedAt);
-  if (!keepLineMarks) mark_loops(code.data(), w.starts, joined, joinedAt);
+  if (keepLineMarks) return;
+  mark_loops(code.data(), w.starts, joined, joinedAt);
+  mark_entry_tests(code.data(), w.starts, joined, joinedAt);
 }
 
 }  // namespace quick
