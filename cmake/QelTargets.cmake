@@ -25,27 +25,32 @@ function(qel_test_program program)
   qel_test_compile_options(${program})
   target_link_libraries(${program} PRIVATE qel_testmain GTest::gtest GTest::gmock pthread)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  qel_batch_sources(${program})
   set(QEL_TEST_PROGRAM ${program} PARENT_SCOPE)
 endfunction()
 
-# qel_batch_sources(<target>)
-# The target's sources compile QEL_BATCH_SIZE at a time, each batch one
+# Every target compiles its sources QEL_BATCH_SIZE at a time, each batch one
 # compiler run: the headers and template instantiations they share are then
-# paid once per batch, which is most of a test source's or a library source's
-# cost. Names private to a source (anonymous namespace, static) must
-# therefore differ between the sources of one target.
+# paid once per batch, which halves a cold build. Names private to a source
+# (anonymous namespace, static) must therefore differ between the sources of
+# one target.
 set(QEL_BATCH_SIZE 8 CACHE STRING "Sources per compiler run (0: one each)")
-# Every target compiles its sources in batches: the headers a batch shares
-# are read once, which halves a cold build.
 if(QEL_BATCH_SIZE GREATER 1)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QEL_BATCH_SIZE})
 endif()
-function(qel_batch_sources target)
-  if(QEL_BATCH_SIZE GREATER 1)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_BATCH_SIZE})
-  endif()
+
+# qel_build_folders(<out>)
+# Every folder of the build, the top one first, each before those below it.
+function(qel_build_folders out)
+  set(folders)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    list(APPEND folders ${dir})
+    get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+  endwhile()
+  set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
 # qel_qt_test_program(<program>)
