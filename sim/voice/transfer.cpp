@@ -117,7 +117,7 @@ long TransferReader::ReadAhead(char* out, long n) {
 }
 
 void TransferReader::Unread(long n) {
-  if (current_ >= entries_.size() || entries_[current_].kind != TransferEntry::File || n <= 0) return;
+  if (CurrentKind() != TransferEntry::File || n <= 0) return;
   fileio::Seek(entries_[current_].fd, -n, 1);
   if (left_ >= 0) left_ += n;
 }
