@@ -51,8 +51,10 @@ DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& contr
 }
 
 DebugWindows::~DebugWindows() {
-  for (auto& [doc, view] : views_) delete view.data();
+  // Each view's destructor erases itself from views_, so take the map first.
+  auto views = std::move(views_);
   views_.clear();
+  for (auto& [doc, view] : views) delete view.data();
   delete watch_.data();
   delete tasks_.data();
 }
