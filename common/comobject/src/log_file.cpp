@@ -99,11 +99,10 @@ bool check_pipe(std::u16string* error) {
 CLogFile::~CLogFile() { Close(); }
 
 void CLogFile::SetName(const char* text) {
-  std::string a = text ? std::string(text).substr(0, kNameChars) : std::string();
-  name_ = plat::AnsiToU16(a);
+  name_ = plat::Utf8ToU16(text ? text : "").substr(0, kNameChars);
 }
 
-std::string CLogFile::GetName() const { return plat::U16ToAnsi(name_); }
+std::string CLogFile::GetName() const { return plat::U16ToUtf8(name_); }
 
 bool CLogFile::SetTimeStamp(bool on) {
   bool was = timeStamp_;
@@ -166,12 +165,13 @@ bool CLogFile::PrintAt(int minimum, const char* fmt, va_list ap) {
 }
 
 // Cuts the text into lines; a line goes out when its line feed arrives or
-// when it fills the line buffer (what does not fit then is dropped).
+// when it fills the line buffer (what does not fit then is dropped). Texts
+// are UTF-8, as the objects hold them.
 bool CLogFile::VPrint(const char* fmt, va_list ap) {
   std::lock_guard lock(Pipe().lock);
   char buf[kLineUnits + 1];
   std::vsnprintf(buf, sizeof buf, fmt, ap);
-  std::u16string text = plat::AnsiToU16(buf);
+  std::u16string text = plat::Utf8ToU16(buf);
   bool ok = true;
   std::size_t start = 0;
   for (std::size_t lf = text.find(u'\n'); lf != std::u16string::npos; lf = text.find(u'\n', start)) {
@@ -179,7 +179,7 @@ bool CLogFile::VPrint(const char* fmt, va_list ap) {
     line_.append(text, start, std::min(lf + 1 - start, free));
     start = lf + 1;
     if (!opened_ && !Open()) ok = false;
-    Flush();
+    if (!Flush()) ok = false;
   }
   std::size_t rest = text.size() - start;
   std::size_t free = kLineUnits - line_.size();
@@ -188,12 +188,12 @@ bool CLogFile::VPrint(const char* fmt, va_list ap) {
   } else {
     line_.append(text, start, free);
     if (!opened_ && !Open()) ok = false;
-    Flush();
+    if (!Flush()) ok = false;
   }
   return ok;
 }
 
-void CLogFile::Flush() {
+bool CLogFile::Flush() {
   std::u16string out;
   if (timeStamp_) {
     std::u16string prefix;
@@ -202,7 +202,7 @@ void CLogFile::Flush() {
   if (!line_.empty() && line_.back() == u'\n') line_.pop_back();
   out += line_;
   line_.clear();
-  if (opened_) WriteToPipe(out);
+  return !opened_ || WriteToPipe(out);
 }
 
 bool CLogFile::WriteToPipe(const std::u16string& line) {
@@ -221,8 +221,7 @@ bool CLogFile::WriteToPipe(const std::u16string& line) {
 }
 
 bool CLogFile::SaveLogFile(const char* fileName, bool overwrite) {
-  std::string name = fileName ? std::string(fileName).substr(0, kFileNameChars) : std::string();
-  return ReadFromPipe(plat::AnsiToU16(name), overwrite);
+  return ReadFromPipe(plat::Utf8ToU16(fileName ? fileName : "").substr(0, kFileNameChars), overwrite);
 }
 
 // One command message, one reply: under the class lock, so that no other
@@ -263,7 +262,7 @@ void CLogFile::Close() {
   PipeState& s = Pipe();
   std::lock_guard lock(s.lock);
   if (opened_ && --s.users == 0 && s.pipe != INVALID_HANDLE_VALUE) {
-    CloseHandle(s.pipe);
+    if (!CloseHandle(s.pipe)) Error(u"CLogFile::Close() - Error: error closing the pipe.");
     s.pipe = INVALID_HANDLE_VALUE;
   }
   failed_ = opened_ = false;
@@ -284,8 +283,8 @@ bool CLogFile::MakePrefixW(std::u16string* prefix) {
   localtime_r(&t, &tm);
   char buf[52];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%02d %s ", tm.tm_hour, tm.tm_min, tm.tm_sec, cs,
-                plat::U16ToAnsi(name_).c_str());
-  *prefix = plat::AnsiToU16(buf);
+                plat::U16ToUtf8(name_).c_str());
+  *prefix = plat::Utf8ToU16(buf);
   return true;
 }
 

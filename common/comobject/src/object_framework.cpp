@@ -10,6 +10,7 @@
 #include "qel/build_stamp.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -120,7 +121,7 @@ void CObjectFramework::EnsureInit() {
   runMode_ = userMode;
   if (runMode_ && FirstModuleRunModeInit()) {
     {
-      std::lock_guard<std::mutex> lock(ModuleLogLock());
+      std::lock_guard lock(ModuleLogLock());
       ModuleLogFile().PrintEnabled("\t\t    Module run mode init\n");
     }
     if (int r = ModuleRunModeInit()) {
@@ -186,8 +187,22 @@ HRESULT CObjectFramework::EndMember(bool entered) {
   return errors_.ReportErrorInfoAndPopup(ErrorPopupEnabled());
 }
 
-void CObjectFramework::MemberThrew(const char* name) {
+// A body that throws has failed: the caller gets an error, never success.
+// Running out of memory is the object's out-of-memory error; anything else
+// is reported with the first of the object's codes that fits it.
+void CObjectFramework::MemberThrew(const char* name, const std::exception& e) {
   log_.Print("@E %s::%s(): exception caught\n", identity_.className, name);
+  const CseTable& codes = errors_.Codes();
+  if (dynamic_cast<const std::bad_alloc*>(&e) && codes.Code(Cse::OutOfMemory) > 0) {
+    errors_.Set(Cse::OutOfMemory, "The system has run out of memory.");
+    return;
+  }
+  for (Cse symbol : {Cse::InvalidState, Cse::Win32, Cse::OutOfMemory, Cse::OptType}) {
+    if (codes.Code(symbol) > 0) {
+      errors_.Set(symbol, "Internal error in %s: %s", name, e.what());
+      return;
+    }
+  }
 }
 
 LRESULT CObjectFramework::HiddenWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,8 +27,8 @@ CLogFile& ModuleLogFile() {
   return *log;
 }
 
-std::mutex& ModuleLogLock() {
-  static auto* lock = new std::mutex;   // lives as long as the module's log
+std::recursive_mutex& ModuleLogLock() {
+  static auto* lock = new std::recursive_mutex;   // lives as long as the module's log
   return *lock;
 }
 

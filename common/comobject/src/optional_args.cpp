@@ -2,7 +2,13 @@
 // another type is converted, one that does not convert is CSE_OPTTYPE.
 #include "comobject/object_framework.h"
 
+#include "platform/text.h"
+
 namespace {
+
+constexpr char kNotInteger[] = "The value passed into an optional integer argument is not a integer.";
+constexpr char kNotBoolean[] = "The value passed into an optional boolean argument is not a boolean.";
+constexpr char kNotString[] = "The value passed into an optional string argument is not a string.";
 
 bool Missing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
 
@@ -15,7 +21,7 @@ bool CObjectFramework::CheckOptionalIntArg(const VARIANT& v, long def, long* out
   }
   com::Variant converted;
   if (FAILED(VariantChangeType(&converted, &v, 0, VT_I4))) {
-    errors_.Set(Cse::OptType, "The value passed into an optional integer argument is not a integer.");
+    errors_.Set(Cse::OptType, kNotInteger);
     return false;
   }
   *out = converted.lVal;
@@ -29,7 +35,7 @@ bool CObjectFramework::CheckOptionalBoolArg(const VARIANT& v, bool def, bool* ou
   }
   com::Variant converted;
   if (FAILED(VariantChangeType(&converted, &v, 0, VT_BOOL))) {
-    errors_.Set(Cse::OptType, "The value passed into an optional boolean argument is not a boolean.");
+    errors_.Set(Cse::OptType, kNotBoolean);
     return false;
   }
   *out = converted.boolVal != 0;
@@ -43,9 +49,15 @@ bool CObjectFramework::CheckOptionalStringArg(const VARIANT& v, const std::u16st
   }
   com::Variant converted;
   if (FAILED(VariantChangeType(&converted, &v, 0, VT_BSTR))) {
-    errors_.Set(Cse::OptType, "The value passed into an optional string argument is not a string.");
+    errors_.Set(Cse::OptType, kNotString);
     return false;
   }
   *out = std::u16string(com::BstrView(converted.bstrVal));
   return true;
+}
+
+HRESULT CObjectFramework::OptionalArgTypeError(const char16_t* member, VARTYPE declared) {
+  const char* text = declared == VT_BOOL ? kNotBoolean : declared == VT_BSTR ? kNotString : kNotInteger;
+  const std::string name = plat::U16ToUtf8(member);
+  return Member(name.c_str(), MemberKind::Method, [&] { errors_.Set(Cse::OptType, "%s", text); });
 }

@@ -304,9 +304,12 @@ TEST_F(FrameworkTest, ErrorsComeBackWithTheirCodeAndPopUpWhenSwitchedOn) {
   EXPECT_EQ(probe_->Fail(0, com::Bstr(u"").Get()), S_OK);
 }
 
-TEST_F(FrameworkTest, AMemberThatThrowsIsLoggedAndEndsWell) {
-  EXPECT_EQ(probe_->Throw(), S_OK);
-  EXPECT_TRUE(Logged("@E CProbeObj::Throw(): exception caught"));
+TEST_F(FrameworkTest, AMemberThatThrowsFailsWithTheObjectsError) {
+  EXPECT_EQ(probe_->Throw(VARIANT_TRUE), ProbeError(20011));
+  EXPECT_TRUE(Logged("@E CSE_OUTOFMEMORY The system has run out of memory."));
+  EXPECT_EQ(probe_->Throw(VARIANT_FALSE), ProbeError(20025));
+  EXPECT_TRUE(Logged("@E CSE_INVALIDSTATE Internal error in Throw: probe"));
+  EXPECT_EQ(object_->leaves, object_->enters);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The log client against the stand-in log server: lines as the server
-// receives them, the prefix, the forced level and the save command.
+// receives them, the prefix, the forced level, the save command, non-ASCII
+// text and a full slot table.
 #include "comobject/log_file.h"
 #include "fake_log_server.h"
 
 #include "platform/debug.h"
 #include "platform/ini.h"
+#include "platform/sync.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <regex>
 #include <string>
@@ -105,6 +109,36 @@ TEST_F(LogServerTest, SaveLogFileSendsTheCommandAndGivesTheAnswer) {
   EXPECT_TRUE(log.SaveLogFile("/tmp/again.log", true));
   EXPECT_TRUE(server_->WaitFor("SLO /tmp/again.log"));
   EXPECT_FALSE(log.SaveLogFile("/tmp/refused.log", false));
+}
+
+// Texts are UTF-8 as the objects hold them; the server gets them as written.
+TEST_F(LogServerTest, NonAsciiTextReachesTheLogAsWritten) {
+  CLogFile log;
+  log.SetTimeStamp(false);
+  std::size_t from = server_->Lines().size();
+  EXPECT_TRUE(log.Print("caf\u00e9 %s\n", "na\u00efve"));
+  EXPECT_EQ(Until(log, from, "end"), std::vector<std::string>{"caf\u00e9 na\u00efve"});
+  EXPECT_TRUE(log.SaveLogFile("/tmp/caf\u00e9.log", false));
+  EXPECT_TRUE(server_->WaitFor("SLN /tmp/caf\u00e9.log"));
+}
+
+// A full slot table gives 65535 and says so in the module's log.
+TEST_F(LogServerTest, AFullInstanceTableIsReported) {
+  int first = 0;
+  ASSERT_NE(GetInstanceLogSlot(&first), 65535);
+  bool created = true;
+  auto* entries = static_cast<std::uint32_t*>(MapSharedMemory("WYX Log Instance Memory", 999 * 4, &created));
+  ASSERT_NE(entries, nullptr);
+  EXPECT_FALSE(created);
+  std::vector<std::uint32_t> before(entries, entries + 999);
+  for (int i = 0; i < 999; ++i)
+    if (entries[i] == 0) entries[i] = 0xFFFF0000u + static_cast<std::uint32_t>(i);
+  std::size_t from = server_->Lines().size();
+  int other = 0;
+  EXPECT_EQ(GetInstanceLogSlot(&other), 65535);
+  EXPECT_TRUE(server_->WaitFor("Internal error.  Instance table is full.", from));
+  std::copy(before.begin(), before.end(), entries);
+  UnmapSharedMemory(entries, 999 * 4);
 }
 
 }  // namespace

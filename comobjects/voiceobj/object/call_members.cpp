@@ -8,6 +8,8 @@
 #include "velim/regid.h"
 #include "velim/trunkdev.h"
 
+#include <new>
+
 namespace {
 
 using Kind = CObjectFramework::MemberKind;
@@ -171,7 +173,13 @@ HRESULT CVoiceObj::CallerText(const char* name, std::string* cached, bool (CTrun
     Trace().GetEntry(name);
     cached->clear();
     if (!CheckTrunk()) return;
-    std::string buffer(static_cast<std::size_t>(size), '\0');
+    std::string buffer;
+    try {
+      buffer.assign(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+      Errors().Set(CSE_NOTENOUGHMEMORY, "Out of memory in the Get%s method.", name);
+      return;
+    }
     int length = 0;
     CTrunkDev* trunk = TrunkDevice();
     if (trunk && (trunk->*get)(buffer.data(), size, &length)) cached->assign(buffer.c_str());

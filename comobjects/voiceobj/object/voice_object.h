@@ -303,7 +303,7 @@ class CVoiceObj final : public IVoiceObjDispatch, public CObjectFramework {
   void FileItem(BSTR fileName, long soundFileType, const std::string& stopTones, long skipSecs, long lengthSecs);
   // Opens a file for the file members and RecordFile with the strategy of
   // the sound file type (null: the error is set).
-  CStream* OpenSoundFile(const std::string& name, long soundFileType, bool forWriting);
+  CStream* OpenSoundFile(BSTR fileName, long soundFileType, bool forWriting);
   void Phrase(const std::string& value, int valueType, const std::string& stopTones);
   HRESULT PhraseMember(const char* name, std::initializer_list<TraceArg> args, BSTR stopTones,
                        const std::function<bool(std::string*)>& value, int valueType);

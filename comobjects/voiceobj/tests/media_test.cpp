@@ -14,6 +14,7 @@
 #include "velim/ovglobal.h"
 #include "velim/regid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -174,6 +175,38 @@ TEST_F(Media, ListModeQueuesTheItemsAndPlayListPlaysThemInOrder) {
   ASSERT_EQ(Call(u"PlayListModeOff"), S_OK) << LastErrorText();
   ASSERT_EQ(Call(u"PlayIPFPrompt", {S("digits"), I(2)}), S_OK) << LastErrorText();
   EXPECT_NEAR(HeardSeconds(), 0.8, 0.05);
+  ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
+}
+
+TEST_F(Media, APlayAfterARefusedPlayPlays) {
+  Answered(voice_.Get());
+  EXPECT_NE(Call(u"PlayFile", {S(Audio("missing.wav"))}), S_OK);
+  simboard::ClearCaptures();
+  ASSERT_EQ(Call(u"PlayFile", {S(Audio("greeting.wav"))}), S_OK) << LastErrorText();
+  EXPECT_FALSE(simboard::Heard(1).empty());
+  ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
+}
+
+// Names are found as the engine's builtins find them: '\\' separators, any
+// letter case, non-ASCII letters in UTF-8 on disk.
+TEST_F(Media, FileNamesResolveAsTheEnginesDo) {
+  Answered(voice_.Get());
+  const std::string accented = Audio("caf\u00e9.wav");
+  std::ofstream(accented, std::ios::binary) << Slurp(Audio("greeting.wav"));
+  auto backslashed = [](std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  };
+  const std::string names[] = {backslashed(Audio("greeting.wav")), Windir() + "/AUDIO/GREETING.WAV", accented};
+  for (const std::string& name : names) {
+    simboard::ClearCaptures();
+    EXPECT_EQ(Call(u"PlayFile", {S(name)}), S_OK) << name << ": " << LastErrorText();
+    EXPECT_FALSE(simboard::Heard(1).empty()) << name;
+    EXPECT_EQ(Call(u"PlayError", {S(name), I(SOUNDFILE_TYPE_PlayAny)}), S_OK) << name << ": " << LastErrorText();
+  }
+  const std::string recording = Windir() + "\\AUDIO\\r\u00e9ponse.wav";
+  ASSERT_EQ(Call(u"RecordFile", {S(recording), I(21), I(1), I(0), S("")}), S_OK) << LastErrorText();
+  EXPECT_FALSE(Slurp(Audio("r\u00e9ponse.wav")).empty());
   ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
 }
 
@@ -382,6 +415,33 @@ TEST_F(Media, BadArgumentsAreRefusedBeforeAnythingPlays) {
   EXPECT_EQ(Call(u"SetMediaBinaryString", {I(1), S("")}), S_OK);
   EXPECT_EQ(Call(u"SetMediaBinaryString", {I(1), S("0aFf")}), ObjectError(20004));
   EXPECT_NE(LastErrorText().find("setbin"), std::string::npos) << LastErrorText();
+}
+
+// A typed optional argument that does not convert is the object's own
+// error: its code and text, the "@E" line and, switched on, the pop-up.
+TEST_F(Media, AWrongTypedOptionalArgumentIsAnOptionalArgumentError) {
+  const com::Variant notText = com::Variant::Dispatch(nullptr);
+  const struct {
+    const char16_t* member;
+    std::vector<com::Variant> args;
+    const char* text;
+  } cases[] = {
+      {u"PlayFile", {S(Audio("greeting.wav")), I(21), S("#"), S("soon")}, "an optional integer argument is not a integer."},
+      {u"GetDigits", {I(4), S("six")}, "an optional integer argument is not a integer."},
+      {u"RecordFile", {S(Windir() + "/r.wav"), I(21), I(3), I(0), S(""), S("maybe")},
+       "an optional boolean argument is not a boolean."},
+      {u"PlayInteger", {I(7), notText}, "an optional string argument is not a string."},
+  };
+  ASSERT_EQ(voice_->put_ErrorPopup(VARIANT_TRUE), S_OK);
+  for (const auto& c : cases) {
+    popups_.clear();
+    EXPECT_EQ(Call(c.member, c.args), ObjectError(20001)) << plat::U16ToUtf8(c.member);
+    EXPECT_EQ(LastErrorText(), std::string("The value passed into ") + c.text);
+    EXPECT_TRUE(log_->WaitFor(std::string("@E CSE_OPTTYPE The value passed into ") + c.text));
+    ASSERT_EQ(popups_.size(), 1u) << plat::U16ToUtf8(c.member);
+    EXPECT_NE(popups_[0].find("CSE_OPTTYPE (20001)"), std::string::npos) << popups_[0];
+  }
+  ASSERT_EQ(voice_->put_ErrorPopup(VARIANT_FALSE), S_OK);
 }
 
 TEST_F(Media, MembersNeedingADeviceFailWithoutOne) {

@@ -57,10 +57,11 @@ class Walker {
   }
 
   std::string ReadChunk(int64_t offset, const uint8_t* header, uint32_t size) {
-    // A size beyond the end of the file is a damaged file, not a short chunk.
-    if (offset + kHeaderBytes + size > length_) return "Read error";
+    // A stated size past the end of the file (a recording cut short) still
+    // gives what the file holds of the body.
+    const int64_t held = std::max<int64_t>(length_ - offset - kHeaderBytes, 0);
     uint8_t body[kMaxBodyRead] = {};
-    if (!ReadAt(offset + kHeaderBytes, body, std::min<int64_t>(size, kMaxBodyRead)))
+    if (!ReadAt(offset + kHeaderBytes, body, std::min<int64_t>({size, kMaxBodyRead, held})))
       return "Failed to read chunk";
     if (q_.isWave && std::memcmp(header, "fmt ", 4) == 0) {
       q_.formatTag = Le16(body);

@@ -19,7 +19,7 @@ Bytes Form(const char* id, const char* type, const std::vector<Bytes>& children)
   return Chunk(id, body);
 }
 
-Bytes Fmt(int tag, int channels, uint32_t rate, int bits) {
+Bytes FmtBody(int tag, int channels, uint32_t rate, int bits) {
   Bytes f;
   Put16(f, tag);
   Put16(f, channels);
@@ -27,8 +27,10 @@ Bytes Fmt(int tag, int channels, uint32_t rate, int bits) {
   Put32(f, rate * channels * bits / 8);
   Put16(f, channels * bits / 8);
   Put16(f, bits);
-  return Chunk("fmt ", f);
+  return f;
 }
+
+Bytes Fmt(int tag, int channels, uint32_t rate, int bits) { return Chunk("fmt ", FmtBody(tag, channels, rate, bits)); }
 
 class WaveFileControlTest : public controltest::ControlFixture {
  protected:
@@ -102,8 +104,10 @@ TEST_F(WaveFileControlTest, Walks) {
       {"other form", Form("RIFF", "AVI ", {data}), "", false, "Not Wave file"},
       {"no fmt ", Form("RIFF", "WAVE", {data}), "", true, "Format chunk not found"},
       {"only the form", Form("RIFF", "WAVE", {}), "Read error", true, "Format chunk not found"},
-      {"chunk past the end", Form("RIFF", "WAVE", {Fmt(1, 1, 8000, 8), Chunk("data", Bytes(16, 0), 1000)}),
-       "Read error", true, "PCM"},
+      {"chunk past the end", Form("RIFF", "WAVE", {Fmt(1, 1, 8000, 8), Chunk("data", Bytes(16, 0), 1000)}), "",
+       true, "PCM"},
+      {"fmt  past the end", Form("RIFF", "WAVE", {Chunk("fmt ", FmtBody(7, 1, 8000, 8), 100000)}), "", true,
+       "MULAW"},
       {"nested too deep", Form("RIFF", "WAVE", {nested}), "Read error", true, "Format chunk not found"},
       {"form type cut", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A'}, "Error reading FOURCC", false,
        "Not Wave file"},

@@ -146,7 +146,8 @@ HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, D
 }
 
 HRESULT DispInvoke(const DispTable& table, void* self, DISPID id, WORD flags,
-                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr,
+                   OptionalArgReporter* reporter) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   DISPPARAMS& p = params ? *params : none;
   if (p.cNamedArgs > p.cArgs || (p.cArgs && !p.rgvarg) || (p.cNamedArgs && !p.rgdispidNamedArgs))
@@ -159,14 +160,18 @@ HRESULT DispInvoke(const DispTable& table, void* self, DISPID id, WORD flags,
   bool countShort = p.cNamedArgs == 0;
   std::vector<VARIANT> args(m->paramCount);
   for (VARIANT& a : args) VariantInit(&a);
-  for (UINT k = 0; k < m->paramCount && SUCCEEDED(hr); ++k)
+  const DispParam* mistyped = nullptr;
+  for (UINT k = 0; k < m->paramCount && SUCCEEDED(hr); ++k) {
     hr = Coerce(m->params[k], slots[k], countShort, args[k], argErr);
+    if (FAILED(hr) && m->params[k].optional && !IsMissing(slots[k].arg)) mistyped = &m->params[k];
+  }
   VARIANT ret;
   VariantInit(&ret);
-  if (SUCCEEDED(hr)) {
+  const bool reported = mistyped && reporter;
+  if (SUCCEEDED(hr) || reported) {
     // Error info left from an earlier call must not describe this one.
     SetErrorInfo(0, nullptr);
-    hr = m->thunk(self, args.data(), &ret);
+    hr = reported ? reporter->OptionalArgTypeError(m->name, mistyped->vt) : m->thunk(self, args.data(), &ret);
     if (FAILED(hr) && excep) {
       FillFromErrorInfo(hr, excep);
       hr = DISP_E_EXCEPTION;

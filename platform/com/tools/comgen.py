@@ -625,8 +625,9 @@ def dispatch_impl(iface):
         "  return com::DispGetIDsOfNames(k%sTable, names, count, ids);" % iface.name, "}", "",
         "HRESULT %s::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result," % d,
         "                   EXCEPINFO* excep, UINT* argErr) {",
-        "  return com::DispInvoke(k%sTable, static_cast<%s*>(this), id, flags, params, result, excep, argErr);"
-        % (iface.name, iface.name), "}", ""]
+        "  return com::DispInvoke(k%sTable, static_cast<%s*>(this), id, flags, params, result, excep, argErr,"
+        % (iface.name, iface.name),
+        "                         dynamic_cast<com::OptionalArgReporter*>(this));", "}", ""]
 
 
 def exports(lib):

@@ -46,7 +46,7 @@ void Route(const ERR_DATA& data, const char* tag) {
     monitor->OnErrData(data);
     return;
   }
-  std::lock_guard<std::mutex> lock(ModuleLogLock());
+  std::lock_guard lock(ModuleLogLock());
   NameModuleLog("P%03dT%03d");
   if (!queried) {
     ModuleLogFile().Print("       @E Error retrieving device monitor\n");
@@ -66,7 +66,7 @@ int LogWritef(const char* fmt, ...) {
   if (monitor && monitor->GetOwner(&owner)) {
     monitor->LogPrintf(fmt, ap);
   } else {
-    std::lock_guard<std::mutex> lock(ModuleLogLock());
+    std::lock_guard lock(ModuleLogLock());
     NameModuleLog("P%03dT%03d       ");
     char text[kTraceChars + 1];
     std::vsnprintf(text, sizeof text, fmt, ap);

@@ -73,7 +73,7 @@ void CDeviceWaits::WaitAsync() {
     if (!device->stateChanged) WaitStateChange(*device, 0, &timedOut);
     device->stateChanged = false;
   } else {
-    std::lock_guard<std::mutex> lock(ModuleLogLock());
+    std::lock_guard lock(ModuleLogLock());
     ModuleLogFile().Print("Internal error.  m_WaitForTrunk has invalid value.\n");
   }
   pendingKind = 0;

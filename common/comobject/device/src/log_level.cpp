@@ -33,7 +33,7 @@ void SetLogClientLevel(CLogFile& log, int level) {
 
 void SetModuleLogLevel(int level) {
   {
-    std::lock_guard<std::mutex> lock(ModuleLogLock());
+    std::lock_guard lock(ModuleLogLock());
     SetLogClientLevel(ModuleLogFile(), level);
   }
   SetTraceSwitches(level);

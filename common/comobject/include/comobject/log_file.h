@@ -28,7 +28,8 @@ class CLogFile {
   // False once the client failed to reach the log server: it sends nothing more.
   bool Usable() const { return opened_ || !failed_; }
 
-  // Sends whatever the level; false when the pipe cannot be had.
+  // Texts are UTF-8. Sends whatever the level; false when the pipe cannot
+  // be had or a line was not written whole.
   bool Print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   // Sends at level 1 and 2 (PrintEnabled) or 2 only (PrintDetailed).
   bool PrintEnabled(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -51,7 +52,7 @@ class CLogFile {
   int SetLevel(int level);
   bool PrintAt(int minimum, const char* fmt, va_list ap);
   bool Open();
-  void Flush();
+  bool Flush();
   bool WriteToPipe(const std::u16string& line);
   bool ReadFromPipe(const std::u16string& fileName, bool overwrite);
 

@@ -11,6 +11,7 @@
 // for the interfaces implemented here.
 #pragma once
 #include "com/connpoint.h"
+#include "com/dispatch.h"
 #include "com/errorinfo.h"
 #include "com/olecontrol.h"
 #include "comobject/fire_event_record.h"
@@ -29,7 +30,8 @@
 class CObjectFramework : public IConnectionPointContainer,
                          public ISupportErrorInfo,
                          public IOleObject,
-                         public IOleControl {
+                         public IOleControl,
+                         public com::OptionalArgReporter {
  public:
   static constexpr std::uint32_t kSignature = 0x000B0BED;
   static constexpr std::uint32_t kDeadSignature = 0x0000DEAD;
@@ -123,6 +125,8 @@ class CObjectFramework : public IConnectionPointContainer,
   bool CheckOptionalIntArg(const VARIANT& v, long def, long* out);
   bool CheckOptionalBoolArg(const VARIANT& v, bool def, bool* out);
   bool CheckOptionalStringArg(const VARIANT& v, const std::u16string& def, std::u16string* out);
+  // A typed optional argument that did not convert, reported as those do.
+  HRESULT OptionalArgTypeError(const char16_t* member, VARTYPE declared) override;
 
   // "P%03dT%03d %c[i%02d]" with this object's slots.
   std::string InstanceLogName() const;
@@ -130,7 +134,7 @@ class CObjectFramework : public IConnectionPointContainer,
  private:
   bool BeginMember(MemberKind kind, HRESULT* early, bool* entered);
   HRESULT EndMember(bool entered);
-  void MemberThrew(const char* name);
+  void MemberThrew(const char* name, const std::exception& e);
   void RunStart(bool runMode, const char* line);
   void OnHiddenWndFireEventMsg(FireEventRecord* record);
 
@@ -157,8 +161,8 @@ HRESULT CObjectFramework::Member(const char* name, MemberKind kind, Body&& body)
   if (!errors_.Pending()) {
     try {
       body();
-    } catch (const std::exception&) {
-      MemberThrew(name);
+    } catch (const std::exception& e) {
+      MemberThrew(name, e);
     }
   }
   return EndMember(entered);

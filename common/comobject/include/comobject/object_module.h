@@ -15,8 +15,9 @@
 
 CLogFile& ModuleLogFile();
 // Held by whoever uses the module's log: the device layer writes to it from
-// its own threads as well as the objects' threads.
-std::mutex& ModuleLogLock();
+// its own threads as well as the objects' threads. Re-entrant: naming the
+// log looks up slots, whose failures are written to it.
+std::recursive_mutex& ModuleLogLock();
 
 // Read once per module from WYX.INI [Control] ErrorPopup (default Yes) by
 // the first object, which logs a value that differs from the default.

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -98,8 +99,11 @@ HRESULT CProbeObj::Optional(VARIANT number, VARIANT flag, VARIANT text, BSTR* sh
   });
 }
 
-HRESULT CProbeObj::Throw() {
-  return Member("Throw", Kind::Method, [] { throw std::runtime_error("probe"); });
+HRESULT CProbeObj::Throw(VARIANT_BOOL outOfMemory) {
+  return Member("Throw", Kind::Method, [&] {
+    if (outOfMemory) throw std::bad_alloc();
+    throw std::runtime_error("probe");
+  });
 }
 
 HRESULT ProbeObj_CreateInstance(REFIID iid, void** out) {

@@ -23,7 +23,7 @@ class CProbeObj final : public IProbeObjDispatch, public CObjectFramework {
   HRESULT Wait(LONG ms, VARIANT_BOOL* timedOut) override;
   HRESULT Fail(LONG code, BSTR text) override;
   HRESULT Optional(VARIANT number, VARIANT flag, VARIANT text, BSTR* shown) override;
-  HRESULT Throw() override;
+  HRESULT Throw(VARIANT_BOOL outOfMemory) override;
 
   // What the framework's hooks saw.
   int runStarts = 0, designStarts = 0, enters = 0, leaves = 0;

@@ -3,7 +3,7 @@
 #include "media/sound_file_types.h"
 #include "voice_object.h"
 
-#include "platform/text.h"
+#include "platform/path.h"
 #include "velim/fileformatstrategy.h"
 #include "velim/mediadev.h"
 #include "velim/prompt.h"
@@ -14,6 +14,14 @@ namespace {
 
 constexpr int kMaxPhrasePrompts = 32;
 
+// Names are found as the engine finds them: either separator, any letter
+// case, UTF-8 on disk.
+std::string SoundFilePath(BSTR fileName, bool forWriting) {
+  const std::string name = plat::NormalizeSeparators(com::BstrToUtf8(fileName));
+  const std::string resolved = forWriting ? plat::ResolveForCreate(name) : plat::ResolvePath(name);
+  return resolved.empty() ? name : resolved;
+}
+
 }  // namespace
 
 CMediaDev* CVoiceObj::MediaDevice() { return dynamic_cast<CMediaDev*>(media_.dev); }
@@ -23,9 +31,9 @@ void CVoiceObj::PlayQueued(const std::string& stopTones) {
   CStream* list = playList_.Stream();
   CMediaDev* media = MediaDevice();
   if (!list || !media) return;
-  // A refused play keeps the list for the next one.
-  if (!media->Play(*list, DeviceStopTones(stopTones).c_str())) return;
-  waits_.AsyncWaitStateChange(VoiceDevice::kMedia, "Media");
+  // A refused play lets go of its list too: an item the device cannot play
+  // would otherwise refuse every later play.
+  if (media->Play(*list, DeviceStopTones(stopTones).c_str())) waits_.AsyncWaitStateChange(VoiceDevice::kMedia, "Media");
   playList_.Release();
 }
 
@@ -35,7 +43,7 @@ void CVoiceObj::QueueItem(CStream* stream, const std::string& stopTones) {
   if (queued && !playList_.listMode) PlayQueued(stopTones);
 }
 
-CStream* CVoiceObj::OpenSoundFile(const std::string& name, long soundFileType, bool forWriting) {
+CStream* CVoiceObj::OpenSoundFile(BSTR fileName, long soundFileType, bool forWriting) {
   // An unknown type plays or records nothing rather than guessing a format.
   const char* format = SoundFileFormatText(soundFileType);
   if (!format) {
@@ -45,6 +53,7 @@ CStream* CVoiceObj::OpenSoundFile(const std::string& name, long soundFileType, b
   CFFSStd strategy;
   if (*format && !strategy.SetOverridesFromStr(format)) return nullptr;
   CStream* stream = nullptr;
+  const std::string name = SoundFilePath(fileName, forWriting);
   if (!CStreamMgr::OpenFile(&stream, name.c_str(), strategy, forWriting)) return nullptr;
   return stream;
 }
@@ -52,7 +61,7 @@ CStream* CVoiceObj::OpenSoundFile(const std::string& name, long soundFileType, b
 void CVoiceObj::FileItem(BSTR fileName, long soundFileType, const std::string& stopTones, long skipSecs,
                          long lengthSecs) {
   if (!CheckMedia() || !CheckNotAsyncBusy()) return;
-  CStream* stream = OpenSoundFile(plat::U16ToAnsi(com::BstrView(fileName)), soundFileType, false);
+  CStream* stream = OpenSoundFile(fileName, soundFileType, false);
   if (!stream) return;
   if (!stream->SetStartPos(skipSecs * kTenthsPerSecond, UNITS_Tenths) ||
       (lengthSecs > 0 && !stream->SetLength(lengthSecs * kTenthsPerSecond, UNITS_Tenths))) {

@@ -30,7 +30,7 @@ HRESULT CVoiceObj::RecordFile(BSTR FileName, SOUNDFILE_TYPE SoundFileType, LONG 
                                   {"StopTones", stopTones},
                                   {"Append", Append != 0}});
     if (!CheckMedia() || !CheckNotAsyncBusy()) return;
-    CStream* stream = OpenSoundFile(AnsiText(FileName), SoundFileType, true);
+    CStream* stream = OpenSoundFile(FileName, SoundFileType, true);
     if (!stream) return;
     if (Append) {
       // Checked before anything touches the file, so a refused append leaves it as it was.

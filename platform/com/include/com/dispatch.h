@@ -88,12 +88,25 @@ struct DispTable {
   UINT count;
 };
 
+// An object that reports an optional argument of the wrong type as its own
+// error (with error info) rather than as DISP_E_TYPEMISMATCH.
+class OptionalArgReporter {
+ public:
+  // Called instead of the member; returns the member's failure.
+  virtual HRESULT OptionalArgTypeError(const char16_t* member, VARTYPE declared) = 0;
+
+ protected:
+  ~OptionalArgReporter() = default;
+};
+
 HRESULT DispGetIDsOfNames(const DispTable& table, LPOLESTR* names, UINT count, DISPID* ids);
 // A member that fails gives DISP_E_EXCEPTION with 'excep' filled from the
 // thread's error info (scode = the member's result); without 'excep' the
-// member's own result comes back.
+// member's own result comes back. An optional argument that does not convert
+// goes to 'reporter' when there is one, and fails as the member would.
 HRESULT DispInvoke(const DispTable& table, void* self, DISPID id, WORD flags,
-                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr);
+                   DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr,
+                   OptionalArgReporter* reporter = nullptr);
 
 void ClearExcepInfo(EXCEPINFO* e);
 
