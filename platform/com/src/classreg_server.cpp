@@ -1,6 +1,7 @@
 // The server side: self-registration and the class factory.
 #include "com/classreg.h"
 
+#include "platform/error.h"
 #include "platform/registry.h"
 
 #include <climits>
@@ -12,6 +13,21 @@ namespace {
 
 bool Set(const std::string& key, const std::string& name, const std::string& value) {
   return plat::RegSetString(HKEY_CLASSES_ROOT, key, name, value);
+}
+
+bool Touch(const std::string& key) {
+  HKEY h = nullptr;
+  if (RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(h);
+  return true;
+}
+
+// What a container looks for in a control's class key.
+bool RegisterControlKeys(const std::string& key, const std::string& modulePath) {
+  return Touch(key + "\\Programmable") && Touch(key + "\\Control") && Touch(key + "\\Insertable") &&
+         Set(key + "\\ToolboxBitmap32", "", modulePath + ", 1") && Set(key + "\\MiscStatus", "", "0") &&
+         Set(key + "\\MiscStatus\\1", "", "132497") && Set(key + "\\Version", "", "1.0");
 }
 
 class ClassFactory final : public IClassFactory {
@@ -51,16 +67,23 @@ class ClassFactory final : public IClassFactory {
 }  // namespace
 
 HRESULT RegisterClassObject(const ClassRegistration& reg, const std::string& modulePath) {
-  std::string key = "CLSID\\" + GuidToString(reg.clsid);
-  bool ok = Set(key, "", reg.description) && Set(key + "\\InprocServer32", "", modulePath);
-  if (!reg.progIds.empty()) ok = ok && Set(key + "\\ProgID", "", reg.progIds.front().progId);
+  const std::string key = "CLSID\\" + GuidToString(reg.clsid);
+  const std::string ownProgId = reg.progIds.empty() ? std::string() : reg.progIds.front().progId;
+  bool ok = Set(key, "", reg.namedByProgId && !ownProgId.empty() ? ownProgId : reg.description) &&
+            Set(key + "\\InprocServer32", "", modulePath) &&
+            Set(key + "\\InprocServer32", "ThreadingModel", "Apartment");
+  if (!ownProgId.empty()) ok = ok && Set(key + "\\ProgID", "", ownProgId);
   if (!IsNullGuid(reg.typeLib)) ok = ok && Set(key + "\\TypeLib", "", GuidToString(reg.typeLib));
+  if (reg.control) ok = ok && RegisterControlKeys(key, modulePath);
+  bool independentNamed = false;
   for (const ProgIdEntry& p : reg.progIds) {
     ok = ok && Set(p.progId, "", p.description.empty() ? reg.description : p.description) &&
          Set(p.progId + "\\CLSID", "", GuidToString(reg.clsid));
-    if (!p.curVer.empty())
-      ok = ok && Set(p.progId + "\\CurVer", "", p.curVer) &&
-           Set(key + "\\VersionIndependentProgID", "", p.progId);
+    if (p.curVer.empty()) continue;
+    ok = ok && Set(p.progId + "\\CurVer", "", p.curVer);
+    // The class's own pair comes first; the older pairs only point here.
+    if (!independentNamed) ok = ok && Set(key + "\\VersionIndependentProgID", "", p.progId);
+    independentNamed = true;
   }
   return ok ? S_OK : SELFREG_E_CLASS;
 }

@@ -24,6 +24,8 @@ Description file (UTF-8, one declaration per line, '#' starts a comment):
     coclass <Name> {<CLSID>} ["help"]
       progid <ProgID> [curver=<ProgID>] ["description"]   # the first is the class's own
       implements <Interface> [default] [source]
+      control                    # registered as a control (its keys, bitmap 1)
+      named progid               # the CLSID key's default is the own ProgID
     end
 
   Parameters: comma-separated "[flags] <type> <Name>", flags in brackets:
@@ -150,6 +152,7 @@ class CoClass:
     def __init__(self, name, clsid, help_text):
         self.name, self.clsid, self.help = name, clsid, help_text
         self.progids, self.implements = [], []
+        self.control = self.named_by_progid = False
 
 
 class Library:
@@ -324,6 +327,12 @@ def parse_coclass_line(c, line):
     m = re.fullmatch(r"progid\s+(?P<p>[A-Za-z0-9_.]+)(?:\s+curver=(?P<cur>[A-Za-z0-9_.]+))?%s" % HELP_RE, line)
     if m:
         c.progids.append((m.group("p"), m.group("cur") or "", m.group("help") or ""))
+        return
+    if line == "control":
+        c.control = True
+        return
+    if line == "named progid":
+        c.named_by_progid = True
         return
     m = re.fullmatch(r"implements\s+(?P<name>%s)(?P<flags>(?:\s+(?:default|source))*)" % NAME_RE, line)
     if m:
@@ -635,7 +644,8 @@ def exports(lib):
          "  std::vector<com::ClassRegistration> r;"]
     for c in lib.coclasses:
         progids = ", ".join("{%s, %s, %s}" % tuple(cstr(x) for x in p) for p in c.progids)
-        e.append("  r.push_back({CLSID_%s, %s, {%s}, LIBID_%s});" % (c.name, cstr(c.help), progids, lib.name))
+        e.append("  r.push_back({CLSID_%s, %s, {%s}, LIBID_%s, %s, %s});" % (
+            c.name, cstr(c.help), progids, lib.name, str(c.control).lower(), str(c.named_by_progid).lower()))
     e += ["  return r;", "}", "", "}  // namespace", "",
           'extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {',
           "  if (!out) return E_POINTER;", "  *out = nullptr;"]

@@ -58,6 +58,8 @@ struct ClassRegistration {
   std::string description;
   std::vector<ProgIdEntry> progIds;   // the first is the class's own ProgID
   GUID typeLib;                       // GUID_NULL: none
+  bool control = false;               // Programmable, Control, Insertable, bitmap 1, MiscStatus, Version
+  bool namedByProgId = false;         // the CLSID key's default is the own ProgID, not the description
 };
 
 // Writes the keys above for one class served by the library at modulePath;
