@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace icr {
@@ -209,6 +210,15 @@ void MailslotThread() {
   SetReadiness(Readiness::Ready);
   ReadMessages(slot);
   Log("MailslotThread exiting\n");
+  // Nobody reads the replies any more: later commands are not sent rather
+  // than left waiting for an answer that cannot come.
+  HANDLE registrar = INVALID_HANDLE_VALUE;
+  {
+    Shared& s = State();
+    std::lock_guard guard(s.lock);
+    std::swap(registrar, s.registrar);
+  }
+  CloseHandle(registrar);
   CloseHandle(event);
   CloseHandle(slot);
 }

@@ -177,23 +177,25 @@ TEST_F(SndFlCvtTest, RefusalsLeaveTheLockFree) {
   EXPECT_EQ(Convert(in, Raw(7, 8000, 8), Raw(1, 8000, 8)), SNDFL_OK);
 }
 
-TEST(AdpcmCoder, AlternatingSilenceCodesReset) {
-  sndcvt::AdpcmState s;
-  s.value = 3000;
-  s.index = 30;
-  s.step = 253;
-  for (int i = 0; i < sndcvt::kSilenceRunReset - 1; ++i) sndcvt::AdpcmApply(s, i % 2 == 0 ? 8 : 0);
-  EXPECT_NE(s.value, 2048);
-  EXPECT_EQ(s.alternations, sndcvt::kSilenceRunReset - 1);
-  sndcvt::AdpcmApply(s, 0);
-  EXPECT_EQ(s.value, 2048);
-  EXPECT_EQ(s.index, 0);
-  EXPECT_EQ(s.step, 16);
-  EXPECT_EQ(s.alternations, 0);
-  // A repeated 0 starts the count afresh.
-  sndcvt::AdpcmApply(s, 8);
-  sndcvt::AdpcmApply(s, 8);
-  EXPECT_EQ(s.alternations, 0);
+// The converter decodes ADPCM as sox -t vox does: a two-tone signal coded
+// by sox, decoded by both, gives the same samples (taken to the converter's
+// 8 bits as its other steps take 16-bit samples).
+TEST_F(SndFlCvtTest, AdpcmDecodesAsSoxDoes) {
+  const std::string vox = dir_ + "/tones.vox", sox16 = dir_ + "/tones.s16";
+  ASSERT_EQ(std::system(("sox -r 8000 -c 2 -n -D -t vox -r 8000 -c 1 " + vox +
+                         " synth 2 sine 697 sine 1209 remix 1,2 gain -7").c_str()),
+            0);
+  ASSERT_EQ(std::system(("sox -t vox -r 8000 -c 1 " + vox + " -t raw -e signed -b 16 " + sox16).c_str()), 0);
+  ASSERT_EQ(Convert(vox, Raw(23, 8000, 4), Raw(1, 8000, 8)), SNDFL_OK);
+  const Bytes ours = Read(out_), theirs = Read(sox16);
+  ASSERT_EQ(ours.size(), 16000u);
+  ASSERT_EQ(theirs.size(), 2 * ours.size());
+  int differ = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const int16_t s = static_cast<int16_t>(theirs[2 * i] | theirs[2 * i + 1] << 8);
+    differ += ours[i] != static_cast<uint8_t>((s >> 8) + 128);
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(AdpcmCoder, EncodeThenDecodeFollowsTheSignal) {

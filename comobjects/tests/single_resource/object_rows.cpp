@@ -53,18 +53,18 @@ void WriteRowFiles(const std::string& windir) {
 const std::vector<ObjectRow>& ObjectRows() {
   static const std::vector<ObjectRow> rows = {
       {"recognition", u"Halvern.AsrObj", u"Halvern.AsrObj.9.2", 0, 1, 1,
-       "You must assign the resource before calling this method.", "Channel %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
+       "You must assign the resource before calling this method.", "Channel %ld assigned elsewhere", kResTypeTrunk, 0, 1,
        u"{6C1E2A43-3B7D-4E59-9A0C-5D2F8B1E7A01}", 1, 4, StartRecognition},
       {"text-to-speech", u"Halvern.TtsObj", u"Halvern.TtsObj.9.2", 0, 1, 1,
-       "You must assign the resource before calling this method.", "Resource %ld assigned elsewhere", kResTypeTrunk, 0, 1, "(setbin)",
+       "You must assign the resource before calling this method.", "Resource %ld assigned elsewhere", kResTypeTrunk, 0, 1,
        u"{6C1E2A53-3B7D-4E59-9A0C-5D2F8B1E7A01}", 1, 4, StartPersonality},
       {"conference", u"Halvern.ConfObj", u"Halvern.ConfObj.9.2", 0, 1, -1,
        "You must assign the resource before calling this method.", "Channel %ld assigned elsewhere", kNoListen, 0, 1,
-       "(setbin)", u"{4C6B2E34-8D0A-11D3-B5C2-00A0C9A868E7}", 4, 3, StartConference, kConfResources, 20008, 20006,
+       u"{4C6B2E34-8D0A-11D3-B5C2-00A0C9A868E7}", 4, 3, StartConference, kConfResources, 20008, 20006,
        false},
       {"fax", u"Halvern.FaxObj", u"Halvern.FaxObj.9.2", 2, 3, -1,
        "You must set the channel number before calling this method.", "Channel %ld assigned elsewhere", kNoListen, 0,
-       1, "(setbin)", u"{4C6B2E44-8D0A-11D3-B5C2-00A0C9A868E7}", 5, 1, StartSend},
+       1, u"{4C6B2E44-8D0A-11D3-B5C2-00A0C9A868E7}", 5, 1, StartSend},
   };
   return rows;
 }

@@ -23,9 +23,6 @@ struct ObjectRow {
   long listenType;
   long listenIndex;
   long binaryRegId;                 // a REGID for the binary members
-  // What the device answers a binary parameter: empty when it stores the
-  // bytes, else a text its refusal contains.
-  const char* binaryRefusal;
   // The event interface and the dispatch ids of two of its events.
   const char16_t* eventsIid;
   long asyncCompleteId;

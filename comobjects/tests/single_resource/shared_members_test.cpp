@@ -1,7 +1,7 @@
 // What every single-resource object does alike, one row per object, through
 // IDispatch::Invoke: assignment (an index held by another process, the
-// Channel property in both modes), the state wait's time limit, the
-// asynchronous mode's refusals, binary parameters as hexadecimal text.
+// Channel property in both modes, a compatible resource), the state wait's
+// time limit, the asynchronous mode's refusals, binary parameters.
 #include "object_rows.h"
 #include "resource_board.h"
 
@@ -41,8 +41,9 @@ class SharedMembers : public ResourceBoardTest, public ::testing::WithParamInter
   }
   void Assigned() {
     ASSERT_EQ(Do(u"Assign", {I(Row().index)}), S_OK) << LastErrorText();
-    if (Row().listenType >= 0)
+    if (Row().listenType >= 0) {
       ASSERT_EQ(Do(u"ListenTo", {I(Row().listenType), I(Row().listenIndex)}), S_OK) << LastErrorText();
+    }
   }
 
   com::ComPtr<IDispatch> object_;
@@ -98,6 +99,21 @@ TEST_P(SharedMembers, AssignOpensTheResourceAndUnassignClosesIt) {
   ASSERT_EQ(Put(object_.Get(), u"Channel", I(Row().index)), S_OK) << LastErrorText();
   EXPECT_EQ(Channel(), Row().index);
   ASSERT_EQ(Do(u"Assign", {I(-1)}), S_OK) << LastErrorText();
+  EXPECT_EQ(Channel(), -1);
+}
+
+// The fixture's voice object holds trunk 0: a resource that can listen to
+// it is found and opened; a trunk nobody opened here is refused.
+TEST_P(SharedMembers, AssignCompatibleChannelOpensOneThatCanListenToAnOpenResource) {
+  EXPECT_EQ(Do(u"AssignCompatibleChannel", {I(kResTypeTrunk), I(3)}), ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("has not been opened"), std::string::npos) << LastErrorText();
+  EXPECT_EQ(Channel(), -1);
+  ASSERT_EQ(Do(u"AssignCompatibleChannel", {I(kResTypeTrunk), I(0)}), S_OK) << LastErrorText();
+  EXPECT_GE(Channel(), 0);
+  com::Variant name;
+  ASSERT_EQ(Do(u"GetStateName", {}, &name), S_OK) << LastErrorText();
+  EXPECT_EQ(Text(name), "Idle");
+  ASSERT_EQ(Do(u"Unassign"), S_OK) << LastErrorText();
   EXPECT_EQ(Channel(), -1);
 }
 
@@ -163,7 +179,9 @@ TEST_P(SharedMembers, AsynchronousModeRefusesWhatDoesNotFit) {
   ASSERT_EQ(Row().startCommand(object_.Get()), S_OK) << LastErrorText();
   EXPECT_EQ(Row().startCommand(object_.Get()), ObjectError(20015));
   EXPECT_EQ(LastErrorText(), "Already executing async function");
-  if (Row().abortable) ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
+  if (Row().abortable) {
+    ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
+  }
   ASSERT_EQ(Do(u"WaitAsync"), S_OK) << LastErrorText();
   EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20018)) << "nothing pending any more";
   ASSERT_EQ(Do(u"DisableAsync"), S_OK) << LastErrorText();
@@ -196,7 +214,9 @@ TEST_P(SharedMembers, WithTheAsyncCompleteEventTheStateChangeEndsTheCommand) {
   point->Unadvise(cookie);
 }
 
-TEST_P(SharedMembers, BinaryParametersTravelAsHexadecimalText) {
+// No device of these objects keeps binary parameters: well-formed text
+// passes the object's checks and reaches the device, which refuses it.
+TEST_P(SharedMembers, BinaryParametersAreCheckedThenReachTheDevice) {
   const long regId = Row().binaryRegId;
   EXPECT_EQ(Do(u"SetBinaryString", {I(regId), S("0a1B")}), ObjectError(20004)) << "unassigned";
   Assigned();
@@ -209,21 +229,11 @@ TEST_P(SharedMembers, BinaryParametersTravelAsHexadecimalText) {
     EXPECT_EQ(LastErrorText(), b.text) << b.hex;
   }
   EXPECT_EQ(Do(u"SetBinaryString", {I(regId), S("")}), S_OK) << "nothing to write";
-  HRESULT set = Do(u"SetBinaryString", {I(regId), S("0a1B")});
-  const std::string setText = LastErrorText();
+  EXPECT_EQ(Do(u"SetBinaryString", {I(regId), S("0a1B")}), ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("(setbin)"), std::string::npos) << LastErrorText();
   com::Variant hex;
-  HRESULT get = Do(u"GetBinaryString", {I(regId), I(2)}, &hex);
-  if (*Row().binaryRefusal) {
-    // The text passed the object's checks and reached the device, which
-    // keeps no binary parameters.
-    EXPECT_EQ(set, ObjectError(20004));
-    EXPECT_NE(setText.find(Row().binaryRefusal), std::string::npos) << setText;
-    EXPECT_EQ(get, ObjectError(20004));
-    return;
-  }
-  ASSERT_EQ(set, S_OK) << setText;
-  ASSERT_EQ(get, S_OK) << LastErrorText();
-  EXPECT_EQ(Text(hex), "0A1B");
+  EXPECT_EQ(Do(u"GetBinaryString", {I(regId), I(2)}, &hex), ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("(getbin)"), std::string::npos) << LastErrorText();
 }
 
 TEST_P(SharedMembers, InDesignModeTheChannelIsOnlyStored) {

@@ -50,11 +50,16 @@ TEST_F(AsyncMode, OutsideAsynchronousModeWaitAsyncIsRefusedAndAssignmentsToo) {
   ASSERT_EQ(voice_->put_AutoAssignMedia(VARIANT_FALSE), S_OK);
   EXPECT_EQ(voice_->MediaAssign(1), ObjectError(20043));
   ASSERT_EQ(voice_->TrunkUnassign(), ObjectError(20043));
-  ASSERT_EQ(voice_->DisableAsync(), S_OK);
-  ASSERT_EQ(voice_->TrunkUnassign(), S_OK);
-  VARIANT_BOOL async = VARIANT_TRUE;
+  // With AutoAssignMedia on, a media assignment is let through in
+  // asynchronous mode, and the unassignment it makes ends that mode.
+  ASSERT_EQ(voice_->put_AutoAssignMedia(VARIANT_TRUE), S_OK);
+  VARIANT_BOOL async = VARIANT_FALSE;
+  ASSERT_EQ(voice_->get_AsyncMode(&async), S_OK);
+  ASSERT_EQ(async, VARIANT_TRUE);
+  ASSERT_EQ(voice_->MediaAssign(-1), S_OK) << LastErrorText();
   ASSERT_EQ(voice_->get_AsyncMode(&async), S_OK);
   EXPECT_EQ(async, VARIANT_FALSE);
+  ASSERT_EQ(voice_->TrunkUnassign(), S_OK);
 }
 
 }  // namespace

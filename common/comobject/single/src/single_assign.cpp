@@ -61,7 +61,16 @@ void CSingleResourceObject::OpenCompatibleResource(RESTYPE res, long index) {
   AssigningFlag assigning(waits_);
   CloseResource();
   CDev* other = nullptr;
-  if (!CDevMgr::GetDevPtr(res, static_cast<int>(index), &other) || !other) return;
+  // The layer's report of a resource nobody opened here reaches this
+  // object only when the thread's monitor is of this module.
+  if (!CDevMgr::GetDevPtr(res, static_cast<int>(index), &other) || !other) {
+    if (!Errors().Pending())
+      Errors().Set(Cse::Orvel,
+                   "CDevMgr::GetDevInfoPtr() %s[%ld] has not been opened. You must open this Resource before "
+                   "attempting use it.",
+                   ResTypeToStr(res), index);
+    return;
+  }
   int count = 0;
   if (!CDevMgr::GetResDevCount(class_.resType, &count)) count = 0;
   monitor_.SetOwner(this);

@@ -100,8 +100,9 @@ class CCvtADPCM : public CConverter {
  protected:
   // Moves the predictor by the code's difference and adapts the step.
   void Decode(int code);
+  // The code of a 16-bit sample; the state then follows the decoder.
+  int Encode(int sample);
   long Predictor() const { return m_lPredictor; }
-  long StepIndex() const { return m_lStepIndex; }
 
  private:
   long m_lPredictor = 0;  // 16-bit value, a multiple of 16 within the clip range

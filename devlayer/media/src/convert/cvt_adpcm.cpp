@@ -1,8 +1,7 @@
-// 4-bit OKI ADPCM at 32 kbit/s. The predictor runs in 16-bit units with its
-// low four bits clear (12-bit precision); steps are the OKI table times 16.
+// 4-bit OKI ADPCM at 32 kbit/s through the shared coder.
 #include <algorithm>
 #include "cvt_internal.h"
-#include "oki_adpcm.h"
+#include "oki_coder.h"
 #include "velim/converters.h"
 
 using cvt::kSame;
@@ -23,11 +22,17 @@ bool CCvtADPCM::Reset() {
 }
 
 void CCvtADPCM::Decode(int code) {
-  const long step = oki::kStepSize[m_lStepIndex] * 16;
-  long d = ((step * (((code & 7) << 1) | 1)) >> 3) & ~15L;
-  if (code & 8) d = -d;
-  m_lPredictor = std::clamp(m_lPredictor + d, -32768L, 32767L);
-  m_lStepIndex = std::clamp(m_lStepIndex + oki::kIndexChange[code & 7], 0L, long{oki::kMaxStepIndex});
+  oki::Coder c{static_cast<int>(m_lPredictor), static_cast<int>(m_lStepIndex)};
+  m_lPredictor = oki::Decode(c, code);
+  m_lStepIndex = c.index;
+}
+
+int CCvtADPCM::Encode(int sample) {
+  oki::Coder c{static_cast<int>(m_lPredictor), static_cast<int>(m_lStepIndex)};
+  const int code = oki::Encode(c, sample);
+  m_lPredictor = c.predictor;
+  m_lStepIndex = c.index;
+  return code;
 }
 
 const char* CCvt16LinTo4ADPCM::GetName() { return "16LinTo4ADPCM"; }
@@ -40,25 +45,11 @@ bool CCvt16LinTo4ADPCM::IsCompatible(const CDataFormat& f, const CDataFormat& t,
   return true;
 }
 
-// The code of the sample's distance from the prediction in quarter steps,
-// at most 7.
 bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
   auto* p = static_cast<uint8_t*>(buffer);
   const long n = bytes / 2;
   for (long i = 0; i < n; ++i) {
-    long e = cvt::Load16(p + 2 * i) - Predictor();
-    int code = 0;
-    if (e < 0) {
-      code = 8;
-      e = -e;
-    }
-    // min(7, 4e / step) by successive approximation.
-    const long step = oki::kStepSize[StepIndex()] * 16;
-    e *= 4;
-    if (e >= 4 * step) code |= 4, e -= 4 * step;
-    if (e >= 2 * step) code |= 2, e -= 2 * step;
-    if (e >= step) code |= 1;
-    Decode(code);
+    const int code = Encode(cvt::Load16(p + 2 * i));
     if (i % 2 == 0)
       p[i / 2] = static_cast<uint8_t>(code << 4);
     else
