@@ -156,6 +156,9 @@ TEST_F(CallControl, InDesignModeAPropertyGetIsRefusedAndAMethodRuns) {
   EXPECT_EQ(fresh->get_TrunkChannel(&channel), static_cast<HRESULT>(0x800A018A));
   EXPECT_EQ(fresh->LogWrite(com::Bstr(u"from design mode").Get()), S_OK);
   EXPECT_TRUE(log_->WaitFor("@L from design mode"));
+  // Text reaches the log as it was written.
+  EXPECT_EQ(fresh->LogWrite(com::Bstr(u"caf\u00e9").Get()), S_OK);
+  EXPECT_TRUE(log_->WaitFor("@L caf\u00e9"));
   EXPECT_EQ(fresh->put_TrunkChannel(2), S_OK);   // only stored
   ole->SetClientSite(nullptr);
 }
@@ -202,6 +205,8 @@ TEST_F(CallControl, GuardsRefuseWhatTheTrunkCannotDo) {
 TEST_F(CallControl, SaveLogFileAsksTheServerAndGivesItsAnswer) {
   ASSERT_EQ(voice_->SaveLogFile(com::Bstr(u"/tmp/voice.log").Get(), VARIANT_FALSE), S_OK) << LastErrorText();
   EXPECT_TRUE(log_->WaitFor("SLN /tmp/voice.log"));
+  ASSERT_EQ(voice_->SaveLogFile(com::Bstr(u"/tmp/caf\u00e9.log").Get(), VARIANT_FALSE), S_OK) << LastErrorText();
+  EXPECT_TRUE(log_->WaitFor("SLN /tmp/caf\u00e9.log"));
   EXPECT_EQ(voice_->SaveLogFile(com::Bstr(u"/tmp/refused.log").Get(), VARIANT_TRUE), ObjectError(20039));
   EXPECT_EQ(LastErrorText(), "Unable to save the log file.");
 }
