@@ -6,7 +6,6 @@
 #include "velim/ovglobal.h"
 #include "velim/vrdev.h"
 
-#include <new>
 #include <string>
 
 namespace {
@@ -73,10 +72,4 @@ int CAsrObj::RunModeInit() {
 
 CVRDev* CAsrObj::Recogniser() { return dynamic_cast<CVRDev*>(m_pDev); }
 
-HRESULT AsrObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) CAsrObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT AsrObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CAsrObj>(iid, out); }

@@ -7,8 +7,6 @@
 #include "velim/layer.h"
 #include "velim/ovglobal.h"
 
-#include <new>
-
 namespace {
 
 const ObjectIdentity kConfIdentity{
@@ -82,10 +80,4 @@ void CConfObj::ResetBeforeClose() {
 
 CConfDev* CConfObj::Conf() const { return static_cast<CConfDev*>(m_pDev); }
 
-HRESULT ConfObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) CConfObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT ConfObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CConfObj>(iid, out); }

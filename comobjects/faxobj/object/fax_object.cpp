@@ -6,8 +6,6 @@
 #include "velim/layer.h"
 #include "velim/ovglobal.h"
 
-#include <new>
-
 namespace {
 
 const ObjectIdentity kFaxIdentity{
@@ -72,10 +70,4 @@ int CFaxObj::RunModeInit() {
 
 CFaxDev* CFaxObj::Fax() const { return static_cast<CFaxDev*>(m_pDev); }
 
-HRESULT FaxObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) CFaxObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT FaxObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CFaxObj>(iid, out); }

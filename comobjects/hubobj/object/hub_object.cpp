@@ -3,8 +3,6 @@
 
 #include "hub_settings.h"
 
-#include <new>
-
 namespace hub {
 namespace {
 
@@ -91,10 +89,4 @@ void CHubObj::FireConnectionLost() { FireEvent(DISPID__IHubObjEvents_ConnectionL
 
 }  // namespace hub
 
-HRESULT HubObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) hub::CHubObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT HubObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<hub::CHubObj>(iid, out); }

@@ -3,8 +3,6 @@
 
 #include "com/classreg.h"
 
-#include <new>
-
 namespace icr {
 namespace {
 
@@ -83,10 +81,4 @@ LRESULT CIcrObj::OnOtherWindowMessage(UINT message, WPARAM wParam, LPARAM) {
 
 }  // namespace icr
 
-HRESULT IcrObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) icr::CIcrObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT IcrObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<icr::CIcrObj>(iid, out); }

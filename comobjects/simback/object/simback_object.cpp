@@ -6,8 +6,6 @@
 #include "platform/text.h"
 #include "velim/simphone.h"
 
-#include <new>
-
 namespace simback {
 namespace {
 
@@ -88,10 +86,4 @@ void CSimBack::Fire(DISPID id) { FireEvent(id, nullptr, 0); }
 
 }  // namespace simback
 
-HRESULT SimBack_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) simback::CSimBack;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT SimBack_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<simback::CSimBack>(iid, out); }

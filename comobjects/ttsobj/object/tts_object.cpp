@@ -6,7 +6,6 @@
 #include "velim/ovglobal.h"
 #include "velim/ttsdev.h"
 
-#include <new>
 #include <string>
 
 namespace {
@@ -73,10 +72,4 @@ int CTtsObj::RunModeInit() {
 
 CTTSDev* CTtsObj::Speaker() { return dynamic_cast<CTTSDev*>(m_pDev); }
 
-HRESULT TtsObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) CTtsObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT TtsObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CTtsObj>(iid, out); }

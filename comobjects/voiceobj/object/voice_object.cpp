@@ -12,7 +12,6 @@
 #include "velim/trunkdev.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -121,10 +120,4 @@ void CVoiceObj::OnMemberLeave() {
 
 CTrunkDev* CVoiceObj::TrunkDevice() { return dynamic_cast<CTrunkDev*>(trunk_.dev); }
 
-HRESULT VoiceObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new (std::nothrow) CVoiceObj;
-  if (!object) return E_OUTOFMEMORY;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT VoiceObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CVoiceObj>(iid, out); }

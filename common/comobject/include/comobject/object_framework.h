@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 class CObjectFramework : public IConnectionPointContainer,
@@ -152,6 +153,17 @@ class CObjectFramework : public IConnectionPointContainer,
   bool inWait_ = false;
   int freezeCount_ = 0;
 };
+
+// A new object of class T handed out through 'iid'; the caller holds the
+// only reference.
+template <class T>
+HRESULT CreateFrameworkObject(REFIID iid, void** out) {
+  auto* object = new (std::nothrow) T;
+  if (!object) return E_OUTOFMEMORY;
+  const HRESULT hr = object->QueryInterface(iid, out);
+  object->Release();
+  return hr;
+}
 
 template <class Body>
 HRESULT CObjectFramework::Member(const char* name, MemberKind kind, Body&& body) {

@@ -106,9 +106,4 @@ HRESULT CProbeObj::Throw(VARIANT_BOOL outOfMemory) {
   });
 }
 
-HRESULT ProbeObj_CreateInstance(REFIID iid, void** out) {
-  auto* object = new CProbeObj;
-  HRESULT hr = object->QueryInterface(iid, out);
-  object->Release();
-  return hr;
-}
+HRESULT ProbeObj_CreateInstance(REFIID iid, void** out) { return CreateFrameworkObject<CProbeObj>(iid, out); }
