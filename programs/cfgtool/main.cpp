@@ -4,8 +4,10 @@
 #include "config_window.h"
 #include "qt_boxes.h"
 #include "settings/settings.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
   // The rest of the command line is the file, blanks and all.
