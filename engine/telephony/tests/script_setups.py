@@ -54,35 +54,6 @@ class Line:
         return own_line(text) and not LAYER_ERROR.match(text)
 
 
-class FullDiskLine(Line):
-    """The simulated line with the run folder's full/ on a tmpfs of a few
-    KiB (#fullfs KiB, 8 by default), mounted in a mount namespace of the
-    engine's own (unshare -m), so nothing stays mounted after the run. The
-    layer's own error lines are kept: the script's failures show them."""
-    MOUNT = 'mount -t tmpfs -o size=%sk tmpfs full && exec "$@"'
-
-    def unavailable(self):
-        with tempfile.TemporaryDirectory(prefix='qel-tmpfs-') as probe:
-            os.makedirs(os.path.join(probe, 'full'))
-            r = subprocess.run(['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % 4, 'sh', 'true'],
-                               cwd=probe, capture_output=True, text=True)
-        if r.returncode != 0:
-            return 'no small tmpfs here (unshare -m and mount need root): ' + r.stderr.strip()
-        return None
-
-    def prepare(self, tmp, lines, env):
-        os.makedirs(os.path.join(tmp, 'full'))
-        self.size = (directives(lines, '#fullfs') or ['8'])[0]
-        return Line.prepare(self, tmp, lines, env)
-
-    def host(self):
-        return ['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % self.size, 'sh',
-                bin_path('engine')]
-
-    def keep(self, text):
-        return own_line(text)
-
-
 class BoardLine(Line):
     """The same scripts on line 1 of the simulated board: the profile comes
     from the board scan (analog trunk, voice channel, and the technologies
@@ -144,6 +115,43 @@ class BoardLine(Line):
 
     def phone(self):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'board_phone.py')]
+
+
+class FullDisk:
+    """A set-up's line with the run folder's full/ on a tmpfs of a few KiB
+    (#fullfs KiB, 8 by default), mounted in a mount namespace of the
+    engine's own (unshare -m), so nothing stays mounted after the run. The
+    layer's own error lines are kept: the script's failures show them."""
+    MOUNT = 'mount -t tmpfs -o size=%sk tmpfs full && exec "$@"'
+
+    def unavailable(self):
+        with tempfile.TemporaryDirectory(prefix='qel-tmpfs-') as probe:
+            os.makedirs(os.path.join(probe, 'full'))
+            r = subprocess.run(['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % 4, 'sh', 'true'],
+                               cwd=probe, capture_output=True, text=True)
+        if r.returncode != 0:
+            return 'no small tmpfs here (unshare -m and mount need root): ' + r.stderr.strip()
+        return None
+
+    def prepare(self, tmp, lines, env):
+        os.makedirs(os.path.join(tmp, 'full'))
+        self.size = (directives(lines, '#fullfs') or ['8'])[0]
+        return super().prepare(tmp, lines, env)
+
+    def host(self):
+        return ['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % self.size, 'sh',
+                bin_path('engine')]
+
+    def keep(self, text):
+        return own_line(text)
+
+
+class FullDiskLine(FullDisk, Line):
+    """The simulated telephone's line, its recordings going to a full tmpfs."""
+
+
+class FullDiskBoardLine(FullDisk, BoardLine):
+    """Line 1 of the simulated board, its recordings going to a full tmpfs."""
 
 
 class GcSpanLine(BoardLine):
