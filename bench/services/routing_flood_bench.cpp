@@ -55,8 +55,9 @@ int main() {
 
   const std::uint8_t bad[5] = {5, 5, 5, 5, 5};
   DWORD n = 0;
+  int sent = 0;
   const double floodStart = Seconds();
-  for (int i = 0; i < kFlood; ++i) WriteFile(registrar, bad, sizeof bad, &n, nullptr);
+  for (int i = 0; i < kFlood; ++i) sent += WriteFile(registrar, bad, sizeof bad, &n, nullptr) && n == sizeof bad;
   const double floodSeconds = Seconds() - floodStart;
 
   HANDLE slot = CreateMailslot("\\\\.\\mailslot\\IcrObj1", 0, MAILSLOT_WAIT_FOREVER, nullptr);
@@ -80,10 +81,10 @@ int main() {
   kill(plat::ProcessId(service), SIGTERM);
   Ended(service);
   std::printf("load average %s\n", LoadAverage().c_str());
-  std::printf("%-40s %12d\n", "datagrams of 5 bytes", kFlood);
+  std::printf("%-40s %12d\n", "datagrams of 5 bytes sent", sent);
   std::printf("%-40s %12.0f\n", "flood datagrams/s", kFlood / floodSeconds);
   std::printf("%-40s %12.1f\n", "icrsvc memory before the flood, MB", before);
   std::printf("%-40s %12.1f\n", "icrsvc peak memory (VmHWM), MB", peak);
   std::printf("%-40s %12.1f\n", "first answer after the flood, ms", answerMs);
-  return peak < 64 && answerMs < 1000 ? 0 : 1;
+  return sent == kFlood && peak < 64 && answerMs < 1000 ? 0 : 1;
 }
