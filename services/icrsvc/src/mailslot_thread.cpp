@@ -21,7 +21,7 @@ void Register(RoutingContext& ctx, const std::vector<std::uint8_t>& message) {
   std::size_t length = strnlen(text, message.size());
   if (length == message.size()) {
     ctx.refusals.Print("@E registration without an ended name, ignored (DATA=%s)\n",
-                  HexDump(message.data(), message.size()).c_str());
+                       HexDump(message.data(), message.size()).c_str());
     return;
   }
   ctx.receiver.Register(std::string(text, length));

@@ -120,19 +120,19 @@ void CServerLogFile::WriteClientLine(const std::u16string& text) { Write(text); 
 
 void CServerLogFile::Write(const std::u16string& text) {
   if (!stream_.IsOpen()) return;
+  // Lines that found the disk full (or the file at its size limit) are
+  // counted and reported in one line as soon as the log takes lines again.
+  if (lost_ > 0 && !ReportLoss()) {
+    ++lost_;
+    return;
+  }
   std::int64_t before = stream_.Length();
   if (!Put(text, before)) return;
   if (sizeChecks_ && CheckSize(before)) Put(text, stream_.Length());
 }
 
-// A line is in the file whole or not at all. Lines that find the disk full
-// (or the file at its size limit) are counted and reported in one line as
-// soon as the log takes lines again.
+// A line is in the file whole or not at all.
 bool CServerLogFile::Put(const std::u16string& text, std::int64_t before) {
-  if (lost_ > 0 && !ReportLoss()) {
-    ++lost_;
-    return false;
-  }
   if (stream_.Write(text)) return true;
   lostError_ = errno;
   stream_.Truncate(before);
