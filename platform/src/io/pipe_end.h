@@ -24,6 +24,7 @@ class PipeEnd : public IoObject {
   // PIPE_NOWAIT: a read with nothing waiting fails with ERROR_NO_DATA; a
   // message that does not fit the peer's queue is not sent (written 0).
   void SetNoWait(bool noWait) { noWait_ = noWait; }
+  bool NoWait() const { return noWait_; }
 
  protected:
   void Attach(int fd);

@@ -90,8 +90,7 @@ class PipeServer : public PipeEnd {
  public:
   PipeServer(std::shared_ptr<Listener> l, bool readMessages, DWORD openMode, bool noWait)
       : PipeEnd(l->message, readMessages, openMode & PIPE_ACCESS_INBOUND, openMode & PIPE_ACCESS_OUTBOUND),
-        listener_(std::move(l)),
-        noWait_(noWait) {
+        listener_(std::move(l)) {
     SetNoWait(noWait);
   }
 
@@ -107,7 +106,7 @@ class PipeServer : public PipeEnd {
     bool waiting = plat::PollIn(listener_->fd, 0);
     for (;;) {
       // Without waiting, a refused caller must not leave us in accept().
-      if (noWait_ && !plat::PollIn(listener_->fd, 0)) return SetLastError(ERROR_PIPE_LISTENING), false;
+      if (NoWait() && !plat::PollIn(listener_->fd, 0)) return SetLastError(ERROR_PIPE_LISTENING), false;
       int c = accept4(listener_->fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -115,7 +114,7 @@ class PipeServer : public PipeEnd {
       }
       if (plat::PeerAllowed(c)) {
         Attach(c);
-        if (noWait_) return SetLastError(ERROR_PIPE_CONNECTED), false;
+        if (NoWait()) return SetLastError(ERROR_PIPE_CONNECTED), false;
         break;
       }
       close(c);
@@ -132,7 +131,6 @@ class PipeServer : public PipeEnd {
 
  private:
   std::shared_ptr<Listener> listener_;
-  const bool noWait_;
 };
 
 PipeServer* ServerOf(const plat::ObjectRef& obj) {
@@ -159,7 +157,8 @@ HANDLE CreateNamedPipe(const char* name, DWORD openMode, DWORD pipeMode, DWORD m
   auto l = JoinListener(local, message, maxInstances == PIPE_UNLIMITED_INSTANCES ? ~DWORD(0) : maxInstances,
                         defaultTimeout);
   if (!l) return INVALID_HANDLE_VALUE;
-  return plat::RegisterHandle(std::make_unique<PipeServer>(std::move(l), readMessages, openMode, pipeMode & PIPE_NOWAIT));
+  return plat::RegisterHandle(
+      std::make_unique<PipeServer>(std::move(l), readMessages, openMode, pipeMode & PIPE_NOWAIT));
 }
 
 BOOL ConnectNamedPipe(HANDLE pipe, void* overlapped) {
