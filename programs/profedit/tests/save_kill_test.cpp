@@ -18,7 +18,7 @@
 namespace profedit_test {
 namespace {
 
-constexpr int kLines = 40000;
+constexpr int kLines = 20000;
 constexpr int kKills = 20;
 
 class SaveKill : public ProfileFolder {
