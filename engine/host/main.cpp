@@ -7,6 +7,7 @@
 #include "engine/host_start.h"
 #include "platform/dynlib.h"
 #include "platform/text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void explain_missing_settings(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: engine <settings.pym> [program.kx ...]\n"

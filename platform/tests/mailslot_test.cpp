@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 #include "temp_windir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,35 @@ TEST_F(MailslotTest, ReaderLearnsEachSizeBeforeReading) {
     EXPECT_EQ(buf.substr(0, got), std::string(sizes[i], char('a' + i)));
   }
   EXPECT_EQ(NextSize(slot, &count), MAILSLOT_NO_MESSAGE);
+  CloseHandle(w);
+  CloseHandle(slot);
+}
+
+// A slot nobody reads holds a bounded queue, however often it is asked how
+// many wait; the socket's own limit holds the writer back, and every message
+// it sent is read afterwards, in order.
+TEST_F(MailslotTest, AnUnreadSlotHoldsABoundedQueue) {
+  const char* name = R"(\\.\mailslot\qel-flood)";
+  HANDLE slot = CreateMailslot(name, 0, 0, nullptr);
+  ASSERT_NE(slot, INVALID_HANDLE_VALUE);
+  HANDLE w = Writer(name);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  int fd = plat::HandleFd(w);
+  ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+  int sent = 0;
+  for (int round = 0; round < 8; ++round) {
+    while (Send(w, std::to_string(sent))) ++sent;
+    DWORD count = 0;
+    NextSize(slot, &count);
+    EXPECT_LE(count, kMailslotQueued) << "round " << round;
+  }
+  EXPECT_GT(sent, int(kMailslotQueued));
+  char buf[32];
+  for (int i = 0; i < sent; ++i) {
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(slot, buf, sizeof buf, &got, nullptr)) << i;
+    ASSERT_EQ(std::string(buf, got), std::to_string(i));
+  }
   CloseHandle(w);
   CloseHandle(slot);
 }

@@ -155,6 +155,33 @@ TEST_F(PipeTest, ShortBufferGetsMoreDataThenTheRest) {
   CloseHandle(server);
 }
 
+// Without waiting: no caller is ERROR_PIPE_LISTENING, nothing to read is
+// ERROR_NO_DATA, and a message the client's queue cannot take is not sent.
+TEST_F(PipeTest, ANoWaitInstanceNeverBlocks) {
+  HANDLE server = Server(PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_FALSE(ConnectNamedPipe(server, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_LISTENING);
+  HANDLE client = Client();
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(ConnectNamedPipe(server, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_CONNECTED);
+  BOOL ok;
+  ReadSome(server, 10, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(GetLastError(), ERROR_NO_DATA);
+  ASSERT_TRUE(WriteAll(client, "hello"));
+  EXPECT_EQ(ReadSome(server, 10, &ok), "hello");
+  const std::string reply(18, 'r');
+  int sent = 0;
+  for (DWORD put = DWORD(reply.size()); put == reply.size() && sent < 100000; ++sent)
+    ASSERT_TRUE(WriteFile(server, reply.data(), DWORD(reply.size()), &put, nullptr));
+  EXPECT_LT(sent, 100000) << "the unread replies fill the queue";
+  EXPECT_EQ(ReadSome(client, 64, &ok), reply) << "what was sent is whole";
+  CloseHandle(client);
+  CloseHandle(server);
+}
+
 TEST_F(PipeTest, ClosingOneEndBreaksThePipe) {
   HANDLE server = Server(kMessageMode);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);

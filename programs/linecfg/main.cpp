@@ -3,8 +3,10 @@
 
 #include "line_config_app.h"
 #include "qt_boxes.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
   std::vector<std::string> params(argv + 1, argv + argc);

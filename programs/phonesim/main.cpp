@@ -3,8 +3,10 @@
 #include "console_main.h"
 #include "phone_app.h"
 #include "run_mode.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   if (ChooseMode(ReadStartFacts(argc)) == PhoneMode::Console) return RunConsolePhone(argc, argv);
   return RunPhoneDialog(argc, argv);
 }

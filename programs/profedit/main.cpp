@@ -1,10 +1,12 @@
 // profedit: shows and changes the device profile of the working folder.
 #include <QApplication>
 
+#include "platform/process.h"
 #include "prof_edit_app.h"
 #include "qt_boxes.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
   profedit::CProfEditApp profileEditor;

@@ -4,8 +4,10 @@
 #include "program_services.h"
 #include "qt_message_boxes.h"
 #include "workbench_app.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("workbench");
   wb::InstallQtMessageBoxes();

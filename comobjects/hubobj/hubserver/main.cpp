@@ -10,6 +10,7 @@
 #include "hub_settings.h"
 #include "net/socket.h"
 #include "stream_log.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@ bool read_int(const char* text, int low, int high, int* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   int level = hub::LOG_Enabled;
   std::string address;
   int port = -1;

@@ -14,10 +14,14 @@
 #include "velim/ovglobal.h"
 #include "velim/regid.h"
 
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -475,6 +479,39 @@ TEST_F(Media, RecordFileThatCannotAppendLeavesTheFileAsItWas) {
             ObjectError(20034));
   EXPECT_EQ(LastErrorText(), "Media technology+file type does not support append option for RecordFile");
   EXPECT_EQ(Slurp(existing), before);
+  ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
+}
+
+// A recording that the file system cannot hold fails with the layer's error
+// in each of its forms: waited for, collected by WaitAsync, and appended to
+// a raw file. Each goes to a tmpfs of its own of two pages.
+TEST_F(Media, ARecordingIntoAFullFileSystemFailsInEveryForm) {
+  struct Mounts {
+    std::vector<std::string> dirs;
+    ~Mounts() {
+      for (const std::string& d : dirs) umount2(d.c_str(), MNT_DETACH);
+    }
+  } mounts;
+  auto full = [&](const char* name) {
+    const std::string dir = Windir() + "/" + name;
+    std::filesystem::create_directory(dir);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k") != 0) return std::string();
+    mounts.dirs.push_back(dir);
+    return dir;
+  };
+  const std::string waited = full("waited"), later = full("later"), appended = full("appended");
+  if (appended.empty()) GTEST_SKIP() << "no tiny tmpfs: mounting one needs root (" << std::strerror(errno) << ")";
+  Answered(voice_.Get());
+  EXPECT_EQ(Call(u"RecordFile", {S(waited + "/message.wav"), I(21), I(3), I(0), S("")}), ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("could not be written"), std::string::npos) << LastErrorText();
+  ASSERT_EQ(voice_->EnableAsync(), S_OK);
+  ASSERT_EQ(Call(u"RecordFile", {S(later + "/message.wav"), I(21), I(3), I(0), S("")}), S_OK) << LastErrorText();
+  EXPECT_EQ(voice_->WaitAsync(), ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("could not be written"), std::string::npos) << LastErrorText();
+  ASSERT_EQ(voice_->DisableAsync(), S_OK) << LastErrorText();
+  EXPECT_EQ(Call(u"RecordFile", {S(appended + "/message.vox"), I(3), I(3), I(0), S(""), com::Variant::Bool(true)}),
+            ObjectError(20004));
+  EXPECT_NE(LastErrorText().find("could not be written"), std::string::npos) << LastErrorText();
   ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
 }
 

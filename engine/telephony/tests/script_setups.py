@@ -5,6 +5,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'core', 'tests',
@@ -51,7 +52,6 @@ class Line:
 
     def keep(self, text):
         return own_line(text) and not LAYER_ERROR.match(text)
-
 
 
 class BoardLine(Line):
@@ -115,6 +115,43 @@ class BoardLine(Line):
 
     def phone(self):
         return [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'board_phone.py')]
+
+
+class FullDisk:
+    """A set-up's line with the run folder's full/ on a tmpfs of a few KiB
+    (#fullfs KiB, 8 by default), mounted in a mount namespace of the
+    engine's own (unshare -m), so nothing stays mounted after the run. The
+    layer's own error lines are kept: the script's failures show them."""
+    MOUNT = 'mount -t tmpfs -o size=%sk tmpfs full && exec "$@"'
+
+    def unavailable(self):
+        with tempfile.TemporaryDirectory(prefix='qel-tmpfs-') as probe:
+            os.makedirs(os.path.join(probe, 'full'))
+            r = subprocess.run(['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % 4, 'sh', 'true'],
+                               cwd=probe, capture_output=True, text=True)
+        if r.returncode != 0:
+            return 'no small tmpfs here (unshare -m and mount need root): ' + r.stderr.strip()
+        return None
+
+    def prepare(self, tmp, lines, env):
+        os.makedirs(os.path.join(tmp, 'full'))
+        self.size = (directives(lines, '#fullfs') or ['8'])[0]
+        return super().prepare(tmp, lines, env)
+
+    def host(self):
+        return ['unshare', '-m', '--propagation', 'private', 'sh', '-c', self.MOUNT % self.size, 'sh',
+                bin_path('engine')]
+
+    def keep(self, text):
+        return own_line(text)
+
+
+class FullDiskLine(FullDisk, Line):
+    """The simulated telephone's line, its recordings going to a full tmpfs."""
+
+
+class FullDiskBoardLine(FullDisk, BoardLine):
+    """Line 1 of the simulated board, its recordings going to a full tmpfs."""
 
 
 class GcSpanLine(BoardLine):

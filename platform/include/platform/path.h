@@ -52,6 +52,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync =
 // (nullptr removes it); lets a test stop a write at its most fragile point.
 using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
+// Deletes the temporary files that WriteFileAtomic left in 'dir' when its
+// process was killed (those whose writer no longer runs); a program calls it
+// at start for the folder it saves in.
+void RemoveStaleTemporaries(const std::string& dir);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 // The Windows read-only attribute of a file: its owner may not write it, or

@@ -22,6 +22,10 @@ constexpr DWORD ERROR_SEM_TIMEOUT = 121, ERROR_BAD_PIPE = 230, ERROR_PIPE_BUSY =
 // One server instance. A second call with the same name adds an instance of
 // the same pipe (same type; at most maxInstances, else ERROR_PIPE_BUSY); a
 // name served by another live process gives ERROR_ACCESS_DENIED.
+// PIPE_NOWAIT (for servers on an event loop): ConnectNamedPipe never waits
+// (ERROR_PIPE_CONNECTED once a client is taken, else ERROR_PIPE_LISTENING);
+// ReadFile with nothing queued fails with ERROR_NO_DATA; WriteFile of a
+// message the client's queue cannot take succeeds with 0 bytes written.
 HANDLE CreateNamedPipe(const char* name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
                        DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeout,
                        void* security);
@@ -37,7 +41,7 @@ BOOL WaitNamedPipe(const char* name, DWORD timeout);
 BOOL PeekNamedPipe(HANDLE pipe, void* buffer, DWORD size, DWORD* read, DWORD* available,
                    DWORD* left);
 // Only the read mode can change (PIPE_READMODE_MESSAGE needs a message pipe);
-// PIPE_NOWAIT is refused with ERROR_NOT_SUPPORTED.
+// PIPE_NOWAIT here is refused with ERROR_NOT_SUPPORTED (give it at creation).
 BOOL SetNamedPipeHandleState(HANDLE pipe, DWORD* mode, DWORD* maxCollection, DWORD* collectTimeout);
 
 // Anonymous pipe over pipe2(O_CLOEXEC). A read after every write end is

@@ -36,6 +36,11 @@ bool TerminateProcessHandle(HANDLE process, DWORD code);
 std::string ExecutablePath();   // /proc/self/exe
 std::string ExecutableBaseName();
 
+// Called first by every program that writes files: a write past the
+// file-size limit then fails with EFBIG, which the program reports, instead
+// of the signal ending it.
+void IgnoreFileSizeSignal();
+
 }  // namespace plat
 
 constexpr DWORD STILL_ACTIVE = 259;

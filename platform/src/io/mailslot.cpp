@@ -49,7 +49,8 @@ class MailslotReader : public IoObject {
     }
     const std::string& next = queue_.front();
     if (next.size() > size) return SetLastError(ERROR_INSUFFICIENT_BUFFER), false;
-    std::memcpy(buffer, next.data(), next.size());
+    // An empty message may be read into no buffer at all.
+    if (!next.empty()) std::memcpy(buffer, next.data(), next.size());
     *read = DWORD(next.size());
     queue_.pop_front();
     return true;
@@ -68,9 +69,10 @@ class MailslotReader : public IoObject {
   void SetTimeout(DWORD ms) { timeout_ = ms; }
 
  private:
-  // Takes every waiting datagram; each is sized with MSG_PEEK|MSG_TRUNC first.
+  // Takes the waiting datagrams up to the queue's bound; each is sized with
+  // MSG_PEEK|MSG_TRUNC first.
   void Drain() {
-    for (;;) {
+    while (queue_.size() < kMailslotQueued) {
       ssize_t size = recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
       if (size < 0 && errno == EINTR) continue;
       if (size < 0) return;
@@ -170,6 +172,12 @@ HANDLE OpenMailslotWriter(const std::string& local) {
     return INVALID_HANDLE_VALUE;
   }
   return RegisterHandle(std::make_unique<MailslotWriter>(fd));
+}
+
+HANDLE OpenMailslot(const char* name) {
+  std::string local = name ? IpcLocalName(name, "mailslot") : std::string();
+  if (local.empty()) return SetLastError(ERROR_INVALID_NAME), INVALID_HANDLE_VALUE;
+  return OpenMailslotWriter(local);
 }
 
 }  // namespace plat

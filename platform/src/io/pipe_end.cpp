@@ -19,6 +19,7 @@
 namespace {
 
 bool PeerGone(int err) { return err == EPIPE || err == ECONNRESET || err == ENOTCONN; }
+bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 // Length of the next packet without taking it; 0 at the end, -1 on error.
 ssize_t NextPacketSize(int fd, int flags) {
@@ -59,8 +60,9 @@ bool PipeEnd::SetReadMode(bool messages) {
 
 bool PipeEnd::FillMessage() {
   int fd = fd_;
-  ssize_t size = NextPacketSize(fd, 0);
+  ssize_t size = NextPacketSize(fd, noWait_ ? MSG_DONTWAIT : 0);
   if (size <= 0) {
+    if (size < 0 && WouldBlock(errno)) return SetLastError(ERROR_NO_DATA), false;
     SetLastError(size == 0 || PeerGone(errno) ? ERROR_BROKEN_PIPE : plat::SetLastErrorFromErrno());
     return false;
   }
@@ -84,8 +86,9 @@ bool PipeEnd::Read(void* buffer, DWORD size, DWORD* read) {
   if (!message_) {
     if (size == 0) return true;
     ssize_t n;
-    while ((n = recv(fd_, buffer, size, 0)) < 0 && errno == EINTR) {
+    while ((n = recv(fd_, buffer, size, noWait_ ? MSG_DONTWAIT : 0)) < 0 && errno == EINTR) {
     }
+    if (n < 0 && WouldBlock(errno)) return SetLastError(ERROR_NO_DATA), false;
     if (n <= 0) {
       SetLastError(n == 0 || PeerGone(errno) ? ERROR_BROKEN_PIPE : plat::SetLastErrorFromErrno());
       return false;
@@ -106,14 +109,16 @@ bool PipeEnd::SendAll(const char* data, DWORD size, DWORD* written) {
   int fd = fd_;
   DWORD done = 0;
   while (done < size) {
-    ssize_t n = send(fd, data + done, size - done, MSG_NOSIGNAL);
+    ssize_t n = send(fd, data + done, size - done, MSG_NOSIGNAL | (noWait_ ? MSG_DONTWAIT : 0));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && noWait_ && WouldBlock(errno)) return true;
     if (n < 0 && errno == EMSGSIZE && message_) {
       // A message larger than the send buffer: grow it once for this size.
       int want = int(std::min<DWORD>(size, 1u << 30)) * 2 + 4096;
       if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &want, sizeof want) == 0 ||
           setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &want, sizeof want) == 0) {
-        n = send(fd, data, size, MSG_NOSIGNAL);
+        n = send(fd, data, size, MSG_NOSIGNAL | (noWait_ ? MSG_DONTWAIT : 0));
+        if (n < 0 && noWait_ && WouldBlock(errno)) return true;
       }
     }
     if (n < 0) {

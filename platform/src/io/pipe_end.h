@@ -21,6 +21,10 @@ class PipeEnd : public IoObject {
   bool Peek(void* buffer, DWORD size, DWORD* read, DWORD* available, DWORD* left) override;
   bool SetReadMode(bool messages);
   bool MessagePipe() const { return message_; }
+  // PIPE_NOWAIT: a read with nothing waiting fails with ERROR_NO_DATA; a
+  // message that does not fit the peer's queue is not sent (written 0).
+  void SetNoWait(bool noWait) { noWait_ = noWait; }
+  bool NoWait() const { return noWait_; }
 
  protected:
   void Attach(int fd);
@@ -35,6 +39,7 @@ class PipeEnd : public IoObject {
 
   const bool message_;
   const bool canRead_, canWrite_;
+  bool noWait_ = false;
   std::atomic<int> fd_{-1};
   std::atomic<bool> readMessages_;
   std::mutex readLock_, writeLock_;

@@ -88,9 +88,11 @@ std::shared_ptr<Listener> JoinListener(const std::string& local, bool message, D
 
 class PipeServer : public PipeEnd {
  public:
-  PipeServer(std::shared_ptr<Listener> l, bool readMessages, DWORD openMode)
+  PipeServer(std::shared_ptr<Listener> l, bool readMessages, DWORD openMode, bool noWait)
       : PipeEnd(l->message, readMessages, openMode & PIPE_ACCESS_INBOUND, openMode & PIPE_ACCESS_OUTBOUND),
-        listener_(std::move(l)) {}
+        listener_(std::move(l)) {
+    SetNoWait(noWait);
+  }
 
   ~PipeServer() override {
     std::lock_guard lock(ListenersLock());
@@ -103,6 +105,8 @@ class PipeServer : public PipeEnd {
     if (Fd() >= 0) return SetLastError(ERROR_PIPE_CONNECTED), false;
     bool waiting = plat::PollIn(listener_->fd, 0);
     for (;;) {
+      // Without waiting, a refused caller must not leave us in accept().
+      if (NoWait() && !plat::PollIn(listener_->fd, 0)) return SetLastError(ERROR_PIPE_LISTENING), false;
       int c = accept4(listener_->fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -110,6 +114,7 @@ class PipeServer : public PipeEnd {
       }
       if (plat::PeerAllowed(c)) {
         Attach(c);
+        if (NoWait()) return SetLastError(ERROR_PIPE_CONNECTED), false;
         break;
       }
       close(c);
@@ -149,11 +154,11 @@ HANDLE CreateNamedPipe(const char* name, DWORD openMode, DWORD pipeMode, DWORD m
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (pipeMode & PIPE_NOWAIT) return SetLastError(ERROR_NOT_SUPPORTED), INVALID_HANDLE_VALUE;
   auto l = JoinListener(local, message, maxInstances == PIPE_UNLIMITED_INSTANCES ? ~DWORD(0) : maxInstances,
                         defaultTimeout);
   if (!l) return INVALID_HANDLE_VALUE;
-  return plat::RegisterHandle(std::make_unique<PipeServer>(std::move(l), readMessages, openMode));
+  return plat::RegisterHandle(
+      std::make_unique<PipeServer>(std::move(l), readMessages, openMode, pipeMode & PIPE_NOWAIT));
 }
 
 BOOL ConnectNamedPipe(HANDLE pipe, void* overlapped) {

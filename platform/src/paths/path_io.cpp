@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +83,30 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync) 
     }
     if (sync == Sync::Forced) SyncDir(target);
     return true;
+}
+
+namespace {
+
+// ".<name>.tmp<pid>.<n>" of a process that has ended.
+bool IsStaleTemporary(const std::string& name) {
+    std::size_t at = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || at == 0 || at == std::string::npos) return false;
+    char* end = nullptr;
+    long pid = std::strtol(name.c_str() + at + 4, &end, 10);
+    if (end == name.c_str() + at + 4 || *end != '.' || pid <= 0) return false;
+    char* last = nullptr;
+    std::strtoul(end + 1, &last, 10);
+    if (last == end + 1 || *last != '\0') return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec))
+        if (entry.is_regular_file(ec) && IsStaleTemporary(entry.path().filename().string()))
+            ::unlink(entry.path().c_str());
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

@@ -277,4 +277,6 @@ bool TerminateProcessHandle(HANDLE process, DWORD code) {
   });
 }
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace plat

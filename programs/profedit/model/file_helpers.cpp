@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "error_text.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "profile_files.h"
 
 namespace profedit {
@@ -32,12 +31,12 @@ bool FileHasData(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+// The copy replaces the target whole: a kill or a full disk leaves the old one.
 bool CopyProfileFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) return true;
+  std::string content;
+  if (plat::ReadWholeFile(from, content) && plat::WriteFileAtomic(to, content)) return true;
   return ShowError(Printf("Unable to copy file from '%s' to '%s'. %s", from.c_str(), to.c_str(),
-                          ErrnoText(ec.value()).c_str()));
+                          ErrnoText(errno).c_str()));
 }
 
 bool DeleteProfileFile(const std::string& name) {

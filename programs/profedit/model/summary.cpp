@@ -8,6 +8,7 @@
 
 #include "error_text.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "profile_files.h"
 #include "profile_lines.h"
 
@@ -45,18 +46,12 @@ std::string SummaryOf(std::string_view line) {
 }  // namespace
 
 void WriteSummary() {
-  std::FILE* out = std::fopen(kSummaryFile, "wb");
-  if (!out) {
+  std::string summary;
+  ForEachLine(kProfileText, "Could not open the file '%s' to create summary. %s",
+              [&](std::string_view text, std::string_view) { summary += SummaryOf(text); });
+  if (!plat::WriteFileAtomic(kSummaryFile, summary, plat::Sync::Unforced))
     ShowError(Printf("Unable to create the resource summary '%s'. %s", kSummaryFile,
                      SystemErrorText(plat::ErrnoToWin(errno)).c_str()));
-    return;
-  }
-  ForEachLine(kProfileText, "Could not open the file '%s' to create summary. %s",
-              [&](std::string_view text, std::string_view) {
-                const std::string part = SummaryOf(text);
-                std::fwrite(part.data(), 1, part.size(), out);
-              });
-  std::fclose(out);
 }
 
 }  // namespace profedit

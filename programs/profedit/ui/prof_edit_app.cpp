@@ -73,6 +73,7 @@ CProfEditApp::~CProfEditApp() {
 }
 
 bool CProfEditApp::InitInstance() {
+  plat::RemoveStaleTemporaries(m_initialDir);
   show();
   if (FileExists(kProfileText)) {
     OpenProfile();

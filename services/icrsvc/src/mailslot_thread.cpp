@@ -20,8 +20,8 @@ void Register(RoutingContext& ctx, const std::vector<std::uint8_t>& message) {
   const char* text = reinterpret_cast<const char*>(message.data());
   std::size_t length = strnlen(text, message.size());
   if (length == message.size()) {
-    ctx.log.Print("@E registration without an ended name, ignored (DATA=%s)\n",
-                  HexDump(message.data(), message.size()).c_str());
+    ctx.refusals.Print("@E registration without an ended name, ignored (DATA=%s)\n",
+                       HexDump(message.data(), message.size()).c_str());
     return;
   }
   ctx.receiver.Register(std::string(text, length));
@@ -63,7 +63,8 @@ bool TakeMessage(RoutingContext& ctx, HANDLE registrar) {
   else if (size == routing::kRegistrationSize)
     Register(ctx, message);
   else
-    ctx.log.Print("@E invalid message size %d, ignored (DATA=%s)\n", int(size), HexDump(message.data(), size).c_str());
+    ctx.refusals.Print("@E invalid message size %d, ignored (DATA=%s)\n", int(size),
+                       HexDump(message.data(), size).c_str());
   return true;
 }
 

@@ -60,6 +60,7 @@ std::string Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   plat::ServiceForegroundSwitch(&argc, argv);
   std::string args = Arguments(argc, argv);
   if (args.empty()) RunRoutingService();

@@ -3,6 +3,7 @@
 #include "icrsvc/routing_protocol.h"
 #include "platform/error.h"
 #include "platform/fileio.h"
+#include "platform/mailslot.h"
 #include "platform/sync.h"
 
 #include <fcntl.h>
@@ -31,15 +32,15 @@ Receiver::~Receiver() {
 }
 
 bool Receiver::Register(const std::string& name) {
-  HANDLE h = CreateFile(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+  // Only a mailslot: a FIFO, a device or a file named here is never opened.
+  HANDLE h = plat::OpenMailslot(name.c_str());
   if (h == INVALID_HANDLE_VALUE) {
-    log_.Print("@E Unable to open mailslot %s\n", name.c_str());
+    refusals_.Print("@E Unable to open mailslot %s\n", name.c_str());
     return false;
   }
   if (!OwnMailslot(h)) {
     CloseHandle(h);
-    log_.Print("@E mailslot %s belongs to another user, registration refused\n", name.c_str());
+    refusals_.Print("@E mailslot %s belongs to another user, registration refused\n", name.c_str());
     return false;
   }
   int fd = plat::HandleFd(h);

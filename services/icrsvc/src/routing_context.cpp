@@ -3,7 +3,7 @@
 #include "platform/sync.h"
 
 RoutingContext::RoutingContext(XdsApi& library, CLogFile& logClient)
-    : xds(library), log(logClient), receiver(lock, logClient), boards(*this),
+    : xds(library), log(logClient), refusals(logClient), receiver(lock, logClient, refusals), boards(*this),
       stopEvent(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
 
 RoutingContext::~RoutingContext() { CloseHandle(stopEvent); }

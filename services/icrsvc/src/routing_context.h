@@ -5,6 +5,7 @@
 #include "comobject/log_file.h"
 #include "platform/wintypes.h"
 #include "receiver.h"
+#include "refusal_log.h"
 #include "xds_api.h"
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct RoutingContext {
   XdsApi& xds;
   CLogFile& log;
   std::recursive_mutex lock;   // the service lock
+  RefusalLog refusals;         // the mailslot thread's
   Receiver receiver;
   BoardTable boards;
   std::atomic<bool> running{true};

@@ -12,10 +12,14 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -280,6 +284,65 @@ TEST_F(RoutingThreadsTest, AnotherUsersMailslotIsRefused) {
   char buf[16];
   EXPECT_LT(recv(fd, buf, sizeof buf, MSG_DONTWAIT), 0);
   close(fd);
+}
+
+// A registration names only a mailslot: a FIFO (whose opening would wait for
+// a reader), a device or a plain file is refused at once and the receiver
+// stays as it was.
+TEST_F(RoutingThreadsTest, ANameThatIsNoMailslotIsRefusedAtOnce) {
+  char dirTemplate[] = "/tmp/qfXXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  std::string dir = dirTemplate;
+  ASSERT_EQ(mkfifo((dir + "/f").c_str(), 0600), 0);
+  std::ofstream(dir + "/r") << "a user's file";
+  ASSERT_EQ(mkfifo((root_ + "/run/mailslot/Fifo").c_str(), 0600), 0);
+  RoutingClient client;
+  client.Register();
+  for (const std::string& name : {dir + "/f", std::string("/dev/null"), dir + "/r", std::string("\\\\.\\mailslot\\Fifo")}) {
+    SCOPED_TRACE(name);
+    client.Register(name);
+    client.Command(Cmd(routing::GetCount, 0));
+    auto r = client.NextReply();
+    EXPECT_TRUE(r && r->success && r->number == 3) << "the earlier receiver is answered";
+    EXPECT_TRUE(LogHas("@E Unable to open mailslot " + name + "\n"));
+    // Lets a service that waits in opening the FIFO go on.
+    int reader = open((dir + "/f").c_str(), O_RDONLY | O_NONBLOCK);
+    if (!r && reader >= 0) client.NextReply();
+    close(reader);
+  }
+  std::string content;
+  std::getline(std::ifstream(dir + "/r"), content);
+  EXPECT_EQ(content, "a user's file");
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove(root_ + "/run/mailslot/Fifo");
+}
+
+// An empty datagram is dropped whole; what follows it is read as usual.
+TEST_F(RoutingThreadsTest, AnEmptyDatagramIsRefused) {
+  RoutingClient client;
+  client.Raw({});
+  client.Register();
+  client.Command(Cmd(routing::GetCount, 0));
+  ExpectReply(client, 0, true, 3);
+  EXPECT_TRUE(LogHas("@E invalid message size 0, ignored (DATA=)\n"));
+}
+
+// A burst of bad messages writes a few lines, not one each.
+TEST_F(RoutingThreadsTest, RefusedMessagesAreLoggedAtALimitedRate) {
+  constexpr int kBad = 300;
+  RoutingClient client;
+  for (int i = 0; i < kBad; ++i) client.Raw({5, 5, 5, 5, 5});
+  client.Register();
+  client.Command(Cmd(routing::GetCount, 0));
+  ExpectReply(client, 0, true, 3);
+  ASSERT_TRUE(LogHas("GetCount, Board:0, Data:0000000000000000\n"));
+  std::string log = Log().substr(logMark_);
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("@E invalid message size 5,"); at != std::string::npos;
+       at = log.find("@E invalid message size 5,", at + 1))
+    ++lines;
+  EXPECT_GE(lines, 1u);
+  EXPECT_LT(lines, std::size_t(kBad) / 2);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ bool CLogPipeServer::Start() {
 }
 
 bool CLogPipeServer::CreateInstance() {
-  HANDLE h = CreateNamedPipe(logpipe::kPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+  // No call on the loop may wait for one client while the others queue.
+  HANDLE h = CreateNamedPipe(logpipe::kPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_NOWAIT,
                              PIPE_UNLIMITED_INSTANCES, logpipe::kMaxMessageBytes, logpipe::kMaxMessageBytes,
                              kPipeTimeoutMs, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -78,14 +79,20 @@ void CLogPipeServer::Run() {
 }
 
 void CLogPipeServer::OnClientConnected() {
-  Unwatch(waitingFd_);
   HANDLE h = waiting_;
-  waiting_ = INVALID_HANDLE_VALUE;
-  if (!ConnectNamedPipe(h, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-    CloseHandle(h);
-    CreateInstance();
-    return;
+  if (!ConnectNamedPipe(h, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_PIPE_LISTENING) return;   // a caller we refused: go on listening
+    if (error != ERROR_PIPE_CONNECTED) {
+      Unwatch(waitingFd_);
+      waiting_ = INVALID_HANDLE_VALUE;
+      CloseHandle(h);
+      CreateInstance();
+      return;
+    }
   }
+  Unwatch(waitingFd_);
+  waiting_ = INVALID_HANDLE_VALUE;
   ++count_;
   int fd = plat::HandleFd(h);
   clients_[fd] = Client{h, fd};
@@ -97,6 +104,7 @@ void CLogPipeServer::OnClientConnected() {
 void CLogPipeServer::OnMessageRead(Client& client) {
   DWORD got = 0;
   if (!ReadFile(client.pipe, buffer_.data(), DWORD(buffer_.size()), &got, nullptr)) {
+    if (GetLastError() == ERROR_NO_DATA) return;
     if (GetLastError() == ERROR_MORE_DATA && SkipRest(client)) return;
     OnClientGone(client.fd);
     return;
@@ -146,7 +154,10 @@ void CLogPipeServer::OnCommand(Client& client, std::u16string_view message) {
   }
   logpipe::Reply reply = logpipe::MakeReply(command, result);
   DWORD written = 0;
-  WriteFile(client.pipe, reply.data(), DWORD(reply.size()), &written, nullptr);
+  // A client whose unread replies fill its queue is dropped, not waited for.
+  if (WriteFile(client.pipe, reply.data(), DWORD(reply.size()), &written, nullptr) && written == reply.size()) return;
+  log_.WriteServerLine("@E Log client does not read its replies, disconnected.\r\n");
+  OnClientGone(client.fd);
 }
 
 void CLogPipeServer::OnClientGone(int fd) {

@@ -1,6 +1,8 @@
 // The listener of the log pipe: one epoll loop over the instance that waits
 // for the next client and the connected clients' instances. Each message is
 // read whole and handled at once; the loop ends when the last client leaves.
+// No call on the loop waits: a caller that is refused leaves the listener
+// listening, and a client whose replies back up is dropped.
 #pragma once
 #include "platform/wintypes.h"
 #include "server_log_file.h"

@@ -39,6 +39,7 @@ int Serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   if (argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-')) {
     char which = static_cast<char>(std::tolower(static_cast<unsigned char>(argv[1][1])));
     if (which == 'r') Register();

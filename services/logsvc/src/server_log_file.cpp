@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -90,25 +91,64 @@ void CServerLogFile::DeleteOldFile(const std::string& path) {
     WriteServerLine("@E Error deleting logfile '%s'. Error %d during DeleteFile.\r\n", path.c_str(), errno);
 }
 
-void CServerLogFile::WriteServerLine(const char* fmt, ...) {
+std::u16string CServerLogFile::StampedLine(const char* fmt, va_list ap) {
   LocalTime t = Now();
   char format[kLineChars];
   std::snprintf(format, sizeof format, kStampedLine, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.hundredths, fmt);
   char line[kLineChars];
+  std::vsnprintf(line, sizeof line, format, ap);
+  return plat::Utf8ToU16(line);
+}
+
+void CServerLogFile::WriteServerLine(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, format, ap);
+  std::u16string line = StampedLine(fmt, ap);
   va_end(ap);
-  Write(plat::Utf8ToU16(line));
+  Write(line);
+}
+
+std::u16string CServerLogFile::LossLine(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::u16string line = StampedLine(fmt, ap);
+  va_end(ap);
+  return line;
 }
 
 void CServerLogFile::WriteClientLine(const std::u16string& text) { Write(text); }
 
 void CServerLogFile::Write(const std::u16string& text) {
   if (!stream_.IsOpen()) return;
+  // Lines that found the disk full (or the file at its size limit) are
+  // counted and reported in one line as soon as the log takes lines again.
+  if (lost_ > 0 && !ReportLoss()) {
+    ++lost_;
+    return;
+  }
   std::int64_t before = stream_.Length();
-  stream_.Write(text);
-  if (sizeChecks_ && CheckSize(before)) stream_.Write(text);
+  if (!Put(text, before)) return;
+  if (sizeChecks_ && CheckSize(before)) Put(text, stream_.Length());
+}
+
+// A line is in the file whole or not at all.
+bool CServerLogFile::Put(const std::u16string& text, std::int64_t before) {
+  if (stream_.Write(text)) return true;
+  lostError_ = errno;
+  stream_.Truncate(before);
+  ++lost_;
+  return false;
+}
+
+bool CServerLogFile::ReportLoss() {
+  std::int64_t before = stream_.Length();
+  std::u16string line = LossLine("@E %lu log lines lost: %s.\r\n", lost_, std::strerror(lostError_));
+  if (!stream_.Write(line)) {
+    stream_.Truncate(before);
+    return false;
+  }
+  lost_ = 0;
+  return true;
 }
 
 // The line that crossed the limit is cut off and goes to the new file.
@@ -179,5 +219,7 @@ void CServerLogFile::Close() {
   LocalTime t = Now();
   WriteServerLine("Log Server Ended on %02d/%02d/%02d %02d:%02d:%02d\r\n", t.tm.tm_year + 1900, t.tm.tm_mon + 1,
                   t.tm.tm_mday, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec);
+  if (lost_ > 0)
+    std::fprintf(stderr, "logsvc: %lu log lines lost: %s.\n", lost_, std::strerror(lostError_));
   stream_.Close();
 }

@@ -4,6 +4,7 @@
 #include "log_settings.h"
 #include "log_stream.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ class CServerLogFile {
 
  private:
   void Write(const std::u16string& text);
+  bool Put(const std::u16string& text, std::int64_t before);
+  bool ReportLoss();
+  static std::u16string StampedLine(const char* fmt, va_list ap);
+  static std::u16string LossLine(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   bool CheckSize(std::int64_t before);
   bool SaveAndRename(const std::string& target, bool overwrite);
   bool StopSizeChecks(const std::string& line);
@@ -41,6 +46,8 @@ class CServerLogFile {
   std::string logDir_, logPath_, prevPath_, firstPath_;
   bool firstOverflowPending_ = true;
   bool sizeChecks_ = true;
+  unsigned long lost_ = 0;   // lines not written since the last that was
+  int lostError_ = 0;
 };
 
 // LogDir as a folder here: backslashes are separators; a relative folder,

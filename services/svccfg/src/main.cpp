@@ -35,6 +35,7 @@ int IsRunning() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   plat::ServiceForegroundSwitch(&argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   ServiceTrace("WinMain(lpszCmdLine=\"%s\")\n", plat::JoinCommandLine(args).c_str());

@@ -6,6 +6,7 @@
 
 #include "field_definitions.h"
 #include "tabletools/tool_text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int write_table(std::FILE* out, const dbfbuild::Definitions& d) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "\n%s v5.0\n\n", kProgram);
   if (argc != 3) return usage();
   std::string table = argv[1], defs = argv[2];

@@ -9,6 +9,7 @@
 
 #include "listfile.h"
 #include "velim/ipfformat.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ Outcome Builder::Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "%s v5.0\n\n", kProgram);
   Options o;
   if (!ParseArgs(argc, argv, &o)) {

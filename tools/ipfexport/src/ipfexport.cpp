@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "velim/ipfformat.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ int Exporter::Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   int logLevel = 0;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {

@@ -13,6 +13,7 @@
 #include "klprotect.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ bool Builder::WriteTexts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "%s v5.0\n\n", kProgram);
   if (argc < 3) {
     std::printf("Use: %s listfile name%s [pwd]\n", kProgram, kExtension);

@@ -8,6 +8,7 @@
 #include "tabletools/ntx_routines.h"
 #include "tabletools/table_file.h"
 #include "tabletools/tool_text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ int parse(int argc, char** argv, Job& j) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "%s v5.0\n\n", kProgram);
   Job job;
   if (int rc = parse(argc, argv, job)) return rc;

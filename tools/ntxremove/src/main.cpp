@@ -5,6 +5,7 @@
 
 #include "tabletools/table_file.h"
 #include "tabletools/tool_text.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int remove_reference(std::FILE* f, const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "%s v5.0\n\n", kProgram);
   if (argc < 3) {
     std::fprintf(stderr, "Usage: %s file%s fieldname\n", kProgram, kDbf);

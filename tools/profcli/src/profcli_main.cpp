@@ -97,4 +97,7 @@ int ProfileMain(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return ProfileMain(argc, argv); }
+int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
+  return ProfileMain(argc, argv);
+}

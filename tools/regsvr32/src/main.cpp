@@ -10,6 +10,7 @@
 #include "registration.h"
 
 #include "platform/reg_classes.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,7 @@ int List() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   Options o;
   if (!Parse(argc, argv, o)) {
     std::fputs(kUsage, stderr);

@@ -8,6 +8,7 @@
 
 #include "definition_file.h"
 #include "source_writer.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int bad_definition(std::FILE* def, std::FILE* table, std::FILE* body, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fprintf(stderr, "RLLGEN v6.0\n\n");
   if (argc < 2) {
     std::fprintf(stderr, "Usage:\tRLLGEN DefName[.def] [-o]\n");

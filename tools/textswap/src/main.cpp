@@ -3,8 +3,10 @@
 
 #include "platform/debug.h"
 #include "swap_file.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   int args = argc - 1;
   if (args != 3 && args != 4) {
     std::string text = "Usage: [-v] textswap.exe <search string> <replace string> <filename>\n    -v = verbose\n\narg count=" +

@@ -59,6 +59,7 @@ bool CProjectDoc::OnOpenDocument(const std::string& path) {
   OfferConversion(full);
   if (!LoadFile(full)) return false;
   SetProjectPath(full);
+  plat::RemoveStaleTemporaries(projectDir_);   // of saves killed in an earlier run
   modified_ = false;
   tree_.LoadState(pathName_);
   return true;

@@ -225,7 +225,8 @@ def run_case(setup, src):
             if not own:
                 wait_for_phone_window(phone, env['QEL_RUNDIR'])
         try:
-            engine = subprocess.run([setup.host()] + ['app.pym'], cwd=tmp, env=env,
+            host = setup.host()
+            engine = subprocess.run((host if isinstance(host, list) else [host]) + ['app.pym'], cwd=tmp, env=env,
                                     capture_output=True, text=True, timeout=setup.timeout)
             problems = []
             if phone:
@@ -297,6 +298,10 @@ def main(argv):
     if len(argv) > 1 and argv[0] == '--setup':
         spec, argv = argv[1], argv[2:]
     setup = load_setup(spec)
+    missing = setup.unavailable() if hasattr(setup, 'unavailable') else None
+    if missing:
+        print('skipped: ' + missing)
+        return 0
     folder = argv[0]
     prefix = argv[1] if len(argv) > 1 else ''
     cases = sorted(f for f in os.listdir(folder) if f.endswith('.ks') and f.startswith(prefix))
