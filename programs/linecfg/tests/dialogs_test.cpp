@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +241,24 @@ TEST_F(Sheet, HelpOpensEachWindowsTopic) {
   InDialog(Page(1), "1004", [](QWidget* d) { qeltest::click(d, "9"); });
   SetHelpHook(nullptr);
   EXPECT_EQ(topics, (std::vector<int>{kHelpTrunkRangeDialog, kHelpPhoneNumberDialog}));
+}
+
+// F1 opens the topic of the page that has one, else the sheet's.
+TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
+  std::vector<int> topics;
+  SetHelpHook([&](int topic) { topics.push_back(topic); });
+  Open();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));  // shortcuts need an active window
+  for (int page : {0, 1, 2}) {
+    sheet->pages()->setCurrentIndex(page);
+    QTreeWidget* list = qeltest::find<QTreeWidget>(Page(page), page ? "1000" : "1015");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F1);
+  }
+  qeltest::click(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+  SetHelpHook(nullptr);
+  EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
 }
 
 class StartUp : public qeltest::GuiTest {
