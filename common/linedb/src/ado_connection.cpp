@@ -24,7 +24,27 @@ VersionCheck& ProcessVersionCheck() {
 
 constexpr int kBusyMs = 5000;
 
+std::function<void()>& BusyWaitHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// SQLite's timed wait (growing pauses up to kBusyMs in all), with the hook
+// told of each round.
+int WaitWhileBusy(void*, int round) {
+  static constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  constexpr int kCount = sizeof kPauses / sizeof kPauses[0];
+  int waited = 0;
+  for (int i = 0; i < round; ++i) waited += kPauses[i < kCount ? i : kCount - 1];
+  if (waited >= kBusyMs) return 0;
+  if (BusyWaitHook()) BusyWaitHook()();
+  sqlite3_sleep(kPauses[round < kCount ? round : kCount - 1]);
+  return 1;
+}
+
 }  // namespace
+
+void SetBusyWaitHook(std::function<void()> hook) { BusyWaitHook() = std::move(hook); }
 
 std::string DataSourceOf(const std::string& connectionString) {
   std::size_t at = 0;
@@ -43,7 +63,7 @@ std::string DataSourceOf(const std::string& connectionString) {
 CAdoConnection::~CAdoConnection() { Close(); }
 
 bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::string& connectionString) {
-  if (!ProcessVersionCheck().Passes(sqlite3_libversion())) return false;
+  if (!ProcessVersionCheck().Passes(LibraryVersion())) return false;
   Close();
   std::string source = connectionString.empty() ? file : DataSourceOf(connectionString);
   if (source.empty()) {
@@ -55,6 +75,7 @@ bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::str
 }
 
 bool CAdoConnection::OpenFile(const std::string& file, bool readOnly) {
+  if (!ProcessVersionCheck().Passes(LibraryVersion())) return false;
   Close();
   if (!OpenSource(file, readOnly)) return false;
   // A quoted column that is missing must fail, not read as its own name.
@@ -67,7 +88,9 @@ bool CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
   if (onDisk.empty()) onDisk = plat::NormalizeSeparators(source);
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   int rc = sqlite3_open_v2(onDisk.c_str(), &db_, flags, nullptr);
-  // Opening is lazy: a file that is no database shows on the first read.
+  // Opening is lazy: a file that is no database shows on the first read,
+  // which already waits for a lock another process holds.
+  if (rc == SQLITE_OK) sqlite3_busy_handler(db_, WaitWhileBusy, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     std::string description = "Cannot open the database " + onDisk + ": " +
@@ -76,7 +99,6 @@ bool CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
     Close();
     return false;
   }
-  sqlite3_busy_timeout(db_, kBusyMs);
   file_ = onDisk;
   return true;
 }

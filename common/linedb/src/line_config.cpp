@@ -24,27 +24,33 @@ struct Failure {
 std::string Quoted(const char* name) { return "\"" + std::string(name) + "\""; }
 
 // One pass over the connection: every statement reports its failure with the
-// file's name, for the operation the pass stands for.
+// file's name, in the words of the record operation that failed: a missing
+// table fails the opening of the record, a missing column the getting or
+// setting of a field value, and a step the pass's own operation (reading the
+// rows opens the record; writing one updates).
 class Pass {
  public:
-  Pass(CAdoConnection& db, DbOperation op) : db_(db.handle()), file_(db.FileName()), op_(op) {}
+  Pass(CAdoConnection& db, DbOperation field, DbOperation step)
+      : db_(db.handle()), file_(db.FileName()), field_(field), step_(step) {}
 
   [[noreturn]] void Fail(DbOperation op, const std::string& what, int code) const {
     throw Failure{op, file_ + ": " + what, code};
   }
-  [[noreturn]] void Fail() const { Fail(op_, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
+  [[noreturn]] void Fail() const { Fail(step_, sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)); }
 
   Statement Prepare(const std::string& sql) const {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
       sqlite3_finalize(st);
+      std::string what = sqlite3_errmsg(db_);
+      int code = sqlite3_extended_errcode(db_);
+      if (what.find("no such table") != std::string::npos) Fail(DbOperation::OpenRecordset, what, code);
+      if (what.find("column") != std::string::npos) Fail(field_, what, code);
       Fail();
     }
     return Statement(st, sqlite3_finalize);
   }
-  void Execute(const std::string& sql) const {
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
-  }
+  void Execute(const std::string& sql) const { Run(Prepare(sql).get()); }
   // Steps a statement that returns rows; false at its end.
   bool Row(sqlite3_stmt* st) const {
     int rc = sqlite3_step(st);
@@ -66,7 +72,7 @@ class Pass {
  private:
   sqlite3* db_;
   std::string file_;
-  DbOperation op_;
+  DbOperation field_, step_;
 };
 
 std::string Text(sqlite3_stmt* st, int column) {
@@ -122,9 +128,13 @@ std::vector<NumberRow> ReadNumbers(const Pass& pass) {
   return out;
 }
 
-std::string ReadDefault(const Pass& pass, const char* table) {
+// A table without its row reads as one blank, after its box (shown once the
+// read has ended, so no box waits with the database locked).
+std::string ReadDefault(const Pass& pass, const char* table, std::vector<Failure>& notes) {
   std::vector<std::string> rows = ReadTexts(pass, table, kProgram);
-  return rows.empty() ? std::string() : rows.front();
+  if (!rows.empty()) return rows.front();
+  notes.push_back({DbOperation::GetFieldValue, std::string(table) + " has no row.", SQLITE_NOTFOUND});
+  return " ";
 }
 
 void WriteLines(const Pass& pass, const std::vector<LineRow>& lines) {
@@ -176,7 +186,8 @@ bool Report(const Pass& pass, const Failure& f) {
 
 bool LoadLineConfig(CAdoConnection& db, LineConfigTables& out) {
   if (!db.IsOpen()) return false;
-  Pass pass(db, DbOperation::OpenRecordset);
+  Pass pass(db, DbOperation::GetFieldValue, DbOperation::OpenRecordset);
+  std::vector<Failure> notes;
   try {
     pass.Execute("BEGIN");
     LineConfigTables read;
@@ -184,10 +195,11 @@ bool LoadLineConfig(CAdoConnection& db, LineConfigTables& out) {
     read.programTypes = ReadTexts(pass, kProgramTypes, kLineProgramType);
     read.lines = ReadLines(pass);
     read.numbers = ReadNumbers(pass);
-    read.defaultAniProgram = ReadDefault(pass, kDefaultANIProgram);
-    read.defaultDnisProgram = ReadDefault(pass, kDefaultDNISProgram);
+    read.defaultAniProgram = ReadDefault(pass, kDefaultANIProgram, notes);
+    read.defaultDnisProgram = ReadDefault(pass, kDefaultDNISProgram, notes);
     pass.Execute("COMMIT");
     out = std::move(read);
+    for (const Failure& f : notes) ReportDbFailure(f.op, db.FileName() + ": " + f.description, sqlite3_errstr(f.code));
     return true;
   } catch (const Failure& f) {
     return Report(pass, f);
@@ -196,7 +208,7 @@ bool LoadLineConfig(CAdoConnection& db, LineConfigTables& out) {
 
 bool SaveLineConfig(CAdoConnection& db, const LineConfigTables& in) {
   if (!db.IsOpen()) return false;
-  Pass pass(db, DbOperation::Update);
+  Pass pass(db, DbOperation::SetFieldValue, DbOperation::Update);
   try {
     pass.Execute("BEGIN IMMEDIATE");
     WriteLines(pass, in.lines);

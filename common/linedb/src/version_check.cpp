@@ -1,11 +1,26 @@
 #include "linedb/version_check.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "platform/debug.h"
 #include "platform/process.h"
 
 namespace linedb {
+
+namespace {
+
+std::string& VersionOverride() {
+  static std::string version;
+  return version;
+}
+
+}  // namespace
+
+std::string LibraryVersion() { return VersionOverride().empty() ? sqlite3_libversion() : VersionOverride(); }
+
+void OverrideLibraryVersion(const std::string& version) { VersionOverride() = version; }
 
 bool VersionAtLeast(const std::string& have, const std::string& need) {
   const char* a = have.c_str();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -73,18 +75,22 @@ TEST_F(LineConfigTables, SaveThenLoadGivesTheSameRowsInTheSameOrder) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(LineConfigTables, DefaultsMissingAreReadEmptyAndWrittenBack) {
+TEST_F(LineConfigTables, DefaultsMissingAreReadBlankAndWrittenBack) {
   Sql("DELETE FROM DefaultANIProgram");
   linedb::CAdoConnection c;
   ASSERT_TRUE(c.OpenFile(db_, false));
   linedb::LineConfigTables t;
   ASSERT_TRUE(linedb::LoadLineConfig(c, t));
-  EXPECT_EQ(t.defaultAniProgram, "");
+  EXPECT_EQ(t.defaultAniProgram, " ");
   EXPECT_EQ(t.defaultDnisProgram, "CallNotAnswered");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("There was a com error getting a field value.\n" + db_ + ": DefaultANIProgram has no row.", 0), 0u)
+      << boxes_[0];
   t.defaultAniProgram = "Sales";
   ASSERT_TRUE(linedb::SaveLineConfig(c, t));
   ASSERT_TRUE(linedb::LoadLineConfig(c, t));
   EXPECT_EQ(t.defaultAniProgram, "Sales");
+  EXPECT_EQ(boxes_.size(), 1u);
 }
 
 TEST_F(LineConfigTables, BadDatabasesAreNamedInTheBoxAndLeftUntouched) {
@@ -92,12 +98,16 @@ TEST_F(LineConfigTables, BadDatabasesAreNamedInTheBoxAndLeftUntouched) {
     const char* what;
     std::string sql;
     const char* expected;
+    const char* operation;  // the record operation the box names
   };
   const Case cases[] = {
-      {"no table", "DROP TABLE VariableLineAssignment", "no such table: VariableLineAssignment"},
-      {"no column", "ALTER TABLE LineAssignment RENAME COLUMN Program TO Prog", "no such column: Program"},
-      {"wide trunk", "INSERT INTO LineAssignment VALUES(4294967296,'Fixed','A')", "is not a 32-bit trunk number"},
-      {"text trunk", "INSERT INTO LineAssignment VALUES('x','Fixed','A')", "is not a 32-bit trunk number"},
+      {"no table", "DROP TABLE VariableLineAssignment", "no such table: VariableLineAssignment", "opening the record"},
+      {"no column", "ALTER TABLE LineAssignment RENAME COLUMN Program TO Prog", "no such column: Program",
+       "getting a field value"},
+      {"wide trunk", "INSERT INTO LineAssignment VALUES(4294967296,'Fixed','A')", "is not a 32-bit trunk number",
+       "getting a field value"},
+      {"text trunk", "INSERT INTO LineAssignment VALUES('x','Fixed','A')", "is not a 32-bit trunk number",
+       "getting a field value"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -114,9 +124,69 @@ TEST_F(LineConfigTables, BadDatabasesAreNamedInTheBoxAndLeftUntouched) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find(db_), std::string::npos) << boxes_[0];
     EXPECT_NE(boxes_[0].find(k.expected), std::string::npos) << boxes_[0];
+    EXPECT_EQ(boxes_[0].rfind(std::string("There was a com error ") + k.operation + ".\n", 0), 0u) << boxes_[0];
     c.Close();
     EXPECT_EQ(Bytes(), before);
   }
+}
+
+// A save names what failed as the record operations do: a missing column is
+// a field that cannot be set, a refused row an update.
+TEST_F(LineConfigTables, FailedSavesNameTheirOperation) {
+  struct Case {
+    const char* what;
+    std::string sql;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"no table", "DROP TABLE LineAssignment", "opening the record"},
+      {"no column", "ALTER TABLE VariableLineAssignment RENAME COLUMN Program TO Prog", "setting a field value"},
+      {"refused row", "CREATE TRIGGER no BEFORE INSERT ON LineAssignment BEGIN SELECT RAISE(ABORT,'refused'); END",
+       "updating"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(db_);
+    std::string error;
+    ASSERT_TRUE(linedb::CreateLineDatabase(db_, error));
+    Sql(k.sql);
+    boxes_.clear();
+    linedb::CAdoConnection c;
+    ASSERT_TRUE(c.OpenFile(db_, false));
+    EXPECT_FALSE(linedb::SaveLineConfig(c, Sample()));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind(std::string("There was a com error ") + k.operation + ".\n" + db_, 0), 0u) << boxes_[0];
+  }
+}
+
+// Another connection's write transaction makes the open wait, not fail: the
+// holder lets go when the opener reports its first wait.
+TEST_F(LineConfigTables, OpenWaitsForAnotherConnectionsLock) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE; INSERT INTO Programs VALUES('Held')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::promise<void> release;
+  std::thread letGo([&] {
+    release.get_future().wait();
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  });
+  int waits = 0;
+  linedb::SetBusyWaitHook([&] {
+    if (waits++ == 0) release.set_value();
+  });
+  linedb::CAdoConnection c;
+  bool opened = c.OpenFile(db_, false);
+  linedb::SetBusyWaitHook(nullptr);
+  if (waits == 0) release.set_value();
+  letGo.join();
+  EXPECT_TRUE(opened);
+  EXPECT_GE(waits, 1);
+  linedb::LineConfigTables t;
+  ASSERT_TRUE(linedb::LoadLineConfig(c, t));
+  EXPECT_EQ(t.programs, std::vector<std::string>{"Held"});
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(LineConfigTables, MissingAndCorruptFilesAreNamed) {

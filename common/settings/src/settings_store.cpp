@@ -112,14 +112,17 @@ bool LoadLocked(const std::string& path, std::vector<std::string>& messages) {
     full.clear();
     ok = false;
   }
-  s.file = full.lexically_normal().string();
+  std::string file = full.lexically_normal().string();
   struct stat st;
-  if (s.file.empty() || ::stat(s.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    unsigned long err = s.file.empty() ? ENOENT : (errno ? errno : EISDIR);
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    unsigned long err = file.empty() ? ENOENT : (errno ? errno : EISDIR);
     messages.push_back(Format("%s not found (GetLastError=0x%lx)",
-                              s.file.empty() ? path.c_str() : s.file.c_str(), err));
+                              file.empty() ? path.c_str() : file.c_str(), err));
+    // The setters keep writing where they wrote: a file that could not be
+    // read is never created behind the caller's back.
     return false;
   }
+  s.file = std::move(file);
   for (auto& v : s.strs)
     if (v) s.retired.push_back(std::move(v));
   // Every row comes from one reading of the file.

@@ -159,6 +159,20 @@ TEST_F(SettingsTest, WorkbenchSettingsFileAndRepeatedLoads) {
   EXPECT_EQ(setting_string(RLLs_RLL1), "other.dll");  // a failed load changes no row
 }
 
+// The setters go on writing the file last read, and the missing one is not
+// created by them.
+TEST_F(SettingsTest, FailedLoadKeepsTheFileTheSettersWrite) {
+  Write("[Task]\nMaxCount=10\n");
+  ASSERT_TRUE(Load());
+  std::string missing = file_ + ".missing";
+  EXPECT_FALSE(settings_load(missing, [](const std::string&) {}));
+  EXPECT_EQ(settings_file_name(), file_);
+  EXPECT_TRUE(setting_set_int(Task_MaxCount, 12));
+  EXPECT_FALSE(fs::exists(missing));
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(setting_int(Task_MaxCount), 12);
+}
+
 // The engine's reporter asks the settings whether dialogs are enabled.
 TEST_F(SettingsTest, ReporterMayReadSettings) {
   bool dialogs = false;

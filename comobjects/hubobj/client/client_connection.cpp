@@ -82,7 +82,7 @@ void ClientSocketReader::RouteResponse(const MessageParser& m) {
 }
 
 void ClientSocketReader::Reply(HubConnection& conn, const MessageParser& m, Status status) {
-  NXCHResponse reply(status, m.method, m.cseq, {}, CONTENT_TEXT, kVersionTag, log_);
+  NXCHResponse reply(status, m.AnswerMethod(), m.cseq, {}, CONTENT_TEXT, kVersionTag, log_);
   reply.Send(conn);
 }
 

@@ -40,6 +40,10 @@ class MessageParser {
   // for codes 5, 6 and 7).
   bool Parse(std::string_view bytes, std::size_t* consumed, HubLog* log = nullptr);
   bool Incomplete() const { return error == PARSE_HEADER_INCOMPLETE || error == PARSE_BODY_INCOMPLETE; }
+  // The method a response to this request names in its Cseq line: the
+  // request's own, else its CSeq header's (a response read as a request has
+  // only that one); METHOD_UNKNOWN when neither is known.
+  std::uint8_t AnswerMethod() const { return method != METHOD_UNKNOWN ? method : cseqMethod; }
   // The body within the bytes given to Parse.
   std::string_view Body(std::string_view bytes) const {
     return bytes.substr(bodyOffset, contentLength);

@@ -68,7 +68,7 @@ void ServerResourceMgr::HandleRegister(HubConnection& conn, const MessageParser&
     if (!unique) status = status::Conflict;
     else body = std::to_string(connections_.GetConnectionCount());
   }
-  send_response(conn, status, m.method, m.cseq, log, body);
+  send_response(conn, status, m.AnswerMethod(), m.cseq, log, body);
   if (status.code == status::Ok.code) NotifyOwnerScan(conn, name, log);
 }
 
@@ -87,7 +87,7 @@ void ServerResourceMgr::HandleRequest(HubConnection& conn, const MessageParser& 
   std::string body = m.method == METHOD_GET && m.requestUri.Scheme() == SCHEME_VAR && status.code == 200
                          ? ToUtf8(value)
                          : std::string();
-  send_response(conn, status, m.method, m.cseq, log, body);
+  send_response(conn, status, m.AnswerMethod(), m.cseq, log, body);
 }
 
 Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const MessageParser& m,

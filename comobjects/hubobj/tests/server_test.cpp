@@ -219,8 +219,9 @@ TEST_F(HubServerTest, TheConnectionBeyondTheLimitIsClosed) {
   auto again = Registered("limit-again");   // room again
 }
 
-// What the server does with input it cannot take: an answer, nothing (the
-// connection stays usable), or dropping the connection.
+// What the server does with input it cannot take: an answer naming the
+// request's method and CSeq, nothing (the connection stays usable), or
+// dropping the connection.
 TEST_F(HubServerTest, MalformedInput) {
   enum class Outcome { Answer, Silent, Dropped };
   const std::string h = "127.0.0.1:" + std::to_string(port_);
@@ -229,39 +230,53 @@ TEST_F(HubServerTest, MalformedInput) {
     std::string bytes;
     Outcome outcome;
     const char* status;
+    const char* cseq;  // the answer's Cseq line
   } cases[] = {
       {"bad Content-Length", "GET var:x(1)@" + h + " NXCH/1.1\r\nCSeq:GET 5\r\nContent-Length:ten\r\n\r\n",
-       Outcome::Answer, "400 Bad Request"},
+       Outcome::Answer, "400 Bad Request", "Cseq:GET 5"},
       {"bad charset", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 6\r\nContent-Type:text;charset=latin1\r\n\r\n",
-       Outcome::Answer, "400 Bad Request"},
-      {"CSeq missing: still a whole request", "GET var:x(1)@" + h + " NXCH/1.1\r\n\r\n", Outcome::Answer, "404 Not Found"},
-      {"unknown method without CSeq number", "FROB x NXCH/1.1\r\nCSeq:FROB\r\n\r\n", Outcome::Silent, nullptr},
-      {"bad status line", "NXCH/1.1 2x0 OK\r\nCseq:POST 7\r\n\r\n", Outcome::Silent, nullptr},
-      {"only white space", "\r\n\r\n \t\r\n", Outcome::Silent, nullptr},
-      {"binary junk then a blank line", std::string("\x01\xff\x00\x7f junk\r\n\r\n", 13), Outcome::Silent, nullptr},
-      {"missing terminator", "GET var:x(1)@" + h + " NXCH/1.1\r\nCSeq:GET 8\r\n", Outcome::Dropped, nullptr},
+       Outcome::Answer, "400 Bad Request", "Cseq:POST 6"},
+      {"CSeq missing: still a whole request", "GET var:x(1)@" + h + " NXCH/1.1\r\n\r\n", Outcome::Answer,
+       "404 Not Found", "Cseq:GET 0"},
+      {"version 1.2 status line: a request of its CSeq's method", "NXCH/1.2 200 OK\r\nCseq:GET 29\r\n\r\n",
+       Outcome::Answer, "400 Bad Request (For Client URI)", "Cseq:GET 29"},
+      {"unknown method, known CSeq method", "FROB x@" + h + " NXCH/1.1\r\nCSeq:PUT 30\r\n\r\n", Outcome::Answer,
+       "400 Bad Request (For Client URI)", "Cseq:PUT 30"},
+      {"no method known anywhere", "FROB x@" + h + " NXCH/1.1\r\nCSeq:FROB 443074507\r\n\r\n", Outcome::Silent,
+       nullptr, nullptr},
+      {"unknown method without CSeq number", "FROB x NXCH/1.1\r\nCSeq:FROB\r\n\r\n", Outcome::Silent, nullptr, nullptr},
+      {"bad status line", "NXCH/1.1 2x0 OK\r\nCseq:POST 7\r\n\r\n", Outcome::Silent, nullptr, nullptr},
+      {"only white space", "\r\n\r\n \t\r\n", Outcome::Silent, nullptr, nullptr},
+      {"binary junk then a blank line", std::string("\x01\xff\x00\x7f junk\r\n\r\n", 13), Outcome::Silent, nullptr,
+       nullptr},
+      {"missing terminator", "GET var:x(1)@" + h + " NXCH/1.1\r\nCSeq:GET 8\r\n", Outcome::Dropped, nullptr, nullptr},
       {"body never complete", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 9\r\nContent-Length:10\r\n\r\nabc",
-       Outcome::Dropped, nullptr},
-      {"oversize line", "GET " + std::string(kMaxMessageBytes + 10, 'A'), Outcome::Dropped, nullptr},
+       Outcome::Dropped, nullptr, nullptr},
+      {"oversize line", "GET " + std::string(kMaxMessageBytes + 10, 'A'), Outcome::Dropped, nullptr, nullptr},
       {"Content-Length past the limit", "POST x@" + h + " NXCH/1.1\r\nCSeq:POST 10\r\nContent-Length:4000000000\r\n\r\n",
-       Outcome::Dropped, "400 Bad Request"},
+       Outcome::Dropped, "400 Bad Request", "Cseq:POST 10"},
   };
   for (const Case& c : cases) {
     auto client = Connect();
     ASSERT_TRUE(client->Send(c.bytes)) << c.what;
     if (c.status) {
-      EXPECT_EQ(StatusOf(*client), c.status) << c.what;
+      MessageParser m;
+      std::string raw;
+      ASSERT_TRUE(client->Read(&m, kWaitMs, &raw)) << c.what;
+      EXPECT_EQ(std::to_string(m.status) + " " + m.reason, c.status) << c.what;
+      EXPECT_NE(raw.find(std::string("\r\n") + c.cseq + "\r\n"), std::string::npos) << c.what << ": " << raw;
     }
     if (c.outcome == Outcome::Dropped) {
       EXPECT_TRUE(client->ClosedWithin(kWaitMs)) << c.what;
       continue;
     }
-    if (c.outcome == Outcome::Silent) {
-      EXPECT_EQ(StatusOf(*client, 200), "none") << c.what;
-    }
-    // The stream is in step again: the next request is answered.
+    // The stream is in step again: the next message is the answer to the
+    // next request (so a silent case sent nothing before it).
     ASSERT_TRUE(client->Send(client->Request("GET", "var:nothing(1)@" + h, 99))) << c.what;
-    EXPECT_EQ(StatusOf(*client), "404 Not Found") << c.what;
+    MessageParser next;
+    ASSERT_TRUE(client->Read(&next, kWaitMs)) << c.what;
+    EXPECT_EQ(std::to_string(next.status) + " " + next.reason, "404 Not Found") << c.what;
+    EXPECT_EQ(next.cseq, 99u) << c.what;
   }
 }
 

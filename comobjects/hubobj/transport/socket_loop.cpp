@@ -202,7 +202,12 @@ void SocketLoop::Process(const ConnectionPtr& conn) {
     std::string_view rest = bytes.substr(pos);
     if (parser_.Parse(rest, &used, log_)) {
       c.firstRequestBy_ = {};
-      handler_.RouteMessage(c, parser_, rest.substr(0, used));
+      // An answer without a method could be matched by no one.
+      if (parser_.type == MSG_REQUEST && parser_.AnswerMethod() == METHOD_UNKNOWN)
+        HUB_WARNING(log_, LOG_Enabled, "Could not parse received message (Type=%s Error=%d) - discarding",
+                    MessageTypeName(parser_.type), parser_.error);
+      else
+        handler_.RouteMessage(c, parser_, rest.substr(0, used));
     } else if (parser_.error == MessageParser::PARSE_TOO_LARGE) {
       handler_.HandleFailedMessage(c, parser_);
       HUB_WARNING(log_, LOG_Enabled, "Socket %d sent a message beyond %d bytes, dropping", c.fd_,

@@ -81,38 +81,48 @@ SettingsDocument::~SettingsDocument() {
   if (!working_.empty()) ::unlink(working_.c_str());
 }
 
-bool SettingsDocument::NewWorkingCopy() {
+bool SettingsDocument::NewWorkingCopy(std::string& name) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = plat::JoinPath(tmp && *tmp ? tmp : "/tmp", "KFEXXXXXX");
-  int fd = ::mkstemp(pattern.data());
+  name = plat::JoinPath(tmp && *tmp ? tmp : "/tmp", "KFEXXXXXX");
+  int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
   ::close(fd);
-  if (!working_.empty()) ::unlink(working_.c_str());
-  working_ = pattern;
   return true;
 }
 
 bool SettingsDocument::Open(const std::string& path, const Ask& ask) {
-  if (!NewWorkingCopy()) {
+  std::string fresh;
+  if (!NewWorkingCopy(fresh)) {
     ShowSystemError();
     return false;
   }
-  if (ReadSettings(path)) {
-    if (!CopyFile(path, working_)) {
-      ShowSystemError();
-      return false;
-    }
-  } else {
+  if (!OpenInto(path, fresh, ask)) {
+    ::unlink(fresh.c_str());
+    // The document read may have taken the table and the setters' file:
+    // the open one's working copy gets both back.
+    if (!working_.empty()) ReadSettings(working_);
+    return false;
+  }
+  if (!working_.empty()) ::unlink(working_.c_str());
+  working_ = fresh;
+  path_ = path;
+  modified_ = false;
+  return true;
+}
+
+bool SettingsDocument::OpenInto(const std::string& path, const std::string& fresh, const Ask& ask) {
+  if (!ReadSettings(path)) {
     if (!ask(plat::Format("File \"%s\" not found.  Would you like to create a new file?", path.c_str()))) return false;
-    if (!CreateWithHeader(path) || !CopyFile(path, working_)) {
+    if (!CreateWithHeader(path)) {
       ShowSystemError();
       return false;
     }
   }
-  if (!ReadSettings(working_)) return false;
-  path_ = path;
-  modified_ = false;
-  return true;
+  if (!CopyFile(path, fresh)) {
+    ShowSystemError();
+    return false;
+  }
+  return ReadSettings(fresh);
 }
 
 bool SettingsDocument::New(const std::string& dir) {

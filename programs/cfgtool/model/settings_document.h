@@ -45,7 +45,10 @@ class SettingsDocument {
   std::string Caption() const;
 
  private:
-  bool NewWorkingCopy();
+  // A fresh empty file in the temporary folder; the open one's stays until
+  // an open has succeeded.
+  static bool NewWorkingCopy(std::string& name);
+  bool OpenInto(const std::string& path, const std::string& fresh, const Ask& ask);
 
   std::string path_;
   std::string working_;

@@ -47,22 +47,38 @@ TEST_F(DisplayPages, FontDialogCancelKeepsAndOkTakesWholePoints) {
   CGuiPage page(nullptr);
   page.show();
   const ConsoleLook before = page.look();
-  qeltest::when_modal([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
+  // The colour choice beside the font: picks 'rgb' in the colour dialog.
+  auto pickColor = [](QWidget* fontDialog, QColor rgb) {
+    qeltest::when_modal([rgb](QWidget* d) {
+      auto* colors = qobject_cast<QColorDialog*>(d);
+      ASSERT_NE(colors, nullptr);
+      colors->setCurrentColor(rgb);
+      static_cast<QDialog*>(colors)->accept();
+    });
+    qeltest::click(fontDialog, "FontColor");
+  };
+  qeltest::when_modal([&](QWidget* d) {
+    pickColor(d, QColor(9, 8, 7));
+    static_cast<QDialog*>(d)->reject();
+  });
   page.OnFont();
   EXPECT_EQ(page.look(), before);
-  qeltest::when_modal([](QWidget* d) {
+  qeltest::when_modal([&](QWidget* d) {
     auto* chooser = qobject_cast<QFontDialog*>(d);
     ASSERT_NE(chooser, nullptr);
     QFont f = chooser->currentFont();
     f.setPointSize(12);
     f.setItalic(true);
     chooser->setCurrentFont(f);
+    pickColor(d, QColor(1, 2, 3));
     static_cast<QDialog*>(chooser)->accept();
   });
   page.OnFont();
   EXPECT_EQ(page.look().pointSize, 12);
   EXPECT_TRUE(page.look().italic);
-  EXPECT_EQ(page.look().fontColor, before.fontColor);
+  EXPECT_EQ(page.look().fontColor, ColorOf(1, 2, 3));
+  ASSERT_TRUE(qeltest::click(&page, "1"));
+  EXPECT_EQ(setting_int(setting_row::PymBox_FontBlue), 3);
 }
 
 TEST(DisplayRules, SizesAreWholePointsAndColoursLowBytes) {

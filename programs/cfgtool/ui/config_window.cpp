@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -143,6 +144,14 @@ void CConfigWindow::reject() {
 
 void CConfigWindow::accept() {
   if (OnSave()) QDialog::accept();
+}
+
+void CConfigWindow::keyPressEvent(QKeyEvent* event) {
+  bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+    accept();
+  else
+    QDialog::keyPressEvent(event);
 }
 
 void CConfigWindow::closeEvent(QCloseEvent* event) {

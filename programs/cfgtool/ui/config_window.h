@@ -32,6 +32,8 @@ class CConfigWindow : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Enter is OK although the window has no OK button.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool SavePrompt();

@@ -22,6 +22,34 @@ QPushButton* Button(QWidget* parent, const QString& text, int id) {
   return b;
 }
 
+// Qt's font dialog has no colour: a "Color" swatch button joins its
+// effects, and the colour dialog behind it sets 'color'.
+void AddColorChoice(QFontDialog& chooser, Rgb& color) {
+  auto* button = new QPushButton(&chooser);
+  button->setObjectName("FontColor");
+  button->setMinimumWidth(64);
+  auto paint = [button, &color] {
+    button->setStyleSheet(QString("background-color: %1;").arg(ToQColor(color).name()));
+  };
+  paint();
+  QObject::connect(button, &QPushButton::clicked, &chooser, [&chooser, &color, paint] {
+    if (ChooseColor(&chooser, color)) paint();
+  });
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel("&Color:", &chooser);
+  label->setBuddy(button);
+  row->addWidget(label);
+  row->addWidget(button);
+  row->addStretch();
+  QGroupBox* effects = nullptr;
+  for (QGroupBox* group : chooser.findChildren<QGroupBox*>())
+    if (group->layout() && group->title().remove('&') == "Effects") effects = group;
+  if (auto* column = effects ? qobject_cast<QBoxLayout*>(effects->layout()) : nullptr)
+    column->addLayout(row);
+  else if (auto* grid = qobject_cast<QGridLayout*>(chooser.layout()))
+    grid->addLayout(row, grid->rowCount(), 0, 1, -1);
+}
+
 }  // namespace
 
 bool ChooseColor(QWidget* owner, Rgb& color) {
@@ -52,7 +80,6 @@ void CGuiPage::ShowMore(bool defaults) { look_ = ReadConsoleLook(defaults); }
 
 void CGuiPage::WriteMore() { WriteConsoleLook(look_); }
 
-// Qt's font dialog offers no colour: the font's colour stays as it is.
 void CGuiPage::OnFont() {
   QFont initial(QString::fromStdString(look_.face));
   if (look_.pointSize > 0) initial.setPointSize(look_.pointSize);
@@ -61,12 +88,15 @@ void CGuiPage::OnFont() {
   QFontDialog chooser(initial, this);
   chooser.setObjectName("FontDialog");
   chooser.setOption(QFontDialog::DontUseNativeDialog);
+  Rgb color = look_.fontColor;
+  AddColorChoice(chooser, color);
   if (chooser.exec() != QDialog::Accepted) return;
   QFont chosen = chooser.selectedFont();
   look_.face = chosen.family().toStdString();
   look_.italic = chosen.italic();
   look_.pointSize = WholePoints(chosen.pointSizeF());
   look_.weight = chosen.weight();
+  look_.fontColor = color;
 }
 
 void CGuiPage::OnBackground() { ChooseColor(this, look_.background); }

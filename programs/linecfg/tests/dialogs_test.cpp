@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QTest>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +17,7 @@
 #include "line_db_fixture.h"
 #include "platform/debug.h"
 #include "qeltest/gui.h"
+#include "qt_about_box.h"
 
 namespace linecfg {
 namespace {
@@ -239,6 +243,44 @@ TEST_F(Sheet, HelpOpensEachWindowsTopic) {
   InDialog(Page(1), "1004", [](QWidget* d) { qeltest::click(d, "9"); });
   SetHelpHook(nullptr);
   EXPECT_EQ(topics, (std::vector<int>{kHelpTrunkRangeDialog, kHelpPhoneNumberDialog}));
+}
+
+// F1 opens the topic of the page that has one, else the sheet's.
+TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
+  std::vector<int> topics;
+  SetHelpHook([&](int topic) { topics.push_back(topic); });
+  Open();
+  sheet->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));  // shortcuts need an active window
+  for (int page : {0, 1, 2}) {
+    sheet->pages()->setCurrentIndex(page);
+    QTreeWidget* list = qeltest::find<QTreeWidget>(Page(page), page ? "1000" : "1015");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F1);
+  }
+  qeltest::click(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+  SetHelpHook(nullptr);
+  EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
+}
+
+// The About item of the sheet's menu: the box names the tool, and its link
+// opens the maker's page on a left click, with the hand over it.
+TEST_F(Sheet, AboutBoxLinkOpensTheMakersPage) {
+  std::vector<QString> pages;
+  qtabout::SetPageOpener([&](const QString& page) { pages.push_back(page); });
+  Open();
+  qeltest::when_modal([](QWidget* box) {
+    EXPECT_EQ(box->windowTitle(), "About Trunk Configuration");
+    auto* link = qeltest::find<QLabel>(box, "208");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(link, Qt::RightButton);
+    QTest::mouseClick(link, Qt::LeftButton);
+    static_cast<QDialog*>(box)->accept();
+  });
+  qeltest::find_action(sheet.get(), "About Trunk Configuration...")->trigger();
+  qtabout::SetPageOpener(nullptr);
+  EXPECT_EQ(pages, std::vector<QString>{qtabout::kMakerPage});
 }
 
 class StartUp : public qeltest::GuiTest {

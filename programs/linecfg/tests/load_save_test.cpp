@@ -6,6 +6,8 @@
 
 #include "line_config_model.h"
 #include "line_db_fixture.h"
+#include "linedb/version_check.h"
+#include "platform/debug.h"
 #include "qeltest/gui.h"
 
 namespace linecfg {
@@ -71,7 +73,36 @@ TEST_F(LoadSave, UnreadableDatabaseIsNamedAndNothingIsLoaded) {
   EXPECT_FALSE(m.LoadConfiguration());
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.toStdString().find(db.path()), std::string::npos);
+  EXPECT_TRUE(boxes()[0].text.startsWith("There was a com error opening the record.\n")) << boxes()[0].text.toStdString();
   EXPECT_TRUE(m.programNames.empty());
+}
+
+// A column that cannot be read or written is a field value's failure.
+TEST_F(LoadSave, MissingColumnsAreFieldValueFailures) {
+  LineConfigModel m = Loaded();
+  db.Sql("ALTER TABLE LineAssignment RENAME COLUMN Program TO Prog");
+  m.trunkRanges = {{1, 1, "Fixed", "A"}};
+  EXPECT_FALSE(m.SaveConfiguration());
+  EXPECT_FALSE(m.LoadConfiguration());
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("There was a com error setting a field value.\n")) << boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes()[1].text.startsWith("There was a com error getting a field value.\n")) << boxes()[1].text.toStdString();
+}
+
+// The first open of a process with too old a database library warns and
+// fails; the next goes on.
+TEST_F(LoadSave, OldDatabaseLibraryWarnsOnceAndEndsTheFirstLoad) {
+  linedb::OverrideLibraryVersion("3.8");
+  LineConfigModel m;
+  m.databasePath = db.path();
+  bool first = m.LoadConfiguration();
+  bool second = m.LoadConfiguration();
+  linedb::OverrideLibraryVersion("");
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("The version of SQLite in use is older than required.\n"));
+  EXPECT_EQ(boxes()[0].type, unsigned(MB_OK | MB_ICONWARNING));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -72,5 +73,12 @@ void CLineConfigSheet::accept() {
 }
 
 void CLineConfigSheet::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void CLineConfigSheet::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::HelpContents))
+    ShowHtmlHelp(kHelpSheet);
+  else
+    QDialog::keyPressEvent(event);
+}
 
 }  // namespace linecfg

@@ -22,6 +22,8 @@ class CLineConfigSheet : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // F1 that no page took opens the sheet's topic.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetModified();

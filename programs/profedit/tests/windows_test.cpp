@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,6 +28,8 @@ using profedit::HelpFile;
 using profedit::SetHelpHook;
 using profedit::WindowKind;
 using profedit::kCmdHelp;
+using profedit::kCmdArrangeIcons;
+using profedit::kCmdNewWindow;
 using profedit::kCmdSave;
 using profedit::kErrorLog;
 using profedit::kHelpEditMultipleIds;
@@ -198,6 +202,55 @@ TEST_F(Windows, ClosingAModifiedProfileWindowAsksFirst) {
   EXPECT_TRUE(frame_->close());
   qeltest::wait_for([this] { return !app_->FindWindow(WindowKind::Profile); }, "the window to go");
   EXPECT_EQ(Read(kProfileText), TwoTechnologyProfile());
+}
+
+// New Window shows the profile twice: both windows edit one text, and only
+// the last to close asks about its changes.
+TEST_F(Windows, NewWindowIsASecondViewOfTheDocument) {
+  app_->UpdateCommands();
+  app_->Action(kCmdNewWindow)->trigger();
+  auto frames = app_->findChildren<CChildFrame*>();
+  ASSERT_EQ(frames.size(), 2);
+  CChildFrame* second = frames[0] == frame_ ? frames[1] : frames[0];
+  EXPECT_EQ(second->Document(), frame_->Document());
+  EXPECT_EQ(frame_->windowTitle(), "Profile:1");
+  EXPECT_EQ(second->windowTitle(), "Profile:2");
+  EXPECT_EQ(app_->ActiveFrame(), second);
+  EXPECT_EQ(app_->menuBar()->objectName(), "129");
+  second->View()->setFocus();
+  QTest::keyClicks(second->View(), "x");
+  EXPECT_TRUE(frame_->Document()->IsModified());
+  EXPECT_EQ(Text().front(), 'x');
+  EXPECT_TRUE(second->close()) << "another window still shows the changes";
+  qeltest::wait_for([&] { return app_->findChildren<CChildFrame*>().size() == 1; }, "the second window to go");
+  EXPECT_EQ(frame_->windowTitle(), "Profile");
+  EXPECT_TRUE(BoxTexts().empty());
+  qeltest::when_modal([](QWidget* unsaved) { qeltest::click(unsaved, "2"); });
+  EXPECT_FALSE(frame_->close());
+}
+
+// Arrange Icons lines the minimised windows up along the bottom; F6 and
+// Shift+F6 go to the next and the previous window.
+TEST_F(Windows, ArrangeIconsAndPaneKeys) {
+  Write(kErrorLog, "log\n");
+  CChildFrame* log = app_->ShowWindowFile(WindowKind::ErrorLog, false, true);
+  ASSERT_TRUE(log);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app_.get()));
+  QTest::keyClick(app_.get(), Qt::Key_F6);
+  EXPECT_EQ(app_->ActiveFrame(), frame_);
+  QTest::keyClick(app_.get(), Qt::Key_F6, Qt::ShiftModifier);
+  EXPECT_EQ(app_->ActiveFrame(), log);
+  QWidget* area = app_->centralWidget();
+  for (CChildFrame* f : {frame_, log}) {
+    f->showMinimized();
+    f->move(40, 40);
+  }
+  app_->Action(kCmdArrangeIcons)->trigger();
+  const int bottom = static_cast<QMdiArea*>(area)->viewport()->height();
+  EXPECT_EQ(frame_->geometry().bottom() + 1, bottom);
+  EXPECT_EQ(log->geometry().bottom() + 1, bottom);
+  EXPECT_FALSE(frame_->geometry().intersects(log->geometry()));
+  EXPECT_EQ(std::min(frame_->x(), log->x()), 0);
 }
 
 // The entry Edit Multiple IDs set last is what Find Again looks for.

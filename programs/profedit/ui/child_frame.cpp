@@ -4,7 +4,7 @@
 
 namespace profedit {
 
-CChildFrame::CChildFrame(const CDocTemplate& docTemplate, std::unique_ptr<CVelimTextDoc> doc)
+CChildFrame::CChildFrame(const CDocTemplate& docTemplate, std::shared_ptr<CVelimTextDoc> doc)
     : m_template(docTemplate), m_doc(std::move(doc)), m_view(docTemplate.makeView(nullptr, m_doc.get())) {
   setWidget(m_view);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -20,10 +20,13 @@ CProfEditView* CChildFrame::ProfileView() const {
   return m_template.kind == TemplateKind::Profile ? static_cast<CProfEditView*>(m_view) : nullptr;
 }
 
-void CChildFrame::UpdateTitle() { setWindowTitle(QString::fromLocal8Bit(m_doc->GetTitle())); }
+void CChildFrame::UpdateTitle(int number) {
+  QString title = QString::fromLocal8Bit(m_doc->GetTitle());
+  setWindowTitle(number > 0 ? title + ":" + QString::number(number) : title);
+}
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
-  if (m_doc->IsModified() && m_closeCheck && !m_closeCheck()) {
+  if (m_closeCheck && !m_closeCheck()) {
     event->ignore();
     return;
   }

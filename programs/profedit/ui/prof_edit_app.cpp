@@ -106,7 +106,7 @@ CChildFrame* CProfEditApp::ShowWindowFile(WindowKind kind, bool reload, bool rea
       doc->OnOpenDocument(path);
       doc->m_bReadOnly = readOnly;
       doc->SetTitle(file.title);
-      frame->UpdateTitle();
+      RetitleFrames(doc);
     }
     doc->UpdateAllViews(nullptr, 0, nullptr);
     m_area->setActiveSubWindow(frame);
@@ -118,16 +118,69 @@ CChildFrame* CProfEditApp::ShowWindowFile(WindowKind kind, bool reload, bool rea
   if (!doc->OnOpenDocument(path)) return nullptr;
   doc->m_bReadOnly = readOnly;
   doc->SetTitle(file.title);
-  frame = new CChildFrame(docTemplate, std::move(doc));
-  frame->setObjectName(QString::number(file.command));
-  if (docTemplate.kind == TemplateKind::Profile) frame->SetCloseCheck([this] { return SaveModified(); });
-  frame->UpdateTitle();
+  frame = AddFrame(docTemplate, std::move(doc), file.command);
+  OnSubWindowActivated();
+  return frame;
+}
+
+CChildFrame* CProfEditApp::AddFrame(const CDocTemplate& docTemplate, std::shared_ptr<CVelimTextDoc> doc, int command) {
+  auto* frame = new CChildFrame(docTemplate, std::move(doc));
+  frame->setObjectName(QString::number(command));
+  frame->SetCloseCheck([this, frame] { return CanCloseFrame(frame); });
   m_area->addSubWindow(frame);
+  RetitleFrames(frame->Document());
   frame->View()->OnInitialUpdate();
   frame->show();
   m_area->setActiveSubWindow(frame);
-  OnSubWindowActivated();
   return frame;
+}
+
+std::vector<CChildFrame*> CProfEditApp::FramesOf(const CVelimTextDoc* doc, const CChildFrame* leaving) const {
+  std::vector<CChildFrame*> frames;
+  for (QMdiSubWindow* w : m_area->subWindowList()) {
+    auto* frame = static_cast<CChildFrame*>(w);
+    if (frame != leaving && frame->Document() == doc) frames.push_back(frame);
+  }
+  return frames;
+}
+
+void CProfEditApp::RetitleFrames(const CVelimTextDoc* doc, const CChildFrame* leaving) {
+  std::vector<CChildFrame*> frames = FramesOf(doc, leaving);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->UpdateTitle(frames.size() > 1 ? static_cast<int>(i) + 1 : 0);
+}
+
+// Only the last window of a modified profile asks about its changes.
+bool CProfEditApp::CanCloseFrame(CChildFrame* frame) {
+  const bool last = FramesOf(frame->Document(), frame).empty();
+  if (last && frame->Template().kind == TemplateKind::Profile && frame->Document()->IsModified() && !SaveModified())
+    return false;
+  RetitleFrames(frame->Document(), frame);
+  return true;
+}
+
+void CProfEditApp::OnWindowNew() {
+  CChildFrame* active = ActiveFrame();
+  if (!active) return;
+  AddFrame(active->Template(), active->SharedDocument(), active->objectName().toInt());
+  OnSubWindowActivated();
+}
+
+// Minimised windows in rows along the bottom of the area, left to right.
+void CProfEditApp::ArrangeIcons() {
+  const QRect area = m_area->viewport()->rect();
+  QPoint at(area.left(), area.bottom() + 1);
+  int rowHeight = 0;
+  for (QMdiSubWindow* w : m_area->subWindowList()) {
+    if (!w->isMinimized()) continue;
+    const QSize size = w->size();
+    if (at.x() > area.left() && at.x() + size.width() > area.right() + 1) {
+      at = QPoint(area.left(), at.y() - rowHeight);
+      rowHeight = 0;
+    }
+    rowHeight = std::max(rowHeight, size.height());
+    w->move(at.x(), at.y() - size.height());
+    at.rx() += size.width();
+  }
 }
 
 // The current window also while the main window itself is not active.
@@ -260,7 +313,7 @@ void CProfEditApp::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (CChildFrame* frame = FindWindow(WindowKind::Profile)) frame->SetCloseCheck(nullptr);
+  for (QMdiSubWindow* w : m_area->subWindowList()) static_cast<CChildFrame*>(w)->SetCloseCheck(nullptr);
   QMainWindow::closeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_frame.h"
 #include "profile_files.h"
@@ -35,8 +36,12 @@ enum Command : int {
   kCmdFindAgain = 32789,
   kCmdReplace = 57641,
   kCmdEditMultipleIds = 32790,
+  kCmdNewWindow = 57648,
+  kCmdArrangeIcons = 57649,
   kCmdCascade = 57650,
   kCmdTile = 57651,
+  kCmdNextPane = 57680,
+  kCmdPrevPane = 57681,
   kCmdHelp = 57666,
   kCmdAbout = 57664,
 };
@@ -67,6 +72,9 @@ class CProfEditApp : public QMainWindow, public CProfileHost {
   bool OnFileExport();
   bool OnImport();
   int OnEditMultipleIds();
+  // Another window on the active window's document.
+  void OnWindowNew();
+  void ArrangeIcons();
   // Before Refresh, Export and closing: false stops the command.
   bool SaveModified();
 
@@ -92,6 +100,11 @@ class CProfEditApp : public QMainWindow, public CProfileHost {
   // After a file dialog: the dialog folder taken, the working folder restored.
   void AfterFileDialog(const std::string& chosen);
   void OnSubWindowActivated();
+  CChildFrame* AddFrame(const CDocTemplate& docTemplate, std::shared_ptr<CVelimTextDoc> doc, int command);
+  // The windows of 'doc' in the area's order, 'leaving' left out.
+  std::vector<CChildFrame*> FramesOf(const CVelimTextDoc* doc, const CChildFrame* leaving = nullptr) const;
+  void RetitleFrames(const CVelimTextDoc* doc, const CChildFrame* leaving = nullptr);
+  bool CanCloseFrame(CChildFrame* frame);
 
   std::string m_initialDir;
   std::string m_dialogDir;

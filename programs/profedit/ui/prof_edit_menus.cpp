@@ -74,8 +74,13 @@ void CProfEditApp::CreateActions() {
       ShowWindowFile(kind, false, readOnly);
     });
   }
+  AddAction(kCmdNewWindow, "&New Window", {}, [this] { OnWindowNew(); });
   AddAction(kCmdCascade, "&Cascade", {}, [this] { m_area->cascadeSubWindows(); });
   AddAction(kCmdTile, "&Tile", {}, [this] { m_area->tileSubWindows(); });
+  AddAction(kCmdArrangeIcons, "&Arrange Icons", {}, [this] { ArrangeIcons(); });
+  // Pane switching has keys only.
+  AddAction(kCmdNextPane, "", QKeySequence("F6"), [this] { m_area->activateNextSubWindow(); });
+  AddAction(kCmdPrevPane, "", QKeySequence("Shift+F6"), [this] { m_area->activatePreviousSubWindow(); });
   AddAction(kCmdHelp, "&Help...", QKeySequence("F1"), [] { ShowHelp(kHelpProgram); });
   AddAction(kCmdAbout, "&About...", {}, [this] { ShowAboutBox(this); });
 }
@@ -112,7 +117,7 @@ void CProfEditApp::BuildMenus(bool profileActive) {
   QMenu* view = bar->addMenu("&View");
   for (const WindowFile& f : kWindowFiles) view->addAction(m_viewActions[f.kind]);
   QMenu* window = bar->addMenu("&Window");
-  for (int c : {kCmdCascade, kCmdTile}) window->addAction(Action(c));
+  for (int c : {kCmdNewWindow, kCmdCascade, kCmdTile, kCmdArrangeIcons}) window->addAction(Action(c));
   QMenu* help = bar->addMenu("&Help");
   for (int c : {kCmdHelp, kCmdAbout}) help->addAction(Action(c));
   for (QMenu* menu : {file, edit, view, window, help})
@@ -127,6 +132,7 @@ void CProfEditApp::UpdateCommands() {
   Action(kCmdSave)->setEnabled(profileFrame && profileFrame->Document()->IsModified());
   Action(kCmdImport)->setEnabled(profile != nullptr);
   Action(kCmdExport)->setEnabled(profile != nullptr);
+  Action(kCmdNewWindow)->setEnabled(active != nullptr);
   Action(kCmdFind)->setEnabled(active != nullptr);
   Action(kCmdReplace)->setEnabled(active != nullptr);
   Action(kCmdFindAgain)->setEnabled(profile != nullptr);

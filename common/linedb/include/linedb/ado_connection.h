@@ -1,6 +1,7 @@
 // A connection to a line database. Failures to open are shown in a box and
 // reported as false; the caller decides whether to go on.
 #pragma once
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -17,9 +18,8 @@ class CAdoConnection {
   // Opens an existing database: 'file' (found without regard to case), or
   // the "Data Source=" of a non-empty connection string. Never creates one.
   bool Open(const std::string& file, bool readOnly, const std::string& connectionString = {});
-  // The same for a file, without the check of the library's version (the
-  // line configuration tool has none), where a missing column is an error.
-  // Read-only opens never write the file.
+  // The same for a file, where a missing column is an error. Read-only opens
+  // never write the file.
   bool OpenFile(const std::string& file, bool readOnly);
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -40,6 +40,10 @@ class CAdoConnection {
   sqlite3* db_ = nullptr;
   std::string file_;
 };
+
+// Another connection's lock is waited for (up to five seconds) from the
+// first statement on; 'hook' is told of each wait (tests; null: none).
+void SetBusyWaitHook(std::function<void()> hook);
 
 // The "Data Source" value of "key=value;..." (keys without regard to case),
 // or empty.

@@ -34,7 +34,7 @@ struct LineConfigTables {
   std::vector<std::string> programTypes;
   std::vector<LineRow> lines;
   std::vector<NumberRow> numbers;
-  std::string defaultAniProgram;   // empty when the table has no row
+  std::string defaultAniProgram;   // one blank when the table has no row
   std::string defaultDnisProgram;
   bool operator==(const LineConfigTables&) const = default;
 };
@@ -42,7 +42,8 @@ struct LineConfigTables {
 // Reads the six tables inside one read transaction, so a save running in
 // another process is seen whole or not at all. A missing table or column, a
 // LineNumber that is no 32-bit integer or a database that stays locked
-// gives a box naming the file and false.
+// gives a box naming the file and false. A default table without its row
+// reads as one blank, after its box, and the load goes on.
 bool LoadLineConfig(CAdoConnection& db, LineConfigTables& out);
 
 // Rewrites LineAssignment and VariableLineAssignment with the given rows and

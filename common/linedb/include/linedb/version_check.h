@@ -11,6 +11,11 @@ inline constexpr const char kRequiredVersion[] = "3.31";
 // of each part (so 10.0 is above 2.6).
 bool VersionAtLeast(const std::string& have, const std::string& need);
 
+// The database library's version text; tests give another ("" goes back to
+// the library's own).
+std::string LibraryVersion();
+void OverrideLibraryVersion(const std::string& version);
+
 class VersionCheck {
  public:
   // The first too-old version in the process shows the warning and fails;

@@ -3,7 +3,8 @@
 // API note
 //   settings_load(path, report)  loads every row from the file (defaults for
 //       missing keys); each problem is passed to report(message) and makes the
-//       load fail. settings_free() drops loaded texts (back to the defaults).
+//       load fail; a file that is not there changes no row and not the file
+//       the setters write. settings_free() drops loaded texts (back to the defaults).
 //   Rows: setting_row::IntRow / BoolRow / StrRow (e.g. setting_row::Task_MaxStringLength,
 //       setting_row::KLC_GenerateLineMarks, setting_row::RLLs_RLL1 + i), one
 //       per row of settings/settings.inc.
