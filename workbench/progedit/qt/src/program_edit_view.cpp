@@ -29,6 +29,12 @@ bool IsNavigation(int key) {
   return false;
 }
 
+// Keys that only read the text: a read-only file still takes them.
+bool ReadsOnly(QKeyEvent* event) {
+  return event == QKeySequence::Copy || event == QKeySequence::Find || event == QKeySequence::FindNext ||
+         event == QKeySequence::SelectAll;
+}
+
 }  // namespace
 
 ProgramEditView::ProgramEditView(ProgramDoc& doc, ProgramEditHost& host, QWidget* parent)
@@ -60,6 +66,8 @@ editor::CSourceTokenInfo* ProgramEditView::GetTokenInfo(int cls) {
   const wb::ColourPair& pair = host_.Colours()[TextKindOfClass(cls)];
   token.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
   token.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
+  token.SetColour(editor::kPrintText, pair.fore, true, editor::kTokPrintText);
+  token.SetColour(editor::kPrintBack, pair.back, true, editor::kTokPrintBack);
   return &token;
 }
 
@@ -143,7 +151,7 @@ std::unique_ptr<QMenu> ProgramEditView::BuildContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   QAction* save = menu->addAction(QStringLiteral("&Save\tCtrl+S"));
   save->setEnabled(doc_.IsModified());
-  connect(save, &QAction::triggered, this, [this] { doc_.OnSaveDocument(doc_.GetPathName()); });
+  connect(save, &QAction::triggered, this, [this] { SaveDocument(); });
   connect(menu->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
     host_.SaveAs(doc_);
     setWindowTitle(QString::fromStdString(doc_.GetTitle()));
@@ -172,10 +180,10 @@ void ProgramEditView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
-    doc_.OnSaveDocument(doc_.GetPathName());
+    SaveDocument();
     return;
   }
-  if (readOnly_ && !IsNavigation(event->key())) {
+  if (readOnly_ && !IsNavigation(event->key()) && !ReadsOnly(event)) {
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
       editor::ShowMessage("The file is read only.", MB_OK | MB_ICONWARNING);
     return;
