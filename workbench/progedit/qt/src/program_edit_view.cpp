@@ -11,6 +11,7 @@
 #include "editor/font_list.h"
 #include "platform/debug.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -109,10 +110,18 @@ void ProgramEditView::ApplySettings(const wb::EditorSettings& settings) {
   fonts.Enumerate();
   std::vector<std::string> names;
   for (const QString& family : fonts.Families()) names.push_back(family.toStdString());
-  if (const std::optional<EditorFont> font = ChooseEditorFont(names, settings.fontName, settings.fontSize)) {
+  const std::optional<EditorFont> font = ChooseEditorFont(names, settings.fontName, settings.fontSize);
+  if (!font) {
+    editor::ShowMessage("Cannot find suitable font(s) for this system.", MB_OK | MB_ICONERROR);
+  } else if (font->size <= 0) {
+    editor::ShowMessage(plat::Format("Cannot create screen font %s size %d.", font->name.c_str(), font->size),
+                        MB_OK | MB_ICONERROR);
+  } else {
+    // Every style's slot, so the cell is as high as this font needs and no more.
     QFont chosen(QString::fromStdString(font->name), font->size);
     chosen.setFixedPitch(true);
-    editor::SetSharedFont(1, false, chosen);
+    for (int slot = 1; slot <= 3; ++slot)
+      for (bool print : {false, true}) editor::SetSharedFont(slot, print, chosen);
   }
   RecalcLayout();
   InvalidateAll();
