@@ -2,6 +2,7 @@
 // save prompts of every way of closing, an untitled save, the runtime log,
 // the Edit menu's rules and the print preview's colours.
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -15,6 +16,7 @@
 #include "program_editors.h"
 #include "progeditqt/program_edit_view.h"
 #include "wbshell/document_commands.h"
+#include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -201,6 +203,36 @@ TEST_F(Editing, TheEditMenuFollowsTheSelectionAndTheFilesReadOnlyAttribute) {
   EXPECT_EQ(qeltest::find<QLabel>(app.frame(), "readOnlyPane")->text(), "Read Only");
   QTest::keyClicks(fixed, "y");
   ASSERT_EQ(BoxTexts(), std::vector<QString>{"The file is read only."});
+}
+
+TEST_F(Editing, DocumentWindowsStartAsTheLastWasLeftAndTheWindowMenuListsThem) {
+  wb::CWorkbenchApp& app = StartEditing();
+  Write("proj/util.fun", "func\nendfunc\n");
+  ProgramEditView* main = Open("proj/main.ks");
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(Window(main)->isMaximized()) << "maximised at the first start";
+  EXPECT_FALSE(Window(main)->windowIcon().isNull());
+  Window(main)->showNormal();
+  EXPECT_EQ(wb::Profile::GetInt("ChildWindow", "StartMaximized", -1), 0);
+  ProgramEditView* util = Open("proj/util.fun");
+  ASSERT_NE(util, nullptr);
+  EXPECT_FALSE(Window(util)->isMaximized()) << "as the last one was left";
+  EXPECT_EQ(qeltest::find<QLabel>(app.frame(), "pane1")->text(), "Ln 1, Col 1");
+
+  QMenu* window = nullptr;
+  for (QAction* a : app.frame()->menuBar()->actions())
+    if (a->text() == "&Window") window = a->menu();
+  ASSERT_NE(window, nullptr);
+  emit window->aboutToShow();
+  QStringList listed;
+  for (QAction* a : window->actions())
+    if (a->isCheckable()) listed << a->text() + (a->isChecked() ? "*" : "");
+  EXPECT_EQ(listed, (QStringList{"&1 main.ks", "&2 util.fun*"}));
+
+  answer_boxes(IDNO);
+  Window(util)->close();
+  Window(main)->close();
+  EXPECT_TRUE(qeltest::find<QLabel>(app.frame(), "pane1")->text().isEmpty()) << "no position without a window";
 }
 
 TEST_F(Editing, PrintPreviewShowsTheProgramInItsColours) {
