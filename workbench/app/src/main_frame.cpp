@@ -311,7 +311,6 @@ void CMainFrame::UpdateDocumentCommands() {
   readOnly_->setText(readOnly ? "Read Only" : "");
   overwrite_->setText(overwrite ? "Overwrite" : "");
   overwrite_->setEnabled(overwrite);
-  if (!active) pane_->clear();
 }
 
 ProgramDocument* CMainFrame::ActiveDocument() const {
@@ -476,6 +475,7 @@ void CMainFrame::CloseAllDocuments() {
     delete d->window;
   }
   documents_.clear();
+  pane_->clear();
   UpdateTitle();
 }
 
@@ -500,6 +500,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
       }
     for (auto it = documents_.begin(); it != documents_.end(); ++it)
       if ((*it)->window == watched) {
+        pane_->clear();  // the closing view's position
         DetachView((*it)->window);
         documents_.erase(it);
         break;

@@ -63,6 +63,8 @@ class CMainFrame : public QMainWindow {
   // 2 hides both debugger bars; 3 shows each as its stored state says.
   void ShowDebugBars(int mode);
   void UpdateCommands();
+  // The document commands and the status bar's panes, for the active window.
+  void UpdateDocumentCommands();
   void UpdateTitle();
   // Takes the hidden top-level menus out of the menu bar.
   void ApplyHideUI(CHideUI& hide);
@@ -110,7 +112,6 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   void Dispatch(int command);
   void RunDocumentCommand(int command);
-  void UpdateDocumentCommands();
   void ToggleBar(QWidget* bar);
   void SaveLayout();
   ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);

@@ -91,7 +91,9 @@ void CProgramEditors::Build(AppCommand command, const std::string& title) {
 }
 
 void CProgramEditors::ShowPosition(const QString& text) {
-  if (app_.frame()) app_.frame()->ShowPaneText(text);
+  if (!app_.frame()) return;
+  app_.frame()->ShowPaneText(text);
+  app_.frame()->UpdateDocumentCommands();
 }
 
 void CProgramEditors::SaveAs(ProgramDoc& doc) {

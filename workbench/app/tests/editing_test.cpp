@@ -218,6 +218,12 @@ TEST_F(Editing, DocumentWindowsStartAsTheLastWasLeftAndTheWindowMenuListsThem) {
   ASSERT_NE(util, nullptr);
   EXPECT_FALSE(Window(util)->isMaximized()) << "as the last one was left";
   EXPECT_EQ(qeltest::find<QLabel>(app.frame(), "pane1")->text(), "Ln 1, Col 1");
+  auto* overwrite = qeltest::find<QLabel>(app.frame(), "overwritePane");
+  EXPECT_TRUE(overwrite->text().isEmpty());
+  QTest::keyClick(util, Qt::Key_Insert);
+  EXPECT_EQ(overwrite->text(), "Overwrite");
+  QTest::keyClick(util, Qt::Key_Insert);
+  EXPECT_TRUE(overwrite->text().isEmpty());
 
   QMenu* window = nullptr;
   for (QAction* a : app.frame()->menuBar()->actions())

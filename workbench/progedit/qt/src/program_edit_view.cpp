@@ -198,6 +198,8 @@ void ProgramEditView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   CSourceViewMfc::keyPressEvent(event);
+  // The status bar shows the new typing mode.
+  if (event->key() == Qt::Key_Insert) SetCaretPos(m_caret.col, m_caret.line);
 }
 
 void ProgramEditView::inputMethodEvent(QInputMethodEvent* event) {
