@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "file_dialogs.h"
 #include "main_frame.h"
+#include "print_commands.h"
 #include "platform/debug.h"
 #include "program_editors.h"
 #include "progeditqt/program_edit_view.h"
@@ -269,6 +271,23 @@ TEST_F(Editing, PrintPreviewShowsTheProgramInItsColours) {
     }
   EXPECT_GT(blue, 20);
   EXPECT_GT(white, blue);
+}
+
+TEST_F(Editing, PrintWritesTheProgramToTheChosenPrinter) {
+  wb::CWorkbenchApp& app = StartEditing();
+  ASSERT_NE(Open("proj/main.ks"), nullptr);
+  QPrinter& printer = app.frame()->printing().printer();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(Path("main.pdf")));
+  bool asked = false;
+  qeltest::when_modal([&](QWidget* w) {
+    asked = qobject_cast<QPrintDialog*>(w) != nullptr;
+    static_cast<QDialog*>(w)->accept();
+  });
+  MenuAction(app.frame(), "&File", wb::kCmdPrint)->trigger();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
+  EXPECT_EQ(Read("main.pdf").substr(0, 5), "%PDF-");
 }
 
 }  // namespace
