@@ -12,8 +12,8 @@ std::string RuntimeLogPath(const std::string& projectDir) {
 void ShowRuntimeLog(CMainFrame& frame, const std::string& projectDir) {
   const std::string path = RuntimeLogPath(projectDir);
   if (path.empty()) return;
-  while (ProgramDocument* shown = frame.FindDocument(DocType::Function, path))
-    if (!frame.CloseDocument(shown)) return;
+  for (ProgramDocument* shown : frame.documents())
+    if (shown->path() == path && !frame.CloseDocument(shown)) return;
   frame.OpenDocument(path, DocType::Function);
 }
 
