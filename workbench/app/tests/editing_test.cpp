@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "editor/find_dialog.h"
 #include "file_dialogs.h"
 #include "main_frame.h"
 #include "print_commands.h"
@@ -202,6 +203,15 @@ TEST_F(Editing, TheEditMenuFollowsTheSelectionAndTheFilesReadOnlyAttribute) {
   QTest::keySequence(fixed, QKeySequence::Copy);
   EXPECT_TRUE(boxes().empty()) << "keys that only read are taken";
   check(&Expect::readOnlySelected);
+  editor::FindState().search = "endfunc";
+  QTest::keyClick(fixed, Qt::Key_Up);  // off the selection, to the line above the end
+  QTest::keyClick(fixed, Qt::Key_Home);
+  QTest::keyClick(fixed, Qt::Key_F3);
+  EXPECT_EQ(fixed->GetSelectedText(), u"endfunc") << "F3 finds in a read-only file";
+  editor::FindState().search.clear();
+  QTest::keySequence(fixed, QKeySequence::Find);
+  EXPECT_NE(editor::FindState().dialog, nullptr) << "and Ctrl+F opens the find dialog";
+  if (editor::FindState().dialog) editor::FindState().dialog->close();
   EXPECT_EQ(qeltest::find<QLabel>(app.frame(), "readOnlyPane")->text(), "Read Only");
   QTest::keyClicks(fixed, "y");
   ASSERT_EQ(BoxTexts(), std::vector<QString>{"The file is read only."});
