@@ -188,11 +188,15 @@ bool Translator::ConvertCode() {
     if (op == 1 || op == 48) {
       code_.push_back(op);
       EmitWide(c + pos + 1, n - 1);
-    } else if (op == 49 || op == 68 || op == 50) {
+    } else if (op == 50) {
+      // Bytes x and y move apart: {x, 0, 0, y}.
+      const std::uint8_t widened[] = {op, c[pos + 1], 0, 0, c[pos + 2]};
+      Emit(widened, sizeof widened);
+      EmitWide(c + pos + 3, n - 3);
+    } else if (op == 49 || op == 68) {
       code_.push_back(op);
       EmitU16(ReadU16(c + pos + 1));
       EmitU16(0);
-      EmitWide(c + pos + 3, n - 3);
     } else {
       Emit(c + pos, n);
       RecordFixups(c, pos, newPos);

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> V1Code() {
       .b(67).w(0);                  // 19 iswitch, table at 22
   for (int i = 0; i < 17; ++i) c.w(i == 2 ? 56 - 22 : i == 16 ? 64 - 22 : 0);
   c.b(27).w(static_cast<std::uint16_t>(0 - 57))  // 56 jump @0
-      .b(50).w(300).narrow("y", 2)  // 59 popfile 300, "y"
+      .b(50).b(0x2C).b(0x01).narrow("y", 2)  // 59 popfile bytes 2C 01, "y"
       .b(3).b(0)                    // 64 pusharg 0
       .b(33)                        // 66 retv
       .b(75).w(1).d(3)              // 67 jumptab 1: @3
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> V2Code() {
       .b(67).w(0);
   for (int i = 0; i < 17; ++i) c.w(i == 2 ? 63 - 29 : i == 16 ? 75 - 29 : 0);
   c.b(27).w(static_cast<std::uint16_t>(0 - 64))
-      .b(50).d(300).wide("y")
+      .b(50).b(0x2C).b(0).b(0).b(0x01).wide("y")  // the bytes placed {x, 0, 0, y}
       .b(3).b(0)
       .b(33)
       .b(75).w(1).d(5)

@@ -6,17 +6,23 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include "colour_dialog.h"
 #include "command_icons.h"
+#include "document_menus.h"
 #include "help.h"
 #include "output_bar.h"
+#include "print_commands.h"
 #include "project_bar.h"
+#include "save_prompt.h"
 #include "task_list_frame.h"
 #include "wbshell/hide_ui.h"
 #include "wbshell/frame_title.h"
+#include "wbshell/document_commands.h"
 #include "wbshell/installation.h"
+#include "wbshell/profile.h"
 
 namespace wb {
 namespace {
@@ -66,6 +72,9 @@ constexpr const char kDebuggerBarState[] = "Debugger";
 // The menu that also carries the task commands.
 constexpr const char kDebugMenu[] = "&Debug";
 constexpr const char kTaskBarState[] = "Debug Status";
+// Whether document windows open maximised, as the last one was left.
+constexpr const char kChildWindow[] = "ChildWindow";
+constexpr const char kStartMaximized[] = "StartMaximized";
 
 }  // namespace
 
@@ -106,6 +115,13 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
     UpdateCommands();
   });
   CreateMenus();
+  print_ = std::make_unique<CPrintCommands>();
+  documentActions_ = AddDocumentMenus(menuBar(), [this](int command) { RunDocumentCommand(command); });
+  for (QAction* a : menuBar()->actions()) {
+    if (!a->menu()) continue;
+    connect(a->menu(), &QMenu::aboutToShow, this, &CMainFrame::UpdateCommands, Qt::UniqueConnection);
+    if (a->text() == "&Window") AddWindowList(a->menu(), mdi_);
+  }
   CreateBars();
   CreateStatusBar();
 
@@ -211,7 +227,10 @@ void CMainFrame::CreateStatusBar() {
   overwrite_->setEnabled(false);
   statusBar()->addPermanentWidget(pane_);
   statusBar()->addPermanentWidget(modified_);
-  statusBar()->addPermanentWidget(new QLabel(statusBar()));  // "Read Only", empty at start
+  readOnly_ = new QLabel(statusBar());
+  readOnly_->setObjectName("readOnlyPane");
+  overwrite_->setObjectName("overwritePane");
+  statusBar()->addPermanentWidget(readOnly_);
   statusBar()->addPermanentWidget(overwrite_);
   modified_->setVisible(false);
 }
@@ -277,7 +296,62 @@ void CMainFrame::UpdateCommands() {
     for (const auto& d : documents_)
       if (d->window == active) anyModified = d->doc->modified();
   modified_->setVisible(anyModified);
-  overwrite_->setEnabled(!documents_.empty());
+  UpdateDocumentCommands();
+}
+
+// The panes read empty while they do not apply.
+void CMainFrame::UpdateDocumentCommands() {
+  ProgramDocument* active = ActiveDocument();
+  for (auto& [command, a] : documentActions_) {
+    const bool printing = command == kCmdPrint || command == kCmdPrintPreview;
+    a->setEnabled(command == kCmdPrintSetup || (active && (printing || active->CommandEnabled(command))));
+  }
+  const bool readOnly = active && active->ReadOnly();
+  const bool overwrite = active && active->Overwrite();
+  readOnly_->setText(readOnly ? "Read Only" : "");
+  overwrite_->setText(overwrite ? "Overwrite" : "");
+  overwrite_->setEnabled(overwrite);
+}
+
+ProgramDocument* CMainFrame::ActiveDocument() const {
+  QMdiSubWindow* window = mdi_->activeSubWindow();
+  for (const auto& d : documents_)
+    if (d->window == window) return d->doc.get();
+  return nullptr;
+}
+
+void CMainFrame::RunDocumentCommand(int command) {
+  ProgramDocument* active = ActiveDocument();
+  if (command == kCmdPrintSetup) print_->Setup(this);
+  if (!active) return;
+  switch (command) {
+    case kCmdPrint: print_->Print(*active, this); break;
+    case kCmdPrintPreview: print_->Preview(*active, this); break;
+    default: active->RunCommand(command); break;
+  }
+  RefreshDocumentTitles();
+  UpdateCommands();
+}
+
+bool CMainFrame::CloseDocument(ProgramDocument* document) {
+  for (const auto& d : documents_)
+    if (d->doc.get() == document) return d->window->close();
+  return true;
+}
+
+bool CMainFrame::SaveAllModified() {
+  for (std::size_t i = 0; i < documents_.size(); ++i)
+    if (!SaveModified(*documents_[i]->doc)) return false;
+  RefreshDocumentTitles();
+  return true;
+}
+
+void CMainFrame::RefreshDocumentTitles() {
+  for (const auto& d : documents_) {
+    const std::string path = d->doc->path();
+    d->window->setWindowTitle(path.empty() ? QString("Untitled") : QString::fromStdString(path).section('/', -1));
+  }
+  UpdateTitle();
 }
 
 void CMainFrame::UpdateTitle() {
@@ -349,9 +423,11 @@ ProgramDocument* CMainFrame::AddWindow(std::unique_ptr<ProgramDocument> doc, Doc
   window->setWindowTitle(path.empty() ? QString("Untitled")
                                       : QString::fromStdString(path).section('/', -1));
   window->setAttribute(Qt::WA_DeleteOnClose);
-  window->installEventFilter(this);
+  window->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
   documents_.push_back(std::make_unique<Document>(Document{std::move(doc), type, window}));
-  window->show();
+  if (Profile::GetInt(kChildWindow, kStartMaximized, 1) != 0) window->showMaximized();
+  else window->show();
+  window->installEventFilter(this);
   UpdateTitle();
   return documents_.back()->doc.get();
 }
@@ -399,6 +475,7 @@ void CMainFrame::CloseAllDocuments() {
     delete d->window;
   }
   documents_.clear();
+  pane_->clear();
   UpdateTitle();
 }
 
@@ -412,9 +489,18 @@ void CMainFrame::PlaceWindow(QWidget* window, bool closes) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange)
+    for (const auto& d : documents_)
+      if (d->window == watched) Profile::WriteInt(kChildWindow, kStartMaximized, d->window->isMaximized() ? 1 : 0);
   if (event->type() == QEvent::Close) {
+    for (const auto& d : documents_)
+      if (d->window == watched && !SaveModified(*d->doc)) {
+        event->ignore();
+        return true;
+      }
     for (auto it = documents_.begin(); it != documents_.end(); ++it)
       if ((*it)->window == watched) {
+        pane_->clear();  // the closing view's position
         DetachView((*it)->window);
         documents_.erase(it);
         break;
@@ -447,6 +533,10 @@ void CMainFrame::SaveLayout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!SaveAllModified() || (queryClose && !queryClose())) {
+    event->ignore();
+    return;
+  }
   SaveLayout();
   if (DebuggerClient* debugger = Debugger()) debugger->DebugStop();
   QMainWindow::closeEvent(event);

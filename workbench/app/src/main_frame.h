@@ -25,6 +25,7 @@ namespace wb {
 
 class CHideUI;
 class COutputBar;
+class CPrintCommands;
 class CProjectBar;
 class CTaskListFrame;
 
@@ -38,6 +39,9 @@ class CMainFrame : public QMainWindow {
   // the project's title for the window's.
   std::function<void(int command)> onCommand;
   std::function<ShellState()> shellState;
+  // Asked before the window closes, after the documents' save prompts; false
+  // keeps it open.
+  std::function<bool()> queryClose;
 
   // Start-up show command from the stored placement.
   int startShowCommand() const { return placement_.showCmd; }
@@ -59,6 +63,8 @@ class CMainFrame : public QMainWindow {
   // 2 hides both debugger bars; 3 shows each as its stored state says.
   void ShowDebugBars(int mode);
   void UpdateCommands();
+  // The document commands and the status bar's panes, for the active window.
+  void UpdateDocumentCommands();
   void UpdateTitle();
   // Takes the hidden top-level menus out of the menu bar.
   void ApplyHideUI(CHideUI& hide);
@@ -77,6 +83,14 @@ class CMainFrame : public QMainWindow {
   void Activate(ProgramDocument* document);
   std::vector<ProgramDocument*> documents() const;
   void CloseAllDocuments();
+  // Closes the document's window as its close button does; false when it stays.
+  bool CloseDocument(ProgramDocument* document);
+  // The save prompt of every modified document; false when one was cancelled.
+  bool SaveAllModified();
+  // The windows' titles after a document took another name.
+  void RefreshDocumentTitles();
+  ProgramDocument* ActiveDocument() const;
+  CPrintCommands& printing() { return *print_; }
   // Another window (the debugger's) in the document area; 'closes' lets its
   // frame's close button delete it, else the button only hides it.
   void PlaceWindow(QWidget* window, bool closes);
@@ -97,6 +111,7 @@ class CMainFrame : public QMainWindow {
   void CreateBars();
   void CreateStatusBar();
   void Dispatch(int command);
+  void RunDocumentCommand(int command);
   void ToggleBar(QWidget* bar);
   void SaveLayout();
   ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);
@@ -112,6 +127,9 @@ class CMainFrame : public QMainWindow {
   QLabel* modified_;
   QLabel* overwrite_;
   std::map<int, QAction*> actions_;
+  std::map<int, QAction*> documentActions_;
+  std::unique_ptr<CPrintCommands> print_;
+  QLabel* readOnly_;
   std::vector<std::unique_ptr<Document>> documents_;
   WindowPlacement placement_;
   BarSettings outputSize_{"OutputBarSize"};

@@ -39,6 +39,12 @@ class ProgramEditDocument : public ProgramDocument {
     doc_->InsertText(column, line, plat::Utf8ToU16(text));
   }
   void ApplySettings(const EditorSettings& settings, const TextColors&) override { view_->ApplySettings(settings); }
+  bool SaveDocument() override { return view_->SaveDocument(); }
+  bool CommandEnabled(int command) override { return view_->DocumentCommandEnabled(command); }
+  void RunCommand(int command) override { view_->RunDocumentCommand(command); }
+  bool Print(QPrinter& printer) override { return view_->Print(printer, false); }
+  bool ReadOnly() const override { return view_->ReadOnly(); }
+  bool Overwrite() const override { return editor::ViewSettings().overwrite; }
 
  private:
   std::unique_ptr<ProgramDoc> doc_;
@@ -47,15 +53,13 @@ class ProgramEditDocument : public ProgramDocument {
 
 }  // namespace
 
-std::unique_ptr<ProgramDocument> CProgramEditors::Open(const std::string& path, DocType type) {
-  if (type != DocType::Program) return viewers_.Open(path, type);
+std::unique_ptr<ProgramDocument> CProgramEditors::Open(const std::string& path, DocType) {
   auto doc = std::make_unique<ProgramDoc>();
   if (!doc->OnOpenDocument(path)) return nullptr;
   return std::make_unique<ProgramEditDocument>(std::move(doc), *this);
 }
 
-std::unique_ptr<ProgramDocument> CProgramEditors::Create(DocType type) {
-  if (type != DocType::Program) return viewers_.Create(type);
+std::unique_ptr<ProgramDocument> CProgramEditors::Create(DocType) {
   return std::make_unique<ProgramEditDocument>(std::make_unique<ProgramDoc>(), *this);
 }
 
@@ -87,7 +91,9 @@ void CProgramEditors::Build(AppCommand command, const std::string& title) {
 }
 
 void CProgramEditors::ShowPosition(const QString& text) {
-  if (app_.frame()) app_.frame()->ShowPaneText(text);
+  if (!app_.frame()) return;
+  app_.frame()->ShowPaneText(text);
+  app_.frame()->UpdateDocumentCommands();
 }
 
 void CProgramEditors::SaveAs(ProgramDoc& doc) {
@@ -96,6 +102,7 @@ void CProgramEditors::SaveAs(ProgramDoc& doc) {
   CDlgCustomFileSaveAs dialog(formats, QString::fromStdString(doc.OpeningPath()), kSaveAsFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   doc.SaveAs(dialog.selectedFiles().first().toStdString(), dialog.format() == kUnicode);
+  if (app_.frame()) app_.frame()->RefreshDocumentTitles();
 }
 
 void CProgramEditors::EditorOptions() {

@@ -1,10 +1,9 @@
 // The program editor as the shell's editor: program files open in the
 // editor window, whose compile, run and debug commands go to the build
-// sequence; the other document types keep the read-only viewer.
+// sequence. Every document type opens in it.
 #pragma once
 #include "progeditqt/program_edit_view.h"
 #include "shell_services.h"
-#include "text_viewer.h"
 
 namespace wb {
 
@@ -31,7 +30,6 @@ class CProgramEditors : public ProgramEditors, public ProgramEditHost {
 
  private:
   CWorkbenchApp& app_;
-  TextViewers viewers_;
   TextColors fallback_ = TextColors::Defaults(0xFFFFFF);
 };
 

@@ -11,6 +11,7 @@
 #include "wbshell/text_colors.h"
 #include "wbtasks/task_commands.h"
 
+class QPrinter;
 class QWidget;
 
 namespace wb {
@@ -33,6 +34,23 @@ class ProgramDocument {
   virtual void InsertText(int column, int line, const std::string& text) = 0;
   // After the editor settings or the text colours changed.
   virtual void ApplySettings(const EditorSettings& settings, const TextColors& colours) = 0;
+  // Saves under its own path; an untitled document asks for a name first.
+  // False when it was not saved.
+  virtual bool SaveDocument() { return Save(path()); }
+  // The document commands of the File and Edit menus (wbshell/document_commands.h).
+  virtual bool CommandEnabled(int command) {
+    (void)command;
+    return false;
+  }
+  virtual void RunCommand(int command) { (void)command; }
+  // Prints the whole text; false when it could not.
+  virtual bool Print(QPrinter& printer) {
+    (void)printer;
+    return false;
+  }
+  // The status bar's "Read Only" and overwrite panes.
+  virtual bool ReadOnly() const { return false; }
+  virtual bool Overwrite() const { return false; }
 };
 
 class ProgramEditors {

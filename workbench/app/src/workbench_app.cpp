@@ -13,6 +13,7 @@
 #include "main_frame.h"
 #include "message_dialog.h"
 #include "new_dialog.h"
+#include "options_sheet.h"
 #include "output_bar.h"
 #include "platform/debug.h"
 #include "platform/path.h"
@@ -21,6 +22,8 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "project_bar.h"
+#include "runtime_log.h"
+#include "save_prompt.h"
 #include "shell_services.h"
 #include "wbproject/new_project.h"
 #include "wbshell/command_line.h"
@@ -39,7 +42,6 @@ namespace {
 constexpr const char kWindow[] = "Window";
 constexpr const char kNotFound[] = "NotFound";
 constexpr int kSplashMs = 2000;
-constexpr const char kRuntimeLog[] = "QEL.LOG";
 constexpr const char kInsertFilter[] =
     "Project Files (*.ks; *.dll)|*.ks; *.dll|Application Files (*.fun; *.inc; *.dec; *.kl)|*.fun; *.inc; *.dec; "
     "*.kl||";
@@ -92,6 +94,7 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   frame_ = new CMainFrame;
   frame_->onCommand = [this](int command) { OnCommand(command); };
   frame_->shellState = [this] { return state(); };
+  frame_->queryClose = [this] { return QueryCloseProject(); };
   InstallWorkbenchMessageDialog(frame_);
   build_ = std::make_unique<CBuildController>(*this, options_.programDir);
   buildCommand = [this](int command) { build_->OnCommand(command); };
@@ -145,7 +148,7 @@ ShellState CWorkbenchApp::state() const {
   if (!project_) return s;
   s.projectOpen = true;
   s.projectTitle = project_->title();
-  s.runtimeLogExists = !plat::ResolvePath(plat::JoinPath(project_->projectDir(), kRuntimeLog)).empty();
+  s.runtimeLogExists = !RuntimeLogPath(project_->projectDir()).empty();
   if (CProjectTreeCtrl* tree = frame_ ? frame_->projectBar()->tree() : nullptr)
     s.selectedTreeText = tree->GetSelectedText().toStdString();
   return s;
@@ -177,7 +180,10 @@ void CWorkbenchApp::OnCommand(int command) {
       StartLineConfig(Program("linecfg"), project_->DatabasePath());
       break;
     case kCmdRuntimeLog:
-      if (project_) frame_->OpenDocument(plat::JoinPath(project_->projectDir(), kRuntimeLog), DocType::LogFile);
+      if (project_) ShowRuntimeLog(*frame_, project_->projectDir());
+      break;
+    case kCmdOptions:
+      if (project_ && !busy_ && !debugging_) CCellPropertySheet(*project_, frame_).exec();
       break;
     case kCmdAddFiles: InsertFiles(kInsertFilter, "Insert Files", false, true); break;
     case kCmdQelSettings: StartSettingsEditor(); break;
@@ -236,11 +242,15 @@ bool CWorkbenchApp::SaveProject() {
   return project_->SaveProject();
 }
 
+bool CWorkbenchApp::QueryCloseProject() {
+  return !project_ || SaveModifiedProject(project_->pathName(), project_->modified(), [this] { return SaveProject(); });
+}
+
 bool CWorkbenchApp::CloseProject() {
   if (!project_) return true;
+  if (!frame_->SaveAllModified() || !QueryCloseProject()) return false;
   frame_->projectBar()->TakeExpanded(project_->tree().root());
   SaveTreeState(project_->tree().root(), project_->pathName());
-  if (project_->modified() && !project_->SaveProject()) return false;
   build_->SetProject(nullptr);
   project_->OnCloseDocument();
   project_.reset();

@@ -48,6 +48,8 @@ class CWorkbenchApp : public QObject {
   bool OpenProject(const std::string& path);
   // False when the project refused to close.
   bool CloseProject();
+  // The save prompt of a modified project; false when it was cancelled.
+  bool QueryCloseProject();
   void New(bool projectPreselected);
   bool SaveProject();
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -227,6 +229,32 @@ TEST_F(BuildRun, AMissingCompilerIsReportedWithTheSystemsTextAndEndsTheProjectsB
             "'The system cannot find the file specified.'");
   EXPECT_TRUE(build().sequence().queue().empty());
   EXPECT_FALSE(build().driver().running());
+}
+
+TEST_F(BuildRun, TheOptionsSheetsCompilerCommandIsTheNextCompilesCommand) {
+  wb::CWorkbenchApp& app = Open({"main.ks"});
+  QStringList tabs;
+  qeltest::when_modal([&](QWidget* sheet) {
+    EXPECT_EQ(sheet->windowTitle(), "QEL Compiler and Runtime Options");
+    auto* pages = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    auto* compile = qeltest::find<QLineEdit>(pages->widget(0), "compile");
+    ASSERT_TRUE(qeltest::type_text(compile, "nosuchcompiler.EXE"));
+    ASSERT_TRUE(qeltest::click(sheet, "apply"));
+    EXPECT_TRUE(app.project()->modified()) << "Apply marks the project modified";
+    static_cast<QDialog*>(sheet)->accept();
+  });
+  app.frame()->UpdateCommands();
+  app.frame()->action(wb::kCmdOptions)->trigger();
+  EXPECT_EQ(tabs, (QStringList{"Compiler Commands", "Runtime Commands"}));
+  ASSERT_TRUE(build().sequence().OnCompile({"main.ks", false}));
+  ASSERT_TRUE(WaitIdle("the failed start"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("The command 'nosuchcompiler.EXE Sales.pym main.ks' did not start."))
+      << boxes()[0].text.toStdString();
+  clear_boxes();
+  answer_boxes(IDNO);  // the modified project is not kept
 }
 
 TEST_F(BuildRun, AProjectCompilesItsProgramsInTurnAndRunsOnlyWithTrunks) {

@@ -8,6 +8,7 @@
 #include "debugwinqt/token_colours.h"
 
 #include "platform/debug.h"
+#include "editor/font_list.h"
 #include "editor/source_lex.h"
 #include "wbscanner/scan_token.h"
 
@@ -168,6 +169,29 @@ TEST_F(ProgramEditTest, CtrlSSavesTheModifiedFile) {
   QApplication::sendEvent(view.get(), &press);
   EXPECT_EQ(Read(path).substr(0, 8), "# i = 1;");
   EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(ProgramEditTest, TheFontSizeSetsTheCellHeightAndABadSizeIsReported) {
+  Open(Write("f.ks", "i = 1;\n"));
+  editor::CSourceFontList fonts;
+  fonts.Enumerate();
+  ASSERT_FALSE(fonts.Families().isEmpty());
+  wb::EditorSettings settings;
+  settings.fontName = fonts.Families().front().toStdString();  // one the system has
+  std::vector<int> heights;
+  for (int size : {20, 6}) {
+    settings.fontSize = size;
+    view->ApplySettings(settings);
+    heights.push_back(view->LineHeight());
+  }
+  EXPECT_LT(heights[1], heights[0]) << "a small font shrinks the cell";
+  EXPECT_TRUE(boxes().empty());
+  settings.fontSize = 0;
+  view->ApplySettings(settings);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(boxes()[0].text.startsWith("Cannot create screen font ")) << boxes()[0].text.toStdString();
+  EXPECT_TRUE(boxes()[0].text.endsWith(" size 0.")) << boxes()[0].text.toStdString();
+  EXPECT_EQ(view->LineHeight(), heights[1]) << "the fonts stay as they were";
 }
 
 }  // namespace

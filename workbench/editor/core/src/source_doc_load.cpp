@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "editor/ansi_text.h"
 #include "editor/source_doc.h"
 #include "editor/text_units.h"
 #include "platform/path.h"
@@ -83,17 +84,6 @@ std::vector<std::basic_string_view<Unit>> SplitLines(std::basic_string_view<Unit
   return pieces;
 }
 
-bool IsAscii(std::string_view bytes) {
-  for (char c : bytes)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-std::u16string AnsiLine(std::string_view bytes) {
-  if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
-  return plat::AnsiToU16(bytes);
-}
-
 // A UTF-16 file whose text is an odd number of bytes long is refused: its
 // last byte could not be kept.
 bool FillUnicode(CSourceDoc<char16_t>& doc, const unsigned char* data, std::size_t size) {
@@ -105,7 +95,7 @@ bool FillUnicode(CSourceDoc<char16_t>& doc, const unsigned char* data, std::size
 
 void FillAnsi(CSourceDoc<char16_t>& doc, const unsigned char* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  FillLines(doc, SplitLines(text), [](std::string_view piece) { return AnsiLine(piece); });
+  FillLines(doc, SplitLines(text), [](std::string_view piece) { return AnsiToText(piece); });
 }
 
 std::string ReadAll(int fd) {

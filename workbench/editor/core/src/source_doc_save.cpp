@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "editor/ansi_text.h"
 #include "editor/source_doc.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -19,17 +20,6 @@ std::string TargetPath(const std::string& path) {
   if (::access(path.c_str(), F_OK) == 0) return path;
   std::string resolved = plat::ResolveForCreate(path);
   return resolved.empty() ? path : resolved;
-}
-
-bool IsAscii(std::u16string_view text) {
-  for (char16_t c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-std::string AnsiBytes(std::u16string_view text) {
-  if (IsAscii(text)) return std::string(text.begin(), text.end());
-  return plat::U16ToAnsi(text);
 }
 
 }  // namespace
@@ -59,7 +49,7 @@ std::string CSourceDoc<Char>::SaveBytes(bool& ok) const {
   for (int i = 0; i < count; ++i) {
     if (i > 0) bytes += "\r\n";
     if constexpr (std::is_same_v<Char, char16_t>) {
-      const std::string line = AnsiBytes(LineText(i));
+      const std::string line = TextToAnsi(LineText(i));
       if (line.empty() && GetLineLength(i) > 0) ok = false;
       bytes += line;
     } else {

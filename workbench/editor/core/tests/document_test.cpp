@@ -1,6 +1,8 @@
 // Loading and saving both formats, the edit primitives, GetText and Find.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "editor_fixture.h"
 #include "platform/text.h"
 
@@ -37,6 +39,8 @@ TEST_F(DocumentTest, WideCorpusLoadsAndSaves) {
       {"lone cr and lf", "a\rb\nc\r\nd\n\re", "a|b|c|d||e", false, "a\r\nb\r\nc\r\nd\r\n\r\ne"},
       {"long line", longLine + "\r\nz", longLine + "|z", false, longLine + "\r\nz"},
       {"byte-order mark only", "\xFF\xFE", "", true, "\xFF\xFE"},
+      {"bytes 1252 leaves undefined", "\x81\x8D\x8F\x90\x9D\x80", "\u0081\u008D\u008F\u0090\u009D\u20AC", false,
+       "\x81\x8D\x8F\x90\x9D\x80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,6 +53,25 @@ TEST_F(DocumentTest, WideCorpusLoadsAndSaves) {
     ASSERT_TRUE(doc.Save(Path("out.txt")));
     EXPECT_EQ(ReadFile(Path("out.txt")), c.saved);
   }
+}
+
+// Every byte value but the two of the line break (which are the break).
+TEST_F(DocumentTest, AnsiFileWithEveryByteValueSavesBackByteForByte) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b)
+    if (b == '\r') bytes += "\r\n";
+    else if (b != '\n') bytes += char(b);
+  WDoc doc;
+  ASSERT_TRUE(doc.Load(WriteFile("all.txt", bytes)));
+  EXPECT_FALSE(doc.m_bUnicode);
+  EXPECT_EQ(doc.GetLineCount(), 2);
+  const std::u16string second(doc.LineText(1));
+  EXPECT_EQ(std::count(second.begin(), second.end(), u'?'), 1);  // byte 0x3F's own
+  EXPECT_NE(second.find(u'\u0081'), std::u16string::npos);
+  // Edited, so the text itself is written, not the file copied.
+  doc.SetModified(true);
+  ASSERT_TRUE(doc.Save(Path("out.txt")));
+  EXPECT_EQ(ReadFile(Path("out.txt")), bytes);
 }
 
 TEST_F(DocumentTest, NarrowCorpusLoadsAndSaves) {

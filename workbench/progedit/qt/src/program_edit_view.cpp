@@ -11,6 +11,7 @@
 #include "editor/font_list.h"
 #include "platform/debug.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ bool IsNavigation(int key) {
   for (int k : kNavigationKeys)
     if (k == key) return true;
   return false;
+}
+
+// Keys that only read the text: a read-only file still takes them.
+bool ReadsOnly(QKeyEvent* event) {
+  return event == QKeySequence::Copy || event == QKeySequence::Find || event == QKeySequence::FindNext ||
+         event == QKeySequence::SelectAll;
 }
 
 }  // namespace
@@ -60,6 +67,8 @@ editor::CSourceTokenInfo* ProgramEditView::GetTokenInfo(int cls) {
   const wb::ColourPair& pair = host_.Colours()[TextKindOfClass(cls)];
   token.SetColour(editor::kScreenText, pair.fore, true, editor::kTokScreenText);
   token.SetColour(editor::kScreenBack, pair.back, true, editor::kTokScreenBack);
+  token.SetColour(editor::kPrintText, pair.fore, true, editor::kTokPrintText);
+  token.SetColour(editor::kPrintBack, pair.back, true, editor::kTokPrintBack);
   return &token;
 }
 
@@ -101,10 +110,18 @@ void ProgramEditView::ApplySettings(const wb::EditorSettings& settings) {
   fonts.Enumerate();
   std::vector<std::string> names;
   for (const QString& family : fonts.Families()) names.push_back(family.toStdString());
-  if (const std::optional<EditorFont> font = ChooseEditorFont(names, settings.fontName, settings.fontSize)) {
+  const std::optional<EditorFont> font = ChooseEditorFont(names, settings.fontName, settings.fontSize);
+  if (!font) {
+    editor::ShowMessage("Cannot find suitable font(s) for this system.", MB_OK | MB_ICONERROR);
+  } else if (font->size <= 0) {
+    editor::ShowMessage(plat::Format("Cannot create screen font %s size %d.", font->name.c_str(), font->size),
+                        MB_OK | MB_ICONERROR);
+  } else {
+    // Every style's slot, so the cell is as high as this font needs and no more.
     QFont chosen(QString::fromStdString(font->name), font->size);
     chosen.setFixedPitch(true);
-    editor::SetSharedFont(1, false, chosen);
+    for (int slot = 1; slot <= 3; ++slot)
+      for (bool print : {false, true}) editor::SetSharedFont(slot, print, chosen);
   }
   RecalcLayout();
   InvalidateAll();
@@ -143,7 +160,7 @@ std::unique_ptr<QMenu> ProgramEditView::BuildContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   QAction* save = menu->addAction(QStringLiteral("&Save\tCtrl+S"));
   save->setEnabled(doc_.IsModified());
-  connect(save, &QAction::triggered, this, [this] { doc_.OnSaveDocument(doc_.GetPathName()); });
+  connect(save, &QAction::triggered, this, [this] { SaveDocument(); });
   connect(menu->addAction(QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
     host_.SaveAs(doc_);
     setWindowTitle(QString::fromStdString(doc_.GetTitle()));
@@ -172,15 +189,17 @@ void ProgramEditView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
-    doc_.OnSaveDocument(doc_.GetPathName());
+    SaveDocument();
     return;
   }
-  if (readOnly_ && !IsNavigation(event->key())) {
+  if (readOnly_ && !IsNavigation(event->key()) && !ReadsOnly(event)) {
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
       editor::ShowMessage("The file is read only.", MB_OK | MB_ICONWARNING);
     return;
   }
   CSourceViewMfc::keyPressEvent(event);
+  // The status bar shows the new typing mode.
+  if (event->key() == Qt::Key_Insert) SetCaretPos(m_caret.col, m_caret.line);
 }
 
 void ProgramEditView::inputMethodEvent(QInputMethodEvent* event) {

@@ -52,10 +52,18 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   void GotoLine(int line);
   AppCommandState CommandState(AppCommand command);
   void RunCommand(AppCommand command);
-  // Tab size, automatic indentation and the font chosen among the fixed-pitch ones.
+  // Tab size, automatic indentation and the font chosen among the fixed-pitch
+  // ones, for the screen and the printer.
   void ApplySettings(const wb::EditorSettings& settings);
+  int LineHeight() const { return m_nLineHeight; }
   // The window's commands, with their states, as its context menu shows them.
   std::unique_ptr<QMenu> BuildContextMenu();
+  // The window's document commands (Save, Save As, the Edit menu) with the
+  // editor's enable rules.
+  bool DocumentCommandEnabled(int command);
+  void RunDocumentCommand(int command);
+  // Saves under the document's path; an untitled one asks for a name.
+  bool SaveDocument();
   // A click in the margin beside a line (0-based).
   void MarginClicked(int line);
 
