@@ -3,6 +3,7 @@
 // the start-and-wait of the base.
 #include "asr_object.h"
 
+#include "comobject/file_names.h"
 #include "comobject/sound_file_formats.h"
 #include "platform/text.h"
 #include "velim/fileformatstrategy.h"
@@ -39,7 +40,7 @@ CStream* CAsrObj::OpenPromptStream(BSTR fileName, const std::string& overrides) 
   CFFSStd strategy;
   if (!overrides.empty()) strategy.SetOverridesFromStr(overrides.c_str());
   CStream* stream = nullptr;
-  if (!CStreamMgr::OpenFile(&stream, RecogAnsi(fileName).c_str(), strategy, false)) return nullptr;
+  if (!CStreamMgr::OpenFile(&stream, ObjectFilePath(fileName, false).c_str(), strategy, false)) return nullptr;
   return stream;
 }
 
@@ -52,7 +53,7 @@ HRESULT CAsrObj::Recognise(const RecogRequest& request, const RecogCall& call) {
     std::u16string stopTones;
     if (request.stopTones && !CheckOptionalStringArg(*request.stopTones, {}, &stopTones)) return;
     std::string tones = plat::U16ToAnsi(stopTones);
-    std::vector<TraceArg> traced{{"szFilename", RecogAnsi(request.fileName)}};
+    std::vector<TraceArg> traced{{"szFilename", com::BstrToUtf8(request.fileName)}};
     traced.insert(traced.end(), request.own.begin(), request.own.end());
     traced.push_back({"SoundFileType", soundFileType});
     if (request.stopTones) traced.push_back({"StopTones", tones});

@@ -2,6 +2,8 @@
 // cannot be added leaves the list as it was.
 #include "fax_object.h"
 
+#include "comobject/file_names.h"
+
 namespace {
 
 using Kind = CObjectFramework::MemberKind;
@@ -23,7 +25,7 @@ HRESULT CFaxObj::AddFileMember(const char* name, FaxDocumentKind kind, BSTR file
       Errors().Set(Cse::InvalidArg, "Internal error.  Attempting to access a NULL filename.\n");
       return;
     }
-    if (!sendList_.Add(kind, file.c_str(), range)) return;
+    if (!sendList_.Add(kind, ObjectFilePath(fileName, false).c_str(), range)) return;
     Trace().Result(name);
   });
 }

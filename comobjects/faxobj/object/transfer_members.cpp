@@ -3,6 +3,7 @@
 
 #include "documents/receive_mode.h"
 
+#include "comobject/file_names.h"
 #include "platform/text.h"
 #include "velim/fileformatstrategy.h"
 #include "velim/faxdev.h"
@@ -47,7 +48,7 @@ HRESULT CFaxObj::Receive(BSTR szFilename, VARIANT iPollMode) {
     }
     CFFSExt strategy;
     CStream* target = nullptr;
-    if (!CStreamMgr::OpenFile(&target, file.c_str(), strategy, false)) return;
+    if (!CStreamMgr::OpenFile(&target, ObjectFilePath(szFilename, true).c_str(), strategy, false)) return;
     if (Fax()->Receive(*target, ReceiveModeFor(pollMode))) WaitStateChangeOrAsync();
     CStreamMgr::Close(target);
     Trace().Result("Receive");

@@ -3,6 +3,7 @@
 // channel, the ranges of text documents, the receive modes reaching the
 // device, the send list's lifetime and the properties.
 #include "com/typeinfo.h"
+#include "platform/text.h"
 #include "fax_pages.h"
 #include "faxobj.h"
 #include "resource_board.h"
@@ -10,6 +11,7 @@
 #include "velim/devmgr.h"
 #include "velim/faxdev.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -118,6 +120,29 @@ TEST_F(FaxObject, ATwoPageTiffAndATextFileArriveAsThreePages) {
   SysFreeString(remote);
   ASSERT_EQ(receiver->GetPageCount(&pages), S_OK);
   EXPECT_EQ(pages, 3);
+}
+
+// Documents and received files are found as the engine finds file names:
+// either separator, any letter case, letters beyond ASCII.
+TEST_F(FaxObject, FileNamesResolveWhateverTheirSeparatorsAndCase) {
+  std::filesystem::create_directories(Path("Faxes"));
+  WriteText("Faxes/Grüße.txt", "Greetings from the fax object");
+  const auto named = [](const std::string& utf8) { return com::Bstr(plat::Utf8ToU16(utf8)); };
+  ASSERT_EQ(fax_->Assign(0), S_OK) << LastErrorText();
+  ASSERT_EQ(fax_->AddTextFile(named(Path("FAXES\\grüße.TXT")).Get(), Omitted(), Omitted(), Omitted()), S_OK)
+      << LastErrorText();
+  ASSERT_EQ(fax_->Send(Omitted(), Omitted()), S_OK) << LastErrorText();
+  ASSERT_TRUE(BackToIdle(fax_.Get()));
+  const std::string sent = SentFile(1);
+
+  auto receiver = NewFax();
+  ASSERT_EQ(receiver->Assign(1), S_OK) << LastErrorText();
+  ASSERT_EQ(simboard::OfferFax(2, sent, false, "SENDER 1"), "");
+  ASSERT_EQ(receiver->Receive(named(Path("faxes\\Empfang.tif")).Get(), Omitted()), S_OK) << LastErrorText();
+  ASSERT_TRUE(BackToIdle(receiver.Get()));
+  const auto pages = faxtest::PageDescriptions(Path("Faxes/Empfang.tif"));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0], "Greetings from the fax object");
 }
 
 TEST_F(FaxObject, TextRangesCountBytesAndANegativeLengthSendsToTheEnd) {

@@ -5,6 +5,8 @@
 
 #include "sim/board.h"
 
+#include <filesystem>
+
 namespace srtest {
 namespace {
 
@@ -72,6 +74,17 @@ TEST_F(AsrObject, ThePromptIsReadInTheFormatOfItsSoundFileType) {
   EXPECT_EQ(heard[1], heard[0]) << "PlayAny is the default";
   EXPECT_EQ(heard[2], heard[0]) << "Vox24K reads as PlayAny";
   EXPECT_NE(heard[3], heard[0]) << "Vox64K reads otherwise";
+}
+
+// Prompt names are found as the engine finds file names: either separator,
+// any letter case, letters beyond ASCII.
+TEST_F(AsrObject, APromptIsFoundWhateverItsSeparatorsAndCase) {
+  std::filesystem::create_directories(Path("Prompts"));
+  ASSERT_TRUE(WriteFile(Path("Prompts/Grüße.vox"), kPromptBytes));
+  simboard::ClearCaptures();
+  ASSERT_EQ(Do(u"PlayAndRecogDigit", {S(Path("PROMPTS\\grüße.VOX")), I(kVox64K)}), S_OK) << LastErrorText();
+  ASSERT_TRUE(Idle(asr_.Get(), 15000));
+  EXPECT_EQ(simboard::Heard(1).rfind(kPromptBytes, 0), 0u) << "the caller heard the prompt first";
 }
 
 TEST_F(AsrObject, BadArgumentsStartNothing) {

@@ -5,6 +5,8 @@
 
 #include "sim/board.h"
 
+#include <filesystem>
+
 namespace srtest {
 namespace {
 
@@ -59,6 +61,19 @@ TEST_F(TtsObject, TheTextIsSpokenFromItsOffset) {
   EXPECT_GT(tail, 0.2);
   EXPECT_LT(tail, whole - 0.2) << "\" world\" alone";
   EXPECT_EQ(Spoken({S("")}), 0.0) << "an empty text speaks nothing";
+}
+
+// A text file is found as the engine finds file names: either separator,
+// any letter case, letters beyond ASCII.
+TEST_F(TtsObject, AFileIsFoundWhateverItsSeparatorsAndCase) {
+  Personality();
+  std::filesystem::create_directories(Path("Texts"));
+  ASSERT_TRUE(WriteFile(Path("Texts/Grüße.txt"), "Hello world"));
+  simboard::ClearCaptures();
+  ASSERT_EQ(Do(u"SpeakFile", {S(Path("TEXTS\\grüße.TXT"))}), S_OK) << LastErrorText();
+  EXPECT_TRUE(Idle(tts_.Get(), 20000));
+  Pump();
+  EXPECT_GT(HeardSeconds(), 0.5);
 }
 
 TEST_F(TtsObject, APlusStandsForEveryKey) {

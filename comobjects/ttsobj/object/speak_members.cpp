@@ -2,6 +2,7 @@
 // stop tones, and the speed, volume and progress of the speech.
 #include "tts_object.h"
 
+#include "comobject/file_names.h"
 #include "comobject/sound_file_formats.h"
 #include "platform/text.h"
 #include "velim/dataformat.h"
@@ -68,7 +69,7 @@ HRESULT CTtsObj::SpeakFile(BSTR szFileName, VARIANT iOffset, VARIANT szStopTones
     long offset = 0;
     std::string stopTones;
     if (!SpeakOptions(iOffset, szStopTones, &offset, &stopTones)) return;
-    std::string name = SpeakAnsi(szFileName);
+    const std::string name = com::BstrToUtf8(szFileName);
     Trace().Method("SpeakFile", {{"szFileName", name}, {"iOffset", offset}, {"szStopTones", stopTones}});
     if (!CheckAssigned() || !CheckNotAsyncBusy()) return;
     if (!szFileName) {
@@ -77,7 +78,7 @@ HRESULT CTtsObj::SpeakFile(BSTR szFileName, VARIANT iOffset, VARIANT szStopTones
     }
     CFFSStd strategy;
     CStream* stream = nullptr;
-    if (!CStreamMgr::OpenFile(&stream, name.c_str(), strategy, false) || !stream) return;
+    if (!CStreamMgr::OpenFile(&stream, ObjectFilePath(szFileName, false).c_str(), strategy, false) || !stream) return;
     CDataFormat format;
     if (!stream->GetFormat(&format)) {
       CStreamMgr::Close(stream);

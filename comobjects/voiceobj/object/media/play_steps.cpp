@@ -3,7 +3,7 @@
 #include "media/sound_file_types.h"
 #include "voice_object.h"
 
-#include "platform/path.h"
+#include "comobject/file_names.h"
 #include "velim/fileformatstrategy.h"
 #include "velim/mediadev.h"
 #include "velim/prompt.h"
@@ -13,14 +13,6 @@
 namespace {
 
 constexpr int kMaxPhrasePrompts = 32;
-
-// Names are found as the engine finds them: either separator, any letter
-// case, UTF-8 on disk.
-std::string SoundFilePath(BSTR fileName, bool forWriting) {
-  const std::string name = plat::NormalizeSeparators(com::BstrToUtf8(fileName));
-  const std::string resolved = forWriting ? plat::ResolveForCreate(name) : plat::ResolvePath(name);
-  return resolved.empty() ? name : resolved;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ CStream* CVoiceObj::OpenSoundFile(BSTR fileName, long soundFileType, bool forWri
   CFFSStd strategy;
   if (*format && !strategy.SetOverridesFromStr(format)) return nullptr;
   CStream* stream = nullptr;
-  const std::string name = SoundFilePath(fileName, forWriting);
+  const std::string name = ObjectFilePath(fileName, forWriting);
   if (!CStreamMgr::OpenFile(&stream, name.c_str(), strategy, forWriting)) return nullptr;
   return stream;
 }
