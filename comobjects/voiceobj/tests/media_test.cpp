@@ -462,8 +462,16 @@ TEST_F(Media, MembersNeedingADeviceFailWithoutOne) {
   VARIANT_BOOL on = VARIANT_TRUE;
   ASSERT_EQ(bare->get_EnableDigitDetected(&on), S_OK);
   EXPECT_EQ(on, VARIANT_FALSE);
-  LONG value = 0;
+  LONG value = 7;
   EXPECT_EQ(bare->GetTrunkInt(1, &value), ObjectError(20005));
+  EXPECT_EQ(value, 0);
+  // A failed text get hands back no text, whatever the caller's variable held.
+  const com::Bstr stale(u"stale");
+  BSTR text = stale.Get(), hex = stale.Get();
+  EXPECT_EQ(bare->GetTrunkStr(1, &text), ObjectError(20005));
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(bare->GetMediaBinaryString(1, 2, &hex), ObjectError(20006));
+  EXPECT_EQ(hex, nullptr);
   EXPECT_EQ(bare->EnableAsync(), ObjectError(20005));
   EXPECT_EQ(bare->put_AsyncMode(VARIANT_TRUE), S_OK);
   LONG trunks = 0;

@@ -110,6 +110,7 @@ HRESULT CVoiceObj::BoolParamSet(const char* name, int kind, LONG regId, VARIANT_
 }
 
 HRESULT CVoiceObj::StrParamGet(const char* name, int kind, LONG regId, const ParamArgs& args, BSTR* result) {
+  *result = nullptr;
   return Member(name, Kind::Method, [&] {
     TraceParamMember(name, regId, args, nullptr);
     std::vector<char> buffer(kStringBytes, '\0');
@@ -140,6 +141,7 @@ HRESULT CVoiceObj::StrParamSet(const char* name, int kind, LONG regId, BSTR valu
 // Only the bytes the device filled become text: a shorter value never shows
 // memory it did not write.
 HRESULT CVoiceObj::BinParamGet(const char* name, int kind, LONG regId, LONG byteCount, BSTR* result) {
+  *result = nullptr;
   return Member(name, Kind::Method, [&] {
     Trace().Method(name, {{"RegId", regId}, {"ByteCount", byteCount}});
     if (IsTrunk(kind) ? !CheckTrunk() : !CheckMedia()) return;
