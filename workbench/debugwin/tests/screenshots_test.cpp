@@ -32,6 +32,7 @@ TEST_F(DebugRunWindows, StoppedRunPictures) {
 #include <QListWidget>
 
 #include "debugwinqt/breakpoints_dialog.h"
+#include "debugwinqt/dialog_help.h"
 #include "debugwinqt/inspect_dialog.h"
 #include "debugwinqt/option_dialogs.h"
 
@@ -56,6 +57,8 @@ TEST_F(DebugRunWindows, DialogPictures) {
   windows->Breakpoints().Add(CBreakpoint::Line(0, Offset(12)));
   windows->Breakpoints().Add(CBreakpoint::VarChange(CWatchVar::Variable(0, kVarI)));
   DefaultOptions options;
+  // Help as the workbench offers it.
+  SetDebugHelpViewer([](int) {});
   auto picture = [](QDialog& dialog, const char* name) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -82,6 +85,7 @@ TEST_F(DebugRunWindows, DialogPictures) {
   ASSERT_TRUE(inspected.Open(u"program"));
   InspectDialog inspect(inspected, [] {});
   picture(inspect, "debugwin_inspect");
+  SetDebugHelpViewer(nullptr);
 }
 
 }  // namespace

@@ -175,6 +175,11 @@ void ProgramEditView::keyPressEvent(QKeyEvent* event) {
     doc_.OnSaveDocument(doc_.GetPathName());
     return;
   }
+  // F9 toggles the caret line's breakpoint, as a click in the margin does.
+  if (event->key() == Qt::Key_F9 && event->modifiers() == Qt::NoModifier) {
+    MarginClicked(GetCaret().line);
+    return;
+  }
   if (readOnly_ && !IsNavigation(event->key())) {
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
       editor::ShowMessage("The file is read only.", MB_OK | MB_ICONWARNING);
