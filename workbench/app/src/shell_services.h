@@ -67,9 +67,11 @@ class DebuggerClient {
   }
   // The Tasks window of the run: shown when hidden, hidden when shown.
   virtual void ToggleTasksWindow() {}
-  // Close All, Expand Tasks Tree, Expand to Tasks, Collapse Tasks Tree.
+  // Close All, Open Source, Expand Tasks Tree, Expand to Tasks, Collapse
+  // Tasks Tree; whether a source window is open, a source item selected.
   virtual void TasksCommand(int command) { (void)command; }
   virtual bool SourcesOpen() const { return false; }
+  virtual bool SourceSelected() const { return false; }
   virtual bool TasksWindowVisible() const { return false; }
   // "This will stop the debugger, continue?" while a run is on: false when
   // the user keeps the run, true when there is none or it has ended.

@@ -146,6 +146,7 @@ ShellState CWorkbenchApp::state() const {
     s.tasksWindowShown = debugger->TasksWindowVisible();
     s.watchShown = debugger->WatchVisible();
     s.debugSourcesOpen = debugger->SourcesOpen();
+    s.debugSourceSelected = debugger->SourceSelected();
   }
   if (!project_) return s;
   s.projectOpen = true;
@@ -192,6 +193,7 @@ void CWorkbenchApp::OnCommand(int command) {
     case kCmdVariablesWindow: if (debugger) debugger->OnViewVariables(); break;
     case kCmdTasksWindow: if (debugger) debugger->ToggleTasksWindow(); break;
     case kCmdCloseAllSources:
+    case kCmdOpenSource:
     case kCmdExpandTasksTree:
     case kCmdExpandToTasks:
     case kCmdCollapseTasksTree: if (debugger) debugger->TasksCommand(command); break;

@@ -161,6 +161,10 @@ void CWorkbenchDebugger::TasksCommand(int command) {
     windows_->CloseTaskDocs(-1);
     return;
   }
+  if (command == kCmdOpenSource) {
+    windows_->OpenSelectedSource();
+    return;
+  }
   // The tree's commands show the Tasks window on top.
   if (!TasksWindowVisible()) ToggleTasksWindow();
   TasksWindow& tasks = windows_->Tasks();
@@ -171,6 +175,8 @@ void CWorkbenchDebugger::TasksCommand(int command) {
 }
 
 bool CWorkbenchDebugger::SourcesOpen() const { return windows_ && !windows_->Tree().OpenSources().empty(); }
+
+bool CWorkbenchDebugger::SourceSelected() const { return windows_ && windows_->SelectedSource(); }
 
 bool CWorkbenchDebugger::TasksWindowVisible() const {
   QWidget* frame = TasksFrame();

@@ -41,6 +41,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   void ToggleTasksWindow() override;
   void TasksCommand(int command) override;
   bool SourcesOpen() const override;
+  bool SourceSelected() const override;
   bool TasksWindowVisible() const override;
   bool StopDebuggingFirst() override;
   bool ToggleFileBreakpoint(const std::string& path, int line) override;

@@ -42,7 +42,13 @@ class DebugSessionTest : public DebugRunTest {
  protected:
   QAction* Action(int command) const { return app_->frame()->action(command); }
   bool Trigger(int command, const char* what) {
-    if (!Wait([&] { return Action(command)->isEnabled(); }, what)) return false;
+    if (!Wait(
+            [&] {
+              app_->frame()->UpdateCommands();
+              return Action(command)->isEnabled();
+            },
+            what))
+      return false;
     Action(command)->trigger();
     return true;
   }
@@ -114,6 +120,22 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(TasksFrame()->isVisible());
   frame->UpdateCommands();
   EXPECT_TRUE(Action(wb::kCmdTasksWindow)->isChecked());
+
+  // The Tasks tree's and the source windows' commands from the main menu.
+  TasksWindow& tasks = Windows()->Tasks();
+  ASSERT_TRUE(Trigger(wb::kCmdCollapseTasksTree, "Collapse Tasks Tree"));
+  EXPECT_FALSE(tasks.topLevelItem(0)->isExpanded());
+  ASSERT_TRUE(Trigger(wb::kCmdExpandTasksTree, "Expand Tasks Tree"));
+  EXPECT_TRUE(tasks.WidgetItem(Windows()->Tree().TaskItem(task_))->isExpanded());
+  ASSERT_TRUE(Trigger(wb::kCmdCloseAllSources, "Close All"));
+  EXPECT_EQ(SourceView(), nullptr);
+  frame->UpdateCommands();
+  EXPECT_FALSE(Action(wb::kCmdCloseAllSources)->isEnabled()) << "no source window left";
+  EXPECT_FALSE(Action(wb::kCmdOpenSource)->isEnabled()) << "no source item selected";
+  tasks.setCurrentItem(tasks.WidgetItem(Windows()->Tree().SourceItem(task_, file_)));
+  ASSERT_TRUE(Trigger(wb::kCmdOpenSource, "Open Source"));
+  ASSERT_NE(SourceView(), nullptr);
+  EXPECT_TRUE(CurrentAt(kIncrementLine)) << "the paused task's line marked again";
   EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
 
   app_->OnCommand(wb::kCmdStopDebugging);

@@ -40,6 +40,7 @@ const std::map<int, const char*>& Texts() {
       {kCmdOutputWindow, "&Output Window"},
       {kCmdTasksWindow, "Tas&ks Window"},
       {kCmdCloseAllSources, "Close All"},
+      {kCmdOpenSource, "Open Source"},
       {kCmdExpandTasksTree, "&Expand Tasks Tree"},
       {kCmdExpandToTasks, "E&xpand to Tasks"},
       {kCmdCollapseTasksTree, "Co&llapse Tasks Tree"},
@@ -95,7 +96,7 @@ const std::vector<MenuDef>& MainMenus() {
                     kCmdNone, kCmdConfigureTrunks, kCmdQelSettings, kCmdRuntimeLog, kCmdLaunchPhone}},
       {"&Debug", {kCmdStopDebugging, kCmdNone, kCmdVariablesWindow, kCmdBreakpoints, kCmdAutoBreakpoints,
                   kCmdLoadTask, kCmdRefreshTasks, kCmdNone, kCmdExpandTasksTree, kCmdExpandToTasks,
-                  kCmdCollapseTasksTree, kCmdCloseAllSources}},
+                  kCmdCollapseTasksTree, kCmdOpenSource, kCmdCloseAllSources}},
       {"&Window", {kCmdCascade, kCmdTile}},
       {"&Help", {kCmdUserGuide, kCmdNone, kCmdAbout}},
   };
@@ -136,6 +137,7 @@ CommandState StateOf(int command, const ShellState& s) {
     case kCmdExpandToTasks:
     case kCmdCollapseTasksTree: out.enabled = s.debugging; break;
     case kCmdCloseAllSources: out.enabled = s.debugSourcesOpen; break;
+    case kCmdOpenSource: out.enabled = s.debugSourceSelected; break;
     case kCmdRuntimeLog: out.enabled = s.projectOpen && s.runtimeLogExists; break;
     case kCmdQelSettings: out.enabled = s.projectOpen; break;
     default: break;

@@ -181,6 +181,16 @@ DebugSourceView* DebugWindows::OpenSource(CTaskTreeItem& item) {
   return view;
 }
 
+CTaskTreeItem* DebugWindows::SelectedSource() {
+  CTaskTreeItem* item = tasks_ ? tasks_->TreeItem(tasks_->currentItem()) : nullptr;
+  return item && item->kind == TreeItemKind::Source ? item : nullptr;
+}
+
+DebugSourceView* DebugWindows::OpenSelectedSource() {
+  CTaskTreeItem* item = SelectedSource();
+  return item ? OpenSource(*item) : nullptr;
+}
+
 void DebugWindows::SourceViewClosed(CVedDoc& doc) {
   views_.erase(&doc);
   for (CTaskTreeItem* item : tree_.OpenSources())

@@ -42,6 +42,7 @@ enum Command : int {
   kCmdTasksWindow = 32874,
   // The debugger's windows: its source windows and its Tasks tree.
   kCmdCloseAllSources = 32818,
+  kCmdOpenSource = 32878,
   kCmdExpandTasksTree = 32785,
   kCmdExpandToTasks = 32803,
   kCmdCollapseTasksTree = 32786,
@@ -82,7 +83,7 @@ struct ShellState {
   std::string projectTitle;
   std::string selectedTreeText;  // the label selected in the project tree
   bool tasksWindowShown = false, watchShown = false;  // the debugger's windows
-  bool debugSourcesOpen = false;
+  bool debugSourcesOpen = false, debugSourceSelected = false;
 };
 
 struct CommandState {

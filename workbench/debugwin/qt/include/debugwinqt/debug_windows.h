@@ -45,6 +45,9 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // cursor mark there; false when the task is not paused at a known line.
   bool ShowNextStatement(std::int32_t task);
   DebugSourceView* OpenSource(CTaskTreeItem& item);
+  // The source-file item selected in the Tasks window, and its opening.
+  CTaskTreeItem* SelectedSource();
+  DebugSourceView* OpenSelectedSource();
   DebugSourceView* SourceView(std::int32_t task, int file);
   // The task chosen in the main window: current in the bar and the tree.
   void SelectTask(std::int32_t task);
