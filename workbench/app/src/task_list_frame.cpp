@@ -67,7 +67,11 @@ void CTaskListFrame::Refresh() {
 
 void CTaskListFrame::ShowTask(int task) {
   filling_ = true;
-  box_->setCurrentIndex(box_->findData(task));
+  const int index = box_->findData(task);
+  box_->setCurrentIndex(index);
+  // What was typed gives way to the chosen task's entry, its number first.
+  box_->setEditText(index >= 0 ? box_->itemText(index) : QString());
+  box_->lineEdit()->setCursorPosition(0);
   box_->setEnabled(box_->count() > 0);
   filling_ = false;
   // The state's picture; "Task State" without a known state.

@@ -1,8 +1,6 @@
 #include "workbench_debugger.h"
 
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QStatusBar>
 
 #include "debugger/debug_client.h"
@@ -136,53 +134,6 @@ bool CWorkbenchDebugger::HasFileBreakpoint(const std::string& path, int line) {
   return keeping_.Kept().HasLine(path, line);
 }
 
-QWidget* CWorkbenchDebugger::TasksFrame() const {
-  if (!windows_) return nullptr;
-  QWidget* tasks = &windows_->Tasks();
-  return qobject_cast<QMdiSubWindow*>(tasks->parentWidget()) ? tasks->parentWidget() : tasks;
-}
-
-void CWorkbenchDebugger::ToggleTasksWindow() {
-  QWidget* frame = TasksFrame();
-  if (!frame) return;
-  if (frame->isVisible()) {
-    frame->hide();
-    return;
-  }
-  frame->show();
-  windows_->Tasks().show();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) sub->mdiArea()->setActiveSubWindow(sub);
-  frame->raise();
-}
-
-void CWorkbenchDebugger::TasksCommand(int command) {
-  if (!windows_) return;
-  if (command == kCmdCloseAllSources) {
-    windows_->CloseTaskDocs(-1);
-    return;
-  }
-  if (command == kCmdOpenSource) {
-    windows_->OpenSelectedSource();
-    return;
-  }
-  // The tree's commands show the Tasks window on top.
-  if (!TasksWindowVisible()) ToggleTasksWindow();
-  TasksWindow& tasks = windows_->Tasks();
-  if (command == kCmdExpandTasksTree) tasks.ExpandAll();
-  if (command == kCmdExpandToTasks) tasks.ExpandToTasks();
-  if (command == kCmdCollapseTasksTree) tasks.CollapseAll();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(TasksFrame())) sub->mdiArea()->setActiveSubWindow(sub);
-}
-
-bool CWorkbenchDebugger::SourcesOpen() const { return windows_ && !windows_->Tree().OpenSources().empty(); }
-
-bool CWorkbenchDebugger::SourceSelected() const { return windows_ && windows_->SelectedSource(); }
-
-bool CWorkbenchDebugger::TasksWindowVisible() const {
-  QWidget* frame = TasksFrame();
-  return frame && frame->isVisible();
-}
-
 bool CWorkbenchDebugger::StopDebuggingFirst() {
   if (!manager_.DebuggingActive()) return true;
   if (MessageBox(0, "This will stop the debugger, continue?", "workbench", MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -273,8 +224,7 @@ void CWorkbenchDebugger::OnMessage(const KdmMessage& message) {
   if (stop && task && task->Paused()) {
     tasks.OnTaskStopped(current, task->stopOffset, task->canStepOut);
     BringFrameForward();
-  }
-  else if (task && task->state != tasks.GetDebugTaskState(current)) tasks.SetTaskState(current, task->state);
+  } else if (task && task->state != tasks.GetDebugTaskState(current)) tasks.SetTaskState(current, task->state);
   else if (current != -1 && current != tasks.current()) tasks.SelectDebugTask(current);
   app_.frame()->UpdateCommands();
 }

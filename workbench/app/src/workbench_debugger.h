@@ -65,8 +65,9 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
  private:
   void OnMessage(const KdmMessage& message);
   bool ShowSource(std::int32_t task, int file, int line);
-  // The Tasks window's frame in the main window.
+  // The Tasks window's frame in the main window, and bringing it to the top.
   QWidget* TasksFrame() const;
+  void RaiseTasksWindow();
   // A stopped task brings the main window forward.
   void BringFrameForward();
 

@@ -5,6 +5,8 @@
 // that dies under the run. And a debugger that cannot start says why.
 #include <signal.h>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
@@ -89,6 +91,15 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(frame->debuggerBar()->isVisible());
   EXPECT_TRUE(HasLineBreakpoint(kCallLine)) << "set on the task before its first line ran";
   EXPECT_TRUE(SourceView()->Model().GetLineInfo(kCallLine - 1).hasBreakpoint);
+  // A number typed into the Current Task bar chooses the nearest task.
+  QComboBox* box = frame->taskList()->taskBox();
+  ASSERT_TRUE(Wait([&] { return InCurrentTaskBar(task_); }, "the task in the Current Task bar"));
+  box->lineEdit()->setText(QString::number(task_ + 7));
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box->currentData().toInt(), task_);
+  EXPECT_EQ(box->currentText(), box->itemText(box->currentIndex()));
+  EXPECT_EQ(Windows()->Bar().Current(), task_);
+  EXPECT_EQ(frame->taskList()->stateLabel()->toolTip(), QStringLiteral("Current Task State (Paused)"));
   // A variable breakpoint and a watch, as the Inspect Variable dialog sets them.
   Windows()->Breakpoints().Add(CBreakpoint::VarChange(Done()));
   Windows()->Watches().Add(Done());
@@ -97,8 +108,11 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   frame->UpdateCommands();
   EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
 
+  // The stop brings the main window back from the task bar.
+  frame->showMinimized();
   ASSERT_TRUE(Trigger(wb::kCmdResume, "Resume"));
   ASSERT_TRUE(Wait([this] { return CurrentAt(kCallLine); }, "the line breakpoint"));
+  EXPECT_FALSE(frame->isMinimized());
   EXPECT_FALSE(Action(wb::kCmdStepOut)->isEnabled()) << "the program body has no caller";
   ASSERT_TRUE(Trigger(wb::kCmdStepInto, "Step Into"));
   ASSERT_TRUE(Wait([this] { return CurrentAt(kInsideLine); }, "the step into add"));

@@ -3,11 +3,13 @@
 #include <QTreeWidget>
 
 #include "debug_windows_fixture.h"
+#include "debugwinqt/dialog_help.h"
 
 namespace dwtest {
 namespace {
 
 TEST_F(DebugRunWindows, StoppedRunPictures) {
+  SetDebugHelpViewer([](int) {});
   TaskList(dbg::kTaskExecuting);
   StopAt(12);
   DebugSourceView* view = windows->SourceView(0, kLoop);
@@ -24,6 +26,7 @@ TEST_F(DebugRunWindows, StoppedRunPictures) {
   EXPECT_TRUE(qeltest::screenshot(view, QStringLiteral("debugwin_source")));
   EXPECT_TRUE(qeltest::screenshot(&windows->Tasks(), QStringLiteral("debugwin_tasks")));
   EXPECT_TRUE(qeltest::screenshot(windows->Watch(), QStringLiteral("debugwin_watch")));
+  SetDebugHelpViewer(nullptr);
 }
 
 }  // namespace
@@ -32,7 +35,6 @@ TEST_F(DebugRunWindows, StoppedRunPictures) {
 #include <QListWidget>
 
 #include "debugwinqt/breakpoints_dialog.h"
-#include "debugwinqt/dialog_help.h"
 #include "debugwinqt/inspect_dialog.h"
 #include "debugwinqt/option_dialogs.h"
 
