@@ -143,6 +143,51 @@ TEST_F(DebugRunWindows, MissingSourceFileIsReported) {
   EXPECT_EQ(windows->Tree().SourceItem(0, kLoop)->picture, kPicSourceFailed);
 }
 
+TEST_F(DebugRunWindows, BreakpointsAndWatchesOutliveTheRunAndMayComeBeforeIt) {
+  DebugKeeping keeping(calls);
+  auto run = [&] {
+    windows = std::make_unique<DebugWindows>(nullptr, calls, control, nullptr, &keeping);
+    TaskList(dbg::kTaskExecuting);
+  };
+  const std::string source = (dir.Dir() / "loop.ks").string();
+  keeping.Kept().ToggleLine(source, 7);
+  keeping.Kept().ToggleLine(source, 9);  // a comment: no statement to stop at
+  const CBreakpoint change = CBreakpoint::VarChange(CWatchVar::Variable(0, kVarI));
+  const CWatchVar watched = CWatchVar::Variable(0, kVarName);
+  calls.sets.clear();
+  run();
+  const CBreakpoint line = CBreakpoint::Line(0, Offset(7));
+  ASSERT_EQ(windows->Breakpoints().Entries().size(), 1u);
+  EXPECT_TRUE(windows->Breakpoints().Has(line));
+  EXPECT_EQ(calls.sets.size(), 1u) << "sent as the task appears";
+  windows->Breakpoints().Add(change);
+  windows->Watches().Add(watched);
+  windows->ShowWatch();
+  WatchWindow* watch = windows->Watch();
+
+  windows.reset();
+  EXPECT_EQ(keeping.ExistingWindow(), watch) << "hidden, not destroyed";
+  EXPECT_FALSE(watch->isVisible());
+  EXPECT_TRUE(keeping.Watches().Entries().empty()) << "no task to watch between runs";
+  calls.sets.clear();
+  run();
+  EXPECT_EQ(windows->Breakpoints().Entries().size(), 2u);
+  EXPECT_TRUE(windows->Breakpoints().Has(line));
+  EXPECT_TRUE(windows->Breakpoints().Has(change));
+  EXPECT_EQ(calls.sets.size(), 2u);
+  EXPECT_TRUE(windows->Watches().Has(watched));
+
+  // A task that ends leaves what it had to the next task of its program.
+  windows->Breakpoints().Remove(line);
+  TaskList(dbg::kTaskStopped);
+  EXPECT_TRUE(windows->Breakpoints().Entries().empty());
+  TaskList(dbg::kTaskExecuting);
+  EXPECT_EQ(windows->Breakpoints().Entries().size(), 1u);
+  EXPECT_TRUE(windows->Breakpoints().Has(change));
+  EXPECT_FALSE(keeping.Kept().HasLine(source, 7));
+  windows.reset();
+}
+
 TEST_F(DebugRunWindows, AnEditorsLineBreakpointReachesTheRunsList) {
   TaskList(dbg::kTaskExecuting);
   StopAt(12);
