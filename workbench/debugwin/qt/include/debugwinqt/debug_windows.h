@@ -1,6 +1,7 @@
 // The debugger's windows of one run and what they share: the Tasks window
 // over the task tree, a source window per opened source file of a task, the
-// watch window, the breakpoint and watch lists, and the task bar's choice.
+// breakpoint list, and the task bar's choice; the watch list and its window
+// and what each new task is given are kept beyond the run (DebugKeeping).
 // The main frame hands it the run's task lists and the Tasks view's KDM
 // messages (stops, debug events).
 #pragma once
