@@ -107,6 +107,13 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(Windows()->Watch()->isVisible());
   frame->UpdateCommands();
   EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
+  // The entry toggles the window, its check mark following.
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_FALSE(Windows()->Watch()->isVisible());
+  frame->UpdateCommands();
+  EXPECT_FALSE(Action(wb::kCmdVariablesWindow)->isChecked());
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_TRUE(Windows()->Watch()->isVisible());
 
   // The stop brings the main window back from the task bar.
   frame->showMinimized();
