@@ -11,7 +11,7 @@ using K = Kind;
 
 const std::vector<MethodSpec>& Methods() {
   static const std::vector<MethodSpec> kMethods = {
-      {Method::Create, "Create", {}, std::nullopt},
+      {Method::Create, "Create", {}, Kind::Text},
       {Method::StartPymThread, "StartPymThread", {K::Text}, std::nullopt},
       {Method::DebuggerStart, "DebuggerStart", {K::Text, K::Int}, K::Int, true},
       {Method::DebuggerStop, "DebuggerStop", {}, std::nullopt},

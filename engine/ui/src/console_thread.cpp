@@ -102,7 +102,7 @@ void console_thread(std::promise<void>* ready) {
     host_ui_register(&kHooks);
     ready->set_value();
     set_gui_priority();
-    if (setting_bool(setting_row::GUI_ShowCtlPanel)) QTimer::singleShot(0, &host, &HostWindow::show_ctl_panel);
+    if (host_ui_panel_at_start()) QTimer::singleShot(0, &host, &HostWindow::show_ctl_panel);
     app.exec();
     g_host = nullptr;
   }

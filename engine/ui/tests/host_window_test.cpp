@@ -10,6 +10,7 @@
 #include "control_panel.h"
 #include "interface_dialog.h"
 #include "engine/console.h"
+#include "engine/debug_hooks.h"
 #include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
@@ -153,6 +154,18 @@ TEST_F(HostWindowTest, GuiEnableShowsTheTrayAndEngineBoxesGoToTheConsoleThread) 
   host_ui_register(nullptr);
   log_flush_all();
   EXPECT_NE(dir->log().find("OnCmdGuiEnable: RunningAsService=FALSE\n"), std::string::npos) << dir->log();
+}
+
+TEST_F(HostWindowTest, ThePanelOpensAtTheStartUnlessADebuggerHoldsTheEngine) {
+  start_engine("[GUI]\nShowCtlPanel=1\n");
+  EXPECT_TRUE(host_ui_panel_at_start());
+  static const DebugHooks held{[](TaskContext*) {}, [](TaskContext*) {}, [](TaskContext*, const char*) {},
+                               [](TaskContext*, const char*) {}, [] { return true; }};
+  set_debug_hooks(&held);
+  EXPECT_FALSE(host_ui_panel_at_start()) << "not over the workbench that debugs the engine";
+  set_debug_hooks(nullptr);
+  setting_set_bool(setting_row::GUI_ShowCtlPanel, false);
+  EXPECT_FALSE(host_ui_panel_at_start());
 }
 
 }  // namespace

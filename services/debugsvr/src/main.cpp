@@ -13,6 +13,7 @@
 #include "debug_library.h"
 #include "debugwire/channel.h"
 #include "platform/debug.h"
+#include "platform/text.h"
 #include "qel_dbg.h"
 #include "server_switches.h"
 
@@ -55,11 +56,12 @@ int Run() {
   debugsvr::DebugLibrary library;
   std::string error;
   if (!library.Load(error)) {
+    // The server has no window of its own: the workbench shows the text.
     MessageBox(0, error.c_str(), kCaption, MB_OK);
-    Send({dbgwire::Method::Create, dbg::kDbgBadArgs, std::nullopt});
+    Send({dbgwire::Method::Create, dbg::kDbgBadArgs, dbgwire::Text{plat::Utf8ToU16(error)}});
     return 1;
   }
-  if (!Send({dbgwire::Method::Create, dbg::kDbgOk, std::nullopt})) return 1;
+  if (!Send({dbgwire::Method::Create, dbg::kDbgOk, dbgwire::Text{}})) return 1;
   {
     debugsvr::QelDbg object(library);
     Serve(object);

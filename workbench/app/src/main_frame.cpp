@@ -172,7 +172,8 @@ void CMainFrame::CreateMenus() {
     }
     if (QString(def.title) == kDebugMenu) AddTaskCommands(menu);
   }
-  for (int command : {kCmdStandardToolbar, kCmdProjectWindow, kCmdOutputWindow, kCmdDebuggerToolbar, kCmdTaskBar})
+  for (int command : {kCmdStandardToolbar, kCmdProjectWindow, kCmdOutputWindow, kCmdDebuggerToolbar, kCmdTaskBar,
+                      kCmdTasksWindow, kCmdVariablesWindow})
     actions_[command]->setCheckable(true);
 }
 
@@ -291,6 +292,8 @@ void CMainFrame::UpdateCommands() {
   actions_[kCmdOutputWindow]->setChecked(output_->isVisible());
   actions_[kCmdDebuggerToolbar]->setChecked(debugger_->isVisible());
   actions_[kCmdTaskBar]->setChecked(taskBar_->isVisible());
+  actions_[kCmdTasksWindow]->setChecked(state.tasksWindowShown);
+  actions_[kCmdVariablesWindow]->setChecked(state.watchShown);
   bool anyModified = false;
   if (QMdiSubWindow* active = mdi_->activeSubWindow())
     for (const auto& d : documents_)

@@ -83,8 +83,20 @@ class DebuggerClient {
     (void)task;
     return false;
   }
-  // The run's line breakpoint on a line (from 1) of a source file, for the
-  // program editors' margins; false without a run or a statement there.
+  // The Tasks window of the run: shown when hidden, hidden when shown.
+  virtual void ToggleTasksWindow() {}
+  // Close All, Open Source, Expand Tasks Tree, Expand to Tasks, Collapse
+  // Tasks Tree; whether a source window is open, a source item selected.
+  virtual void TasksCommand(int command) { (void)command; }
+  virtual bool SourcesOpen() const { return false; }
+  virtual bool SourceSelected() const { return false; }
+  virtual bool TasksWindowVisible() const { return false; }
+  // "This will stop the debugger, continue?" while a run is on: false when
+  // the user keeps the run, true when there is none or it has ended.
+  virtual bool StopDebuggingFirst() { return true; }
+  // A line breakpoint on a line (from 1) of a source file, for the program
+  // editors' margins: the run's when its task holds the file, else one kept
+  // for the runs to come.
   virtual bool ToggleFileBreakpoint(const std::string& path, int line) {
     (void)path;
     (void)line;

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 
+#include "debugwin/task_pictures.h"
+#include "debugwinqt/tasks_window.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "shell_services.h"
@@ -20,13 +23,19 @@ const char* TaskStateText(int state) {
 CTaskListFrame::CTaskListFrame(QToolBar* bar) : QObject(bar), box_(new QComboBox(bar)), state_(new QLabel(bar)) {
   box_->setObjectName("tasks");
   box_->setMinimumContentsLength(24);
+  // A task number may be typed: the nearest listed task is chosen.
+  box_->setEditable(true);
+  box_->setInsertPolicy(QComboBox::NoInsert);
   state_->setObjectName("taskState");
-  state_->setMinimumWidth(100);
+  state_->setMinimumWidth(24);
   bar->addWidget(box_);
   bar->addWidget(state_);
   tasks_.onSelect = [this](int task) { ShowTask(task); };
   connect(box_, &QComboBox::activated, this, [this](int index) {
-    if (!filling_) tasks_.SelectDebugTask(box_->itemData(index).toInt());
+    if (!filling_) Pick(box_->itemData(index).toInt());
+  });
+  connect(box_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    if (!filling_) Typed();
   });
 }
 
@@ -58,10 +67,31 @@ void CTaskListFrame::Refresh() {
 
 void CTaskListFrame::ShowTask(int task) {
   filling_ = true;
-  box_->setCurrentIndex(box_->findData(task));
+  const int index = box_->findData(task);
+  box_->setCurrentIndex(index);
+  // What was typed gives way to the chosen task's entry, its number first.
+  box_->setEditText(index >= 0 ? box_->itemText(index) : QString());
+  box_->lineEdit()->setCursorPosition(0);
+  box_->setEnabled(box_->count() > 0);
   filling_ = false;
-  state_->setText(TaskStateText(tasks_.GetDebugTaskState(task)));
+  // The state's picture; "Task State" without a known state.
+  const int state = tasks_.GetDebugTaskState(task);
+  const TaskStateLook* look = FindTaskStateLook(state);
+  state_->setPixmap(TreePictureIcon(TaskPicture(state)).pixmap(16, 16));
+  state_->setToolTip(QString::fromLatin1(look ? look->tooltip : kTaskStateLooks[0].tooltip));
+  state_->setAccessibleName(QString::fromLatin1(TaskStateText(state)));
   emit changed();
+}
+
+void CTaskListFrame::Pick(int task) {
+  tasks_.SelectDebugTask(task);
+  if (taskPicked) taskPicked(task);
+}
+
+void CTaskListFrame::Typed() {
+  const int task = chooseTyped ? chooseTyped(box_->currentText().toStdU16String()) : -1;
+  if (task != -1 && tasks_.GetDebugTask(task)) Pick(task);
+  else ShowTask(tasks_.current());
 }
 
 void CTaskListFrame::RunCommand(int command) {

@@ -4,6 +4,7 @@
 // task lists and error texts here (KdmMainFrame).
 #pragma once
 #include <QObject>
+#include <functional>
 
 #include "debugger/kdm_dispatch.h"
 #include "wbtasks/debug_task_list.h"
@@ -37,12 +38,19 @@ class CTaskListFrame : public QObject, public KdmMainFrame, public TaskCaller {
   bool CallTask(TaskCall call, int task) override;
   void LostCommunication(const std::string& text) override;
 
+  // The task nearest to a number typed into the bar (-1: none), as the
+  // debugger's windows choose it; and the user's choice, which they follow.
+  std::function<int(const std::u16string& typed)> chooseTyped;
+  std::function<void(int task)> taskPicked;
+
  signals:
   // The task list or the current task changed: the commands follow.
   void changed();
 
  private:
   void ShowTask(int task);
+  void Pick(int task);
+  void Typed();
 
   CDebugTaskList tasks_;
   QComboBox* box_;

@@ -145,6 +145,12 @@ ShellState CWorkbenchApp::state() const {
   ShellState s;
   s.busy = busy_;
   s.debugging = debugging_;
+  if (const DebuggerClient* debugger = Debugger()) {
+    s.tasksWindowShown = debugger->TasksWindowVisible();
+    s.watchShown = debugger->WatchVisible();
+    s.debugSourcesOpen = debugger->SourcesOpen();
+    s.debugSourceSelected = debugger->SourceSelected();
+  }
   if (!project_) return s;
   s.projectOpen = true;
   s.projectTitle = project_->title();
@@ -167,6 +173,7 @@ void CWorkbenchApp::SetDebugging(bool debugging) {
 
 void CWorkbenchApp::OnCommand(int command) {
   DebuggerClient* debugger = Debugger();
+  if (StopsDebugging(command) && debugger && !debugger->StopDebuggingFirst()) return;
   switch (command) {
     case kCmdNew: New(newProject_); break;
     case kCmdOpen: OpenDialog(); break;
@@ -190,6 +197,12 @@ void CWorkbenchApp::OnCommand(int command) {
     case kCmdAbout: CAboutDlg(frame_).exec(); break;
     case kCmdStopDebugging: if (debugger) debugger->EndDebugging(); break;
     case kCmdVariablesWindow: if (debugger) debugger->OnViewVariables(); break;
+    case kCmdTasksWindow: if (debugger) debugger->ToggleTasksWindow(); break;
+    case kCmdCloseAllSources:
+    case kCmdOpenSource:
+    case kCmdExpandTasksTree:
+    case kCmdExpandToTasks:
+    case kCmdCollapseTasksTree: if (debugger) debugger->TasksCommand(command); break;
     case kCmdBreakpoints: if (debugger) debugger->ShowBreakpointsDialog(); break;
     case kCmdLoadTask: if (debugger) debugger->ShowLoadTaskDialog(); break;
     case kCmdAutoBreakpoints: if (debugger) debugger->ShowAutoBreakpointsDialog(); break;

@@ -6,6 +6,7 @@
 #include "debugger/debug_client.h"
 #include "debugwinqt/breakpoints_dialog.h"
 #include "debugwinqt/debug_source_view.h"
+#include "debugwinqt/dialog_help.h"
 #include "debugwinqt/option_dialogs.h"
 #include "help.h"
 #include "wbshell/installation.h"
@@ -49,7 +50,9 @@ CWorkbenchDebugger::CWorkbenchDebugger(CWorkbenchApp& app)
       sink_(
           this, [this](const KdmMessage& message) { OnMessage(message); },
           [this](const std::string& text) { manager_.EndRunWithMessage(text); }),
-      manager_(*this, stored_) {}
+      manager_(*this, stored_) {
+  SetDebugHelpViewer([](int topic) { ShowHelp(topic); });
+}
 
 CWorkbenchDebugger::~CWorkbenchDebugger() {
   if (manager_.DebuggingActive()) manager_.EndDebugging();
@@ -72,10 +75,13 @@ void CWorkbenchDebugger::DebugStop() {
 }
 
 void CWorkbenchDebugger::OnViewVariables() {
-  if (windows_) windows_->ShowWatch();
+  if (WatchVisible()) keeping_.ExistingWindow()->hide();
+  else if (windows_) windows_->ShowWatch();
 }
 
-bool CWorkbenchDebugger::WatchVisible() const { return windows_ && windows_->Watch() && windows_->Watch()->isVisible(); }
+bool CWorkbenchDebugger::WatchVisible() const {
+  return keeping_.ExistingWindow() && keeping_.ExistingWindow()->isVisible();
+}
 
 bool CWorkbenchDebugger::ShowSource(std::int32_t task, int file, int line) {
   return windows_ && windows_->ShowSource(task, file, line);
@@ -111,15 +117,36 @@ void CWorkbenchDebugger::RefreshTasks() {
 
 bool CWorkbenchDebugger::CallTask(TaskCall call, int task) {
   if (!windows_) return false;
-  return windows_->RunCommand(CommandOfCall(call), task) != dbg::kDbgCallFailed;
+  const DebugCommand command = CommandOfCall(call);
+  return !LosesServer(command, windows_->RunCommand(command, task));
 }
 
+// A file that the run's current task holds has its breakpoints in the run;
+// any other keeps them for the runs to come.
 bool CWorkbenchDebugger::ToggleFileBreakpoint(const std::string& path, int line) {
-  return windows_ && windows_->ToggleFileBreakpoint(path, line);
+  if (windows_ && windows_->HoldsFile(path)) return windows_->ToggleFileBreakpoint(path, line);
+  keeping_.Kept().ToggleLine(path, line);
+  return true;
 }
 
 bool CWorkbenchDebugger::HasFileBreakpoint(const std::string& path, int line) {
-  return windows_ && windows_->HasFileBreakpoint(path, line);
+  if (windows_ && windows_->HoldsFile(path)) return windows_->HasFileBreakpoint(path, line);
+  return keeping_.Kept().HasLine(path, line);
+}
+
+bool CWorkbenchDebugger::StopDebuggingFirst() {
+  if (!manager_.DebuggingActive()) return true;
+  if (MessageBox(0, "This will stop the debugger, continue?", "workbench", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return false;
+  EndDebugging();
+  return true;
+}
+
+void CWorkbenchDebugger::BringFrameForward() {
+  CMainFrame* frame = app_.frame();
+  if (frame->isMinimized()) frame->showNormal();
+  frame->raise();
+  frame->activateWindow();
 }
 
 DebugProject CWorkbenchDebugger::Project() {
@@ -142,12 +169,21 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   CMainFrame* frame = app_.frame();
   // Source windows close with their frame's button; the others only hide.
   auto place = [frame](QWidget* window) { frame->PlaceWindow(window, dynamic_cast<DebugSourceView*>(window)); };
-  windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place);
+  windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place, &keeping_);
   windows_->UseOptions(options_);
   windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
   // Queued: the lost server is found inside a window's own command.
   windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
   windows_->endRun = [this] { QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection); };
+  CTaskListFrame* bar = frame->taskList();
+  bar->chooseTyped = [this](const std::u16string& typed) {
+    if (!windows_) return -1;
+    windows_->Bar().ChooseTyped(typed);
+    return static_cast<int>(windows_->Bar().Current());
+  };
+  bar->taskPicked = [this](int task) {
+    if (windows_) windows_->SelectTask(task);
+  };
   frame->ShowDebugBars(3);
   app_.SetDebugging(true);
   return true;
@@ -156,7 +192,7 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
 void CWorkbenchDebugger::CloseDebugWindows() { windows_.reset(); }
 
 void CWorkbenchDebugger::HideWatchWindow() {
-  if (windows_ && windows_->Watch()) windows_->Watch()->hide();
+  if (WatchWindow* watch = keeping_.ExistingWindow()) watch->hide();
 }
 
 void CWorkbenchDebugger::HideDebugBars() {
@@ -184,7 +220,11 @@ void CWorkbenchDebugger::OnMessage(const KdmMessage& message) {
   CDebugTaskList& tasks = app_.frame()->taskList()->tasks();
   const std::int32_t current = windows_->Bar().Current();
   const ::CDebugTask* task = windows_->Run().Task(current);
-  if (task && task->state != tasks.GetDebugTaskState(current)) tasks.SetTaskState(current, task->state);
+  const bool stop = message.type == kdm::kTypeStop || message.type == kdm::kTypeStepStop;
+  if (stop && task && task->Paused()) {
+    tasks.OnTaskStopped(current, task->stopOffset, task->canStepOut);
+    BringFrameForward();
+  } else if (task && task->state != tasks.GetDebugTaskState(current)) tasks.SetTaskState(current, task->state);
   else if (current != -1 && current != tasks.current()) tasks.SelectDebugTask(current);
   app_.frame()->UpdateCommands();
 }

@@ -24,6 +24,8 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
 
   // The run's windows; null without a run.
   DebugWindows* windows() const { return windows_.get(); }
+  // The breakpoints and watches kept between runs, and the watch window.
+  DebugKeeping& keeping() { return keeping_; }
 
   // DebuggerClient
   bool StartDebugging(const std::string& programPath) override;
@@ -36,6 +38,12 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   void ShowLoadTaskDialog() override;
   void RefreshTasks() override;
   bool CallTask(TaskCall call, int task) override;
+  void ToggleTasksWindow() override;
+  void TasksCommand(int command) override;
+  bool SourcesOpen() const override;
+  bool SourceSelected() const override;
+  bool TasksWindowVisible() const override;
+  bool StopDebuggingFirst() override;
   bool ToggleFileBreakpoint(const std::string& path, int line) override;
   bool HasFileBreakpoint(const std::string& path, int line) override;
 
@@ -57,6 +65,11 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
  private:
   void OnMessage(const KdmMessage& message);
   bool ShowSource(std::int32_t task, int file, int line);
+  // The Tasks window's frame in the main window, and bringing it to the top.
+  QWidget* TasksFrame() const;
+  void RaiseTasksWindow();
+  // A stopped task brings the main window forward.
+  void BringFrameForward();
 
   CWorkbenchApp& app_;
   RegistryDebugOptions stored_;
@@ -64,6 +77,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   ServerDebugCalls calls_;
   ServerRunControl control_;
   QtKdmSink sink_;
+  DebugKeeping keeping_{calls_};
   std::unique_ptr<DebugWindows> windows_;
   CDebugManager manager_;
 };

@@ -293,13 +293,14 @@ TEST_F(BuildRun, TheCurrentTaskBarListsTheLiveTasksAndRuntimeErrorsShowInTheirBo
   EXPECT_EQ(box->itemText(1), "  1   /p/util.kx");
   tasks->tasks().SelectDebugTask(1);
   EXPECT_EQ(box->currentIndex(), 1);
-  EXPECT_EQ(tasks->stateLabel()->text(), "Paused");
+  EXPECT_EQ(tasks->stateLabel()->toolTip(), "Current Task State (Paused)");
+  EXPECT_EQ(tasks->stateLabel()->accessibleName(), "Paused");
   EXPECT_TRUE(app.frame()->action(wb::kCmdResume)->isEnabled());
   EXPECT_FALSE(app.frame()->action(wb::kCmdPause)->isEnabled());
   app.frame()->action(wb::kCmdResume)->trigger();
   ASSERT_EQ(debugger_->calls.size(), 1u);
   EXPECT_EQ(debugger_->calls[0].second, 1);
-  EXPECT_EQ(tasks->stateLabel()->text(), "Executing");
+  EXPECT_EQ(tasks->stateLabel()->toolTip(), "Current Task State (Executing)");
 
   tasks->OnRuntimeError(u"");
   EXPECT_TRUE(boxes().empty());

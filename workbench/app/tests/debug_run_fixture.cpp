@@ -51,9 +51,11 @@ void DebugRunTest::TearDown() {
   WorkbenchTest::TearDown();
 }
 
-ProgramEditView* DebugRunTest::OpenLoop() {
+ProgramEditView* DebugRunTest::OpenLoop() { return OpenLoop(kLoopSource); }
+
+ProgramEditView* DebugRunTest::OpenLoop(const char* source) {
   std::string project = MakeProject("Sales", {"loop.ks"});
-  Write("proj/loop.ks", kLoopSource);
+  Write("proj/loop.ks", source);
   Write("proj/Sales.pym", "[AutoStart]\n[KLC]\nGenerateDebugSymbols=1\nGenerateLineMarks=1\n");
   // The debugger's bars as the user last left them: shown.
   for (const char* bar : {"Debugger", "Debug Status"}) wb::StoreDebugBarShown(bar, true);

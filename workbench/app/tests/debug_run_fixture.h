@@ -23,8 +23,10 @@ class DebugRunTest : public WorkbenchTest {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the workbench on the project and opens loop.ks in the editor.
+  // Starts the workbench on the project and opens loop.ks in the editor,
+  // with the fixture's source or the given one.
   ProgramEditView* OpenLoop();
+  ProgramEditView* OpenLoop(const char* source);
   // Debug from the editor, up to the new task's first stop.
   bool DebugToFirstStop(ProgramEditView& editor);
   // A breakpoint on line 12, then Resume: the stop there.

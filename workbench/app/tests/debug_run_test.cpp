@@ -32,7 +32,7 @@ TEST_F(DebugRunTest, DebugFromTheEditorStopsStepsAndRunsToTheEnd) {
 
   ASSERT_TRUE(RunToBreakpoint());
   EXPECT_EQ(frame->taskList()->tasks().current(), task_);
-  EXPECT_EQ(frame->taskList()->stateLabel()->text(), QStringLiteral("Paused"));
+  EXPECT_EQ(frame->taskList()->stateLabel()->toolTip(), QStringLiteral("Current Task State (Paused)"));
   // The program editor's margin reaches the run's breakpoint list.
   editor->MarginClicked(kLoopBreakLine - 1);
   EXPECT_TRUE(Windows()->Breakpoints().Entries().empty());

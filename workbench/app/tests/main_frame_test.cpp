@@ -2,6 +2,7 @@
 // project, the command states, hidden menus and the simulated telephone.
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +33,19 @@ TEST_F(MainFrame, FirstStartUsesTheDefaultsAndTheNextStartTheStoredLayout) {
   EXPECT_EQ(wb::Profile::GetInt("ProgramSize", "visible", 0), wb::kBarHidden);
 
   EXPECT_TRUE(Start().frame()->outputBar()->isVisible());
+}
+
+TEST_F(MainFrame, TheDebuggerBarsShowForARunUnlessTheUserHidThem) {
+  wb::CMainFrame* frame = Start().frame();
+  EXPECT_FALSE(frame->debuggerBar()->isVisible()) << "no run";
+  frame->ShowDebugBars(3);
+  EXPECT_TRUE(frame->debuggerBar()->isVisible()) << "nothing stored: shown";
+  EXPECT_TRUE(frame->taskBar()->isVisible());
+  frame->action(wb::kCmdDebuggerToolbar)->trigger();
+  frame->HideDebugBars();
+  frame->ShowDebugBars(3);
+  EXPECT_FALSE(frame->debuggerBar()->isVisible()) << "hidden by the user";
+  EXPECT_TRUE(frame->taskBar()->isVisible());
 }
 
 TEST_F(MainFrame, ShowCommandThreeStartsMaximised) {

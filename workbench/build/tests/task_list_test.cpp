@@ -101,9 +101,11 @@ TEST_F(TaskList, CommandsFollowTheCurrentTasksState) {
     EXPECT_EQ(wb::TaskCommandEnabled(wb::kCmdKillTask, list), c.kill) << c.state;
     EXPECT_FALSE(wb::TaskCommandEnabled(wb::kCmdStepOut, list)) << c.state;
   }
-  list.GetDebugTask(0)->state = wb::kTaskPaused;
-  list.SetHasCaller(0, true);
+  // Step Out follows the stops: inside a function, then in the body.
+  list.OnTaskStopped(0, 40, true);
   EXPECT_TRUE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
+  list.OnTaskStopped(0, 60, false);
+  EXPECT_FALSE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
   // Without a readable program there is nothing to inspect.
   EXPECT_FALSE(wb::TaskCommandEnabled(wb::kCmdInspectVariable, list));
 }
@@ -123,10 +125,29 @@ TEST_F(TaskList, ResumingClearsTheStopLineMarkAndAFailedCallEndsTheRun) {
   caller.answer = false;
   EXPECT_FALSE(wb::RunTaskCommand(wb::kCmdPause, list, caller));
   EXPECT_EQ(caller.lost, wb::kLostCommunication);
-  EXPECT_EQ(list.GetDebugTask(1)->state, wb::kTaskSteppingInto);
+  EXPECT_EQ(list.GetDebugTask(1)->state, wb::kTaskExecuting) << "the call failed: the state it had";
   // Pause is not offered while the task steps in; nothing is called.
+  list.SetTaskState(1, wb::kTaskSteppingInto);
   EXPECT_FALSE(wb::RunTaskCommand(wb::kCmdPause, list, caller));
   EXPECT_EQ(caller.calls.size(), 2u);
+}
+
+TEST_F(TaskList, AStepOutLastsWhileTheTaskStaysWhereItStopped) {
+  list.OnTaskStopped(1, 100, true);
+  EXPECT_EQ(list.current(), 1);
+  ASSERT_TRUE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
+  // A snapshot of the same stop keeps it; one of another stop does not.
+  const kdm::TaskList same = Snapshot({u"/p/main.kx"}, {{0, wb::kTaskExecuting, 0}, {0, wb::kTaskPaused, 105}});
+  list.Apply(same);
+  EXPECT_TRUE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
+  list.Apply(Snapshot({u"/p/main.kx"}, {{0, wb::kTaskExecuting, 0}, {0, wb::kTaskPaused, 125}}));
+  EXPECT_FALSE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
+  list.OnTaskStopped(1, 100, true);
+  Caller caller;
+  EXPECT_TRUE(wb::RunTaskCommand(wb::kCmdStepOut, list, caller));
+  EXPECT_FALSE(list.GetDebugTask(1)->hasCaller) << "running again";
+  list.Apply(same);
+  EXPECT_FALSE(wb::TaskCommandEnabled(wb::kCmdStepOut, list));
 }
 
 TEST_F(TaskList, SelectingFromInsideASelectionIsIgnored) {

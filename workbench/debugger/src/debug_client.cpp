@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "debugwire/channel.h"
+#include "platform/debug.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -26,6 +28,13 @@ Text TextOf(const char16_t* s) { return s ? Text{s} : Text{}; }
 std::string ServerBesideProgram() {
   std::string exe = plat::ExecutablePath();
   return exe.substr(0, exe.rfind('/') + 1) + "debugsvr";
+}
+
+// The server cannot show its own start failure: it has no window.
+void ShowServerFailure(const dbgwire::Reply& hello) {
+  const auto* text = hello.out ? std::get_if<dbgwire::Text>(&*hello.out) : nullptr;
+  if (text && *text && !(*text)->empty())
+    MessageBox(0, plat::U16ToUtf8(**text).c_str(), "QEL Debuffer Server", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -59,6 +68,7 @@ bool CDebugClient::Create() {
     hello = dbgwire::DecodeReply(bytes);
   if (!hello || hello->method != Method::Create || hello->result != dbg::kDbgOk) {
     Release();
+    if (hello && hello->method == Method::Create) ShowServerFailure(*hello);
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include "debug_fixture.h"
 #include "debugger/debug_client.h"
+#include "platform/debug.h"
 #include "platform/ini.h"
 #include "testing/tool_run.h"
 
@@ -56,15 +57,25 @@ TEST_F(ServerTest, CreationFailsWithTheServersTextAndLeavesNoProcess) {
       {"[Other]\nX=1\n", "engine Debug DLL name not specified in QEL.INI"},
       {"[DLLs]\nDebug=" + (project_.Dir() / "missing.so").string() + "\n", "Could not initialize QEL debugger"},
   };
+  std::vector<std::pair<std::string, std::string>> boxes;
+  plat::MessageBoxHook saved = plat::SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT) {
+    boxes.emplace_back(caption, text);
+    return IDOK;
+  });
   for (const Case& c : cases) {
     project_.WriteQelIni(c.qelIni);
+    boxes.clear();
     std::string errors;
     EXPECT_FALSE(CreateCatchingErrors(errors)) << c.text;
     EXPECT_NE(errors.find("QEL Debuffer Server: " + c.text), std::string::npos) << errors;
+    // The server's text reaches the user in the workbench's own box.
+    const std::vector<std::pair<std::string, std::string>> shown = {{"QEL Debuffer Server", c.text}};
+    EXPECT_EQ(boxes, shown);
     EXPECT_FALSE(DebugClient().Exists());
     EXPECT_TRUE(NoChildLeft());
     EXPECT_EQ(DebugResumeTask(0), dbg::kDbgNoServer);
   }
+  plat::SetMessageBoxHook(saved);
 }
 
 TEST_F(ServerTest, AMissingExportAnswers20AndTheOthersPassTheirResults) {

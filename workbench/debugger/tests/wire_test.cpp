@@ -38,7 +38,8 @@ TEST(DebugCalls, RequestsAndRepliesReadBackAsWritten) {
       {Method::GetVarValue, 0, Value{Text{u"3"}}},
       {Method::GetOption, 20, Value{std::int32_t{1}}},
       {Method::ResumeTask, 902, std::nullopt},
-      {Method::Create, -1, std::nullopt},
+      {Method::Create, -1, Value{Text{u"Could not initialize QEL debugger"}}},
+      {Method::Create, 0, Value{Text{}}},
   };
   for (const auto& r : replies) {
     std::vector<std::uint8_t> bytes;

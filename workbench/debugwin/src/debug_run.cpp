@@ -18,6 +18,12 @@ CDebugTask* DebugRun::Task(std::int32_t number) {
   return nullptr;
 }
 
+std::vector<CDebugTask*> DebugRun::Tasks() {
+  std::vector<CDebugTask*> out;
+  for (auto& t : tasks_) out.push_back(t.get());
+  return out;
+}
+
 CDebugTask& DebugRun::FindOrAddTask(std::int32_t number) {
   if (CDebugTask* t = Task(number)) return *t;
   tasks_.push_back(std::make_unique<CDebugTask>());

@@ -86,20 +86,50 @@ TEST_F(DebugRunWindows, BreakpointsFollowTheirWindows) {
   EXPECT_EQ(calls.sets.size(), 2u) << "sent again when the window opens";
 }
 
-TEST_F(DebugRunWindows, LostServerEndsTheRun) {
+TEST_F(DebugRunWindows, AFailedRunControlCallEndsTheRun) {
+  struct Case {
+    std::int32_t result;
+    bool ends;
+  };
+  // The server lost, or the runtime refusing the step: either way the run
+  // cannot go on.
+  for (Case c : {Case{dbg::kDbgCallFailed, true}, Case{dbg::kDbgNoRuntime, true}, Case{dbg::kDbgOk, false}}) {
+    TaskList(dbg::kTaskExecuting);
+    StopAt(12);
+    DebugSourceView* view = windows->SourceView(0, kLoop);
+    ASSERT_NE(view, nullptr);
+    bool ended = false;
+    windows->endRun = [&] { ended = true; };
+    clear_boxes();
+    control.result = c.result;
+    Key(view, Qt::Key_F10);
+    EXPECT_EQ(ended, c.ends) << c.result;
+    EXPECT_EQ(view->Model().GetLineInfo(11).currentStatement, c.ends) << "a failed call leaves the task where it stood";
+    if (!c.ends) continue;
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, QStringLiteral("The workbench Debugger has lost communication with the QEL Runtime. "
+                                              "workbench Debugger cannot continue."));
+  }
+}
+
+TEST_F(DebugRunWindows, NextStatementShowsTheLineThePausedTaskStandsAt) {
   TaskList(dbg::kTaskExecuting);
+  EXPECT_NE(windows->RunCommand(DebugCommand::NextStatement, 0), dbg::kDbgOk) << "not paused: nothing to show";
   StopAt(12);
   DebugSourceView* view = windows->SourceView(0, kLoop);
   ASSERT_NE(view, nullptr);
-  bool ended = false;
-  windows->endRun = [&] { ended = true; };
-  control.result = dbg::kDbgCallFailed;
-  Key(view, Qt::Key_F10);
-  EXPECT_TRUE(ended);
-  ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].text, QStringLiteral("The workbench Debugger has lost communication with the QEL Runtime. "
-                                            "workbench Debugger cannot continue."));
-  EXPECT_TRUE(view->Model().GetLineInfo(11).currentStatement) << "the task's state stays as it was";
+  view->Model().SetCursorMark(7);
+  delete view;
+  windows->Command(DebugCommand::NextStatement, 0);
+  view = windows->SourceView(0, kLoop);
+  ASSERT_NE(view, nullptr) << "the window opens again";
+  EXPECT_EQ(view->Model().CursorMarkLine(), 12);
+  EXPECT_TRUE(view->Model().GetLineInfo(11).currentStatement);
+  view->Model().SetCursorMark(7);
+  EXPECT_EQ(windows->RunCommand(DebugCommand::NextStatement, 0), dbg::kDbgOk);
+  EXPECT_EQ(view->Model().CursorMarkLine(), 12) << "the mark back on the line to run";
+  EXPECT_TRUE(control.commands.empty()) << "nothing asked of the server";
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(DebugRunWindows, MissingSourceFileIsReported) {
@@ -111,6 +141,51 @@ TEST_F(DebugRunWindows, MissingSourceFileIsReported) {
   EXPECT_EQ(boxes()[0].caption, QStringLiteral("File Open Error"));
   EXPECT_TRUE(boxes()[0].text.startsWith(QStringLiteral("Cannot open source file \"loop.ks\"")));
   EXPECT_EQ(windows->Tree().SourceItem(0, kLoop)->picture, kPicSourceFailed);
+}
+
+TEST_F(DebugRunWindows, BreakpointsAndWatchesOutliveTheRunAndMayComeBeforeIt) {
+  DebugKeeping keeping(calls);
+  auto run = [&] {
+    windows = std::make_unique<DebugWindows>(nullptr, calls, control, nullptr, &keeping);
+    TaskList(dbg::kTaskExecuting);
+  };
+  const std::string source = (dir.Dir() / "loop.ks").string();
+  keeping.Kept().ToggleLine(source, 7);
+  keeping.Kept().ToggleLine(source, 9);  // a comment: no statement to stop at
+  const CBreakpoint change = CBreakpoint::VarChange(CWatchVar::Variable(0, kVarI));
+  const CWatchVar watched = CWatchVar::Variable(0, kVarName);
+  calls.sets.clear();
+  run();
+  const CBreakpoint line = CBreakpoint::Line(0, Offset(7));
+  ASSERT_EQ(windows->Breakpoints().Entries().size(), 1u);
+  EXPECT_TRUE(windows->Breakpoints().Has(line));
+  EXPECT_EQ(calls.sets.size(), 1u) << "sent as the task appears";
+  windows->Breakpoints().Add(change);
+  windows->Watches().Add(watched);
+  windows->ShowWatch();
+  WatchWindow* watch = windows->Watch();
+
+  windows.reset();
+  EXPECT_EQ(keeping.ExistingWindow(), watch) << "hidden, not destroyed";
+  EXPECT_FALSE(watch->isVisible());
+  EXPECT_TRUE(keeping.Watches().Entries().empty()) << "no task to watch between runs";
+  calls.sets.clear();
+  run();
+  EXPECT_EQ(windows->Breakpoints().Entries().size(), 2u);
+  EXPECT_TRUE(windows->Breakpoints().Has(line));
+  EXPECT_TRUE(windows->Breakpoints().Has(change));
+  EXPECT_EQ(calls.sets.size(), 2u);
+  EXPECT_TRUE(windows->Watches().Has(watched));
+
+  // A task that ends leaves what it had to the next task of its program.
+  windows->Breakpoints().Remove(line);
+  TaskList(dbg::kTaskStopped);
+  EXPECT_TRUE(windows->Breakpoints().Entries().empty());
+  TaskList(dbg::kTaskExecuting);
+  EXPECT_EQ(windows->Breakpoints().Entries().size(), 1u);
+  EXPECT_TRUE(windows->Breakpoints().Has(change));
+  EXPECT_FALSE(keeping.Kept().HasLine(source, 7));
+  windows.reset();
 }
 
 TEST_F(DebugRunWindows, AnEditorsLineBreakpointReachesTheRunsList) {

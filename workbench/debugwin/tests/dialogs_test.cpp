@@ -5,6 +5,7 @@
 
 #include "debug_windows_fixture.h"
 #include "debugwinqt/breakpoints_dialog.h"
+#include "debugwinqt/dialog_help.h"
 #include "debugwinqt/option_dialogs.h"
 #include "platform/debug.h"
 
@@ -165,6 +166,34 @@ TEST_F(DebugDialogs, EventTextsByKind) {
     EXPECT_EQ(look->caption, c.caption);
     EXPECT_EQ(look->text, c.text);
   }
+}
+
+TEST_F(DebugDialogs, EachDialogsHelpOpensItsTopic) {
+  TaskList(dbg::kTaskExecuting);
+  std::vector<int> topics;
+  SetDebugHelpViewer([&](int topic) { topics.push_back(topic); });
+  auto loader = [](const std::u16string&, const std::vector<std::u16string>&, bool) { return 0; };
+  kdm::DebugEvent event;
+  event.kind = 1;
+  CCallStack stack = BuildCallStack(event, windows->Run(), true);
+  struct Case {
+    std::unique_ptr<QDialog> dialog;
+    int topic;
+  };
+  Case cases[] = {
+      {std::make_unique<BreakpointsDialog>(windows->Breakpoints(), windows->Run(), nullptr), kHelpBreakpoints},
+      {std::make_unique<AutoBreakpointsDialog>(options), kHelpAutoBreakpoints},
+      {std::make_unique<LoadTaskDialog>(options, loader), kHelpLoadTask},
+      {std::make_unique<CallStackDialog>(stack, *LookOfCallStack(stack, windows->Run()), options, nullptr),
+       kHelpCallStack},
+      {std::make_unique<WatchWindow>(windows->Watches(), windows->Run(), calls), kHelpVariablesWatch},
+  };
+  for (Case& c : cases) {
+    topics.clear();
+    ASSERT_TRUE(qeltest::click(c.dialog.get(), QStringLiteral("help"))) << c.dialog->windowTitle().toStdString();
+    EXPECT_EQ(topics, std::vector<int>{c.topic}) << c.dialog->windowTitle().toStdString();
+  }
+  SetDebugHelpViewer(nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <QTreeWidget>
 
 #include "debug_windows_fixture.h"
+#include "debugwinqt/dialog_help.h"
 
 namespace dwtest {
 namespace {
 
 TEST_F(DebugRunWindows, StoppedRunPictures) {
+  SetDebugHelpViewer([](int) {});
   TaskList(dbg::kTaskExecuting);
   StopAt(12);
   DebugSourceView* view = windows->SourceView(0, kLoop);
@@ -24,6 +26,7 @@ TEST_F(DebugRunWindows, StoppedRunPictures) {
   EXPECT_TRUE(qeltest::screenshot(view, QStringLiteral("debugwin_source")));
   EXPECT_TRUE(qeltest::screenshot(&windows->Tasks(), QStringLiteral("debugwin_tasks")));
   EXPECT_TRUE(qeltest::screenshot(windows->Watch(), QStringLiteral("debugwin_watch")));
+  SetDebugHelpViewer(nullptr);
 }
 
 }  // namespace
@@ -56,6 +59,8 @@ TEST_F(DebugRunWindows, DialogPictures) {
   windows->Breakpoints().Add(CBreakpoint::Line(0, Offset(12)));
   windows->Breakpoints().Add(CBreakpoint::VarChange(CWatchVar::Variable(0, kVarI)));
   DefaultOptions options;
+  // Help as the workbench offers it.
+  SetDebugHelpViewer([](int) {});
   auto picture = [](QDialog& dialog, const char* name) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -82,6 +87,7 @@ TEST_F(DebugRunWindows, DialogPictures) {
   ASSERT_TRUE(inspected.Open(u"program"));
   InspectDialog inspect(inspected, [] {});
   picture(inspect, "debugwin_inspect");
+  SetDebugHelpViewer(nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ const std::map<int, const char*>& Texts() {
       {kCmdProjectWindow, "&Project Window"},
       {kCmdOutputWindow, "&Output Window"},
       {kCmdTasksWindow, "Tas&ks Window"},
+      {kCmdCloseAllSources, "Close All"},
+      {kCmdOpenSource, "Open Source"},
+      {kCmdExpandTasksTree, "&Expand Tasks Tree"},
+      {kCmdExpandToTasks, "E&xpand to Tasks"},
+      {kCmdCollapseTasksTree, "Co&llapse Tasks Tree"},
       {kCmdTextColors, "Te&xt Colors..."},
       {kCmdDockingView, "Docking &View"},
       {kCmdHideBar, "&Hide"},
@@ -84,17 +89,22 @@ const std::vector<MenuDef>& MainMenus() {
   static const std::vector<MenuDef> kMenus = {
       {"&File", {kCmdNew, kCmdOpen, kCmdNone, kCmdSaveProject, kCmdCloseProject, kCmdNone,
                  kCmdExit}},
-      {"&View", {kCmdStandardToolbar, kCmdDebuggerToolbar, kCmdTaskBar, kCmdNone, kCmdProjectWindow, kCmdOutputWindow,
+      {"&View", {kCmdStandardToolbar, kCmdDebuggerToolbar, kCmdTaskBar, kCmdTasksWindow, kCmdNone, kCmdProjectWindow, kCmdOutputWindow,
                  kCmdNone, kCmdTextColors}},
       {"&Project", {kCmdAddFiles, kCmdOptions, kCmdNone, kCmdCompileProject, kCmdRunProject, kCmdDebugProject,
                     kCmdNone, kCmdCompileApplication, kCmdRunApplication, kCmdDebugApplication, kCmdStopRunning,
                     kCmdNone, kCmdConfigureTrunks, kCmdQelSettings, kCmdRuntimeLog, kCmdLaunchPhone}},
       {"&Debug", {kCmdStopDebugging, kCmdNone, kCmdVariablesWindow, kCmdBreakpoints, kCmdAutoBreakpoints,
-                  kCmdLoadTask, kCmdRefreshTasks}},
+                  kCmdLoadTask, kCmdRefreshTasks, kCmdNone, kCmdExpandTasksTree, kCmdExpandToTasks,
+                  kCmdCollapseTasksTree, kCmdOpenSource, kCmdCloseAllSources}},
       {"&Window", {kCmdCascade, kCmdTile}},
       {"&Help", {kCmdUserGuide, kCmdNone, kCmdAbout}},
   };
   return kMenus;
+}
+
+bool StopsDebugging(int command) {
+  return command == kCmdNew || command == kCmdOpen || command == kCmdCloseProject;
 }
 
 CommandState StateOf(int command, const ShellState& s) {
@@ -121,7 +131,13 @@ CommandState StateOf(int command, const ShellState& s) {
       break;
     case kCmdStopRunning: out.enabled = s.busy; break;
     case kCmdStopDebugging:
-    case kCmdRefreshTasks: out.enabled = s.debugging; break;
+    case kCmdRefreshTasks:
+    case kCmdTasksWindow:
+    case kCmdExpandTasksTree:
+    case kCmdExpandToTasks:
+    case kCmdCollapseTasksTree: out.enabled = s.debugging; break;
+    case kCmdCloseAllSources: out.enabled = s.debugSourcesOpen; break;
+    case kCmdOpenSource: out.enabled = s.debugSourceSelected; break;
     case kCmdRuntimeLog: out.enabled = s.projectOpen && s.runtimeLogExists; break;
     case kCmdQelSettings: out.enabled = s.projectOpen; break;
     default: break;

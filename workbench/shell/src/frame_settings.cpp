@@ -68,8 +68,9 @@ void EditorSettings::Save() const {
 }
 
 bool DebugBarShown(const std::string& name) {
+  // Hidden only when the user hid it: a first debugging run shows its bars.
   std::string value;
-  return plat::RegGetString(HKEY_CURRENT_USER, kToolbarStatesKey, name, value) && value == "V";
+  return !plat::RegGetString(HKEY_CURRENT_USER, kToolbarStatesKey, name, value) || value != "H";
 }
 
 void StoreDebugBarShown(const std::string& name, bool shown) {

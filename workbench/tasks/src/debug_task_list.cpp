@@ -40,6 +40,7 @@ CPymProg& CDebugTaskList::ProgramNamed(const std::string& name) {
 void CDebugTaskList::Apply(const kdm::TaskList& list) {
   std::vector<CPymProg*> named;
   for (const std::u16string& path : list.programs) named.push_back(&ProgramNamed(plat::U16ToUtf8(path)));
+  std::map<int, CDebugTask> before = std::move(tasks_);
   tasks_.clear();
   for (std::size_t i = 0; i < list.tasks.size(); ++i) {
     const kdm::TaskEntry& entry = list.tasks[i];
@@ -49,6 +50,10 @@ void CDebugTaskList::Apply(const kdm::TaskList& list) {
     bool hasProgram = entry.state != kTaskNone && entry.state != kTaskStopped;
     task.program = !hasProgram ? nullptr : entry.program < 0 ? &ProgramNamed(kUnnamed) : named[std::size_t(entry.program)];
     task.stopOffset = entry.state == kTaskPaused ? entry.offset - kdm::kPausedOffsetBias : -1;
+    // The list does not say where the task is called from: its stop did.
+    auto was = before.find(task.number);
+    task.hasCaller = was != before.end() && was->second.hasCaller && task.state == kTaskPaused &&
+                     was->second.stopOffset == task.stopOffset;
     if (onTask) onTask(task);
   }
   int again = current_;
@@ -137,6 +142,7 @@ void CDebugTaskList::SetTaskState(int task, int state) {
   if (!t) return;
   int stoppedAt = t->stopOffset;
   t->state = state;
+  if (state != kTaskPaused) t->hasCaller = false;
   SelectDebugTask(task);
   if (state != kTaskPaused && stoppedAt >= 0) {
     t->stopOffset = -1;
@@ -144,8 +150,13 @@ void CDebugTaskList::SetTaskState(int task, int state) {
   }
 }
 
-void CDebugTaskList::SetHasCaller(int task, bool hasCaller) {
-  if (CDebugTask* t = GetDebugTask(task)) t->hasCaller = hasCaller;
+void CDebugTaskList::OnTaskStopped(int task, int markOffset, bool inFunction) {
+  CDebugTask* t = GetDebugTask(task);
+  if (!t) return;
+  t->state = kTaskPaused;
+  t->stopOffset = markOffset;
+  t->hasCaller = inFunction;
+  SelectDebugTask(task);
 }
 
 std::vector<TaskBarEntry> CDebugTaskList::BarEntries() const {

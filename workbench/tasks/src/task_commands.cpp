@@ -50,8 +50,11 @@ bool RunTaskCommand(int command, CDebugTaskList& tasks, TaskCaller& caller) {
   const TaskCommandDef* def = FindTaskCommand(command);
   int task = tasks.current();
   if (!def || !TaskCommandEnabled(command, tasks) || !tasks.GetDebugTask(task)) return false;
+  const int before = tasks.GetDebugTaskState(task);
   if (def->newState >= 0) tasks.SetTaskState(task, def->newState);
   if (caller.CallTask(def->call, task)) return true;
+  // The task did not go anywhere: the run ends from the state it was in.
+  if (CDebugTask* record = tasks.GetDebugTask(task)) record->state = before;
   caller.LostCommunication(kLostCommunication);
   return false;
 }

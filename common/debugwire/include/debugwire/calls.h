@@ -6,7 +6,7 @@
 // list is {u32 count, or kNull for none; the texts}. DebuggerStart carries
 // the KDM pipe's write end as SCM_RIGHTS ancillary data. On start the server
 // sends one unasked reply for method Create: result 0 when it made its
-// object, else the failure, after which it exits.
+// object, else the failure with its text for the user, after which it exits.
 #pragma once
 #include <cstdint>
 #include <optional>

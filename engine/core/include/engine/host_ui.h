@@ -18,6 +18,9 @@ struct HostUiHooks {
 
 // Called by libengineui once its console thread runs; null unregisters.
 extern "C" void host_ui_register(const HostUiHooks* hooks);
+// Whether the control panel opens when the console starts: as the settings
+// say, but never over the workbench that debugs this engine.
+extern "C" bool host_ui_panel_at_start();
 const HostUiHooks* host_ui();
 // A display is wanted unless the engine runs as a service, QEL_HEADLESS=1,
 // or no display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) is named.

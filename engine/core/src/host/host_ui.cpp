@@ -9,6 +9,7 @@
 #include "engine/builtins.h"
 #include "engine/console.h"
 #include "engine/console_clock.h"
+#include "engine/debug_hooks.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "engine/start.h"
@@ -70,6 +71,10 @@ std::u16string waiting_in(const TaskContext& t) {
 extern "C" void host_ui_register(const HostUiHooks* hooks) { g_hooks = hooks; }
 
 const HostUiHooks* host_ui() { return g_hooks; }
+
+extern "C" bool host_ui_panel_at_start() {
+  return setting_bool(setting_row::GUI_ShowCtlPanel) && !debug_holds_engine();
+}
 
 bool host_ui_wanted() {
   if (running_as_service()) return false;

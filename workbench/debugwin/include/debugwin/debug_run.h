@@ -16,6 +16,7 @@ class DebugRun : public TaskFiles {
   CPymProg& FindOrAddProgram(const std::u16string& name);
   CDebugTask& FindOrAddTask(std::int32_t number);
   CDebugTask* Task(std::int32_t number);
+  std::vector<CDebugTask*> Tasks();
   CKxFile* TaskKxFile(std::int32_t task) override;
 
   // Updates the records, the tree item by item and the task bar.

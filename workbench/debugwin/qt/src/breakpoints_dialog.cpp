@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "debugwinqt/dialog_help.h"
 #include "platform/debug.h"
 
 BreakpointsDialog::BreakpointsDialog(BreakpointList& list, TaskFiles& files,
@@ -29,6 +30,7 @@ BreakpointsDialog::BreakpointsDialog(BreakpointList& list, TaskFiles& files,
   remove_->setObjectName(QStringLiteral("remove"));
   removeAll_->setObjectName(QStringLiteral("removeAll"));
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  AddHelpButton(this, kHelpBreakpoints, box);
   auto* side = new QVBoxLayout;
   side->addWidget(goto_);
   side->addWidget(remove_);

@@ -12,28 +12,19 @@
 #include "platform/path.h"
 #include "platform/text.h"
 
-namespace {
-
-bool IsRootedName(const std::string& name) { return !name.empty() && (name[0] == '/' || name[0] == '\\'); }
-
-// Where a program's source file is: its name as compiled, in the folder it
-// was compiled in unless rooted.
-std::string SourcePath(CKxFile& kx, const std::u16string& fileName) {
-  const std::string name = plat::U16ToUtf8(fileName);
-  return IsRootedName(name) ? name : plat::JoinPath(plat::U16ToUtf8(kx.GetCurrDir()), name);
-}
-
-}  // namespace
-
 DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control,
-                           std::function<void(QWidget*)> place)
+                           std::function<void(QWidget*)> place, DebugKeeping* keeping)
     : placeWindow(std::move(place)),
       parent_(parent),
       calls_(calls),
       control_(control),
+      ownKeeping_(keeping ? nullptr : std::make_unique<DebugKeeping>(calls)),
+      keeping_(keeping ? *keeping : *ownKeeping_),
+      watches_(keeping_.Watches()),
       breakpoints_(calls, *this),
       tasks_(new TasksWindow),
       tree_(*tasks_) {
+  keeping_.SetRun(&run_);
   const QColor window = editor::ResolveColor(editor::SysColor(editor::kColorWindow));
   colours_.Load(wb::Rgb(window.red(), window.green(), window.blue()));
   tasks_->Attach(tree_);
@@ -51,11 +42,18 @@ DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& contr
 }
 
 DebugWindows::~DebugWindows() {
+  while (!armed_.empty()) KeepTask(armed_.begin()->first);
+  // The watch window waits hidden for the next run.
+  watches_.RemoveTask(-1);
+  if (WatchWindow* watch = Watch()) {
+    watch->Refill();
+    watch->hide();
+  }
+  keeping_.SetRun(nullptr);
   // Each view's destructor erases itself from views_, so take the map first.
   auto views = std::move(views_);
   views_.clear();
   for (auto& [doc, view] : views) delete view.data();
-  delete watch_.data();
   delete tasks_.data();
 }
 
@@ -68,7 +66,29 @@ void DebugWindows::Place(QWidget* window) {
   window->show();
 }
 
-void DebugWindows::OnTaskList(const kdm::TaskList& list) { run_.ApplyTaskList(list, tree_, bar_); }
+void DebugWindows::OnTaskList(const kdm::TaskList& list) {
+  run_.ApplyTaskList(list, tree_, bar_);
+  ArmNewTasks();
+}
+
+void DebugWindows::ArmNewTasks() {
+  bool armed = false;
+  for (CDebugTask* task : run_.Tasks()) {
+    CPymProg* program = task->program;
+    if (!program || !program->SymbolsLoaded() || armed_.count(task->number)) continue;
+    armed_[task->number] = program;
+    keeping_.Kept().Arm(task->number, program->Name(), program->File(), breakpoints_, watches_);
+    armed = true;
+  }
+  if (armed) RefreshWatch();
+}
+
+void DebugWindows::KeepTask(std::int32_t task) {
+  auto it = armed_.find(task);
+  if (it == armed_.end()) return;
+  keeping_.Kept().Keep(task, it->second->Name(), it->second->File(), breakpoints_, watches_);
+  armed_.erase(it);
+}
 
 void DebugWindows::OnTaskStopped(std::uint32_t, const kdm::StopRecord& stop) {
   CDebugTask* task = run_.Task(stop.task);
@@ -94,6 +114,14 @@ void DebugWindows::OnDebugEvent(const kdm::DebugEvent& event) {
   if (listed) bar_.SelectTask(event.task);
   ShowDebugEventDialog(event, run_, listed, *options_,
                        [this](std::int32_t task, int file, int line) { return ShowSource(task, file, line); }, parent_);
+}
+
+void DebugWindows::SelectTask(std::int32_t task) {
+  bar_.SelectTask(task);
+  if (QTreeWidgetItem* item = tasks_ ? tasks_->WidgetItem(tree_.TaskItem(task)) : nullptr) {
+    tasks_->setCurrentItem(item);
+    tasks_->scrollToItem(item);
+  }
 }
 
 DebugSourceView* DebugWindows::SourceView(std::int32_t task, int file) {
@@ -153,6 +181,16 @@ DebugSourceView* DebugWindows::OpenSource(CTaskTreeItem& item) {
   return view;
 }
 
+CTaskTreeItem* DebugWindows::SelectedSource() {
+  CTaskTreeItem* item = tasks_ ? tasks_->TreeItem(tasks_->currentItem()) : nullptr;
+  return item && item->kind == TreeItemKind::Source ? item : nullptr;
+}
+
+DebugSourceView* DebugWindows::OpenSelectedSource() {
+  CTaskTreeItem* item = SelectedSource();
+  return item ? OpenSource(*item) : nullptr;
+}
+
 void DebugWindows::SourceViewClosed(CVedDoc& doc) {
   views_.erase(&doc);
   for (CTaskTreeItem* item : tree_.OpenSources())
@@ -171,6 +209,7 @@ void DebugWindows::CloseTaskDocs(std::int32_t task) {
 }
 
 void DebugWindows::ForgetTask(CDebugTask& task) {
+  KeepTask(task.number);
   CloseTaskDocs(task.number);
   watches_.RemoveTask(task.number);
   RefreshWatch();
@@ -189,15 +228,13 @@ void DebugWindows::ShowBreakpointMark(const CBreakpoint& bp, bool on) {
 }
 
 void DebugWindows::ShowWatch() {
-  if (!watch_) {
-    watch_ = new WatchWindow(watches_, run_, calls_);
-    Place(watch_);
-  }
-  watch_->show();
+  WatchWindow& watch = keeping_.Window([this](QWidget* window) { Place(window); });
+  watch.show();
+  watch.Refill();
 }
 
 void DebugWindows::RefreshWatch() {
-  if (watch_) watch_->Refill();
+  if (WatchWindow* watch = Watch()) watch->Refill();
 }
 
 void DebugWindows::SetTaskGoing(CDebugTask& task, std::int32_t state) {
@@ -208,7 +245,7 @@ void DebugWindows::SetTaskGoing(CDebugTask& task, std::int32_t state) {
 }
 
 void DebugWindows::Command(DebugCommand command, std::int32_t task) {
-  if (RunCommand(command, task) == dbg::kDbgCallFailed) {
+  if (LosesServer(command, RunCommand(command, task))) {
     MessageBox(0,
                "The workbench Debugger has lost communication with the QEL Runtime. workbench Debugger cannot "
                "continue.",
@@ -222,11 +259,22 @@ std::int32_t DebugWindows::RunCommand(DebugCommand command, std::int32_t task) {
     ShowInspect(task);
     return 0;
   }
+  if (command == DebugCommand::NextStatement) return ShowNextStatement(task) ? dbg::kDbgOk : dbg::kDbgBadArgs;
   const std::int32_t rc = control_.Command(command, task);
   const std::int32_t state = StateAfterCommand(command);
   CDebugTask* record = run_.Task(task);
   if (rc == 0 && state != 0 && record) SetTaskGoing(*record, state);
   return rc;
+}
+
+bool DebugWindows::ShowNextStatement(std::int32_t task) {
+  CDebugTask* record = run_.Task(task);
+  CKxFile* kx = run_.TaskKxFile(task);
+  int file = 0, line = 0;
+  if (!record || !kx || !record->Paused() || !kx->OffsetToSource(record->stopOffset, file, line)) return false;
+  if (!ShowSource(task, file, line)) return false;
+  if (DebugSourceView* view = SourceView(task, file)) view->setFocus();
+  return true;
 }
 
 void DebugWindows::ShowStatus(const QString& text) {
@@ -255,8 +303,8 @@ void DebugWindows::ShowInspect(std::int32_t task) {
     MessageBox(0, "Cannot get source info", "Inspect Variable", MB_OK);
     return;
   }
-  const bool watchShown = watch_ && watch_->isVisible();
-  if (watchShown) watch_->hide();
+  const bool watchShown = Watch() && Watch()->isVisible();
+  if (watchShown) Watch()->hide();
   InspectDialog dialog(model, inspectHelp, parent_);
   dialog.exec();
   RefreshWatch();
@@ -266,16 +314,14 @@ void DebugWindows::ShowInspect(std::int32_t task) {
 std::optional<CBreakpoint> DebugWindows::FileBreakpoint(const std::string& path, int line) {
   const std::int32_t task = bar_.Current();
   CKxFile* kx = run_.TaskKxFile(task);
-  if (!kx) return std::nullopt;
-  const std::string wanted = plat::ResolvePath(path);
-  for (int file = 0; file < kx->GetNrFiles(); ++file) {
-    kx::FileSymbol symbol;
-    if (!kx->GetFileInfo(file, symbol) || plat::ResolvePath(SourcePath(*kx, symbol.name)) != wanted) continue;
-    int below = -1, above = -1, offset = 0;
-    if (kx->NearestMarks(file, line, below, above) && below == line && kx->SourceToOffset(file, line, offset))
-      return CBreakpoint::Line(task, offset);
-  }
-  return std::nullopt;
+  std::int32_t offset = 0;
+  if (!kx || !LineMarkOffset(*kx, path, line, offset)) return std::nullopt;
+  return CBreakpoint::Line(task, offset);
+}
+
+bool DebugWindows::HoldsFile(const std::string& path) {
+  CKxFile* kx = run_.TaskKxFile(bar_.Current());
+  return kx && ProgramFileOf(*kx, path) >= 0;
 }
 
 bool DebugWindows::ToggleFileBreakpoint(const std::string& path, int line) {

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "debugwinqt/dialog_help.h"
 #include "debugwin/load_task.h"
 #include "debugwire/dbg_types.h"
 #include "platform/debug.h"
@@ -40,8 +41,9 @@ const OptionText* TextOf(std::int32_t option) {
   return nullptr;
 }
 
-QDialogButtonBox* OkCancel(QDialog* dialog) {
+QDialogButtonBox* OkCancel(QDialog* dialog, int helpTopic) {
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  AddHelpButton(dialog, helpTopic, box);
   QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return box;
@@ -64,7 +66,7 @@ AutoBreakpointsDialog::AutoBreakpointsDialog(DebugOptionAccess& access, QWidget*
     boxes_[i]->setChecked(OptionOn(access_, option));
     layout->addWidget(boxes_[i]);
   }
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancel(this, kHelpAutoBreakpoints));
 }
 
 QCheckBox* AutoBreakpointsDialog::Box(std::int32_t option) const {
@@ -104,7 +106,7 @@ LoadTaskDialog::LoadTaskDialog(DebugOptionAccess& access, Loader load, QWidget* 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(state);
-  layout->addWidget(OkCancel(this));
+  layout->addWidget(OkCancel(this, kHelpLoadTask));
   name_->setFocus();
 }
 
@@ -156,6 +158,7 @@ CallStackDialog::CallStackDialog(CCallStack stack, const CallStackLook& look, De
   gotoButton->setEnabled(!stack_.frames.empty());
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   box->addButton(gotoButton, QDialogButtonBox::ActionRole);
+  AddHelpButton(this, kHelpCallStack, box);
   layout->addWidget(box);
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(gotoButton, &QPushButton::clicked, this, [this] { Goto(); });

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "debugwinqt/dialog_help.h"
+
 namespace {
 
 // Column widths in seventeenths of the list's width; Value takes the rest.
@@ -36,6 +38,7 @@ WatchWindow::WatchWindow(WatchList& list, TaskFiles& files, DebugCalls& calls, Q
   buttons->addWidget(removeAll_);
   buttons->addStretch();
   buttons->addWidget(refresh_);
+  buttons->addWidget(AddHelpButton(this, kHelpVariablesWatch));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(table_);
   layout->addLayout(buttons);

@@ -192,6 +192,11 @@ void ProgramEditView::keyPressEvent(QKeyEvent* event) {
     SaveDocument();
     return;
   }
+  // F9 toggles the caret line's breakpoint, as a click in the margin does.
+  if (event->key() == Qt::Key_F9 && event->modifiers() == Qt::NoModifier) {
+    MarginClicked(GetCaret().line);
+    return;
+  }
   if (readOnly_ && !IsNavigation(event->key()) && !ReadsOnly(event)) {
     if (!event->text().isEmpty() && event->text().at(0).isPrint())
       editor::ShowMessage("The file is read only.", MB_OK | MB_ICONWARNING);

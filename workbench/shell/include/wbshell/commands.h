@@ -40,6 +40,12 @@ enum Command : int {
   kCmdProjectWindow = 44029,
   kCmdOutputWindow = 44030,
   kCmdTasksWindow = 32874,
+  // The debugger's windows: its source windows and its Tasks tree.
+  kCmdCloseAllSources = 32818,
+  kCmdOpenSource = 32878,
+  kCmdExpandTasksTree = 32785,
+  kCmdExpandToTasks = 32803,
+  kCmdCollapseTasksTree = 32786,
   kCmdTextColors = 32842,
   kCmdDockingView = 157,
   kCmdHideBar = 161,
@@ -76,6 +82,8 @@ struct ShellState {
   bool runtimeLogExists = false;
   std::string projectTitle;
   std::string selectedTreeText;  // the label selected in the project tree
+  bool tasksWindowShown = false, watchShown = false;  // the debugger's windows
+  bool debugSourcesOpen = false, debugSourceSelected = false;
 };
 
 struct CommandState {
@@ -85,5 +93,7 @@ struct CommandState {
 // The state of a command the application decides on; the view commands'
 // check marks are the frame's.
 CommandState StateOf(int command, const ShellState& state);
+// New, Open and Close Project: a debugging run ends first, if the user agrees.
+bool StopsDebugging(int command);
 
 }  // namespace wb

@@ -49,8 +49,8 @@ struct EditorSettings {
   void Save() const;
 };
 
-// The debugger bars' per-user states ("Debugger", "Debug Status"): true when
-// stored as "V"; a missing value or key reads as hidden.
+// The debugger bars' per-user states ("Debugger", "Debug Status"): false
+// when stored as "H"; a missing value or key reads as shown.
 bool DebugBarShown(const std::string& name);
 void StoreDebugBarShown(const std::string& name, bool shown);
 

@@ -59,7 +59,9 @@ class CDebugTaskList {
   // Stores a task's new state and makes it current; leaving the pause clears
   // the mark of the line it stopped at.
   void SetTaskState(int task, int state);
-  void SetHasCaller(int task, bool hasCaller);
+  // A stop message: the task paused at the line mark; it has a caller (a
+  // step out is possible) when it stands inside a function.
+  void OnTaskStopped(int task, int markOffset, bool inFunction);
 
   // The Current Task bar's list: tasks that are neither gone nor stopped.
   std::vector<TaskBarEntry> BarEntries() const;

@@ -1,6 +1,7 @@
 // The debugger's windows of one run and what they share: the Tasks window
 // over the task tree, a source window per opened source file of a task, the
-// watch window, the breakpoint and watch lists, and the task bar's choice.
+// breakpoint list, and the task bar's choice; the watch list and its window
+// and what each new task is given are kept beyond the run (DebugKeeping).
 // The main frame hands it the run's task lists and the Tasks view's KDM
 // messages (stops, debug events).
 #pragma once
@@ -17,6 +18,7 @@
 #include "debugwin/debug_run.h"
 #include "debugwin/watch_list.h"
 #include "debugwinqt/debug_commands.h"
+#include "debugwinqt/debug_keeping.h"
 #include "debugwinqt/run_control.h"
 #include "debugwinqt/tasks_window.h"
 #include "debugwinqt/watch_window.h"
@@ -27,9 +29,10 @@ class QWidget;
 class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMarks, public KdmTaskView {
  public:
   // 'parent' holds the windows; 'calls' and 'control' reach the server;
-  // 'place' puts each new window, the Tasks window first, where it belongs.
+  // 'place' puts each new window, the Tasks window first, where it belongs;
+  // 'keeping' holds what outlives the run (the run's own when none).
   DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& control,
-               std::function<void(QWidget*)> place = {});
+               std::function<void(QWidget*)> place = {}, DebugKeeping* keeping = nullptr);
   ~DebugWindows() override;
 
   void OnTaskList(const kdm::TaskList& list);
@@ -39,8 +42,16 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // The source window of the task's file, opened when needed, scrolled to
   // the line with the cursor mark on it.
   bool ShowSource(std::int32_t task, int file, int line);
+  // The source window of the line the paused task stands at, with the
+  // cursor mark there; false when the task is not paused at a known line.
+  bool ShowNextStatement(std::int32_t task);
   DebugSourceView* OpenSource(CTaskTreeItem& item);
+  // The source-file item selected in the Tasks window, and its opening.
+  CTaskTreeItem* SelectedSource();
+  DebugSourceView* OpenSelectedSource();
   DebugSourceView* SourceView(std::int32_t task, int file);
+  // The task chosen in the main window: current in the bar and the tree.
+  void SelectTask(std::int32_t task);
   void CloseTaskDocs(std::int32_t task);
   void ShowWatch();
   void RefreshWatch();
@@ -53,9 +64,11 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // the line: set when absent, cleared when there. False when no such line.
   bool ToggleFileBreakpoint(const std::string& path, int line);
   bool HasFileBreakpoint(const std::string& path, int line);
+  // Whether the task bar's task's program holds the source file.
+  bool HoldsFile(const std::string& path);
 
   TasksWindow& Tasks() { return *tasks_; }
-  WatchWindow* Watch() { return watch_; }
+  WatchWindow* Watch() { return keeping_.ExistingWindow(); }
   WatchList& Watches() { return watches_; }
   TaskTree& Tree() { return tree_; }
   TaskBar& Bar() { return bar_; }
@@ -88,6 +101,10 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
 
  private:
   void ForgetTask(CDebugTask& task);
+  // Sets what is kept for their programs on the tasks that are new.
+  void ArmNewTasks();
+  // Keeps what a task has for the next task of its program.
+  void KeepTask(std::int32_t task);
   void SetTaskGoing(CDebugTask& task, std::int32_t state);
   void Place(QWidget* window);
   // The task bar's task's breakpoint for a line of a file; none when the
@@ -101,12 +118,15 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   wb::TextColors colours_;
   ServerDebugOptions serverOptions_;
   DebugOptionAccess* options_ = &serverOptions_;
+  std::unique_ptr<DebugKeeping> ownKeeping_;
+  DebugKeeping& keeping_;
+  WatchList& watches_;
   DebugRun run_;
   BreakpointList breakpoints_;
-  WatchList watches_;
+  // The tasks whose kept breakpoints are set, with their programs.
+  std::map<std::int32_t, CPymProg*> armed_;
   QPointer<TasksWindow> tasks_;
   TaskTree tree_;
   TaskBar bar_;
-  QPointer<WatchWindow> watch_;
   std::map<const CVedDoc*, QPointer<DebugSourceView>> views_;
 };

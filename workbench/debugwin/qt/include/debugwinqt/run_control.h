@@ -20,3 +20,6 @@ class ServerRunControl : public RunControl {
 // The state a task takes when a command sets it going; 0 when the command
 // does not.
 std::int32_t StateAfterCommand(DebugCommand command);
+// Whether a command's result means the run has lost its server: a failed
+// call, or any failure of a call that sets a task going or stops it.
+bool LosesServer(DebugCommand command, std::int32_t result);

@@ -1,0 +1,227 @@
+// A debugging session as a user has it, end to end on the engine: a
+// breakpoint set in the editor before the run, steps into a function and
+// out of it, the next statement shown again, the Tasks window closed and
+// brought back, a second run with what the first one kept, and a server
+// that dies under the run. And a debugger that cannot start says why.
+#include <signal.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+
+#include "debug_run_fixture.h"
+#include "debugger/debug_client.h"
+#include "main_frame.h"
+#include "platform/debug.h"
+#include "task_list_frame.h"
+
+namespace wbtest {
+namespace {
+
+constexpr const char kCallSource[] = R"(dec
+  var i : 5, total : 10, r : 5, done : 3;
+enddec
+program
+  i = 1;
+  total = 0;
+  while (i < 6)
+    total = add(total, i);
+    i = i + 1;
+  endwhile
+  done = "yes";
+endprogram
+
+func add(a, b)
+  r = a + b;
+  return r;
+endfunc
+)";
+constexpr int kCallLine = 8, kIncrementLine = 9, kInsideLine = 15, kFirstLine = 5;
+
+class DebugSessionTest : public DebugRunTest {
+ protected:
+  QAction* Action(int command) const { return app_->frame()->action(command); }
+  bool Trigger(int command, const char* what) {
+    if (!Wait(
+            [&] {
+              app_->frame()->UpdateCommands();
+              return Action(command)->isEnabled();
+            },
+            what))
+      return false;
+    Action(command)->trigger();
+    return true;
+  }
+  // Debug from the editor; the task's kept breakpoints are set when it
+  // appears, before its first line runs.
+  bool StartRun(ProgramEditView& editor) {
+    clear_boxes();
+    return DebugToFirstStop(editor) && Wait([this] { return CurrentAt(kFirstLine); }, "the first line");
+  }
+  bool HasLineBreakpoint(int line) {
+    int offset = -1;
+    return Windows()->Run().TaskKxFile(task_)->SourceToOffset(file_, line, offset) &&
+           Windows()->Breakpoints().Has(CBreakpoint::Line(task_, offset));
+  }
+  CWatchVar Done() {
+    return CWatchVar::Variable(task_, Windows()->Run().TaskKxFile(task_)->FindVar(u"done", -1));
+  }
+  QWidget* TasksFrame() const { return Windows()->Tasks().parentWidget(); }
+};
+
+TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostServer) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  // Before any run the editor's margin sets a breakpoint for the runs to come.
+  editor->MarginClicked(kCallLine - 1);
+  wb::CWorkbenchDebugger& debugger = services_->debugger();
+  const std::string source = Path("proj/loop.ks");
+  EXPECT_TRUE(debugger.HasFileBreakpoint(source, kCallLine));
+  // F9 on the caret's line too, on and off again.
+  editor->SetCaretPos(0, kIncrementLine - 1);
+  QTest::keyClick(editor, Qt::Key_F9);
+  EXPECT_TRUE(debugger.HasFileBreakpoint(source, kIncrementLine));
+  QTest::keyClick(editor, Qt::Key_F9);
+  EXPECT_FALSE(debugger.HasFileBreakpoint(source, kIncrementLine));
+
+  ASSERT_TRUE(StartRun(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  EXPECT_TRUE(frame->debuggerBar()->isVisible());
+  EXPECT_TRUE(HasLineBreakpoint(kCallLine)) << "set on the task before its first line ran";
+  EXPECT_TRUE(SourceView()->Model().GetLineInfo(kCallLine - 1).hasBreakpoint);
+  // A number typed into the Current Task bar chooses the nearest task.
+  QComboBox* box = frame->taskList()->taskBox();
+  ASSERT_TRUE(Wait([&] { return InCurrentTaskBar(task_); }, "the task in the Current Task bar"));
+  box->lineEdit()->setText(QString::number(task_ + 7));
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(box->currentData().toInt(), task_);
+  EXPECT_EQ(box->currentText(), box->itemText(box->currentIndex()));
+  EXPECT_EQ(Windows()->Bar().Current(), task_);
+  EXPECT_EQ(frame->taskList()->stateLabel()->toolTip(), QStringLiteral("Current Task State (Paused)"));
+  // A variable breakpoint and a watch, as the Inspect Variable dialog sets them.
+  Windows()->Breakpoints().Add(CBreakpoint::VarChange(Done()));
+  Windows()->Watches().Add(Done());
+  ASSERT_TRUE(Trigger(wb::kCmdVariablesWindow, "Variables Window"));
+  EXPECT_TRUE(Windows()->Watch()->isVisible());
+  frame->UpdateCommands();
+  EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
+  // The entry toggles the window, its check mark following.
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_FALSE(Windows()->Watch()->isVisible());
+  frame->UpdateCommands();
+  EXPECT_FALSE(Action(wb::kCmdVariablesWindow)->isChecked());
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_TRUE(Windows()->Watch()->isVisible());
+
+  // The stop brings the main window back from the task bar.
+  frame->showMinimized();
+  ASSERT_TRUE(Trigger(wb::kCmdResume, "Resume"));
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kCallLine); }, "the line breakpoint"));
+  EXPECT_FALSE(frame->isMinimized());
+  EXPECT_FALSE(Action(wb::kCmdStepOut)->isEnabled()) << "the program body has no caller";
+  ASSERT_TRUE(Trigger(wb::kCmdStepInto, "Step Into"));
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kInsideLine); }, "the step into add"));
+  ASSERT_TRUE(Trigger(wb::kCmdStepOut, "Step Out inside add"));
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kIncrementLine); }, "the caller's next line"));
+  EXPECT_FALSE(Action(wb::kCmdStepOut)->isEnabled());
+
+  // Next Statement: the source window's cursor mark back on the line to run.
+  SourceView()->Model().SetCursorMark(kFirstLine);
+  ASSERT_TRUE(Trigger(wb::kCmdNextStatement, "Next Statement"));
+  EXPECT_EQ(SourceView()->Model().CursorMarkLine(), kIncrementLine);
+
+  // A closed Tasks window comes back from the menu.
+  qobject_cast<QMdiSubWindow*>(TasksFrame())->close();
+  EXPECT_FALSE(TasksFrame()->isVisible());
+  frame->UpdateCommands();
+  EXPECT_FALSE(Action(wb::kCmdTasksWindow)->isChecked());
+  ASSERT_TRUE(Trigger(wb::kCmdTasksWindow, "Tasks Window"));
+  EXPECT_TRUE(TasksFrame()->isVisible());
+  frame->UpdateCommands();
+  EXPECT_TRUE(Action(wb::kCmdTasksWindow)->isChecked());
+
+  // The Tasks tree's and the source windows' commands from the main menu.
+  TasksWindow& tasks = Windows()->Tasks();
+  ASSERT_TRUE(Trigger(wb::kCmdCollapseTasksTree, "Collapse Tasks Tree"));
+  EXPECT_FALSE(tasks.topLevelItem(0)->isExpanded());
+  ASSERT_TRUE(Trigger(wb::kCmdExpandTasksTree, "Expand Tasks Tree"));
+  EXPECT_TRUE(tasks.WidgetItem(Windows()->Tree().TaskItem(task_))->isExpanded());
+  ASSERT_TRUE(Trigger(wb::kCmdCloseAllSources, "Close All"));
+  EXPECT_EQ(SourceView(), nullptr);
+  frame->UpdateCommands();
+  EXPECT_FALSE(Action(wb::kCmdCloseAllSources)->isEnabled()) << "no source window left";
+  EXPECT_FALSE(Action(wb::kCmdOpenSource)->isEnabled()) << "no source item selected";
+  tasks.setCurrentItem(tasks.WidgetItem(Windows()->Tree().SourceItem(task_, file_)));
+  ASSERT_TRUE(Trigger(wb::kCmdOpenSource, "Open Source"));
+  ASSERT_NE(SourceView(), nullptr);
+  EXPECT_TRUE(CurrentAt(kIncrementLine)) << "the paused task's line marked again";
+  EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
+
+  app_->OnCommand(wb::kCmdStopDebugging);
+  ASSERT_EQ(Windows(), nullptr);
+  WatchWindow* watch = debugger.keeping().ExistingWindow();
+  ASSERT_NE(watch, nullptr) << "hidden, not destroyed";
+  EXPECT_FALSE(watch->isVisible());
+
+  // The second run has the breakpoints and the watch of the first.
+  ASSERT_TRUE(StartRun(*editor));
+  EXPECT_TRUE(HasLineBreakpoint(kCallLine));
+  EXPECT_TRUE(Windows()->Breakpoints().Has(CBreakpoint::VarChange(Done())));
+  EXPECT_TRUE(Windows()->Watches().Has(Done()));
+  ASSERT_TRUE(Trigger(wb::kCmdResume, "Resume"));
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kCallLine); }, "the kept line breakpoint"));
+
+  // The server dies: the next step says so and ends the run.
+  ASSERT_EQ(kill(DebugClient().ServerProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(Trigger(wb::kCmdStepNext, "Step Next"));
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text.toStdString(), wb::kLostCommunication);
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_FALSE(app_->state().debugging);
+  EXPECT_FALSE(frame->debuggerBar()->isVisible());
+  EXPECT_EQ(frame->taskList()->tasks().GetDebugTaskState(task_), dbg::kTaskPaused) << "the state before the call";
+  // The workbench goes on: a new run starts.
+  EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
+  ASSERT_TRUE(StartRun(*editor));
+  EXPECT_TRUE(HasLineBreakpoint(kCallLine));
+}
+
+TEST_F(DebugSessionTest, NewAndOpenAskBeforeTheyStopTheDebugger) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  answer_boxes(IDNO);
+  app_->OnCommand(wb::kCmdOpen);
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, QStringLiteral("This will stop the debugger, continue?"));
+  EXPECT_NE(Windows(), nullptr) << "No leaves the run";
+
+  answer_boxes(IDYES);
+  bool asked = false;
+  qeltest::when_modal([&](QWidget* dialog) {
+    asked = true;
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  app_->OnCommand(wb::kCmdOpen);
+  EXPECT_TRUE(asked) << "the Open dialog after the run ended";
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_FALSE(app_->state().debugging);
+}
+
+TEST_F(DebugSessionTest, ADebuggerThatCannotStartSaysWhyInAWindow) {
+  Write("windows/QEL.INI", "[DLLs]\nDebug=\n");
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  editor->RunCommand(AppCommand::Debug);
+  ASSERT_TRUE(Wait([this] { return !boxes().empty(); }, "the server's message"));
+  EXPECT_EQ(boxes()[0].caption, QStringLiteral("QEL Debuffer Server"));
+  EXPECT_EQ(boxes()[0].text, QStringLiteral("engine Debug DLL name not specified in QEL.INI"));
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_FALSE(app_->state().debugging);
+  EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
+}
+
+}  // namespace
+}  // namespace wbtest
