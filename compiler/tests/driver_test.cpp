@@ -2,9 +2,16 @@
 #include "driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace qelc {
@@ -66,6 +73,39 @@ TEST(Driver, UsageNamesTheKeysThatAreRead) {
 TEST(Driver, OutputName) {
   EXPECT_EQ(outputNameFor("prog.ks"), "prog.kx");
   EXPECT_EQ(outputNameFor("dir/p.KS"), "dir/p.Kx");
+}
+
+// A program file that the file-size limit cuts short fails the compilation:
+// the old program file stays as it was and no temporary is left beside it.
+TEST(Driver, ProgramFileOverTheSizeLimitFailsAndKeepsTheOldOne) {
+  char tmpl[] = "/tmp/qelc_driver_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  std::ofstream(dir / "p.ks") << "dec var x : 10; enddec\nprogram\n  x = \"a text\";\nendprogram\n";
+  auto compile = [&](rlim_t maxFileSize) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      plat::IgnoreFileSizeSignal();   // as main() does
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = maxFileSize;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::_exit(runCompiler({(dir / "p.ks").string()}));
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
+  };
+  ASSERT_EQ(compile(RLIM_INFINITY), 0) << "the program compiles";
+  std::ofstream(dir / "p.kx") << "the old program";
+  int status = compile(16);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
+  std::ifstream kx(dir / "p.kx", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kx), {}), "the old program");
+  std::size_t files = 0;
+  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++files;
+  EXPECT_EQ(files, 2u) << "only the source and the old program file";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
