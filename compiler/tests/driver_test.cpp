@@ -75,37 +75,62 @@ TEST(Driver, OutputName) {
   EXPECT_EQ(outputNameFor("dir/p.KS"), "dir/p.Kx");
 }
 
-// A program file that the file-size limit cuts short fails the compilation:
-// the old program file stays as it was and no temporary is left beside it.
-TEST(Driver, ProgramFileOverTheSizeLimitFailsAndKeepsTheOldOne) {
-  char tmpl[] = "/tmp/qelc_driver_test.XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl;
-  std::ofstream(dir / "p.ks") << "dec var x : 10; enddec\nprogram\n  x = \"a text\";\nendprogram\n";
-  auto compile = [&](rlim_t maxFileSize) {
+// Runs the compiler in a folder of its own under a file-size limit, as its
+// main() runs it.
+class SizeLimitedCompile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qelc_driver_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  int Compile(const std::vector<std::string>& args, rlim_t maxFileSize = RLIM_INFINITY) {
     pid_t child = ::fork();
     if (child == 0) {
-      plat::IgnoreFileSizeSignal();   // as main() does
+      plat::IgnoreFileSizeSignal();
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = maxFileSize;
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::_exit(runCompiler({(dir / "p.ks").string()}));
+      ::_exit(::chdir(dir_.c_str()) == 0 ? runCompiler(args) : 99);
     }
     int status = -1;
     ::waitpid(child, &status, 0);
-    return status;
-  };
-  ASSERT_EQ(compile(RLIM_INFINITY), 0) << "the program compiles";
-  std::ofstream(dir / "p.kx") << "the old program";
-  int status = compile(16);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "status " << status;
-  std::ifstream kx(dir / "p.kx", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kx), {}), "the old program");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+// A program file that the limit cuts short fails the compilation: the old
+// program file stays as it was and no temporary is left beside it.
+TEST_F(SizeLimitedCompile, ProgramFileCutShortFailsAndKeepsTheOldOne) {
+  std::ofstream(dir_ / "p.ks") << "dec var x : 10; enddec\nprogram\n  x = \"a text\";\nendprogram\n";
+  ASSERT_EQ(Compile({"p.ks"}), 0) << "the program compiles";
+  std::ofstream(dir_ / "p.kx") << "the old program";
+  EXPECT_EQ(Compile({"p.ks"}, 16), 1);
+  EXPECT_EQ(Read("p.kx"), "the old program");
   std::size_t files = 0;
-  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++files;
+  for (auto it = std::filesystem::directory_iterator(dir_); it != std::filesystem::directory_iterator(); ++it) ++files;
   EXPECT_EQ(files, 2u) << "only the source and the old program file";
-  std::filesystem::remove_all(dir);
+}
+
+// The messages' file of the settings cut short fails the compilation too,
+// though the program file was written whole.
+TEST_F(SizeLimitedCompile, ListFileCutShortFails) {
+  std::string source = "dec var x : 10; enddec\nprogram\n";
+  for (int k = 0; k < 100; ++k) source += "  if (x = 1) x = 2; endif\n";
+  std::ofstream(dir_ / "p.ks") << source + "endprogram\n";
+  std::ofstream(dir_ / "p.pym") << "[KLC]\nListFileName=p.lst\n";
+  ASSERT_EQ(Compile({"p.ks", "p.pym"}), 0) << "warnings only";
+  const std::size_t program = Read("p.kx").size(), messages = Read("p.lst").size();
+  ASSERT_LT(2 * program, messages) << "a limit that only the messages pass";
+  EXPECT_EQ(Compile({"p.ks", "p.pym"}, (program + messages) / 2), 1);
+  EXPECT_EQ(Read("p.kx").size(), program);
 }
 
 }  // namespace
