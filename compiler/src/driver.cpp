@@ -89,8 +89,14 @@ bool checkSettings(const CompilerSettings& s, Diagnostics& diag) {
 
 struct ListFile {
   std::FILE* f = nullptr;
-  ~ListFile() {
-    if (f) std::fclose(f);
+  ~ListFile() { close(); }
+  // False when a message did not reach the file (a full disk).
+  bool close() {
+    if (!f) return true;
+    bool ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+    f = nullptr;
+    return ok;
   }
 };
 
@@ -183,14 +189,18 @@ int runCompiler(const std::vector<std::string>& args) {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   CompilerSettings settings;
   ListFile list;
+  int code = 1;
   try {
-    return compileSource(cl, settings, diag, list);
+    code = compileSource(cl, settings, diag, list);
   } catch (const CompileStop& stop) {
-    return stop.exitCode;
+    code = stop.exitCode;
   } catch (const std::bad_alloc&) {
     std::fputs("Error : Out of memory\n", diag.stream());
-    return 1;
   }
+  if (list.close()) return code;
+  diag.setStream(stderr);
+  diag.report(format("%s: %s", settings.listFileName.c_str(), std::strerror(errno)));
+  return 1;
 }
 
 }  // namespace qelc

@@ -2,9 +2,16 @@
 #include "driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace qelc {
@@ -66,6 +73,64 @@ TEST(Driver, UsageNamesTheKeysThatAreRead) {
 TEST(Driver, OutputName) {
   EXPECT_EQ(outputNameFor("prog.ks"), "prog.kx");
   EXPECT_EQ(outputNameFor("dir/p.KS"), "dir/p.Kx");
+}
+
+// Runs the compiler in a folder of its own under a file-size limit, as its
+// main() runs it.
+class SizeLimitedCompile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qelc_driver_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  int Compile(const std::vector<std::string>& args, rlim_t maxFileSize = RLIM_INFINITY) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      plat::IgnoreFileSizeSignal();
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = maxFileSize;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::_exit(::chdir(dir_.c_str()) == 0 ? runCompiler(args) : 99);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const char* name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+// A program file that the limit cuts short fails the compilation: the old
+// program file stays as it was and no temporary is left beside it.
+TEST_F(SizeLimitedCompile, ProgramFileCutShortFailsAndKeepsTheOldOne) {
+  std::ofstream(dir_ / "p.ks") << "dec var x : 10; enddec\nprogram\n  x = \"a text\";\nendprogram\n";
+  ASSERT_EQ(Compile({"p.ks"}), 0) << "the program compiles";
+  std::ofstream(dir_ / "p.kx") << "the old program";
+  EXPECT_EQ(Compile({"p.ks"}, 16), 1);
+  EXPECT_EQ(Read("p.kx"), "the old program");
+  std::size_t files = 0;
+  for (auto it = std::filesystem::directory_iterator(dir_); it != std::filesystem::directory_iterator(); ++it) ++files;
+  EXPECT_EQ(files, 2u) << "only the source and the old program file";
+}
+
+// The messages' file of the settings cut short fails the compilation too,
+// though the program file was written whole.
+TEST_F(SizeLimitedCompile, ListFileCutShortFails) {
+  std::string source = "dec var x : 10; enddec\nprogram\n";
+  for (int k = 0; k < 100; ++k) source += "  if (x = 1) x = 2; endif\n";
+  std::ofstream(dir_ / "p.ks") << source + "endprogram\n";
+  std::ofstream(dir_ / "p.pym") << "[KLC]\nListFileName=p.lst\n";
+  ASSERT_EQ(Compile({"p.ks", "p.pym"}), 0) << "warnings only";
+  const std::size_t program = Read("p.kx").size(), messages = Read("p.lst").size();
+  ASSERT_LT(2 * program, messages) << "a limit that only the messages pass";
+  EXPECT_EQ(Compile({"p.ks", "p.pym"}, (program + messages) / 2), 1);
+  EXPECT_EQ(Read("p.kx").size(), program);
 }
 
 }  // namespace

@@ -455,6 +455,7 @@ class Scratch {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return RunChild(argv[2], UINT(std::atoi(argv[3])));
   if (argc == 3 && std::strcmp(argv[1], "--service") == 0) return RunService(argv[2]);
   Scratch scratch;

@@ -1,9 +1,11 @@
 #include "platform/error.h"
 #include "platform/ini.h"
 #include "platform/path.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "temp_windir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -370,4 +372,35 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(IniSection("Test.ini", "shared").size(), std::size_t(kWriters * kKeys));
+}
+
+// A writer killed between its temporary and the rename leaves the temporary
+// beside the file; the next write to that folder removes it, never one whose
+// writer still runs.
+TEST_F(IniTest, FirstWriteToAFolderRemovesTheTemporariesOfKilledWriters) {
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    struct Case {
+        std::string dir, file;
+        std::function<bool()> write;
+    } const cases[] = {
+        {windir_, "Test.ini", [] { return bool(WritePrivateProfileString("s", "k", "v", "Test.ini")); }},
+        {root_ + "/notes", "N.ini", [this] { return IniSetNote(root_ + "/notes/N.ini", "s", "k", "v"); }},
+        {windir_ + "/registry", "machine.reg", [] {
+             return RegSetValueEx(HKEY_LOCAL_MACHINE, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) ==
+                    LONG(ERROR_SUCCESS);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(c.dir);
+        const std::string stale = c.dir + "/." + c.file + ".tmp" + std::to_string(ended) + ".0";
+        const std::string live = c.dir + "/." + c.file + ".tmp" + std::to_string(::getpid()) + ".999";
+        WriteBytes(stale, "killed");
+        WriteBytes(live, "being written");
+        ASSERT_TRUE(c.write()) << c.dir;
+        EXPECT_FALSE(std::filesystem::exists(stale)) << c.dir;
+        EXPECT_TRUE(std::filesystem::exists(live)) << c.dir;
+    }
 }

@@ -23,13 +23,15 @@ struct State {
   // Replaced texts, kept so that texts handed out stay valid until settings_free.
   std::vector<std::unique_ptr<std::u16string>> retired;
   std::size_t nextInt = 0, nextBool = 0, nextStr = 0;
+  // errno of the first write to the file that failed, until it is taken.
+  int writeError = 0;
 };
 
 State& state();
 bool ValidInt(int row);
 bool ValidBool(int row);
 bool ValidStr(int row);
-bool WriteValue(const State& s, const char* section, const char* key, const std::string& value);
+bool WriteValue(State& s, const char* section, const char* key, const std::string& value);
 std::u16string ReadText(const char* section, const char* key, const char16_t* def,
                         const std::string& file);
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/ini.h"
@@ -44,9 +45,10 @@ bool ValidBool(int row) { return row >= 0 && static_cast<std::size_t>(row) < kBo
 bool ValidStr(int row) { return row >= 0 && static_cast<std::size_t>(row) < kStrRowCount; }
 
 // Writes one value to the loaded file; nothing to do before a load.
-bool WriteValue(const State& s, const char* section, const char* key, const std::string& value) {
+bool WriteValue(State& s, const char* section, const char* key, const std::string& value) {
   if (s.file.empty()) return true;
   bool ok = WritePrivateProfileString(section, key, value.c_str(), s.file.c_str());
+  if (!ok && !s.writeError) s.writeError = errno ? errno : EIO;
   WritePrivateProfileString(nullptr, nullptr, nullptr, s.file.c_str());  // flush
   return ok;
 }
@@ -123,6 +125,7 @@ bool LoadLocked(const std::string& path, std::vector<std::string>& messages) {
     return false;
   }
   s.file = std::move(file);
+  s.writeError = 0;
   for (auto& v : s.strs)
     if (v) s.retired.push_back(std::move(v));
   // Every row comes from one reading of the file.
@@ -145,6 +148,12 @@ void settings_free() {
   std::lock_guard lock(s.mu);
   for (auto& v : s.strs) v.reset();
   s.retired.clear();
+}
+
+int settings_take_write_error() {
+  State& s = state();
+  std::lock_guard lock(s.mu);
+  return std::exchange(s.writeError, 0);
 }
 
 std::string settings_file_name() {

@@ -1,11 +1,33 @@
 #include "path_lock.h"
 
+#include "platform/path.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace plat {
+
+namespace {
+
+// Once per folder and process: the temporaries of writers killed in an
+// earlier run would otherwise stay in the Windows directory for good.
+void SweepOnce(const std::string& dir) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!swept.insert(dir).second) return;
+    }
+    int err = errno;
+    RemoveStaleTemporaries(dir);
+    errno = err;
+}
+
+}  // namespace
 
 DirLock::DirLock(const std::string& dir) {
     fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -18,6 +40,7 @@ DirLock::DirLock(const std::string& dir) {
         errno = err;
         return;
     }
+    SweepOnce(dir);
 }
 
 DirLock::~DirLock() {

@@ -1,6 +1,8 @@
 // Advisory write lock over a directory: writers of the files in it (INI
 // files, registry files) serialise on it, across threads and processes.
 // Readers take no lock; atomic replacement keeps what they see whole.
+// The first lock of a folder in a process removes the temporaries that
+// killed writers left in it.
 #pragma once
 #include <string>
 

@@ -33,6 +33,7 @@ bool CreateWithHeader(const std::string& path) {
   bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
   int saved = errno;
   ::close(fd);
+  if (!ok) ::unlink(path.c_str());   // no half header left for the next open to read
   errno = saved;
   return ok;
 }
@@ -141,6 +142,15 @@ bool SettingsDocument::Save() {
   }
   modified_ = false;
   return true;
+}
+
+bool SettingsDocument::PageWritten() {
+  const int error = settings_take_write_error();
+  if (!error) return true;
+  errno = error;
+  ShowSystemError();
+  ReadSettings(working_);
+  return false;
 }
 
 bool SettingsDocument::SaveAs(const std::string& path) {

@@ -35,6 +35,11 @@ class SettingsDocument {
   bool Save();
   bool SaveAs(const std::string& path);
 
+  // After a page wrote its values: a value the working copy could not take
+  // (a full disk) is told with the system's error, and the table is read
+  // back from the copy, which is what Save puts in place. False then.
+  bool PageWritten();
+
   void SetModified() { modified_ = true; }
   void ClearModified() { modified_ = false; }
   bool modified() const { return modified_; }

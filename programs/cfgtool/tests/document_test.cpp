@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "settings_document.h"
 #include "temp_dir.h"
+#include "testing/file_size_limit.h"
 
 namespace cfgtool {
 namespace {
@@ -72,6 +73,28 @@ TEST_F(Document, SaveOverReadOnlyFileKeepsTheChangeAndTheFile) {
   EXPECT_EQ(boxes()[0].text, "Permission denied");
   ASSERT_EQ(::chmod(doc.path().c_str(), 0644), 0);
   EXPECT_TRUE(doc.Save()) << "the working copy is still there";
+}
+
+// A value the working copy could not take is told, and the table shows
+// again what the copy holds: a Save never reports a value it does not write.
+TEST_F(Document, ValueTheWorkingCopyCannotTakeIsToldAndNotKept) {
+  TempDir dir;
+  SettingsDocument doc;
+  ASSERT_TRUE(doc.New(dir.path));
+  ASSERT_TRUE(setting_set_int(setting_row::Task_MaxCount, 5));
+  EXPECT_TRUE(doc.PageWritten());
+  {
+    qeltest::FileSizeLimit limit(Bytes(doc.workingCopy()).size());
+    EXPECT_FALSE(setting_set_int(setting_row::Task_MaxCount, 77777777));
+    EXPECT_FALSE(doc.PageWritten());
+  }
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, "File too large");
+  EXPECT_EQ(setting_int(setting_row::Task_MaxCount), 5);
+  EXPECT_TRUE(doc.PageWritten()) << "told once";
+  ASSERT_TRUE(doc.Save());
+  ASSERT_TRUE(settings_load(doc.path(), [](const std::string& m) { ADD_FAILURE() << m; }));
+  EXPECT_EQ(setting_int(setting_row::Task_MaxCount), 5);
 }
 
 TEST_F(Document, WorkingCopyGoesWithTheDocument) {

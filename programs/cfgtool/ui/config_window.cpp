@@ -134,6 +134,7 @@ void CConfigWindow::OpenGroup(int row) {
   if (row < 0 || row >= static_cast<int>(PropertyGroups().size()) || !document_.isOpen()) return;
   std::unique_ptr<QDialog> page = PropertyGroups()[row].page(this);
   if (page->exec() != QDialog::Accepted) return;
+  document_.PageWritten();
   document_.SetModified();
   UpdateState();
 }

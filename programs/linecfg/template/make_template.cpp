@@ -3,8 +3,10 @@
 #include <string>
 
 #include "linedb/line_schema.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <new database file>\n", argv[0]);
     return 2;

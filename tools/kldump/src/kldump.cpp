@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kl/klfile.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace {
@@ -167,6 +168,7 @@ int Dump(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::fputs("KLDUMP v5.0\n\n", stderr);
   if (argc < 2) return Usage();
   Options o;

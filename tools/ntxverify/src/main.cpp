@@ -2,10 +2,12 @@
 // exit status 1 when anything was found.
 #include <cstdio>
 
+#include "platform/process.h"
 #include "report.h"
 #include "verifier.h"
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::fprintf(stderr, "NTXVERIFY v5.0\n\n");
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
   ntxverify::pass3_lookups(v);
   ntxverify::pass4_obsolete(v);
   int rc = ntxverify::summary(v);
-  ntxverify::report_close();
-  return rc;
+  if (ntxverify::report_close()) return rc;
+  std::fprintf(stderr, "Cannot write NTXVERIFY.ERR\n");
+  return 1;
 }

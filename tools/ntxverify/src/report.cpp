@@ -41,9 +41,12 @@ void report_file_only(const char* format, ...) {
   va_end(ap);
 }
 
-void report_close() {
-  if (g_file) std::fclose(g_file);
+bool report_close() {
+  if (!g_file) return true;
+  bool ok = !std::ferror(g_file);
+  ok = std::fclose(g_file) == 0 && ok;
   g_file = nullptr;
+  return ok;
 }
 
 }  // namespace ntxverify

@@ -8,6 +8,6 @@ namespace ntxverify {
 
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void report_file_only(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report_close();
+bool report_close();   // false when the report file did not take every line
 
 }  // namespace ntxverify

@@ -5,6 +5,7 @@
 
 #include "index_fixture.h"
 #include "table_maker.h"
+#include "testing/file_size_limit.h"
 #include "testing/tool_run.h"
 
 namespace {
@@ -38,6 +39,27 @@ TEST(Ntxverify, CleanIndexPassesEveryPass) {
   std::string report = ReadFile(dir + "/NTXVERIFY.ERR");
   EXPECT_EQ(report.rfind("NTXVERIFY keys key\n\n", 0), 0u) << report;
   EXPECT_NE(report.find("No errors detected"), std::string::npos);
+}
+
+// A report the disk cannot take whole is told, never left as if complete.
+TEST(Ntxverify, ReportCutShortIsTold) {
+  std::string dir = FreshDir("ntxverify_cut");
+  build_indexed(dir, sample_keys(5000, kWidth), kWidth);
+  IndexImage img = load_index(dir + "/KEYS.NTX");
+  std::uint32_t leaf = img.leftmost(3);
+  std::size_t a = img.item(leaf, 0), b = img.item(leaf, 1);
+  for (int i = 0; i < 8 + kWidth; ++i) std::swap(img.bytes[a + i], img.bytes[b + i]);
+  save_index(dir + "/KEYS.NTX", img);
+  ToolRun r = RunTool("ntxverify", {"keys", "key"}, dir);
+  const std::size_t report = ReadFile(dir + "/NTXVERIFY.ERR").size(), messages = r.err.size() + 64;
+  ASSERT_LT(messages, report) << "a limit that only the report passes";
+  EXPECT_EQ(r.err.find("Cannot write"), std::string::npos) << r.err;
+  {
+    qeltest::FileSizeLimit limit(messages);
+    r = RunTool("ntxverify", {"keys", "key"}, dir);
+  }
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Cannot write NTXVERIFY.ERR\n"), std::string::npos) << r.err;
 }
 
 TEST(Ntxverify, SeededDamageIsFound) {

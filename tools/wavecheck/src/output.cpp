@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 FILE* g_out = nullptr;
+std::string g_name = "stdout";
 }
 
 FILE* Out() { return g_out ? g_out : stdout; }
@@ -17,5 +19,12 @@ bool SetOutputFile(const char* name) {
   }
   if (g_out) std::fclose(g_out);
   g_out = f;
+  g_name = name;
   return true;
+}
+
+bool FinishOutput() {
+  if (std::fflush(Out()) == 0 && !std::ferror(Out())) return true;
+  std::fprintf(stderr, "%s: %s\n", g_name.c_str(), std::strerror(errno ? errno : EIO));
+  return false;
 }

@@ -6,3 +6,6 @@
 FILE* Out();
 // Opens the -L file; false (name and system error reported) when it cannot.
 bool SetOutputFile(const char* name);
+// Writes out what is buffered; false (name and system error reported) when
+// the output did not take everything (a full disk).
+bool FinishOutput();

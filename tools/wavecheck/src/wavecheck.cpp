@@ -10,6 +10,7 @@
 #include "devices.h"
 #include "file_format.h"
 #include "output.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -117,12 +118,12 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::IgnoreFileSizeSignal();
   std::printf("\nWAVECHECK\n\n");
   if (argc < 2) return Usage(kExitOk);
   Options options;
   const int code = ReadOptions(argc, argv, &options);
   if (code >= 0) return code;
   const int result = Run(options);
-  std::fflush(Out());
-  return result;
+  return FinishOutput() ? result : kExitError;
 }

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "testing/file_size_limit.h"
 #include "testing/tool_run.h"
 
 namespace {
@@ -185,6 +186,17 @@ TEST_F(WaveCheck, StandardFormatTestIntoAListFile) {
   EXPECT_TRUE(Has(list, "               PCM  0x0001      Mono    16      11025  D / M - D / M\n")) << list;
   EXPECT_TRUE(Has(list, "DIALOGIC_OKI_ADPCM  0x0017      Mono     4       8000        -      \n")) << list;
   EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 7 + 20);
+}
+
+// A list file the disk cannot take whole fails the run with the reason.
+TEST_F(WaveCheck, ListFileCutShortIsAnError) {
+  ToolRun r;
+  {
+    qeltest::FileSizeLimit limit(512);
+    r = Run({"-T", "-Lfmt.lst"});
+  }
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "fmt.lst: File too large\n");
 }
 
 TEST_F(WaveCheck, MissingDevice) {

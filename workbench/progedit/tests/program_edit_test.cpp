@@ -11,6 +11,7 @@
 #include "editor/font_list.h"
 #include "editor/source_lex.h"
 #include "wbscanner/scan_token.h"
+#include "testing/file_size_limit.h"
 
 namespace petest {
 namespace {
@@ -169,6 +170,27 @@ TEST_F(ProgramEditTest, CtrlSSavesTheModifiedFile) {
   QApplication::sendEvent(view.get(), &press);
   EXPECT_EQ(Read(path).substr(0, 8), "# i = 1;");
   EXPECT_FALSE(doc->IsModified());
+}
+
+// A save the file-size limit cuts short is told to the user and leaves the
+// file and the unsaved changes as they were.
+TEST_F(ProgramEditTest, CtrlSOverTheFileSizeLimitIsReportedAndKeepsTheFile) {
+  const std::string path = Write("s.ks", "i = 1;\n");
+  Open(path);
+  doc->InsertText(0, 0, u"# a longer first line ");
+  doc->SetModified(true);
+  {
+    qeltest::FileSizeLimit limit(4);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(view.get(), &press);
+  }
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes()[0].text, QStringLiteral("File error."));
+  EXPECT_EQ(Read(path), "i = 1;\n");
+  EXPECT_TRUE(doc->IsModified());
+  std::size_t files = 0;
+  for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary left beside the file";
 }
 
 TEST_F(ProgramEditTest, TheFontSizeSetsTheCellHeightAndABadSizeIsReported) {

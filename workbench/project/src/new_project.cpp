@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "wbhelpers/archive.h"
 #include "wbhelpers/error_code.h"
 #include "wbhelpers/file_copy.h"
 #include "wbhelpers/text_lines.h"
@@ -29,10 +30,19 @@ bool CopyNew(const std::string& from, const std::string& to) {
   }
   if (!fs::copy_file(src, to, fs::copy_options::none, ec) ||
       (fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec), ec)) {
-    SetLastError(ec == std::errc::file_exists ? ERROR_FILE_EXISTS : plat::ErrnoToWin(ec.value()));
+    const bool existed = ec == std::errc::file_exists;
+    SetLastError(existed ? ERROR_FILE_EXISTS : plat::ErrnoToWin(ec.value()));
+    if (!existed) fs::remove(to, ec);   // a copy cut short by a full disk is no database
     return false;
   }
   return true;
+}
+
+// A file of the new project that cannot be written ends the creation, told.
+bool WriteOrReport(const std::string& path, const std::string& bytes) {
+  if (plat::WriteFileAtomic(path, bytes)) return true;
+  ReportArchiveError(ArchiveError(kArchiveUnspecified), false, path, "ProjectDoc");
+  return false;
 }
 
 void WriteLines(TextLineWriter& out, std::initializer_list<std::string> lines) {
@@ -64,7 +74,7 @@ bool WriteMasterProgram(CProjectDoc& doc) {
   WriteLines(out, {"# This program is required for every project.", "# It is used to assign programs to trunks.",
                    "# Deleting or modifying it may cause your project to not run properly.", "program",
                    "\tMaster(\"" + base + "\");", "endprogram"});
-  if (!plat::WriteFileAtomic(plat::JoinPath(doc.projectDir(), base + "_master.ks"), out.bytes())) return false;
+  if (!WriteOrReport(plat::JoinPath(doc.projectDir(), base + "_master.ks"), out.bytes())) return false;
   doc.AddFile(base + "_master.ks", doc.pathName(), true);
   return true;
 }
@@ -80,7 +90,7 @@ bool WriteSettingsFile(CProjectDoc& doc, const std::string& installDir) {
   WriteLines(out, {"[FunFileDirs]", "Dir1=.\\", "Dir2=.\\Functions", "Dir3=" + functions, "[IncludeFileDirs]",
                    "Dir1=.\\", "Dir2=.\\Functions", "Dir3=" + functions, "[PymBox]", "Show=1", "ShowTime=1",
                    "[GUI]", "ShowCtlPanel=0", "StopIfNoTasks=1", "EnableDialogs=0", "ConfirmStop=0"});
-  if (!plat::WriteFileAtomic(plat::ResolveForCreate(doc.settingsPath()), out.bytes())) return false;
+  if (!WriteOrReport(plat::ResolveForCreate(doc.settingsPath()), out.bytes())) return false;
   // The file above already lists the plug-in: the mirror need not be rewritten.
   doc.AddFile(plugin, "", false);
   if (plugin == CProjectDoc::kInvalidPlugin)

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "testing/file_size_limit.h"
 #include "wbproject/new_project.h"
 
 namespace wbtest {
@@ -107,6 +108,35 @@ TEST_F(NewProject, ExistingDatabaseIsKeptAndReported) {
   linedb::CAdoRecordset rs;
   ASSERT_TRUE(rs.Open(db, linedb::SelectAll(linedb::kLineAssignment)));
   EXPECT_EQ(rs.RecordCount(), 1);
+}
+
+// A master program or settings file that cannot be written ends the creation
+// with the file error shown.
+TEST_F(NewProject, AFileThatCannotBeWrittenEndsTheCreationTold) {
+  for (const char* name : {"Sales_master.ks", "Sales.pym"}) {
+    const std::string folder = std::string("proj_") + name[6];
+    std::filesystem::create_directories(Path(folder + "/" + name));   // stands in the file's way
+    boxes_.clear();
+    wb::CProjectDoc doc;
+    EXPECT_FALSE(wb::CreateNewProject(doc, Path(folder + "/Sales.gkp"), install_)) << name;
+    ASSERT_FALSE(boxes_.empty()) << name;
+    EXPECT_EQ(boxes_.back().rfind("Error writing file " + Path(folder + "/" + name) + " (ProjectDoc): ", 0), 0u)
+        << boxes_.back();
+  }
+}
+
+// The line database copied onto a disk that fills up is reported and leaves
+// no torn database in the project.
+TEST_F(NewProject, ADatabaseCopyCutShortLeavesNoDatabase) {
+  ASSERT_GT(std::filesystem::file_size(Path("install/Support/LineConfig.mdb")), 4096u);
+  wb::CProjectDoc doc;
+  {
+    qeltest::FileSizeLimit limit(4096);
+    wb::CreateNewProject(doc, Path("proj/Sales.gkp"), install_);
+  }
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_[0].find("occurred while attempting to copy LineConfig.mdb"), boxes_[0].size() - 48) << boxes_[0];
+  EXPECT_FALSE(std::filesystem::exists(Path("proj/Sales.mdb")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "../../helpers/tests/test_support.h"
 #include "linedb/line_schema.h"
 #include "platform/ini.h"
+#include "testing/file_size_limit.h"
 #include "wbproject/project_doc.h"
 #include "wbproject/step_command.h"
 
@@ -123,6 +124,25 @@ TEST_F(ProjectDoc, DatabaseFailureRefusesTheSaveAndKeepsTheTable) {
             "A database operation has caused an exception.\nThe most common reason for this is that the .mdb file "
             "associated with the project is read-only.\n\nPlease exit workbench and check the settings for Sales.mdb "
             "in the project directory.");
+}
+
+// A project file the file-size limit cuts short is told to the user; the
+// saved project stays as it was and the changes stay unsaved.
+TEST_F(ProjectDoc, SaveOverTheFileSizeLimitIsReportedAndKeepsTheFile) {
+  doc_.AddFile("main.ks", "", false);
+  ASSERT_TRUE(doc_.SaveProject());
+  const std::string saved = Read("Sales.gkp");
+  doc_.AddFile("a_second_program_with_a_long_name.ks", "", false);
+  {
+    qeltest::FileSizeLimit limit(saved.size());
+    EXPECT_FALSE(doc_.SaveProject());
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Error writing file " + Path("Sales.gkp") + " (ProjectDoc): ", 0), 0u) << boxes_[0];
+  EXPECT_EQ(Read("Sales.gkp"), saved);
+  EXPECT_TRUE(doc_.modified());
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "a temporary left beside it: " << e.path();
 }
 
 TEST_F(ProjectDoc, UnreadableDatabaseIsSkipped) {

@@ -70,6 +70,9 @@ using SettingsReporter = std::function<void(const std::string& message)>;
 
 bool settings_load(const std::string& path, const SettingsReporter& report);
 void settings_free();
+// errno of the first write to the loaded file that failed since the last
+// call, then 0 again; 0 when every write reached the file.
+int settings_take_write_error();
 // Full path of the loaded file; empty before a load or when it could not be formed.
 std::string settings_file_name();
 
