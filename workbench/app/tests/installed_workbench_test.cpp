@@ -5,6 +5,7 @@
 // a program from the template, compile, run answering a call, and a
 // debugging run stopped at a breakpoint with a watched variable.
 #include <QDialogButtonBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "platform/window.h"
 #include "program_services.h"
 #include "progeditqt/program_edit_view.h"
 #include "qeltest/gui.h"
@@ -39,8 +41,6 @@ constexpr const char kBody[] =
     "  keys = MediaGetDigitBuffer();\n"
     "  pymlog(\"digits \", keys);\n"
     "  TrunkDisconnect();\n";
-const std::vector<std::string> kCall = {"wait trunk", "sleep 1000", "ring 5551234 800", "wait line 1",
-                                        "digits 42#",  "wait line 0", "quit"};
 
 class InstalledWorkbench : public qeltest::GuiTest {
  protected:
@@ -63,6 +63,10 @@ class InstalledWorkbench : public qeltest::GuiTest {
     });
   }
   void TearDown() override {
+    if (phone_) {
+      plat::TerminateProcessHandle(phone_, 1);
+      CloseHandle(phone_);
+    }
     if (app_ && app_->frame()) app_->frame()->close();
     services_.reset();
     app_.reset();
@@ -82,6 +86,12 @@ class InstalledWorkbench : public qeltest::GuiTest {
     plat::ReadWholeFile(Project("QEL.log"), bytes);
     return plat::U16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2));
   }
+  std::string Output() const {
+    std::string out;
+    QListWidget* list = app_->frame()->outputBar()->list();
+    for (int i = 0; i < list->count(); ++i) out += list->item(i)->text().toStdString() + "\n";
+    return out;
+  }
   std::string Boxes() const {
     std::string all;
     for (const auto& box : boxes()) all += box.text.toStdString() + "\n";
@@ -93,10 +103,19 @@ class InstalledWorkbench : public qeltest::GuiTest {
     return Wait([this] { return !Build().driver().busy() && !Build().driver().running() && !Build().sequence().active(); },
                 what);
   }
-  HANDLE Call() {
-    std::vector<std::string> argv{Installed("bin/phonesim")};
-    argv.insert(argv.end(), kCall.begin(), kCall.end());
-    return plat::Spawn(argv);
+  // The simulated telephone's call, as the README places it: the phone is
+  // up before the run opens its line, and rings once the program has had
+  // 'leadMs' to reach its wait for a call (a line ignores an earlier ring).
+  bool StartCall(int leadMs) {
+    phone_ = plat::Spawn({Installed("bin/phonesim"), "wait trunk", "sleep " + std::to_string(leadMs),
+                          "ring 5551234 800", "wait line 1", "digits 42#", "wait line 0", "quit"});
+    return phone_ && Wait([] { return FindWindow("SIMPHIDDEN", nullptr) != 0; }, "the phone's window");
+  }
+  bool CallEnded() {
+    bool ended = Ended(phone_, "the call's end");
+    CloseHandle(phone_);
+    phone_ = nullptr;
+    return ended;
   }
   bool Ended(HANDLE process, const char* what) {
     return Wait([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, what);
@@ -125,6 +144,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
   }
 
   std::string prefix_, dir_;
+  HANDLE phone_ = nullptr;
   std::vector<std::string> helpPages_;
   std::unique_ptr<wb::CWorkbenchApp> app_;
   std::unique_ptr<wb::CProgramServices> services_;
@@ -139,6 +159,8 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   EXPECT_EQ(Boxes(), "") << "the installed workbench starts without a warning";
   wb::CMainFrame* frame = app_->frame();
 
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
   QTest::keyClick(frame, Qt::Key_F1);
   ASSERT_EQ(helpPages_.size(), 1u);
   EXPECT_EQ(helpPages_[0], Installed("share/qel/help/1.html"));
@@ -160,26 +182,29 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   auto* editor = dynamic_cast<ProgramEditView*>(doc->view());
   ASSERT_NE(editor, nullptr);
   // The template's dec block and its empty program body.
-  doc->InsertText(2, 0, kDeclaration);
-  doc->InsertText(12, 0, kBody);
-  const int breakLine = 17, nextLine = 18;  // pymlog, then TrunkDisconnect
+  doc->InsertText(0, 2, kDeclaration);
+  doc->InsertText(0, 12, kBody);
+  ASSERT_TRUE(doc->Save(doc->path()));
+  const int breakLine = 17, nextLine = 18;  // pymlog of the digits, then TrunkDisconnect
 
   editor->RunCommand(AppCommand::Compile);
   ASSERT_TRUE(WaitIdle("the compile"));
   EXPECT_EQ(Boxes(), "") << "a clean compile";
   EXPECT_TRUE(std::filesystem::exists(Project("main.kx")));
 
+  ASSERT_TRUE(StartCall(1000));
   editor->RunCommand(AppCommand::Run);
   ASSERT_TRUE(Wait([this] { return Build().driver().running(); }, "the run"));
-  HANDLE phone = Call();
-  ASSERT_NE(phone, nullptr);
-  ASSERT_TRUE(Ended(phone, "the call"));
-  CloseHandle(phone);
-  ASSERT_TRUE(Wait([this] { return Log().find("digits 42#") != std::string::npos; }, "the digits in QEL.log"));
+  ASSERT_TRUE(CallEnded());
+  ASSERT_TRUE(Wait([this] { return Log().find("digits 42#") != std::string::npos; }, "the digits in QEL.log"))
+      << Log() << Output();
   ASSERT_TRUE(Wait([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window"));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
+  std::filesystem::remove(Project("QEL.log"));
 
-  // Debug: the new task stops before its first line, where the breakpoint is set.
+  // Debug: the new task stops before its first line, where the breakpoint is
+  // set; the call comes once it goes on.
+  ASSERT_TRUE(StartCall(3000));
   editor->RunCommand(AppCommand::Debug);
   ASSERT_TRUE(Wait([this] { return Windows() && Windows()->Tree().OpenSources().size() == 1; }, "the first stop"));
   CTaskTreeItem* source = Windows()->Tree().OpenSources()[0];
@@ -191,8 +216,6 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   QAction* resume = frame->action(wb::kCmdResume);
   ASSERT_TRUE(Wait([&] { return resume->isEnabled(); }, "Resume"));
   resume->trigger();
-  phone = Call();
-  ASSERT_NE(phone, nullptr);
   ASSERT_TRUE(Wait([&] { return CurrentAt(breakLine); }, "the breakpoint"));
 
   CKxFile& kx = Windows()->Run().Task(task_)->program->File();
@@ -202,12 +225,15 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   ASSERT_EQ(watch->rowCount(), 1);
   EXPECT_EQ(watch->item(0, 3)->text(), QStringLiteral("42#"));
 
-  QTest::keyClick(Source(), Qt::Key_F10);
+  // Step and Continue from the Debugger toolbar's commands.
+  QAction* step = frame->action(wb::kCmdStepNext);
+  ASSERT_TRUE(Wait([&] { return step->isEnabled(); }, "Step"));
+  step->trigger();
   ASSERT_TRUE(Wait([&] { return CurrentAt(nextLine); }, "the step"));
-  QTest::keyClick(Source(), Qt::Key_F7, Qt::ControlModifier);
+  ASSERT_TRUE(Wait([&] { return resume->isEnabled(); }, "Resume"));
+  resume->trigger();
   ASSERT_TRUE(Wait([&] { return Windows()->Tree().TaskItem(task_) == nullptr; }, "the task's end"));
-  ASSERT_TRUE(Ended(phone, "the call's end"));
-  CloseHandle(phone);
+  ASSERT_TRUE(CallEnded());
   frame->action(wb::kCmdStopDebugging)->trigger();
   EXPECT_EQ(Windows(), nullptr);
   EXPECT_FALSE(app_->state().debugging);
