@@ -49,8 +49,7 @@ TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
     EXPECT_EQ(wb::InstallationValue(name), "") << name << " without an installed tree";
   EXPECT_EQ(wb::ReadInstallDirectory(), "");
   ASSERT_EQ(boxes().size(), 1u);
-  EXPECT_EQ(boxes()[0].text.toStdString(),
-            "Cannot find installation at Software\\Halvern\\Velim\\QEL, error 2.");
+  EXPECT_EQ(boxes()[0].text.toStdString(), "Cannot find installation at Software\\Halvern\\Velim\\QEL, error 2.");
 
   Install();
   clear_boxes();

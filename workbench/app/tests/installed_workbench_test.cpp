@@ -100,8 +100,9 @@ class InstalledWorkbench : public qeltest::GuiTest {
   bool Wait(const std::function<bool()>& done, const char* what) { return qeltest::wait_for(done, what, kStepMs); }
   wb::CBuildController& Build() { return *app_->build(); }
   bool WaitIdle(const char* what) {
-    return Wait([this] { return !Build().driver().busy() && !Build().driver().running() && !Build().sequence().active(); },
-                what);
+    return Wait(
+        [this] { return !Build().driver().busy() && !Build().driver().running() && !Build().sequence().active(); },
+        what);
   }
   // The simulated telephone's call, as the README places it: the phone is
   // up before the run opens its line, and rings once the program has had

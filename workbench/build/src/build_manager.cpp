@@ -38,13 +38,16 @@ std::string ReadLog(const std::string& path) {
 void ReportPluginFailure(const PluginLoadFailure& failure, const std::string& settingsPath,
                          const std::string& program) {
   bool inSettings = false;
-  for (const auto& [key, value] : plat::IniSection(settingsPath, "RLLs")) inSettings |= plat::IEquals(value, failure.plugin);
+  for (const auto& [key, value] : plat::IniSection(settingsPath, "RLLs"))
+    inSettings |= plat::IEquals(value, failure.plugin);
+  const char* plugin = failure.plugin.c_str();
+  const char* reason = failure.reason.c_str();
   std::string text =
-      inSettings ? plat::Format("The compiler could not load the plug-in %s (%s). It is named in the [RLLs] section "
-                                "of %s.",
-                                failure.plugin.c_str(), failure.reason.c_str(), settingsPath.c_str())
-                 : plat::Format("The compiler could not load the plug-in %s (%s), which %s declares.",
-                                failure.plugin.c_str(), failure.reason.c_str(), program.c_str());
+      inSettings
+          ? plat::Format("The compiler could not load the plug-in %s (%s). It is named in the [RLLs] section of %s.",
+                         plugin, reason, settingsPath.c_str())
+          : plat::Format("The compiler could not load the plug-in %s (%s), which %s declares.", plugin, reason,
+                         program.c_str());
   ShowWorkbenchMessage(text, MB_ICONERROR, kHelpBuildErrors);
 }
 

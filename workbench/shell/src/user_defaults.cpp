@@ -63,9 +63,10 @@ std::string MissingRunSettings() {
     return plat::Format("The QEL Runtime cannot start: %s names no device profile folder ([Profile] Path).",
                         velim.c_str());
   if (!HasProfile(folder))
-    return plat::Format("The QEL Runtime cannot start: the device profile folder %s named in %s holds no "
-                        "profile (Profile.bin).",
-                        folder.c_str(), velim.c_str());
+    return plat::Format(
+        "The QEL Runtime cannot start: the device profile folder %s named in %s holds no "
+        "profile (Profile.bin).",
+        folder.c_str(), velim.c_str());
   return {};
 }
 
