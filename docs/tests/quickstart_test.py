@@ -5,8 +5,8 @@ in one shell, from a fresh folder that stands for the top of a clone.
   quickstart_test.py <README.md> <build dir> [section]
 
 The section (default "Quick start") names another page's part to run the same
-way, such as the workbench guide's command lines; windowed programs run on
-Qt's offscreen platform.
+way, such as the workbench guide's command lines, whose windowed programs run
+on Qt's offscreen platform.
 
 A block whose info string names a file after its language ("ini hello.pym")
 is that file's content, written where the shell stands at that point; "sh"
@@ -64,7 +64,7 @@ def script_and_expected(parts):
     return '\n'.join(script) + '\n', expected
 
 
-def run(script, build):
+def run(script, build, windows):
     with tempfile.TemporaryDirectory(prefix='qel-quickstart-') as tmp:
         clone = os.path.join(tmp, 'clone')
         os.makedirs(clone)
@@ -75,7 +75,9 @@ def run(script, build):
         if installed.returncode != 0:
             return installed.returncode, installed.stdout
         env.update(HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, 'config'),
-                   XDG_RUNTIME_DIR=os.path.join(tmp, 'run'), QEL_HEADLESS='1', QT_QPA_PLATFORM='offscreen')
+                   XDG_RUNTIME_DIR=os.path.join(tmp, 'run'), QEL_HEADLESS='1')
+        if windows:
+            env['QT_QPA_PLATFORM'] = 'offscreen'
         os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700)
         p = subprocess.Popen(['bash', '-c', script], cwd=clone, env=env, text=True,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -100,7 +102,7 @@ def main():
     script, expected = script_and_expected(blocks(section(text, title)))
     if not expected:
         sys.exit('the section "%s" shows no output to compare' % title)
-    code, out = run(script, build)
+    code, out = run(script, build, title != 'Quick start')
     got = [PREFIX.sub('', l) for l in out.splitlines()]
     missing = [l for l in expected if l not in got]
     if code != 0 or missing:
