@@ -1,7 +1,7 @@
 # Debian packages the build, the tests and the demo need. Sourced by demo.sh and
 # test.sh; installs only what is absent. README.md says why each one is here.
 QEL_DEB_PACKAGES=(
-  g++ cmake ninja-build ccache mold pkg-config python3
+  g++ cmake ninja-build ccache mold pkg-config python3 python3-markdown
   libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev
   sox python3-dbf socat crudini

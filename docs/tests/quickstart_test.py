@@ -2,7 +2,11 @@
 """Runs the README's quick start as a reader would: its code blocks, in order,
 in one shell, from a fresh folder that stands for the top of a clone.
 
-  quickstart_test.py <README.md> <build dir>
+  quickstart_test.py <README.md> <build dir> [section]
+
+The section (default "Quick start") names another page's part to run the same
+way, such as the workbench guide's command lines, whose windowed programs run
+on Qt's offscreen platform.
 
 A block whose info string names a file after its language ("ini hello.pym")
 is that file's content, written where the shell stands at that point; "sh"
@@ -60,7 +64,7 @@ def script_and_expected(parts):
     return '\n'.join(script) + '\n', expected
 
 
-def run(script, build):
+def run(script, build, windows):
     with tempfile.TemporaryDirectory(prefix='qel-quickstart-') as tmp:
         clone = os.path.join(tmp, 'clone')
         os.makedirs(clone)
@@ -72,6 +76,8 @@ def run(script, build):
             return installed.returncode, installed.stdout
         env.update(HOME=tmp, XDG_CONFIG_HOME=os.path.join(tmp, 'config'),
                    XDG_RUNTIME_DIR=os.path.join(tmp, 'run'), QEL_HEADLESS='1')
+        if windows:
+            env['QT_QPA_PLATFORM'] = 'offscreen'
         os.makedirs(env['XDG_RUNTIME_DIR'], mode=0o700)
         p = subprocess.Popen(['bash', '-c', script], cwd=clone, env=env, text=True,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -91,11 +97,12 @@ def run(script, build):
 
 def main():
     readme, build = sys.argv[1], sys.argv[2]
+    title = sys.argv[3] if len(sys.argv) > 3 else 'Quick start'
     text = open(readme, encoding='utf-8').read()
-    script, expected = script_and_expected(blocks(section(text, 'Quick start')))
+    script, expected = script_and_expected(blocks(section(text, title)))
     if not expected:
-        sys.exit('the quick start shows no output to compare')
-    code, out = run(script, build)
+        sys.exit('the section "%s" shows no output to compare' % title)
+    code, out = run(script, build, title != 'Quick start')
     got = [PREFIX.sub('', l) for l in out.splitlines()]
     missing = [l for l in expected if l not in got]
     if code != 0 or missing:
@@ -103,7 +110,7 @@ def main():
         print('output:\n' + out)
         print('exit code %d; expected lines not printed: %r' % (code, missing))
         return 1
-    print('quick start ok')
+    print('%s ok' % title)
     return 0
 
 

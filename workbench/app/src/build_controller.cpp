@@ -4,11 +4,13 @@
 
 #include "main_frame.h"
 #include "output_bar.h"
+#include "platform/debug.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 #include "project_bar.h"
 #include "shell_services.h"
 #include "wbproject/project_doc.h"
+#include "wbshell/user_defaults.h"
 #include "workbench_app.h"
 
 namespace wb {
@@ -36,7 +38,15 @@ BuildTarget CBuildController::Selection() const {
   return {entry, false};
 }
 
+bool CBuildController::RunSettingsReady() {
+  std::string missing = MissingRunSettings();
+  if (!missing.empty()) MessageBox(0, missing.c_str(), "workbench", MB_OK | MB_ICONERROR);
+  return missing.empty();
+}
+
 bool CBuildController::OnCommand(int command) {
+  bool run = command == kCmdRunProject || command == kCmdRunApplication || command == kCmdTreeRun;
+  if (run && !RunSettingsReady()) return true;
   switch (command) {
     case kCmdCompileProject: sequence_.OnCompile(WholeProject()); return true;
     case kCmdRunProject: sequence_.OnRun(WholeProject()); return true;

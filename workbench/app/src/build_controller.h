@@ -25,6 +25,8 @@ class CBuildController : public QObject, public BuildHost, public SequenceHost {
   void SetProject(CProjectDoc* project);
   // The compile, run and debug commands; false for any other command.
   bool OnCommand(int command);
+  // False, after a message naming it, when a run lacks its device settings.
+  static bool RunSettingsReady();
 
   CBuildManager& driver() { return driver_; }
   CBuildSequence& sequence() { return sequence_; }

@@ -1,16 +1,27 @@
 #include "help.h"
 
 #include <QDesktopServices>
-#include <QUrl>
 
 #include "platform/debug.h"
 #include "wbshell/installation.h"
 
 namespace wb {
+namespace {
+
+std::function<bool(const QUrl&)>& Opener() {
+  static std::function<bool(const QUrl&)> opener;
+  return opener;
+}
+
+bool Open(const QUrl& url) { return Opener() ? Opener()(url) : QDesktopServices::openUrl(url); }
+
+}  // namespace
+
+void SetHelpOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 bool ShowHelp(int topic) {
   std::string page = HelpPage(topic);
-  if (page.empty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)))) {
+  if (page.empty() || !Open(QUrl::fromLocalFile(QString::fromStdString(page)))) {
     MessageBox(0, "Unable to display help.", "workbench", MB_OK | MB_ICONWARNING);
     return false;
   }

@@ -85,7 +85,9 @@ void CProgramEditors::Build(AppCommand command, const std::string& title) {
   CBuildSequence& sequence = app_.build()->sequence();
   switch (command) {
     case AppCommand::Compile: sequence.OnCompile(target); break;
-    case AppCommand::Run: sequence.OnRun(target); break;
+    case AppCommand::Run:
+      if (CBuildController::RunSettingsReady()) sequence.OnRun(target);
+      break;
     case AppCommand::Debug: sequence.OnDebug(target); break;
   }
 }

@@ -34,6 +34,8 @@
 #include "wbshell/profile.h"
 #include "wbshell/tree_menu.h"
 #include "wbshell/tree_state.h"
+#include "wbshell/user_defaults.h"
+#include "wbhelpers/installation_values.h"
 #include "welcome_dialog.h"
 
 namespace wb {
@@ -65,6 +67,7 @@ std::string StartDirectory(const std::string& installDir) {
 
 CWorkbenchApp::CWorkbenchApp(AppOptions options) : options_(std::move(options)) {
   if (options_.programDir.empty()) options_.programDir = ProgramDirectory();
+  SetInstallationRoot(plat::DirName(options_.programDir));
   phone_ = std::make_unique<PhoneLauncher>(Program("phonesim"));
 }
 
@@ -83,6 +86,7 @@ std::string CWorkbenchApp::Program(const std::string& name) const { return plat:
 
 bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   installDir_ = ReadInstallDirectory();
+  SeedUserSettings(installDir_);
   CommandLine line = ParseCommandLine(args);
   if (line.registerOnly) {
     if (!RegisterFileTypes(plat::ExecutablePath())) Fail("The workbench's file types could not be registered.");
@@ -317,6 +321,8 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
   auto doc = NewDocument();
   if (!CreateNewProject(*doc, path, installDir_)) return false;
   Profile::WriteString(kWindow, "Directory", location);
+  // A run on the simulated line needs its device profile; Run names it when missing.
+  EnsureSimulatedLineProfile(Program("ivr-profile"));
   project_ = std::move(doc);
   build_->SetProject(project_.get());
   project_->SaveProject();

@@ -257,6 +257,20 @@ TEST_F(BuildRun, TheOptionsSheetsCompilerCommandIsTheNextCompilesCommand) {
   answer_boxes(IDNO);  // the modified project is not kept
 }
 
+TEST_F(BuildRun, APlugInTheCompilerCannotLoadIsNamedInAWindowWithTheSettingsFileListingIt) {
+  wb::CWorkbenchApp& app = Open({"main.ks"});
+  Write("proj/main.ks", kGoodProgram);
+  app.project()->AddFile("noplug.dll", "", true);
+  ASSERT_TRUE(build().sequence().OnCompile({"main.ks", false}));
+  ASSERT_TRUE(WaitIdle("the compile"));
+  ASSERT_EQ(boxes().size(), 1u) << Output().join('|').toStdString();
+  EXPECT_EQ(
+      boxes()[0].text.toStdString(),
+      "The compiler could not load the plug-in noplug.dll (Module not found). It is named in the [RLLs] section of " +
+          Path("proj/Sales.pym") + ".");
+  EXPECT_FALSE(HasFile("main.kx"));
+}
+
 TEST_F(BuildRun, AProjectCompilesItsProgramsInTurnAndRunsOnlyWithTrunks) {
   wb::CWorkbenchApp& app = Open({"a.ks", "b.ks"});
   Write("proj/a.ks", kGoodProgram);

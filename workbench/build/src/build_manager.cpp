@@ -34,6 +34,23 @@ std::string ReadLog(const std::string& path) {
   return bytes;
 }
 
+// Which file names the plug-in: the project's settings, else the program.
+void ReportPluginFailure(const PluginLoadFailure& failure, const std::string& settingsPath,
+                         const std::string& program) {
+  bool inSettings = false;
+  for (const auto& [key, value] : plat::IniSection(settingsPath, "RLLs"))
+    inSettings |= plat::IEquals(value, failure.plugin);
+  const char* plugin = failure.plugin.c_str();
+  const char* reason = failure.reason.c_str();
+  std::string text =
+      inSettings
+          ? plat::Format("The compiler could not load the plug-in %s (%s). It is named in the [RLLs] section of %s.",
+                         plugin, reason, settingsPath.c_str())
+          : plat::Format("The compiler could not load the plug-in %s (%s), which %s declares.", plugin, reason,
+                         program.c_str());
+  ShowWorkbenchMessage(text, MB_ICONERROR, kHelpBuildErrors);
+}
+
 void RemoveFile(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
@@ -155,6 +172,8 @@ void CBuildManager::OnCompileDone(DWORD exitCode) {
     ++scan.errors;
   }
   bool failed = scan.errors > 0;
+  PluginLoadFailure plugin = FindPluginLoadFailure(scan.lines);
+  if (!plugin.plugin.empty()) ReportPluginFailure(plugin, project_->settingsPath(), base_ + ".ks");
   if (failed) {
     std::error_code ec;
     std::filesystem::copy_file(log, errorFile_, std::filesystem::copy_options::skip_existing, ec);

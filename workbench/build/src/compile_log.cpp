@@ -1,6 +1,7 @@
 #include "wbbuild/compile_log.h"
 
 #include <array>
+#include <regex>
 
 #include "platform/text.h"
 
@@ -73,6 +74,14 @@ LogLines ScanRunLog(std::string_view bytes) {
   for (std::string& line : SplitLogText(bytes))
     if (!line.empty()) out.lines.push_back(std::move(line));
   return out;
+}
+
+PluginLoadFailure FindPluginLoadFailure(const std::vector<std::string>& lines) {
+  static const std::regex loading("Error -?[0-9]+ loading (.+), (.*)$");
+  std::smatch m;
+  for (const std::string& line : lines)
+    if (std::regex_search(line, m, loading)) return {m[1].str(), m[2].str()};
+  return {};
 }
 
 }  // namespace wb

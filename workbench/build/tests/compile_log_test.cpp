@@ -38,4 +38,12 @@ TEST(CompileLog, ARunLogKeepsItsBannerLikeLinesAndDropsEmptyOnes) {
   EXPECT_EQ(scan.lines, (Lines{"Copyright line", "engine: stopped"}));
 }
 
+TEST(CompileLog, APlugInTheCompilerCouldNotLoadIsNamedWithItsReason) {
+  wb::PluginLoadFailure found = wb::FindPluginLoadFailure(
+      {"Compiling...", "Error: Error 126 loading /opt/qel/lib/my plug.dll, Module not found"});
+  EXPECT_EQ(found.plugin, "/opt/qel/lib/my plug.dll");
+  EXPECT_EQ(found.reason, "Module not found");
+  EXPECT_TRUE(wb::FindPluginLoadFailure({"main.ks(3) : Error: unknown word"}).plugin.empty());
+}
+
 }  // namespace

@@ -6,15 +6,14 @@
 
 #include "platform/ini.h"
 #include "platform/path.h"
-#include "platform/registry.h"
 #include "platform/text.h"
+#include "wbhelpers/installation_values.h"
 #include "wbproject/project_doc.h"
 
 namespace wb {
 namespace {
 
 constexpr const char kSection[] = "RLLs";
-constexpr const char kQelKey[] = "Software\\Halvern\\Velim\\QEL";
 
 std::string RllKey(int n) { return "RLL" + std::to_string(n); }
 
@@ -27,9 +26,8 @@ bool IsMirrorKey(const std::string& key) {
 }  // namespace
 
 std::string CProjectDoc::GetDatabasePluginPath() {
-  std::string path;
-  if (plat::RegGetString(HKEY_LOCAL_MACHINE, kQelKey, "dbplug", path) && !path.empty()) return path;
-  return kInvalidPlugin;
+  std::string path = InstallationValue("dbplug");
+  return path.empty() ? kInvalidPlugin : path;
 }
 
 void CProjectDoc::WritePluginSettings() {

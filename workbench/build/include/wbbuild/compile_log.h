@@ -22,4 +22,12 @@ LogLines ScanRunLog(std::string_view bytes);
 
 bool IsErrorLine(std::string_view line);
 
+// The compiler's "Error %ld loading %s, %s" line: the plug-in it could not
+// load and the system's reason; an empty plug-in when no line says so.
+struct PluginLoadFailure {
+  std::string plugin;
+  std::string reason;
+};
+PluginLoadFailure FindPluginLoadFailure(const std::vector<std::string>& lines);
+
 }  // namespace wb

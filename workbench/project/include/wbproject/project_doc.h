@@ -37,7 +37,8 @@ class CProjectDoc {
   bool GetPlugin(int n, std::string& out) const;
   void WritePluginSettings();
   void ReadPluginSettings();
-  // The database plug-in from the machine's QEL key, or "INVALID.dll".
+  // The database plug-in from the installation's values (the machine's QEL key
+  // first), or "INVALID.dll".
   static std::string GetDatabasePluginPath();
   // Rewrites an old project file in place (through a temporary file).
   static bool ConvertOldProject(const std::string& path);

@@ -6,8 +6,9 @@
 
 namespace wb {
 
-// The "InstallDirectory" of the installation's key; empty, after a warning
-// box naming the key or the value, when it cannot be read.
+// The "InstallDirectory" of the installation's key, else the installation
+// beside the program (wbhelpers/installation_values.h); empty, after a
+// warning box naming the key or the value, when neither answers.
 std::string ReadInstallDirectory();
 
 // The folder of the running program, and a program of the installation in it.
@@ -15,7 +16,8 @@ std::string ProgramDirectory();
 std::string InstalledProgram(const std::string& name);
 
 // The local page of a help topic: "<HelpFile>/<topic>.html" when the
-// installation's "HelpFile" names a folder, else the file itself; empty when
+// installation's "HelpFile" names a folder (its "index.html", the guide's
+// contents, for a topic without a page), else the file itself; empty when
 // no help is installed.
 std::string HelpPage(int topic);
 

@@ -1,0 +1,44 @@
+#include "wbhelpers/installation_values.h"
+
+#include <filesystem>
+
+#include "platform/path.h"
+#include "platform/registry.h"
+
+namespace wb {
+namespace {
+
+std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+std::string IfExists(const std::string& path, bool directory) {
+  std::error_code ec;
+  bool there = directory ? std::filesystem::is_directory(path, ec) : std::filesystem::is_regular_file(path, ec);
+  return there ? path : std::string();
+}
+
+}  // namespace
+
+void SetInstallationRoot(const std::string& root) { Root() = root; }
+
+const std::string& InstallationRoot() { return Root(); }
+
+std::string InstalledDefault(const std::string& name) {
+  const std::string& root = Root();
+  if (root.empty()) return {};
+  std::string share = plat::JoinPath(root, "share/qel");
+  if (name == "InstallDirectory") return IfExists(plat::JoinPath(share, "Support"), true).empty() ? "" : share;
+  if (name == "dbplug") return IfExists(plat::JoinPath(root, "lib/qel/libdbplug.so"), false);
+  if (name == "HelpFile") return IfExists(plat::JoinPath(share, "help"), true);
+  return {};
+}
+
+std::string InstallationValue(const std::string& name) {
+  std::string value;
+  if (plat::RegGetString(HKEY_LOCAL_MACHINE, kInstallationKey, name, value) && !value.empty()) return value;
+  return InstalledDefault(name);
+}
+
+}  // namespace wb

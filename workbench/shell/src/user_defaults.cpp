@@ -1,0 +1,73 @@
+#include "wbshell/user_defaults.h"
+
+#include <filesystem>
+
+#include "platform/ini.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/text.h"
+
+namespace wb {
+namespace {
+
+constexpr const char* kDefaultFiles[] = {"QEL.INI", "Velim.INI"};
+constexpr DWORD kProfileWriterMs = 60000;
+
+std::string UserFile(const char* name) {
+  std::string found = plat::WindowsDirFile(name);
+  return found.empty() ? plat::JoinPath(plat::WindowsDir(), name) : found;
+}
+
+// The profile folder Velim.INI names, relative to the Windows directory.
+std::string ProfileFolder() {
+  std::string path = plat::NormalizeSeparators(plat::IniGet(UserFile("Velim.INI"), "Profile", "Path"));
+  if (path.empty() || path[0] == '/') return path;
+  return plat::JoinPath(plat::WindowsDir(), path);
+}
+
+bool HasProfile(const std::string& folder) {
+  return !folder.empty() && !plat::ResolvePath(plat::JoinPath(folder, "Profile.bin")).empty();
+}
+
+}  // namespace
+
+void SeedUserSettings(const std::string& installDir) {
+  if (installDir.empty()) return;
+  std::filesystem::create_directories(plat::WindowsDir());
+  for (const char* name : kDefaultFiles) {
+    std::string defaults = plat::ResolvePath(plat::JoinPath(installDir, std::string("Defaults/") + name));
+    if (defaults.empty()) continue;
+    std::string user = UserFile(name);
+    for (const std::string& section : plat::IniSectionNames(defaults))
+      for (const auto& [key, value] : plat::IniSection(defaults, section))
+        if (plat::IniGet(user, section, key).empty()) plat::IniSet(user, section, key, value);
+  }
+}
+
+bool EnsureSimulatedLineProfile(const std::string& program) {
+  std::string folder = ProfileFolder();
+  if (folder.empty()) return false;
+  if (HasProfile(folder)) return true;
+  HANDLE writer = plat::Spawn({program});
+  if (!writer) return false;
+  WaitForSingleObject(writer, kProfileWriterMs);
+  CloseHandle(writer);
+  return HasProfile(folder);
+}
+
+std::string MissingRunSettings() {
+  std::string velim = UserFile("Velim.INI");
+  std::string folder = ProfileFolder();
+  if (folder.empty())
+    return plat::Format("The QEL Runtime cannot start: %s names no device profile folder ([Profile] Path).",
+                        velim.c_str());
+  if (!HasProfile(folder))
+    return plat::Format(
+        "The QEL Runtime cannot start: the device profile folder %s named in %s holds no "
+        "profile (Profile.bin).",
+        folder.c_str(), velim.c_str());
+  return {};
+}
+
+}  // namespace wb
