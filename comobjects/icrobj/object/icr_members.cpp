@@ -8,7 +8,7 @@ using Kind = CObjectFramework::MemberKind;
 
 // The level a put asks for, or 2 while WYX.INI [Control] LogForce is on.
 long ForcedLevel(CLogFile& log, long level) {
-  return ReadIniYesNo(log, "Control", "LogForce", true) ? ::LOG_Detailed : level;
+  return ReadIniYesNo(log, "Control", "LogForce", true) ? static_cast<long>(::LOG_Detailed) : level;
 }
 
 void ApplyLevel(CLogFile& log, long level) {

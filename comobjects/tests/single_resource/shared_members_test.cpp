@@ -41,8 +41,9 @@ class SharedMembers : public ResourceBoardTest, public ::testing::WithParamInter
   }
   void Assigned() {
     ASSERT_EQ(Do(u"Assign", {I(Row().index)}), S_OK) << LastErrorText();
-    if (Row().listenType >= 0)
+    if (Row().listenType >= 0) {
       ASSERT_EQ(Do(u"ListenTo", {I(Row().listenType), I(Row().listenIndex)}), S_OK) << LastErrorText();
+    }
   }
 
   com::ComPtr<IDispatch> object_;
@@ -163,7 +164,9 @@ TEST_P(SharedMembers, AsynchronousModeRefusesWhatDoesNotFit) {
   ASSERT_EQ(Row().startCommand(object_.Get()), S_OK) << LastErrorText();
   EXPECT_EQ(Row().startCommand(object_.Get()), ObjectError(20015));
   EXPECT_EQ(LastErrorText(), "Already executing async function");
-  if (Row().abortable) ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
+  if (Row().abortable) {
+    ASSERT_EQ(Do(u"Abort"), S_OK) << LastErrorText();
+  }
   ASSERT_EQ(Do(u"WaitAsync"), S_OK) << LastErrorText();
   EXPECT_EQ(Do(u"WaitAsync"), ObjectError(20018)) << "nothing pending any more";
   ASSERT_EQ(Do(u"DisableAsync"), S_OK) << LastErrorText();

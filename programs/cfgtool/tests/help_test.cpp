@@ -30,10 +30,11 @@ class Help : public qeltest::GuiTest {
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvern\\Velim\\QEL", 0, nullptr, 0, KEY_ALL_ACCESS,
                              nullptr, &key, nullptr),
               0);
-    if (value)
+    if (value) {
       ASSERT_EQ(RegSetValueEx(key, "HelpFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                               static_cast<DWORD>(std::strlen(value) + 1)),
                 0);
+    }
     RegCloseKey(key);
   }
   TempDir windir;

@@ -70,7 +70,9 @@ TEST_F(Pages, OkWritesEveryKeyInOrder) {
                     std::ios::binary)
           << written;
     EXPECT_EQ(written.substr(0, NewFileHeader().size()), NewFileHeader());
-    if (def.dialogId == 133) EXPECT_EQ(Crudini(fresh.workingCopy(), "Task", "MaxCount"), "1024");
+    if (def.dialogId == 133) {
+      EXPECT_EQ(Crudini(fresh.workingCopy(), "Task", "MaxCount"), "1024");
+    }
   }
   EXPECT_TRUE(boxes().empty());
 }

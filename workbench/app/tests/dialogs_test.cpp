@@ -26,10 +26,6 @@ namespace {
 
 using Dialogs = WorkbenchTest;
 
-QPushButton* Ok(QWidget* dialog) {
-  return qeltest::find<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
-}
-
 TEST_F(Dialogs, NewRefusesANameWithASpaceAndStaysOpen) {
   wb::CNewDialog dialog(nullptr, true, "", "");
   dialog.show();
