@@ -77,7 +77,8 @@ set(QEL_LSAN_OPTIONS "intercept_tls_get_addr=0")
 #              [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
 # Registers the tests of the given sources with CTest as <name>: in the
 # module's test program when there is one (qel_test_program), else as a
-# GoogleTest program of their own. Labels: unit, e2e, gui, slow, screenshots.
+# GoogleTest program of their own. Labels: unit, e2e, gui, slow, screenshots,
+# shipped (qel_shipped_tests_target; every gui test has it).
 # LAUNCHER runs the program through another command (xvfb-run).
 function(qel_add_test name)
   if(NOT QEL_TESTS)
@@ -106,6 +107,15 @@ function(qel_add_test name)
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  if("gui" IN_LIST T_LABELS OR "shipped" IN_LIST T_LABELS)
+    list(APPEND T_LABELS shipped)
+    list(REMOVE_DUPLICATES T_LABELS)
+    if(QEL_TEST_PROGRAM)
+      set_property(GLOBAL APPEND PROPERTY QEL_SHIPPED_TEST_TARGETS ${QEL_TEST_PROGRAM})
+    else()
+      set_property(GLOBAL APPEND PROPERTY QEL_SHIPPED_TEST_TARGETS ${name})
+    endif()
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -136,6 +146,38 @@ function(qel_add_screenshots name)
   qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher}
     ENV QT_QPA_PLATFORM=${platform} QEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots
     "LSAN_OPTIONS=${QEL_LSAN_OPTIONS}:suppressions=${CMAKE_SOURCE_DIR}/common/testing/qt/lsan.supp" ${S_ENV})
+endfunction()
+
+# qel_shipped_tests_target()
+# The target shipped_tests: what the tests labelled shipped need, which
+# ./test.sh also runs in an optimised build. That is every target of the
+# build (programs, libraries, plug-ins and test helpers, whichever a test
+# starts or loads) but the test programs without such a test. Called once,
+# after every component folder.
+function(qel_shipped_tests_target)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY QEL_TEST_TARGETS)
+  get_property(shipped GLOBAL PROPERTY QEL_SHIPPED_TEST_TARGETS)
+  qel_build_folders(folders)
+  set(needed)
+  foreach(dir IN LISTS folders)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(type STREQUAL "INTERFACE_LIBRARY" OR excluded)
+        continue()
+      endif()
+      if(target IN_LIST tests AND NOT target IN_LIST shipped)
+        continue()
+      endif()
+      list(APPEND needed ${target})
+    endforeach()
+  endforeach()
+  add_custom_target(shipped_tests)
+  add_dependencies(shipped_tests ${needed})
 endfunction()
 
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])

@@ -18,7 +18,7 @@ status=0
 QEL_PHASE_TIMES="$times" CCACHE_DISABLE=1 taskset -c "$cores" ./test.sh > "$work/test.log" 2>&1 || status=$?
 echo "Cold ./test.sh of $(git -C "$work/qel" rev-parse --short HEAD) on cores $cores (load before: $load)"
 cat "$times"
-awk '/^(build|tests) wall=/ { split($2, w, "="); total += w[2] } END { printf "total wall=%.0f s (%.1f min)\n", total, total / 60 }' "$times"
+awk '/^(build|tests|optimised-build|optimised-tests) wall=/ { split($2, w, "="); total += w[2] } END { printf "total wall=%.0f s (%.1f min)\n", total, total / 60 }' "$times"
 grep -E "tests passed|tests failed" "$work/test.log" || true
 echo "Compile steps: $(grep -vc '^#' build-test/.ninja_log)"
 echo "Slowest compile units (seconds):"

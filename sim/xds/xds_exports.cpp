@@ -41,7 +41,7 @@ int xds_id(std::uint8_t board, XDS_ID* id) {
   if (r == 0) {
     *id = XDS_ID{};
     id->board = board;
-    std::strncpy(id->version, xdssim::Version(board).c_str(), sizeof id->version);
+    std::strncpy(id->version, xdssim::Version(board).c_str(), sizeof id->version - 1);
   }
   return Record("xds_id", std::to_string(board), r);
 }

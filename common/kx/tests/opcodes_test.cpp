@@ -63,7 +63,9 @@ TEST(KxOpcodes, OwnTaskFlagLeavesOutWhatReachesOtherTasks) {
   for (Op op : {Op::Push, Op::PushVar, Op::FarCall, Op::Ass, Op::JFalse, Op::PushArr, Op::ArrAss, Op::RetV, Op::Mod})
     EXPECT_TRUE(kx::RunsOwnTaskOnly(kx::Code(op))) << kx::OpcodeName(kx::Code(op));
   for (unsigned c = 0; c <= kx::kMaxOpcode; ++c)
-    if (kx::RunsOwnTaskOnly(c)) EXPECT_TRUE(kx::kOpcodes[c].flags & kx::kExecutes) << c;
+    if (kx::RunsOwnTaskOnly(c)) {
+      EXPECT_TRUE(kx::kOpcodes[c].flags & kx::kExecutes) << c;
+    }
   EXPECT_FALSE(kx::RunsOwnTaskOnly(kx::kMaxOpcode + 1));
 }
 

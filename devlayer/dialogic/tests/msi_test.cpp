@@ -95,7 +95,7 @@ TEST_F(Msi, OutboundCallRingsWithCallerIdAndConnectsOnAnswer) {
   ASSERT_EQ(s.rings.size(), 1u);
   std::tm local{};
   localtime_r(&now, &local);
-  char stamp[16];
+  char stamp[40];
   std::snprintf(stamp, sizeof stamp, "T:%02d%02d%02d", local.tm_mon + 1, local.tm_mday, local.tm_hour);
   EXPECT_EQ(s.rings[0].rfind(std::string("cadence=0 cid=N:BobI:5551234") + stamp, 0), 0u) << s.rings[0];
   EXPECT_TRUE(s.battery);

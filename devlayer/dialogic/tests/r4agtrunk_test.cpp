@@ -135,7 +135,9 @@ TEST_F(AgTrunk, CallerIdFollowsTheProfileAndTheFrameType) {
     ASSERT_NE(trunk, nullptr);
     int needed = -1;
     EXPECT_EQ(Text(trunk, &CTrunkDev::GetANI, &needed), c.wantAni);
-    if (!*c.wantAni) EXPECT_EQ(needed, 0);
+    if (!*c.wantAni) {
+      EXPECT_EQ(needed, 0);
+    }
     EXPECT_EQ(Text(trunk, &CTrunkDev::GetDNIS), c.wantDnis);
     EXPECT_EQ(Text(trunk, &CTrunkDev::GetCallerName), c.wantName);
     bool supported = !c.dnisSupported;
@@ -361,8 +363,6 @@ TEST_F(AgTrunk, ParameterDispatchAndPlainReads) {
   ExpectError("R4AgTrunkGs", 11, "Device is not a D/x2 board.");
 }
 
-}  // namespace
-
 // Station-set features on a line of a D/42-NS board (the inventory's
 // channel type 3), as the scan marks its trunks.
 class AgStation : public AgTrunk {
@@ -441,3 +441,5 @@ TEST_F(AgStation, FeatureSessionDisplayAndParameters) {
   EXPECT_EQ(GetInt(trunk, REGID_R4AgD42Indicator, {0}), 0);
   EXPECT_EQ(GetInt(trunk, REGID_R4AgD42BrdStatus, {}), 1);
 }
+
+}  // namespace

@@ -38,8 +38,12 @@ class R4AgTrunkScan : public LayerEnv {
   }
   // Registers the voice channel, fax and trunk scanners (as chosen) and scans.
   bool ScanAll(bool media, bool fax) {
-    if (media) EXPECT_TRUE(CScanMgr::RegisterScanner(mediaScanner, monitor));
-    if (fax) EXPECT_TRUE(CScanMgr::RegisterScanner(faxScanner, monitor));
+    if (media) {
+      EXPECT_TRUE(CScanMgr::RegisterScanner(mediaScanner, monitor));
+    }
+    if (fax) {
+      EXPECT_TRUE(CScanMgr::RegisterScanner(faxScanner, monitor));
+    }
     EXPECT_TRUE(CScanMgr::RegisterScanner(trunkScanner, monitor));
     return CScanMgr::Scan(profile, monitor);
   }

@@ -202,7 +202,9 @@ TEST_F(GcInfo, MediaDetectedKeepsTheMediaUnlessTheVoiceChannelDoesCallProgress) 
     ASSERT_TRUE(PumpEvent(t, GCEV_MEDIADETECTED));
     devtest::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(t->GetDetectedMediaType(), dxCpa ? 0 : 3);
-    if (dxCpa) EXPECT_EQ(LastError(), Report("R4GcTrunk", 105)) << LastText();
+    if (dxCpa) {
+      EXPECT_EQ(LastError(), Report("R4GcTrunk", 105)) << LastText();
+    }
     manager.open.erase({t->GetResType(), t->GetResIndex()});
     delete t;
     simboard::Reset();

@@ -111,11 +111,14 @@ TEST_F(GcTrunk, EventSequencesGiveStateSubStateAndReport) {
     r.before(t);
     devtest::PumpUntil([&] { return false; }, 100);
     for (long type : r.events) ASSERT_TRUE(simboard::GcPost(Slot(0), type, kCrn));
-    if (!r.events.empty())
+    if (!r.events.empty()) {
       EXPECT_TRUE(devtest::PumpUntil([&] { return LastEventType(t) == r.events.back(); }, 5000));
+    }
     EXPECT_TRUE(devtest::PumpUntil([&] { return t->GetState() == r.state && t->GetSubState() == r.subState; }, 5000))
         << DevStateToStr(t->GetState()) << " " << DevSubStateToStr(t->GetSubState());
-    if (r.report) EXPECT_EQ(LastError(), r.report) << LastText();
+    if (r.report) {
+      EXPECT_EQ(LastError(), r.report) << LastText();
+    }
     if (r.state == DEVSTATE_NoConnect) {
       bool connected = true, ringing = true;
       EXPECT_TRUE(t->GetCPAResult(&connected, &ringing));

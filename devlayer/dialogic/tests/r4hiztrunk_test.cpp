@@ -246,8 +246,12 @@ TEST_F(HizScan, SectionsThatCannotBeScanned) {
     bool ok = !c.ok;
     const int count = Scan(&ok);
     EXPECT_EQ(ok, c.ok) << LastText();
-    if (c.ok) EXPECT_EQ(count, 0);
-    if (c.code) EXPECT_EQ(LastError(), FileToHelpIndex("R4HizTrunkScanner", c.code)) << LastText();
+    if (c.ok) {
+      EXPECT_EQ(count, 0);
+    }
+    if (c.code) {
+      EXPECT_EQ(LastError(), FileToHelpIndex("R4HizTrunkScanner", c.code)) << LastText();
+    }
   }
 }
 

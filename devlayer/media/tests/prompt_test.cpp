@@ -50,8 +50,6 @@ class Prompt : public MediaEnv {
   }
 };
 
-}  // namespace
-
 TEST_F(Prompt, PromptValues) {
   CPrompt p;
   EXPECT_STREQ(p.GetIPFName(), "");
@@ -162,3 +160,5 @@ TEST_F(Prompt, StreamPlaysExactlyItsEntry) {
   EXPECT_EQ(none, nullptr);
   ExpectError("ipfmgr", 8, "'nobody' is not a valid IPF Id.");
 }
+
+}  // namespace

@@ -39,8 +39,6 @@ PATTERN Pat(const char* text) {
   return p;
 }
 
-}  // namespace
-
 TEST_F(Builder, PatternsAndSelectors) {
   const struct { const char* pattern; const char* value; bool match; } cases[] = {
       {"??#", "5", true},   {"??#", "45", true}, {"??#", "345", true}, {"??#", "2345", false},
@@ -122,3 +120,5 @@ TEST_F(Builder, ListLimitAndErrors) {
   ASSERT_TRUE(CPromptBuilder::GetLanguageName(1, name, sizeof name, &needed));
   EXPECT_STREQ(name, "Blank");
 }
+
+}  // namespace

@@ -74,8 +74,6 @@ std::vector<int16_t> Samples(const Bytes& b) {
   return s;
 }
 
-}  // namespace
-
 TEST_F(Tone, DtmfKeysGiveQ23Pairs) {
   const struct { char key; int low, high; } cases[] = {
       {'0', 941, 1336}, {'*', 941, 1209}, {'#', 941, 1477}, {'d', 941, 1633},
@@ -287,3 +285,5 @@ TEST_F(Tone, StreamFormatsAndClone) {
   EXPECT_FALSE(s->Read(buf, 800, 800, &got, &end));
   ExpectError("tonestream", 2, "Tone stream cannot render format");
 }
+
+}  // namespace

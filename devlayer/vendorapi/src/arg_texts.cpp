@@ -138,7 +138,7 @@ const char* SyncModeToStr16(unsigned short mode) {
 }
 
 const char* SyncModeToStrL(unsigned long mode) {
-  thread_local char buf[11];
+  thread_local char buf[21];
   return ModeText(mode, buf, sizeof buf, "%lu");
 }
 

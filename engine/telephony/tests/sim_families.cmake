@@ -12,7 +12,7 @@ foreach(family conf fax tts vr route trunk)
   add_test(NAME ${family}_sim_scripts
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
             --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Devices ${CMAKE_CURRENT_LIST_DIR}/sim_scripts ${family}_)
-  set_tests_properties(${family}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
+  set_tests_properties(${family}_sim_scripts PROPERTIES LABELS "e2e;shipped" TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 # The conference scripts of the party builtins once more, on the simulated
@@ -21,7 +21,7 @@ foreach(style cnf dcb)
   add_test(NAME conf_${style}_sim_scripts
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
             --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Devices ${CMAKE_CURRENT_LIST_DIR}/sim_scripts conf_parties)
-  set_tests_properties(conf_${style}_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300
+  set_tests_properties(conf_${style}_sim_scripts PROPERTIES LABELS "e2e;shipped" TIMEOUT 300
     ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_SIM_CONF_BOARD=${style}")
 endforeach()
 # Calls on the simulated board's MSI stations, whose telephones
@@ -29,7 +29,7 @@ endforeach()
 add_test(NAME msi_sim_scripts
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
           --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Stations ${CMAKE_CURRENT_LIST_DIR}/sim_scripts msi_)
-set_tests_properties(msi_sim_scripts PROPERTIES LABELS e2e TIMEOUT 300 ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+set_tests_properties(msi_sim_scripts PROPERTIES LABELS "e2e;shipped" TIMEOUT 300 ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 # Speech on a call uses the simulated telephone, which finds its trunk by
 # window class: never beside another test that runs one.
 set_tests_properties(tts_sim_scripts trunk_sim_scripts PROPERTIES RESOURCE_LOCK simulated_phone)
@@ -45,4 +45,4 @@ add_dependencies(speech_engine_host engine compiler sim_libraries sim_ecmt sim_s
 add_test(NAME speech_board_scripts
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/engine/core/tests/script_runner/run_scripts.py
           --setup ${CMAKE_CURRENT_LIST_DIR}/script_setups.py:Speech ${CMAKE_CURRENT_LIST_DIR}/speech_scripts)
-set_tests_properties(speech_board_scripts PROPERTIES LABELS e2e TIMEOUT 300 ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+set_tests_properties(speech_board_scripts PROPERTIES LABELS "e2e;shipped" TIMEOUT 300 ENVIRONMENT "QEL_BUILD_DIR=${CMAKE_BINARY_DIR}")

@@ -88,6 +88,13 @@ void display_failure(QtMsgType type, const QMessageLogContext&, const QString& t
 }
 
 void console_thread(std::promise<void>* ready) {
+  // Qt takes the first thread that uses it, this one, for the process's main
+  // thread, and at exit releases that thread's data once more, as if its end
+  // had not: the data is then freed before the platform plug-in's objects,
+  // which still use it, are deleted. An object that outlives the process
+  // keeps it.
+  static QObject* const keepThreadData = new QObject;
+  static_cast<void>(keepThreadData);
   static int argc = 1;
   static char name[] = "engine";
   static char* argv[] = {name, nullptr};

@@ -135,8 +135,6 @@ void Row(dal::Command* cmd, long id, const std::u16string& name, double price) {
   EXPECT_EQ(cmd->Execute(nullptr, nullptr, dal::adExecuteNoRecords, nullptr), S_OK);
 }
 
-}  // namespace
-
 TEST_P(OnEveryDatabase, BoundValuesAreStoredAsGiven) {
   Ref<dal::Command> cmd = Insert(*db_);
   const std::u16string hostile[] = {u"O'Brien", u"x'); DROP TABLE item; --", u"?", u"\"quoted\" ; --", u"caf\u00e9"};
@@ -304,3 +302,5 @@ TEST(DataAccess, PasswordsAreMaskedInConnectionStrings) {
   conn->get_ConnectionString(seen.Put());
   EXPECT_EQ(seen.Utf8().find("hush"), std::string::npos);
 }
+
+}  // namespace

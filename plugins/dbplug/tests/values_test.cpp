@@ -41,8 +41,6 @@ com::Variant Of(VARTYPE vt, std::function<void(VARIANT&)> set) {
   return v;
 }
 
-}  // namespace
-
 TEST_F(Quiet, VariantsBecomeTextAsScriptsSeeThem) {
   struct Case {
     const char* what;
@@ -155,3 +153,5 @@ TEST_F(Quiet, FlagSetsJoinTheirNames) {
   EXPECT_EQ(dbp::AdoErrorName(static_cast<long>(0x80004005)), nullptr);
   EXPECT_EQ(std::u16string(dbp::VarTypeName(15)), u"INTERNAL ERROR: UNKNOWN VARENUM VALUE");
 }
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <memory>
@@ -297,7 +298,12 @@ TEST_F(StartUp, ReadOnlyFileChosenInTheDialogAsksFirst) {
     EXPECT_EQ(chooser->windowTitle(), "Select Configuration Database");
     if (++choices == 3) return static_cast<QDialog*>(chooser)->reject();
     qeltest::when_modal(choose);
-    chooser->selectFile(QString::fromStdString(db.path()));
+    // The name as the user enters it, in the active dialog: there selectFile
+    // leaves the name field empty and Open goes into the folder instead.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    auto* name = qeltest::find<QLineEdit>(chooser, "fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(db.path()));
     static_cast<QDialog*>(chooser)->accept();
   };
   qeltest::when_modal(choose);

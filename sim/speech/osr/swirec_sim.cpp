@@ -14,15 +14,23 @@
 #include "speech/osr.h"
 #include "speechsim.h"
 
-namespace {
-
-constexpr char16_t kResultType[] = u"application/x-vnd.speechworks.emma+xml";
+// One hypothesis of a result: outside the file's private names, as the
+// library's result type that holds it is.
+namespace swirecsim {
 
 struct Answer {
   std::u16string text, grammar;
   int confidence = 0;
   speechsim::Slots slots;
 };
+
+}  // namespace swirecsim
+
+namespace {
+
+constexpr char16_t kResultType[] = u"application/x-vnd.speechworks.emma+xml";
+
+using swirecsim::Answer;
 
 }  // namespace
 

@@ -140,7 +140,9 @@ TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
     auto r = RunTool("ntxbuild", c.args, dir);
     EXPECT_EQ(r.code, 1) << c.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    if (!c.index.empty()) EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.index)) << c.err;
+    if (!c.index.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.index)) << c.err;
+    }
   }
 }
 

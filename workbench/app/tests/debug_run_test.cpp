@@ -81,5 +81,26 @@ TEST_F(DebugRunTest, TheBreakpointAndLoadTaskEntriesOpenTheirDialogs) {
   EXPECT_EQ(Windows()->Breakpoints().Entries().size(), 1u) << "Cancel keeps the breakpoints";
 }
 
+// Debug > Stop Debugging while the task is paused at a breakpoint, its
+// source window open: the run and its windows end, the main window goes on.
+TEST_F(DebugRunTest, StopDebuggingWhilePausedEndsTheRunAndKeepsTheMainWindow) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  ASSERT_NE(SourceView(), nullptr);
+  QAction* stop = qeltest::find_action(app_->frame(), "S&top Debugging");
+  ASSERT_NE(stop, nullptr);
+  ASSERT_TRUE(stop->isEnabled());
+  stop->trigger();
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_FALSE(app_->state().debugging);
+  // The windows' deferred deletions run, and the editor can debug again.
+  EXPECT_TRUE(Wait([&] { return editor->CommandState(AppCommand::Debug).enabled; }, "Debug enabled again"));
+  EXPECT_TRUE(app_->frame()->isVisible());
+  EXPECT_NE(app_->frame()->FindDocument(wb::DocType::Program, "loop.ks"), nullptr) << "the program stays open";
+  EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
+}
+
 }  // namespace
 }  // namespace wbtest

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <filesystem>
 
 #include "colour_dialog.h"
@@ -24,10 +25,6 @@ namespace wbtest {
 namespace {
 
 using Dialogs = WorkbenchTest;
-
-QPushButton* Ok(QWidget* dialog) {
-  return qeltest::find<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
-}
 
 TEST_F(Dialogs, NewRefusesANameWithASpaceAndStaysOpen) {
   wb::CNewDialog dialog(nullptr, true, "", "");
@@ -189,7 +186,10 @@ TEST_F(Dialogs, ProgramEditorSaveAsAndEditorOptions) {
     ASSERT_NE(dialog, nullptr);
     firstFormat = dialog->formats()->itemText(0);
     dialog->formats()->setCurrentText("Unicode");
-    dialog->selectFile(QString::fromStdString(Path("proj/copy.ks")));
+    // Typed as the user does, into the active dialog: until it is active,
+    // the name field does not take back main.ks's selection in the list.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "fileNameEdit"), "copy.ks"));
     dialog->accept();
   });
   trigger("Save &As...");

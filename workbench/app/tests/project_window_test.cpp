@@ -1,6 +1,7 @@
 // The Output and Project windows: error lines to the editor, the docking
 // entries, the tree's root, menus and expanded state.
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -108,7 +109,12 @@ TEST_F(ProjectWindows, InsertDeleteAndExpandedStateSurviveSaveAndReopen) {
   qeltest::when_modal([&](QWidget* w) {
     auto* dialog = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString(Path("proj/other.ks")));
+    // The name as the user enters it, in the active dialog: there selectFile
+    // leaves the name field as it was and Open goes into the folder instead.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* name = qeltest::find<QLineEdit>(dialog, "fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(Path("proj/other.ks")));
     QMetaObject::invokeMethod(dialog, "accept");
   });
   emit bar->treeCommand(wb::kCmdTreeAddApplication);

@@ -13,6 +13,14 @@ constexpr int16_t kOpReceiveStandAlone = 4;
 constexpr int16_t kOpReceive = 7;
 constexpr int16_t kNotifyNone = -1;  // 0xFFFF
 constexpr uint16_t kHeaderControlText = 0x02;
+
+// A text into a field of the vendor's record, cut to the field.
+template <std::size_t N>
+void SetField(char (&field)[N], const char* text) {
+  const std::size_t n = strnlen(text, N - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
 }  // namespace
 
 bool CR4GrtFax::GetStreamHandleFactory(CStreamHandleFactory** factory) {
@@ -44,7 +52,7 @@ bool CR4GrtFax::Submit(int16_t operation) {
   GFQRECORD& r = m_record;
   gfqClearRec(&r);
   r.operation = operation;
-  if (send && m_standAlone) std::snprintf(r.phone_no, sizeof r.phone_no, "%s", m_phoneNumber);
+  if (send && m_standAlone) SetField(r.phone_no, m_phoneNumber);
   r.source_type = m_useFileList ? 1 : 0;
   m_useFileList = false;
   if (send) {
@@ -56,10 +64,10 @@ bool CR4GrtFax::Submit(int16_t operation) {
   r.notify = kNotifyNone;
   if (!Ovstrcpy(send ? r.fn_send : r.fn_received, name, sizeof r.fn_send)) return false;
   if (m_headerOn && m_headerText[0]) {
-    std::snprintf(r.header, sizeof r.header, "%s", m_headerText);
+    SetField(r.header, m_headerText);
     r.transmit_control |= kHeaderControlText;
   }
-  std::snprintf(r.csid, sizeof r.csid, "%s", m_localId);
+  SetField(r.csid, m_localId);
   m_pages = 0;
   if (grtSubmitFax(m_channel, &r) != 0) return GRTERR(), ApiErr(send ? 10 : 12);
   SetTechTimer(kGrtPollTimer, kGrtPollMs);

@@ -211,8 +211,10 @@ bool CR4MsTrunk::BuildCallerId(std::time_t now, char* text) {
     return MSTERR(), Err(22, "Caller ID strings are too long. String len = %d, max = %d.", length, kTextSize);
   std::tm local{};
   localtime_r(&now, &local);
-  std::snprintf(text, kTextSize, "%s%sT:%02d%02d%02d%02d", m_callerName, m_callerNumber, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min);
+  const int written = std::snprintf(text, kTextSize, "%s%sT:%02d%02d%02d%02d", m_callerName, m_callerNumber,
+                                    local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  if (written >= kTextSize)
+    return MSTERR(), Err(22, "Caller ID strings are too long. String len = %d, max = %d.", written, kTextSize);
   return true;
 }
 

@@ -108,3 +108,6 @@ bool CR4AgTrunkScanner::DoPostScan() {
          Link(p, TECHTYPE_R4FxFax, TECHTYPE_R4AgTrunk, REGID_RestrictListenTrunkTechType,
               REGID_RestrictListenTrunkTechIndex);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

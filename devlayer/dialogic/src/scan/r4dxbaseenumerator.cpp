@@ -9,8 +9,8 @@
 #include "velim/errors.h"
 
 namespace {
-// Longest "dxxxB<b>C<c>" the walk opens, terminator included.
-constexpr int kOpenNameSize = 13;
+// "dxxxB<b>C<c>" for any two numbers, terminator included.
+constexpr int kOpenNameSize = 32;
 // Room the two texts need beyond the prefix.
 constexpr int kDevNameExtra = 28;
 constexpr int kDescriptionExtra = 38;

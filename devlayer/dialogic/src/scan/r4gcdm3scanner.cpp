@@ -95,3 +95,6 @@ bool CR4GcTrunkScanner::LinkDM3MediaTrunkPairFlexible(const char*) {
   }
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

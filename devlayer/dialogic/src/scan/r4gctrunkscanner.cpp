@@ -240,3 +240,6 @@ bool CR4GcTrunkScanner::SetProfileFeatures() {
   for (int k = 9; k < n && k < 63; ++k) devName[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(devName[k])));
   return p.SetDevStr(t, i, REGID_DevName, devName);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

@@ -52,3 +52,6 @@ bool CR4GrtFaxScanner::WriteDevProfile(int channel, int slot) {
          p.SetDevInt(t, index, REGID_SubDevIndex, channel) && p.SetDevStr(t, index, REGID_Description, description) &&
          p.SetDevStr(t, index, REGID_DevName, name);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

@@ -213,3 +213,6 @@ bool CR4HizTrunkScanner::RestrictNetworkSideMedia(int count, int index) {
     if (!SetRestrictedListen(p, TECHTYPE_R4DxMedia, v, RESTYPE_Trunk, GetTechType(), -1)) return false;
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

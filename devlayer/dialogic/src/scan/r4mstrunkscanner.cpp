@@ -107,3 +107,6 @@ bool CR4MsTrunkScanner::SetDM3Restrictions(const char* station, const char* rese
   return ErrStore("LinkDM3", __LINE__),
          Err_(10, "Error linking %s to %s, can't find matching voice device in Profile", station, voice);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

@@ -100,3 +100,6 @@ bool CR4SiTrunkScanner::CheckAudioRouteAndParamCapabilities(const char* station,
   }
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef SCANERR

@@ -130,3 +130,6 @@ bool CVRDev::StaticOnPlayRecordComplete(CDev* dev) {
   vr->m_Streamer.Close();
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -108,3 +108,6 @@ bool CLHTts::DoGetStr(REGID id, const int*, int count, char* buffer, int size, i
   const bool ok = id == REGID_LHTtsGetG2PDictListFirst ? ListFirst(buffer, size, length) : ListNext(buffer, size, length);
   return ok && OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE

@@ -122,7 +122,9 @@ TEST_F(LHTtsDevice, DictionariesAreKnownByPath) {
   ASSERT_TRUE(dev->GetStr(REGID_LHTtsGetG2PDictListFirst, name, sizeof name, &length, &pending)) << LastText();
   int total = -1;
   ASSERT_TRUE(dev->GetInt(REGID_LHTtsGetG2PDictTotal, &total, &pending));
-  if (total == 0) EXPECT_STREQ(name, "");
+  if (total == 0) {
+    EXPECT_STREQ(name, "");
+  }
   const int one[] = {0};
   EXPECT_FALSE(dev->SetStr(REGID_LHTtsLoadUsrDict, one, 1, "/d.dct", &pending));
   EXPECT_NE(LastText().find("Bad nr. input params (1)"), std::string::npos) << LastText();

@@ -323,3 +323,6 @@ bool CNu8VR::DoGetWordScore(int hypo, int, int* score) {
   CNu8VrResultFilter* filter = speechChan->GetResultFilter();
   return filter && filter->GetWordScore(hypo, score);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -147,3 +147,6 @@ bool CNu8VR::DoGetBool(REGID id, const int*, int count, bool* value) {
   *value = number != 0;
   return OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE

@@ -167,3 +167,6 @@ bool CNuVR::DoGetBool(REGID id, const int*, int count, bool* value) {
   *value = result.i != 0;
   return OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE

@@ -319,3 +319,6 @@ bool COsrVR::DoGetWordScore(int, int, int*) { return VRSTORE(), Err(17, "COsrVR:
 bool COsrVR::DoGetFieldValue(const char*, char*, int, int*) {
   return VRSTORE(), Err(18, "COsrVR::DoGetFieldValue is not supported");
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -297,3 +297,6 @@ bool COsrVR::OnVoiceEvent(const CEvent& event) {
   }
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -111,3 +111,6 @@ bool COsrVR::DoGetInt(REGID id, const int*, int count, int* value) {
   *value = *weight;
   return OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE

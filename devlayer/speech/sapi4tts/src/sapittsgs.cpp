@@ -113,3 +113,6 @@ bool CSapiTTS::DoSetInt(REGID id, const int*, int count, int value) {
   }
   return OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE

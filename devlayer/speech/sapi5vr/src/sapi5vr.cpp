@@ -374,3 +374,6 @@ bool CSapi5VR::DoPlayAndRecogUser(const char*, const char*) {
 bool CSapi5VR::DoRecogForm(const char*) { return VRSTORE(), Err(85, "CSapi5VR::DoRecogForm() is not supported"); }
 bool CSapi5VR::DoDisableWordSpotting() { return VRSTORE(), Err(86, "Not supported"); }
 bool CSapi5VR::DoEnableWordSpotting(const char*) { return VRSTORE(), Err(87, "Not supported"); }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

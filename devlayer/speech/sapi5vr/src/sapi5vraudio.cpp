@@ -313,3 +313,6 @@ bool CSapi5VR::StopStreaming() {
 }
 
 bool CSapi5VR::ReportNotImplemented() { return VRSTORE(), Err(16, "Not implemented"); }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

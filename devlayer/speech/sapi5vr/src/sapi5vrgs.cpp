@@ -167,3 +167,7 @@ bool CSapi5VR::SelectRecognizer(int n) {
   if (FAILED(hr)) return GSSTORE(), Err(6, "Cannot set recognizer");
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE
+#undef GSSTORE

@@ -324,3 +324,6 @@ bool CSPVR::OnResult(uint32_t handle) {
   TrimResults();
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -286,3 +286,6 @@ bool CSPVR::OnTechMsg(int n, WPARAM, LPARAM) {
   }
   return VRSTORE(), Err(132, "Unexpected TechMsg Type=%d\n", n);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

@@ -350,3 +350,7 @@ bool CSPVR::DoSetBool(REGID id, const int*, int count, bool value) {
   }
   return OnOperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE
+#undef VRSTORE

@@ -206,3 +206,6 @@ bool CSPVR::DoDisableWordSpotting() {
   localWordsAdded = false;
   return true;
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef VRSTORE

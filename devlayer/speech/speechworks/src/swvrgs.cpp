@@ -185,3 +185,6 @@ bool CSWVR::DoGetBool(REGID id, const int*, int count, bool* value) {
   *value = v == 1;
   return OperationComplete(true);
 }
+
+// The macros are this source's own; others in its compiler run define theirs.
+#undef GSSTORE
