@@ -1,13 +1,16 @@
 // Timed scenarios of the source editor on the offscreen platform, each run
 // several times and reported by its median: open a 200,000-line file and
 // scroll it end to end a page at a time (and the same in a QPlainTextEdit,
-// for the ratio), typing at line 100,000, replace-all of 1,000,000
+// for the ratio), typing at line 100,000 (and in a QPlainTextEdit), replace-all of 1,000,000
 // one-letter matches and its undo, and pasting 10 MB.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -118,6 +121,18 @@ void OpenAndScroll(const QString& path) {
 }
 
 // Each key: the character typed through the key event and the window repainted.
+std::vector<double> TypeKeys(QAbstractScrollArea& area) {
+  std::vector<double> keys;
+  for (int i = 0; i < 400; ++i) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    keys.push_back(Seconds([&] {
+      QApplication::sendEvent(&area, &press);
+      Paint(area);
+    }));
+  }
+  return keys;
+}
+
 void TypingDeepDown(const QString& path) {
   Doc doc;
   doc.Load(path.toStdString());
@@ -127,16 +142,27 @@ void TypingDeepDown(const QString& path) {
   view.show();
   view.setFocus();
   view.MoveCaret(10, kLines / 2, false);
-  std::vector<double> keys;
-  for (int i = 0; i < 400; ++i) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    keys.push_back(Seconds([&] {
-      QApplication::sendEvent(&view, &press);
-      Paint(view);
-    }));
-  }
+  const std::vector<double> keys = TypeKeys(view);
+
+  QPlainTextEdit plain;
+  plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+  plain.setFont(editor::SharedFont(1, false));
+  plain.resize(kWindow);
+  plain.show();
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  plain.setPlainText(QString::fromLatin1(file.readAll()));
+  QTextCursor cursor(plain.document()->findBlockByNumber(kLines / 2));
+  cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+  plain.setTextCursor(cursor);
+  plain.centerCursor();
+  plain.setFocus();
+  const std::vector<double> plainKeys = TypeKeys(plain);
+
   Report("typing at line 100,000: one key, median", Median(keys), "us", 1e6);
   Report("typing at line 100,000: one key, slowest", *std::max_element(keys.begin(), keys.end()), "us", 1e6);
+  Report("QPlainTextEdit: typing there, one key, median", Median(plainKeys), "us", 1e6);
+  std::printf("%-58s %10.2f\n", "ratio QPlainTextEdit / editor, typing", Median(plainKeys) / Median(keys));
 }
 
 // 200,000 lines of five "x" each: 1,000,000 matches.

@@ -8,3 +8,5 @@ for j = 0, 9999 do
     a[i] = (a[i] * 2) & 0xFFFFFFFF
   end
 end
+if s >= 0x80000000 then s = s - 0x100000000 end
+print("result " .. s .. " " .. a[1] .. " " .. a[1000])

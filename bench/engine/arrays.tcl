@@ -9,5 +9,7 @@ proc main {} {
       set a($i) [expr {($a($i) * 2) & 0xFFFFFFFF}]
     }
   }
+  if {$s >= 0x80000000} { set s [expr {$s - 0x100000000}] }
+  puts "result $s $a(1) $a(1000)"
 }
 main

@@ -3,3 +3,4 @@ local function fib(n)
   return fib(n - 1) + fib(n - 2)
 end
 local r = fib(32)
+print("result " .. r)

@@ -4,5 +4,6 @@ proc fib {n} {
 }
 proc main {} {
   set r [fib 32]
+  puts "result $r"
 }
 main

@@ -1,7 +1,10 @@
 #!/bin/sh
-# Times the QEL programs in the engine (a numeric loop, string appends, array
-# loads and stores, recursive calls) beside the same programs in tclsh 8.6
-# and lua5.4 (each when installed) and prints the ratios. The Tcl programs
+# Times the QEL programs in the engine (a numeric loop, string appends in
+# place and by concatenation, array loads and stores, recursive calls) beside
+# the same programs in tclsh 8.6 and lua5.4 (each when installed) and prints
+# the ratios. Each program prints its result ("result ..."; the engine's goes
+# to QEL.log): a run first checks that every interpreter gives Lua's result
+# (the engine's if Lua is missing) and fails on a mismatch. The Tcl programs
 # run inside a proc, where Tcl compiles them (at the top level it would not).
 # Each time is processor time (user and system), the least of $RUNS runs
 # (default 15: seven were too few on a virtual machine); the runs of the
@@ -23,7 +26,7 @@ printf 'program\nendprogram\n' > "$work/empty.ks"
 : > "$work/empty.lua"
 cd "$work"
 
-for name in empty numeric strings arrays calls; do
+for name in empty numeric strings concat arrays calls; do
   # Room on the value stack for the recursion of the calls program.
   printf '[GUI]\nStopIfNoTasks=1\n[AutoStart]\nKXProgram1=%s.kx\n[KLC]\nStackDepth=1000\n' "$name" > "$name.pym"
   "$build/bin/compiler" "$name.ks" "$name.pym" > /dev/null 2>&1
@@ -32,7 +35,7 @@ done
 # program -> one line: the program's time in each interpreter and the ratios.
 compare() {
   python3 - "$1" "$build/bin/engine" "$here" <<'EOF'
-import os, shutil, sys
+import os, re, shutil, subprocess, sys
 prog, engine, here = sys.argv[1:]
 runs = int(os.environ.get('RUNS', '15'))
 cmds = {'qel': ([engine, prog + '.pym'], [engine, 'empty.pym'])}
@@ -40,6 +43,20 @@ for lang, ext in (('tclsh8.6', 'tcl'), ('lua5.4', 'lua')):
     if shutil.which(lang):
         cmds[lang] = ([lang, os.path.join(here, prog + '.' + ext)], [lang, 'empty.' + ext])
 devnull = os.open(os.devnull, os.O_WRONLY)
+def result(name, argv):
+    if name == 'qel':
+        if os.path.exists('QEL.log'):
+            os.unlink('QEL.log')
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        text = open('QEL.log', 'rb').read().decode('utf-16-le', 'replace')
+    else:
+        text = subprocess.run(argv, capture_output=True, text=True, check=True).stdout
+    found = re.findall(r'result (.*?)\s*$', text, re.M)
+    return found[-1] if found else None
+results = {name: result(name, pair[0]) for name, pair in cmds.items()}
+want = results.get('lua5.4', results['qel'])
+if want is None or any(r != want for r in results.values()):
+    sys.exit('%s: results differ: %s' % (prog, results))
 def cpu(argv):
     acts = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
     pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=acts)
@@ -52,7 +69,7 @@ for _ in range(runs):
             t = cpu(argv)
             best[name, k] = min(best.get((name, k), t), t)
 times = {name: max(best[name, 0] - best[name, 1], 1e-6) for name in cmds}
-line = '%s: qel %.3fs' % (prog, times['qel'])
+line = '%s (result %s): qel %.3fs' % (prog, want, times['qel'])
 for name in cmds:
     if name != 'qel':
         line += ', %s %.3fs (qel/%s %.2f)' % (name, times[name], name, times['qel'] / times[name])
@@ -66,6 +83,6 @@ acts = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
 pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, file_actions=acts)
 r = os.wait4(pid, 0)[2]
 print("%.4f" % (r.ru_utime + r.ru_stime))' "$build/bin/engine" empty.pym)s"
-for program in numeric strings arrays calls; do
+for program in numeric strings concat arrays calls; do
   compare "$program"
 done

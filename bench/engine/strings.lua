@@ -1,5 +1,6 @@
 local s = ""
 for i = 0, 999999 do
+  if i % 1000 == 0 then s = "" end
   s = s .. "x"
-  if i % 1000 == 999 then s = "" end
 end
+print("result " .. #s)

@@ -1,12 +1,15 @@
-// The board's feeder thread: fills the hungry feeds (plays reading ahead)
+// The board's feeder threads: fill the hungry feeds (plays reading ahead)
 // outside the board lock, so that the clock's ticks only copy what is ready.
-// The feeds are kept under the feeder's own lock, never the board's.
+// The feeds are kept under the feeder's own lock, never the board's. One
+// thread to start with, another for each further share of feeds, each
+// filling its own part of them.
 #pragma once
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "board/feed.h"
 
@@ -26,13 +29,19 @@ class Feeder {
   void Halt();
 
  private:
-  void Run();
+  struct Entry {
+    std::shared_ptr<Feed> feed;
+    size_t number;  // its thread: the number modulo the threads
+  };
+  void Start();
+  void Run(size_t index);
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::unordered_map<const Feed*, std::shared_ptr<Feed>> feeds_;
+  std::unordered_map<const Feed*, Entry> feeds_;
+  size_t added_ = 0;
   bool stop_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace simboard

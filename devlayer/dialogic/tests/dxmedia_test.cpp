@@ -7,8 +7,11 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "../../media/tests/sox_support.h"
+#include "dxinternal.h"
 #include "dxmedia_support.h"
 #include "sim/srl_scenario.h"
 #include "velim/enum_names.h"
@@ -379,6 +382,31 @@ TEST_F(DxMedia, AnotherDevicesRecordCompletionLeavesTheChannelPlaying) {
   EXPECT_EQ(monitor.changes.size(), from) << "no reset, no state change";
   EXPECT_EQ(ATDX_STATE(handle), CS_PLAY) << "the other device's play was not stopped";
   dx_stopch(handle, EV_SYNC);
+}
+
+// The board's feeder inside one channel's read routine does not hold up its
+// clock calling another channel's; a channel gone finds nothing.
+TEST_F(DxMedia, OneChannelsRoutineDoesNotHoldUpAnothers) {
+  CR4DxMedia* first = Open(0);
+  CR4DxMedia* second = Open(1);
+  ASSERT_TRUE(first && second) << LastText();
+  const int a = DxRegisterDevice(first), b = DxRegisterDevice(second);
+  std::promise<void> entered, release;
+  std::thread feeder([&] {
+    DxWithDevice(a, -1, [&](CR4DxMedia&) {
+      entered.set_value();
+      release.get_future().wait();
+      return 0;
+    });
+  });
+  entered.get_future().wait();
+  // Under one lock for every channel this call would wait for ever.
+  EXPECT_EQ(DxWithDevice(b, -1, [&](CR4DxMedia& dev) { return &dev == second ? 1 : 0; }), 1);
+  release.set_value();
+  feeder.join();
+  DxUnregisterDevice(a);
+  EXPECT_EQ(DxWithDevice(a, -2, [](CR4DxMedia&) { return 0; }), -2);
+  DxUnregisterDevice(b);
 }
 
 TEST_F(DxMedia, DisabledDeviceRefusesToOpenUntilSwitchedOn) {

@@ -18,5 +18,5 @@ constexpr int kDxMaxCountedDigits = 31;
 // Device ids for the user-I/O routines: one per live device.
 int DxRegisterDevice(CR4DxMedia* dev);
 void DxUnregisterDevice(int id);
-// Runs 'fn' on the device of 'id' under the table's lock; 'missing' when none.
+// Runs 'fn' on the device of 'id' under that device's lock; 'missing' when none.
 int DxWithDevice(int id, int missing, const std::function<int(CR4DxMedia&)>& fn);

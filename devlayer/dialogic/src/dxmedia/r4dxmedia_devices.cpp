@@ -1,15 +1,24 @@
 // The table of live voice channel devices by id, for the user-I/O routines
 // that the board calls on its own thread with the id as their file handle.
+// Each device has a lock of its own, so one channel's I/O never waits for
+// another's; the table's lock covers only the lookup.
 #include <map>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "dxinternal.h"
 
 namespace {
 
-struct DeviceTable {
+struct DeviceEntry {
   std::mutex lock;
-  std::map<int, CR4DxMedia*> devices;
+  CR4DxMedia* device;   // null once the device is going away
+};
+
+struct DeviceTable {
+  std::shared_mutex lock;
+  std::map<int, std::shared_ptr<DeviceEntry>> devices;
   int next = 1;
 };
 
@@ -18,27 +27,45 @@ DeviceTable& Table() {
   return table;
 }
 
+std::shared_ptr<DeviceEntry> Find(int id) {
+  DeviceTable& t = Table();
+  std::shared_lock guard(t.lock);
+  auto it = t.devices.find(id);
+  return it == t.devices.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 int DxRegisterDevice(CR4DxMedia* dev) {
   DeviceTable& t = Table();
-  std::lock_guard guard(t.lock);
+  auto entry = std::make_shared<DeviceEntry>();
+  entry->device = dev;
+  std::unique_lock guard(t.lock);
   while (t.devices.count(t.next) || t.next <= 0) t.next = t.next <= 0 ? 1 : t.next + 1;
   const int id = t.next++;
-  t.devices[id] = dev;
+  t.devices[id] = std::move(entry);
   return id;
 }
 
+// Waits for a routine running on the device to finish.
 void DxUnregisterDevice(int id) {
-  DeviceTable& t = Table();
-  std::lock_guard guard(t.lock);
-  t.devices.erase(id);
+  std::shared_ptr<DeviceEntry> entry;
+  {
+    DeviceTable& t = Table();
+    std::unique_lock guard(t.lock);
+    auto it = t.devices.find(id);
+    if (it == t.devices.end()) return;
+    entry = std::move(it->second);
+    t.devices.erase(it);
+  }
+  std::lock_guard guard(entry->lock);
+  entry->device = nullptr;
 }
 
-// The lock is held while 'fn' runs: the device cannot go away under it.
+// The device's lock is held while 'fn' runs: the device cannot go away under it.
 int DxWithDevice(int id, int missing, const std::function<int(CR4DxMedia&)>& fn) {
-  DeviceTable& t = Table();
-  std::lock_guard guard(t.lock);
-  auto it = t.devices.find(id);
-  return it == t.devices.end() ? missing : fn(*it->second);
+  std::shared_ptr<DeviceEntry> entry = Find(id);
+  if (!entry) return missing;
+  std::lock_guard guard(entry->lock);
+  return entry->device ? fn(*entry->device) : missing;
 }

@@ -1,6 +1,5 @@
 // Painting lines in fixed cells with their token colours, for the screen and
 // for the printer, and the font metrics that fix the cells.
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
@@ -22,11 +21,20 @@ namespace editor {
 
 namespace {
 
+// Whether the printable ASCII characters all advance by the same width. Some
+// monospaced fonts do not say they are fixed-pitch, so the widths decide.
+bool EqualCells(const QFontMetricsF& metrics) {
+  const qreal first = metrics.horizontalAdvance(QLatin1Char('!'));
+  for (char16_t c = u'"'; c < 0x7F; ++c)
+    if (std::abs(metrics.horizontalAdvance(QChar(c)) - first) > 0.01) return false;
+  return true;
+}
+
 // A font whose characters advance by exactly the cell width, so that a run of
-// them is drawn with one call and stays on the grid: a fixed-pitch font gets
-// the letter spacing that makes up the difference. Nullopt for a font that
-// cannot keep the grid; its characters are then drawn cell by cell, each
-// centred in its cell.
+// them is drawn with one call and stays on the grid: a font of equal cells
+// gets the letter spacing that makes up the difference. Nullopt for a font
+// that cannot keep the grid; its characters are then drawn cell by cell,
+// each centred in its cell.
 std::optional<QFont> GridFont(const QFont& font, int cellWidth, QPaintDevice* device) {
   static QHash<QString, std::optional<QFont>> known;
   const QString key = font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiX() : 0) +
@@ -34,9 +42,9 @@ std::optional<QFont> GridFont(const QFont& font, int cellWidth, QPaintDevice* de
   auto it = known.find(key);
   if (it != known.end()) return it.value();
   std::optional<QFont> grid;
-  if (QFontInfo(font).fixedPitch()) {
+  const QFontMetricsF plain = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+  if (EqualCells(plain)) {
     QFont spaced = font;
-    const QFontMetricsF plain = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - plain.horizontalAdvance(QLatin1Char('x')));
     const QFontMetricsF metrics = device ? QFontMetricsF(spaced, device) : QFontMetricsF(spaced);
     if (std::abs(metrics.horizontalAdvance(QStringLiteral("Wix_")) - 4.0 * cellWidth) < 0.05) grid = spaced;

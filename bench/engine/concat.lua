@@ -1,0 +1,6 @@
+local s = ""
+for i = 0, 999999 do
+  if i % 1000 == 0 then s = "" end
+  s = "x" .. s
+end
+print("result " .. #s)
