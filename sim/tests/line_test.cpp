@@ -37,7 +37,7 @@ TEST_F(Line, AnAnsweredCallEndsWhenTheCallerHangsUp) {
   ASSERT_EQ(simboard::Hangup(1), "");
   EXPECT_FALSE(ATDX_LINEST(h) & RLS_LCSENSE);
   ASSERT_EQ(dx_sethook(h, DX_ONHOOK, EV_SYNC), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(simtest::Eventually([&] { return EventLog::Get().Statuses(h).size() >= 3; }));
   EXPECT_EQ(EventLog::Get().Statuses(h), (std::vector<uint16_t>{DE_RINGS, DE_LCON, DE_LCOFF}));
   simboard::LineCounts c = simboard::Counts(1);
   EXPECT_EQ(c.offered, 1);
@@ -92,11 +92,13 @@ TEST_F(Line, LoopCurrentDropEndsAFunctionThatAsksForIt) {
 }
 
 TEST_F(Line, ARingDuringTheOffHookSeizesTheLine) {
-  // Glare: the channel goes off hook to call out while a call arrives.
-  simboard::SetTimeScale(1);
+  // Glare: the channel goes off hook to call out while a call arrives. The
+  // clock all but stops until the ring is in, whatever the host's load.
+  simboard::SetTimeScale(1e-6);
   ASSERT_EQ(dx_sethook(h, DX_OFFHOOK, EV_ASYNC), 0);
   EXPECT_EQ(ATDX_STATE(h), CS_HOOK);
   ASSERT_EQ(simboard::Ring(1, {"5550000", "", "", false, 0}), "");
+  simboard::SetTimeScale(scale);
   ASSERT_TRUE(EventLog::Get().WaitFor(h, TDX_SETHOOK));
   std::vector<uint16_t> statuses = EventLog::Get().Statuses(h);
   ASSERT_FALSE(statuses.empty());

@@ -15,6 +15,15 @@ namespace {
 using dxtest::DxFixture;
 
 constexpr int kDelayMs = 600;
+// The clock of tests/simboard.ini.
+constexpr double kBoardScale = 20;
+
+// While it lives the board's clock all but stops: a hook switch that has
+// started stays in progress whatever the host's load.
+struct StoppedClock {
+  StoppedClock() { simboard::SetTimeScale(1e-6); }
+  ~StoppedClock() { simboard::SetTimeScale(kBoardScale); }
+};
 
 class AgTrunk : public DxFixture {
  protected:
@@ -222,8 +231,13 @@ TEST_F(AgTrunk, GlareTurnsTheOffHookIntoAConnectedCall) {
     const int line = block ? 1 : 0;
     CR4AgTrunk* trunk = WithMedia(line);
     ASSERT_NE(trunk, nullptr) << LastText();
-    ASSERT_TRUE(block ? trunk->Block() : trunk->Call("5550000", false));
-    ASSERT_EQ(simboard::Ring(line + 1, {"1", "", "", false, 0}), "");
+    {
+      // The ring must come while the off-hook is still switching.
+      StoppedClock stopped;
+      ASSERT_TRUE(block ? trunk->Block() : trunk->Call("5550000", false));
+      ASSERT_EQ(ATDX_STATE(trunk->GetChannelHandle()), CS_HOOK);
+      ASSERT_EQ(simboard::Ring(line + 1, {"1", "", "", false, 0}), "");
+    }
     ASSERT_TRUE(WaitState(trunk, DEVSTATE_Connected)) << LastText();
     EXPECT_EQ(simboard::Dialled(line + 1), "");
     EXPECT_EQ(simboard::Counts(line + 1).answered, 1);

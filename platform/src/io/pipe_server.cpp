@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,10 +55,18 @@ std::shared_ptr<Listener> NewListener(const std::string& local, const std::strin
     SetLastError(errno == EWOULDBLOCK ? ERROR_ACCESS_DENIED : plat::SetLastErrorFromErrno());
     return nullptr;
   }
-  l->fd = plat::BindUnix(message ? SOCK_SEQPACKET : SOCK_STREAM, path);
+  // The socket gets the pipe's name only once it listens: a client that
+  // sees the name (WaitNamedPipe) must be able to connect at once. It is
+  // made in a folder of its own, under the name lock this process holds.
+  const std::string unready = plat::IpcSocketPath("pipe-new", local);
+  if (unready.empty()) return SetLastError(ERROR_INVALID_NAME), nullptr;
+  unlink(unready.c_str());
+  l->fd = plat::BindUnix(message ? SOCK_SEQPACKET : SOCK_STREAM, unready);
   struct stat st;
-  if (l->fd < 0 || listen(l->fd, SOMAXCONN) != 0 || stat(path.c_str(), &st) != 0) {
+  if (l->fd < 0 || listen(l->fd, SOMAXCONN) != 0 || rename(unready.c_str(), path.c_str()) != 0 ||
+      stat(path.c_str(), &st) != 0) {
     plat::SetLastErrorFromErrno();
+    unlink(unready.c_str());
     return nullptr;
   }
   l->inode = st.st_ino;

@@ -149,11 +149,14 @@ bool plat::PublishWindow(HWND hwnd) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
+  // Open to messages from outside before the file lets others find it: a
+  // process that finds the window may post to it at once.
+  rec->published = true;
   if (!StartEndpoint() || !WritePublication(*rec)) {
+    rec->published = false;
     SetLastErrorFromErrno();
     return false;
   }
-  rec->published = true;
   NotePublished(hwnd, true);
   return true;
 }

@@ -74,12 +74,13 @@ TEST_F(RoutingServiceTest, StopClosesTheBoardsAndJoinsTheThreads) {
     RoutingClient client;
     client.Register();
     ASSERT_TRUE(LogHas("StateChange: board=1, old=2, new=3\n"));
-    while (!client.Next(300).empty()) {
-    }
     client.Command(Cmd(routing::GetCount, 0));
-    auto r = client.NextReply();
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->number, 2);
+    // State changes of the start may come before the reply.
+    std::vector<std::uint8_t> m;
+    do m = client.Next();
+    while (m.size() == routing::kStateChangeSize);
+    ASSERT_EQ(m.size(), routing::kReplySize);
+    EXPECT_EQ(routing::RoutingReply::From(m.data()).number, 2);
     SERVICE_STATUS st{};
     ASSERT_TRUE(ControlService(s, SERVICE_CONTROL_STOP, &st));
     EXPECT_TRUE(Reaches(s, SERVICE_STOPPED));

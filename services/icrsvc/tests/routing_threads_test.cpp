@@ -100,6 +100,13 @@ class RoutingThreadsTest : public RoutingTest {
     EXPECT_EQ(r->kind, routing::Number);
     EXPECT_EQ(r->number, number);
   }
+  // Registers 'c' and waits for the answer to a question: board messages
+  // come by the other thread, and only a client already registered hears them.
+  static void Registered(RoutingClient& c) {
+    c.Register();
+    c.Command(Cmd(routing::GetCount, 0));
+    ExpectReply(c, 0, true, 3);
+  }
   void WaitIdle(int board) {
     for (int i = 0; i < 500; ++i) {
       {
@@ -129,9 +136,10 @@ TEST_F(RoutingThreadsTest, StartAppliesTheSettingsOfEachBoard) {
 }
 
 TEST_F(RoutingThreadsTest, RingFailuresAndRecoveriesChangeTheRingMode) {
-  RoutingClient client;
-  client.Register();
+  // The start's state changes are sent before the client is there to hear them.
   WaitIdle(0);
+  RoutingClient client;
+  ASSERT_NO_FATAL_FAILURE(Registered(client));
   struct Step {
     int sub, ring;
     const char* call;

@@ -2,6 +2,8 @@
 // code, the waits, a missing service, the usage.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "testing/tool_run.h"
 #include "platform/error.h"
 #include "platform/service.h"
@@ -30,8 +32,7 @@ class BoardStatus : public ::testing::Test {
     if (svc_) {
       SERVICE_STATUS status{};
       ControlService(svc_, SERVICE_CONTROL_STOP, &status);
-      for (int i = 0; i < 500 && QueryServiceStatus(svc_, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
-        Sleep(10);
+      EXPECT_TRUE(WaitStatus([](const SERVICE_STATUS& s) { return s.dwCurrentState == SERVICE_STOPPED; }));
       DeleteService(svc_);
       CloseServiceHandle(svc_);
     }
@@ -46,17 +47,30 @@ class BoardStatus : public ::testing::Test {
                          SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr,
                          nullptr, nullptr);
     ASSERT_NE(svc_, nullptr) << GetLastError();
-    // The service of the test before may take a moment to end its process.
+    // The service of the test before has reported stopped, but its process
+    // may take a moment to end; until it has, the manager refuses the start.
     bool started = false;
-    for (int i = 0; i < 500 && !started; ++i) {
+    for (int i = 0; i < 6000 && !started; ++i) {
       started = ::StartService(svc_, static_cast<DWORD>(steps.size()), steps.data());
       if (!started && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) break;
       if (!started) Sleep(10);
     }
     ASSERT_TRUE(started) << GetLastError();
+    // The manager itself writes "start pending" before the process runs; a
+    // state with controls accepted is the service's own, and only from then
+    // on does it hear the stop.
     const DWORD first = static_cast<DWORD>(std::atoi(steps.front()));
+    ASSERT_TRUE(WaitStatus([&](const SERVICE_STATUS& s) { return s.dwCurrentState == first && s.dwControlsAccepted; }));
+  }
+  // Until the service's status satisfies 'done'; a loaded host may take
+  // seconds to start or end its process.
+  bool WaitStatus(const std::function<bool(const SERVICE_STATUS&)>& done) {
     SERVICE_STATUS status{};
-    for (int i = 0; i < 1000 && QueryServiceStatus(svc_, &status) && status.dwCurrentState != first; ++i) Sleep(10);
+    for (int i = 0; i < 6000; ++i) {
+      if (QueryServiceStatus(svc_, &status) && done(status)) return true;
+      Sleep(10);
+    }
+    return false;
   }
   ToolRun Run(const std::vector<std::string>& args, DWORD timeoutMs = 60000) {
     return RunTool("boardstatus", args, dir_,
@@ -99,8 +113,7 @@ TEST_F(BoardStatus, StoppedServiceAndDefaultSwitch) {
   StartService({"4"});
   SERVICE_STATUS status{};
   ASSERT_TRUE(ControlService(svc_, SERVICE_CONTROL_STOP, &status));
-  for (int i = 0; i < 500 && QueryServiceStatus(svc_, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
-    Sleep(10);
+  ASSERT_TRUE(WaitStatus([](const SERVICE_STATUS& s) { return s.dwCurrentState == SERVICE_STOPPED; }));
   ToolRun r = Run({});
   EXPECT_EQ(r.code, 6);
   EXPECT_EQ(r.out, "Service stopped.\n");

@@ -182,15 +182,17 @@ bool CR4MsTrunk::DoCall() {
     }
     if (ok && !m_waitForConnect) ok = To(DEVSTATE_Connected, __LINE__);
   } else if (m_outboundByZipTone) {
-    m_zipRunning = true;
     const int handle = Handle();
     const HWND window = GetHiddenWindow();
+    // The change to Connected is queued before the tone's thread can queue
+    // the tone's end: on a busy host the tone may end first.
+    ok = m_zipRunning = To(DEVSTATE_Connected, __LINE__);
     try {
-      std::thread([handle, window] {
-        const bool done = ms_genziptone(handle) == 0;
-        PostMessage(window, TechMsgNumber(kMsgZipDone), done ? 1 : 0, 0);
-      }).detach();
-      ok = To(DEVSTATE_Connected, __LINE__);
+      if (ok)
+        std::thread([handle, window] {
+          const bool done = ms_genziptone(handle) == 0;
+          PostMessage(window, TechMsgNumber(kMsgZipDone), done ? 1 : 0, 0);
+        }).detach();
     } catch (const std::exception&) {
       m_zipRunning = false;
       ok = (MSTERR(), Win32Err(19, "_beginthread failed for zip tone"));
