@@ -19,6 +19,7 @@
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/debug_windows.h"
 #include "help.h"
+#include "installation/installation_values.h"
 #include "main_frame.h"
 #include "output_bar.h"
 #include "platform/ini.h"
@@ -30,7 +31,6 @@
 #include "program_services.h"
 #include "progeditqt/program_edit_view.h"
 #include "qeltest/gui.h"
-#include "wbhelpers/installation_values.h"
 #include "workbench_app.h"
 #include "workbench_debugger.h"
 
@@ -77,7 +77,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
     app_.reset();
     DebugClient().Release();
     wb::SetHelpOpener(nullptr);
-    wb::SetInstallationRoot("");
+    qelinstall::SetInstallationRoot("");
     for (const char* name : {"QEL_WINDIR", "XDG_DATA_HOME", "QEL_RUNDIR"}) unsetenv(name);
     std::filesystem::remove_all(dir_);
     GuiTest::TearDown();
