@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "build_controller.h"
@@ -20,6 +21,8 @@
 #include "debugwinqt/debug_windows.h"
 #include "help.h"
 #include "installation/installation_values.h"
+#include "linedb/ado_connection.h"
+#include "linedb/line_config.h"
 #include "main_frame.h"
 #include "output_bar.h"
 #include "platform/ini.h"
@@ -216,6 +219,16 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   ASSERT_TRUE(WaitIdle("the compile"));
   EXPECT_EQ(Boxes(), "") << "a clean compile";
   EXPECT_TRUE(std::filesystem::exists(Project("main.kx")));
+
+  // What Configure Trunks hands linecfg once the project is saved: the
+  // project's line database, which opens as linecfg opens it and lists the
+  // project's program.
+  frame->action(wb::kCmdSaveProject)->trigger();
+  linedb::CAdoConnection db;
+  linedb::LineConfigTables tables;
+  ASSERT_TRUE(db.OpenFile(app_->project()->DatabasePath(), false) && linedb::LoadLineConfig(db, tables)) << Boxes();
+  EXPECT_NE(std::find(tables.programs.begin(), tables.programs.end(), "main"), tables.programs.end());
+  db.Close();
 
   // The trace of the builtins shows when the program waits for the call.
   ASSERT_TRUE(WritePrivateProfileString("Trace", "Builtins", "1", Project("Hello.pym").c_str()));
