@@ -127,7 +127,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
   // A line ignores a ring that comes before its program waits for a call:
   // the phone rings once the engine's trace shows the task waiting on it.
   bool Call() {
-    if (!Wait([this] { return Log().find("Suspending Trunk:0 in Task") != std::string::npos; },
+    if (!Wait([this] { return Log().find("@B TrunkWaitCall() Task is suspending...") != std::string::npos; },
               "the program's wait for a call"))
       return false;
     const std::string commands = "ring 5551234 800\nwait line 1\ndigits 42#\nwait line 0\nquit\n";

@@ -96,12 +96,6 @@ bool CPymTask::suspend_on_elem(CPymDev& elem, int timeout, bool suspend, bool st
     SetSuspendDev(type, index);
     list_unlink(t);
     t->state = TaskState::Wait;
-    // Whoever drives the line (a phone, a test) may wait for this line: it
-    // reaches the file at once.
-    if (trace_builtins_on()) {
-      trace_printf("Suspending %s:%d in Task %d.\n", res_type_name(type), index, m_nTask);
-      log_flush_all();
-    }
   }
   return true;
 }
