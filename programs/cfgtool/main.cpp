@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "config_window.h"
+#include "installation/installation_values.h"
 #include "qt_boxes.h"
 #include "settings/settings.h"
 #include "platform/path.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
   // The rest of the command line is the file, blanks and all.
   std::string path;
   for (int i = 1; i < argc; ++i) path += (i > 1 ? " " : "") + std::string(argv[i]);

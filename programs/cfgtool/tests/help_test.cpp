@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "help_file.h"
+#include "installation/installation_values.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
 #include "qeltest/gui.h"
@@ -62,6 +63,19 @@ TEST_F(Help, MissingKeyValueAndFileAreExplained) {
   std::ofstream(missing) << "help";
   ShowHelp(nullptr);
   EXPECT_EQ(opened, missing + "#604");
+}
+
+// An installed tree needs no key: its guide's page of the topic opens, or
+// the guide's contents.
+TEST_F(Help, AnInstalledTreeOpensItsGuide) {
+  const std::string help = windir.File("root/share/qel/help");
+  std::filesystem::create_directories(help);
+  std::ofstream(help + "/index.html") << "<html></html>";
+  qelinstall::SetInstallationRoot(windir.File("root"));
+  ShowHelp(nullptr);
+  qelinstall::SetInstallationRoot("");
+  EXPECT_TRUE(boxes().empty());
+  EXPECT_EQ(opened, help + "/index.html#604");
 }
 
 }  // namespace

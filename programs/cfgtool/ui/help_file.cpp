@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QUrl>
 
+#include "installation/installation_values.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -32,10 +33,18 @@ bool Open(const std::string& file, int topic) {
 
 void Error(const std::string& text) { qtboxes::Box(text, kProgram, MB_OK | MB_ICONERROR); }
 
-// The registry's help file, or empty after the reason's box.
+// The guide installed beside the program, when there is one.
+std::string InstalledPage() {
+  return qelinstall::InstalledDefault(kHelpValue).empty() ? std::string() : qelinstall::HelpPage(kHelpTopic);
+}
+
+// The registry's help file, else the installed guide's page, or empty after
+// the reason's box.
 std::string HelpFileName() {
+  const std::string installed = InstalledPage();
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kHelpKey, 0, KEY_READ, &key) != 0) {
+    if (!installed.empty()) return installed;
     Error(plat::Format("The registry path \"HKEY_LOCAL_MACHINE\\%s\" was not found. The key \"%s\" is needed to "
                        "locate the workbench help file.",
                        kHelpKey, kHelpValue));
@@ -47,6 +56,7 @@ std::string HelpFileName() {
   LONG rc = RegQueryValueEx(key, kHelpValue, nullptr, &type, reinterpret_cast<BYTE*>(file), &size);
   RegCloseKey(key);
   if (rc != 0) {
+    if (!installed.empty()) return installed;
     Error(plat::Format("The registry key \"HKEY_LOCAL_MACHINE\\%s\\%s=<filename>\" was not found. This key is needed "
                        "to locate the workbench help file.",
                        kHelpKey, kHelpValue));

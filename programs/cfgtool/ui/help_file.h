@@ -1,6 +1,7 @@
-// Help: the workbench help file named in the registry, opened at the
-// settings editor's topic; a missing key, value or file is explained, and a
-// missing file may be looked for.
+// Help: the workbench help file named in the registry, else the guide
+// installed beside the program, opened at the settings editor's topic; a
+// missing key, value or file is explained, and a missing file may be looked
+// for.
 #pragma once
 #include <functional>
 #include <string>

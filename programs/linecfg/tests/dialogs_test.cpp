@@ -10,9 +10,12 @@
 #include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "help.h"
+#include "installation/installation_values.h"
 #include "line_config_app.h"
 #include "line_config_sheet.h"
 #include "line_db_fixture.h"
@@ -262,6 +265,24 @@ TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
   qeltest::click(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
   SetHelpHook(nullptr);
   EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
+}
+
+// Without a HelpFile value in the registry, the guide installed beside the
+// program answers: the topic's page, else the guide's contents.
+TEST(Help, AnInstalledTreeOpensItsGuide) {
+  char pattern[] = "/tmp/linecfghelpXXXXXX";
+  const std::string root = mkdtemp(pattern);
+  const std::string help = root + "/share/qel/help";
+  std::filesystem::create_directories(help);
+  for (const char* page : {"/235.html", "/index.html"}) std::ofstream(help + page) << "<html></html>";
+  setenv("QEL_WINDIR", root.c_str(), 1);
+  EXPECT_TRUE(HelpUrl(kHelpSheet).isEmpty()) << "nothing installed, nothing named";
+  qelinstall::SetInstallationRoot(root);
+  EXPECT_EQ(HelpUrl(kHelpSheet).toLocalFile().toStdString(), help + "/235.html");
+  EXPECT_EQ(HelpUrl(kHelpAniPage).toLocalFile().toStdString(), help + "/index.html");
+  qelinstall::SetInstallationRoot("");
+  unsetenv("QEL_WINDIR");
+  std::filesystem::remove_all(root);
 }
 
 // The About item of the sheet's menu: the box names the tool, and its link

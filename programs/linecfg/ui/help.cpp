@@ -6,41 +6,32 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "platform/registry.h"
+#include "installation/installation_values.h"
 
 namespace linecfg {
 namespace {
-
-constexpr const char kHelpKey[] = "Software\\Halvern\\Velim\\QEL";
-constexpr const char kHelpValue[] = "HelpFile";
 
 std::function<void(int)>& Hook() {
   static std::function<void(int)> hook;
   return hook;
 }
 
-QString HelpFile() {
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kHelpKey, 0, KEY_READ, &key) != 0) return {};
-  char file[520] = {};
-  DWORD size = sizeof file - 1;
-  DWORD type = 0;
-  LONG rc = RegQueryValueEx(key, kHelpValue, nullptr, &type, reinterpret_cast<BYTE*>(file), &size);
-  RegCloseKey(key);
-  return rc == 0 ? QString::fromUtf8(file) : QString();
-}
-
 }  // namespace
 
 void SetHelpHook(std::function<void(int)> hook) { Hook() = std::move(hook); }
 
+QUrl HelpUrl(int topic) {
+  const std::string page = qelinstall::HelpPage(topic);
+  if (page.empty()) return {};
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(page));
+  url.setFragment(QString::number(topic));
+  return url;
+}
+
 void ShowHtmlHelp(int topic) {
   if (Hook()) return Hook()(topic);
-  QString file = HelpFile();
-  if (file.isEmpty()) return;
-  QUrl url = QUrl::fromLocalFile(file);
-  url.setFragment(QString::number(topic));
-  QDesktopServices::openUrl(url);
+  const QUrl url = HelpUrl(topic);
+  if (!url.isEmpty()) QDesktopServices::openUrl(url);
 }
 
 void BindHelpKey(QWidget* widget, int topic) {

@@ -1,5 +1,7 @@
-// Help topics: the help file named in the registry, opened at a topic.
+// Help topics: the help file named in the registry, else the installed
+// guide's page of the topic, opened at the topic.
 #pragma once
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -14,8 +16,9 @@ enum HelpTopic {
   kHelpTrunkRangeDialog = 576,
 };
 
-// Opens the help file at 'topic'; a missing registry value or file shows
-// nothing.
+// What 'topic' opens; empty when no help is named or installed.
+QUrl HelpUrl(int topic);
+// Opens HelpUrl(topic); no help shows nothing.
 void ShowHtmlHelp(int topic);
 // Tests see the topics asked for instead of a browser.
 void SetHelpHook(std::function<void(int topic)> hook);

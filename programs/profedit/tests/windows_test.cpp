@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "help.h"
+#include "installation/installation_values.h"
 #include "prof_edit_app.h"
 #include "profile_files.h"
 #include "profile_fixture.h"
@@ -266,7 +267,13 @@ TEST_F(Windows, FindAgainLooksForTheLastEntrySet) {
 }
 
 TEST_F(Windows, HelpComesFromTheProgramsFileInTheWorkingFolder) {
-  EXPECT_EQ(HelpFile(), "profedit.chm");
+  EXPECT_EQ(HelpFile(kHelpProgram), "profedit.chm");
+  // An installation beside the program answers with its guide first.
+  std::filesystem::create_directories(dir_ / "root/share/qel/help");
+  Write("root/share/qel/help/index.html", "<html></html>");
+  qelinstall::SetInstallationRoot((dir_ / "root").string());
+  EXPECT_EQ(HelpFile(kHelpEditMultipleIds), (dir_ / "root/share/qel/help/index.html").string());
+  qelinstall::SetInstallationRoot("");
   std::vector<int> topics;
   SetHelpHook([&](int topic) { topics.push_back(topic); });
   qeltest::when_modal([](QWidget* dialog) {

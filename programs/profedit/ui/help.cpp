@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include "installation/installation_values.h"
 #include "platform/registry.h"
 
 namespace profedit {
@@ -32,9 +33,13 @@ std::string RegisteredHelpFile() {
 
 }  // namespace
 
-std::string HelpFile() {
+std::string HelpFile(int topic) {
   const std::string registered = RegisteredHelpFile();
-  return registered.empty() ? kDefaultHelpFile : registered;
+  if (!registered.empty()) return registered;
+  // The guide installed beside the program, before the file in the working folder.
+  const std::string installed =
+      qelinstall::InstalledDefault("HelpFile").empty() ? std::string() : qelinstall::HelpPage(topic);
+  return installed.empty() ? kDefaultHelpFile : installed;
 }
 
 void SetHelpHook(std::function<void(int)> hook) { Hook() = std::move(hook); }
@@ -44,7 +49,7 @@ void ShowHelp(int topic) {
     Hook()(topic);
     return;
   }
-  QUrl url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(HelpFile())));
+  QUrl url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(HelpFile(topic))));
   url.setFragment(QString("topic%1").arg(topic));
   QDesktopServices::openUrl(url);
 }

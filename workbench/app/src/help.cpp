@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 
 #include "platform/debug.h"
-#include "wbshell/installation.h"
+#include "installation/installation_values.h"
 
 namespace wb {
 namespace {
@@ -20,7 +20,7 @@ bool Open(const QUrl& url) { return Opener() ? Opener()(url) : QDesktopServices:
 void SetHelpOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 bool ShowHelp(int topic) {
-  std::string page = HelpPage(topic);
+  std::string page = qelinstall::HelpPage(topic);
   if (page.empty() || !Open(QUrl::fromLocalFile(QString::fromStdString(page)))) {
     MessageBox(0, "Unable to display help.", "workbench", MB_OK | MB_ICONWARNING);
     return false;

@@ -35,7 +35,7 @@
 #include "wbshell/tree_menu.h"
 #include "wbshell/tree_state.h"
 #include "wbshell/user_defaults.h"
-#include "wbhelpers/installation_values.h"
+#include "installation/installation_values.h"
 #include "welcome_dialog.h"
 
 namespace wb {
@@ -67,7 +67,7 @@ std::string StartDirectory(const std::string& installDir) {
 
 CWorkbenchApp::CWorkbenchApp(AppOptions options) : options_(std::move(options)) {
   if (options_.programDir.empty()) options_.programDir = ProgramDirectory();
-  SetInstallationRoot(plat::DirName(options_.programDir));
+  qelinstall::SetInstallationRoot(plat::DirName(options_.programDir));
   phone_ = std::make_unique<PhoneLauncher>(Program("phonesim"));
 }
 

@@ -6,7 +6,7 @@
 #include "platform/ini.h"
 #include "platform/registry.h"
 #include "qeltest/gui.h"
-#include "wbhelpers/installation_values.h"
+#include "installation/installation_values.h"
 #include "wbshell/installation.h"
 #include "wbshell/user_defaults.h"
 
@@ -20,10 +20,10 @@ class Installation : public qeltest::GuiTest {
     dir_ = mkdtemp(pattern);
     std::filesystem::create_directories(Path("windows"));
     setenv("QEL_WINDIR", Path("windows").c_str(), 1);
-    wb::SetInstallationRoot(Path("root"));
+    qelinstall::SetInstallationRoot(Path("root"));
   }
   void TearDown() override {
-    wb::SetInstallationRoot("");
+    qelinstall::SetInstallationRoot("");
     unsetenv("QEL_WINDIR");
     std::filesystem::remove_all(dir_);
     GuiTest::TearDown();
@@ -46,7 +46,7 @@ class Installation : public qeltest::GuiTest {
 
 TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
   for (const char* name : {"InstallDirectory", "dbplug", "HelpFile"})
-    EXPECT_EQ(wb::InstallationValue(name), "") << name << " without an installed tree";
+    EXPECT_EQ(qelinstall::InstallationValue(name), "") << name << " without an installed tree";
   EXPECT_EQ(wb::ReadInstallDirectory(), "");
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(boxes()[0].text.toStdString(), "Cannot find installation at Software\\Halvern\\Velim\\QEL, error 2.");
@@ -55,12 +55,12 @@ TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
   clear_boxes();
   EXPECT_EQ(wb::ReadInstallDirectory(), Path("root/share/qel"));
   EXPECT_TRUE(boxes().empty()) << "no warning for an installed tree";
-  EXPECT_EQ(wb::InstallationValue("dbplug"), Path("root/lib/qel/libdbplug.so"));
-  EXPECT_EQ(wb::HelpPage(70), Path("root/share/qel/help/70.html"));
-  EXPECT_EQ(wb::HelpPage(4711), Path("root/share/qel/help/index.html")) << "the contents for a topic without a page";
+  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), Path("root/lib/qel/libdbplug.so"));
+  EXPECT_EQ(qelinstall::HelpPage(70), Path("root/share/qel/help/70.html"));
+  EXPECT_EQ(qelinstall::HelpPage(4711), Path("root/share/qel/help/index.html")) << "the contents for a topic without a page";
 
-  ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, wb::kInstallationKey, "dbplug", "/opt/my/dbplug.so"));
-  EXPECT_EQ(wb::InstallationValue("dbplug"), "/opt/my/dbplug.so") << "the machine's key first";
+  ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, qelinstall::kInstallationKey, "dbplug", "/opt/my/dbplug.so"));
+  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), "/opt/my/dbplug.so") << "the machine's key first";
 }
 
 TEST_F(Installation, AFirstRunGetsTheDefaultsTheUserLacksAndARunNamesWhatIsMissing) {

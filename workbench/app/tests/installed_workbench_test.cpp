@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "build_controller.h"
@@ -16,8 +20,12 @@
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/debug_windows.h"
 #include "help.h"
+#include "installation/installation_values.h"
+#include "linedb/ado_connection.h"
+#include "linedb/line_config.h"
 #include "main_frame.h"
 #include "output_bar.h"
+#include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/sync.h"
@@ -26,7 +34,6 @@
 #include "program_services.h"
 #include "progeditqt/program_edit_view.h"
 #include "qeltest/gui.h"
-#include "wbhelpers/installation_values.h"
 #include "workbench_app.h"
 #include "workbench_debugger.h"
 
@@ -67,12 +74,13 @@ class InstalledWorkbench : public qeltest::GuiTest {
       plat::TerminateProcessHandle(phone_, 1);
       CloseHandle(phone_);
     }
+    if (phoneInput_ >= 0) close(phoneInput_);
     if (app_ && app_->frame()) app_->frame()->close();
     services_.reset();
     app_.reset();
     DebugClient().Release();
     wb::SetHelpOpener(nullptr);
-    wb::SetInstallationRoot("");
+    qelinstall::SetInstallationRoot("");
     for (const char* name : {"QEL_WINDIR", "XDG_DATA_HOME", "QEL_RUNDIR"}) unsetenv(name);
     std::filesystem::remove_all(dir_);
     GuiTest::TearDown();
@@ -104,19 +112,37 @@ class InstalledWorkbench : public qeltest::GuiTest {
         [this] { return !Build().driver().busy() && !Build().driver().running() && !Build().sequence().active(); },
         what);
   }
-  // The simulated telephone's call, as the README places it: the phone is
-  // up before the run opens its line, and rings once the program has had
-  // 'leadMs' to reach its wait for a call (a line ignores an earlier ring).
-  bool StartCall(int leadMs) {
-    phone_ = plat::Spawn({Installed("bin/phonesim"), "wait trunk", "sleep " + std::to_string(leadMs),
-                          "ring 5551234 800", "wait line 1", "digits 42#", "wait line 0", "quit"});
+  // The simulated telephone, as the README places it: up before the run
+  // opens its line. It takes the call's commands on its standard input.
+  bool StartPhone() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    plat::SpawnOptions options;
+    options.stdinFd = fds[0];
+    phone_ = plat::Spawn({Installed("bin/phonesim"), "wait trunk"}, options);
+    close(fds[0]);
+    phoneInput_ = fds[1];
     return phone_ && Wait([] { return FindWindow("SIMPHIDDEN", nullptr) != 0; }, "the phone's window");
+  }
+  // A line ignores a ring that comes before its program waits for a call:
+  // the phone rings once the engine's trace shows the task waiting on it.
+  bool Call() {
+    if (!Wait([this] { return Log().find("@B TrunkWaitCall() Task is suspending...") != std::string::npos; },
+              "the program's wait for a call"))
+      return false;
+    const std::string commands = "ring 5551234 800\nwait line 1\ndigits 42#\nwait line 0\nquit\n";
+    const bool sent = write(phoneInput_, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size());
+    close(phoneInput_);
+    phoneInput_ = -1;
+    return sent;
   }
   bool CallEnded() {
     bool ended = Ended(phone_, "the call's end");
+    DWORD code = 1;
+    plat::GetExitCode(phone_, &code);
     CloseHandle(phone_);
     phone_ = nullptr;
-    return ended;
+    return ended && code == 0;
   }
   bool Ended(HANDLE process, const char* what) {
     return Wait([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, what);
@@ -146,6 +172,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
 
   std::string prefix_, dir_;
   HANDLE phone_ = nullptr;
+  int phoneInput_ = -1;
   std::vector<std::string> helpPages_;
   std::unique_ptr<wb::CWorkbenchApp> app_;
   std::unique_ptr<wb::CProgramServices> services_;
@@ -193,9 +220,22 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   EXPECT_EQ(Boxes(), "") << "a clean compile";
   EXPECT_TRUE(std::filesystem::exists(Project("main.kx")));
 
-  ASSERT_TRUE(StartCall(1000));
+  // What Configure Trunks hands linecfg once the project is saved: the
+  // project's line database, which opens as linecfg opens it and lists the
+  // project's program.
+  frame->action(wb::kCmdSaveProject)->trigger();
+  linedb::CAdoConnection db;
+  linedb::LineConfigTables tables;
+  ASSERT_TRUE(db.OpenFile(app_->project()->DatabasePath(), false) && linedb::LoadLineConfig(db, tables)) << Boxes();
+  EXPECT_NE(std::find(tables.programs.begin(), tables.programs.end(), "main"), tables.programs.end());
+  db.Close();
+
+  // The trace of the builtins shows when the program waits for the call.
+  ASSERT_TRUE(WritePrivateProfileString("Trace", "Builtins", "1", Project("Hello.pym").c_str()));
+  ASSERT_TRUE(StartPhone());
   editor->RunCommand(AppCommand::Run);
   ASSERT_TRUE(Wait([this] { return Build().driver().running(); }, "the run"));
+  ASSERT_TRUE(Call()) << Log() << Output();
   ASSERT_TRUE(CallEnded());
   ASSERT_TRUE(Wait([this] { return Log().find("digits 42#") != std::string::npos; }, "the digits in QEL.log"))
       << Log() << Output();
@@ -203,20 +243,23 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
   ASSERT_TRUE(WaitIdle("the runtime's end"));
   std::filesystem::remove(Project("QEL.log"));
 
-  // Debug: the new task stops before its first line, where the breakpoint is
-  // set; the call comes once it goes on.
-  ASSERT_TRUE(StartCall(3000));
+  // Debug, with a breakpoint set in the program editor before the run (F9 on
+  // the caret's line): the new task stops before its first line with the
+  // breakpoint in place; the call comes once it goes on.
+  editor->SetCaretPos(0, breakLine - 1);
+  QTest::keyClick(editor, Qt::Key_F9);
+  ASSERT_TRUE(StartPhone());
   editor->RunCommand(AppCommand::Debug);
   ASSERT_TRUE(Wait([this] { return Windows() && Windows()->Tree().OpenSources().size() == 1; }, "the first stop"));
   CTaskTreeItem* source = Windows()->Tree().OpenSources()[0];
   task_ = source->parent->task->number;
   file_ = source->file;
   ASSERT_TRUE(Wait([&] { return Windows()->Bar().Current() == task_; }, "the task in the Current Task bar"));
-  editor->MarginClicked(breakLine - 1);
-  ASSERT_EQ(Windows()->Breakpoints().Entries().size(), 1u);
+  ASSERT_EQ(Windows()->Breakpoints().Entries().size(), 1u) << "the breakpoint set before the run";
   QAction* resume = frame->action(wb::kCmdResume);
   ASSERT_TRUE(Wait([&] { return resume->isEnabled(); }, "Resume"));
   resume->trigger();
+  ASSERT_TRUE(Call()) << Log();
   ASSERT_TRUE(Wait([&] { return CurrentAt(breakLine); }, "the breakpoint"));
 
   CKxFile& kx = Windows()->Run().Task(task_)->program->File();

@@ -7,7 +7,7 @@
 #include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/text.h"
-#include "wbhelpers/installation_values.h"
+#include "installation/installation_values.h"
 #include "wbproject/project_doc.h"
 
 namespace wb {
@@ -26,7 +26,7 @@ bool IsMirrorKey(const std::string& key) {
 }  // namespace
 
 std::string CProjectDoc::GetDatabasePluginPath() {
-  std::string path = InstallationValue("dbplug");
+  std::string path = qelinstall::InstallationValue("dbplug");
   return path.empty() ? kInvalidPlugin : path;
 }
 

@@ -35,10 +35,14 @@ std::string joined_args(const char* sep) {
 void after_trace() {
   std::string line = "@B " + std::string(builtin_name(g_call.number)) + "(" + joined_args(", ");
   TaskState st = g_cur_task ? g_cur_task->state : TaskState::Exec;
-  if (st == TaskState::Wait || st == TaskState::Sleep) line += ") Task is suspending...\n";
+  const bool suspending = st == TaskState::Wait || st == TaskState::Sleep;
+  if (suspending) line += ") Task is suspending...\n";
   else if (bi_result()[0]) line += ") = " + utf8(bi_result()) + "\n";
   else line += ")\n";
   trace_printf("%s", line.c_str());
+  // Whoever drives the line (a phone, a test) may wait for a task's
+  // suspension: the line reaches the file at once.
+  if (suspending) log_flush_all();
 }
 
 // "name(args): message", the failure as its trace line gives it.

@@ -1,6 +1,6 @@
 // The installation's values of HKEY_LOCAL_MACHINE "Software\Halvern\Velim\QEL":
 // what the machine's key holds, else what the installation the running
-// workbench belongs to answers from its own folders, so an installed tree
+// program belongs to answers from its own folders, so an installed tree
 // works wherever it was installed, with no key written for it.
 //   InstallDirectory  <root>/share/qel, when it holds the Support folder
 //   dbplug            <root>/lib/qel/libdbplug.so, when it is there
@@ -8,17 +8,24 @@
 #pragma once
 #include <string>
 
-namespace wb {
+namespace qelinstall {
 
 constexpr const char kInstallationKey[] = "Software\\Halvern\\Velim\\QEL";
 
 // The folder above the programs' bin/ (empty: nothing is answered).
 void SetInstallationRoot(const std::string& root);
 const std::string& InstallationRoot();
+// The folder above the running program's own folder.
+std::string RunningProgramRoot();
 
 // The key's text value, else the installation's answer; empty when neither.
 std::string InstallationValue(const std::string& name);
 // The installation's own answer alone.
 std::string InstalledDefault(const std::string& name);
 
-}  // namespace wb
+// The local page of a help topic: "<HelpFile>/<topic>.html" when "HelpFile"
+// names a folder (its "index.html", the guide's contents, for a topic without
+// a page), else the file itself; empty when no help is installed.
+std::string HelpPage(int topic);
+
+}  // namespace qelinstall

@@ -1,11 +1,12 @@
-#include "wbhelpers/installation_values.h"
+#include "installation/installation_values.h"
 
 #include <filesystem>
 
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 
-namespace wb {
+namespace qelinstall {
 namespace {
 
 std::string& Root() {
@@ -25,6 +26,8 @@ void SetInstallationRoot(const std::string& root) { Root() = root; }
 
 const std::string& InstallationRoot() { return Root(); }
 
+std::string RunningProgramRoot() { return plat::DirName(plat::DirName(plat::ExecutablePath())); }
+
 std::string InstalledDefault(const std::string& name) {
   const std::string& root = Root();
   if (root.empty()) return {};
@@ -41,4 +44,13 @@ std::string InstallationValue(const std::string& name) {
   return InstalledDefault(name);
 }
 
-}  // namespace wb
+std::string HelpPage(int topic) {
+  std::string file = plat::NormalizeSeparators(InstallationValue("HelpFile"));
+  if (file.empty()) return {};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(file, ec)) return file;
+  std::string page = plat::JoinPath(file, std::to_string(topic) + ".html");
+  return std::filesystem::exists(page, ec) ? page : plat::JoinPath(file, "index.html");
+}
+
+}  // namespace qelinstall
