@@ -291,7 +291,11 @@ TEST_F(GcInfo, AnOutgoingCallsConnectedBlockQueuesUnderItsCallReference) {
   CR4GcTrunk* t = OpenTrunk(0);
   ASSERT_NE(t, nullptr) << LastText();
   ASSERT_TRUE(SetB(t, REGID_R4GcQueueConnectedEnable, true));
+  // The far end only alerts: its own answer, without the block, would
+  // otherwise race the one posted here on a slow machine.
+  simboard::AnswerNext(1, "noanswer");
   ASSERT_TRUE(t->Call("5551234", false)) << LastText();
+  ASSERT_TRUE(PumpEvent(t, GCEV_ALERTING));
   ASSERT_TRUE(Post(GCEV_CONNECTED, Block({{0x12, 3, "up"}})));
   ASSERT_TRUE(WaitState(t, DEVSTATE_Connected));
   EXPECT_EQ(GetI(t, REGID_R4GcQueuedConnectedBlkCount), 1);

@@ -1,5 +1,6 @@
-// Byte-range locks of tables and indexes: open-file-description locks taken
-// without waiting, so two handles of one process conflict like two processes.
+// Byte-range locks of tables and indexes: open-file-description locks, so two
+// handles of one process conflict like two processes; taken without waiting,
+// except by an opening that lets a writer finish its change.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +16,5 @@ int range_lock(int fd, std::int64_t off, std::int64_t len);
 int range_unlock(int fd, std::int64_t off, std::int64_t len);
 // The opening's lock: 0, kLockConflict, or a positive errno.
 int open_lock(int fd, bool denyWriters);
+// A shared hold of the range, waiting while a writer has it: 0 or a positive errno.
+int range_wait_shared(int fd, std::int64_t off, std::int64_t len);

@@ -174,6 +174,9 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   NtxSlot& s = g_slots[n];
   int fd = open(path.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared && !mode.readOnly);
+  // A writer of a shared index is let finish its change first: the header,
+  // the size and the links checked below must be of one moment.
+  if (!denied && shared) denied = range_wait_shared(fd, kLockBase, 1);
   if (denied) {
     if (denied == kLockConflict) denied = EACCES;
     log_errorf("050 Cannot open index %s, error %d", path.c_str(), denied);
@@ -210,6 +213,7 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
     s.fd = -1;
     return kNtxBadHeader;
   }
+  if (shared) range_unlock(fd, kLockBase, 1);
   return 0;
 }
 

@@ -25,6 +25,9 @@ const char* kEditor = R"(program
   vid_set_attr(14, 1);
   vid_print("Name:");
   pymlog("edit ", kb_edit(5, 10, 8, 2, "abc"));
+  while (kb_qsize() eq 0)
+    sleep(1);
+  endwhile
   pymlog("queued ", kb_qsize());
   pymlog("code ", kb_getx());
   pymlog("char ", kb_get());
@@ -32,7 +35,10 @@ const char* kEditor = R"(program
 endprogram
 )";
 
-// Key-down only: the engine may stop as soon as the last key is taken.
+// Key-down only: the engine may stop as soon as the last key is taken. The
+// editor may take its keys from the queue or as they come; the key after
+// Enter may come after the editor has returned, so the program waits for it
+// to be queued before asking the queue.
 void key(HWND w, unsigned vk) { EXPECT_TRUE(PostMessage(w, 0x0100, vk, 0)); }
 
 TEST(ConsoleRun, KeyMessagesFeedTheFieldEditorAndTheQueue) {

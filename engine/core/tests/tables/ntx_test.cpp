@@ -1,7 +1,9 @@
 // Indexes kept by the table module: many keys through appends and field
 // changes, checked by the independent tool; walks and seeks in key order.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <thread>
@@ -415,6 +418,49 @@ TEST_F(IndexedTable, LinksPastTheEndAreRefusedAtOpen) {
   std::ofstream(ntx, std::ios::binary | std::ios::trunc) << good;
   bd = dbf_open(dbf, 1, 0);
   EXPECT_GE(bd, 0);
+}
+
+// Whether a lock request of this process waits on the file ('->' lines of
+// /proc/locks name the blocked requests by device and inode).
+bool lock_waiter_on(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  char inode[32];
+  std::snprintf(inode, sizeof inode, ":%lu ", static_cast<unsigned long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// Another process in the middle of a change (it holds the index and has
+// linked a page it has not yet written) is let finish before a shared
+// opening checks the links: the opening is not refused for what it saw
+// half done.
+TEST_F(IndexedTable, ASharedOpeningWaitsForAWriterMidChange) {
+  append_keys(300);
+  dbf_release_task(0);
+  const std::string good = file_bytes(ntx);
+  const std::uint32_t end = static_cast<std::uint32_t>(good.size());
+  const std::uint32_t root = read_u32(ntx, 4);
+  const std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const int writer = ::open(ntx.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct flock hold {};
+  hold.l_type = F_WRLCK;
+  hold.l_whence = SEEK_SET;
+  hold.l_start = 1000000000;
+  hold.l_len = 1;
+  ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &hold), 0);
+  patch_u32(ntx, root + firstItem, end);
+  auto opening = std::async(std::launch::async, [&] { return dbf_open(dbf, 1, 0); });
+  while (opening.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !lock_waiter_on(ntx))
+    std::this_thread::yield();
+  ASSERT_NE(opening.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
+      << "opened while the writer held the index: " << opening.get();
+  std::ofstream(ntx, std::ios::binary | std::ios::app) << std::string(kNtxPage, '\0');
+  ::close(writer);
+  EXPECT_GE(opening.get(), 0);
 }
 
 // A page that cannot be written (the file-size limit standing in for a full

@@ -247,11 +247,12 @@ def case_two_engines_in_each_mode(root):
                 elif ' refused ' in line:
                     refused.add(line.split()[0])
         check(len(done) + len(refused) == 4, 'mode %d: tasks %r / %r' % (mode, done, refused))
+        refusing = [e for e in engines if any(t in refused for t in (e.dir[-1] + 'a', e.dir[-1] + 'b'))]
         if mode == 1:
-            check(not refused, 'shared opening refused: %r' % refused)
-        for e in engines:
-            if any(t in refused for t in (e.dir[-1] + 'a', e.dir[-1] + 'b')):
-                check('051 Cannot _topen(%s, 0x22), Error 13' % path in e.text(), 'mode 0: no refusal text')
+            # The refusing engine's log says which step of the opening failed.
+            check(not refused, 'shared opening refused: %r\n%s' % (refused, ''.join(e.text() for e in refusing)))
+        for e in refusing:
+            check('051 Cannot _topen(%s, 0x22), Error 13' % path in e.text(), 'mode 0: no refusal text')
         t = dbf.Table(path)
         t.open(dbf.READ_ONLY)
         rows = [(r.tag.strip(), r.seq.strip()) for r in t]
