@@ -8,6 +8,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 
@@ -129,7 +130,11 @@ TEST_F(Editing, SavingAnUntitledProgramAsksForItsNameAndTheWindowTakesIt) {
   qeltest::when_modal([&](QWidget* w) {
     auto* dialog = qobject_cast<wb::CDlgCustomFileSaveAs*>(w);
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString(Path("proj/hello.ks")));
+    // Typed into the active dialog, as the user does: until it is active the
+    // name field may still take back what the list selects.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(qeltest::type_text(qeltest::find<QLineEdit>(w, "fileNameEdit"),
+                                   QString::fromStdString(Path("proj/hello.ks"))));
     dialog->accept();
   });
   QTest::keySequence(view, QKeySequence::Save);
