@@ -1,13 +1,11 @@
 // Wave file streams: the header written for a recording and the headers
 // accepted or refused when reading.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "media_env.h"
 #include "platform/error.h"
+#include "testing/file_size_limit.h"
 #include "velim/filestream.h"
 
 namespace {
@@ -104,27 +102,6 @@ TEST_F(WaveFileTest, RecordingWritesACompleteHeader) {
   EXPECT_EQ(Shell(q + "-t" + quoted), "wav");
 }
 
-// A file-size limit the size of a full disk: writes past it fail (the
-// signal that would end the process is ignored, as the engine does).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit r = saved_;
-    r.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*old_)(int) = nullptr;
-};
-
 // Each step of the header that does not fit says why, not an old error.
 TEST_F(WaveFileTest, HeaderThatDoesNotFitReportsTheFileSizeLimit) {
   const struct {
@@ -139,7 +116,7 @@ TEST_F(WaveFileTest, HeaderThatDoesNotFitReportsTheFileSizeLimit) {
     long written = 0;
     const unsigned char byte = 0x80;
     {
-      FileSizeLimit limit(c.limit);
+      qeltest::FileSizeLimit limit(c.limit);
       EXPECT_FALSE(s->Write(&byte, 1, &written)) << c.limit;
     }
     ExpectError("wavefilestream", c.code, "223(0xdf)='The file size exceeds the limit allowed and cannot be saved'");
