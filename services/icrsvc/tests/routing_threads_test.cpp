@@ -215,10 +215,15 @@ TEST_F(RoutingThreadsTest, ResetOfAllBoardsAndBoardsOutOfRange) {
   client.Register();
   for (int b = 0; b < 3; ++b) WaitIdle(b);
   client.Command(Cmd(routing::Reset, routing::kAllBoards));
-  std::vector<std::vector<std::uint8_t>> seen;
-  for (int i = 0; i < 7; ++i) seen.push_back(client.Next());
+  // Read until the three resets, the three returns to idle and the reply
+  // are in: the boards' state changes may come in any order with the reply.
+  const std::vector<std::uint8_t> reply{255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   int resets = 0, idles = 0;
-  for (const auto& m : seen) {
+  bool replied = false;
+  for (int i = 0; i < 20 && !(resets == 3 && idles == 3 && replied); ++i) {
+    const std::vector<std::uint8_t> m = client.Next();
+    if (m.empty()) break;
+    replied |= m == reply;
     if (m.size() == routing::kStateChangeSize) {
       auto c = routing::RoutingStateChange::From(m.data());
       resets += c.newState == routing::Resetting;
@@ -227,8 +232,7 @@ TEST_F(RoutingThreadsTest, ResetOfAllBoardsAndBoardsOutOfRange) {
   }
   EXPECT_EQ(resets, 3);
   EXPECT_EQ(idles, 3) << "each board's acknowledgement makes it idle again";
-  EXPECT_NE(std::find(seen.begin(), seen.end(), std::vector<std::uint8_t>{255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-            seen.end());
+  EXPECT_TRUE(replied);
 
   client.Command(Cmd(routing::GetState, 40));
   ExpectReply(client, 40, false, kBoardOutOfRange);
