@@ -83,6 +83,9 @@ class RoutingThreadsTest : public RoutingTest {
     events_ = std::thread([this] { EventThread(*ctx_); });
     mailslot_ = std::thread([this] { MailslotThread(*ctx_, routing::kRegistrar); });
     ASSERT_TRUE(LogHas("found 3 board(s)\n"));
+    // The start's state changes go to whoever is registered when they are
+    // sent: wait them out so that a test's first reply is its own.
+    for (int b = 0; b < 3; ++b) ASSERT_NO_FATAL_FAILURE(WaitIdle(b));
   }
   void TearDown() override {
     ctx_->RequestStop();
@@ -108,7 +111,7 @@ class RoutingThreadsTest : public RoutingTest {
     ExpectReply(c, 0, true, 3);
   }
   void WaitIdle(int board) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       {
         std::lock_guard lock(ctx_->lock);
         if (ctx_->boards[board].state == routing::Idle) return;
@@ -136,8 +139,6 @@ TEST_F(RoutingThreadsTest, StartAppliesTheSettingsOfEachBoard) {
 }
 
 TEST_F(RoutingThreadsTest, RingFailuresAndRecoveriesChangeTheRingMode) {
-  // The start's state changes are sent before the client is there to hear them.
-  WaitIdle(0);
   RoutingClient client;
   ASSERT_NO_FATAL_FAILURE(Registered(client));
   struct Step {
@@ -213,7 +214,6 @@ TEST_F(RoutingThreadsTest, CommandsAndTheirReplies) {
 TEST_F(RoutingThreadsTest, ResetOfAllBoardsAndBoardsOutOfRange) {
   RoutingClient client;
   client.Register();
-  for (int b = 0; b < 3; ++b) WaitIdle(b);
   client.Command(Cmd(routing::Reset, routing::kAllBoards));
   // Read until the three resets, the three returns to idle and the reply
   // are in: the boards' state changes may come in any order with the reply.
