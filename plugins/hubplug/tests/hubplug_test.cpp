@@ -16,7 +16,10 @@
 
 namespace {
 
-const char* kPym = "[AutoStart]\nKXProgram1=%s.kx\n[GUI]\nStopIfNoTasks=1\n[RLLs]\nRLL1=hubplug.dll\n";
+// The log unbuffered: an engine killed at a time-out still shows how far its
+// task got.
+const char* kPym =
+    "[Log]\nBuffer=0\nCommit=1\n[AutoStart]\nKXProgram1=%s.kx\n[GUI]\nStopIfNoTasks=1\n[RLLs]\nRLL1=hubplug.dll\n";
 
 std::string pym(const std::string& program) {
   char buf[256];
@@ -59,6 +62,7 @@ endprogram
 // Connects (the hub may not be up yet), waits for the other side to be
 // ready, sends "hi", waits for S and releases it before its last message:
 // the serving engine, which holds the hub, ends once that message is read.
+// "ready" is compared with strneq: <> compares numbers, and every word is 0.
 const char* kSending = R"(dec
   var r : 20, n : 5, port : 10;
   rll "hubplug.dll";
@@ -74,10 +78,13 @@ program
   pymlog("connect ", r);
   pymlog("name ", HubSetName("taskB"));
   n = 0;
-  while (HubVarGet("ready") <> "yes" and n < 100)
+  r = HubVarGet("ready");
+  while (r strneq "yes" and n < 100)
     n++;
     sleep(1);
+    r = HubVarGet("ready");
   endwhile
+  pymlog("ready ", r);
   n = 0;
   r = HubMsgSend("taskA", "hi");
   while (r <> 0 and n < 100)
@@ -138,7 +145,7 @@ TEST(HubPlugin, TasksOfTwoEnginesMeetThroughTheHub) {
       {&la, "sem 1"},         {&la, "get 0"},          {&la, "text hi"},    {&la, "sender taskB"},
       {&la, "clear 0"},       {&la, "last 0 bye"},     {&la, "unknown -1 20010"},
       {&la, "range -1"},      {&lb, "connect 0"},      {&lb, "name 0"},     {&lb, "send 0"},
-      {&lb, "sem 0"},         {&lb, "bye 0"},          {&lb, "release 0"},
+      {&lb, "ready yes"},     {&lb, "sem 0"},          {&lb, "bye 0"},      {&lb, "release 0"},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(has(*c.lines, c.line)) << c.line << "\n" << (c.lines == &la ? a.log() : b.log());
