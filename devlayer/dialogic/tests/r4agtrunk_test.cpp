@@ -2,8 +2,10 @@
 // identification, glare, the on-hook delay, and its parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "dxmedia_support.h"
 #include "r4agtrunk.h"
@@ -84,6 +86,43 @@ class AgTrunk : public DxFixture {
     return buffer;
   }
 
+  // Whether the trunk has heard a channel status event of 'bits' (its
+  // channel status watch).
+  static bool Heard(CR4AgTrunk* t, int bits) {
+    const int query[] = {bits, 0};
+    int value = 0;
+    bool pending = false;
+    return t->GetInt(REGID_R4AgWaitCstEvent, query, 2, &value, &pending) && value == 1;
+  }
+
+  // A trunk with incoming calls on after a call, its line back on hook and
+  // the on-hook delay still running; the status events seen are cleared.
+  CR4AgTrunk* InOnHookDelay(int index) {
+    CR4AgTrunk* trunk = Ringing(index, {"5559999", "", "", false, 0});
+    const int line = index + 1;
+    bool pending = false;
+    if (!trunk || !trunk->Accept() || !WaitState(trunk, DEVSTATE_Connected) || !simboard::Hangup(line).empty() ||
+        !WaitState(trunk, DEVSTATE_RemoteDisconnected) ||
+        // Long enough for a ring to reach the trunk before the delay ends.
+        !trunk->SetInt(REGID_OnHookDelayMs, 3000, &pending) ||
+        !trunk->SetInt(REGID_R4AgClearCstEvent, kRingsBit | kRingOffBit, &pending) || !trunk->Disconnect() ||
+        !devtest::PumpUntil([&] { return LineState(line).find(" idle ") != std::string::npos; }))
+      return nullptr;
+    return trunk;
+  }
+
+  static int Offers(const std::vector<DEVSTATE>& states) {
+    return static_cast<int>(std::count(states.begin(), states.end(), DEVSTATE_InboundRinging));
+  }
+
+  // Runs what the owner thread has queued now.
+  static void DrainQueue() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  }
+
+  static constexpr int kRingsBit = 0x1, kRingOffBit = 0x40;
+
   static std::string LineState(int line) {
     const std::string status = simboard::Status();
     const std::string key = "line " + std::to_string(line) + " ";
@@ -159,18 +198,87 @@ TEST_F(AgTrunk, CallerIdFollowsTheProfileAndTheFrameType) {
   }
 }
 
+// The board tells of a call with one ring event. A call that rang before
+// the trunk took calls is offered from the line's state once it does; a ring
+// event that comes after that offers nothing more.
+TEST_F(AgTrunk, ACallRingingBeforeTheTrunkTakesCallsIsOffered) {
+  enum class When { BeforeTheOpen, WhileCallsAreOff, JustBeforeTheEnable, DuringTheOnHookDelay };
+  const struct {
+    When when;
+    const char* name;
+  } cases[] = {{When::BeforeTheOpen, "before the open"},
+               {When::WhileCallsAreOff, "while incoming calls are off"},
+               {When::JustBeforeTheEnable, "just before the enable"},
+               {When::DuringTheOnHookDelay, "during the on-hook delay after a call"}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int line = index + 1;
+    const simboard::RingOptions call{"555000" + std::to_string(line), "800", "", false, 0};
+    CR4AgTrunk* trunk = nullptr;
+    size_t from = monitor.changes.size();
+    switch (c.when) {
+      case When::BeforeTheOpen:
+        ASSERT_EQ(simboard::Ring(line, call), "");
+        trunk = OpenTrunk(index);
+        ASSERT_NE(trunk, nullptr) << LastText();
+        ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
+        break;
+      case When::WhileCallsAreOff:
+        trunk = OpenTrunk(index);
+        ASSERT_NE(trunk, nullptr) << LastText();
+        ASSERT_EQ(simboard::Ring(line, call), "");
+        ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingsBit); }, 10000));
+        EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
+        ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
+        break;
+      case When::JustBeforeTheEnable:
+        trunk = OpenTrunk(index);
+        ASSERT_NE(trunk, nullptr) << LastText();
+        ASSERT_EQ(simboard::Ring(line, call), "");
+        ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
+        break;
+      case When::DuringTheOnHookDelay:
+        trunk = InOnHookDelay(index);
+        ASSERT_NE(trunk, nullptr) << LastText();
+        from = monitor.changes.size();
+        ASSERT_EQ(simboard::Ring(line, call), "");
+        ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingsBit); }, 10000));
+        ASSERT_EQ(trunk->GetState(), DEVSTATE_Disconnecting);
+        break;
+    }
+    ASSERT_TRUE(WaitState(trunk, DEVSTATE_InboundRinging)) << LastText();
+    if (c.when != When::BeforeTheOpen) {
+      ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingsBit); }, 10000));
+      DrainQueue();
+    }
+    EXPECT_EQ(trunk->GetState(), DEVSTATE_InboundRinging);
+    EXPECT_EQ(Text(trunk, &CTrunkDev::GetANI), call.ani);
+    ASSERT_TRUE(trunk->Accept()) << LastText();
+    ASSERT_TRUE(WaitState(trunk, DEVSTATE_Connected)) << LastText();
+    EXPECT_EQ(Offers(SeenStates(from)), 1);
+    ++index;
+  }
+  EXPECT_EQ(probe->errors, 0) << LastText();
+}
+
+TEST_F(AgTrunk, ACallerWhoGivesUpDuringTheOnHookDelayIsNotOffered) {
+  CR4AgTrunk* trunk = InOnHookDelay(0);
+  ASSERT_NE(trunk, nullptr) << LastText();
+  ASSERT_EQ(simboard::Ring(1, {"1", "2", "", false, 0}), "");
+  ASSERT_EQ(simboard::Hangup(1), "");
+  ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingOffBit); }, 10000));
+  ASSERT_EQ(trunk->GetState(), DEVSTATE_Disconnecting);
+  ASSERT_TRUE(WaitState(trunk, DEVSTATE_Idle)) << LastText();
+  DrainQueue();
+  EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
+  EXPECT_EQ(probe->errors, 0) << LastText();
+}
+
 TEST_F(AgTrunk, RingsWithoutAnAnswer) {
   CR4AgTrunk* trunk = OpenTrunk(0);
   ASSERT_NE(trunk, nullptr);
-  // Incoming calls off: the ring changes nothing, and enabling later does
-  // not bring it back.
-  ASSERT_EQ(simboard::Ring(1, {"1", "2", "", false, 0}), "");
-  devtest::PumpFor(300);
-  EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
   ASSERT_TRUE(trunk->EnableIncomingCalls());
-  devtest::PumpFor(200);
-  EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
-  ASSERT_EQ(simboard::Hangup(1), "");
 
   // The caller gives up before the answer.
   ASSERT_EQ(simboard::Ring(1, {"1", "2", "", false, 0}), "");
@@ -184,6 +292,9 @@ TEST_F(AgTrunk, RingsWithoutAnAnswer) {
   ASSERT_TRUE(WaitState(trunk, DEVSTATE_InboundRinging));
   ASSERT_TRUE(trunk->Reject());
   ASSERT_TRUE(WaitState(trunk, DEVSTATE_Idle));
+  // The rejected call is not offered again while it rings on.
+  DrainQueue();
+  EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
   EXPECT_NE(LineState(1).find(" ringing "), std::string::npos) << LineState(1);
   EXPECT_EQ(simboard::Counts(1).answered, 0);
   EXPECT_EQ(probe->errors, 0) << LastText();

@@ -20,5 +20,7 @@ constexpr unsigned long kAgCallerIdEnableParm = 0x20000E04;
 // Technology timers.
 constexpr unsigned char kAgOnHookDelayTimer = 0;
 constexpr unsigned char kAgCstWaitTimer = 1;
+// Technology message: look at the line for a call that is ringing already.
+constexpr unsigned char kAgLookForRingMsg = 0;
 // Caller-ID work buffer of the voice library's reads.
 constexpr int kAgCallerIdBuffer = 300;

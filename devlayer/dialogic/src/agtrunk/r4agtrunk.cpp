@@ -53,9 +53,15 @@ CR4AgTrunk::Activity CR4AgTrunk::ReadActivity() {
   return a;
 }
 
+bool CR4AgTrunk::ReadLineStatus(long* status) {
+  *status = ATDX_LINEST(m_handle);
+  if (*status == -1) return AGERR(), ApiErr(11);
+  return true;
+}
+
 bool CR4AgTrunk::ReadLineOnHook(bool* onHook) {
-  const long status = ATDX_LINEST(m_handle);
-  if (status == -1) return AGERR(), ApiErr(11);
+  long status = 0;
+  if (!ReadLineStatus(&status)) return false;
   *onHook = (status & RLS_HOOK) != 0;
   return true;
 }
@@ -232,5 +238,10 @@ bool CR4AgTrunk::DoDisconnect() {
 
 bool CR4AgTrunk::DoBlock() { return GoOffHook(); }
 bool CR4AgTrunk::DoUnBlock() { return GoOnHook(); }
-bool CR4AgTrunk::DoEnableIncomingCalls() { return true; }
+// The board tells of a call with one ring event, which may have come before
+// calls were enabled: the line is looked at once they are (or, when the
+// trunk is not idle yet, once it is).
+bool CR4AgTrunk::DoEnableIncomingCalls() {
+  return GetState() != DEVSTATE_Idle || PostTechMsg(kAgLookForRingMsg, 0, 0);
+}
 bool CR4AgTrunk::DoDisableIncomingCalls() { return true; }

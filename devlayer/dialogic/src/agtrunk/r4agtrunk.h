@@ -47,6 +47,8 @@ class CR4AgTrunk : public CTrunkDev {
   bool DoSetStr(REGID id, const int* indexes, int count, const char* value) override;
   bool GetDependentServerResType(RESTYPE* res) override;
   bool OnTechTimer(int timer) override;
+  bool OnTechMsg(int n, WPARAM wParam, LPARAM lParam) override;
+  bool OnStateTransition(DEVSTATE oldState, DEVSTATE newState) override;
 
   bool NeedMediaForDial(bool* need) override;
   bool NeedMediaForCPA(bool* need) override;
@@ -81,6 +83,7 @@ class CR4AgTrunk : public CTrunkDev {
   static void OnSrlEvent(void* user, const CSrlEvent& event);
   bool Request(DEVSTATE state, bool success, int line);
   Activity ReadActivity();
+  bool ReadLineStatus(long* status);
   bool ReadLineOnHook(bool* onHook);
   bool ReadOnHookDelay();
   bool OpenChannel();
@@ -94,6 +97,8 @@ class CR4AgTrunk : public CTrunkDev {
   // Events and timers.
   bool OnChannelStatus(int code);
   bool OnRings();
+  bool OfferCall();
+  bool LookForRing();
   bool OnRingOff();
   bool OnLoopCurrentOff();
   bool OnOffHookComplete();

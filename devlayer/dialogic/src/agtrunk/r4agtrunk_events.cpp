@@ -51,9 +51,13 @@ bool CR4AgTrunk::EndCstWait(int value) {
 bool CR4AgTrunk::OnRings() {
   switch (GetState()) {
     case DEVSTATE_Idle:
-      if (!IsIncomingCallEnabled() || !CollectCallerId()) return true;
-      return Request(DEVSTATE_InboundRinging, true, __LINE__);
-    case DEVSTATE_Opening: case DEVSTATE_Closing:
+      return !IsIncomingCallEnabled() || OfferCall();
+    // The line is looked at again when the trunk is back in Idle.
+    case DEVSTATE_Opening: case DEVSTATE_Closing: case DEVSTATE_Disconnecting: case DEVSTATE_Aborting:
+    case DEVSTATE_Resetting: case DEVSTATE_UnBlocking:
+      return true;
+    // The call was taken from the line's state before its ring event came.
+    case DEVSTATE_InboundRinging: case DEVSTATE_Accepting:
       return true;
     case DEVSTATE_Blocking: case DEVSTATE_Calling:
       return SetSubState(DEVSUBSTATE_R4AgTrunkGlare);
@@ -62,9 +66,39 @@ bool CR4AgTrunk::OnRings() {
   }
 }
 
+bool CR4AgTrunk::OfferCall() {
+  if (!CollectCallerId()) return true;
+  return Request(DEVSTATE_InboundRinging, true, __LINE__);
+}
+
+// A call that rang before the trunk took calls is still ringing on the line.
+bool CR4AgTrunk::LookForRing() {
+  if (GetState() != DEVSTATE_Idle || !IsIncomingCallEnabled()) return true;
+  long status = 0;
+  if (!ReadLineStatus(&status)) return false;
+  return (status & RLS_RING) == 0 || OfferCall();
+}
+
+// Back in Idle with calls enabled, the line may be ringing already; a call
+// that was offered and rejected is not offered again.
+bool CR4AgTrunk::OnStateTransition(DEVSTATE oldState, DEVSTATE newState) {
+  if (!CTrunkDev::OnStateTransition(oldState, newState)) return false;
+  if (newState != DEVSTATE_Idle || oldState == DEVSTATE_InboundRinging || oldState == DEVSTATE_Rejecting ||
+      !IsIncomingCallEnabled())
+    return true;
+  return PostTechMsg(kAgLookForRingMsg, 0, 0);
+}
+
+bool CR4AgTrunk::OnTechMsg(int n, WPARAM, LPARAM) {
+  if (n == kAgLookForRingMsg) return LookForRing();
+  return AGERR(), Err(28, "Unsupported tech message 0x%x", static_cast<unsigned>(n));
+}
+
 bool CR4AgTrunk::OnRingOff() {
   switch (GetState()) {
-    case DEVSTATE_Idle:
+    // A caller who gave up before the trunk took calls.
+    case DEVSTATE_Idle: case DEVSTATE_Opening: case DEVSTATE_Closing: case DEVSTATE_Disconnecting:
+    case DEVSTATE_Aborting: case DEVSTATE_Resetting: case DEVSTATE_UnBlocking:
       return true;
     case DEVSTATE_InboundRinging:
       ClearCallerIdFlags();
