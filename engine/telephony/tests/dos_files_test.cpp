@@ -8,6 +8,7 @@
 
 #include "dos_files.h"
 #include "platform/text.h"
+#include "testing/tool_run.h"
 #include "vendor/voice.h"
 #include "vendorapi/wrappers.h"
 
@@ -32,9 +33,8 @@ class DosFiles : public ::testing::TestWithParam<bool> {
       ASSERT_TRUE(IsDxxLibLoaded()) << "the simulated voice library is on QEL_LIBPATH";
     }
     io_force_route(GetParam() ? &io_voice_route() : &io_crt_route());
-    dir_ = fs::path(::testing::TempDir()) / ("dos_files_" + std::to_string(GetParam()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = qeltest::FreshDir("dos_files");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     io_force_route(nullptr);
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, DosFiles, ::testing::Values(false, true),
 // Sharing is the run time's: the simulated voice library keeps it advisory.
 TEST(DosFilesSharing, DenyAllKeepsOthersOut) {
   io_force_route(&io_crt_route());
-  fs::path dir = fs::path(::testing::TempDir()) / "dos_files_share";
-  fs::create_directories(dir);
+  fs::path dir = qeltest::FreshDir("dos_files_share");
+  ASSERT_FALSE(dir.empty());
   std::u16string f = plat::Utf8ToU16((dir / "f").string());
   io_close(io_creat(f.c_str(), 1));
   const struct {

@@ -22,9 +22,12 @@ Lines script_lines(const RmRun& run) {
   return got;
 }
 
-// Three tasks ask for the one media device, each 0.2 s after the other.
+// Three tasks ask for the one media device: A takes it and keeps it until
+// B and C both wait for it, B asking first. The parent hears each step as a
+// message; the pause after B's and C's is only for the step from its message
+// into the device's queue, which has no message of its own.
 const char* kQueue = R"(dec
-  var r : 20;
+  var r : 20, a : 5;
 enddec
 program
   r = arg(1);
@@ -33,17 +36,26 @@ program
 endprogram
 
 func parent()
-  spawn("rm", "user", "A");
-  sleep(2);
+  msg_settaskname("boss");
+  a = spawn("rm", "user", "A");
+  msg_get(60);
   spawn("rm", "user", "B");
-  sleep(2);
+  msg_get(60);
+  sleep(10);
   spawn("rm", "user", "C");
+  msg_get(60);
+  sleep(10);
+  msg_put(a, "give");
 endfunc
 
 func user(name)
   pymlog(name, " asks");
+  if (strcmp(name, "A") ne 0) msg_put("boss", "asking"); endif
   pymlog(name, " got ", MediaUse(0), " ", MediaGetIndex(), " owner ", MediaGetOwnerTask(0) eq getpid());
-  sleep(5);
+  if (strcmp(name, "A") eq 0)
+    msg_put("boss", "got");
+    msg_get(60);
+  endif
   pymlog(name, " gives ", MediaUnUse());
 endfunc
 )";
