@@ -2,6 +2,8 @@
 
 #include "hub_utf8.h"
 
+#include <charconv>
+
 namespace hub {
 namespace {
 
@@ -52,16 +54,28 @@ bool NXCHUri::operator==(const NXCHUri& other) const {
   return scheme_ == other.scheme_ && name_ == other.name_ && host_ == other.host_;
 }
 
+void NXCHUri::Clear() {
+  scheme_ = SCHEME_NONE;
+  name_.clear();
+  host_.clear();
+  port_ = 0;
+  text_.clear();
+}
+
 void NXCHUri::Rebuild() {
   text_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
   if (scheme_ == SCHEME_VAR) text_ = u"var:";
   if (scheme_ == SCHEME_SEMAPHORE) text_ = u"semaphore:";
-  if (!name_.empty()) text_ += name_ + u"@";
+  if (!name_.empty()) {
+    text_ += name_;
+    text_ += u'@';
+  }
   text_.append(host_.begin(), host_.end());
   if (port_ != 0) {
-    std::string p = ":" + std::to_string(port_);
-    text_.append(p.begin(), p.end());
+    char digits[8] = {':'};
+    char* end = std::to_chars(digits + 1, digits + sizeof digits, port_).ptr;
+    text_.append(digits, end);
   }
 }
 
@@ -106,9 +120,9 @@ void NXCHUri::Parse(std::string_view text) {
     host = text;
   }
   scheme_ = withScheme ? SchemeFromWord(scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
-  name_ = FromUtf8(name);
+  FromUtf8(name_, name);
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
-  host_ = std::string(host.substr(0, kUriHostChars));
+  host_.assign(host.substr(0, kUriHostChars));
   port_ = read_port(port);
   Rebuild();
 }

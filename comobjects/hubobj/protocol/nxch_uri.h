@@ -27,6 +27,8 @@ class NXCHUri {
   // Scheme, name and host; the port is not compared.
   bool operator==(const NXCHUri& other) const;
 
+  // As a new URI; the strings keep their storage.
+  void Clear();
   // Reads the UTF-8 text of a URI (see the grammar above).
   void Parse(std::string_view text);
 

@@ -246,6 +246,45 @@ TEST(HubParser, FieldsOfARequestAndAResponse) {
   EXPECT_TRUE(m.message.sender.empty());
 }
 
+// Every field of a parse, as text, to compare two parses whole.
+std::string fields(const MessageParser& m) {
+  auto u8 = [](const std::u16string& s) { return ToUtf8(s); };
+  return m.version + "|" + std::to_string(m.type) + "|" + std::to_string(m.contentLength) + "|" +
+         std::to_string(m.contentType) + "|" + std::to_string(m.cseqMethod) + "|" + std::to_string(m.cseq) + "|" +
+         std::to_string(m.bodyOffset) + "|" + std::to_string(m.method) + "|" + std::to_string(m.requestUri.Scheme()) +
+         u8(m.requestUri.Name()) + m.requestUri.Host() + std::to_string(m.requestUri.Port()) +
+         u8(m.requestUri.Text()) + "|" + std::to_string(m.priority) + "|" + std::to_string(m.contact.Scheme()) +
+         u8(m.contact.Name()) + m.contact.Host() + std::to_string(m.contact.Port()) + u8(m.contact.Text()) + "|" +
+         std::to_string(m.status) + "|" + m.reason + "|" + u8(m.message.sender) + "|" + u8(m.message.text) + "|" +
+         std::to_string(m.error);
+}
+
+// A loop parses every message into one parser: after a Reset nothing of
+// the message before shows through, whichever two follow each other.
+TEST(HubParser, AResetParserParsesAsANewOne) {
+  const std::vector<std::string> messages = {
+      "POST bob@127.0.0.1:2222 NXCH/1.1\r\nContact:alice@127.0.0.1:2222\r\nCSeq:POST 77\r\n"
+      "Content-Length:4\r\nContent-Type:xml;charset=utf8\r\nPriority:urgent\r\n\r\nh\xc3\xa9!",
+      "NXCH/1.1 409 Conflict\r\nCseq:GET 12\r\nContent-Length:2\r\n\r\nok",
+      "GET var:v(1)@h NXCH/1.1\r\nCSeq:GET 8\r\n\r\n",
+      "NXCH/1.1 20 OK\r\nCseq:GET 1\r\n\r\n",
+      "GET x NXCH/1.1\r\nCSeq:GET 1\r\nContent-Length:-1\r\n\r\n",
+      "REGISTER h:1 NXCH/1.1\r\nContact:a@h:1\r\nCSeq:REGISTER 5\r\n\r\n",
+      "POST b@h NXCH/1.1\r\nCSeq:POST 1\r\nContent-Length:9\r\n\r\nhi",
+  };
+  for (const std::string& before : messages) {
+    for (const std::string& after : messages) {
+      MessageParser fresh, reused;
+      std::size_t used = 0;
+      fresh.Parse(after, &used);
+      reused.Parse(before, &used);
+      reused.Reset();
+      reused.Parse(after, &used);
+      EXPECT_EQ(fields(reused), fields(fresh)) << before << "\nthen\n" << after;
+    }
+  }
+}
+
 // Feeds a stream in pieces as a connection would: parse from the start of
 // what is held, keep the tail. The messages come out whole and in order
 // however the stream was cut.
