@@ -34,8 +34,6 @@ NXCHUri::NXCHUri(std::uint8_t scheme, std::string_view host, std::u16string_view
   Rebuild();
 }
 
-std::string NXCHUri::TextUtf8() const { return ToUtf8(text_); }
-
 void NXCHUri::AppendToName(std::u16string_view suffix) {
   name_ += suffix;
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
@@ -60,10 +58,12 @@ void NXCHUri::Clear() {
   host_.clear();
   port_ = 0;
   text_.clear();
+  textUtf8_.clear();
 }
 
 void NXCHUri::Rebuild() {
   text_.clear();
+  textUtf8_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
   if (scheme_ == SCHEME_VAR) text_ = u"var:";
   if (scheme_ == SCHEME_SEMAPHORE) text_ = u"semaphore:";
@@ -77,6 +77,7 @@ void NXCHUri::Rebuild() {
     char* end = std::to_chars(digits + 1, digits + sizeof digits, port_).ptr;
     text_.append(digits, end);
   }
+  ToUtf8(textUtf8_, text_);
 }
 
 void NXCHUri::Parse(std::string_view text) {

@@ -1,5 +1,5 @@
 // One hub URI: [scheme:][name@]host[:port]. The written text is rebuilt
-// after every change.
+// after every change, in UTF-16 and in UTF-8.
 #pragma once
 #include "hub_protocol.h"
 
@@ -19,7 +19,7 @@ class NXCHUri {
   const std::string& Host() const { return host_; }
   std::uint16_t Port() const { return port_; }
   const std::u16string& Text() const { return text_; }
-  std::string TextUtf8() const;
+  const std::string& TextUtf8() const { return textUtf8_; }
 
   void AppendToName(std::u16string_view suffix);
   // Removes the suffix when the name ends with it.
@@ -40,6 +40,7 @@ class NXCHUri {
   std::string host_;
   std::uint16_t port_ = 0;
   std::u16string text_;
+  std::string textUtf8_;   // the same, for the messages built from it
 };
 
 }  // namespace hub

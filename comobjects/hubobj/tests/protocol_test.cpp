@@ -60,6 +60,7 @@ TEST(HubUri, ParsesEveryForm) {
     EXPECT_EQ(u.Host(), c.host) << c.text;
     EXPECT_EQ(u.Port(), c.port) << c.text;
     EXPECT_EQ(u.Text(), c.rebuilt) << c.text;
+    EXPECT_EQ(u.TextUtf8(), ToUtf8(c.rebuilt)) << c.text;
   }
 }
 
@@ -75,9 +76,11 @@ TEST(HubUri, LimitsSuffixesAndEquality) {
   NXCHUri v(SCHEME_VAR, "h", u"list", 5);
   v.AppendToName(u"(1-3)");
   EXPECT_EQ(v.Text(), u"var:list(1-3)@h:5");
+  EXPECT_EQ(v.TextUtf8(), "var:list(1-3)@h:5");
   EXPECT_FALSE(v.StripSuffix(u"(1-4)"));
   EXPECT_TRUE(v.StripSuffix(u"(1-3)"));
   EXPECT_EQ(v.Text(), u"var:list@h:5");
+  EXPECT_EQ(v.TextUtf8(), "var:list@h:5");
 
   EXPECT_TRUE(NXCHUri(SCHEME_VAR, "h", u"a", 1) == NXCHUri(SCHEME_VAR, "h", u"a", 2));
   EXPECT_FALSE(NXCHUri(SCHEME_VAR, "h", u"a", 1) == NXCHUri(SCHEME_SEMAPHORE, "h", u"a", 1));

@@ -72,6 +72,7 @@ class HubConnection final : public OutboundFifo {
   bool wantWrite_ = false;
   bool wantRead_ = true;
   bool backlog_ = false;   // received requests wait for their turn
+  bool flushQueued_ = false;   // in the loop's own flush list
   Clock::time_point partialSince_{};
   Clock::time_point stalledSince_{};
   Clock::time_point firstRequestBy_{};
