@@ -2,6 +2,7 @@
 
 #include "hub_utf8.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace hub {
@@ -52,32 +53,34 @@ bool NXCHUri::operator==(const NXCHUri& other) const {
   return scheme_ == other.scheme_ && name_ == other.name_ && host_ == other.host_;
 }
 
+std::u16string NXCHUri::Text() const { return FromUtf8(text_); }
+
 void NXCHUri::Clear() {
   scheme_ = SCHEME_NONE;
   name_.clear();
   host_.clear();
   port_ = 0;
   text_.clear();
-  textUtf8_.clear();
 }
 
 void NXCHUri::Rebuild() {
   text_.clear();
-  textUtf8_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
-  if (scheme_ == SCHEME_VAR) text_ = u"var:";
-  if (scheme_ == SCHEME_SEMAPHORE) text_ = u"semaphore:";
+  if (scheme_ == SCHEME_VAR) text_ = "var:";
+  if (scheme_ == SCHEME_SEMAPHORE) text_ = "semaphore:";
   if (!name_.empty()) {
-    text_ += name_;
-    text_ += u'@';
+    ToUtf8(text_, name_);
+    text_ += '@';
   }
-  text_.append(host_.begin(), host_.end());
+  // Each byte of the host is a unit of its own, as it always was.
+  bool ascii = std::all_of(host_.begin(), host_.end(), [](char c) { return c >= 0; });
+  if (ascii) text_ += host_;
+  else ToUtf8(text_, std::u16string(host_.begin(), host_.end()));
   if (port_ != 0) {
     char digits[8] = {':'};
     char* end = std::to_chars(digits + 1, digits + sizeof digits, port_).ptr;
     text_.append(digits, end);
   }
-  ToUtf8(textUtf8_, text_);
 }
 
 void NXCHUri::Parse(std::string_view text) {

@@ -1,5 +1,5 @@
 // One hub URI: [scheme:][name@]host[:port]. The written text is rebuilt
-// after every change, in UTF-16 and in UTF-8.
+// after every change.
 #pragma once
 #include "hub_protocol.h"
 
@@ -18,8 +18,9 @@ class NXCHUri {
   const std::u16string& Name() const { return name_; }
   const std::string& Host() const { return host_; }
   std::uint16_t Port() const { return port_; }
-  const std::u16string& Text() const { return text_; }
-  const std::string& TextUtf8() const { return textUtf8_; }
+  std::u16string Text() const;
+  // The written text as it goes on the wire.
+  const std::string& TextUtf8() const { return text_; }
 
   void AppendToName(std::u16string_view suffix);
   // Removes the suffix when the name ends with it.
@@ -39,8 +40,7 @@ class NXCHUri {
   std::u16string name_;
   std::string host_;
   std::uint16_t port_ = 0;
-  std::u16string text_;
-  std::string textUtf8_;   // the same, for the messages built from it
+  std::string text_;
 };
 
 }  // namespace hub

@@ -51,6 +51,7 @@ TEST(HubUri, ParsesEveryForm) {
       {"justhost", SCHEME_CLIENT, u"", "justhost", 0, u"justhost"},
       {"@h:1", SCHEME_CLIENT, u"", "h", 1, u"h:1"},
       {"n\xc3\xa9@h", SCHEME_CLIENT, u"n\u00e9", "h", 0, u"n\u00e9@h"},
+      {"a@h\xe9:7", SCHEME_CLIENT, u"a", "h\xe9", 7, u"a@h\uffe9:7"},
   };
   for (const Case& c : cases) {
     NXCHUri u;
