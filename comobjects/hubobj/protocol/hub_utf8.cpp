@@ -35,9 +35,16 @@ std::size_t Utf8Length(std::u16string_view text) {
 
 std::size_t ToUtf8(std::string& out, std::u16string_view text) {
   std::size_t start = out.size();
-  out.resize(start + Utf8Length(text));
+  // Names and hosts are mostly ASCII: one pass when they are.
+  out.resize(start + text.size());
   char* p = out.data() + start;
-  for (char16_t u : text) p += encode(u, p);
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i) p[i] = static_cast<char>(text[i]);
+  if (i == text.size()) return text.size();
+  std::u16string_view rest = text.substr(i);
+  out.resize(start + i + Utf8Length(rest));
+  p = out.data() + start + i;
+  for (char16_t u : rest) p += encode(u, p);
   return out.size() - start;
 }
 

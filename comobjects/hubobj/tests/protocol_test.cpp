@@ -389,9 +389,13 @@ TEST(HubUtf8, UnitsRoundTripAndTraceRendering) {
       {u"\u00e9", "\xc3\xa9"},
       {u"\u20ac", "\xe2\x82\xac"},
       {u"\xd83d\xde00", "\xed\xa0\xbd\xed\xb8\x80"},   // each surrogate on its own
+      {u"ab\u00e9c\u20ac", "ab\xc3\xa9" "c\xe2\x82\xac"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToUtf8(c.text), c.bytes);
+    std::string appended = "x:";
+    EXPECT_EQ(ToUtf8(appended, c.text), c.bytes.size());
+    EXPECT_EQ(appended, "x:" + c.bytes);
     EXPECT_EQ(Utf8Length(c.text), c.bytes.size());
     EXPECT_EQ(FromUtf8(c.bytes), c.text);
   }

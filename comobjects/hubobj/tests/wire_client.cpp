@@ -38,7 +38,7 @@ bool WireClient::Send(std::string_view bytes) {
 }
 
 bool WireClient::Read(MessageParser* message, int timeoutMs, std::string* raw) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::chrono::steady_clock::time_point deadline{};   // set when the first wait begins
   for (;;) {
     message->Reset();
     std::size_t used = 0;
@@ -52,7 +52,9 @@ bool WireClient::Read(MessageParser* message, int timeoutMs, std::string* raw) {
     // What was read goes once per receive, not once per message.
     held_.erase(0, readFrom_);
     readFrom_ = 0;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto now = std::chrono::steady_clock::now();
+    if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + std::chrono::milliseconds(timeoutMs);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0 || net::WaitReadable(fd_, static_cast<int>(left.count())) <= 0) return false;
     char buf[4096];
     long n = net::Receive(fd_, buf, sizeof buf);
