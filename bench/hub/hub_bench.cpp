@@ -9,7 +9,9 @@
 //     connections each keeping one request in flight, against the echo with
 //     the same connections.
 // Counters: msgs_per_s (or round trips per second), p50_us, p99_us (for the
-// messages, of a batch from its write to its last forwarded 200).
+// messages, of a batch from its write to its last forwarded 200) and
+// cpu_us_per_msg (processor time of the whole process, server and clients,
+// a message: less bent by other programs than the rate on a busy machine).
 #include "hub_server.h"
 #include "message_parser.h"
 #include "net/poller.h"
@@ -17,6 +19,7 @@
 #include "wire_client.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -111,6 +114,21 @@ class EchoServer {
   std::atomic<bool> stop_{false};
 };
 
+// Processor time of the whole process (every thread) in microseconds.
+double ProcessCpuMicros() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(u.ru_utime) + us(u.ru_stime);
+}
+
+// Rate and processor time a message of a run that sent 'batch' a turn.
+void CountMessages(benchmark::State& state, int batch, double cpuBefore) {
+  double messages = static_cast<double>(state.iterations()) * batch;
+  state.counters["msgs_per_s"] = benchmark::Counter(messages, benchmark::Counter::kIsRate);
+  if (messages > 0) state.counters["cpu_us_per_msg"] = (ProcessCpuMicros() - cpuBefore) / messages;
+}
+
 std::string Name(const char* base, int i) { return std::string(base) + std::to_string(i); }
 
 std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
@@ -194,6 +212,7 @@ void Messages(benchmark::State& state, int batch, Answers answers) {
   std::vector<double> samples;
   samples.reserve(1 << 20);
   std::string out;
+  double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     out.clear();
     for (int i = 0; i < batch; ++i) posts.Append(out, ++cseq);
@@ -207,8 +226,7 @@ void Messages(benchmark::State& state, int batch, Answers answers) {
     state.counters["p50_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
-                                                    benchmark::Counter::kIsRate);
+  CountMessages(state, batch, cpu);
 }
 
 void BM_HubMessages(benchmark::State& state) {
@@ -235,6 +253,7 @@ void BM_EchoMessages(benchmark::State& state) {
   std::string out;
   for (int i = 0; i < batch; ++i) out += post;
   std::vector<char> in(replies * static_cast<std::size_t>(batch));
+  double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     c.Send(out);
     for (std::size_t got = 0; got < in.size();) {
@@ -243,8 +262,7 @@ void BM_EchoMessages(benchmark::State& state) {
       got += static_cast<std::size_t>(n);
     }
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
-                                                    benchmark::Counter::kIsRate);
+  CountMessages(state, batch, cpu);
 }
 BENCHMARK(BM_EchoMessages)->Arg(1)->Arg(kBatch)->UseRealTime();
 
