@@ -27,11 +27,13 @@ HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
 HubConnection::~HubConnection() = default;
 
 // Room for the next receive: the buffer grows (up to a full receive beside
-// the longest unfinished message) when less than a quarter of it is free.
+// the longest unfinished message) when less than a quarter of it is free, or
+// when the last receive filled all its room: more was waiting, and a burst
+// is then read in one receive instead of a receive a few messages.
 std::size_t HubConnection::ReceiveRoom() {
   constexpr std::size_t kMost = kReceiveBytes + kMaxMessageBytes;
   std::size_t free = inbound_.size() - inboundLength_;
-  if (free < inbound_.size() / 4 && inbound_.size() < kMost) {
+  if ((free < inbound_.size() / 4 || receiveFilled_) && inbound_.size() < kMost) {
     inbound_.resize(std::min(kMost, inbound_.size() * 2));
     free = inbound_.size() - inboundLength_;
   }

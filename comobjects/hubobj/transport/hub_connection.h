@@ -66,6 +66,7 @@ class HubConnection final : public OutboundFifo {
 
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
+  bool receiveFilled_ = false;   // the last receive took all the room it had
   std::vector<char> sending_;
   std::size_t sendLength_ = 0;
   std::size_t sendOffset_ = 0;

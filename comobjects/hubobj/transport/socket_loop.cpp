@@ -184,6 +184,7 @@ void SocketLoop::Read(const ConnectionPtr& conn) {
     return;
   }
   c.inboundLength_ += static_cast<std::size_t>(n);
+  c.receiveFilled_ = static_cast<std::size_t>(n) == room;
   Process(conn);
 }
 
