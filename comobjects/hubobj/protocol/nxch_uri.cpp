@@ -86,9 +86,14 @@ void NXCHUri::Rebuild() {
 void NXCHUri::Parse(std::string_view text) {
   std::string_view scheme, name, host, port;
   bool withScheme = false;
-  std::size_t at = text.find('@');
-  std::size_t c1 = text.find(':');
-  std::size_t c2 = text.rfind(':');
+  // The first '@', the first and the last ':', in one pass.
+  std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '@' && at == std::string_view::npos) at = i;
+    if (text[i] != ':') continue;
+    if (c1 == std::string_view::npos) c1 = i;
+    c2 = i;
+  }
   if (at != std::string_view::npos) {
     if (c1 != std::string_view::npos && c1 < at) {
       withScheme = true;

@@ -7,6 +7,7 @@
 #include "hub_protocol.h"
 #include "nxch_message.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -62,7 +63,10 @@ class HubConnection final : public OutboundFifo {
 
   mutable std::mutex mu_;
   FifoStream outbound_;
-  bool closed_ = false;
+  // Changed under mu_, read without it: the loop asks for them at every
+  // request and event.
+  std::atomic<bool> closed_{false};
+  std::atomic<std::size_t> outboundBytes_{0};
 
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
