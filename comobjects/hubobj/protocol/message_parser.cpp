@@ -31,9 +31,10 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
 }
 
 std::size_t skip(std::string_view s, const CharSet& set, std::size_t from = 0) {
@@ -59,13 +60,14 @@ std::string_view next_token(std::string_view& s, const CharSet& ends) {
 
 enum class Header { Contact, ContentLength, CSeq, ContentType, Priority, Unknown };
 
+// The known names differ in length: the length picks the one to compare.
 Header header_of(std::string_view field) {
   static constexpr std::pair<std::string_view, Header> kHeaders[] = {
       {"contact", Header::Contact},         {"content-length", Header::ContentLength}, {"cseq", Header::CSeq},
       {"content-type", Header::ContentType}, {"priority", Header::Priority},
   };
   for (const auto& [name, header] : kHeaders)
-    if (iequals(field, name)) return header;
+    if (name.size() == field.size()) return iequals(field, name) ? header : Header::Unknown;
   return Header::Unknown;
 }
 
