@@ -105,11 +105,11 @@ class SocketLoop {
   std::vector<ConnectionPtr> incoming_;
   std::vector<HubConnection*> flushRequests_;
   bool wakePending_ = false;
-  // Flushes asked for by the loop itself, once each: no lock, no wake.
-  std::vector<HubConnection*> loopFlushes_;
 
   // Loop thread only.
   std::unordered_map<HubConnection*, ConnectionPtr> connections_;
+  // Flushes the loop asks of itself, once each: no lock, no wake.
+  std::vector<HubConnection*> loopFlushes_;
   std::vector<ConnectionPtr> backlog_;   // connections with requests waiting
   MessageParser parser_;
 };
