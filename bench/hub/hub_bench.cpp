@@ -3,12 +3,15 @@
 //   - messages per second from one client to another through the hub (POST,
 //     the hub's 100 Trying, the receiver's 200 forwarded back), one at a time
 //     and 64 at a time, against a request/reply echo one at a time and 64 at
-//     a time;
+//     a time; the receiver answers what one read brought in one write, as the
+//     hub's own client does, and in a second run of 64 each answer alone;
 //   - round-trip latency (p50, p99) of a variable read with 1, 100 and 700
 //     connections each keeping one request in flight, against the echo with
 //     the same connections.
 // Counters: msgs_per_s (or round trips per second), p50_us, p99_us (for the
-// messages, of a batch from its write to its last forwarded 200).
+// messages, of a batch from its write to its last forwarded 200) and
+// cpu_us_per_msg (processor time of the whole process, server and clients,
+// a message: less bent by other programs than the rate on a busy machine).
 #include "hub_server.h"
 #include "message_parser.h"
 #include "net/poller.h"
@@ -16,6 +19,7 @@
 #include "wire_client.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,6 +114,21 @@ class EchoServer {
   std::atomic<bool> stop_{false};
 };
 
+// Processor time of the whole process (every thread) in microseconds.
+double ProcessCpuMicros() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+  return us(u.ru_utime) + us(u.ru_stime);
+}
+
+// Rate and processor time a message of a run that sent 'batch' a turn.
+void CountMessages(benchmark::State& state, int batch, double cpuBefore) {
+  double messages = static_cast<double>(state.iterations()) * batch;
+  state.counters["msgs_per_s"] = benchmark::Counter(messages, benchmark::Counter::kIsRate);
+  if (messages > 0) state.counters["cpu_us_per_msg"] = (ProcessCpuMicros() - cpuBefore) / messages;
+}
+
 std::string Name(const char* base, int i) { return std::string(base) + std::to_string(i); }
 
 std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
@@ -120,16 +140,25 @@ std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
   return c;
 }
 
+// How the receiver writes its answers: all answers to what one read brought
+// in one write, as the hub's own client connection does, or each alone.
+enum class Answers { Together, Apart };
+
 // Answers every message forwarded to it with 200 OK, on a thread of its own.
 class Receiver {
  public:
-  explicit Receiver(const std::string& name) : client_(Registered(name)) {
-    thread_ = std::thread([this] {
+  Receiver(const std::string& name, Answers answers) : client_(Registered(name)) {
+    thread_ = std::thread([this, answers] {
       hub::MessageParser m;
+      std::string replies;
       while (!stop_) {
         if (!client_->Read(&m, 50)) continue;
-        std::string reply = "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(m.cseq) + "\r\n\r\n";
-        client_->Send(reply);
+        replies.clear();
+        do {
+          replies += "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(m.cseq) + "\r\n\r\n";
+          if (answers == Answers::Apart) client_->Send(std::exchange(replies, {}));
+        } while (client_->Read(&m, 0));
+        if (!replies.empty()) client_->Send(replies);
       }
     });
   }
@@ -148,20 +177,45 @@ std::string PostTo(const hub::WireClient& from, const std::string& to, std::uint
   return from.Request("POST", to + "@" + from.Host(), cseq, "bench-sender@" + from.Host(), "hello, hub");
 }
 
+// The POSTs of one sender to one receiver, told apart by their CSeq: built
+// once and numbered per message, so the sender's own cost stays small
+// beside the hub's.
+class Posts {
+ public:
+  Posts(const hub::WireClient& from, const std::string& to) {
+    constexpr std::uint32_t kMarker = 4000000000u;
+    std::string sample = PostTo(from, to, kMarker);
+    std::size_t at = sample.find(std::to_string(kMarker));
+    head_ = sample.substr(0, at);
+    tail_ = sample.substr(at + std::to_string(kMarker).size());
+  }
+  void Append(std::string& out, std::uint32_t cseq) const {
+    out += head_;
+    out += std::to_string(cseq);
+    out += tail_;
+  }
+
+ private:
+  std::string head_, tail_;
+};
+
 // Sends 'batch' messages in one write, then reads their 100 and 200 each;
 // a sample is the time from the write to the last 200.
-void Messages(benchmark::State& state, int batch) {
+void Messages(benchmark::State& state, int batch, Answers answers) {
   static int round = 0;
   std::string to = Name("bench-receiver", ++round);
-  Receiver receiver(to);
+  Receiver receiver(to, answers);
   auto sender = Registered(Name("bench-sender", round));
+  Posts posts(*sender, to);
   std::uint32_t cseq = 1000;
   hub::MessageParser m;
   std::vector<double> samples;
   samples.reserve(1 << 20);
+  std::string out;
+  double cpu = ProcessCpuMicros();
   for (auto _ : state) {
-    std::string out;
-    for (int i = 0; i < batch; ++i) out += PostTo(*sender, to, ++cseq);
+    out.clear();
+    for (int i = 0; i < batch; ++i) posts.Append(out, ++cseq);
     auto start = Clock::now();
     sender->Send(out);
     for (int i = 0; i < 2 * batch; ++i) sender->Read(&m, 5000);
@@ -172,12 +226,19 @@ void Messages(benchmark::State& state, int batch) {
     state.counters["p50_us"] = samples[samples.size() / 2];
     state.counters["p99_us"] = samples[samples.size() * 99 / 100];
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
-                                                    benchmark::Counter::kIsRate);
+  CountMessages(state, batch, cpu);
 }
 
-void BM_HubMessages(benchmark::State& state) { Messages(state, static_cast<int>(state.range(0))); }
+void BM_HubMessages(benchmark::State& state) {
+  Messages(state, static_cast<int>(state.range(0)), Answers::Together);
+}
 BENCHMARK(BM_HubMessages)->Arg(1)->Arg(kBatch)->UseRealTime();
+
+// The same with a receiver that writes each answer alone.
+void BM_HubMessagesAnsweredApart(benchmark::State& state) {
+  Messages(state, static_cast<int>(state.range(0)), Answers::Apart);
+}
+BENCHMARK(BM_HubMessagesAnsweredApart)->Arg(kBatch)->UseRealTime();
 
 // The echo with a POST's size out and the 100 and 200 back, per message.
 void BM_EchoMessages(benchmark::State& state) {
@@ -192,6 +253,7 @@ void BM_EchoMessages(benchmark::State& state) {
   std::string out;
   for (int i = 0; i < batch; ++i) out += post;
   std::vector<char> in(replies * static_cast<std::size_t>(batch));
+  double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     c.Send(out);
     for (std::size_t got = 0; got < in.size();) {
@@ -200,8 +262,7 @@ void BM_EchoMessages(benchmark::State& state) {
       got += static_cast<std::size_t>(n);
     }
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * batch,
-                                                    benchmark::Counter::kIsRate);
+  CountMessages(state, batch, cpu);
 }
 BENCHMARK(BM_EchoMessages)->Arg(1)->Arg(kBatch)->UseRealTime();
 

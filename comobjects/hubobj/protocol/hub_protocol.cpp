@@ -6,7 +6,7 @@ namespace hub {
 namespace {
 
 struct MethodRow {
-  const char* wire;
+  std::string_view wire;   // of a literal: ends with a NUL
   const char* log;
 };
 constexpr std::array<MethodRow, 5> kMethods{{
@@ -17,25 +17,24 @@ constexpr std::array<MethodRow, 5> kMethods{{
     {"CANCEL", "Cancel"},
 }};
 
-constexpr std::array<const char*, 3> kSchemes{"client", "var", "semaphore"};
+constexpr std::array<std::string_view, 3> kSchemes{"client", "var", "semaphore"};
 
-bool same_word(std::string_view word, const char* name) {
-  std::size_t i = 0;
-  for (; name[i]; ++i) {
-    if (i >= word.size()) return false;
+bool same_word(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
     char c = word[i];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     char n = name[i];
     if (n >= 'a' && n <= 'z') n = static_cast<char>(n - 'a' + 'A');
     if (c != n) return false;
   }
-  return i == word.size();
+  return true;
 }
 
 }  // namespace
 
 const char* MethodName(std::uint8_t method) {
-  return method < kMethods.size() ? kMethods[method].wire : "";
+  return method < kMethods.size() ? kMethods[method].wire.data() : "";
 }
 
 const char* MethodLogName(std::uint8_t method) {

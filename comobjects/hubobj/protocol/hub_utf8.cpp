@@ -35,8 +35,16 @@ std::size_t Utf8Length(std::u16string_view text) {
 
 std::size_t ToUtf8(std::string& out, std::u16string_view text) {
   std::size_t start = out.size();
-  char buf[3];
-  for (char16_t u : text) out.append(buf, encode(u, buf));
+  // Names and hosts are mostly ASCII: one pass when they are.
+  out.resize(start + text.size());
+  char* p = out.data() + start;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] < 0x80; ++i) p[i] = static_cast<char>(text[i]);
+  if (i == text.size()) return text.size();
+  std::u16string_view rest = text.substr(i);
+  out.resize(start + i + Utf8Length(rest));
+  p = out.data() + start + i;
+  for (char16_t u : rest) p += encode(u, p);
   return out.size() - start;
 }
 
@@ -58,7 +66,14 @@ std::size_t ToUtf8(char* out, std::size_t room, std::u16string_view text) {
 
 std::u16string FromUtf8(std::string_view bytes) {
   std::u16string out;
-  out.reserve(bytes.size());
+  FromUtf8(out, bytes);
+  return out;
+}
+
+void FromUtf8(std::u16string& out, std::string_view bytes) {
+  // No more units than bytes: write in place, then cut to what was written.
+  out.resize(bytes.size());
+  char16_t* p = out.data();
   std::size_t i = 0;
   auto cont = [&]() -> unsigned {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i++]) & 0x3Fu : 0u;
@@ -66,15 +81,15 @@ std::u16string FromUtf8(std::string_view bytes) {
   while (i < bytes.size()) {
     unsigned b = static_cast<unsigned char>(bytes[i++]);
     if (b < 0x80) {
-      out.push_back(static_cast<char16_t>(b));
+      *p++ = static_cast<char16_t>(b);
     } else if ((b & 0xE0) == 0xC0) {
-      out.push_back(static_cast<char16_t>((b & 0x1F) << 6 | cont()));
+      *p++ = static_cast<char16_t>((b & 0x1F) << 6 | cont());
     } else {
       unsigned hi = cont();
-      out.push_back(static_cast<char16_t>((b & 0x0F) << 12 | hi << 6 | cont()));
+      *p++ = static_cast<char16_t>((b & 0x0F) << 12 | hi << 6 | cont());
     }
   }
-  return out;
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string EscapeForTrace(std::string_view bytes) {

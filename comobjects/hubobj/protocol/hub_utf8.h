@@ -16,6 +16,8 @@ std::size_t ToUtf8(char* out, std::size_t room, std::u16string_view text);
 // Every byte below 0x80 is a unit; a 110xxxxx lead takes one continuation
 // byte, any other byte from 0x80 two. Never reads past 'bytes'.
 std::u16string FromUtf8(std::string_view bytes);
+// The same into out, which keeps its storage.
+void FromUtf8(std::u16string& out, std::string_view bytes);
 std::string ToUtf8(std::u16string_view text);
 
 // Control bytes as C escapes, printable ASCII as is, others as "\xx" hex;

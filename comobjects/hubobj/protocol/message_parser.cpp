@@ -3,36 +3,72 @@
 #include "hub_utf8.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hub {
 namespace {
 
+// A set of characters as a table: one look-up a byte where string_view's
+// find_first_of calls memchr for every byte.
+class CharSet {
+ public:
+  constexpr explicit CharSet(std::string_view chars) {
+    for (char c : chars) in_[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool Has(char c) const { return in_[static_cast<unsigned char>(c)]; }
+
+ private:
+  bool in_[256] = {};
+};
+
 constexpr std::string_view kCrlf = "\r\n";
-constexpr std::string_view kBlanks = " \t";
+constexpr CharSet kBlanks(" \t");
+constexpr CharSet kValueEnds("; \t");
+constexpr CharSet kFieldEnds(": \t");
 constexpr std::size_t kMaxDigits = 10;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::size_t skip(std::string_view s, const CharSet& set, std::size_t from = 0) {
+  while (from < s.size() && set.Has(s[from])) ++from;
+  return from;
+}
+
+std::size_t find_any(std::string_view s, const CharSet& set) {
+  std::size_t i = 0;
+  while (i < s.size() && !set.Has(s[i])) ++i;
+  return i;
 }
 
 // The next token of s (skipping leading blanks), ended by any of 'ends';
 // s is advanced past it.
-std::string_view next_token(std::string_view& s, std::string_view ends) {
-  std::size_t b = s.find_first_not_of(kBlanks);
-  if (b == std::string_view::npos) {
-    s = {};
-    return {};
-  }
-  s.remove_prefix(b);
-  std::size_t e = std::min(s.find_first_of(ends), s.size());
+std::string_view next_token(std::string_view& s, const CharSet& ends) {
+  s.remove_prefix(skip(s, kBlanks));
+  std::size_t e = find_any(s, ends);
   std::string_view t = s.substr(0, e);
   s.remove_prefix(e);
   return t;
+}
+
+enum class Header { Contact, ContentLength, CSeq, ContentType, Priority, Unknown };
+
+// The known names differ in length: the length picks the one to compare.
+Header header_of(std::string_view field) {
+  static constexpr std::pair<std::string_view, Header> kHeaders[] = {
+      {"contact", Header::Contact},         {"content-length", Header::ContentLength}, {"cseq", Header::CSeq},
+      {"content-type", Header::ContentType}, {"priority", Header::Priority},
+  };
+  for (const auto& [name, header] : kHeaders)
+    if (name.size() == field.size()) return iequals(field, name) ? header : Header::Unknown;
+  return Header::Unknown;
 }
 
 enum class NumberRead { Ok, NotNumeric, TooLarge };
@@ -50,16 +86,15 @@ NumberRead read_number(std::string_view s, std::uint32_t* out) {
 }
 
 bool number_header(std::string_view field, std::string_view value, std::uint32_t* out, HubLog* log) {
-  std::string v(value);
   switch (read_number(value, out)) {
     case NumberRead::Ok: return true;
     case NumberRead::NotNumeric:
       HUB_WARNING(log, LOG_Detailed, "MessageParser: Non-numeric sequence field in %.*s Header <%s>",
-                  static_cast<int>(field.size()), field.data(), v.c_str());
+                  static_cast<int>(field.size()), field.data(), std::string(value).c_str());
       return false;
     case NumberRead::TooLarge:
       HUB_WARNING(log, LOG_Detailed, "MessageParser: Invalid numeric value in %.*s Header <%s>",
-                  static_cast<int>(field.size()), field.data(), v.c_str());
+                  static_cast<int>(field.size()), field.data(), std::string(value).c_str());
       return false;
   }
   return false;
@@ -93,6 +128,25 @@ void for_each_line(std::string_view header, Fn&& fn) {
 }
 
 }  // namespace
+
+void MessageParser::Reset() {
+  version.clear();
+  type = MSG_UNKNOWN;
+  contentLength = 0;
+  contentType = CONTENT_NONE;
+  cseqMethod = METHOD_UNKNOWN;
+  cseq = 0;
+  bodyOffset = 0;
+  method = METHOD_UNKNOWN;
+  requestUri.Clear();
+  priority = PRIORITY_NORMAL;
+  contact.Clear();
+  status = 0;
+  reason.clear();
+  message.sender.clear();
+  message.text.clear();
+  error = PARSE_OK;
+}
 
 bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog* log) {
   *consumed = 0;
@@ -171,10 +225,9 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
     return false;
   }
   bodyOffset = headerSize;
-  std::u16string text = FromUtf8(bytes.substr(headerSize, contentLength));
-  std::size_t nul = text.find(u'\0');
-  if (nul != std::u16string::npos) text.resize(nul);
-  message.text = std::move(text);
+  FromUtf8(message.text, bytes.substr(headerSize, contentLength));
+  std::size_t nul = message.text.find(u'\0');
+  if (nul != std::u16string::npos) message.text.resize(nul);
   if (type == MSG_REQUEST && method == METHOD_POST && contact.Scheme() == SCHEME_CLIENT)
     message.sender = contact.Name();
   *consumed = headerSize + contentLength;
@@ -182,38 +235,38 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
 }
 
 bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
-  std::string whole(line);
   std::string_view rest = line;
   std::string_view ver = next_token(rest, kBlanks);
   std::string_view code = next_token(rest, kBlanks);
   bool ok = true;
   if (ver.empty()) {
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Version String in Status Line <%s>", whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Version String in Status Line <%s>",
+                std::string(line).c_str());
     ok = false;
   }
-  version = std::string(ver.substr(0, kVersionChars));
+  version.assign(ver.substr(0, kVersionChars));
   if (ver.size() != kVersionTagLength) {
     HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s)", version.c_str(), kVersionTag);
   }
   std::uint32_t value = 0;
   if (code.empty()) {
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Status Code in Status Line <%s>", whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Did not find a Status Code in Status Line <%s>",
+                std::string(line).c_str());
     ok = false;
   } else if (code.size() != 3 || read_number(code, &value) != NumberRead::Ok || value < 100) {
     ok = false;
   } else {
     status = static_cast<std::uint16_t>(value);
   }
-  std::size_t b = rest.find_first_not_of(kBlanks);
-  reason = b == std::string_view::npos ? std::string() : std::string(rest.substr(b, kReasonChars));
+  reason.assign(rest.substr(skip(rest, kBlanks)).substr(0, kReasonChars));
   if (reason.empty())
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: No Reason Phrase in Status Line <%s>", whole.c_str());
-  if (!ok) HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Status Line <%s>", whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: No Reason Phrase in Status Line <%s>", std::string(line).c_str());
+  if (!ok)
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Status Line <%s>", std::string(line).c_str());
   return ok;
 }
 
 bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
-  std::string whole(line);
   std::string_view rest = line;
   std::string_view word = next_token(rest, kBlanks);
   std::string_view uri = next_token(rest, kBlanks);
@@ -223,8 +276,8 @@ bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
                         : ver.empty() ? "MessageParser: Did not find a Version String in Request Line <%s>"
                                       : nullptr;
   if (missing) {
-    HUB_WARNING(log, LOG_Detailed, missing, whole.c_str());
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Request Line <%s>", whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, missing, std::string(line).c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted Request Line <%s>", std::string(line).c_str());
     return false;
   }
   method = MethodFromWord(word);
@@ -233,47 +286,44 @@ bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
     HUB_WARNING(log, LOG_Detailed, "MessageParser: Invalid method type found <%s>", w.c_str());
   }
   requestUri.Parse(uri);
-  version = std::string(ver.substr(0, kVersionChars));
+  version.assign(ver.substr(0, kVersionChars));
   if (ver != kVersionTag)
     HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s) in Request %s",
-                version.c_str(), kVersionTag, whole.c_str());
+                version.c_str(), kVersionTag, std::string(line).c_str());
   return true;
 }
 
 bool MessageParser::ParseHeaderLine(std::string_view line, HubLog* log) {
-  std::string whole(line);
-  std::size_t n = std::min(line.find_first_of(": \t"), line.size());
+  std::size_t n = find_any(line, kFieldEnds);
   std::string_view field = line.substr(0, n);
-  std::string_view rest = line.substr(n);
-  std::size_t v = rest.find_first_not_of(": \t");
-  rest = v == std::string_view::npos ? std::string_view() : rest.substr(v);
-  std::string_view value = next_token(rest, "; \t");
+  std::string_view rest = line.substr(skip(line, kFieldEnds, n));
+  std::string_view value = next_token(rest, kValueEnds);
 
-  auto is = [&](std::string_view name) { return iequals(field, name); };
-  bool known = is("contact") || is("content-length") || is("cseq") || is("content-type") || is("priority");
-  if (!known) {
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Header Line found <%s>", whole.c_str());
+  Header header = header_of(field);
+  if (header == Header::Unknown) {
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Header Line found <%s>", std::string(line).c_str());
     return true;
   }
   if (value.empty()) {
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: Header Line found without a Field value <%s>", whole.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Header Line found without a Field value <%s>",
+                std::string(line).c_str());
     return false;
   }
-  if (is("contact")) {
-    contact.Parse(value);
-    return true;
+  switch (header) {
+    case Header::Contact: contact.Parse(value); return true;
+    case Header::ContentLength: return number_header("Content-Length", value, &contentLength, log);
+    case Header::CSeq: {
+      cseqMethod = MethodFromWord(value);
+      std::string_view number = next_token(rest, kValueEnds);
+      return number_header("CSeq", number, &cseq, log);
+    }
+    case Header::ContentType: return ParseContentType(value, rest, log);
+    default:
+      priority = iequals(value, "normal") || iequals(value, "non-urgent") ? PRIORITY_NORMAL
+                 : iequals(value, "urgent")                               ? PRIORITY_URGENT
+                                                                          : PRIORITY_UNKNOWN;
+      return true;
   }
-  if (is("content-length")) return number_header("Content-Length", value, &contentLength, log);
-  if (is("cseq")) {
-    cseqMethod = MethodFromWord(value);
-    std::string_view number = next_token(rest, "; \t");
-    return number_header("CSeq", number, &cseq, log);
-  }
-  if (is("content-type")) return ParseContentType(value, rest, log);
-  priority = iequals(value, "normal") || iequals(value, "non-urgent") ? PRIORITY_NORMAL
-             : iequals(value, "urgent")                               ? PRIORITY_URGENT
-                                                                      : PRIORITY_UNKNOWN;
-  return true;
 }
 
 bool MessageParser::ParseContentType(std::string_view value, std::string_view rest, HubLog* log) {
@@ -281,17 +331,18 @@ bool MessageParser::ParseContentType(std::string_view value, std::string_view re
   std::size_t semi = rest.find(';');
   if (semi == std::string_view::npos) return true;
   std::string_view param = rest.substr(semi + 1);
-  param = next_token(param, " \t;");
+  param = next_token(param, kValueEnds);
   std::size_t eq = param.find('=');
-  std::string name(param.substr(0, eq));
+  std::string_view name = param.substr(0, eq);
   std::string_view val = eq == std::string_view::npos ? std::string_view() : param.substr(eq + 1);
   if (val.empty()) {
     HUB_WARNING(log, LOG_Detailed, "MessageParser: Parameter <%s> to Content-Type Header has no value -- ignoring",
-                name.c_str());
+                std::string(name).c_str());
     return true;
   }
   if (!iequals(name, "charset")) {
-    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Content-Type parameter <%s> found", name.c_str());
+    HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Content-Type parameter <%s> found",
+                std::string(name).c_str());
     return false;
   }
   if (!iequals(val, "utf8")) {

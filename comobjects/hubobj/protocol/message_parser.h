@@ -34,7 +34,9 @@ class MessageParser {
     PARSE_TOO_LARGE = 7,
   };
 
-  void Reset() { *this = MessageParser(); }
+  // Every field as new; the strings keep their storage, as a loop parses
+  // message after message into one parser.
+  void Reset();
   // Parses the message at the start of bytes. True for a whole message
   // without bad lines. *consumed is what the message took (all of the bytes
   // for codes 5, 6 and 7).

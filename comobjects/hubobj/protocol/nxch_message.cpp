@@ -1,7 +1,7 @@
 #include "nxch_message.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace hub {
@@ -10,6 +10,27 @@ namespace {
 const char* content_type_name(std::uint8_t type) {
   return type == CONTENT_TEXT ? "text" : type == CONTENT_XML ? "xml" : nullptr;
 }
+
+// A number's decimal digits, right-aligned in 'width' columns as printf's
+// "%3u" writes it.
+class Number {
+ public:
+  explicit Number(unsigned value, std::size_t width = 0) {
+    char digits[10];
+    std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    size_ = std::max(n, width);
+    std::memset(text_, ' ', size_ - n);
+    std::memcpy(text_ + size_ - n, digits, n);
+  }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[16];
+  std::size_t size_;
+};
+
+// Text as "%s" takes it: up to a NUL.
+std::string_view c_text(std::string_view s) { return s.substr(0, s.find('\0')); }
 
 }  // namespace
 
@@ -20,16 +41,18 @@ void NXCHMessage::Begin(std::string_view body) {
   pendingBody_ = body.size();
 }
 
-bool NXCHMessage::Line(const char* part, const char* fmt, ...) {
+bool NXCHMessage::Line(const char* part, std::initializer_list<std::string_view> pieces) {
   if (overflow_) return false;
   std::size_t used = header_ + pendingBody_;
   std::size_t room = used < kMaxMessageBytes ? kMaxMessageBytes - used : 0;
-  va_list ap;
-  va_start(ap, fmt);
-  int n = room ? std::vsnprintf(buffer_ + header_, room, fmt, ap) : -1;
-  va_end(ap);
-  if (n >= 0 && static_cast<std::size_t>(n) < room) {
-    header_ += static_cast<std::size_t>(n);
+  std::size_t n = 0;
+  for (std::string_view p : pieces) n += p.size();
+  // Room for a terminating NUL too, as the line always had.
+  if (n < room) {
+    for (std::string_view p : pieces) {
+      std::memcpy(buffer_ + header_, p.data(), p.size());
+      header_ += p.size();
+    }
     return true;
   }
   HUB_ERROR(log_, LOG_Enabled, "%s%s; exceeds %d byte message limit (HeaderLength=%d BodyLength=%d)",
@@ -42,7 +65,7 @@ bool NXCHMessage::Line(const char* part, const char* fmt, ...) {
 }
 
 void NXCHMessage::Finish(std::string_view body, const char* separatorPart) {
-  if (!Line(separatorPart, "\r\n")) return;
+  if (!Line(separatorPart, {"\r\n"})) return;
   if (!body.empty()) std::memcpy(buffer_ + header_, body.data(), body.size());
   body_ = body.size();
 }
@@ -65,18 +88,19 @@ NXCHRequest::NXCHRequest(std::uint8_t method, const NXCHUri& requestUri, const N
                          std::uint8_t contentType, std::string_view version, HubLog* log)
     : NXCHMessage(log), method_(method), cseq_(cseq), requestUri_(requestUri) {
   Begin(body);
-  std::string v(version);
-  Line("Request-Line", "%s %s %s\r\n", MethodName(method), requestUri.TextUtf8().c_str(), v.c_str());
+  std::string_view v = c_text(version);
+  std::string_view name = MethodName(method);
+  Line("Request-Line", {name, " ", c_text(requestUri.TextUtf8()), " ", v, "\r\n"});
   if (!contact.Host().empty() && contact.Scheme() != SCHEME_NONE)
-    Line("Contact Header", "Contact:%s\r\n", contact.TextUtf8().c_str());
-  Line("Request CSeq Header", "CSeq:%s %u\r\n", MethodName(method), cseq);
+    Line("Contact Header", {"Contact:", c_text(contact.TextUtf8()), "\r\n"});
+  Line("Request CSeq Header", {"CSeq:", name, " ", Number(cseq), "\r\n"});
   if (!body.empty()) {
-    Line("Request Content-Length Header", "Content-Length:%u\r\n", static_cast<unsigned>(body.size()));
+    Line("Request Content-Length Header", {"Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n"});
     if (const char* type = content_type_name(contentType))
-      Line("Request Content-Type Header", "Content-Type:%s;charset=utf8\r\n", type);
+      Line("Request Content-Type Header", {"Content-Type:", type, ";charset=utf8\r\n"});
   }
   if (priority != PRIORITY_NORMAL)
-    Line("Priority Header", "Priority:%s\r\n", priority == PRIORITY_URGENT ? "urgent" : "non-urgent");
+    Line("Priority Header", {"Priority:", priority == PRIORITY_URGENT ? "urgent" : "non-urgent", "\r\n"});
   Finish(body, "Request Header/Body Line Separator");
 }
 
@@ -85,13 +109,12 @@ NXCHResponse::NXCHResponse(Status status, std::uint8_t cseqMethod, std::uint32_t
                            HubLog* log)
     : NXCHMessage(log) {
   Begin(body);
-  std::string v(version);
-  Line("Status-Line", "%s %3u %s\r\n", v.c_str(), static_cast<unsigned>(status.code), status.reason);
-  Line("Response CSeq Header", "Cseq:%s %u\r\n", MethodName(cseqMethod), cseq);
+  Line("Status-Line", {c_text(version), " ", Number(status.code, 3), " ", status.reason, "\r\n"});
+  Line("Response CSeq Header", {"Cseq:", MethodName(cseqMethod), " ", Number(cseq), "\r\n"});
   if (!body.empty()) {
-    Line("Response Content-Length Header", "Content-Length:%u\r\n", static_cast<unsigned>(body.size()));
+    Line("Response Content-Length Header", {"Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n"});
     if (const char* type = content_type_name(contentType))
-      Line("Response Content-Type Header", "Content-Type:%s;charset=utf8\r\n", type);
+      Line("Response Content-Type Header", {"Content-Type:", type, ";charset=utf8\r\n"});
   }
   Finish(body, "Response Header/Body Line Separator");
 }

@@ -8,6 +8,7 @@
 #include "nxch_uri.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,9 @@ class NXCHMessage {
   explicit NXCHMessage(HubLog* log) : log_(log) {}
   // Starts a message whose body (UTF-8) will follow the header.
   void Begin(std::string_view body);
-  bool Line(const char* part, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  // Appends the pieces as one line of the header; 'part' names it in the
+  // overflow error.
+  bool Line(const char* part, std::initializer_list<std::string_view> pieces);
   void Finish(std::string_view body, const char* separatorPart);
 
   HubLog* log_;

@@ -2,6 +2,9 @@
 
 #include "hub_utf8.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace hub {
 namespace {
 
@@ -32,8 +35,6 @@ NXCHUri::NXCHUri(std::uint8_t scheme, std::string_view host, std::u16string_view
   Rebuild();
 }
 
-std::string NXCHUri::TextUtf8() const { return ToUtf8(text_); }
-
 void NXCHUri::AppendToName(std::u16string_view suffix) {
   name_ += suffix;
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
@@ -52,25 +53,47 @@ bool NXCHUri::operator==(const NXCHUri& other) const {
   return scheme_ == other.scheme_ && name_ == other.name_ && host_ == other.host_;
 }
 
+std::u16string NXCHUri::Text() const { return FromUtf8(text_); }
+
+void NXCHUri::Clear() {
+  scheme_ = SCHEME_NONE;
+  name_.clear();
+  host_.clear();
+  port_ = 0;
+  text_.clear();
+}
+
 void NXCHUri::Rebuild() {
   text_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
-  if (scheme_ == SCHEME_VAR) text_ = u"var:";
-  if (scheme_ == SCHEME_SEMAPHORE) text_ = u"semaphore:";
-  if (!name_.empty()) text_ += name_ + u"@";
-  text_.append(host_.begin(), host_.end());
+  if (scheme_ == SCHEME_VAR) text_ = "var:";
+  if (scheme_ == SCHEME_SEMAPHORE) text_ = "semaphore:";
+  if (!name_.empty()) {
+    ToUtf8(text_, name_);
+    text_ += '@';
+  }
+  // Each byte of the host is a unit of its own, as it always was.
+  bool ascii = std::all_of(host_.begin(), host_.end(), [](char c) { return c >= 0; });
+  if (ascii) text_ += host_;
+  else ToUtf8(text_, std::u16string(host_.begin(), host_.end()));
   if (port_ != 0) {
-    std::string p = ":" + std::to_string(port_);
-    text_.append(p.begin(), p.end());
+    char digits[8] = {':'};
+    char* end = std::to_chars(digits + 1, digits + sizeof digits, port_).ptr;
+    text_.append(digits, end);
   }
 }
 
 void NXCHUri::Parse(std::string_view text) {
   std::string_view scheme, name, host, port;
   bool withScheme = false;
-  std::size_t at = text.find('@');
-  std::size_t c1 = text.find(':');
-  std::size_t c2 = text.rfind(':');
+  // The first '@', the first and the last ':', in one pass.
+  std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '@' && at == std::string_view::npos) at = i;
+    if (text[i] != ':') continue;
+    if (c1 == std::string_view::npos) c1 = i;
+    c2 = i;
+  }
   if (at != std::string_view::npos) {
     if (c1 != std::string_view::npos && c1 < at) {
       withScheme = true;
@@ -106,9 +129,9 @@ void NXCHUri::Parse(std::string_view text) {
     host = text;
   }
   scheme_ = withScheme ? SchemeFromWord(scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
-  name_ = FromUtf8(name);
+  FromUtf8(name_, name);
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
-  host_ = std::string(host.substr(0, kUriHostChars));
+  host_.assign(host.substr(0, kUriHostChars));
   port_ = read_port(port);
   Rebuild();
 }

@@ -18,8 +18,9 @@ class NXCHUri {
   const std::u16string& Name() const { return name_; }
   const std::string& Host() const { return host_; }
   std::uint16_t Port() const { return port_; }
-  const std::u16string& Text() const { return text_; }
-  std::string TextUtf8() const;
+  std::u16string Text() const;
+  // The written text as it goes on the wire.
+  const std::string& TextUtf8() const { return text_; }
 
   void AppendToName(std::u16string_view suffix);
   // Removes the suffix when the name ends with it.
@@ -27,6 +28,8 @@ class NXCHUri {
   // Scheme, name and host; the port is not compared.
   bool operator==(const NXCHUri& other) const;
 
+  // As a new URI; the strings keep their storage.
+  void Clear();
   // Reads the UTF-8 text of a URI (see the grammar above).
   void Parse(std::string_view text);
 
@@ -37,7 +40,7 @@ class NXCHUri {
   std::u16string name_;
   std::string host_;
   std::uint16_t port_ = 0;
-  std::u16string text_;
+  std::string text_;
 };
 
 }  // namespace hub

@@ -11,7 +11,6 @@
 #include "server_connections.h"
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -60,10 +59,15 @@ class ServerResourceMgr {
   std::unordered_map<std::u16string, NetVariable> variables_;
   std::mutex semaphoresMu_;
   std::unordered_map<std::u16string, NetSemaphore> semaphores_;
+  struct ForwardKeyHash {
+    std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& k) const {
+      return std::hash<std::uint64_t>{}(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+    }
+  };
   // Forwarded POSTs by the destination's connection and the CSeq, to the
   // sender's connection.
   std::mutex forwardMu_;
-  std::map<std::pair<std::uint64_t, std::uint32_t>, std::uint64_t> forwards_;
+  std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::uint64_t, ForwardKeyHash> forwards_;
 };
 
 }  // namespace hub

@@ -51,6 +51,7 @@ TEST(HubUri, ParsesEveryForm) {
       {"justhost", SCHEME_CLIENT, u"", "justhost", 0, u"justhost"},
       {"@h:1", SCHEME_CLIENT, u"", "h", 1, u"h:1"},
       {"n\xc3\xa9@h", SCHEME_CLIENT, u"n\u00e9", "h", 0, u"n\u00e9@h"},
+      {"a@h\xe9:7", SCHEME_CLIENT, u"a", "h\xe9", 7, u"a@h\uffe9:7"},
   };
   for (const Case& c : cases) {
     NXCHUri u;
@@ -60,6 +61,7 @@ TEST(HubUri, ParsesEveryForm) {
     EXPECT_EQ(u.Host(), c.host) << c.text;
     EXPECT_EQ(u.Port(), c.port) << c.text;
     EXPECT_EQ(u.Text(), c.rebuilt) << c.text;
+    EXPECT_EQ(u.TextUtf8(), ToUtf8(c.rebuilt)) << c.text;
   }
 }
 
@@ -75,9 +77,11 @@ TEST(HubUri, LimitsSuffixesAndEquality) {
   NXCHUri v(SCHEME_VAR, "h", u"list", 5);
   v.AppendToName(u"(1-3)");
   EXPECT_EQ(v.Text(), u"var:list(1-3)@h:5");
+  EXPECT_EQ(v.TextUtf8(), "var:list(1-3)@h:5");
   EXPECT_FALSE(v.StripSuffix(u"(1-4)"));
   EXPECT_TRUE(v.StripSuffix(u"(1-3)"));
   EXPECT_EQ(v.Text(), u"var:list@h:5");
+  EXPECT_EQ(v.TextUtf8(), "var:list@h:5");
 
   EXPECT_TRUE(NXCHUri(SCHEME_VAR, "h", u"a", 1) == NXCHUri(SCHEME_VAR, "h", u"a", 2));
   EXPECT_FALSE(NXCHUri(SCHEME_VAR, "h", u"a", 1) == NXCHUri(SCHEME_SEMAPHORE, "h", u"a", 1));
@@ -246,6 +250,45 @@ TEST(HubParser, FieldsOfARequestAndAResponse) {
   EXPECT_TRUE(m.message.sender.empty());
 }
 
+// Every field of a parse, as text, to compare two parses whole.
+std::string fields(const MessageParser& m) {
+  auto u8 = [](const std::u16string& s) { return ToUtf8(s); };
+  return m.version + "|" + std::to_string(m.type) + "|" + std::to_string(m.contentLength) + "|" +
+         std::to_string(m.contentType) + "|" + std::to_string(m.cseqMethod) + "|" + std::to_string(m.cseq) + "|" +
+         std::to_string(m.bodyOffset) + "|" + std::to_string(m.method) + "|" + std::to_string(m.requestUri.Scheme()) +
+         u8(m.requestUri.Name()) + m.requestUri.Host() + std::to_string(m.requestUri.Port()) +
+         u8(m.requestUri.Text()) + "|" + std::to_string(m.priority) + "|" + std::to_string(m.contact.Scheme()) +
+         u8(m.contact.Name()) + m.contact.Host() + std::to_string(m.contact.Port()) + u8(m.contact.Text()) + "|" +
+         std::to_string(m.status) + "|" + m.reason + "|" + u8(m.message.sender) + "|" + u8(m.message.text) + "|" +
+         std::to_string(m.error);
+}
+
+// A loop parses every message into one parser: after a Reset nothing of
+// the message before shows through, whichever two follow each other.
+TEST(HubParser, AResetParserParsesAsANewOne) {
+  const std::vector<std::string> messages = {
+      "POST bob@127.0.0.1:2222 NXCH/1.1\r\nContact:alice@127.0.0.1:2222\r\nCSeq:POST 77\r\n"
+      "Content-Length:4\r\nContent-Type:xml;charset=utf8\r\nPriority:urgent\r\n\r\nh\xc3\xa9!",
+      "NXCH/1.1 409 Conflict\r\nCseq:GET 12\r\nContent-Length:2\r\n\r\nok",
+      "GET var:v(1)@h NXCH/1.1\r\nCSeq:GET 8\r\n\r\n",
+      "NXCH/1.1 20 OK\r\nCseq:GET 1\r\n\r\n",
+      "GET x NXCH/1.1\r\nCSeq:GET 1\r\nContent-Length:-1\r\n\r\n",
+      "REGISTER h:1 NXCH/1.1\r\nContact:a@h:1\r\nCSeq:REGISTER 5\r\n\r\n",
+      "POST b@h NXCH/1.1\r\nCSeq:POST 1\r\nContent-Length:9\r\n\r\nhi",
+  };
+  for (const std::string& before : messages) {
+    for (const std::string& after : messages) {
+      MessageParser fresh, reused;
+      std::size_t used = 0;
+      fresh.Parse(after, &used);
+      reused.Parse(before, &used);
+      reused.Reset();
+      reused.Parse(after, &used);
+      EXPECT_EQ(fields(reused), fields(fresh)) << before << "\nthen\n" << after;
+    }
+  }
+}
+
 // Feeds a stream in pieces as a connection would: parse from the start of
 // what is held, keep the tail. The messages come out whole and in order
 // however the stream was cut.
@@ -346,9 +389,13 @@ TEST(HubUtf8, UnitsRoundTripAndTraceRendering) {
       {u"\u00e9", "\xc3\xa9"},
       {u"\u20ac", "\xe2\x82\xac"},
       {u"\xd83d\xde00", "\xed\xa0\xbd\xed\xb8\x80"},   // each surrogate on its own
+      {u"ab\u00e9c\u20ac", "ab\xc3\xa9" "c\xe2\x82\xac"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToUtf8(c.text), c.bytes);
+    std::string appended = "x:";
+    EXPECT_EQ(ToUtf8(appended, c.text), c.bytes.size());
+    EXPECT_EQ(appended, "x:" + c.bytes);
     EXPECT_EQ(Utf8Length(c.text), c.bytes.size());
     EXPECT_EQ(FromUtf8(c.bytes), c.text);
   }

@@ -25,6 +25,7 @@ void WireClient::Close() {
   if (fd_ >= 0) net::Close(fd_);
   fd_ = -1;
   held_.clear();
+  readFrom_ = 0;
 }
 
 bool WireClient::Send(std::string_view bytes) {
@@ -37,17 +38,23 @@ bool WireClient::Send(std::string_view bytes) {
 }
 
 bool WireClient::Read(MessageParser* message, int timeoutMs, std::string* raw) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::chrono::steady_clock::time_point deadline{};   // set when the first wait begins
   for (;;) {
     message->Reset();
     std::size_t used = 0;
-    bool whole = !held_.empty() && (message->Parse(held_, &used) || !message->Incomplete());
+    std::string_view unread = std::string_view(held_).substr(readFrom_);
+    bool whole = !unread.empty() && (message->Parse(unread, &used) || !message->Incomplete());
     if (whole) {
-      if (raw) *raw = held_.substr(0, used);
-      held_.erase(0, used);
+      if (raw) *raw = unread.substr(0, used);
+      readFrom_ += used;
       return true;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // What was read goes once per receive, not once per message.
+    held_.erase(0, readFrom_);
+    readFrom_ = 0;
+    auto now = std::chrono::steady_clock::now();
+    if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + std::chrono::milliseconds(timeoutMs);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0 || net::WaitReadable(fd_, static_cast<int>(left.count())) <= 0) return false;
     char buf[4096];
     long n = net::Receive(fd_, buf, sizeof buf);

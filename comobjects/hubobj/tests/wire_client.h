@@ -37,6 +37,7 @@ class WireClient {
   int fd_ = -1;
   std::uint16_t port_ = 0;
   std::string held_;
+  std::size_t readFrom_ = 0;   // held_ before it was read
 };
 
 }  // namespace hub

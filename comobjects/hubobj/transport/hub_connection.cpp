@@ -27,11 +27,13 @@ HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
 HubConnection::~HubConnection() = default;
 
 // Room for the next receive: the buffer grows (up to a full receive beside
-// the longest unfinished message) when less than a quarter of it is free.
+// the longest unfinished message) when less than a quarter of it is free, or
+// when the last receive filled all its room: more was waiting, and a burst
+// is then read in one receive instead of a receive a few messages.
 std::size_t HubConnection::ReceiveRoom() {
   constexpr std::size_t kMost = kReceiveBytes + kMaxMessageBytes;
   std::size_t free = inbound_.size() - inboundLength_;
-  if (free < inbound_.size() / 4 && inbound_.size() < kMost) {
+  if ((free < inbound_.size() / 4 || receiveFilled_) && inbound_.size() < kMost) {
     inbound_.resize(std::min(kMost, inbound_.size() * 2));
     free = inbound_.size() - inboundLength_;
   }
@@ -44,27 +46,21 @@ bool HubConnection::WriteOutbound(std::string_view bytes) {
     if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
     std::size_t written = 0;
     outbound_.Write(bytes.data(), bytes.size(), &written);
+    outboundBytes_ += written;
   }
   loop_->ScheduleFlush(this);
   return true;
 }
 
-std::size_t HubConnection::OutboundDataBytes() const {
-  std::lock_guard lock(mu_);
-  return outbound_.DataBytes();
-}
+std::size_t HubConnection::OutboundDataBytes() const { return outboundBytes_; }
 
 bool HubConnection::OutputFull() const {
   // Room for the largest message with its headers.
   constexpr std::size_t kRoomForOneAnswer = kMaxMessageBytes + 1024;
-  std::lock_guard lock(mu_);
-  return outbound_.FreeBytes() < kRoomForOneAnswer;
+  return kFifoBytes - outboundBytes_ < kRoomForOneAnswer;
 }
 
-bool HubConnection::Closed() const {
-  std::lock_guard lock(mu_);
-  return closed_;
-}
+bool HubConnection::Closed() const { return closed_; }
 
 void HubConnection::MarkClosed() {
   std::lock_guard lock(mu_);
@@ -80,6 +76,7 @@ HubConnection::FlushResult HubConnection::Flush() {
       {
         std::lock_guard lock(mu_);
         outbound_.Read(sending_.data(), sending_.size(), sending_.size(), &count, nullptr);
+        outboundBytes_ -= count;
       }
       sendOffset_ = sendLength_ = 0;
       if (count == 0) return FlushResult::Done;

@@ -7,6 +7,7 @@
 #include "hub_protocol.h"
 #include "nxch_message.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -62,16 +63,21 @@ class HubConnection final : public OutboundFifo {
 
   mutable std::mutex mu_;
   FifoStream outbound_;
-  bool closed_ = false;
+  // Changed under mu_, read without it: the loop asks for them at every
+  // request and event.
+  std::atomic<bool> closed_{false};
+  std::atomic<std::size_t> outboundBytes_{0};
 
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
+  bool receiveFilled_ = false;   // the last receive took all the room it had
   std::vector<char> sending_;
   std::size_t sendLength_ = 0;
   std::size_t sendOffset_ = 0;
   bool wantWrite_ = false;
   bool wantRead_ = true;
   bool backlog_ = false;   // received requests wait for their turn
+  bool flushQueued_ = false;   // in the loop's own flush list
   Clock::time_point partialSince_{};
   Clock::time_point stalledSince_{};
   Clock::time_point firstRequestBy_{};

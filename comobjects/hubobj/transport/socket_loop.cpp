@@ -60,11 +60,16 @@ void SocketLoop::Stop() {
 }
 
 void SocketLoop::ScheduleFlush(HubConnection* conn) {
+  if (OnLoopThread()) {
+    if (!conn->flushQueued_) loopFlushes_.push_back(conn);
+    conn->flushQueued_ = true;
+    return;
+  }
   bool wake = false;
   {
     std::lock_guard lock(mu_);
     flushRequests_.push_back(conn);
-    if (!wakePending_ && !OnLoopThread()) wake = wakePending_ = true;
+    if (!wakePending_) wake = wakePending_ = true;
   }
   if (wake) poller_.Wake();
 }
@@ -179,6 +184,7 @@ void SocketLoop::Read(const ConnectionPtr& conn) {
     return;
   }
   c.inboundLength_ += static_cast<std::size_t>(n);
+  c.receiveFilled_ = static_cast<std::size_t>(n) == room;
   Process(conn);
 }
 
@@ -264,17 +270,23 @@ bool SocketLoop::DropOldestSilent() {
 }
 
 void SocketLoop::FlushPending() {
+  // A connection closed since it asked is no longer in the table: the
+  // pointers are only looked up, never followed.
   std::vector<HubConnection*> requests;
+  requests.swap(loopFlushes_);
   {
     std::lock_guard lock(mu_);
-    requests.swap(flushRequests_);
+    requests.insert(requests.end(), flushRequests_.begin(), flushRequests_.end());
+    flushRequests_.clear();
     wakePending_ = false;
   }
   std::sort(requests.begin(), requests.end());
   requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
   for (HubConnection* r : requests) {
     auto it = connections_.find(r);
-    if (it != connections_.end()) Flush(it->second);
+    if (it == connections_.end()) continue;
+    it->second->flushQueued_ = false;
+    Flush(it->second);
   }
 }
 

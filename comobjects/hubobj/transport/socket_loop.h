@@ -108,6 +108,8 @@ class SocketLoop {
 
   // Loop thread only.
   std::unordered_map<HubConnection*, ConnectionPtr> connections_;
+  // Flushes the loop asks of itself, once each: no lock, no wake.
+  std::vector<HubConnection*> loopFlushes_;
   std::vector<ConnectionPtr> backlog_;   // connections with requests waiting
   MessageParser parser_;
 };
