@@ -24,9 +24,13 @@ Feeder::Feeder() {
 
 Feeder::~Feeder() { Halt(); }
 
-// With the lock held.
+// With the lock held. The feeds are dealt again over the threads.
 void Feeder::Start() {
   const size_t index = threads_.size();
+  std::vector<Share> shares(index + 1);
+  for (Share& share : shares_)
+    for (auto& [key, entry] : share) shares[entry.number % shares.size()].emplace(key, std::move(entry));
+  shares_.swap(shares);
   threads_.emplace_back([this, index] {
     plat::NameThisThread("simboard-feed");
     Run(index);
@@ -36,19 +40,22 @@ void Feeder::Start() {
 void Feeder::Add(std::shared_ptr<Feed> feed) {
   std::lock_guard<std::mutex> hold(mutex_);
   const Feed* key = feed.get();
-  feeds_[key] = Entry{std::move(feed), added_++};
-  if (!stop_ && feeds_.size() > threads_.size() * kFeedsPerThread && threads_.size() < kMostThreads) Start();
+  const size_t number = added_++;
+  Share& share = shares_[number % shares_.size()];
+  count_ += share.insert_or_assign(key, Entry{std::move(feed), number}).second;
+  if (!stop_ && count_ > threads_.size() * kFeedsPerThread && threads_.size() < kMostThreads) Start();
   wake_.notify_all();
 }
 
 void Feeder::Drop(const Feed* feed) {
   std::lock_guard<std::mutex> hold(mutex_);
-  feeds_.erase(feed);
+  for (Share& share : shares_) count_ -= share.erase(feed);
 }
 
 void Feeder::Clear() {
   std::lock_guard<std::mutex> hold(mutex_);
-  feeds_.clear();
+  for (Share& share : shares_) share.clear();
+  count_ = 0;
 }
 
 void Feeder::Halt() {
@@ -69,16 +76,15 @@ void Feeder::Run(size_t index) {
   std::vector<std::shared_ptr<Feed>> hungry;
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    const size_t threads = std::max<size_t>(threads_.size(), 1);
-    for (const auto& [key, entry] : feeds_)
-      if (entry.number % threads == index && entry.feed->Hungry()) hungry.push_back(entry.feed);
+    for (const auto& [key, entry] : shares_[index])
+      if (entry.feed->Hungry()) hungry.push_back(entry.feed);
     lock.unlock();
     // A feed dropped meanwhile stays alive until its fill is over.
     for (const auto& feed : hungry) feed->Fill();
     hungry.clear();
     lock.lock();
     // Without plays the thread sleeps until one starts.
-    if (feeds_.empty()) wake_.wait(lock, [this] { return stop_ || !feeds_.empty(); });
+    if (count_ == 0) wake_.wait(lock, [this] { return stop_ || count_ > 0; });
     else wake_.wait_for(lock, kRound);
   }
 }

@@ -2,7 +2,7 @@
 // outside the board lock, so that the clock's ticks only copy what is ready.
 // The feeds are kept under the feeder's own lock, never the board's. One
 // thread to start with, another for each further share of feeds, each
-// filling its own part of them.
+// filling its own share and looking at no other.
 #pragma once
 #include <condition_variable>
 #include <memory>
@@ -31,14 +31,16 @@ class Feeder {
  private:
   struct Entry {
     std::shared_ptr<Feed> feed;
-    size_t number;  // its thread: the number modulo the threads
+    size_t number;  // its share: the number modulo the threads
   };
+  using Share = std::unordered_map<const Feed*, Entry>;
   void Start();
   void Run(size_t index);
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::unordered_map<const Feed*, Entry> feeds_;
+  std::vector<Share> shares_;  // one a thread
+  size_t count_ = 0;
   size_t added_ = 0;
   bool stop_ = false;
   std::vector<std::thread> threads_;

@@ -59,24 +59,29 @@ void EventQueue::Post(long dev, long type, const void* data, size_t len) {
 int EventQueue::Enable(long dev, unsigned long type, SRL_HANDLER fn) {
   if (!fn) return -1;
   Lock lock(mutex_);
-  for (const Handler& h : handlers_)
-    if (h.dev == dev && h.type == type && h.fn == fn) return -1;
-  handlers_.push_back({nextHandlerId_++, dev, type, fn});
+  std::vector<Handler>& own = handlers_[dev];
+  for (const Handler& h : own)
+    if (h.type == type && h.fn == fn) return -1;
+  own.push_back({nextHandlerId_++, type, fn});
   return 0;
 }
 
 int EventQueue::Disable(long dev, unsigned long type, SRL_HANDLER fn) {
   Lock lock(mutex_);
-  auto it = std::find_if(handlers_.begin(), handlers_.end(),
-                         [&](const Handler& h) { return h.dev == dev && h.type == type && h.fn == fn; });
-  if (it == handlers_.end()) return -1;
-  handlers_.erase(it);
+  auto own = handlers_.find(dev);
+  if (own == handlers_.end()) return -1;
+  auto it = std::find_if(own->second.begin(), own->second.end(),
+                         [&](const Handler& h) { return h.type == type && h.fn == fn; });
+  if (it == own->second.end()) return -1;
+  own->second.erase(it);
+  if (own->second.empty()) handlers_.erase(own);
   return 0;
 }
 
 int EventQueue::HandlerCount(long dev) {
   Lock lock(mutex_);
-  return static_cast<int>(std::count_if(handlers_.begin(), handlers_.end(), [&](const Handler& h) { return h.dev == dev; }));
+  auto own = handlers_.find(dev);
+  return own == handlers_.end() ? 0 : static_cast<int>(own->second.size());
 }
 
 bool EventQueue::Polled() {
@@ -186,24 +191,27 @@ void EventQueue::Run() {
   }
 }
 
-std::vector<long> EventQueue::Matching(const SimEvent& ev) {
-  std::vector<long> ids;
+std::vector<EventQueue::Match> EventQueue::Matching(const SimEvent& ev) {
+  std::vector<Match> found;
   auto type = static_cast<unsigned long>(ev.type);
-  auto add = [&](bool anyDev, bool anyType) {
-    for (const Handler& h : handlers_)
-      if ((anyDev ? h.dev == EV_ANYDEV : h.dev == ev.dev) && (anyType ? h.type == EV_ANYEVT : h.type == type))
-        ids.push_back(h.id);
+  auto add = [&](long dev, bool anyType) {
+    auto own = handlers_.find(dev);
+    if (own == handlers_.end()) return;
+    for (const Handler& h : own->second)
+      if (anyType ? h.type == EV_ANYEVT : h.type == type) found.push_back({dev, h.id});
   };
-  add(false, false);
-  add(false, true);
-  add(true, false);
-  add(true, true);
-  return ids;
+  add(ev.dev, false);
+  add(ev.dev, true);
+  add(EV_ANYDEV, false);
+  add(EV_ANYDEV, true);
+  return found;
 }
 
-bool EventQueue::Registered(long id, SRL_HANDLER* fn) {
-  for (const Handler& h : handlers_)
-    if (h.id == id) return *fn = h.fn, true;
+bool EventQueue::Registered(const Match& match, SRL_HANDLER* fn) {
+  auto own = handlers_.find(match.dev);
+  if (own == handlers_.end()) return false;
+  for (const Handler& h : own->second)
+    if (h.id == match.id) return *fn = h.fn, true;
   return false;
 }
 
@@ -215,13 +223,13 @@ void EventQueue::Keep(EventPtr ev) {
 void EventQueue::DispatchFront(Lock& lock) {
   EventPtr ev = std::move(queue_.front());
   queue_.pop_front();
-  std::vector<long> ids = Matching(*ev);
+  std::vector<Match> matches = Matching(*ev);
   ++busy_;
   bool claimed = false;
   t_current = ev;
-  for (long id : ids) {
+  for (const Match& match : matches) {
     SRL_HANDLER fn;
-    if (!Registered(id, &fn)) continue;
+    if (!Registered(match, &fn)) continue;
     lock.unlock();
     long result = fn();
     lock.lock();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "vendor/gc.h"
@@ -73,9 +74,12 @@ class EventQueue {
  private:
   struct Handler {
     long id;
-    long dev;
     unsigned long type;
     SRL_HANDLER fn;
+  };
+  struct Match {
+    long dev;
+    long id;
   };
   using Lock = std::unique_lock<std::mutex>;
 
@@ -84,15 +88,17 @@ class EventQueue {
   void Run();
   // Runs the handlers of the front event (lock held on entry and exit).
   void DispatchFront(Lock& lock);
-  std::vector<long> Matching(const SimEvent& ev);
-  bool Registered(long id, SRL_HANDLER* fn);
+  std::vector<Match> Matching(const SimEvent& ev);
+  bool Registered(const Match& match, SRL_HANDLER* fn);
   void Keep(EventPtr ev);
 
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<EventPtr> queue_;
   std::deque<EventPtr> kept_;
-  std::vector<Handler> handlers_;
+  // By device (EV_ANYDEV too), each in registration order: an event looks
+  // at its own device's handlers, not at every line's.
+  std::unordered_map<long, std::vector<Handler>> handlers_;
   std::thread worker_;
   bool polled_ = false;
   bool held_ = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "vendor/voice.h"
 
@@ -85,6 +86,31 @@ TEST_F(SimSrl, HandlersFilterByDeviceAndType) {
   EXPECT_EQ(simsrl_dispatched(), 3);
   EXPECT_EQ(sr_dishdlr(5, 0x81, Record), 0);
   EXPECT_EQ(sr_dishdlr(5, 0x81, Record), -1);
+  EXPECT_EQ(simsrl_handler_count(5), 0);
+}
+
+std::vector<int> g_srlOrder;
+template <int N>
+long SrlMark() {
+  return g_srlOrder.push_back(N), 0;
+}
+
+// The groups run in their order whatever the order of registration, and
+// other devices' handlers never run.
+TEST_F(SimSrl, HandlersRunByDeviceAndTypeThenTheWiderOnes) {
+  g_srlOrder.clear();
+  const struct {
+    long dev;
+    unsigned long type;
+    SRL_HANDLER fn;
+  } handlers[] = {{EV_ANYDEV, EV_ANYEVT, SrlMark<4>}, {5, EV_ANYEVT, SrlMark<2>}, {6, 0x81, SrlMark<9>},
+                  {EV_ANYDEV, 0x81, SrlMark<3>},      {5, 0x81, SrlMark<1>},      {5, 0x81, SrlMark<11>},
+                  {6, EV_ANYEVT, SrlMark<9>},         {EV_ANYDEV, 0x82, SrlMark<9>}};
+  for (const auto& h : handlers) ASSERT_EQ(sr_enbhdlr(h.dev, h.type, h.fn), 0);
+  simsrl_post(5, 0x81, nullptr, 0);
+  ASSERT_TRUE(simsrl_drain(5000));
+  EXPECT_EQ(g_srlOrder, (std::vector<int>{1, 11, 2, 3, 4}));
+  for (const auto& h : handlers) EXPECT_EQ(sr_dishdlr(h.dev, h.type, h.fn), 0);
   EXPECT_EQ(simsrl_handler_count(5), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../../media/tests/sox_support.h"
+#include "converted_prompts.h"
 #include "dxinternal.h"
 #include "dxmedia_support.h"
 #include "sim/srl_scenario.h"
@@ -125,6 +126,32 @@ TEST_F(DxMedia, SixteenBitWaveIsConvertedForTheChannel) {
     EXPECT_GE(SnrDb(reference, decoded), c.minSnr);
     ++index;
   }
+}
+
+// A raw 16-bit file, converted for the channels once: every channel
+// transmits the same bytes.
+TEST_F(DxMedia, APromptIsConvertedOnceForEveryChannelThatPlaysIt) {
+  std::vector<int16_t> tone(4000);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 440 * i / 8000.0));
+  const std::string pcm = mediatest::ToBytes(tone);
+  RawFile("welcome.pcm", Bytes(pcm.begin(), pcm.end()), kLinear16);
+  const long before = CConvertedPrompts::Shared().Conversions();
+  std::string first;
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(index);
+    CR4DxMedia* dev = Open(index);
+    ASSERT_NE(dev, nullptr) << LastText();
+    StreamRef s;
+    ASSERT_TRUE(CStreamMgr::OpenFile(&s.s, Path("welcome.pcm").c_str(), FILETYPE_Raw, kLinear16, false));
+    ASSERT_TRUE(RunToIdle([&] { return dev->Play(*s, ""); })) << LastText();
+    EXPECT_TRUE(dev->IsMemoryMode());
+    const std::string sent = simboard::Transmitted(ChannelName(index));
+    if (index == 0) first = sent;
+    EXPECT_EQ(sent, first);
+  }
+  // 0.5 s at 6 kHz, two samples a byte, less what the rate filter holds back.
+  EXPECT_NEAR(static_cast<double>(first.size()), 1500.0, 30.0);
+  EXPECT_EQ(CConvertedPrompts::Shared().Conversions(), before + 1);
 }
 
 TEST_F(DxMedia, GetDigitsEndsByEachTermination) {

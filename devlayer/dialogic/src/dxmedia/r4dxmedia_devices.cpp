@@ -1,11 +1,12 @@
 // The table of live voice channel devices by id, for the user-I/O routines
 // that the board calls on its own thread with the id as their file handle.
 // Each device has a lock of its own, so one channel's I/O never waits for
-// another's; the table's lock covers only the lookup.
-#include <map>
+// another's; the table's lock covers only the lookup, a hash of the id
+// (the board's feeders look a channel up for every read of every play).
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "dxinternal.h"
 
@@ -18,7 +19,7 @@ struct DeviceEntry {
 
 struct DeviceTable {
   std::shared_mutex lock;
-  std::map<int, std::shared_ptr<DeviceEntry>> devices;
+  std::unordered_map<int, std::shared_ptr<DeviceEntry>> devices;
   int next = 1;
 };
 

@@ -3,6 +3,9 @@
 // it allocated when a later step fails. Callers hold one reference per
 // stream they opened and give it back with Close.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
 #include "velim/stream.h"
 
 class CConverter;
@@ -10,6 +13,9 @@ class CFileFormatStrategy;
 class CPrompt;
 class CStreamList;
 class CTone;
+
+// Audio bytes that never change once made, read by any number of streams.
+using SharedAudio = std::shared_ptr<const std::vector<uint8_t>>;
 
 class CStreamMgr {
  public:
@@ -26,6 +32,8 @@ class CStreamMgr {
   static bool OpenReadableConverter(CStream** out, const CStream& inner, const CConverter& converter);
   static bool OpenWritableConverter(CStream** out, const CStream& inner, const CConverter& converter);
   static bool OpenTone(CStream** out, const CTone& tone);
+  // Reads 'audio' from its start; the stream holds a reference to it.
+  static bool OpenSharedAudio(CStream** out, SharedAudio audio, const CDataFormat& format);
   static bool OpenStringStream(CStream** out, const char* text);
   static bool OpenUnicodeStringStream(CStream** out, const unsigned short* text, long characters);
   static bool OpenBufferedStream(CStream** out, CDataFormat& format, bool silenceFill);

@@ -1,5 +1,6 @@
 // CMediaDev: play and record in handle or memory mode, the mode choice and
 // the completion that ends both.
+#include "converted_prompts.h"
 #include "velim/cvtmgr.h"
 #include "velim/devmgr.h"
 #include "velim/errors.h"
@@ -85,7 +86,9 @@ bool CMediaDev::RunMemoryMode(bool forRecord, CStream* stream, bool convert,
                                      : Err(1, "Cannot convert format for play");
     bool opened = forRecord
                       ? CStreamMgr::OpenWritableConverter(&parts.stream, *stream, *parts.converter)
-                      : CStreamMgr::OpenReadableConverter(&parts.stream, *stream, *parts.converter);
+                      : CConvertedPrompts::Shared().Open(&parts.stream, *stream, *parts.converter) &&
+                            (parts.stream ||
+                             CStreamMgr::OpenReadableConverter(&parts.stream, *stream, *parts.converter));
     if (!opened || !SetStream(*parts.stream)) return false;
   }
   m_bMemoryMode = true;
