@@ -172,13 +172,17 @@ TEST_F(ConvertedPromptsTest, PlaysOnSeveralThreadsWhileTheFileIsReplaced) {
   WritePrompt(two, 900, 700);
   const Bytes versions[2] = {Fresh(one, kAdpcm6k), Fresh(two, kAdpcm6k)};
   WritePrompt(path, 800, 440);
-  std::atomic<int> mixed{0}, done{0};
+  std::atomic<int> mixed{0}, shared{0}, done{0};
   std::vector<std::thread> players;
+  // A play the cache leaves to a conversion while playing (the file changed
+  // under it) is not the cache's to check.
   for (int t = 0; t < 6; ++t)
     players.emplace_back([&] {
       for (int play = 0; play < 40; ++play) {
         auto got = Play(*cache, path, kAdpcm6k);
-        if (!got || (*got != versions[0] && *got != versions[1])) ++mixed;
+        if (!got) continue;
+        ++shared;
+        if (*got != versions[0] && *got != versions[1]) ++mixed;
       }
       ++done;
     });
@@ -190,6 +194,7 @@ TEST_F(ConvertedPromptsTest, PlaysOnSeveralThreadsWhileTheFileIsReplaced) {
   }
   for (auto& p : players) p.join();
   EXPECT_EQ(mixed, 0);
+  EXPECT_GT(shared, 0);
   EXPECT_GT(replaced, 0);
 }
 

@@ -105,10 +105,13 @@ bool CConvertedPrompts::Open(CStream** out, CStream& played, CConverter& convert
     auto made = std::make_shared<std::vector<uint8_t>>();
     ++m_lConversions;
     if (!ConvertWhole(file, converter, made.get())) return true;
-    audio = std::move(made);
-    // A file that changed while it was read is not kept.
+    // A file stream reads its header and its data through two openings: a
+    // file replaced meanwhile may have given them from two versions. Such a
+    // conversion is neither kept nor played; the play converts as it goes.
     Stamp after;
-    if (StampOf(file.name.c_str(), &after) && after == stamp) Keep(key, stamp, audio);
+    if (!StampOf(file.name.c_str(), &after) || !(after == stamp)) return true;
+    audio = std::move(made);
+    Keep(key, stamp, audio);
   }
   return CStreamMgr::OpenSharedAudio(out, audio, to);
 }
