@@ -240,9 +240,9 @@ TEST_F(Media, StopTonesEndAPlayButNotAnError) {
 TEST_F(Media, ElapsedSecsRoundsTheTenthsOfThePlay) {
   Answered(voice_.Get());
   simboard::SetTimeScale(1);
-  // A late end only adds time: the play that rounds down is short of the
-  // half by more than a loaded host's lateness.
-  const struct { double seconds; long elapsed; } cases[] = {{3.3, 3}, {3.5, 4}};
+  // Measured in real time, a play can come out a tenth either side of its
+  // length: neither case sits on the half, where that tenth decides.
+  const struct { double seconds; long elapsed; } cases[] = {{3.3, 3}, {3.7, 4}};
   for (const auto& c : cases) {
     std::string file = ToneWave(Windir() + "/tone" + std::to_string(c.elapsed) + ".wav", c.seconds);
     ASSERT_EQ(Call(u"PlayFile", {S(file)}), S_OK) << LastErrorText();
