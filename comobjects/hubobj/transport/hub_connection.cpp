@@ -52,8 +52,6 @@ bool HubConnection::WriteOutbound(std::string_view bytes) {
   return true;
 }
 
-std::size_t HubConnection::OutboundDataBytes() const { return outboundBytes_; }
-
 bool HubConnection::OutputFull() const {
   // Room for the largest message with its headers.
   constexpr std::size_t kRoomForOneAnswer = kMaxMessageBytes + 1024;

@@ -37,7 +37,6 @@ class HubConnection final : public OutboundFifo {
   // All of the bytes or none; false once the connection is closed. Wakes
   // the loop to send them.
   bool WriteOutbound(std::string_view bytes) override;
-  std::size_t OutboundDataBytes() const;
   bool Closed() const;
 
  private:

@@ -225,17 +225,14 @@ TEST_F(AgTrunk, ACallRingingBeforeTheTrunkTakesCallsIsOffered) {
         ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
         break;
       case When::WhileCallsAreOff:
-        trunk = OpenTrunk(index);
-        ASSERT_NE(trunk, nullptr) << LastText();
-        ASSERT_EQ(simboard::Ring(line, call), "");
-        ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingsBit); }, 10000));
-        EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
-        ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
-        break;
       case When::JustBeforeTheEnable:
         trunk = OpenTrunk(index);
         ASSERT_NE(trunk, nullptr) << LastText();
         ASSERT_EQ(simboard::Ring(line, call), "");
+        if (c.when == When::WhileCallsAreOff) {
+          ASSERT_TRUE(devtest::PumpUntil([&] { return Heard(trunk, kRingsBit); }, 10000));
+          EXPECT_EQ(trunk->GetState(), DEVSTATE_Idle);
+        }
         ASSERT_TRUE(trunk->EnableIncomingCalls()) << LastText();
         break;
       case When::DuringTheOnHookDelay:

@@ -79,6 +79,15 @@ class ConvertedPromptsTest : public MediaEnv {
     return all;
   }
 
+  // 'plays' plays of the file through the cache, each reading 'want'.
+  void ExpectPlays(const std::string& path, const CDataFormat& to, const Bytes& want, int plays) {
+    for (int play = 0; play < plays; ++play) {
+      auto got = Play(*cache, path, to);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, want);
+    }
+  }
+
   std::unique_ptr<CConvertedPrompts> cache = std::make_unique<CConvertedPrompts>(1 << 20, 1 << 20);
 };
 
@@ -90,11 +99,7 @@ TEST_F(ConvertedPromptsTest, EveryPlayReadsWhatAConversionWhilePlayingGives) {
     const long before = cache->Conversions();
     const Bytes want = Fresh(path, to);
     ASSERT_GT(want.size(), 1000u);
-    for (int play = 0; play < 3; ++play) {
-      auto got = Play(*cache, path, to);
-      ASSERT_TRUE(got);
-      EXPECT_EQ(*got, want);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlays(path, to, want, 3));
     EXPECT_EQ(cache->Conversions(), before + 1);
   }
 }
@@ -130,11 +135,7 @@ TEST_F(ConvertedPromptsTest, AChangedFileIsConvertedAgain) {
     c.change(path);
     const Bytes want = Fresh(path, kAdpcm6k);
     ASSERT_NE(want, *first);
-    for (int play = 0; play < 2; ++play) {
-      auto got = Play(*cache, path, kAdpcm6k);
-      ASSERT_TRUE(got);
-      EXPECT_EQ(*got, want);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPlays(path, kAdpcm6k, want, 2));
     EXPECT_EQ(cache->Conversions(), before + 1);
   }
 }

@@ -48,14 +48,27 @@ bool CR4AgTrunk::EndCstWait(int value) {
   return OperationCompleteInt(true, value);
 }
 
-bool CR4AgTrunk::OnRings() {
-  switch (GetState()) {
-    case DEVSTATE_Idle:
-      return !IsIncomingCallEnabled() || OfferCall();
-    // The line is looked at again when the trunk is back in Idle.
+namespace {
+
+// States on the way to Idle (or out of service): a ring or a ring-off there
+// changes nothing, as the line is looked at again once the trunk is Idle.
+bool BoundForIdle(DEVSTATE state) {
+  switch (state) {
     case DEVSTATE_Opening: case DEVSTATE_Closing: case DEVSTATE_Disconnecting: case DEVSTATE_Aborting:
     case DEVSTATE_Resetting: case DEVSTATE_UnBlocking:
       return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CR4AgTrunk::OnRings() {
+  if (BoundForIdle(GetState())) return true;
+  switch (GetState()) {
+    case DEVSTATE_Idle:
+      return !IsIncomingCallEnabled() || OfferCall();
     // The call was taken from the line's state before its ring event came.
     case DEVSTATE_InboundRinging: case DEVSTATE_Accepting:
       return true;
@@ -95,10 +108,10 @@ bool CR4AgTrunk::OnTechMsg(int n, WPARAM, LPARAM) {
 }
 
 bool CR4AgTrunk::OnRingOff() {
+  if (BoundForIdle(GetState())) return true;
   switch (GetState()) {
     // A caller who gave up before the trunk took calls.
-    case DEVSTATE_Idle: case DEVSTATE_Opening: case DEVSTATE_Closing: case DEVSTATE_Disconnecting:
-    case DEVSTATE_Aborting: case DEVSTATE_Resetting: case DEVSTATE_UnBlocking:
+    case DEVSTATE_Idle:
       return true;
     case DEVSTATE_InboundRinging:
       ClearCallerIdFlags();

@@ -42,6 +42,13 @@ std::set<Entry> table_keys(const std::string& dbf) {
   return keys;
 }
 
+std::uint32_t read_u32(const std::string& path, long at) {
+  std::string b = file_bytes(path);
+  std::uint32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
 // Every entry of the index, read by the independent tool.
 std::set<Entry> index_entries(const std::string& ntx) {
   std::string out;
@@ -93,6 +100,22 @@ struct IndexedTable : ::testing::Test {
       ASSERT_EQ(dbf_put_field(rd, 0, key_of(static_cast<std::uint32_t>(i))), 0);
       ASSERT_EQ(dbf_release_record(rd), 0);
     }
+  }
+
+  // A released index of 300 keys: its bytes, its end, its root page and
+  // where the root's first child link lies in that page.
+  struct GrownIndex {
+    std::string bytes;
+    std::uint32_t end, root;
+    std::uint16_t firstItem;
+  };
+  GrownIndex grow_index() {
+    append_keys(300);
+    dbf_release_task(0);
+    GrownIndex g{file_bytes(ntx), 0, read_u32(ntx, 4), 0};
+    g.end = static_cast<std::uint32_t>(g.bytes.size());
+    g.firstItem = static_cast<std::uint16_t>(read_u32(ntx, g.root + 2) & 0xFFFF);
+    return g;
   }
 
   void put(int recno, const std::string& key) {
@@ -242,19 +265,8 @@ void patch_u32(const std::string& path, long at, std::uint32_t v) {
   std::fclose(f);
 }
 
-std::uint32_t read_u32(const std::string& path, long at) {
-  std::string b = file_bytes(path);
-  std::uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
 TEST_F(IndexedTable, DamagedPagesAreRefused) {
-  append_keys(300);
-  dbf_release_task(0);
-  std::string good = file_bytes(ntx);
-  std::uint32_t root = read_u32(ntx, 4);
-  std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const auto [good, end, root, firstItem] = grow_index();
   struct Case {
     const char* what;
     long at;
@@ -394,12 +406,7 @@ TEST_F(IndexedTable, AnIndexLeftMarkedIsBuiltAgainFromTheTable) {
 // (left so by a write that never reached the disk) is refused at the
 // opening of its table, not searched as if it were empty.
 TEST_F(IndexedTable, LinksPastTheEndAreRefusedAtOpen) {
-  append_keys(300);
-  dbf_release_task(0);
-  const std::string good = file_bytes(ntx);
-  const std::uint32_t end = static_cast<std::uint32_t>(good.size());
-  const std::uint32_t root = read_u32(ntx, 4);
-  const std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const auto [good, end, root, firstItem] = grow_index();
   const struct {
     const char* what;
     long at;
@@ -438,12 +445,7 @@ bool lock_waiter_on(const std::string& path) {
 // opening checks the links: the opening is not refused for what it saw
 // half done.
 TEST_F(IndexedTable, ASharedOpeningWaitsForAWriterMidChange) {
-  append_keys(300);
-  dbf_release_task(0);
-  const std::string good = file_bytes(ntx);
-  const std::uint32_t end = static_cast<std::uint32_t>(good.size());
-  const std::uint32_t root = read_u32(ntx, 4);
-  const std::uint16_t firstItem = static_cast<std::uint16_t>(read_u32(ntx, root + 2) & 0xFFFF);
+  const auto [good, end, root, firstItem] = grow_index();
   const int writer = ::open(ntx.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   struct flock hold {};
