@@ -292,10 +292,13 @@ TEST_F(GcInfo, AnOutgoingCallsConnectedBlockQueuesUnderItsCallReference) {
   ASSERT_NE(t, nullptr) << LastText();
   ASSERT_TRUE(SetB(t, REGID_R4GcQueueConnectedEnable, true));
   // The far end only alerts: its own answer, without the block, would
-  // otherwise race the one posted here on a slow machine.
+  // otherwise race the one posted here on a slow machine. In real time its
+  // no-answer comes 30 s later, not within the 1.5 s a busy machine can
+  // starve this test for.
   simboard::AnswerNext(1, "noanswer");
+  simboard::SetTimeScale(1);
   ASSERT_TRUE(t->Call("5551234", false)) << LastText();
-  ASSERT_TRUE(PumpEvent(t, GCEV_ALERTING));
+  ASSERT_TRUE(devtest::PumpUntil([&] { return simboard::GcState(Slot(0)) == "alerting"; }, 10000));
   ASSERT_TRUE(Post(GCEV_CONNECTED, Block({{0x12, 3, "up"}})));
   ASSERT_TRUE(WaitState(t, DEVSTATE_Connected));
   EXPECT_EQ(GetI(t, REGID_R4GcQueuedConnectedBlkCount), 1);

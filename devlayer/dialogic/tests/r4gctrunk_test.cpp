@@ -354,6 +354,46 @@ TEST_F(GcTrunk, TheUnblockedHandlerNeverMarksAFreedTrunk) {
   EXPECT_TRUE(steps.started) << "the handler ran while the trunk opened";
 }
 
+// The line resets the trunk asks for, counted from the vendor trace.
+std::atomic<int> g_lineResets{0};
+
+int CountLineResets(const char* fmt, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  if (std::string_view(line).find("gc_ResetLineDev(") != std::string_view::npos) ++g_lineResets;
+  return 0;
+}
+
+// An unblocking can reach an opening trunk twice, through the handler its
+// open installs and through its own. One reset answers both: a second one
+// would complete on whatever call the trunk has started by then.
+TEST_F(GcTrunk, AnUnblockingSeenTwiceWhileOpeningResetsTheLineOnce) {
+  ASSERT_NE(OpenTrunk(1), nullptr) << "the libraries start, and set the trace, with the first open";
+  const int word = SetDialogicAPILog(LOG_EXIT);
+  const LOGWRITEF writer = SetLogWritef(CountLineResets);
+  g_lineResets = 0;
+  sr_hold();  // the open's handler misses the first unblocking; the trunk's own gets both
+  auto* t = new CR4GcTrunk();
+  const bool opened = t->Open(0, &monitor);
+  if (opened) manager.open[{t->GetResType(), t->GetResIndex()}] = t;
+  const bool posted = simboard::GcPost(Slot(0), GCEV_UNBLOCKED);
+  sr_release();
+  const bool idle = opened && WaitState(t, DEVSTATE_Idle);
+  SetLogWritef(writer);
+  SetDialogicAPILog(word);
+  ASSERT_TRUE(opened) << LastText();
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(idle) << DevStateToStr(t->GetState());
+  EXPECT_TRUE(simsrl_drain(5000));
+  EXPECT_EQ(g_lineResets, 1);
+  ASSERT_TRUE(t->Call("5551234", false)) << LastText();
+  ASSERT_TRUE(devtest::PumpUntil([&] { return simboard::GcState(Slot(0)) == "alerting"; }, 10000));
+  EXPECT_EQ(t->GetState(), DEVSTATE_Calling);
+}
+
 // Trunks open and close while another line keeps going blocked and
 // unblocked: every open ends, whichever thread holds the GlobalCall lock
 // when the handler runs, and the lines' events reach no freed trunk.

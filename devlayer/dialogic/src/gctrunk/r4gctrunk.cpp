@@ -231,7 +231,7 @@ bool CR4GcTrunk::OpenLineDevice(int handlerCode, int openCode, int resetCode) {
   CCritSecLock lock(g_globalCallLock);
   if (m_startLibraries && !GlobalCallState().started && !StartLibraries()) return false;
   if (m_ipManualMode && !RequestManualMode()) return false;
-  m_unblockedSeen = false;
+  m_unblockedSeen = m_unblockReset = false;
   if (sr_enbhdlr(-1, GCEV_UNBLOCKED, &CR4GcTrunk::GlobalUnblockedHandler) < 0) return GCERR(), ApiErr(handlerCode);
   long linedev = -1;
   bool ok = gc_OpenEx(&linedev, m_openString, 0, this) == 0;

@@ -106,6 +106,9 @@ bool CR4GcTrunk::OnUnblocked() {
   }
   const DEVSTATE state = GetState();
   if (state == DEVSTATE_Opening || (state == DEVSTATE_GoingAvailable && m_opened)) {
+    // The open's own handler can have seen this unblocking too and started
+    // the reset: a second one would complete on whatever call comes next.
+    if (m_unblockReset) return true;
     KillTechTimer(kOpenTimer);
     RefreshLineDevice(GetLineDevHandle());
     m_unblockReset = true;
