@@ -30,6 +30,12 @@ void SpeechSimFail(const char* function, int status, int count);
 // Holds the next 'count' calls (0 or less: every call until cleared) of the
 // engine function 'function' for 'delayMs' milliseconds before they run.
 void SpeechSimDelay(const char* function, int delayMs, int count);
+// Holds the next call of 'function' until SpeechSimRelease (or
+// SpeechSimClear) lets it run; SpeechSimWaitHeld is true once a call waits
+// there, false when none came within 'timeoutMs'.
+void SpeechSimHold(const char* function);
+bool SpeechSimWaitHeld(const char* function, int timeoutMs);
+void SpeechSimRelease(const char* function);
 // Drops every queued utterance, every scripted failure and delay, and the
 // audio and digits heard.
 void SpeechSimClear();

@@ -1,5 +1,6 @@
 // The failures and delays the scenario scripts for named engine calls.
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,9 +18,18 @@ struct Script {
 };
 using Scripts = std::map<std::string, Script, std::less<>>;
 
+// A call held until the test lets it go: closed until released, and how
+// many calls wait at it.
+struct Gate {
+  bool closed = true;
+  int waiting = 0;
+};
+
 struct Table {
   std::mutex lock;
+  std::condition_variable changed;
   Scripts failures, delays;
+  std::map<std::string, Gate, std::less<>> gates;
 };
 
 Table& TheTable() {
@@ -43,13 +53,25 @@ void Add(Scripts Table::*scripts, const char* function, int value, int count) {
   (t.*scripts)[function] = {value, count > 0 ? count : -1};
 }
 
+// Waits while the gate of 'function' is closed; the gate holds one call.
+void PassGate(Table& t, std::unique_lock<std::mutex>& guard, std::string_view function) {
+  auto it = t.gates.find(function);
+  if (it == t.gates.end()) return;
+  Gate& gate = it->second;
+  ++gate.waiting;
+  t.changed.notify_all();
+  t.changed.wait(guard, [&] { return !gate.closed; });
+  if (--gate.waiting == 0) t.gates.erase(it);
+}
+
 }  // namespace
 
 std::optional<int> Scripted(std::string_view function) {
   Table& t = TheTable();
   std::optional<int> delay, status;
   {
-    std::lock_guard guard(t.lock);
+    std::unique_lock guard(t.lock);
+    PassGate(t, guard, function);
     delay = TakeOne(t.delays, function);
     status = TakeOne(t.failures, function);
   }
@@ -62,6 +84,8 @@ void ClearScripts() {
   std::lock_guard guard(t.lock);
   t.failures.clear();
   t.delays.clear();
+  for (auto& [name, gate] : t.gates) gate.closed = false;
+  t.changed.notify_all();
 }
 
 }  // namespace speechsim
@@ -72,4 +96,29 @@ void SpeechSimFail(const char* function, int status, int count) {
 
 void SpeechSimDelay(const char* function, int delayMs, int count) {
   speechsim::Add(&speechsim::Table::delays, function, delayMs, count);
+}
+
+void SpeechSimHold(const char* function) {
+  if (!function || !*function) return;
+  speechsim::Table& t = speechsim::TheTable();
+  std::lock_guard guard(t.lock);
+  t.gates.try_emplace(function);
+}
+
+bool SpeechSimWaitHeld(const char* function, int timeoutMs) {
+  speechsim::Table& t = speechsim::TheTable();
+  std::unique_lock guard(t.lock);
+  return t.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    auto it = t.gates.find(std::string_view(function));
+    return it != t.gates.end() && it->second.waiting > 0;
+  });
+}
+
+void SpeechSimRelease(const char* function) {
+  speechsim::Table& t = speechsim::TheTable();
+  std::lock_guard guard(t.lock);
+  auto it = t.gates.find(std::string_view(function));
+  if (it == t.gates.end()) return;
+  it->second.closed = false;
+  t.changed.notify_all();
 }

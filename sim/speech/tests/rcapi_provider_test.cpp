@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "sim/board.h"
+#include "sim/srl_scenario.h"
 #include "speech/rcapi.h"
 #include "speech/speech_scenario.h"
 #include "test_audio.h"
@@ -97,16 +98,18 @@ class ProviderClient : public ::testing::Test {
     ASSERT_TRUE(simboard::WaitUntil([] { return simboard::Status().find("ringing") != std::string::npos; }, 5000));
     ASSERT_EQ(dx_sethook(line, DX_OFFHOOK, EV_SYNC), 0);
   }
-  // Holds the client's next service call for 'ms' and waits until it is held.
-  void HoldService(int ms) {
-    SpeechSimDelay("ServiceEvents", ms, 1);
-    std::this_thread::sleep_for(200ms);
+  // Holds the client's next service call and waits until it is held.
+  void HoldService() {
+    SpeechSimHold("ServiceEvents");
+    ASSERT_TRUE(SpeechSimWaitHeld("ServiceEvents", 10000));
   }
-  // The caller presses 'keys'; waits until the board's clock is past the last.
+  // The caller presses 'keys'; waits until the board's clock is past the
+  // last and the provider has handled every key's event.
   void Press(const std::string& keys) {
     const int64_t end = simboard::Now() + static_cast<int64_t>(keys.size()) * 200 + 300;
     ASSERT_EQ(simboard::Dtmf(1, keys), "");
     ASSERT_TRUE(simboard::WaitUntil([&] { return simboard::Now() >= end; }, 20000));
+    ASSERT_TRUE(simsrl_drain(20000));
   }
   // The digit texts the client was handed, once it was handed any.
   std::string Digits() {
@@ -158,8 +161,9 @@ TEST_F(ProviderClient, TheRecogniserHearsTheCallerThroughTheProvider) {
 // reach the client together at its next service call.
 TEST_F(ProviderClient, TheCallersDigitsReachTheClientAsOneText) {
   Answer();
-  HoldService(2000);
+  HoldService();
   Press("123");
+  SpeechSimRelease("ServiceEvents");
   EXPECT_EQ(Digits(), "123\n");
 }
 
@@ -169,8 +173,9 @@ TEST_F(ProviderClient, TheProviderKeeps255DigitsTheClientHasNotTaken) {
   ASSERT_EQ(dx_setdigbuf(line, DX_DIGCYCLIC), 0);
   simboard::SetTimeScale(400);
   testing::internal::CaptureStdout();  // the provider's warnings, without a host
-  HoldService(4000);
+  HoldService();
   Press(std::string(256, '7'));
+  SpeechSimRelease("ServiceEvents");
   const std::string digits = Digits();
   const std::string reports = testing::internal::GetCapturedStdout();
   EXPECT_EQ(digits, std::string(255, '7') + "\n");
