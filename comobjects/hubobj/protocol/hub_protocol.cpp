@@ -19,19 +19,16 @@ constexpr std::array<MethodRow, 5> kMethods{{
 
 constexpr std::array<std::string_view, 3> kSchemes{"client", "var", "semaphore"};
 
-bool same_word(std::string_view word, std::string_view name) {
-  if (word.size() != name.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    char n = name[i];
-    if (n >= 'a' && n <= 'z') n = static_cast<char>(n - 'a' + 'A');
-    if (c != n) return false;
-  }
-  return true;
-}
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
 
 const char* MethodName(std::uint8_t method) {
   return method < kMethods.size() ? kMethods[method].wire.data() : "";
@@ -44,7 +41,7 @@ const char* MethodLogName(std::uint8_t method) {
 
 std::uint8_t MethodFromWord(std::string_view word) {
   for (std::size_t i = 0; i < kMethods.size(); ++i)
-    if (same_word(word, kMethods[i].wire)) return static_cast<std::uint8_t>(i);
+    if (SameWord(word, kMethods[i].wire)) return static_cast<std::uint8_t>(i);
   return METHOD_UNKNOWN;
 }
 
@@ -58,7 +55,7 @@ const char* MessageTypeName(std::uint8_t type) {
 
 std::uint8_t SchemeFromWord(std::string_view word) {
   for (std::size_t i = 0; i < kSchemes.size(); ++i)
-    if (same_word(word, kSchemes[i])) return static_cast<std::uint8_t>(i);
+    if (SameWord(word, kSchemes[i])) return static_cast<std::uint8_t>(i);
   return SCHEME_NONE;
 }
 

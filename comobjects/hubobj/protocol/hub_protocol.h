@@ -49,6 +49,8 @@ enum MessageType : std::uint8_t { MSG_REQUEST = 0, MSG_RESPONSE = 1, MSG_UNKNOWN
 enum ContentType : std::uint8_t { CONTENT_TEXT = 0, CONTENT_XML = 1, CONTENT_NONE = 255 };
 enum Priority : std::uint8_t { PRIORITY_NORMAL = 0, PRIORITY_URGENT = 1, PRIORITY_UNKNOWN = 255 };
 
+// The same word, ASCII letters in either case.
+bool SameWord(std::string_view a, std::string_view b);
 // The method as written on the wire ("REGISTER"); empty for an unknown code.
 const char* MethodName(std::uint8_t method);
 // The method's name in log lines ("Register", "Unknown", "Error").

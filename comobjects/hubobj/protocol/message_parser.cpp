@@ -28,15 +28,6 @@ constexpr CharSet kFieldEnds(": \t");
 constexpr std::size_t kMaxDigits = 10;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 std::size_t skip(std::string_view s, const CharSet& set, std::size_t from = 0) {
   while (from < s.size() && set.Has(s[from])) ++from;
   return from;
@@ -67,7 +58,7 @@ Header header_of(std::string_view field) {
       {"content-type", Header::ContentType}, {"priority", Header::Priority},
   };
   for (const auto& [name, header] : kHeaders)
-    if (name.size() == field.size()) return iequals(field, name) ? header : Header::Unknown;
+    if (name.size() == field.size()) return SameWord(field, name) ? header : Header::Unknown;
   return Header::Unknown;
 }
 
@@ -183,7 +174,7 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
 
   std::string_view first = header.substr(0, header.find(kCrlf));
   type = bytes.size() - start >= kVersionTagLength + 1 &&
-                 iequals(first.substr(0, kVersionTagLength), kVersionTag)
+                 SameWord(first.substr(0, kVersionTagLength), kVersionTag)
              ? MSG_RESPONSE
              : MSG_REQUEST;
   error = PARSE_BAD_START_LINE;
@@ -319,15 +310,15 @@ bool MessageParser::ParseHeaderLine(std::string_view line, HubLog* log) {
     }
     case Header::ContentType: return ParseContentType(value, rest, log);
     default:
-      priority = iequals(value, "normal") || iequals(value, "non-urgent") ? PRIORITY_NORMAL
-                 : iequals(value, "urgent")                               ? PRIORITY_URGENT
+      priority = SameWord(value, "normal") || SameWord(value, "non-urgent") ? PRIORITY_NORMAL
+                 : SameWord(value, "urgent")                               ? PRIORITY_URGENT
                                                                           : PRIORITY_UNKNOWN;
       return true;
   }
 }
 
 bool MessageParser::ParseContentType(std::string_view value, std::string_view rest, HubLog* log) {
-  contentType = iequals(value, "text") ? CONTENT_TEXT : iequals(value, "xml") ? CONTENT_XML : CONTENT_NONE;
+  contentType = SameWord(value, "text") ? CONTENT_TEXT : SameWord(value, "xml") ? CONTENT_XML : CONTENT_NONE;
   std::size_t semi = rest.find(';');
   if (semi == std::string_view::npos) return true;
   std::string_view param = rest.substr(semi + 1);
@@ -340,12 +331,12 @@ bool MessageParser::ParseContentType(std::string_view value, std::string_view re
                 std::string(name).c_str());
     return true;
   }
-  if (!iequals(name, "charset")) {
+  if (!SameWord(name, "charset")) {
     HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown Content-Type parameter <%s> found",
                 std::string(name).c_str());
     return false;
   }
-  if (!iequals(val, "utf8")) {
+  if (!SameWord(val, "utf8")) {
     std::string v(val);
     HUB_WARNING(log, LOG_Detailed, "MessageParser: Unknown charset <%s> in Content-Type ", v.c_str());
     return false;

@@ -73,11 +73,16 @@ class GcTrunk : public mediatest::MediaFixture {
     return devtest::PumpUntil([&] { return dev->GetState() == state; }, ms);
   }
 
+  // Until the simulated line of slot i is in 'state' ("waiting", "alerting").
+  static bool WaitLine(int i, const char* state, int ms = 10000) {
+    return devtest::PumpUntil([&] { return simboard::GcState(Slot(i)) == state; }, ms);
+  }
+
   // A trunk in Idle with incoming calls on.
   CR4GcTrunk* WaitingTrunk(int i) {
     CR4GcTrunk* t = OpenTrunk(i);
     if (!t || t->GetState() != DEVSTATE_Idle || !t->EnableIncomingCalls()) return nullptr;
-    devtest::PumpUntil([&] { return simboard::GcState(Slot(i)) == "waiting"; }, 5000);
+    WaitLine(i, "waiting", 5000);
     return t;
   }
 

@@ -298,7 +298,7 @@ TEST_F(GcInfo, AnOutgoingCallsConnectedBlockQueuesUnderItsCallReference) {
   simboard::AnswerNext(1, "noanswer");
   simboard::SetTimeScale(1);
   ASSERT_TRUE(t->Call("5551234", false)) << LastText();
-  ASSERT_TRUE(devtest::PumpUntil([&] { return simboard::GcState(Slot(0)) == "alerting"; }, 10000));
+  ASSERT_TRUE(WaitLine(0, "alerting"));
   ASSERT_TRUE(Post(GCEV_CONNECTED, Block({{0x12, 3, "up"}})));
   ASSERT_TRUE(WaitState(t, DEVSTATE_Connected));
   EXPECT_EQ(GetI(t, REGID_R4GcQueuedConnectedBlkCount), 1);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -305,15 +306,20 @@ struct UnblockedHandlerSteps {
 };
 std::atomic<UnblockedHandlerSteps*> g_unblockedSteps{nullptr};
 
+// A line of the vendor trace, as a writer hook is handed it.
+std::string TraceLine(const char* fmt, va_list ap) {
+  char line[1024];
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  return line;
+}
+
 int StepThroughUnblockedHandler(const char* fmt, ...) {
   UnblockedHandlerSteps* steps = g_unblockedSteps.load();
   if (!steps) return 0;
-  char line[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
+  const std::string text = TraceLine(fmt, ap);
   va_end(ap);
-  const std::string_view text(line);
   std::unique_lock<std::mutex> hold(steps->lock);
   if (std::this_thread::get_id() == steps->owner) {
     if (text.find("gc_OpenEx(") != text.npos) steps->changed.wait_for(hold, 10s, [&] { return steps->started; });
@@ -358,12 +364,11 @@ TEST_F(GcTrunk, TheUnblockedHandlerNeverMarksAFreedTrunk) {
 std::atomic<int> g_lineResets{0};
 
 int CountLineResets(const char* fmt, ...) {
-  char line[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(line, sizeof line, fmt, ap);
+  const std::string text = TraceLine(fmt, ap);
   va_end(ap);
-  if (std::string_view(line).find("gc_ResetLineDev(") != std::string_view::npos) ++g_lineResets;
+  if (text.find("gc_ResetLineDev(") != std::string::npos) ++g_lineResets;
   return 0;
 }
 
@@ -390,7 +395,7 @@ TEST_F(GcTrunk, AnUnblockingSeenTwiceWhileOpeningResetsTheLineOnce) {
   EXPECT_TRUE(simsrl_drain(5000));
   EXPECT_EQ(g_lineResets, 1);
   ASSERT_TRUE(t->Call("5551234", false)) << LastText();
-  ASSERT_TRUE(devtest::PumpUntil([&] { return simboard::GcState(Slot(0)) == "alerting"; }, 10000));
+  ASSERT_TRUE(WaitLine(0, "alerting"));
   EXPECT_EQ(t->GetState(), DEVSTATE_Calling);
 }
 
