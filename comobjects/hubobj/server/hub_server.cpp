@@ -89,6 +89,7 @@ bool HubServer::HandleFailedMessage(HubConnection& conn, MessageParser& m) {
 
 void HubServer::ConnectionClosed(HubConnection& conn, CloseReason reason) {
   std::u16string name = connections_.RemoveConnection(conn);
+  resources_.ForgetForwardsTo(conn);
   HUB_DETAIL(log_, "Socket %d from Client %s has disconnected", conn.SocketNumber(), ToUtf8(name).c_str());
   if (reason != CloseReason::Stopped) resources_.ReleaseClientSemaphores(name, log_);
 }

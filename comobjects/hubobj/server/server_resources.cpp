@@ -94,9 +94,10 @@ Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const 
                                                      std::string_view raw, HubLog* log) {
   ConnectionPtr dest = connections_.GetConnection(m.requestUri.Name());
   if (!dest) return status::NotFound;
-  {
-    std::lock_guard lock(forwardMu_);
-    forwards_[{dest->Id(), m.cseq}] = conn.Id();
+  if (!forwards_.Remember(dest->Id(), m.cseq, conn.Id())) {
+    HUB_WARNING(log, LOG_Detailed, "Client %s holds %d unanswered messages: refusing another",
+                m.requestUri.TextUtf8().c_str(), static_cast<int>(ForwardTable::kMaxPerDestination));
+    return status::QueueFull;
   }
   HUB_DETAIL(log, "Routing %d-character Client-To-Client Message From %s To %s",
              static_cast<int>(m.message.text.size()), ToUtf8(m.contact.Name()).c_str(),
@@ -118,15 +119,7 @@ void ServerResourceMgr::HandleClientResponse(HubConnection& conn, const MessageP
     HUB_DETAIL(log, "Provisional Response from Destination Client on Socket %d", conn.SocketNumber());
     return;
   }
-  std::uint64_t origin = 0;
-  {
-    std::lock_guard lock(forwardMu_);
-    auto it = forwards_.find({conn.Id(), m.cseq});
-    if (it != forwards_.end()) {
-      origin = it->second;
-      forwards_.erase(it);
-    }
-  }
+  std::uint64_t origin = forwards_.Take(conn.Id(), m.cseq);
   ConnectionPtr to = origin ? connections_.GetConnection(origin) : nullptr;
   if (!to) {
     HUB_WARNING(log, LOG_Enabled, "No originator found to forward client-to-client final response");

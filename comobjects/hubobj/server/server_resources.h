@@ -3,6 +3,7 @@
 // network semaphores. The stores belong to the process and outlive every
 // server; nothing is ever removed from them.
 #pragma once
+#include "forward_table.h"
 #include "hub_connection.h"
 #include "hub_settings.h"
 #include "message_parser.h"
@@ -40,6 +41,8 @@ class ServerResourceMgr {
   void HandleClientResponse(HubConnection& conn, const MessageParser& m, HubLog* log);
   // A lost connection's semaphores pass to their waiters.
   void ReleaseClientSemaphores(const std::u16string& client, HubLog* log);
+  // The POSTs forwarded to a closed connection will not be answered.
+  void ForgetForwardsTo(const HubConnection& conn) { forwards_.ForgetDestination(conn.Id()); }
 
  private:
   Status RouteClientToClientMessage(HubConnection& conn, const MessageParser& m, std::string_view raw, HubLog* log);
@@ -59,15 +62,7 @@ class ServerResourceMgr {
   std::unordered_map<std::u16string, NetVariable> variables_;
   std::mutex semaphoresMu_;
   std::unordered_map<std::u16string, NetSemaphore> semaphores_;
-  struct ForwardKeyHash {
-    std::size_t operator()(const std::pair<std::uint64_t, std::uint32_t>& k) const {
-      return std::hash<std::uint64_t>{}(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
-    }
-  };
-  // Forwarded POSTs by the destination's connection and the CSeq, to the
-  // sender's connection.
-  std::mutex forwardMu_;
-  std::unordered_map<std::pair<std::uint64_t, std::uint32_t>, std::uint64_t, ForwardKeyHash> forwards_;
+  ForwardTable forwards_;
 };
 
 }  // namespace hub

@@ -2,6 +2,7 @@
 // statuses of every kind of request, forwarding between clients, semaphores
 // passing on release and on a lost connection, the connection limit, and
 // malformed, split and merged input.
+#include "forward_table.h"
 #include "hub_server.h"
 #include "wire_client.h"
 
@@ -161,6 +162,54 @@ TEST_F(HubServerTest, MessagesAreForwardedAndAnswered) {
   ASSERT_TRUE(b->Send("NXCH/1.1 100 Trying\r\nCseq:POST 900\r\n\r\nNXCH/1.1 200 OK\r\nCseq:POST 900\r\n\r\n"
                       "NXCH/1.1 200 OK\r\nCseq:GET 901\r\n\r\n"));
   EXPECT_EQ(StatusOf(*a, 300), "none");
+}
+
+// A destination that reads but never answers: past its most the sender is
+// refused at once, an answer makes room again.
+TEST_F(HubServerTest, ADestinationThatNeverAnswersIsRefusedPastItsMost) {
+  auto a = Registered("mute-a");
+  auto b = Registered("mute-b");
+  const std::string h = a->Host();
+  const auto post = [&](std::uint32_t cseq) { return a->Request("POST", "mute-b@" + h, cseq, "mute-a@" + h, "hi"); };
+  constexpr std::uint32_t kMost = ForwardTable::kMaxPerDestination, kBatch = 64;
+  MessageParser m;
+  for (std::uint32_t first = 1; first <= kMost; first += kBatch) {
+    std::string batch;
+    for (std::uint32_t c = first; c < first + kBatch; ++c) batch += post(c);
+    ASSERT_TRUE(a->Send(batch));
+    for (std::uint32_t i = 0; i < kBatch; ++i) {
+      ASSERT_EQ(StatusOf(*a), "100 Trying") << first + i;
+      ASSERT_TRUE(b->Read(&m, kWaitMs)) << first + i;
+    }
+  }
+  ASSERT_TRUE(a->Send(post(kMost + 1)));
+  EXPECT_EQ(StatusOf(*a), "499 Internal Error (Queue Full)");
+  EXPECT_FALSE(b->Read(&m, 300));
+
+  ASSERT_TRUE(b->Send("NXCH/1.1 200 OK\r\nCseq:POST 7\r\n\r\n"));
+  EXPECT_EQ(StatusOf(*a), "200 OK");
+  ASSERT_TRUE(a->Send(post(kMost + 2)));
+  EXPECT_EQ(StatusOf(*a), "100 Trying");
+  EXPECT_TRUE(b->Read(&m, kWaitMs));
+  EXPECT_EQ(m.cseq, kMost + 2);
+}
+
+TEST(ForwardTableTest, EachDestinationHoldsItsMostAndOneThatLeftIsForgotten) {
+  ForwardTable t;
+  constexpr std::uint32_t kMost = ForwardTable::kMaxPerDestination;
+  for (std::uint32_t c = 1; c <= kMost; ++c) ASSERT_TRUE(t.Remember(1, c, 7));
+  EXPECT_FALSE(t.Remember(1, kMost + 1, 7));
+  EXPECT_TRUE(t.Remember(1, 5, 9));   // the same number replaces its sender
+  EXPECT_TRUE(t.Remember(2, 5, 8));   // another destination has its own room
+  EXPECT_EQ(t.Take(1, 5), 9u);
+  EXPECT_EQ(t.Take(1, 5), 0u);
+  EXPECT_TRUE(t.Remember(1, kMost + 1, 7));
+
+  t.ForgetDestination(1);
+  EXPECT_EQ(t.Take(1, 1), 0u);
+  EXPECT_EQ(t.Take(1, kMost + 1), 0u);
+  EXPECT_EQ(t.Take(2, 5), 8u);
+  for (std::uint32_t c = 1; c <= kMost; ++c) ASSERT_TRUE(t.Remember(1, c, 7));
 }
 
 TEST_F(HubServerTest, SemaphoresPassToReachableWaiters) {
