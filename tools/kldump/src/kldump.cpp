@@ -1,10 +1,14 @@
 // kldump [-l] [-h] [-x] [-fname]... name[.kl]: lists the function names or
 // the index of a function library, or extracts its texts into .fun files.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kl/klfile.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -89,8 +93,7 @@ bool Extract(CKlFile& lib, int n) {
     return false;
   }
   std::string file = plat::U16ToUtf8(entry->name) + ".fun";
-  std::FILE* out = SafeFileName(entry->name) ? std::fopen(file.c_str(), "wb") : nullptr;
-  if (!out) {
+  if (!SafeFileName(entry->name)) {
     std::printf("Error: Create .FUN file fails.\n");
     return false;
   }
@@ -107,18 +110,17 @@ bool Extract(CKlFile& lib, int n) {
     std::printf("%s", lib.GetErrorText().c_str());
     ok = false;
   }
-  if (ok) {
-    int length = lib.GetEntrySize(n);
-    if (std::fwrite(buf.data(), 1, std::size_t(length), out) != std::size_t(length)) {
-      std::printf("Error: Writing buffer to .FUN file.\n");
-      ok = false;
-    }
+  if (!ok) return false;
+  // Written whole or not at all: a failed extraction keeps the file it
+  // would have replaced.
+  const std::size_t length = std::min(std::size_t(std::max(lib.GetEntrySize(n), 0)), buf.size());
+  const std::string_view text(reinterpret_cast<const char*>(buf.data()), length);
+  if (!plat::WriteFileAtomic(file, text, plat::Sync::Unforced)) {
+    const bool writing = errno == ENOSPC || errno == EFBIG || errno == EDQUOT || errno == EIO;
+    std::printf(writing ? "Error: Writing buffer to .FUN file.\n" : "Error: Create .FUN file fails.\n");
+    return false;
   }
-  if (std::fclose(out) != 0 && ok) {
-    std::printf("Error: Writing buffer to .FUN file.\n");
-    ok = false;
-  }
-  return ok;
+  return true;
 }
 
 int Dump(const Options& o) {

@@ -76,12 +76,23 @@ TEST_F(KlDump, ExtractsTextsByteForByte) {
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "beta.fun\nbeta.fun\n") << "names compare without case; unknown ones are passed over";
 
-  // The reader's buffer takes 32765 bytes and the terminator.
+  // The reader's buffer takes 32765 bytes and the terminator; a text that
+  // cannot be extracted leaves the file it would have replaced alone.
   WriteFile(dir_ / "big.kl", Library({{u"fits", std::string(32765, 'f')}, {u"over", std::string(32766, 'o')}}));
+  WriteFile(dir_ / "x/over.fun", "kept");
   r = RunTool("kldump", {"-ffits", "-fover", "../big.kl"}, dir_ / "x");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "fits.fun\nover.fun\nError: File size is 32768, Allowed buffer size is 32767.\n");
   EXPECT_EQ(ReadFile(dir_ / "x/fits.fun"), std::string(32765, 'f'));
+  EXPECT_EQ(ReadFile(dir_ / "x/over.fun"), "kept");
+
+  // A library cut short inside a text: the same.
+  const std::string lib = ReadFile(dir_ / "lib.KL");
+  WriteFile(dir_ / "cut.kl", lib.substr(0, lib.size() - 5));
+  WriteFile(dir_ / "x/Alpha.fun", "kept");
+  r = RunTool("kldump", {"-fAlpha", "../cut.kl"}, dir_ / "x");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(ReadFile(dir_ / "x/Alpha.fun"), "kept");
 }
 
 TEST_F(KlDump, NamesThatWouldLeaveTheFolderAreNotWritten) {
