@@ -41,7 +41,7 @@ run_calls() {
   rm -f "$work/out"/*.wav
   "$build/bin/phonesim" "${script[@]}" < /dev/null > "$work/phone.txt" 2>&1 &
   phone_pid=$!
-  sleep 0.5
+  ivr_await_phone "$phone_pid"
   export IVR_CALLS=$n IVR_AUDIO="$work/audio" IVR_OUT="$work/out" IVR_PLAYED="$work/played.wav"
   local run=("$build/bin/engine" ivr.pym)
   [ "$traced" = traced ] && run=(strace -f -c -o "$work/strace-$n.txt" "${run[@]}")

@@ -19,6 +19,19 @@ ivr_prepare() {
   ivr_compile "$build" "$work" "$pym"
 }
 
+# ivr_await_phone <pid>: the engine's trunk looks for the phone's window
+# once, when it opens; waits until the phone started as <pid> has published
+# it (a file named after its process) or has ended.
+ivr_await_phone() {
+  local published
+  published=$(printf 'w%08x' "$1")
+  for _ in $(seq 750); do
+    ls "$QEL_RUNDIR/windows" 2>/dev/null | grep -q "^$published.\{8\}\$" && return 0
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.02
+  done
+}
+
 ivr_prepare_board() {
   local build=$1 work=$2 me=$3 lines=$4 scale=$5 control=$6 pym=${7:-}
   ivr_folders "$build" "$work" "$me" simctl

@@ -29,7 +29,7 @@ script+=("quit")
 
 "$build/bin/phonesim" "${script[@]}" </dev/null >"$work/phone.txt" 2>&1 &
 phone_pid=$!
-sleep 0.5
+ivr_await_phone "$phone_pid"
 
 export IVR_CALLS=${#calls[@]} IVR_LINES=1 IVR_AUDIO="$work/audio" IVR_OUT="$out" IVR_PLAYED="$work/played.wav"
 engine_rc=0
