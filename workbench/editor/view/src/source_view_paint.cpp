@@ -292,34 +292,53 @@ void CSourceView<Char>::DrawRun(const QString& text, const TokenStyle& style, QC
 }
 
 // Each character's glyphs, centred in its cell, join those of their raw font
-// in the run: one glyph run is drawn per raw font.
+// in the run: one glyph run is drawn per raw font. A font's underline (or
+// other line) is drawn character by character, leaving the blanks and the
+// gaps between narrow characters bare.
 template <class Char>
 void CSourceView<Char>::DrawShaped(const QString& shown, const TokenStyle& style, QPoint origin,
                                    CSourcePaintContext& ctx) {
   QPainter& p = *ctx.painter;
   const int cw = ctx.charWidth;
-  for (GlyphBatch& batch : m_batches) batch.glyphs.clear(), batch.places.clear();
+  QGlyphRun::GlyphRunFlags lines;
+  lines.setFlag(QGlyphRun::Underline, style.font.underline());
+  lines.setFlag(QGlyphRun::Overline, style.font.overline());
+  lines.setFlag(QGlyphRun::StrikeOut, style.font.strikeOut());
+  const bool lined = lines != QGlyphRun::GlyphRunFlags();
   for (int i = 0; i < int(shown.size()); ++i) {
     if (shown[i] == QLatin1Char(' ')) continue;
     const bool pair = shown[i].isHighSurrogate() && i + 1 < int(shown.size());
     const QStringView character = QStringView(shown).mid(i, pair ? 2 : 1);
     const CGlyphCache::Shaped& shaped = m_glyphCache.Of(*style.face, character, p.device());
-    const QPointF left(i * cw + (cw - shaped.advance) / 2, 0);
-    for (const CGlyphCache::Piece& piece : shaped.pieces) {
-      auto batch = std::find_if(m_batches.begin(), m_batches.end(),
-                                [&](const GlyphBatch& b) { return b.raw == piece.raw; });
-      if (batch == m_batches.end()) batch = m_batches.insert(m_batches.end(), GlyphBatch{piece.raw, {}, {}});
-      batch->glyphs.insert(batch->glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
-      for (const QPointF& place : piece.places) batch->places.push_back(place + left);
-    }
+    const int left = i * cw + (cw - shaped.advance) / 2;
+    // Glyph runs start their lines at the point they are drawn from.
+    const QPointF offset(lined ? 0 : left, 0);
+    for (const CGlyphCache::Piece& piece : shaped.pieces) AddGlyphs(piece, offset);
+    if (lined) DrawBatches(p, origin + QPoint(left, 0), lines);
     if (pair) ++i;
   }
-  for (const GlyphBatch& batch : m_batches) {
+  DrawBatches(p, origin, lines);
+}
+
+template <class Char>
+void CSourceView<Char>::AddGlyphs(const CGlyphCache::Piece& piece, QPointF offset) {
+  auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const GlyphBatch& b) { return b.raw == piece.raw; });
+  if (batch == m_batches.end()) batch = m_batches.insert(m_batches.end(), GlyphBatch{piece.raw, {}, {}});
+  batch->glyphs.insert(batch->glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
+  for (const QPointF& place : piece.places) batch->places.push_back(place + offset);
+}
+
+template <class Char>
+void CSourceView<Char>::DrawBatches(QPainter& painter, QPoint origin, QGlyphRun::GlyphRunFlags lines) {
+  for (GlyphBatch& batch : m_batches) {
     if (batch.glyphs.empty()) continue;
     QGlyphRun run;
     run.setRawFont(batch.raw);
     run.setRawData(batch.glyphs.data(), batch.places.data(), int(batch.glyphs.size()));
-    p.drawGlyphRun(origin, run);
+    run.setFlags(lines);
+    painter.drawGlyphRun(origin, run);
+    batch.glyphs.clear();
+    batch.places.clear();
   }
 }
 
@@ -424,6 +443,8 @@ void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
                                            CSourcePaintContext&);                                   \
   template void CSourceView<Char>::DrawShaped(const QString&, const TokenStyle&, QPoint,             \
                                               CSourcePaintContext&);                                \
+  template void CSourceView<Char>::AddGlyphs(const CGlyphCache::Piece&, QPointF);                   \
+  template void CSourceView<Char>::DrawBatches(QPainter&, QPoint, QGlyphRun::GlyphRunFlags);         \
   template void CSourceView<Char>::FillLineEnd(CSourcePaintContext&);                               \
   template void CSourceView<Char>::Paint(QPainter&, const QRect&);                                  \
   template void CSourceView<Char>::DrawLineNumber(int, CSourcePaintContext&);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <array>
+#include <ostream>
 
 #include "editor/glyph_cache.h"
 #include "editor/token_info.h"
@@ -123,11 +124,23 @@ const QStringList kLines = {
     QStringLiteral("Wim\u00e9\u00d1\u4e2d\U0001F600\U0001D538\U0001D539 = f(x);"),
 };
 
-// By family.
-class ProportionalPaintTest : public PaintTest, public ::testing::WithParamInterface<const char*> {};
+struct FontCase {
+  const char* name;
+  const char* family;
+  bool underline;
+  QFont Font() const {
+    QFont font(QString::fromLatin1(family), 11);
+    font.setUnderline(underline);
+    return font;
+  }
+};
+
+void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
+
+class ProportionalPaintTest : public PaintTest, public ::testing::WithParamInterface<FontCase> {};
 
 TEST_P(ProportionalPaintTest, EachCharacterIsCentredInItsCellAsDrawingItAloneThere) {
-  const QFont font(QString::fromLatin1(GetParam()), 11);
+  const QFont font = GetParam().Font();
   UseFont(font);
   PlainView& v = OpenPlain(kLines);
   const QImage first = Grab(v);
@@ -145,13 +158,18 @@ TEST_P(ProportionalPaintTest, EachCharacterIsCentredInItsCellAsDrawingItAloneThe
     EXPECT_GE(from + to, 2 * left - 1);
     EXPECT_LE(from + to, 2 * (left + cw));
   }
-  EXPECT_EQ(Differences(first, Reference(v, first, font, kLines)), 0);
+  // A glyph run's underline ends where the glyph's own advance does, a
+  // drawn text's where the text's does: a pixel apart at most.
+  const int slack = font.underline() ? int(Characters(kLines.join(QString())).size()) : 0;
+  EXPECT_LE(Differences(first, Reference(v, first, font, kLines)), slack);
   EXPECT_EQ(Differences(Grab(v), first), 0) << "the second paint, from the shaped characters kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ProportionalPaintTest,
-                         ::testing::Values("DejaVu Sans", "DejaVu Serif"),
-                         [](const auto& info) { return std::string(info.param).substr(7); });
+                         ::testing::Values(FontCase{"Sans", "DejaVu Sans", false},
+                                           FontCase{"Serif", "DejaVu Serif", false},
+                                           FontCase{"SansUnderlined", "DejaVu Sans", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaintTest, AnotherFontSizeShowsItsOwnGlyphs) {
   QFont font(QStringLiteral("DejaVu Sans"), 11);

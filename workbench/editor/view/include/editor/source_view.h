@@ -6,6 +6,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -231,6 +232,11 @@ class CSourceView : public CSourceDocObserver {
   void DrawRun(const QString& text, const TokenStyle& style, QColor fore, QColor back, CSourcePaintContext& ctx);
   // Draws characters centred one in each cell, from the glyph cache.
   void DrawShaped(const QString& shown, const TokenStyle& style, QPoint origin, CSourcePaintContext& ctx);
+  // Adds a character's glyphs to the batch of their raw font.
+  void AddGlyphs(const CGlyphCache::Piece& piece, QPointF offset);
+  // Draws the glyphs gathered, with the font's underline, overline or
+  // strike-out, and empties the batches.
+  void DrawBatches(QPainter& painter, QPoint origin, QGlyphRun::GlyphRunFlags lines);
   void SelectionColumns(CSourcePaintContext& ctx) const;
   // Cell and font metrics of the screen or of a printer.
   void MeasureFonts(bool print, class QPaintDevice* device);
