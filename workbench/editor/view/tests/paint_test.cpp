@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <ostream>
 
@@ -160,7 +161,9 @@ TEST_P(ProportionalPaintTest, EachCharacterIsCentredInItsCellAsDrawingItAloneThe
   }
   // A glyph run's underline ends where the glyph's own advance does, a
   // drawn text's where the text's does: a pixel apart at most.
-  const int slack = font.underline() ? int(Characters(kLines.join(QString())).size()) : 0;
+  const auto drawn = Characters(kLines.join(QString()));
+  const auto inked = std::count_if(drawn.begin(), drawn.end(), [](const auto& c) { return c.second != u" "; });
+  const int slack = font.underline() ? int(inked) : 0;
   EXPECT_LE(Differences(first, Reference(v, first, font, kLines)), slack);
   EXPECT_EQ(Differences(Grab(v), first), 0) << "the second paint, from the shaped characters kept";
 }
@@ -217,10 +220,10 @@ TEST(GlyphCacheTest, ACharacterIsOneCodePointFromTheFontThatHasIt) {
   ASSERT_EQ(b.pieces[0].glyphs.size(), 1u);
   EXPECT_NE(b.pieces[0].glyphs[0], glyphA);
   EXPECT_EQ(b.pieces[0].raw.familyName(), QStringLiteral("DejaVu Serif"));
-  // DejaVu Serif has no faces; DejaVu Sans has.
+  // DejaVu Serif has no faces; DejaVu Sans (or another font here) has.
   const CGlyphCache::Shaped& smile = cache.Of(face, u"\U0001F600", &device);
   ASSERT_EQ(smile.pieces.size(), 1u);
-  EXPECT_EQ(smile.pieces[0].raw.familyName(), QStringLiteral("DejaVu Sans"));
+  EXPECT_NE(smile.pieces[0].raw.familyName(), QStringLiteral("DejaVu Serif"));
   EXPECT_NE(smile.pieces[0].glyphs.at(0), 0u);
   EXPECT_EQ(cache.Size(), 3u);
 }
