@@ -2,10 +2,13 @@
 // several times and reported by its median: open a 200,000-line file and
 // scroll it end to end a page at a time (and the same in a QPlainTextEdit,
 // for the ratio), typing at line 100,000 (and in a QPlainTextEdit), replace-all of 1,000,000
-// one-letter matches and its undo, and pasting 10 MB.
+// one-letter matches and its undo, and pasting 10 MB. QEL_BENCH_FONT names
+// a font family to use instead of the machine's monospace font (a
+// proportional one takes the editor's slow path).
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -63,6 +66,16 @@ std::string ProgramText(int lines) {
     text += line;
   }
   return text;
+}
+
+// The family named by QEL_BENCH_FONT, at the shared font's size, for the
+// editor (every screen font slot) and for QPlainTextEdit alike.
+void UseFontFromEnvironment() {
+  const QString family = qEnvironmentVariable("QEL_BENCH_FONT");
+  if (family.isEmpty()) return;
+  QFont font = editor::SharedFont(1, false);
+  font.setFamilies({family});
+  for (int slot = 1; slot <= 3; ++slot) editor::SetSharedFont(slot, false, font);
 }
 
 void Report(const char* what, double seconds, const char* unit = "ms", double scale = 1000) {
@@ -225,6 +238,8 @@ int main(int argc, char** argv) {
   const std::string program = ProgramText(kLines);
   file.write(program.data(), qint64(program.size()));
   file.close();
+  UseFontFromEnvironment();
+  std::printf("font: %s\n", qPrintable(QFontInfo(editor::SharedFont(1, false)).family()));
   std::printf("file: %d lines, %.1f MB; medians of %d runs\n", kLines, double(program.size()) / 1e6, kRuns);
   OpenAndScroll(path);
   TypingDeepDown(path);

@@ -69,6 +69,9 @@ QColor Picked(const CDefaultTokenInfo* own, const CDefaultTokenInfo* fallback, i
 
 template <class Char>
 void CSourceView<Char>::MeasureFonts(bool print, QPaintDevice* device) {
+  // The fonts may have changed; no pass is under way.
+  m_glyphCache.Clear();
+  m_batches.clear();
   std::array<int, 4> ascent{}, below{};
   int maxAscent = 0, maxBelow = 0, width = 1;
   for (std::size_t variant = 0; variant < 4; ++variant) {
@@ -196,6 +199,7 @@ const typename CSourceView<Char>::TokenStyle& CSourceView<Char>::StyleOf(int cls
   style.fore = Picked(own, fallback, print ? kPrintText : kScreenText);
   style.back = Picked(own, fallback, print ? kPrintBack : kScreenBack);
   style.grid = GridFont(style.font, ctx.charWidth, ctx.painter->device());
+  style.face = &m_glyphCache.FaceOf(style.font, ctx.painter->device());
   if (style.grid && !print) style.raw = QRawFont::fromFont(style.font);
   style.known = true;
   return style;
@@ -284,14 +288,57 @@ void CSourceView<Char>::DrawRun(const QString& text, const TokenStyle& style, QC
     p.drawText(x, baseline, shown);
     return;
   }
-  if (m_pPainterFont != &style.font) p.setFont(style.font), m_pPainterFont = &style.font;
-  const QFontMetrics metrics(style.font, p.device());
+  DrawShaped(shown, style, QPoint(x, baseline), ctx);
+}
+
+// Each character's glyphs, centred in its cell, join those of their raw font
+// in the run: one glyph run is drawn per raw font. A font's underline (or
+// other line) is drawn character by character, leaving the blanks and the
+// gaps between narrow characters bare.
+template <class Char>
+void CSourceView<Char>::DrawShaped(const QString& shown, const TokenStyle& style, QPoint origin,
+                                   CSourcePaintContext& ctx) {
+  QPainter& p = *ctx.painter;
+  const int cw = ctx.charWidth;
+  QGlyphRun::GlyphRunFlags lines;
+  lines.setFlag(QGlyphRun::Underline, style.font.underline());
+  lines.setFlag(QGlyphRun::Overline, style.font.overline());
+  lines.setFlag(QGlyphRun::StrikeOut, style.font.strikeOut());
+  const bool lined = lines != QGlyphRun::GlyphRunFlags();
   for (int i = 0; i < int(shown.size()); ++i) {
     if (shown[i] == QLatin1Char(' ')) continue;
     const bool pair = shown[i].isHighSurrogate() && i + 1 < int(shown.size());
-    const QString glyph = shown.mid(i, pair ? 2 : 1);
-    p.drawText(x + i * cw + (cw - metrics.horizontalAdvance(glyph)) / 2, baseline, glyph);
+    const QStringView character = QStringView(shown).mid(i, pair ? 2 : 1);
+    const CGlyphCache::Shaped& shaped = m_glyphCache.Of(*style.face, character, p.device());
+    const int left = i * cw + (cw - shaped.advance) / 2;
+    // Glyph runs start their lines at the point they are drawn from.
+    const QPointF offset(lined ? 0 : left, 0);
+    for (const CGlyphCache::Piece& piece : shaped.pieces) AddGlyphs(piece, offset);
+    if (lined) DrawBatches(p, origin + QPoint(left, 0), lines);
     if (pair) ++i;
+  }
+  DrawBatches(p, origin, lines);
+}
+
+template <class Char>
+void CSourceView<Char>::AddGlyphs(const CGlyphCache::Piece& piece, QPointF offset) {
+  auto batch = std::find_if(m_batches.begin(), m_batches.end(), [&](const GlyphBatch& b) { return b.raw == piece.raw; });
+  if (batch == m_batches.end()) batch = m_batches.insert(m_batches.end(), GlyphBatch{piece.raw, {}, {}});
+  batch->glyphs.insert(batch->glyphs.end(), piece.glyphs.begin(), piece.glyphs.end());
+  for (const QPointF& place : piece.places) batch->places.push_back(place + offset);
+}
+
+template <class Char>
+void CSourceView<Char>::DrawBatches(QPainter& painter, QPoint origin, QGlyphRun::GlyphRunFlags lines) {
+  for (GlyphBatch& batch : m_batches) {
+    if (batch.glyphs.empty()) continue;
+    QGlyphRun run;
+    run.setRawFont(batch.raw);
+    run.setRawData(batch.glyphs.data(), batch.places.data(), int(batch.glyphs.size()));
+    run.setFlags(lines);
+    painter.drawGlyphRun(origin, run);
+    batch.glyphs.clear();
+    batch.places.clear();
   }
 }
 
@@ -368,6 +415,7 @@ void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
   FlushRun(ctx);
   TokenStyle style;
   if (!GetTokenFont(0, GetDefaultTokenInfo(), true, style.font)) style.font = SharedFont(1, true);
+  style.face = &m_glyphCache.FaceOf(style.font, ctx.painter->device());
   const QString number = QString::fromStdString(plat::Format("%d: ", line + 1));
   DrawRun(number, style, Qt::black, Qt::white, ctx);
   m_pPainterFont = nullptr;
@@ -393,6 +441,10 @@ void CSourceView<Char>::DrawLineNumber(int line, CSourcePaintContext& ctx) {
   template void CSourceView<Char>::FlushRun(CSourcePaintContext&);                                  \
   template void CSourceView<Char>::DrawRun(const QString&, const TokenStyle&, QColor, QColor,       \
                                            CSourcePaintContext&);                                   \
+  template void CSourceView<Char>::DrawShaped(const QString&, const TokenStyle&, QPoint,             \
+                                              CSourcePaintContext&);                                \
+  template void CSourceView<Char>::AddGlyphs(const CGlyphCache::Piece&, QPointF);                   \
+  template void CSourceView<Char>::DrawBatches(QPainter&, QPoint, QGlyphRun::GlyphRunFlags);         \
   template void CSourceView<Char>::FillLineEnd(CSourcePaintContext&);                               \
   template void CSourceView<Char>::Paint(QPainter&, const QRect&);                                  \
   template void CSourceView<Char>::DrawLineNumber(int, CSourcePaintContext&);

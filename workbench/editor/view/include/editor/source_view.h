@@ -6,6 +6,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "editor/colors.h"
+#include "editor/glyph_cache.h"
 #include "editor/source_doc.h"
 #include "editor/source_ops.h"
 
@@ -216,6 +218,7 @@ class CSourceView : public CSourceDocObserver {
     QFont font;
     std::optional<QFont> grid;  // the font keeping the cell grid, when it can
     QRawFont raw;               // its glyphs, placed cell by cell on screen
+    CGlyphCache::Face* face = nullptr;  // its characters shaped, for the other cells
     QColor fore, back;
     bool known = false;
   };
@@ -227,6 +230,13 @@ class CSourceView : public CSourceDocObserver {
   void DrawToken(const Char* text, int len, int cls, CSourcePaintContext& ctx);
   void FlushRun(CSourcePaintContext& ctx);
   void DrawRun(const QString& text, const TokenStyle& style, QColor fore, QColor back, CSourcePaintContext& ctx);
+  // Draws characters centred one in each cell, from the glyph cache.
+  void DrawShaped(const QString& shown, const TokenStyle& style, QPoint origin, CSourcePaintContext& ctx);
+  // Adds a character's glyphs to the batch of their raw font.
+  void AddGlyphs(const CGlyphCache::Piece& piece, QPointF offset);
+  // Draws the glyphs gathered, with the font's underline, overline or
+  // strike-out, and empties the batches.
+  void DrawBatches(QPainter& painter, QPoint origin, QGlyphRun::GlyphRunFlags lines);
   void SelectionColumns(CSourcePaintContext& ctx) const;
   // Cell and font metrics of the screen or of a printer.
   void MeasureFonts(bool print, class QPaintDevice* device);
@@ -263,6 +273,14 @@ class CSourceView : public CSourceDocObserver {
   const QFont* m_pPainterFont = nullptr;  // the font last set on the painter in this pass
   std::vector<quint32> m_glyphs;          // a run's glyphs and their places
   std::vector<QPointF> m_glyphPlaces;
+  CGlyphCache m_glyphCache;             // kept across passes until the fonts are measured again
+  // A run's glyphs gathered by raw font, reused from run to run.
+  struct GlyphBatch {
+    QRawFont raw;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> places;
+  };
+  std::vector<GlyphBatch> m_batches;
   Qt::KeyboardModifiers m_modifiers;
   QPoint m_lastMouse;
 };
