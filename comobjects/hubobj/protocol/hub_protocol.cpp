@@ -19,16 +19,7 @@ constexpr std::array<MethodRow, 5> kMethods{{
 
 constexpr std::array<std::string_view, 3> kSchemes{"client", "var", "semaphore"};
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 const char* MethodName(std::uint8_t method) {
   return method < kMethods.size() ? kMethods[method].wire.data() : "";

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hub {
@@ -49,8 +50,25 @@ enum MessageType : std::uint8_t { MSG_REQUEST = 0, MSG_RESPONSE = 1, MSG_UNKNOWN
 enum ContentType : std::uint8_t { CONTENT_TEXT = 0, CONTENT_XML = 1, CONTENT_NONE = 255 };
 enum Priority : std::uint8_t { PRIORITY_NORMAL = 0, PRIORITY_URGENT = 1, PRIORITY_UNKNOWN = 255 };
 
-// The same word, ASCII letters in either case.
-bool SameWord(std::string_view a, std::string_view b);
+// The same word, ASCII letters in either case. Inline: the parser asks it
+// for every header name and method word.
+inline bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned x = static_cast<unsigned char>(a[i]);
+    unsigned y = static_cast<unsigned char>(b[i]);
+    // Different bytes match only as the two cases of one letter.
+    if (x != y && ((x | 0x20u) != (y | 0x20u) || (x | 0x20u) - 'a' > 'z' - 'a')) return false;
+  }
+  return true;
+}
+// The first 'most' characters of s into out. Cut after the copy: a copy
+// whose length the compiler knows is bounded is inlined as a slow string
+// instruction, where the library's copy of a few bytes is fast.
+inline void AssignUpTo(std::string& out, std::string_view s, std::size_t most) {
+  out.assign(s);
+  if (out.size() > most) out.resize(most);
+}
 // The method as written on the wire ("REGISTER"); empty for an unknown code.
 const char* MethodName(std::uint8_t method);
 // The method's name in log lines ("Register", "Unknown", "Error").

@@ -3,6 +3,7 @@
 #include "hub_utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace hub {
@@ -91,31 +92,75 @@ bool number_header(std::string_view field, std::string_view value, std::uint32_t
   return false;
 }
 
-// Splits [begin, end) of the header into logical lines: a line that starts
-// with a blank continues the one before (joined with two blanks).
+// The CRLF at or after 'from' in s; npos when there is none.
+std::size_t find_crlf(std::string_view s, std::size_t from) {
+  while (from + 1 < s.size()) {
+    const void* lf = std::memchr(s.data() + from + 1, '\n', s.size() - from - 1);
+    if (!lf) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - s.data());
+    if (s[at - 1] == '\r') return at - 1;
+    from = at;
+  }
+  return std::string_view::npos;
+}
+
+// The ends of a header's lines, found by the scan for the empty line that
+// ends it, so the lines are not searched again. Past the first kKept the
+// ends are searched once more.
+class LineEnds {
+ public:
+  // Scans s from 'from' for the empty line; its position, or npos when
+  // s holds none.
+  std::size_t FindEmptyLine(std::string_view s, std::size_t from) {
+    count_ = 0;
+    for (;;) {
+      std::size_t e = find_crlf(s, from);
+      if (e == std::string_view::npos || e == from) return e;
+      if (count_ < kKept) ends_[count_] = e;
+      ++count_;
+      from = e + kCrlf.size();
+    }
+  }
+  // The end of line i, which starts at 'from' in s.
+  std::size_t End(std::string_view s, std::size_t i, std::size_t from) const {
+    return i < kKept ? ends_[i] : find_crlf(s, from);
+  }
+  std::size_t Count() const { return count_; }
+
+ private:
+  static constexpr std::size_t kKept = 32;
+  std::size_t ends_[kKept];
+  std::size_t count_ = 0;
+};
+
+// Calls fn with each logical line after the first of the header [from,
+// header end) of s: a line that starts with a blank continues the one
+// before (joined with two blanks).
 template <class Fn>
-void for_each_line(std::string_view header, Fn&& fn) {
+void for_each_line_after_first(std::string_view s, std::size_t from, const LineEnds& ends, Fn&& fn) {
   std::string joined;
-  std::size_t pos = 0;
-  while (pos < header.size()) {
-    std::size_t e = header.find(kCrlf, pos);
-    if (e == std::string_view::npos) e = header.size();
-    std::string_view line = header.substr(pos, e - pos);
-    pos = e + kCrlf.size();
-    bool folded = pos < header.size() && (header[pos] == ' ' || header[pos] == '\t');
+  bool first = true;
+  auto emit = [&](std::string_view line) {
+    if (!first) fn(line);
+    first = false;
+  };
+  for (std::size_t i = 0; i < ends.Count(); ++i) {
+    std::size_t e = ends.End(s, i, from);
+    std::string_view line = s.substr(from, e - from);
+    from = e + kCrlf.size();
+    bool folded = i + 1 < ends.Count() && (s[from] == ' ' || s[from] == '\t');
     if (!folded && joined.empty()) {
-      fn(line);
+      emit(line);
       continue;
     }
     joined.append(line);
     if (folded) {
       joined += "  ";
     } else {
-      fn(std::string_view(joined));
+      emit(std::string_view(joined));
       joined.clear();
     }
   }
-  if (!joined.empty()) fn(std::string_view(joined));
 }
 
 }  // namespace
@@ -156,8 +201,9 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
   }
 
   std::string_view window = bytes.substr(0, std::min(bytes.size(), start + kMaxMessageBytes));
-  std::size_t end = window.find("\r\n\r\n", start);
-  if (end == std::string_view::npos) {
+  LineEnds lines;
+  std::size_t empty = lines.FindEmptyLine(window, start);
+  if (empty == std::string_view::npos) {
     if (bytes.size() - start >= kMaxMessageBytes) {
       error = PARSE_TOO_LARGE;
       *consumed = bytes.size();
@@ -169,10 +215,8 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
     HUB_WARNING(log, LOG_Detailed, "MessageParser: badly formatted message received. No CRLF line terminator found");
     return false;
   }
-  std::size_t headerSize = end + 4;
-  std::string_view header = bytes.substr(start, end + 2 - start);
-
-  std::string_view first = header.substr(0, header.find(kCrlf));
+  std::size_t headerSize = empty + kCrlf.size();
+  std::string_view first = bytes.substr(start, lines.End(bytes, 0, start) - start);
   type = bytes.size() - start >= kVersionTagLength + 1 &&
                  SameWord(first.substr(0, kVersionTagLength), kVersionTag)
              ? MSG_RESPONSE
@@ -186,12 +230,7 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
 
   error = PARSE_OK;
   bool good = true;
-  bool firstLine = true;
-  for_each_line(header, [&](std::string_view line) {
-    if (firstLine) {
-      firstLine = false;
-      return;
-    }
+  for_each_line_after_first(bytes, start, lines, [&](std::string_view line) {
     if (!ParseHeaderLine(line, log)) good = false;
   });
   if (!good) error = PARSE_BAD_HEADER;
@@ -235,7 +274,7 @@ bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
                 std::string(line).c_str());
     ok = false;
   }
-  version.assign(ver.substr(0, kVersionChars));
+  AssignUpTo(version, ver, kVersionChars);
   if (ver.size() != kVersionTagLength) {
     HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s)", version.c_str(), kVersionTag);
   }
@@ -249,7 +288,7 @@ bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
   } else {
     status = static_cast<std::uint16_t>(value);
   }
-  reason.assign(rest.substr(skip(rest, kBlanks)).substr(0, kReasonChars));
+  AssignUpTo(reason, rest.substr(skip(rest, kBlanks)), kReasonChars);
   if (reason.empty())
     HUB_WARNING(log, LOG_Detailed, "MessageParser: No Reason Phrase in Status Line <%s>", std::string(line).c_str());
   if (!ok)
@@ -277,7 +316,7 @@ bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
     HUB_WARNING(log, LOG_Detailed, "MessageParser: Invalid method type found <%s>", w.c_str());
   }
   requestUri.Parse(uri);
-  version.assign(ver.substr(0, kVersionChars));
+  AssignUpTo(version, ver, kVersionChars);
   if (ver != kVersionTag)
     HUB_WARNING(log, LOG_Detailed, "Protocol Version string (%s) does not match (%s) in Request %s",
                 version.c_str(), kVersionTag, std::string(line).c_str());

@@ -63,13 +63,14 @@ void NXCHUri::Clear() {
   text_.clear();
 }
 
-void NXCHUri::Rebuild() {
+void NXCHUri::Rebuild(const std::string_view* nameUtf8) {
   text_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
   if (scheme_ == SCHEME_VAR) text_ = "var:";
   if (scheme_ == SCHEME_SEMAPHORE) text_ = "semaphore:";
   if (!name_.empty()) {
-    ToUtf8(text_, name_);
+    if (nameUtf8) text_ += *nameUtf8;
+    else ToUtf8(text_, name_);
     text_ += '@';
   }
   // Each byte of the host is a unit of its own, as it always was.
@@ -88,7 +89,9 @@ void NXCHUri::Parse(std::string_view text) {
   bool withScheme = false;
   // The first '@', the first and the last ':', in one pass.
   std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
+  unsigned char high = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    high |= static_cast<unsigned char>(text[i]);
     if (text[i] == '@' && at == std::string_view::npos) at = i;
     if (text[i] != ':') continue;
     if (c1 == std::string_view::npos) c1 = i;
@@ -131,9 +134,11 @@ void NXCHUri::Parse(std::string_view text) {
   scheme_ = withScheme ? SchemeFromWord(scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
   FromUtf8(name_, name);
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
-  host_.assign(host.substr(0, kUriHostChars));
+  AssignUpTo(host_, host, kUriHostChars);
   port_ = read_port(port);
-  Rebuild();
+  // An ASCII name is its own UTF-8: written as read, not encoded again.
+  std::string_view asciiName = name.substr(0, kUriNameUnits);
+  Rebuild(high < 0x80 ? &asciiName : nullptr);
 }
 
 }  // namespace hub

@@ -34,7 +34,8 @@ class NXCHUri {
   void Parse(std::string_view text);
 
  private:
-  void Rebuild();
+  // nameUtf8: the name's UTF-8 text when the caller has it.
+  void Rebuild(const std::string_view* nameUtf8 = nullptr);
 
   std::uint8_t scheme_ = SCHEME_NONE;
   std::u16string name_;

@@ -88,6 +88,41 @@ TEST(HubUri, LimitsSuffixesAndEquality) {
   EXPECT_FALSE(NXCHUri(SCHEME_VAR, "h", u"a", 1) == NXCHUri(SCHEME_VAR, "h", u"A", 1));
 }
 
+// Text parsed in the written form is kept as read; any other is rebuilt:
+// either way the text is the one the fields make.
+TEST(HubUri, TextIsTheOneItsFieldsMake) {
+  const std::string pieces[] = {"@", ":", "a", "Z", "7", "0", "var", "client", "SEMAPHORE", "\xc3\xa9", "\xe9", std::string(1, '\0'), ""};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(rng() % 9); n > 0; --n) text += pieces[rng() % std::size(pieces)];
+    NXCHUri parsed;
+    parsed.Parse(text);
+    NXCHUri made(parsed.Scheme(), parsed.Host(), parsed.Name(), parsed.Port());
+    ASSERT_EQ(parsed.TextUtf8(), made.TextUtf8()) << text;
+  }
+  NXCHUri longName;
+  longName.Parse(std::string(1300, 'n') + "@h");
+  EXPECT_EQ(longName.TextUtf8(), std::string(kUriNameUnits, 'n') + "@h");
+}
+
+// Only ASCII letters match in the other case: bytes 0x20 apart that are
+// not letters are different words.
+TEST(HubWords, SameWordIgnoresTheCaseOfLettersOnly) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"Content-Length", "content-length", true}, {"POST", "post", true}, {"AZ", "az", true}, {"", "", true},
+      {"post", "posts", false}, {"@", "`", false}, {"[", "{", false}, {"]", "}", false}, {"^", "~", false},
+      {"\xc9", "\xe9", false}, {"1", "\x11", false}, {"a", "b", false}, {"A", "b", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameWord(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameWord(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+}
+
 TEST(HubMessages, RequestsAndResponsesByteForByte) {
   const std::string host = "127.0.0.1";
   NXCHUri server(SCHEME_CLIENT, host, u"", 2222);
@@ -148,6 +183,12 @@ struct ParseCase {
   std::size_t consumed;   // npos: all of the bytes
 };
 
+// A request whose header (up to its empty line) is 'size' bytes.
+std::string headerOf(std::size_t size) {
+  const std::string head = "GET var:x(1)@h NXCH/1.1\r\nCSeq:GET 1\r\nX-Pad:";
+  return head + std::string(size - head.size() - 4, 'p') + "\r\n\r\n";
+}
+
 TEST(HubParser, GoodAndMalformedInput) {
   const std::string reg = "REGISTER 127.0.0.1:2222 NXCH/1.1\r\nContact:a@127.0.0.1:2222\r\nCSeq:REGISTER 5\r\n\r\n";
   const std::size_t npos = std::string::npos;
@@ -185,6 +226,11 @@ TEST(HubParser, GoodAndMalformedInput) {
       {"Content-Length past the message limit", "POST b@h NXCH/1.1\r\nCSeq:POST 3\r\nContent-Length:99999\r\n\r\nab", false,
        MessageParser::PARSE_TOO_LARGE, npos},
       {"header longer than a message", "GET " + std::string(kMaxMessageBytes, 'a'), false, MessageParser::PARSE_TOO_LARGE, npos},
+      {"CR before the line end", "GET var:x(1)@h NXCH/1.1\r\r\nCSeq:GET 1\r\n\r\n", true, 0, npos},
+      {"bare LF inside a line", "GET var:x(1)@h NXCH/1.1\r\nX:a\nb\r\nCSeq:GET 1\r\n\r\n", true, 0, npos},
+      {"header of the largest size, after blanks", "\r\n " + headerOf(kMaxMessageBytes), true, 0, npos},
+      {"header a byte too long, after blanks", "\r\n " + headerOf(kMaxMessageBytes + 1), false,
+       MessageParser::PARSE_TOO_LARGE, npos},
   };
   for (const ParseCase& c : cases) {
     MessageParser m;
@@ -248,6 +294,22 @@ TEST(HubParser, FieldsOfARequestAndAResponse) {
   ASSERT_TRUE(m.Parse(withNul, &used));
   EXPECT_EQ(m.message.text, u"ab");
   EXPECT_TRUE(m.message.sender.empty());
+}
+
+// Lines continued on the next (a blank starts it) belong to the line
+// before, the start line too, however many lines come before them.
+TEST(HubParser, FoldedLinesAmongMany) {
+  std::string text = "GET var:x(1)@h NXCH/1.1\r\n Content-Length:5\r\n";
+  for (int i = 0; i < 40; ++i) text += "X-" + std::to_string(i) + ":v\r\n";
+  text += "CSeq:GET\r\n 9\r\nContent-Length:\r\n\t2\r\n\r\nok";
+  MessageParser m;
+  std::size_t used = 0;
+  ASSERT_TRUE(m.Parse(text, &used));
+  EXPECT_EQ(used, text.size());
+  EXPECT_EQ(m.cseqMethod, METHOD_GET);
+  EXPECT_EQ(m.cseq, 9u);
+  EXPECT_EQ(m.contentLength, 2u);
+  EXPECT_EQ(m.Body(text), "ok");
 }
 
 // Every field of a parse, as text, to compare two parses whole.
