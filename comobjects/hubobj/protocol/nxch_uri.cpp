@@ -24,6 +24,82 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
+
+// A URI's text cut at its separators.
+struct Pieces {
+  std::string_view scheme, name, host, port;
+  bool withScheme = false;
+  bool withAt = false;
+  bool withPort = false;
+  bool ascii = true;
+};
+
+Pieces split(std::string_view text) {
+  Pieces p;
+  // The first '@', the first and the last ':', in one pass.
+  std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
+  unsigned char high = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    high |= static_cast<unsigned char>(text[i]);
+    if (text[i] == '@' && at == std::string_view::npos) at = i;
+    if (text[i] != ':') continue;
+    if (c1 == std::string_view::npos) c1 = i;
+    c2 = i;
+  }
+  p.ascii = high < 0x80;
+  p.withAt = at != std::string_view::npos;
+  auto port = [&](std::size_t colon) {
+    p.port = text.substr(colon + 1);
+    p.withPort = true;
+  };
+  if (at != std::string_view::npos) {
+    if (c1 != std::string_view::npos && c1 < at) {
+      p.withScheme = true;
+      p.scheme = text.substr(0, c1);
+      p.name = text.substr(c1 + 1, at - c1 - 1);
+      if (c2 > at) {
+        p.host = text.substr(at + 1, c2 - at - 1);
+        port(c2);
+      } else {
+        p.host = text.substr(at + 1);
+      }
+    } else if (c1 != std::string_view::npos) {
+      p.name = text.substr(0, at);
+      p.host = text.substr(at + 1, c1 - at - 1);
+      port(c1);
+    } else {
+      p.name = text.substr(0, at);
+      p.host = text.substr(at + 1);
+    }
+  } else if (c1 != std::string_view::npos && c2 != c1) {
+    p.withScheme = true;
+    p.scheme = text.substr(0, c1);
+    p.host = text.substr(c1 + 1, c2 - c1 - 1);
+    port(c2);
+  } else if (c1 != std::string_view::npos && !all_digits(text.substr(c1 + 1))) {
+    p.withScheme = true;
+    p.scheme = text.substr(0, c1);
+    p.host = text.substr(c1 + 1);
+  } else if (c1 != std::string_view::npos) {
+    p.host = text.substr(0, c1);
+    port(c1);
+  } else {
+    p.host = text;
+  }
+  return p;
+}
+
+// Whether Rebuild would write the pieces back as they were read: ASCII
+// (its own UTF-8), nothing cut, the scheme as written (none for a client),
+// a name where an '@' was, a port's plain digits where its ':' was.
+bool written_as_read(const Pieces& p, std::uint8_t scheme, std::uint16_t port) {
+  std::string_view writtenScheme = scheme == SCHEME_VAR ? "var" : scheme == SCHEME_SEMAPHORE ? "semaphore" : "";
+  return p.ascii && scheme != SCHEME_NONE && !p.host.empty() && p.host.size() <= kUriHostChars &&
+         p.name.size() <= kUriNameUnits && p.withAt == !p.name.empty() &&
+         (p.withScheme ? !writtenScheme.empty() && p.scheme == writtenScheme : scheme == SCHEME_CLIENT) &&
+         (p.withPort ? port != 0 && p.port[0] != '0' && all_digits(p.port) : port == 0);
+}
+
 }  // namespace
 
 NXCHUri::NXCHUri(std::uint8_t scheme, std::string_view host, std::u16string_view name,
@@ -63,14 +139,13 @@ void NXCHUri::Clear() {
   text_.clear();
 }
 
-void NXCHUri::Rebuild(const std::string_view* nameUtf8) {
+void NXCHUri::Rebuild() {
   text_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
   if (scheme_ == SCHEME_VAR) text_ = "var:";
   if (scheme_ == SCHEME_SEMAPHORE) text_ = "semaphore:";
   if (!name_.empty()) {
-    if (nameUtf8) text_ += *nameUtf8;
-    else ToUtf8(text_, name_);
+    ToUtf8(text_, name_);
     text_ += '@';
   }
   // Each byte of the host is a unit of its own, as it always was.
@@ -85,60 +160,14 @@ void NXCHUri::Rebuild(const std::string_view* nameUtf8) {
 }
 
 void NXCHUri::Parse(std::string_view text) {
-  std::string_view scheme, name, host, port;
-  bool withScheme = false;
-  // The first '@', the first and the last ':', in one pass.
-  std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
-  unsigned char high = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    high |= static_cast<unsigned char>(text[i]);
-    if (text[i] == '@' && at == std::string_view::npos) at = i;
-    if (text[i] != ':') continue;
-    if (c1 == std::string_view::npos) c1 = i;
-    c2 = i;
-  }
-  if (at != std::string_view::npos) {
-    if (c1 != std::string_view::npos && c1 < at) {
-      withScheme = true;
-      scheme = text.substr(0, c1);
-      name = text.substr(c1 + 1, at - c1 - 1);
-      if (c2 > at) {
-        host = text.substr(at + 1, c2 - at - 1);
-        port = text.substr(c2 + 1);
-      } else {
-        host = text.substr(at + 1);
-      }
-    } else if (c1 != std::string_view::npos) {
-      name = text.substr(0, at);
-      host = text.substr(at + 1, c1 - at - 1);
-      port = text.substr(c1 + 1);
-    } else {
-      name = text.substr(0, at);
-      host = text.substr(at + 1);
-    }
-  } else if (c1 != std::string_view::npos && c2 != c1) {
-    withScheme = true;
-    scheme = text.substr(0, c1);
-    host = text.substr(c1 + 1, c2 - c1 - 1);
-    port = text.substr(c2 + 1);
-  } else if (c1 != std::string_view::npos && !all_digits(text.substr(c1 + 1))) {
-    withScheme = true;
-    scheme = text.substr(0, c1);
-    host = text.substr(c1 + 1);
-  } else if (c1 != std::string_view::npos) {
-    host = text.substr(0, c1);
-    port = text.substr(c1 + 1);
-  } else {
-    host = text;
-  }
-  scheme_ = withScheme ? SchemeFromWord(scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
-  FromUtf8(name_, name);
+  Pieces p = split(text);
+  scheme_ = p.withScheme ? SchemeFromWord(p.scheme) : static_cast<std::uint8_t>(SCHEME_CLIENT);
+  FromUtf8(name_, p.name);
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
-  AssignUpTo(host_, host, kUriHostChars);
-  port_ = read_port(port);
-  // An ASCII name is its own UTF-8: written as read, not encoded again.
-  std::string_view asciiName = name.substr(0, kUriNameUnits);
-  Rebuild(high < 0x80 ? &asciiName : nullptr);
+  AssignUpTo(host_, p.host, kUriHostChars);
+  port_ = read_port(p.port);
+  if (written_as_read(p, scheme_, port_)) text_.assign(text);
+  else Rebuild();
 }
 
 }  // namespace hub

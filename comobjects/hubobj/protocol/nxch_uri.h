@@ -1,5 +1,5 @@
 // One hub URI: [scheme:][name@]host[:port]. The written text is rebuilt
-// after every change.
+// after every change; parsed text already in that form is kept as read.
 #pragma once
 #include "hub_protocol.h"
 
@@ -34,8 +34,7 @@ class NXCHUri {
   void Parse(std::string_view text);
 
  private:
-  // nameUtf8: the name's UTF-8 text when the caller has it.
-  void Rebuild(const std::string_view* nameUtf8 = nullptr);
+  void Rebuild();
 
   std::uint8_t scheme_ = SCHEME_NONE;
   std::u16string name_;

@@ -91,7 +91,7 @@ TEST(HubUri, LimitsSuffixesAndEquality) {
 // Text parsed in the written form is kept as read; any other is rebuilt:
 // either way the text is the one the fields make.
 TEST(HubUri, TextIsTheOneItsFieldsMake) {
-  const std::string pieces[] = {"@", ":", "a", "Z", "7", "0", "var", "client", "SEMAPHORE", "\xc3\xa9", "\xe9", std::string(1, '\0'), ""};
+  const std::string pieces[] = {"@", ":", "a", "Z", "7", "0", "1", "var", "client", "semaphore", "SEMAPHORE", "\xc3\xa9", "\xe9", std::string(1, '\0'), ""};
   std::mt19937 rng(7);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
