@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace hub {
 namespace {
@@ -25,6 +26,18 @@ bool all_digits(std::string_view s) {
 }
 
 
+bool is_ascii(std::string_view s) {
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    high |= word;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 // A URI's text cut at its separators.
 struct Pieces {
   std::string_view scheme, name, host, port;
@@ -36,17 +49,15 @@ struct Pieces {
 
 Pieces split(std::string_view text) {
   Pieces p;
-  // The first '@', the first and the last ':', in one pass.
-  std::size_t at = std::string_view::npos, c1 = std::string_view::npos, c2 = std::string_view::npos;
-  unsigned char high = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    high |= static_cast<unsigned char>(text[i]);
-    if (text[i] == '@' && at == std::string_view::npos) at = i;
-    if (text[i] != ':') continue;
-    if (c1 == std::string_view::npos) c1 = i;
-    c2 = i;
-  }
-  p.ascii = high < 0x80;
+  // The first '@', the first and the last ':': the library's searches
+  // take many bytes a step where a loop takes one.
+  auto found = [&](const void* hit) {
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+  };
+  std::size_t at = found(std::memchr(text.data(), '@', text.size()));
+  std::size_t c1 = found(std::memchr(text.data(), ':', text.size()));
+  std::size_t c2 = c1 == std::string_view::npos ? c1 : found(memrchr(text.data(), ':', text.size()));
+  p.ascii = is_ascii(text);
   p.withAt = at != std::string_view::npos;
   auto port = [&](std::size_t colon) {
     p.port = text.substr(colon + 1);
