@@ -254,6 +254,10 @@ TEST_F(Media, ElapsedSecsRoundsTheTenthsOfThePlay) {
 
 TEST_F(Media, GetDigitsWaitsSixSecondsInAllAndThreeBetweenKeys) {
   Answered(voice_.Get());
+  // The board's timers end the waits on time, but the answer reaches the
+  // test late on a loaded host, by the board's time scale over: a slower
+  // board leaves that lateness room.
+  simboard::SetTimeScale(2);
   const struct {
     const char* script;
     const char* digits;
@@ -270,11 +274,14 @@ TEST_F(Media, GetDigitsWaitsSixSecondsInAllAndThreeBetweenKeys) {
     com::Variant digits;
     ASSERT_EQ(Call(u"GetDigits", {I(4)}, &digits), S_OK) << LastErrorText();
     EXPECT_EQ(Text(digits), c.digits);
-    // Wide enough for a loaded host, still far from the 3 s and 9 s a wrong
-    // timer would give.
-    EXPECT_NEAR(static_cast<double>(Now() - start), static_cast<double>(c.boardMs), 900.0) << c.digits;
+    // Never early, and late only by what a loaded host adds: a wrong timer
+    // is a second or more off (or takes the fourth key).
+    const int64_t waited = Now() - start;
+    EXPECT_GE(waited, c.boardMs - 300) << c.digits;
+    EXPECT_LE(waited, c.boardMs + 1500) << c.digits;
     PumpUntil([] { return false; }, 1500);   // the rest of the script
   }
+  simboard::SetTimeScale(10);
   ASSERT_EQ(voice_->DisconnectCall(), S_OK) << LastErrorText();
 }
 

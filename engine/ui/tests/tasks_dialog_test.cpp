@@ -157,7 +157,10 @@ TEST_F(TasksTest, SelectedTaskShowsTheTimeSinceItsTimerStart) {
   g_call.argc = 0;
   bi_dispatch();
   g_cur_task = cur;
-  EXPECT_TRUE(selected_line().endsWith(", timer 0 s")) << selected_line().toStdString();
+  // Whole seconds of the engine's tick: a second's boundary between the
+  // start and the look counts one.
+  const QString line = selected_line();
+  EXPECT_TRUE(line.endsWith(", timer 0 s") || line.endsWith(", timer 1 s")) << line.toStdString();
 }
 
 }  // namespace
