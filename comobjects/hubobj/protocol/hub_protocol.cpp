@@ -44,6 +44,10 @@ const char* MessageTypeName(std::uint8_t type) {
   }
 }
 
+std::string_view SchemePrefix(std::uint8_t scheme) {
+  return scheme != SCHEME_CLIENT && scheme < kSchemes.size() ? kSchemes[scheme] : std::string_view();
+}
+
 std::uint8_t SchemeFromWord(std::string_view word) {
   for (std::size_t i = 0; i < kSchemes.size(); ++i)
     if (SameWord(word, kSchemes[i])) return static_cast<std::uint8_t>(i);

@@ -78,6 +78,9 @@ std::uint8_t MethodFromWord(std::string_view word);
 const char* MessageTypeName(std::uint8_t type);
 // "client", "var", "semaphore" in any case, or SCHEME_NONE.
 std::uint8_t SchemeFromWord(std::string_view word);
+// The scheme as a URI writes it before its ':'; empty for a client, whose
+// scheme is not written, and for an unknown code.
+std::string_view SchemePrefix(std::uint8_t scheme);
 
 struct Status {
   std::uint16_t code;

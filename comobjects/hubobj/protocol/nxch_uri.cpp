@@ -2,7 +2,6 @@
 
 #include "hub_utf8.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -24,7 +23,6 @@ bool all_digits(std::string_view s) {
     if (c < '0' || c > '9') return false;
   return true;
 }
-
 
 bool is_ascii(std::string_view s) {
   std::uint64_t high = 0;
@@ -104,7 +102,7 @@ Pieces split(std::string_view text) {
 // (its own UTF-8), nothing cut, the scheme as written (none for a client),
 // a name where an '@' was, a port's plain digits where its ':' was.
 bool written_as_read(const Pieces& p, std::uint8_t scheme, std::uint16_t port) {
-  std::string_view writtenScheme = scheme == SCHEME_VAR ? "var" : scheme == SCHEME_SEMAPHORE ? "semaphore" : "";
+  const std::string_view writtenScheme = SchemePrefix(scheme);
   return p.ascii && scheme != SCHEME_NONE && !p.host.empty() && p.host.size() <= kUriHostChars &&
          p.name.size() <= kUriNameUnits && p.withAt == !p.name.empty() &&
          (p.withScheme ? !writtenScheme.empty() && p.scheme == writtenScheme : scheme == SCHEME_CLIENT) &&
@@ -153,15 +151,13 @@ void NXCHUri::Clear() {
 void NXCHUri::Rebuild() {
   text_.clear();
   if (host_.empty() || scheme_ == SCHEME_NONE) return;
-  if (scheme_ == SCHEME_VAR) text_ = "var:";
-  if (scheme_ == SCHEME_SEMAPHORE) text_ = "semaphore:";
+  if (const std::string_view prefix = SchemePrefix(scheme_); !prefix.empty()) text_.append(prefix).push_back(':');
   if (!name_.empty()) {
     ToUtf8(text_, name_);
     text_ += '@';
   }
   // Each byte of the host is a unit of its own, as it always was.
-  bool ascii = std::all_of(host_.begin(), host_.end(), [](char c) { return c >= 0; });
-  if (ascii) text_ += host_;
+  if (is_ascii(host_)) text_ += host_;
   else ToUtf8(text_, std::u16string(host_.begin(), host_.end()));
   if (port_ != 0) {
     char digits[8] = {':'};

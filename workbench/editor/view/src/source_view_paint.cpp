@@ -53,6 +53,16 @@ std::optional<QFont> GridFont(const QFont& font, int cellWidth, QPaintDevice* de
   return grid;
 }
 
+// Glyphs of one raw font at their places from 'origin'.
+void DrawGlyphs(QPainter& painter, const QRawFont& raw, const quint32* glyphs, const QPointF* places, int n,
+                QPointF origin, QGlyphRun::GlyphRunFlags lines = {}) {
+  QGlyphRun run;
+  run.setRawFont(raw);
+  run.setRawData(glyphs, places, n);
+  run.setFlags(lines);
+  painter.drawGlyphRun(origin, run);
+}
+
 bool IsPlainAscii(const QString& text) {
   for (QChar c : text)
     if (c.unicode() < 0x20 || c.unicode() >= 0x7F) return false;
@@ -275,10 +285,7 @@ void CSourceView<Char>::DrawRun(const QString& text, const TokenStyle& style, QC
     if (style.raw.glyphIndexesForChars(shown.constData(), n, m_glyphs.data(), &glyphs) && glyphs == n) {
       m_glyphPlaces.resize(std::size_t(n));
       for (int i = 0; i < n; ++i) m_glyphPlaces[std::size_t(i)] = QPointF(i * cw, 0);
-      QGlyphRun run;
-      run.setRawFont(style.raw);
-      run.setRawData(m_glyphs.data(), m_glyphPlaces.data(), n);
-      p.drawGlyphRun(QPointF(x, baseline), run);
+      DrawGlyphs(p, style.raw, m_glyphs.data(), m_glyphPlaces.data(), n, QPointF(x, baseline));
       return;
     }
   }
@@ -332,11 +339,7 @@ template <class Char>
 void CSourceView<Char>::DrawBatches(QPainter& painter, QPoint origin, QGlyphRun::GlyphRunFlags lines) {
   for (GlyphBatch& batch : m_batches) {
     if (batch.glyphs.empty()) continue;
-    QGlyphRun run;
-    run.setRawFont(batch.raw);
-    run.setRawData(batch.glyphs.data(), batch.places.data(), int(batch.glyphs.size()));
-    run.setFlags(lines);
-    painter.drawGlyphRun(origin, run);
+    DrawGlyphs(painter, batch.raw, batch.glyphs.data(), batch.places.data(), int(batch.glyphs.size()), origin, lines);
     batch.glyphs.clear();
     batch.places.clear();
   }
