@@ -2,8 +2,10 @@
 #include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 #include "temp_windir.h"
+#include "testing/stale_temporaries.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -378,10 +380,6 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
 // beside the file; the next write to that folder removes it, never one whose
 // writer still runs.
 TEST_F(IniTest, FirstWriteToAFolderRemovesTheTemporariesOfKilledWriters) {
-    pid_t ended = ::fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0) ::_exit(0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     struct Case {
         std::string dir, file;
         std::function<bool()> write;
@@ -395,12 +393,12 @@ TEST_F(IniTest, FirstWriteToAFolderRemovesTheTemporariesOfKilledWriters) {
     };
     for (const Case& c : cases) {
         std::filesystem::create_directories(c.dir);
-        const std::string stale = c.dir + "/." + c.file + ".tmp" + std::to_string(ended) + ".0";
-        const std::string live = c.dir + "/." + c.file + ".tmp" + std::to_string(::getpid()) + ".999";
-        WriteBytes(stale, "killed");
-        WriteBytes(live, "being written");
+        const std::string stale = qeltest::KilledSavesTemporary(c.dir + "/" + c.file);
+        ASSERT_FALSE(stale.empty()) << c.dir;
+        plat::TempFile live(c.dir + "/" + c.file);
+        ASSERT_TRUE(qeltest::AgePastStale(stale) && qeltest::AgePastStale(live.Path()));
         ASSERT_TRUE(c.write()) << c.dir;
         EXPECT_FALSE(std::filesystem::exists(stale)) << c.dir;
-        EXPECT_TRUE(std::filesystem::exists(live)) << c.dir;
+        EXPECT_TRUE(std::filesystem::exists(live.Path())) << c.dir;
     }
 }

@@ -3,12 +3,10 @@
 #include "platform/window.h"
 #include "temp_windir.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace plat;
 namespace fs = std::filesystem;
@@ -222,34 +220,4 @@ TEST_F(PathTest, CrashBeforeRenameLeavesOldFile) {
         },
         ::testing::ExitedWithCode(3), "");
     EXPECT_EQ(ReadBytes(file), "old content");
-}
-
-// The temporary a killed writer left goes at the next start; one whose
-// writer still runs, and other dot-files, stay.
-TEST_F(PathTest, StaleTemporariesOfEndedWritersAreRemoved) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    std::string dir = root_ + "/Data", file = dir + "/keep.txt";
-    WriteBytes(file, "old content");
-    EXPECT_EXIT(
-        {
-            SetAtomicWriteHook(ExitBeforeRename);
-            WriteFileAtomic(file, "new content that never lands");
-        },
-        ::testing::ExitedWithCode(3), "");
-    auto names = [&] {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const std::string live = ".keep.txt.tmp" + std::to_string(::getpid()) + ".7";
-    WriteBytes(dir + "/" + live, "being written");
-    WriteBytes(dir + "/.notes.tmp", "a user's");
-    std::vector<std::string> before = names(), killed;
-    for (const std::string& n : before)
-        if (n.starts_with(".keep.txt.tmp") && n != live) killed.push_back(n);
-    ASSERT_EQ(killed.size(), 1u) << "the killed writer's temporary is there";
-    RemoveStaleTemporaries(dir);
-    before.erase(std::find(before.begin(), before.end(), killed[0]));
-    EXPECT_EQ(names(), before);
 }

@@ -40,21 +40,24 @@ std::string RuntimePath(std::string_view name);
 // A file in the Windows directory, resolved case-insensitively ("QEL.INI").
 std::string WindowsDirFile(std::string_view name);
 
-// Write 'data' to 'path' through a temporary file in the same directory and
-// rename it over the old one. Returns false (errno set) on failure; the old
-// file is then untouched. Synced, the new file and the directory are forced
-// to disk before it returns; unsynced, a crash of the process still leaves
-// the old or the new file whole, but a crash of the machine may lose the
-// change (for notes rewritten often, whose loss costs little).
+// Write 'data' to 'path' through a temporary file in the same directory
+// (temp_file.h: private until complete, then given the old file's mode and
+// group) and rename it over the old one; a link is written through to its
+// target. Returns false (errno set) on failure; the old file is then
+// untouched. Synced, the new file and the directory are forced to disk
+// before it returns; unsynced, a crash of the process still leaves the old
+// or the new file whole, but a crash of the machine may lose the change (for
+// notes rewritten often, whose loss costs little).
 enum class Sync { Forced, Unforced };
 bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync = Sync::Forced);
 // Test hook called with the complete temporary file just before the rename
 // (nullptr removes it); lets a test stop a write at its most fragile point.
 using AtomicWriteHook = void (*)(const std::string& tempPath);
 void SetAtomicWriteHook(AtomicWriteHook hook);
-// Deletes the temporary files that WriteFileAtomic left in 'dir' when its
-// process was killed (those whose writer no longer runs); a program calls it
-// at start for the folder it saves in.
+// Deletes the temporaries (temp_file.h) that killed writers left in 'dir':
+// regular files of the temporaries' name shape, this user's, unchanged for
+// a few minutes and locked by no writer. A program calls it at start for
+// the folder it saves in.
 void RemoveStaleTemporaries(const std::string& dir);
 bool ReadWholeFile(const std::string& path, std::string& out);
 
