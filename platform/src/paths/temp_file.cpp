@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,10 +55,10 @@ bool TakeTargetsMode(int fd, const std::string& target) {
 }  // namespace
 
 TempFile::TempFile(const std::string& target) : target_(target) {
-    static std::atomic<unsigned long> sequence{0};
+    static std::atomic<std::uint32_t> sequence{0};   // wraps within the names' 32 bits
     const std::string dir = DirName(target), base = BaseName(target);
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        path_ = JoinPath(dir, TemporaryName(base, (unsigned long)::getpid(), sequence++));
+        path_ = JoinPath(dir, TemporaryName(base, static_cast<unsigned long>(::getpid()), sequence++));
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
         if (fd_ >= 0 || errno != EEXIST) break;
     }
