@@ -1,12 +1,11 @@
 // CKxFile state shared by the writer and the reader: reset, size, accessors.
 #include "kx/kxfile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "kx/instruction.h"
 #include "wire.h"
+#include "platform/temp_file.h"
 
 using namespace kx;
 
@@ -22,6 +21,7 @@ auto Entry(const std::vector<std::uint8_t>& raw, std::size_t at, std::size_t n, 
 
 }  // namespace
 
+CKxFile::CKxFile() = default;
 CKxFile::~CKxFile() { Reset(); }
 
 bool CKxFile::SetError(const char* format, ...) {
@@ -37,11 +37,7 @@ bool CKxFile::SetError(const char* format, ...) {
 // Frees the image and forgets every section; an unfinished output is discarded.
 // The last error text survives so that a caller can still read it.
 void CKxFile::Reset() {
-  if (m_fd >= 0) ::close(m_fd);
-  if (!m_temp.empty()) ::unlink(m_temp.c_str());
-  m_fd = -1;
-  m_temp.clear();
-  m_target.clear();
+  m_temp.reset();
   std::vector<std::uint8_t>().swap(m_raw);
   m_ulRawDataSize = 0;
   m_vars = m_arrays = m_code = m_libs = kNone;

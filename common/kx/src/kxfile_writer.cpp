@@ -5,13 +5,9 @@
 #include "kx/kxfile.h"
 #include "wire.h"
 #include "platform/fdio.h"
+#include "platform/temp_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -21,17 +17,6 @@ using namespace kx;
 namespace {
 
 constexpr std::size_t kGrowStep = 0x100000;
-
-// Opens a fresh file beside target; the name is unique within the machine.
-int CreateTemp(const std::string& target, std::string& name) {
-  static std::atomic<unsigned> counter{0};
-  for (int tries = 0; tries < 100; ++tries) {
-    name = target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -51,9 +36,8 @@ bool CKxFile::SetHeaderFields(const KxHeader& f) {
 bool CKxFile::Create(const std::string& fileName) {
   if (m_open) return SetError("Create: File already open");
   Reset();
-  m_fd = CreateTemp(fileName, m_temp);
-  if (m_fd < 0) {
-    m_temp.clear();
+  m_temp = std::make_unique<plat::TempFile>(fileName);
+  if (!m_temp->Ok()) {
     SetError("Create: Cannot create file %s", fileName.c_str());
     Reset();
     return false;
@@ -67,7 +51,6 @@ bool CKxFile::Create(const std::string& fileName) {
     return false;
   }
   m_ulRawDataSize = m_raw.size();
-  m_target = fileName;
   m_open = m_writable = true;
   m_step = 1;
   wire::Header* h = WireHeader();
@@ -277,14 +260,9 @@ bool CKxFile::AddEvent(std::uint16_t objectNr, std::uint16_t argCount, std::uint
 bool CKxFile::WriteImage() {
   std::size_t size = GetRawDataSize();
   std::size_t written = 0;
-  bool ok = plat::WriteFull(m_fd, m_raw.data(), size, &written) == static_cast<long>(size) && ::fsync(m_fd) == 0;
-  ok = ::close(m_fd) == 0 && ok;
-  m_fd = -1;
-  ok = ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0;
-  if (ok) {
-    m_temp.clear();
-    return true;
-  }
+  bool ok = plat::WriteFull(m_temp->Fd(), m_raw.data(), size, &written) == static_cast<long>(size);
+  ok = m_temp->Finish(plat::Sync::Forced) && ok;
+  if (ok && m_temp->PutInPlace()) return true;
   return SetError("Close: Write Failed bOK=0x%08lx dwBytesWritten=%d m_ulRawDataSize=%d", 0ul,
                   static_cast<int>(written), static_cast<int>(size));
 }

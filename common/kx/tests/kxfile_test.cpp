@@ -1,5 +1,6 @@
 #include "kx/instruction.h"
 #include "kx/kxfile.h"
+#include "platform/temp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,25 @@ TEST_F(KxFileTest, FailedCloseKeepsThePreviousProgram) {
   std::size_t files = 0;
   for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
   EXPECT_EQ(files, 0u);  // no stray temporary file
+}
+
+// The program being written waits beside its target in a temporary of the
+// temporaries' shape that only its owner can read; in place it has the
+// old program's mode.
+TEST_F(KxFileTest, TheProgramIsWrittenPrivatelyAndKeepsTheOldMode) {
+  const auto shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  std::ofstream(Path("p.kx")) << "old";
+  fs::permissions(Path("p.kx"), shared);
+  CKxFile w;
+  ASSERT_TRUE(w.Create(Path("p.kx")));
+  std::vector<fs::path> temporaries;
+  for (auto& e : fs::directory_iterator(dir_))
+    if (plat::IsTemporaryName(e.path().filename().string())) temporaries.push_back(e.path());
+  ASSERT_EQ(temporaries.size(), 1u);
+  EXPECT_EQ(fs::status(temporaries[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(w.Close()) << w.GetLastErrorText();
+  EXPECT_EQ(fs::status(Path("p.kx")).permissions(), shared);
+  EXPECT_FALSE(fs::exists(temporaries[0]));
 }
 
 std::vector<std::uint8_t> Minimal() {

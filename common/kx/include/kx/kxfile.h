@@ -37,10 +37,15 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace plat {
+class TempFile;
+}  // namespace plat
 
 namespace kx::wire {
 struct Header;
@@ -50,7 +55,7 @@ struct ObjTabHeader;
 
 class CKxFile {
  public:
-  CKxFile() = default;
+  CKxFile();
   ~CKxFile();
   CKxFile(const CKxFile&) = delete;
   CKxFile& operator=(const CKxFile&) = delete;
@@ -175,9 +180,7 @@ class CKxFile {
   // Section starts in the image; kNone until the section exists.
   std::size_t m_vars = kNone, m_arrays = kNone, m_code = kNone, m_libs = kNone;
   std::size_t m_sym = kNone, m_obj = kNone, m_objects = kNone;
-  std::string m_target;  // final name while writing
-  std::string m_temp;    // temporary file written by Close
-  int m_fd = -1;
+  std::unique_ptr<plat::TempFile> m_temp;  // written by Close, renamed over the target
   int m_step = 0;
   std::string m_error;
   // Built by LoadSymbolTable.

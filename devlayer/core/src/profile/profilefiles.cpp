@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/fdio.h"
 #include "platform/path.h"
+#include "platform/temp_file.h"
 #include "profilestore.h"
 #include "velim/errors.h"
 
@@ -217,11 +217,6 @@ std::string EncodeStrings(const std::vector<std::string>& strings) {
   return out;
 }
 
-std::string TempNameFor(const std::string& path) {
-  static std::atomic<unsigned> counter{0};
-  return path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
 bool WriteAll(int fd, const char* name, const std::string& data) {
   size_t done = 0;
   const long w = plat::WriteFull(fd, data.data(), data.size(), &done);
@@ -246,32 +241,28 @@ bool WriteAll(int fd, const char* name, const std::string& data) {
   return false;
 }
 
-// Writes the whole file under a temporary name beside it; the caller renames it.
-bool WriteTemp(const char* name, const std::string& tmp, const std::string& data, int createCode,
-               int closeCode) {
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
+// Writes the whole file into its temporary; the caller puts it in place.
+bool WriteTemp(const char* name, plat::TempFile& tmp, const std::string& data, int createCode, int closeCode) {
+  if (!tmp.Ok()) {
     plat::SetLastErrorFromErrno();
     FILE_ERRSTORE();
     Win32Err_(createCode, "CFileStream::OpenWin32Handle, CreateFile(\"%s\")", name);
     return false;
   }
-  bool ok = WriteAll(fd, name, data);
-  if (close(fd) != 0) {
+  bool ok = WriteAll(tmp.Fd(), name, data);
+  if (!tmp.Finish(plat::Sync::Unforced)) {
     plat::SetLastErrorFromErrno();
     FILE_ERRSTORE();
     Warn_(closeCode, "CFileStream::CloseWin32Handle, GLE=0x%lx",
           static_cast<unsigned long>(GetLastError()));
     ok = false;
   }
-  if (!ok) unlink(tmp.c_str());
   return ok;
 }
 
-bool RenameOver(const char* name, const std::string& tmp, const std::string& path, int code) {
-  if (rename(tmp.c_str(), path.c_str()) == 0) return true;
+bool RenameOver(const char* name, plat::TempFile& tmp, int code) {
+  if (tmp.PutInPlace()) return true;
   plat::SetLastErrorFromErrno();
-  unlink(tmp.c_str());
   FILE_ERRSTORE();
   Win32Err_(code, "CFileStream::OpenWin32Handle, CreateFile(\"%s\")", name);
   return false;
@@ -322,20 +313,11 @@ bool ReadProfileFiles(const ProfileFileNames& names, CProfileStore::EntrySet& en
 bool WriteProfileFiles(const ProfileFileNames& names, const CProfileStore::EntrySet& entries,
                        const std::vector<std::string>& strings) {
   if (!EnsureDirectory(names.root)) return false;
-  const std::string binPath = DiskPathOf(names.bin, true);
-  const std::string strPath = DiskPathOf(names.str, true);
-  const std::string binTmp = TempNameFor(binPath);
-  const std::string strTmp = TempNameFor(strPath);
-  if (!WriteTemp(names.bin, binTmp, EncodeEntries(entries), 14, 16)) return false;
-  if (!WriteTemp(names.str, strTmp, EncodeStrings(strings), 15, 17)) {
-    unlink(binTmp.c_str());
-    return false;
-  }
-  if (!RenameOver(names.str, strTmp, strPath, 15)) {
-    unlink(binTmp.c_str());
-    return false;
-  }
-  return RenameOver(names.bin, binTmp, binPath, 14);
+  plat::TempFile bin(DiskPathOf(names.bin, true));
+  if (!WriteTemp(names.bin, bin, EncodeEntries(entries), 14, 16)) return false;
+  plat::TempFile str(DiskPathOf(names.str, true));
+  return WriteTemp(names.str, str, EncodeStrings(strings), 15, 17) && RenameOver(names.str, str, 15) &&
+         RenameOver(names.bin, bin, 14);
 }
 
 bool DeleteProfileFiles(const ProfileFileNames& names) {
