@@ -57,9 +57,15 @@ bool AppendFile(const std::string& from, const std::string& to) {
   std::size_t got = 0;
   bool ok = true;
   while (ok && (got = std::fread(block, 1, sizeof block, in)) > 0) ok = std::fwrite(block, 1, got, out) == got;
+  ok = ok && !std::ferror(in);
+  int err = errno;
   std::fclose(in);
-  ok = std::fclose(out) == 0 && ok;
-  return ok;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return true;
+  return ShowError(Printf("Unable to append file '%s' to '%s'. %s", from.c_str(), to.c_str(), ErrnoText(err).c_str()));
 }
 
 bool EraseChangeList() {

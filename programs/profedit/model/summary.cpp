@@ -47,8 +47,10 @@ std::string SummaryOf(std::string_view line) {
 
 void WriteSummary() {
   std::string summary;
-  ForEachLine(kProfileText, "Could not open the file '%s' to create summary. %s",
-              [&](std::string_view text, std::string_view) { summary += SummaryOf(text); });
+  // A listing that cannot be read leaves the old summary, not an empty one.
+  if (!ForEachLine(kProfileText, "Could not open the file '%s' to create summary. %s",
+                   [&](std::string_view text, std::string_view) { summary += SummaryOf(text); }))
+    return;
   if (!plat::WriteFileAtomic(kSummaryFile, summary, plat::Sync::Unforced))
     ShowError(Printf("Unable to create the resource summary '%s'. %s", kSummaryFile,
                      SystemErrorText(plat::ErrnoToWin(errno)).c_str()));

@@ -4,10 +4,12 @@
 
 #include "change_list.h"
 #include "configurator_run.h"
+#include "file_helpers.h"
 #include "profile_files.h"
 #include "profile_fixture.h"
 #include "profile_lines.h"
 #include "summary.h"
+#include "testing/file_size_limit.h"
 
 namespace profedit_test {
 namespace {
@@ -93,6 +95,29 @@ TEST_F(ChangeList, SummaryFollowsTheListing) {
             "Resource Manager Built Nov  6 2006 13:22:19\n\n"
             "\nScan Date and Time = 11/16/2006 13:22:19\n\n"
             "TechCount\t2\nToneCount\t3\nR4DxMedia\t4\tResource(s) Found\n");
+}
+
+// A listing that cannot be read is told and leaves the summary there was.
+TEST_F(ChangeList, SummaryStaysWhenTheListingCannotBeRead) {
+  Write(profedit::kSummaryFile, "R4DxMedia\t4\tResource(s) Found\n");
+  profedit::WriteSummary();
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("Could not open the file 'profcli.txt' to create summary. ")) << BoxTexts()[0];
+  EXPECT_EQ(Read(profedit::kSummaryFile), "R4DxMedia\t4\tResource(s) Found\n");
+}
+
+// A run's output that the error log cannot take (a full disk) is told, as
+// a log that cannot be opened is.
+TEST_F(ChangeList, AppendTheDiskCannotTakeIsTold) {
+  Write(profedit::kProgressFile, std::string(4096, 'p'));
+  Write(profedit::kErrorLog, "earlier\n");
+  {
+    qeltest::FileSizeLimit limit(1024);
+    EXPECT_FALSE(profedit::AppendFile(profedit::kProgressFile, profedit::kErrorLog));
+  }
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_TRUE(BoxTexts()[0].starts_with("Unable to append file 'ProfileProgress.txt' to 'profcli.log'. ")) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("The file size exceeds the limit"), std::string::npos) << BoxTexts()[0];
 }
 
 TEST_F(ChangeList, ProgressShowsWholeLinesUntilTheRunEnds) {

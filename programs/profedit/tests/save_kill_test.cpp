@@ -14,6 +14,7 @@
 #include "platform/path.h"
 #include "profile_files.h"
 #include "profile_fixture.h"
+#include "testing/stale_temporaries.h"
 
 namespace profedit_test {
 namespace {
@@ -55,12 +56,6 @@ class SaveKill : public ProfileFolder {
     }
     return pid;
   }
-  static std::vector<std::string> Temporaries() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator("."))
-      if (e.path().filename().string().find(".tmp") != std::string::npos) names.push_back(e.path().filename());
-    return names;
-  }
 };
 
 TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewChangeList) {
@@ -86,9 +81,12 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewChangeList) {
     waitpid(writer, nullptr, 0);
     const std::string left = Read(profedit::kChangeList);
     EXPECT_TRUE(left == deltaA || left == deltaB) << "run " << run << ": " << left.size() << " bytes";
-    leftTemporaries += int(Temporaries().size());
+    // What the kill left is found at the next start, once old enough to be sure of.
+    const std::vector<std::string> temporaries = qeltest::TemporariesIn(std::filesystem::current_path());
+    leftTemporaries += int(temporaries.size());
+    for (const std::string& t : temporaries) EXPECT_TRUE(qeltest::AgePastStale(t)) << t;
     plat::RemoveStaleTemporaries(std::filesystem::current_path());
-    EXPECT_TRUE(Temporaries().empty()) << "run " << run << ": " << testing::PrintToString(Temporaries());
+    EXPECT_TRUE(qeltest::TemporariesIn(std::filesystem::current_path()).empty()) << "run " << run;
   }
   RecordProperty("temporaries_left_by_kills", leftTemporaries);
 }

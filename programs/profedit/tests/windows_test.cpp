@@ -18,6 +18,7 @@
 #include "prof_edit_app.h"
 #include "profile_files.h"
 #include "profile_fixture.h"
+#include "testing/stale_temporaries.h"
 
 namespace profedit_test {
 namespace {
@@ -293,6 +294,19 @@ TEST_F(Windows, MissingConfiguratorIsToldAndNothingChanges) {
   EXPECT_TRUE(BoxTexts()[0].starts_with("Unable to execute '/nonexistent-programs/profcli profcli -l'. ")) << BoxTexts()[0];
   EXPECT_EQ(Read(kProfileText), TwoTechnologyProfile());
   EXPECT_FALSE(app.FindWindow(WindowKind::Profile));
+}
+
+// The start removes what killed saves of the editor left long ago, and
+// nothing a user made under a similar name.
+TEST_F(Windows, StartRemovesWhatKilledSavesLeftAndNoUsersFile) {
+  const std::string stale = qeltest::KilledSavesTemporary(profedit::kChangeList);
+  ASSERT_FALSE(stale.empty());
+  Write(".notes.tmp31000.1", "a user's notes");
+  ASSERT_TRUE(qeltest::AgePastStale(stale) && qeltest::AgePastStale(".notes.tmp31000.1"));
+  CProfEditApp app("/nonexistent-programs");
+  app.InitInstance();
+  EXPECT_FALSE(Exists(stale));
+  EXPECT_EQ(Read(".notes.tmp31000.1"), "a user's notes");
 }
 
 TEST_F(Windows, ImportInsertsTheFileAtTheCaretAsOneEdit) {
