@@ -23,7 +23,7 @@ struct ObjectCase {
   const char* libraryVariable;
   std::vector<Pair> pairs;             // the class's own pair first
   std::string versionedText, independentText;
-  std::string classDefault;            // empty: not checked
+  std::string classDefault;
 };
 
 std::vector<Pair> ThreePairs(const std::string& halvern, const std::string& bastow, const std::string& tarnwick) {
@@ -68,8 +68,9 @@ TEST_F(Registration, EveryObjectHasTheKeysItsContainersRead) {
       {"QEL_LIB_FAXOBJ", ThreePairs("FaxObj", "FaxObj.8.3", "FaxZent.8.2"), voice + "Fax Object v9.2",
        voice + "Fax Object", "Halvern.FaxObj.9.2"},
       {"QEL_LIB_ICROBJ", {{"Halvern.IcrObj.9.2", "Halvern.IcrObj"}}, voice + "ICR Object v9.2", voice + "ICR Object",
-       ""},
-      {"QEL_LIB_SIMBACK", ThreePairs("SimBack", "SimBack.2.0", "SimBack.2.0"), phone + " v9.2", phone, ""},
+       "Halvern.IcrObj.9.2"},
+      {"QEL_LIB_SIMBACK", ThreePairs("SimBack", "SimBack.2.0", "SimBack.2.0"), phone + " v9.2", phone,
+       "Halvern.SimBack.9.2"},
       {"QEL_LIB_WAVEFILEOBJ", {{"WaveFile.WaveFile.1", "WaveFile.WaveFile"}}, "WaveFile Class", "WaveFile Class",
        "WaveFile Class"},
       {"QEL_LIB_WAVEDEVOBJ", {{"WaveDev.WaveDev.1", "WaveDev.WaveDev"}}, "WaveDev Class", "WaveDev Class",
@@ -94,9 +95,7 @@ TEST_F(Registration, EveryObjectHasTheKeysItsContainersRead) {
       EXPECT_EQ(Value(p.independent + "\\CurVer"), p.versioned) << p.independent;
     }
     const std::string key = "CLSID\\" + clsid;
-    if (!c.classDefault.empty()) {
-      EXPECT_EQ(Value(key), c.classDefault);
-    }
+    EXPECT_EQ(Value(key), c.classDefault);
     EXPECT_EQ(Value(key + "\\ProgID"), c.pairs.front().versioned);
     EXPECT_EQ(Value(key + "\\VersionIndependentProgID"), c.pairs.front().independent);
     EXPECT_EQ(Value(key + "\\InprocServer32"), module);
