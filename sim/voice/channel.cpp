@@ -68,6 +68,10 @@ int VoiceChannel::Fail(long h, long code, const std::string& text) {
   return -1;
 }
 
+int VoiceChannel::FailFile(long h, const TransferWriter& writer) {
+  return Fail(h, EDX_SYSTEM, std::string(VoiceErrorText(EDX_SYSTEM)) + ": " + writer.FileFailure());
+}
+
 bool VoiceChannel::Prepare(long h, OpKind kind, const DV_TPT* tpt, unsigned mode, Operation* op) {
   if (op_.kind != OpKind::None || (fax_ && fax_->Busy())) return Fail(h, EDX_BUSY), false;
   if (!ReadTerminations(tpt, &op->term)) return Fail(h, EDX_BADTPT), false;
@@ -99,7 +103,11 @@ void VoiceChannel::Finish(long termMask) {
   ++opSerial_;
   termMask_ = termMask;
   transferred_ = op.bytes;
-  if (op.writer) op.writer->Finish();
+  if (op.writer) {
+    op.writer->Finish();
+    // A recording its file could not take ends with the cause, as a start refused for it does.
+    if ((termMask & TM_ERROR) && !op.writer->FileFailure().empty()) FailFile(op.handle, *op.writer);
+  }
   CloseFeed(op);
   if (op.closeFd >= 0) fileio::Close(op.closeFd);
   if (op.digitsOut) {

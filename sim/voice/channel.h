@@ -187,6 +187,9 @@ class VoiceChannel : public Endpoint {
   int Launch(Operation op);
   void Finish(long termMask);
   int Fail(long h, long code, const std::string& text = {});
+  // A file the function could not write (a full disk): the library's system
+  // error, with the system's text.
+  int FailFile(long h, const TransferWriter& writer);
   // A digit arrived on what the channel hears.
   void OnDigit(char digit, int type);
   void OnTone(const Tone& now);

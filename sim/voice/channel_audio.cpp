@@ -79,8 +79,10 @@ int VoiceChannel::Record(long h, const DX_IOTT* iott, const DV_TPT* tpt, const D
   std::vector<TransferEntry> entries;
   if (!ReadTransferTable(iott, wave, &entries)) return Fail(h, EDX_BADIOTT);
   op.writer = std::make_unique<TransferWriter>(std::move(entries), uio);
-  std::string why;
-  if (!op.writer->Start(op.format, &why)) return Fail(h, EDX_BADIOTT, "Invalid transfer table: " + why);
+  if (!op.writer->Start(op.format)) {
+    if (!op.writer->FileFailure().empty()) return FailFile(h, *op.writer);
+    return Fail(h, EDX_BADIOTT, "Invalid transfer table: cannot write the first entry");
+  }
   op.encoder = std::make_unique<Encoder>(op.format);
   op.maxBytes = MaxBytes(op.term, op.format);
   if (mode & RM_TONE) op.beepMs = kRecordBeepMs;

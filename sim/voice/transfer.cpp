@@ -2,6 +2,7 @@
 #include "voice/transfer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "voice/file_io.h"
@@ -10,6 +11,17 @@ namespace simboard {
 namespace {
 
 constexpr int kMaxTransferEntries = 4096;
+
+// A short write is followed by another, so that a full disk gives its error.
+long WriteWhole(int fd, const char* data, long n) {
+  long done = 0;
+  while (done < n) {
+    const long put = fileio::Write(fd, data + done, static_cast<unsigned long>(n - done));
+    if (put <= 0) return done > 0 ? done : put;
+    done += put;
+  }
+  return done;
+}
 
 }  // namespace
 
@@ -122,10 +134,14 @@ void TransferReader::Unread(long n) {
   if (left_ >= 0) left_ += n;
 }
 
-bool TransferWriter::Start(const AudioFormat& format, std::string* why) {
+bool TransferWriter::Start(const AudioFormat& format) {
   format_ = format;
-  if (!Open(0)) return *why = "cannot write the first entry", false;
-  return true;
+  return Open(0);
+}
+
+bool TransferWriter::FileFailed() {
+  fileFailure_ = std::strerror(errno);
+  return false;
 }
 
 bool TransferWriter::Open(size_t index) {
@@ -141,8 +157,8 @@ bool TransferWriter::Open(size_t index) {
     return true;
   }
   if (e.kind == TransferEntry::Memory) return true;
-  if (fileio::Seek(e.fd, e.offset, 0) != e.offset) return false;
-  return !e.wave || WriteWaveHeader(e.fd, e.offset, format_, 0);
+  if (fileio::Seek(e.fd, e.offset, 0) != e.offset) return FileFailed();
+  return !e.wave || WriteWaveHeader(e.fd, e.offset, format_, 0) || FileFailed();
 }
 
 size_t TransferWriter::Write(const char* data, size_t n, bool* full, bool* failed) {
@@ -160,8 +176,9 @@ size_t TransferWriter::Write(const char* data, size_t n, bool* full, bool* faile
           put = want;
           break;
         case TransferEntry::UserIo: put = uio_.u_write(e.fd, const_cast<char*>(data + done), static_cast<unsigned>(want)); break;
-        default: put = fileio::Write(e.fd, data + done, static_cast<unsigned long>(want)); break;
+        default: put = WriteWhole(e.fd, data + done, want); break;
       }
+      if (put < want && e.kind == TransferEntry::File) FileFailed();
       if (put < 0) {
         *failed = true;
         return done;

@@ -57,14 +57,19 @@ class TransferReader {
 class TransferWriter {
  public:
   TransferWriter(std::vector<TransferEntry> entries, DX_UIO uio) : entries_(std::move(entries)), uio_(uio) {}
-  bool Start(const AudioFormat& format, std::string* why);
+  // Opens the first entry (a Wave file's header is written); false when it cannot.
+  bool Start(const AudioFormat& format);
   // Writes what fits; *full when every entry's length is used up.
   size_t Write(const char* data, size_t n, bool* full, bool* failed);
   // Completes Wave headers with the lengths written.
   void Finish();
+  // The system's text for a file entry that could not be written (a full
+  // disk); empty when none failed.
+  const std::string& FileFailure() const { return fileFailure_; }
 
  private:
   bool Open(size_t index);
+  bool FileFailed();
 
   std::vector<TransferEntry> entries_;
   DX_UIO uio_;
@@ -73,6 +78,7 @@ class TransferWriter {
   long left_ = -1;
   long written_ = 0;  // bytes of the current entry
   long memAt_ = 0;
+  std::string fileFailure_;
 };
 
 }  // namespace simboard

@@ -64,10 +64,13 @@ bool CR4DxMedia::OnSrl(const CSrlEvent& event) {
 }
 
 // A recording the board ended because its file could not be written (a
-// full disk) fails: what it kept is not the whole recording.
+// full disk) fails: what it kept is not the whole recording. The library's
+// system error says why.
 bool CR4DxMedia::OnRecordCompleted() {
   if (!(ATDX_TERMMSK(m_handle) & TM_ERROR)) return Idle(__LINE__);
-  DXERR(), Err(93, "The recording stopped: its file could not be written (hDev=%d)", m_handle);
+  const char* cause = ATDV_LASTERR(m_handle) == EDX_SYSTEM ? ATDV_ERRMSGP(m_handle) : nullptr;
+  DXERR(), Err(93, "The recording stopped: its file could not be written (hDev=%d)%s%s", m_handle, cause ? ": " : "",
+               cause ? cause : "");
   return SetState(DEVSTATE_Idle, false, "R4DxMedia", __LINE__);
 }
 
