@@ -179,8 +179,10 @@ std::string CheckSync() {
   DWORD start = 41, code = 0;
   HANDLE thread = CreateThread(nullptr, 0, SelfcheckThread, &start, CREATE_SUSPENDED, nullptr);
   if (why.empty() && (!thread || WaitForSingleObject(thread, 20) != WAIT_TIMEOUT)) why = "a suspended thread ran";
+  // The thread reads 'start': it is waited for whatever failed before.
   if (thread) ResumeThread(thread);
-  if (why.empty() && (WaitForSingleObject(thread, 10000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &code) || code != 42))
+  const bool ended = thread && WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
+  if (why.empty() && (!ended || !GetExitCodeThread(thread, &code) || code != 42))
     why = "the thread's exit code was " + std::to_string(code);
   for (HANDLE h : {m, again, ev, sem, thread})
     if (h) CloseHandle(h);
