@@ -64,6 +64,8 @@ class Builder {
     std::printf("Write error\n");
     return false;
   }
+  // A seek writes out what is buffered: a full disk shows here first.
+  bool Seek(long at, int whence) { return std::fseek(lib_, at, whence) == 0 || WriteError(); }
   bool AddFunction(int k, const std::string& path);
 
   LibraryListReader& list_;
@@ -105,7 +107,7 @@ bool Builder::WriteHeader() {
       Put16(raw + 36 + 2 * i, area[i]);
     }
   }
-  return std::fseek(lib_, 0, SEEK_SET) == 0 && Write(raw, sizeof raw);
+  return Seek(0, SEEK_SET) && Write(raw, sizeof raw);
 }
 
 bool Builder::AddFunction(int k, const std::string& path) {
@@ -131,14 +133,14 @@ bool Builder::AddFunction(int k, const std::string& path) {
     std::printf("Read error\n");
     return false;
   }
-  if (std::fseek(lib_, 0, SEEK_END) != 0) return WriteError();
+  if (!Seek(0, SEEK_END)) return false;
   const long offset = std::ftell(lib_);
   std::uint8_t entry[kl::kEntrySize] = {};
   for (std::size_t i = 0; i < name.size(); ++i) Put16(entry + 2 * i, name[i]);
   Put32(entry + 514, static_cast<std::uint32_t>(offset));
   Put16(entry + 518, static_cast<std::uint16_t>(text.size()));
-  if (std::fseek(lib_, long(kl::kHeaderSize + kl::kEntrySize * std::size_t(k)), SEEK_SET) != 0 ||
-      !Write(entry, sizeof entry) || std::fseek(lib_, 0, SEEK_END) != 0)
+  if (!Seek(long(kl::kHeaderSize + kl::kEntrySize * std::size_t(k)), SEEK_SET) || !Write(entry, sizeof entry) ||
+      !Seek(0, SEEK_END))
     return false;
   kl::Obfuscate(text.data(), text.size(), password_);
   if (!text.empty() && !Write(text.data(), text.size())) return false;
