@@ -1,6 +1,7 @@
 // logsvc: the log server of the objects' log clients.
 //   logsvc            serve the log pipe until the last client leaves
-//   logsvc /r | -r    register this program as the server to start
+//   logsvc /r | -r    register this program as the server to start (1 when
+//                     the registry cannot take it)
 //   logsvc /u | -u    remove that registration
 // Any other switch does nothing.
 #include "log_pipe_server.h"
@@ -13,11 +14,19 @@
 #include "server_log_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-void Register() { plat::RegSetString(HKEY_LOCAL_MACHINE, logpipe::kServerKey, logpipe::kServerValue, plat::ExecutablePath()); }
+// False, with the reason on standard error, when the registry cannot take it.
+bool Register() {
+  if (plat::RegSetString(HKEY_LOCAL_MACHINE, logpipe::kServerKey, logpipe::kServerValue, plat::ExecutablePath()))
+    return true;
+  std::fprintf(stderr, "logsvc: the server could not be registered: %s\n", std::strerror(errno));
+  return false;
+}
 
 void Unregister() { RegDeleteKey(HKEY_LOCAL_MACHINE, logpipe::kServerKey); }
 
@@ -42,8 +51,8 @@ int main(int argc, char** argv) {
   plat::IgnoreFileSizeSignal();
   if (argc > 1 && (argv[1][0] == '/' || argv[1][0] == '-')) {
     char which = static_cast<char>(std::tolower(static_cast<unsigned char>(argv[1][1])));
-    if (which == 'r') Register();
-    else if (which == 'u') Unregister();
+    if (which == 'r') return Register() ? 0 : 1;
+    if (which == 'u') Unregister();
     return 0;
   }
   return Serve();
