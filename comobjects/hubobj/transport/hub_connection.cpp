@@ -41,14 +41,20 @@ std::size_t HubConnection::ReceiveRoom() {
 }
 
 bool HubConnection::WriteOutbound(std::string_view bytes) {
-  {
-    std::lock_guard lock(mu_);
-    if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
-    std::size_t written = 0;
-    outbound_.Write(bytes.data(), bytes.size(), &written);
-    outboundBytes_ += written;
-  }
+  // On the connection's own loop a full FIFO first goes to the socket as far
+  // as it takes it: a reader that keeps up is not refused for the loop's
+  // turn not being over yet.
+  if (!Append(bytes) && !(loop_->OnLoopThread() && Flush() != FlushResult::Failed && Append(bytes))) return false;
   loop_->ScheduleFlush(this);
+  return true;
+}
+
+bool HubConnection::Append(std::string_view bytes) {
+  std::lock_guard lock(mu_);
+  if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
+  std::size_t written = 0;
+  outbound_.Write(bytes.data(), bytes.size(), &written);
+  outboundBytes_ += written;
   return true;
 }
 
@@ -66,8 +72,11 @@ void HubConnection::MarkClosed() {
 }
 
 // Sends what is left of the chunk in hand, then further chunks from the
-// FIFO, until everything went or the socket is full.
+// FIFO, until everything went or the socket is full. The send time-out
+// counts from the last byte that went out.
 HubConnection::FlushResult HubConnection::Flush() {
+  if (sendFailed_) return FlushResult::Failed;
+  bool sent = false;
   for (;;) {
     if (sendOffset_ == sendLength_) {
       std::size_t count = 0;
@@ -77,7 +86,10 @@ HubConnection::FlushResult HubConnection::Flush() {
         outboundBytes_ -= count;
       }
       sendOffset_ = sendLength_ = 0;
-      if (count == 0) return FlushResult::Done;
+      if (count == 0) {
+        stalledSince_ = {};
+        return FlushResult::Done;
+      }
       sendLength_ = count;
       HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(count),
                  EscapeForTrace({sending_.data(), count}).c_str());
@@ -85,12 +97,16 @@ HubConnection::FlushResult HubConnection::Flush() {
     long n = net::Send(fd_, sending_.data() + sendOffset_, sendLength_ - sendOffset_);
     if (n < 0) {
       int err = net::LastError();
-      if (net::WouldBlock(err)) return FlushResult::Blocked;
+      if (net::WouldBlock(err)) {
+        if (sent || stalledSince_ == Clock::time_point{}) stalledSince_ = Clock::now();
+        return FlushResult::Blocked;
+      }
       HUB_SOCKET_ERROR(log_, LOG_Enabled, err, "WriteToSocket: send() failed");
+      sendFailed_ = true;
       return FlushResult::Failed;
     }
     sendOffset_ += static_cast<std::size_t>(n);
-    stalledSince_ = {};
+    sent = true;
   }
 }
 

@@ -42,8 +42,12 @@ class HubConnection final : public OutboundFifo {
  private:
   friend class SocketLoop;
 
+  // All of the bytes into the FIFO, or none.
+  bool Append(std::string_view bytes);
+
   // Loop thread only.
   enum class FlushResult { Done, Blocked, Failed };
+  // Failed again after a failure, without another send or log.
   FlushResult Flush();
   void MarkClosed();
   std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
@@ -73,6 +77,7 @@ class HubConnection final : public OutboundFifo {
   std::vector<char> sending_;
   std::size_t sendLength_ = 0;
   std::size_t sendOffset_ = 0;
+  bool sendFailed_ = false;
   bool wantWrite_ = false;
   bool wantRead_ = true;
   bool backlog_ = false;   // received requests wait for their turn

@@ -299,7 +299,6 @@ void SocketLoop::Flush(const ConnectionPtr& conn) {
     return;
   }
   bool want = r == HubConnection::FlushResult::Blocked;
-  if (want && c.stalledSince_ == HubConnection::Clock::time_point{}) c.stalledSince_ = HubConnection::Clock::now();
   if (want != c.wantWrite_) {
     c.wantWrite_ = want;
     poller_.Modify(c.fd_, &c, c.wantRead_, want);
@@ -328,7 +327,9 @@ void SocketLoop::CheckDeadlines() {
   for (auto& [ptr, conn] : connections_) {
     bool partialLate = conn->partialSince_ != HubConnection::Clock::time_point{} &&
                        now - conn->partialSince_ >= limits_.partialTimeout;
-    bool sendLate = conn->wantWrite_ && now - conn->stalledSince_ >= limits_.sendTimeout;
+    // Output the socket would not take; a flush since then may have sent it.
+    bool stalled = conn->wantWrite_ && conn->stalledSince_ != HubConnection::Clock::time_point{};
+    bool sendLate = stalled && now - conn->stalledSince_ >= limits_.sendTimeout;
     bool silentLate = conn->Silent() && now >= conn->firstRequestBy_;
     if (silentLate) {
       HUB_WARNING(log_, LOG_Enabled, "Socket %d sent no request within %ld ms, dropping", conn->fd_,
