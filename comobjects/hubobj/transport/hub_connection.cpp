@@ -13,7 +13,6 @@ namespace {
 std::atomic<std::uint64_t> g_next_id{1};
 // Most connections carry small messages: their buffers start small.
 constexpr std::size_t kFirstReceiveBytes = 4096;
-constexpr std::size_t kSendChunkBytes = 8192;
 
 }  // namespace
 
@@ -21,7 +20,6 @@ HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
     : id_(g_next_id++), fd_(fd), loop_(loop), log_(log), outbound_(log) {
   outbound_.SetBufferSize(kFifoBytes);
   inbound_.resize(kFirstReceiveBytes);
-  sending_.resize(kSendChunkBytes);
 }
 
 HubConnection::~HubConnection() = default;
@@ -71,30 +69,24 @@ void HubConnection::MarkClosed() {
   closed_ = true;
 }
 
-// Sends what is left of the chunk in hand, then further chunks from the
-// FIFO, until everything went or the socket is full. The send time-out
-// counts from the last byte that went out.
+// Sends what the FIFO holds straight from it, until everything went or the
+// socket is full. The send time-out counts from the last byte that went out.
 HubConnection::FlushResult HubConnection::Flush() {
   if (sendFailed_) return FlushResult::Failed;
   bool sent = false;
   for (;;) {
-    if (sendOffset_ == sendLength_) {
-      std::size_t count = 0;
-      {
-        std::lock_guard lock(mu_);
-        outbound_.Read(sending_.data(), sending_.size(), sending_.size(), &count, nullptr);
-        outboundBytes_ -= count;
-      }
-      sendOffset_ = sendLength_ = 0;
-      if (count == 0) {
-        stalledSince_ = {};
-        return FlushResult::Done;
-      }
-      sendLength_ = count;
-      HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(count),
-                 EscapeForTrace({sending_.data(), count}).c_str());
+    std::string_view held[2];
+    std::size_t count = 0;
+    {
+      std::lock_guard lock(mu_);
+      count = outbound_.Peek(held);
     }
-    long n = net::Send(fd_, sending_.data() + sendOffset_, sendLength_ - sendOffset_);
+    if (count == 0) {
+      stalledSince_ = {};
+      return FlushResult::Done;
+    }
+    TraceSend(held, count);
+    long n = net::SendPieces(fd_, held, 2);
     if (n < 0) {
       int err = net::LastError();
       if (net::WouldBlock(err)) {
@@ -105,9 +97,26 @@ HubConnection::FlushResult HubConnection::Flush() {
       sendFailed_ = true;
       return FlushResult::Failed;
     }
-    sendOffset_ += static_cast<std::size_t>(n);
+    {
+      std::lock_guard lock(mu_);
+      outbound_.Consume(static_cast<std::size_t>(n));
+      outboundBytes_ -= static_cast<std::size_t>(n);
+    }
+    traced_ -= std::min(traced_, static_cast<std::size_t>(n));
     sent = true;
   }
+}
+
+// The bytes of a send not traced before: each byte once, however many sends
+// it takes to go out.
+void HubConnection::TraceSend(const std::string_view held[2], std::size_t count) {
+  if (traced_ >= count || !LogFor(log_, LOG_Detailed)) return;
+  std::string bytes;
+  bytes.reserve(count);
+  bytes.append(held[0]).append(held[1]).erase(0, traced_);
+  HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(bytes.size()),
+             EscapeForTrace(bytes).c_str());
+  traced_ = count;
 }
 
 }  // namespace hub

@@ -49,6 +49,7 @@ class HubConnection final : public OutboundFifo {
   enum class FlushResult { Done, Blocked, Failed };
   // Failed again after a failure, without another send or log.
   FlushResult Flush();
+  void TraceSend(const std::string_view held[2], std::size_t count);
   void MarkClosed();
   std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
   std::size_t ReceiveRoom();
@@ -74,9 +75,7 @@ class HubConnection final : public OutboundFifo {
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
   bool receiveFilled_ = false;   // the last receive took all the room it had
-  std::vector<char> sending_;
-  std::size_t sendLength_ = 0;
-  std::size_t sendOffset_ = 0;
+  std::size_t traced_ = 0;   // bytes at the FIFO's front already in the send trace
   bool sendFailed_ = false;
   bool wantWrite_ = false;
   bool wantRead_ = true;
