@@ -2,11 +2,12 @@
 // work for a forwarded message and nothing else. A sender writes its POSTs
 // in one write; the relay passes the whole POSTs of each receive on to the
 // receiver in one write and a 100 Trying's bytes for each back to the
-// sender in another; the receiver answers all the POSTs of one receive in
-// one write; the relay passes the answers of each receive on to the sender
-// in one write. The same four hand-overs between threads and the same write
-// sizes as BM_HubMessages, without parsing or building anything: message
-// sizes are fixed, so every side only counts bytes.
+// sender in another; the receiver answers all it has read once nothing more
+// waits, in one write; the relay passes the answers of each receive on to
+// the sender in one write. The same four hand-overs between threads, the
+// same write sizes and the clients' same socket calls as BM_HubMessages,
+// without parsing or building anything: message sizes are fixed, so every
+// side only counts bytes.
 #include "bench_support.h"
 #include "net/poller.h"
 #include "net/socket.h"
@@ -25,6 +26,8 @@ using namespace hubbench;
 
 // CSeqs of one width, so every message of a kind has one size.
 constexpr std::uint32_t kFirstCSeq = 1000000;
+
+constexpr int kSenderWaitMs = 5000;
 
 // Sends all of bytes on a non-blocking socket.
 bool SendAll(int fd, std::string_view bytes) {
@@ -135,21 +138,32 @@ class Relay {
   std::atomic<bool> stop_{false};
 };
 
-// Answers every POST with a 200's bytes, all the POSTs of one receive in
-// one write, on a thread of its own.
+// What a hub::WireClient does on its socket to read, without parsing: a
+// wait until the socket is readable, then a receive of at most its size.
+// The bytes received, 0 on time-out, -1 on close or error.
+long ReceiveAsWireClient(int fd, char* buf, int timeoutMs) {
+  int ready = net::WaitReadable(fd, timeoutMs);
+  if (ready <= 0) return ready < 0 ? -1 : 0;
+  long n = net::Receive(fd, buf, hub::WireClient::kReadBytes);
+  return n > 0 ? n : -1;
+}
+
+// Answers every POST with a 200's bytes on a thread of its own, with the
+// socket calls of the hub benchmark's receiver: it reads on while more is
+// there at once, then answers all it read in one write.
 class CountingReceiver {
  public:
   explicit CountingReceiver(std::uint16_t port) { client_.Connect(port); }
   void Start(std::size_t post, std::string answer) {
     thread_ = std::thread([this, post, answer] {
-      std::vector<char> in(65536);
+      char buf[hub::WireClient::kReadBytes];
       std::size_t held = 0;
       std::string out;
       while (!stop_) {
-        if (net::WaitReadable(client_.Socket(), 50) <= 0) continue;
-        long got = net::Receive(client_.Socket(), in.data(), in.size());
-        if (got <= 0) break;
-        held += static_cast<std::size_t>(got);
+        long got = ReceiveAsWireClient(client_.Socket(), buf, kReceiverWaitMs);
+        if (got < 0) break;
+        for (; got > 0; got = ReceiveAsWireClient(client_.Socket(), buf, 0)) held += static_cast<std::size_t>(got);
+        if (got < 0) break;
         Repeat(out, answer, held / post);
         held %= post;
         if (!out.empty()) client_.Send(out);
@@ -162,6 +176,7 @@ class CountingReceiver {
   }
 
  private:
+  static constexpr int kReceiverWaitMs = 50;
   hub::WireClient client_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -180,14 +195,15 @@ void BM_RelayMessages(benchmark::State& state) {
   Posts posts(sender, "bench-receiver1");
   std::uint32_t cseq = kFirstCSeq;
   std::string out;
-  std::vector<char> in((TryingFor(kFirstCSeq).size() + answer.size()) * static_cast<std::size_t>(batch));
+  const std::size_t expected = (TryingFor(kFirstCSeq).size() + answer.size()) * static_cast<std::size_t>(batch);
+  char in[hub::WireClient::kReadBytes];
   double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     out.clear();
     for (int i = 0; i < batch; ++i) posts.Append(out, kFirstCSeq + (++cseq - kFirstCSeq) % kFirstCSeq);
     sender.Send(out);
-    for (std::size_t got = 0; got < in.size();) {
-      long n = net::Receive(sender.Socket(), in.data() + got, in.size() - got);
+    for (std::size_t got = 0; got < expected;) {
+      long n = ReceiveAsWireClient(sender.Socket(), in, kSenderWaitMs);
       if (n <= 0) {
         state.SkipWithError("the relay closed");
         return;
