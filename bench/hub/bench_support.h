@@ -60,6 +60,8 @@ class Posts {
 inline std::string TryingFor(std::uint32_t cseq) {
   return "NXCH/1.1 100 Trying\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n";
 }
-inline std::string OkFor(std::uint32_t cseq) { return "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n"; }
+inline std::string OkFor(std::uint32_t cseq) {
+  return "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n";
+}
 
 }  // namespace hubbench

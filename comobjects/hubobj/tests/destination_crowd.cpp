@@ -52,14 +52,15 @@ std::size_t DestinationCrowd::Fill(WireClient& sender, std::uint32_t each) {
   std::string posts;
   for (std::size_t i = 0; i < members_.size(); ++i) {
     // The POST to this member, numbered below: cheap beside the server's work.
-    const std::string sample =
-        sender.Request("POST", prefix_ + std::to_string(i) + "@" + sender.Host(), 0, "crowd-sender@" + sender.Host(), "x");
+    const std::string sample = sender.Request("POST", prefix_ + std::to_string(i) + "@" + sender.Host(), 0,
+                                              "crowd-sender@" + sender.Host(), "x");
     const std::size_t at = sample.find("POST 0\r\n") + 5;
     const std::string_view head(sample.data(), at), tail(sample.data() + at + 1, sample.size() - at - 1);
     for (std::uint32_t first = 1; first <= each; first += kPostsPerWrite) {
       const std::uint32_t last = std::min(each, first + kPostsPerWrite - 1);
       posts.clear();
-      for (std::uint32_t cseq = first; cseq <= last; ++cseq) posts.append(head).append(std::to_string(cseq)).append(tail);
+      for (std::uint32_t cseq = first; cseq <= last; ++cseq)
+        posts.append(head).append(std::to_string(cseq)).append(tail);
       if (!sender.Send(posts)) return acknowledged;
       for (std::uint32_t cseq = first; cseq <= last; ++cseq) {
         if (!sender.Read(&m, kAnswerWaitMs)) return acknowledged;

@@ -42,7 +42,8 @@ bool HubConnection::WriteOutbound(std::string_view bytes) {
   // On the connection's own loop a full FIFO first goes to the socket as far
   // as it takes it: a reader that keeps up is not refused for the loop's
   // turn not being over yet.
-  if (!Append(bytes) && !(loop_->OnLoopThread() && Flush() != FlushResult::Failed && Append(bytes))) return false;
+  bool held = Append(bytes) || (loop_->OnLoopThread() && Flush() != FlushResult::Failed && Append(bytes));
+  if (!held) return false;
   loop_->ScheduleFlush(this);
   return true;
 }

@@ -48,7 +48,7 @@ bool SetSendBuffer(int fd, int bytes);
 // Never raises SIGPIPE. Bytes moved, 0 for an orderly close on receive,
 // -1 on error (would-block included).
 long Send(int fd, const void* data, std::size_t size);
-// The pieces in order in one send (at most kMostPieces of them): a ring
+// The pieces in order in one send, count at most kMostPieces: a ring
 // buffer's two parts without copying them together.
 constexpr std::size_t kMostPieces = 4;
 long SendPieces(int fd, const std::string_view* pieces, std::size_t count);
