@@ -2,9 +2,11 @@
 // every row; moving, bookmarks, filters, sorting and paging work on the kept
 // rows; clones share them.
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "model.h"
+#include "platform/error.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace dal {
@@ -554,16 +556,10 @@ HRESULT Recordset::Save(const VARIANT& destination, long format) {
     xml += u"</row>\n";
   }
   xml += u" </rows>\n</recordset>\n";
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << plat::U16ToUtf8(xml);
-    if (!f) return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path));
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path));
-  }
+  // The old file stays whole until the new one is complete on disk.
+  if (!plat::WriteFileAtomic(path, plat::U16ToUtf8(xml)))
+    return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path) + u": " +
+                                 plat::Utf8ToU16(plat::WinErrorText(plat::ErrnoToWin(errno))));
   return S_OK;
 }
 
