@@ -157,13 +157,13 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
   if (lockType != adLockUnspecified) st_->lockType = lockType;
   st_->options = options == -1 ? adCmdUnknown : options;
   std::u16string sql;
-  bool call = false;
+  RunAs how = RunAs::Once;
   std::vector<com::Variant> params;
   if (Missing(source) || source.vt == VT_EMPTY) {
     if (!st_->sourceCommand)
       return st_->Fail(adErrInvalidArgument, u"The recordset has neither a source text nor a command.");
     Ref<Connection> conn;
-    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn, &call);
+    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn, &how);
     if (FAILED(hr)) return hr;
     if (!st_->conn) st_->conn = conn;
   } else {
@@ -174,14 +174,16 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
                    u"context.");
     std::shared_ptr<Session> s = st_->Conn()->Live();
     if (!s) return st_->Conn()->Closed();
+    bool call = false;
     HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(source.bstrVal)), st_->options, 0, sql, &call);
     if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
+    if (call) how = RunAs::Call;
   }
   st_->sourceText = sql;
-  st_->sourceCall = call;
+  st_->sourceRunAs = how;
   st_->sourceParams = params;
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(sql, params, results, call);
+  HRESULT hr = st_->Conn()->Run(sql, params, results, how);
   if (FAILED(hr)) return hr;
   st_->TakeResults(results);   // a statement without rows leaves the recordset closed
   return S_OK;
@@ -230,7 +232,7 @@ HRESULT Recordset::Requery(long) {
   if (!st_->Open()) return Closed();
   if (st_->editMode != adEditNone) return st_->Fail(adErrIllegalOperation, u"Operation is not allowed in this context.");
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results, st_->sourceCall);
+  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results, st_->sourceRunAs);
   if (FAILED(hr)) return hr;
   return st_->TakeResults(results) ? S_OK : st_->Fail(E_FAIL, u"The query no longer returns rows.");
 }
@@ -266,7 +268,7 @@ HRESULT Recordset::NextRecordset(VARIANT* recordsAffected, Recordset** out) {
     RecordsetState& n = *next->st_;
     n.conn = st_->conn;
     n.sourceText = st_->sourceText;
-    n.sourceCall = st_->sourceCall;
+    n.sourceRunAs = st_->sourceRunAs;
     n.lockType = st_->lockType;
     n.cursorType = st_->cursorType;
     n.further = std::move(st_->further);
@@ -290,7 +292,7 @@ HRESULT Recordset::Clone(long lockType, Recordset** out) {
   st->conn = st_->conn;
   st->sourceCommand = st_->sourceCommand;
   st->sourceText = st_->sourceText;
-  st->sourceCall = st_->sourceCall;
+  st->sourceRunAs = st_->sourceRunAs;
   st->sourceParams = st_->sourceParams;
   st->options = st_->options;
   st->cursorType = st_->cursorType;
