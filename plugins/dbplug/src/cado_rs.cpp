@@ -63,8 +63,8 @@ int CADORs::Open(CADOConn* conn, bool isPublic, const std::u16string& name, cons
     }
     conn_->AddRef();
   }
-  TraceLine(u"Call %s.Open(%s, %s, %s, %s, %ld)", wrapper_->GetTraceName().c_str(),
-            AssignVariant(src).value_or(u"").c_str(), conn_->Wrapper()->GetTraceName().c_str(),
+  TraceLine(u"Call %s.Open(%s, %s, %s, %s, %ld)", wrapper_->TraceName(),
+            AssignVariant(src).value_or(u"").c_str(), conn_->Wrapper()->TraceName(),
             NameOf(Names::CursorType, cursor), NameOf(Names::LockType, lock), opts);
   if (opts != -1 && (opts & 0x30)) SetAsync(kAsyncRequested);
   else ClrAsync(kAsyncRequested);
