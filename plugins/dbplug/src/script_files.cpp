@@ -1,10 +1,10 @@
 #include "script_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 #include "platform/fdio.h"
 #include "platform/path.h"
@@ -20,14 +20,17 @@ std::string ScriptFilePath(const std::u16string& name) {
 
 namespace {
 
-// Whole-file write lock of this open file: appenders of other tasks and
-// processes wait, so each one's end is where it starts writing.
+// Appenders of this process take turns; an appender of another process, or
+// a region a script locked, makes the append fail at once rather than
+// wait (the task that holds such a lock may be the one waiting for this).
+std::mutex g_appending;
+
 bool LockForAppend(int fd) {
   struct flock l{};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
   int rc;
-  while ((rc = ::fcntl(fd, F_OFD_SETLKW, &l)) != 0 && errno == EINTR) {
+  while ((rc = ::fcntl(fd, F_OFD_SETLK, &l)) != 0 && errno == EINTR) {
   }
   return rc == 0;
 }
@@ -51,6 +54,7 @@ bool AppendLocked(int fd, std::string_view bytes) {
 }  // namespace
 
 bool AppendWhole(const std::string& path, std::string_view bytes) {
+  std::lock_guard<std::mutex> turn(g_appending);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, plat::kCallerDataFileMode);
   if (fd < 0) return false;
   bool ok = LockForAppend(fd) && AppendLocked(fd, bytes);

@@ -1,6 +1,9 @@
 // Field values and recordsets saved to files that scripts name: found as the
 // engine's builtins find files, whole or not at all; and the cancel of an
 // edit through the export that has no table row.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -82,11 +85,13 @@ TEST_F(DbplugSavedFiles, AFieldThatCannotBeWrittenWholeFailsAndLeavesTheFileAsIt
     const char* what;
     std::u16string file;
     rlim_t sizeLimit;   // 0: none
+    bool locked;        // another holder has locked a region of the file
   } cases[] = {
-      {"a full disk", u"/dev/full", 0},
-      {"a missing folder", ScriptName("nosuch/x.txt"), 0},
-      {"the file-size limit inside the text", ScriptName("kept.txt"), 14},
-      {"the file-size limit at the file's end", ScriptName("kept.txt"), 10},
+      {"a full disk", u"/dev/full", 0, false},
+      {"a missing folder", ScriptName("nosuch/x.txt"), 0, false},
+      {"the file-size limit inside the text", ScriptName("kept.txt"), 14, false},
+      {"the file-size limit at the file's end", ScriptName("kept.txt"), 10, false},
+      {"a region locked by another holder", ScriptName("kept.txt"), 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,6 +100,16 @@ TEST_F(DbplugSavedFiles, AFieldThatCannotBeWrittenWholeFailsAndLeavesTheFileAsIt
     if (c.sizeLimit) {
       qeltest::FileSizeLimit limit(c.sizeLimit);
       result = Call(task, "ASSaveField", {c.file, u"t"});
+    } else if (c.locked) {
+      int fd = ::open(kept.c_str(), O_RDWR | O_CLOEXEC);
+      struct flock l{};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      l.l_start = 2;
+      l.l_len = 3;
+      ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
+      result = Call(task, "ASSaveField", {c.file, u"t"});
+      ::close(fd);
     } else {
       result = Call(task, "ASSaveField", {c.file, u"t"});
     }
