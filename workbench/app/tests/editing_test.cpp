@@ -144,6 +144,20 @@ TEST_F(Editing, SavingAnUntitledProgramAsksForItsNameAndTheWindowTakesIt) {
   EXPECT_EQ(Window(view)->windowTitle(), "hello.ks");
 }
 
+// New, QEL Program with a name: the window is titled after the file the
+// program was saved to, and keeps its title through later saves.
+TEST_F(Editing, ANewNamedProgramIsTitledAfterItsFile) {
+  wb::CWorkbenchApp& app = StartEditing();
+  ASSERT_TRUE(app.NewProgram(Path("proj"), "hello", false));
+  wb::ProgramDocument* doc = app.frame()->FindDocument(wb::DocType::Program, "hello.ks");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Window(doc->view())->windowTitle(), "hello.ks");
+  QTest::keyClicks(doc->view(), "x");
+  QTest::keySequence(doc->view(), QKeySequence::Save);
+  EXPECT_FALSE(doc->modified());
+  EXPECT_EQ(Window(doc->view())->windowTitle(), "hello.ks");
+  EXPECT_TRUE(app.frame()->windowTitle().contains("hello.ks")) << app.frame()->windowTitle().toStdString();
+}
 
 TEST_F(Editing, RuntimeLogShowsTheEnginesUtf16LogOnceWhateverItsCase) {
   wb::CWorkbenchApp& app = StartEditing();
