@@ -154,7 +154,13 @@ TEST_F(Editing, SavingAnUntitledProgramAsksForItsNameAndTheWindowTakesIt) {
 // program was saved to, and keeps its title through later saves.
 TEST_F(Editing, ANewNamedProgramIsTitledAfterItsFile) {
   wb::CWorkbenchApp& app = StartEditing();
-  ASSERT_TRUE(app.NewProgram(Path("proj"), "hello", false));
+  qeltest::when_modal([](QWidget* dialog) {
+    qeltest::click(dialog, "typeProgram");
+    qeltest::click(dialog, "addToProject");
+    qeltest::type_text(qeltest::find<QLineEdit>(dialog, "fileName"), "hello");
+    qeltest::click(dialog, "ok");
+  });
+  app.frame()->action(wb::kCmdNew)->trigger();
   wb::ProgramDocument* doc = app.frame()->FindDocument(wb::DocType::Program, "hello.ks");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(Window(doc->view())->windowTitle(), "hello.ks");

@@ -5,6 +5,7 @@
 // a program from the template, compile, run answering a call, and a
 // debugging run stopped at a breakpoint with a watched variable.
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
