@@ -51,7 +51,8 @@ class HelpKeys : public QObject {
  private:
   static const HelpKey* Nearest(QWidget* widget) {
     for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
-      if (const auto* key = widget->findChild<HelpKey*>(QString(), Qt::FindDirectChildrenOnly)) return key;
+      for (const QObject* child : widget->children())
+        if (const auto* key = dynamic_cast<const HelpKey*>(child)) return key;
     return nullptr;
   }
 };
