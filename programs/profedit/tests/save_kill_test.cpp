@@ -1,14 +1,18 @@
-// A save of the change list killed at random points leaves the old or the
-// new list whole, and the next start removes the temporaries it left.
+// A save of the change list killed at random steps (with its temporary
+// complete, during its rename, on its way through the next save) leaves the
+// old or the new list whole, and the next start removes the temporaries it
+// left.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string_view>
 
 #include "change_list.h"
 #include "platform/path.h"
@@ -35,26 +39,43 @@ class SaveKill : public ProfileFolder {
     EXPECT_TRUE(profedit::CreateChangeList()) << testing::PrintToString(BoxTexts());
     return Read(profedit::kChangeList);
   }
-  // The writer, once its first save is whole.
-  static pid_t StartWriter(const std::string& folder) {
-    int out[2];
-    if (pipe(out) != 0) return -1;
-    pid_t pid = fork();
+  // The writer, telling its steps (helpers/delta_writer.cpp).
+  struct Writer {
+    pid_t pid = -1;
+    FILE* steps = nullptr;
+    int go = -1;
+  };
+  static Writer StartWriter(const std::string& folder) {
+    int out[2], in[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return {};
+    const pid_t pid = fork();
     if (pid == 0) {
+      dup2(in[0], STDIN_FILENO);
       dup2(out[1], STDOUT_FILENO);
       execl(std::getenv("QEL_DELTA_WRITER"), "delta_writer", folder.c_str(), nullptr);
       _exit(127);
     }
     close(out[1]);
-    char ready[6] = {};
-    bool started = read(out[0], ready, 5) == 5;
-    close(out[0]);
-    if (!started) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return -1;
+    close(in[0]);
+    return {pid, fdopen(out[0], "r"), in[1]};
+  }
+  // Kills the writer at its step 'at' (counted from 0): where that step is
+  // a complete temporary, either while it waits for its rename or, let go,
+  // at once on its way through the rename and the next save. False when
+  // the writer ended before.
+  static bool KillAt(Writer& w, int at, bool letGo) {
+    char step[32];
+    bool reached = false;
+    for (int n = 0; n <= at && std::fgets(step, sizeof step, w.steps); ++n) {
+      const bool held = std::string_view(step) == "complete\n";
+      reached = n == at;
+      if (held && (!reached || letGo) && write(w.go, "g", 1) != 1) break;
     }
-    return pid;
+    kill(w.pid, SIGKILL);
+    waitpid(w.pid, nullptr, 0);
+    std::fclose(w.steps);
+    close(w.go);
+    return reached;
   }
 };
 
@@ -63,22 +84,22 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewChangeList) {
   const std::string a = Profile(1), b = Profile(2);
   Write("ProfileA.txt", a);
   Write("ProfileB.txt", b);
-  auto started = std::chrono::steady_clock::now();
   const std::string deltaA = Delta(a);
-  const auto oneSave = std::chrono::steady_clock::now() - started;
   const std::string deltaB = Delta(b);
   ASSERT_NE(deltaA, deltaB);
 
+  signal(SIGPIPE, SIG_IGN);   // a writer that ended early is told by its steps
   std::mt19937 random(20261215);
-  std::uniform_int_distribution<long> at(0, std::chrono::duration_cast<std::chrono::microseconds>(oneSave).count() * 3);
+  // Two rounds of the writer: the profile text and the change list, each
+  // complete and then in place.
+  std::uniform_int_distribution<int> step(0, 7);
+  std::bernoulli_distribution letGo(0.5);
   int leftTemporaries = 0;
   for (int run = 0; run < kKills; ++run) {
-    pid_t writer = StartWriter(std::filesystem::current_path());
-    ASSERT_GT(writer, 0) << "the writer did not start";
-    // The fault comes at a random moment of the saves; nothing is waited for.
-    usleep(useconds_t(at(random)));
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
+    Writer writer = StartWriter(std::filesystem::current_path());
+    ASSERT_GT(writer.pid, 0) << "the writer did not start";
+    const int at = step(random);
+    ASSERT_TRUE(KillAt(writer, at, letGo(random))) << "the writer ended before its step " << at;
     const std::string left = Read(profedit::kChangeList);
     EXPECT_TRUE(left == deltaA || left == deltaB) << "run " << run << ": " << left.size() << " bytes";
     // What the kill left is found at the next start, once old enough to be sure of.
