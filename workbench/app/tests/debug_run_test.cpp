@@ -102,5 +102,35 @@ TEST_F(DebugRunTest, StopDebuggingWhilePausedEndsTheRunAndKeepsTheMainWindow) {
   EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
 }
 
+// What a task logged is in QEL.log on disk while it stands at a
+// breakpoint, not only once the run has ended.
+TEST_F(DebugRunTest, QelLogIsCurrentWhileTheTaskStandsAtABreakpoint) {
+  ProgramEditView* editor = OpenLoop(R"(dec
+  var i : 5, name : 10;
+enddec
+program
+  pymlog("logged before the stop");
+  i = 1;
+  i = 2;
+  i = 3;
+  name = "abc";
+  while (i < 5)
+    name = "abc";
+    i = i + 1;
+    name = "abc";
+  endwhile
+endprogram
+)");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  auto logged = [this] {
+    std::string bytes = Read("proj/QEL.log");
+    std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    return text.find(u"logged before the stop") != std::u16string::npos;
+  };
+  EXPECT_TRUE(Wait(logged, "the line in QEL.log"));
+}
+
 }  // namespace
 }  // namespace wbtest
