@@ -11,6 +11,7 @@
 #include "debugger/kdm_qt_sink.h"
 #include "debugwin/debug_option_access.h"
 #include "debugwinqt/debug_windows.h"
+#include "run_output.h"
 #include "shell_services.h"
 
 namespace wb {
@@ -79,6 +80,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   QtKdmSink sink_;
   DebugKeeping keeping_{calls_};
   std::unique_ptr<DebugWindows> windows_;
+  CRunOutput output_;
   CDebugManager manager_;
 };
 
