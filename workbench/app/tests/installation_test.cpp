@@ -85,4 +85,27 @@ TEST_F(Installation, AFirstRunGetsTheDefaultsTheUserLacksAndARunNamesWhatIsMissi
   EXPECT_TRUE(wb::EnsureSimulatedLineProfile(Path("no-such-writer"))) << "a profile is there: nothing to write";
 }
 
+// A Windows directory named relative to where the workbench started stays
+// that folder for the runs, which start in the project's.
+TEST_F(Installation, ARelativeWindowsDirectoryIsMadeWhole) {
+  std::filesystem::current_path(dir_);
+  setenv("QEL_WINDIR", "windows", 1);
+  wb::PinWindowsDirectory();
+  EXPECT_EQ(std::string(getenv("QEL_WINDIR")), Path("windows"));
+  wb::PinWindowsDirectory();
+  EXPECT_EQ(std::string(getenv("QEL_WINDIR")), Path("windows")) << "a whole path stays";
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+}
+
+// The phone the simulated line starts: the installation's, unless the user's
+// phonesim.ini names one; a path with a blank is one word of the command line.
+TEST_F(Installation, TheLineStartsTheInstallationsPhoneUnlessTheUserNamedOne) {
+  const std::string settings = Path("windows/phonesim.ini");
+  wb::EnsureSimulatedPhone("/opt/my qel/bin/phonesim");
+  EXPECT_EQ(plat::IniGet(settings, "Program", "ExePath"), "\"/opt/my qel/bin/phonesim\"");
+  Write("windows/phonesim.ini", "[Program]\nExePath=phonesim \"ring 1 2\" quit\n");
+  wb::EnsureSimulatedPhone(Path("root/bin/phonesim"));
+  EXPECT_EQ(plat::IniGet(settings, "Program", "ExePath"), "phonesim \"ring 1 2\" quit");
+}
+
 }  // namespace
