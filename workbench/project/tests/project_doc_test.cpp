@@ -194,7 +194,6 @@ TEST_F(ProjectDoc, AProjectNamedRelativelyHasItsWholeFolder) {
   doc_.SetSettingsFilename("Sales.pym");
   ASSERT_TRUE(doc_.SaveProject());
   std::filesystem::create_directories(Path("sub"));
-  const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(Path("sub"));
   for (const char* name : {"../Sales.gkp", "./../SALES.GKP"}) {
     wb::CProjectDoc doc;
@@ -206,7 +205,7 @@ TEST_F(ProjectDoc, AProjectNamedRelativelyHasItsWholeFolder) {
   wb::CProjectDoc named;
   named.SetProjectPath("New.gkp");
   EXPECT_EQ(named.pathName(), dir_ + "/New.gkp");
-  std::filesystem::current_path(before);
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
 }
 
 TEST(StepArgv, CommandWordsThenWholeArguments) {
