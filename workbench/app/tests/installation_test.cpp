@@ -55,7 +55,7 @@ TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
   clear_boxes();
   EXPECT_EQ(wb::ReadInstallDirectory(), Path("root/share/qel"));
   EXPECT_TRUE(boxes().empty()) << "no warning for an installed tree";
-  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), Path("root/lib/qel/libdbplug.so"));
+  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), "dbplug.dll") << "a plug-in as the project lists one";
   EXPECT_EQ(qelinstall::HelpPage(70), Path("root/share/qel/help/70.html"));
   EXPECT_EQ(qelinstall::HelpPage(4711), Path("root/share/qel/help/index.html")) << "the contents for a topic without a page";
 
