@@ -105,22 +105,11 @@ TEST_F(DebugRunTest, StopDebuggingWhilePausedEndsTheRunAndKeepsTheMainWindow) {
 // What a task logged is in QEL.log on disk while it stands at a
 // breakpoint, not only once the run has ended.
 TEST_F(DebugRunTest, QelLogIsCurrentWhileTheTaskStandsAtABreakpoint) {
-  ProgramEditView* editor = OpenLoop(R"(dec
-  var i : 5, name : 10;
-enddec
-program
-  pymlog("logged before the stop");
-  i = 1;
-  i = 2;
-  i = 3;
-  name = "abc";
-  while (i < 5)
-    name = "abc";
-    i = i + 1;
-    name = "abc";
-  endwhile
-endprogram
-)");
+  // The loop with its first line logging.
+  std::string source = LoopSource();
+  const std::string first = "  name = \"abc\";";
+  source.replace(source.find(first), first.size(), "  pymlog(\"logged before the stop\");");
+  ProgramEditView* editor = OpenLoop(source.c_str());
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(DebugToFirstStop(*editor));
   ASSERT_TRUE(RunToBreakpoint());
