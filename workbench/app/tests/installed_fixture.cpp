@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "debugger/debug_client.h"
-#include "help.h"
+#include "help_window.h"
 #include "installation/installation_values.h"
 #include "main_frame.h"
 #include "output_bar.h"
@@ -46,10 +46,6 @@ void InstalledWorkbench::SetUp() {
   // Nothing of the build tree: the installation finds its own libraries.
   unsetenv("QEL_LIBPATH");
   DebugClient().SetServerProgram(Installed("bin/debugsvr"));
-  wb::SetHelpOpener([this](const QUrl& url) {
-    helpPages_.push_back(url.toLocalFile().toStdString());
-    return true;
-  });
 }
 
 void InstalledWorkbench::TearDown() {
@@ -61,7 +57,6 @@ void InstalledWorkbench::TearDown() {
   if (pid_t phone = ScriptedPhone(); phone > 0 && kill(phone, 0) == 0) kill(phone, SIGTERM);
   DebugClient().Release();
   DebugClient().SetServerOutput("");
-  wb::SetHelpOpener(nullptr);
   qelinstall::SetInstallationRoot("");
   for (const char* name : {"QEL_WINDIR", "XDG_DATA_HOME", "QEL_RUNDIR"}) unsetenv(name);
   std::filesystem::current_path(std::filesystem::temp_directory_path());
@@ -101,7 +96,10 @@ bool InstalledWorkbench::WaitIdle(const char* what) {
 
 void InstalledWorkbench::New(const char* type, const std::string& name, bool help) {
   qeltest::when_modal([=, this](QWidget* dialog) {
-    if (help) qeltest::click(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+    if (help) {
+      qeltest::click(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+      helpPages_.push_back(qthelp::ShownPage());
+    }
     qeltest::click(dialog, type);
     if (std::string(type) == "typeProject")
       qeltest::type_text(qeltest::find<QLineEdit>(dialog, "location"), QString::fromStdString(Path("projects")));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "build_controller.h"
+#include "installation/installation_values.h"
 #include "program_services.h"
 #include "qeltest/gui.h"
 #include "workbench_app.h"
@@ -67,7 +68,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
 
   std::string prefix_, dir_;
   int phoneInput_ = -1;
-  std::vector<std::string> helpPages_;
+  std::vector<qelinstall::HelpTarget> helpPages_;
   std::unique_ptr<wb::CWorkbenchApp> app_;
   std::unique_ptr<wb::CProgramServices> services_;
 };

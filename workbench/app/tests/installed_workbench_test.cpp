@@ -4,6 +4,7 @@
 // program with a trunk assigned, a DNIS trunk routing calls by their dialled
 // number, and a debugging run of the project opened as the README opens it.
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/debug_windows.h"
+#include "help_window.h"
 #include "installed_fixture.h"
 #include "linedb/ado_connection.h"
 #include "linedb/line_config.h"
@@ -76,17 +78,18 @@ TEST_F(GuideOnTheInstalledTree, NewProjectRunDebugAndRunProjectAgainstTheLinesPh
   wb::CMainFrame* frame = app_->frame();
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  // F1 opens the installed guide in the workbench's own help window.
   QTest::keyClick(frame, Qt::Key_F1);
-  ASSERT_EQ(helpPages_.size(), 1u);
-  EXPECT_EQ(helpPages_[0], Installed("share/qel/help/1.html"));
+  const std::string guide = Installed("share/qel/help/workbench.html");
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{guide, ""}));
+  EXPECT_FALSE(qthelp::Window()->Browser()->toPlainText().isEmpty());
 
   // A new project, its Help on the way: the user's own phone stays named.
   const std::string phone = plat::IniGet(Path("windows/phonesim.ini"), "Program", "ExePath");
   New("typeProject", "Hello", true);
   ASSERT_NE(app_->project(), nullptr);
-  ASSERT_EQ(helpPages_.size(), 2u);
-  EXPECT_EQ(helpPages_[1], Installed("share/qel/help/70.html"));
-  EXPECT_TRUE(std::filesystem::exists(helpPages_[1]));
+  ASSERT_EQ(helpPages_.size(), 1u);
+  EXPECT_EQ(helpPages_[0], (qelinstall::HelpTarget{guide, "a-new-project"}));
   EXPECT_EQ(Boxes(), "") << "New Project finds everything it copies";
   for (const char* file : {"Hello.mdb", "Ani.kx", "Dnis.ks", "Hello_master.ks", "Hello.pym"})
     EXPECT_TRUE(std::filesystem::exists(Project(file))) << file;
