@@ -1,4 +1,5 @@
 #include "comobject/log_file.h"
+#include "comobject/log_server.h"
 
 #include "platform/debug.h"
 #include "platform/error.h"
@@ -6,7 +7,6 @@
 #include "platform/ini.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
-#include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/text.h"
 
@@ -29,7 +29,6 @@ constexpr char16_t kCommandMark[] = {1, 2, 3};
 constexpr DWORD kReplyBytes = 18;
 constexpr DWORD kReplyResultByte = 16;
 constexpr char kPipeName[] = "\\\\.\\pipe\\pymlog";
-constexpr char kServerKey[] = "SOFTWARE\\Halvern\\Velim\\Logging";
 constexpr int LOG_Disabled = 0, LOG_Enabled = 1, LOG_Detailed = 2;
 
 // Shared by every client of the module.
@@ -45,18 +44,16 @@ PipeState& Pipe() {
 }
 
 bool start_server(std::u16string* error) {
-  std::string path;
-  HKEY key = nullptr;
-  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kServerKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  comobj::LogServerProgram server = comobj::FindLogServer();
+  if (server.lookup == comobj::LogServerLookup::NotRegistered) {
     *error = u"CLogFile::StartServer - Log server is not registered.";
     return false;
   }
-  RegCloseKey(key);
-  if (!plat::RegGetString(HKEY_LOCAL_MACHINE, kServerKey, "Server", path) || path.empty()) {
+  if (server.lookup == comobj::LogServerLookup::RegistrationCorrupted) {
     *error = u"CLogFile::StartServer - Log server registration data corrupted.";
     return false;
   }
-  HANDLE child = plat::Spawn({path});
+  HANDLE child = plat::Spawn({server.path});
   if (!child) {
     *error = u"CLogFile::StartServer - Unable to start log server.";
     return false;

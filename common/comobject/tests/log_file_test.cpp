@@ -1,6 +1,7 @@
 // The log client without a log server, the log-name slots, and the error
 // path of objects.
 #include "comobject/log_file.h"
+#include "comobject/log_server.h"
 #include "comobject/object_errors.h"
 
 #include "com/errorinfo.h"
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <thread>
@@ -45,6 +49,30 @@ TEST_F(LogFileTest, AnUnregisteredServerIsReportedOncePerClient) {
   ASSERT_EQ(popups_.size(), 1u);
   EXPECT_NE(popups_[0].find("Log file error: "), std::string::npos);
   EXPECT_NE(popups_[0].find("CLogFile::StartServer - Log server is not registered."), std::string::npos);
+}
+
+// Without a registration the client starts the logsvc of the installation
+// it was loaded from: beside a program in bin/, or above a library in lib/qel/.
+TEST(InstalledLogServer, IsTheLogServerInTheModulesInstallation) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/qel-logsvc-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  for (const char* folder : {"/bin", "/lib/qel", "/bare/bin"}) fs::create_directories(root + folder);
+  std::ofstream(root + "/bin/logsvc") << "#!/bin/sh\n";
+  fs::permissions(root + "/bin/logsvc", fs::perms::owner_all);
+  std::ofstream(root + "/bare/bin/logsvc") << "not a program";
+  const struct {
+    std::string module, server;
+  } cases[] = {
+      {root + "/bin/phonesim", root + "/bin/logsvc"},
+      {root + "/lib/qel/libsimback.so", root + "/bin/logsvc"},
+      {root + "/tests/comobject_tests", ""},
+      {root + "/lib/libsimback.so", ""},
+      {root + "/bare/bin/phonesim", ""},   // not executable
+  };
+  for (const auto& c : cases) EXPECT_EQ(comobj::InstalledLogServer(c.module), c.server) << c.module;
+  fs::remove_all(root);
 }
 
 TEST_F(LogFileTest, SlotsAreStablePerThreadAndDistinctAcrossThreads) {

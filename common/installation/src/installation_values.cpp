@@ -35,7 +35,10 @@ std::string InstalledDefault(const std::string& name) {
   if (root.empty()) return {};
   std::string share = plat::JoinPath(root, "share/qel");
   if (name == "InstallDirectory") return IfExists(plat::JoinPath(share, "Support"), true).empty() ? "" : share;
-  if (name == "dbplug") return IfExists(plat::JoinPath(root, "lib/qel/libdbplug.so"), false);
+  // Named as a project lists a plug-in: the installation's compiler and
+  // runtime find the module in its lib/qel.
+  if (name == "dbplug")
+    return IfExists(plat::JoinPath(root, "lib/qel/libdbplug.so"), false).empty() ? "" : "dbplug.dll";
   if (name == "HelpFile") return IfExists(plat::JoinPath(share, "help"), true);
   return {};
 }

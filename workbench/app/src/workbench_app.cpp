@@ -7,6 +7,7 @@
 
 #include "about_dialog.h"
 #include "build_controller.h"
+#include "child_watch.h"
 #include "delete_app_dialog.h"
 #include "file_dialogs.h"
 #include "help.h"
@@ -85,6 +86,7 @@ std::unique_ptr<CProjectDoc> CWorkbenchApp::NewDocument() {
 std::string CWorkbenchApp::Program(const std::string& name) const { return plat::JoinPath(options_.programDir, name); }
 
 bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
+  PinWindowsDirectory();
   installDir_ = ReadInstallDirectory();
   SeedUserSettings(installDir_);
   CommandLine line = ParseCommandLine(args);
@@ -184,11 +186,12 @@ void CWorkbenchApp::OnCommand(int command) {
     case kCmdSaveProject: SaveProject(); break;
     case kCmdCloseProject: CloseProject(); break;
     case kCmdStopRunning: CBuildManager::StopRuntime(); break;
-    case kCmdLaunchPhone: phone_->Launch(); break;
+    case kCmdLaunchPhone: LaunchPhone(); break;
     case kCmdConfigureTrunks:
       if (!project_) break;
       SaveProject();
-      StartLineConfig(Program("linecfg"), project_->DatabasePath());
+      if (HANDLE linecfg = StartLineConfig(Program("linecfg"), project_->DatabasePath()))
+        CloseWhenEnded(this, linecfg);
       break;
     case kCmdRuntimeLog:
       if (project_) ShowRuntimeLog(*frame_, project_->projectDir());
@@ -215,6 +218,14 @@ void CWorkbenchApp::OnCommand(int command) {
       if (buildCommand && project_) buildCommand(command);
       break;
   }
+}
+
+void CWorkbenchApp::LaunchPhone() {
+  HANDLE before = phone_->running();
+  if (!phone_->Launch()) return;
+  // A phone started now is reaped as it ends.
+  if (HANDLE started = phone_->running(); started && started != before)
+    WhenProcessEnds(this, started, [this] { phone_->running(); });
 }
 
 void CWorkbenchApp::OpenDialog() {
@@ -321,8 +332,10 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
   auto doc = NewDocument();
   if (!CreateNewProject(*doc, path, installDir_)) return false;
   Profile::WriteString(kWindow, "Directory", location);
-  // A run on the simulated line needs its device profile; Run names it when missing.
+  // A run on the simulated line needs its device profile (Run names it when
+  // missing) and a phone that the line starts: the installation's.
   EnsureSimulatedLineProfile(Program("ivr-profile"));
+  EnsureSimulatedPhone(Program("phonesim"));
   project_ = std::move(doc);
   build_->SetProject(project_.get());
   project_->SaveProject();

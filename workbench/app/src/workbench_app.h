@@ -73,6 +73,7 @@ class CWorkbenchApp : public QObject {
   void AddPlugins();
   void DeleteSelected();
   void OpenDialog();
+  void LaunchPhone();
   void StartSettingsEditor();
   std::string Program(const std::string& name) const;
   std::unique_ptr<CProjectDoc> NewDocument();

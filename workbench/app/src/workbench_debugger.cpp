@@ -13,7 +13,9 @@
 #include "wbshell/installation.h"
 #include "main_frame.h"
 #include "platform/debug.h"
+#include "platform/path.h"
 #include "task_list_frame.h"
+#include "wbbuild/build_steps.h"
 #include "wbproject/project_doc.h"
 #include "workbench_app.h"
 
@@ -51,6 +53,7 @@ CWorkbenchDebugger::CWorkbenchDebugger(CWorkbenchApp& app)
       sink_(
           this, [this](const KdmMessage& message) { OnMessage(message); },
           [this](const std::string& text) { manager_.EndRunWithMessage(text); }),
+      output_([this](const std::string& line) { app_.frame()->AddOutputLine(QString::fromStdString(line)); }),
       manager_(*this, stored_) {
   SetDebugHelpViewer([](int topic) { ShowHelp(topic); });
 }
@@ -62,14 +65,20 @@ CWorkbenchDebugger::~CWorkbenchDebugger() {
 
 bool CWorkbenchDebugger::StartDebugging(const std::string& programPath) {
   if (!app_.project() || manager_.DebuggingActive()) return false;
+  const std::string& dir = app_.project()->projectDir();
+  const std::string log = plat::JoinPath(dir, kStepLogName);
+  DebugClient().SetServerOutput(log);
+  output_.Follow(log, plat::JoinPath(dir, kRuntimeLogName));
   lostTold_ = false;
   manager_.StartDebugging(programPath);
+  if (!manager_.DebuggingActive()) output_.Finish();
   return manager_.DebuggingActive();
 }
 
 void CWorkbenchDebugger::EndDebugging() {
   if (manager_.DebuggingActive() || manager_.ServerConnected()) manager_.EndDebugging();
   else CloseDebugWindows();
+  output_.Finish();
 }
 
 // Queued: the lost server is found inside a window's own command, or in the
@@ -88,6 +97,7 @@ void CWorkbenchDebugger::WatchServer(int socket) {
 
 void CWorkbenchDebugger::DebugStop() {
   if (manager_.ServerConnected()) manager_.EndDebugging();
+  output_.Finish();
 }
 
 void CWorkbenchDebugger::OnViewVariables() {

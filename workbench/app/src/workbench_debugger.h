@@ -12,6 +12,7 @@
 #include "debugger/server_watch.h"
 #include "debugwin/debug_option_access.h"
 #include "debugwinqt/debug_windows.h"
+#include "run_output.h"
 #include "shell_services.h"
 
 namespace wb {
@@ -79,6 +80,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   QtKdmSink sink_;
   DebugKeeping keeping_{calls_};
   std::unique_ptr<DebugWindows> windows_;
+  CRunOutput output_;
   std::unique_ptr<ServerHangupWatch> serverWatch_;
   // The lost server was told of in this run.
   bool lostTold_ = false;

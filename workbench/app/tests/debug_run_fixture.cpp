@@ -51,6 +51,8 @@ void DebugRunTest::TearDown() {
   WorkbenchTest::TearDown();
 }
 
+std::string DebugRunTest::LoopSource() { return kLoopSource; }
+
 ProgramEditView* DebugRunTest::OpenLoop() { return OpenLoop(kLoopSource); }
 
 ProgramEditView* DebugRunTest::OpenLoop(const char* source) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/debug_windows.h"
@@ -23,6 +24,8 @@ class DebugRunTest : public WorkbenchTest {
   void SetUp() override;
   void TearDown() override;
 
+  // The fixture's loop.ks.
+  static std::string LoopSource();
   // Starts the workbench on the project and opens loop.ks in the editor,
   // with the fixture's source or the given one.
   ProgramEditView* OpenLoop();

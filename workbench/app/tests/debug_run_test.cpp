@@ -130,5 +130,24 @@ TEST_F(DebugRunTest, StopDebuggingWhilePausedEndsTheRunAndKeepsTheMainWindow) {
   EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
 }
 
+// What a task logged is in QEL.log on disk while it stands at a
+// breakpoint, not only once the run has ended.
+TEST_F(DebugRunTest, QelLogIsCurrentWhileTheTaskStandsAtABreakpoint) {
+  // The loop with its first line logging.
+  std::string source = LoopSource();
+  const std::string first = "  name = \"abc\";";
+  source.replace(source.find(first), first.size(), "  pymlog(\"logged before the stop\");");
+  ProgramEditView* editor = OpenLoop(source.c_str());
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  auto logged = [this] {
+    std::string bytes = Read("proj/QEL.log");
+    std::u16string text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    return text.find(u"logged before the stop") != std::u16string::npos;
+  };
+  EXPECT_TRUE(Wait(logged, "the line in QEL.log"));
+}
+
 }  // namespace
 }  // namespace wbtest

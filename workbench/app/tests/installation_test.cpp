@@ -56,7 +56,7 @@ TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
   clear_boxes();
   EXPECT_EQ(wb::ReadInstallDirectory(), Path("root/share/qel"));
   EXPECT_TRUE(boxes().empty()) << "no warning for an installed tree";
-  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), Path("root/lib/qel/libdbplug.so"));
+  EXPECT_EQ(qelinstall::InstallationValue("dbplug"), "dbplug.dll") << "a plug-in as the project lists one";
   using Page = qelinstall::HelpTarget;
   EXPECT_EQ(qelinstall::HelpTopic("70"), (Page{Path("root/share/qel/help/workbench.html"), "a-new-project"}));
   for (const char* other : {"4711", "71"})
@@ -89,6 +89,29 @@ TEST_F(Installation, AFirstRunGetsTheDefaultsTheUserLacksAndARunNamesWhatIsMissi
   Write("windows/Profile/Profile.bin", "");
   EXPECT_EQ(wb::MissingRunSettings(), "");
   EXPECT_TRUE(wb::EnsureSimulatedLineProfile(Path("no-such-writer"))) << "a profile is there: nothing to write";
+}
+
+// A Windows directory named relative to where the workbench started stays
+// that folder for the runs, which start in the project's.
+TEST_F(Installation, ARelativeWindowsDirectoryIsMadeWhole) {
+  std::filesystem::current_path(dir_);
+  setenv("QEL_WINDIR", "windows", 1);
+  wb::PinWindowsDirectory();
+  EXPECT_EQ(std::string(getenv("QEL_WINDIR")), Path("windows"));
+  wb::PinWindowsDirectory();
+  EXPECT_EQ(std::string(getenv("QEL_WINDIR")), Path("windows")) << "a whole path stays";
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+}
+
+// The phone the simulated line starts: the installation's, unless the user's
+// phonesim.ini names one; a path with a blank is one word of the command line.
+TEST_F(Installation, TheLineStartsTheInstallationsPhoneUnlessTheUserNamedOne) {
+  const std::string settings = Path("windows/phonesim.ini");
+  wb::EnsureSimulatedPhone("/opt/my qel/bin/phonesim");
+  EXPECT_EQ(plat::IniGet(settings, "Program", "ExePath"), "\"/opt/my qel/bin/phonesim\"");
+  Write("windows/phonesim.ini", "[Program]\nExePath=phonesim \"ring 1 2\" quit\n");
+  wb::EnsureSimulatedPhone(Path("root/bin/phonesim"));
+  EXPECT_EQ(plat::IniGet(settings, "Program", "ExePath"), "phonesim \"ring 1 2\" quit");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <signal.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -107,6 +110,35 @@ TEST_F(MainFrame, LaunchSimulatedPhoneTwiceStartsOnePhone) {
   ASSERT_TRUE(qeltest::wait_for([&] { return Read("starts") == "started\n"; }, "the phone's start"));
   QTest::qWait(200);
   EXPECT_EQ(Read("starts"), "started\n");
+  EXPECT_TRUE(boxes().empty());
+}
+
+// A program of the installation that notes its process id, then runs 'rest'.
+void WriteProgram(const std::string& path, const std::string& pidFile, const std::string& rest) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path) << "#!/bin/sh\necho $$ > \"" << pidFile << "\"\n" << rest;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+TEST_F(MainFrame, ThePhoneTheWorkbenchStartedEndsWithIt) {
+  WriteProgram(Path("bin/phonesim"), Path("phone.pid"), "exec sleep 300\n");
+  Start().frame()->action(wb::kCmdLaunchPhone)->trigger();
+  ASSERT_TRUE(qeltest::wait_for([&] { return Read("phone.pid").ends_with("\n"); }, "the phone's start"));
+  const pid_t phone = std::stoi(Read("phone.pid"));
+  Stop();
+  EXPECT_NE(kill(phone, 0), 0) << "the phone runs on after the workbench";
+  if (kill(phone, 0) == 0) kill(phone, SIGKILL);
+}
+
+// Configure Trunks leaves linecfg running on its own; once it has ended it
+// is gone, not left behind as the workbench's zombie.
+TEST_F(MainFrame, AnEndedLineConfigurationProgramIsReaped) {
+  WriteProgram(Path("bin/linecfg"), Path("linecfg.pid"), "");
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks"})});
+  app.frame()->action(wb::kCmdConfigureTrunks)->trigger();
+  ASSERT_TRUE(qeltest::wait_for([&] { return Read("linecfg.pid").ends_with("\n"); }, "linecfg's start"));
+  const std::string process = "/proc/" + std::to_string(std::stoi(Read("linecfg.pid")));
+  EXPECT_TRUE(qeltest::wait_for([&] { return !std::filesystem::exists(process); }, "linecfg's end, reaped"));
   EXPECT_TRUE(boxes().empty());
 }
 

@@ -193,6 +193,9 @@ void CBuildManager::OnRunDone(DWORD exitCode) {
   LogLines lines = ScanRunLog(ReadLog(log));
   for (const std::string& line : lines.lines) host_.AddOutputLine(line);
   if (lines.lines.empty()) RemoveFile(log);
+  // What went wrong on the line is in the runtime's own log only.
+  const std::string runtimeLog = ReadLog(plat::JoinPath(project_->projectDir(), kRuntimeLogName));
+  for (const std::string& line : RuntimeErrorLines(runtimeLog)) host_.AddOutputLine(line);
   if (exitCode != 0)
     host_.AddOutputLine(
         plat::Format("There was an error.  The runtime command returned %u.", static_cast<unsigned>(exitCode)));

@@ -76,6 +76,16 @@ LogLines ScanRunLog(std::string_view bytes) {
   return out;
 }
 
+std::vector<std::string> RuntimeErrorLines(std::string_view runtimeLog) {
+  // The time stamp, a task's program, offset and number when a task wrote
+  // it, then the mark.
+  static const std::regex error("^[0-9]{6} [0-9.]+ ([^ ]+:[0-9a-f]+\\[[0-9]+\\] )?@E ");
+  std::vector<std::string> errors;
+  for (std::string& line : SplitLogText(runtimeLog))
+    if (std::regex_search(line, error)) errors.push_back(std::move(line));
+  return errors;
+}
+
 PluginLoadFailure FindPluginLoadFailure(const std::vector<std::string>& lines) {
   static const std::regex loading("Error -?[0-9]+ loading (.+), (.*)$");
   std::smatch m;

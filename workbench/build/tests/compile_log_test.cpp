@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "wbbuild/compile_log.h"
+#include "wbbuild/log_tail.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -38,12 +43,48 @@ TEST(CompileLog, ARunLogKeepsItsBannerLikeLinesAndDropsEmptyOnes) {
   EXPECT_EQ(scan.lines, (Lines{"Copyright line", "engine: stopped"}));
 }
 
+TEST(CompileLog, TheRuntimesErrorLinesAreItsAtELines) {
+  const std::string log = std::string("\xFF\xFE", 2) + [] {
+    std::string wide;
+    for (char c : std::string("261216 105258.42 main:0069[1] digits @E in text\r\n"
+                              "261216 105300.99 @E Velim Resource Manager error:Win32:SimTrunk0 gone\r\n"
+                              "261216 105300.99 main:0072[1] @E 617 array index =4 out of bounds\r\n"
+                              "261216 105301.00 QEL stopped.\r\n"))
+      wide.append(1, c).append(1, '\0');
+    return wide;
+  }();
+  EXPECT_EQ(wb::RuntimeErrorLines(log), (Lines{"261216 105300.99 @E Velim Resource Manager error:Win32:SimTrunk0 gone",
+                                                "261216 105300.99 main:0072[1] @E 617 array index =4 out of bounds"}));
+}
+
 TEST(CompileLog, APlugInTheCompilerCouldNotLoadIsNamedWithItsReason) {
   wb::PluginLoadFailure found = wb::FindPluginLoadFailure(
       {"Compiling...", "Error: Error 126 loading /opt/qel/lib/my plug.dll, Module not found"});
   EXPECT_EQ(found.plugin, "/opt/qel/lib/my plug.dll");
   EXPECT_EQ(found.reason, "Module not found");
   EXPECT_TRUE(wb::FindPluginLoadFailure({"main.ks(3) : Error: unknown word"}).plugin.empty());
+}
+
+// A running program's log as it grows: whole lines only, each once; the
+// unended last line once the program has ended; a log made anew from its start.
+TEST(LogTail, GivesEachEndedLineOnceAsTheLogGrows) {
+  char pattern[] = "/tmp/wblogtailXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/workbench.Log";
+  wb::LogTail tail(path);
+  EXPECT_EQ(tail.NewLines(), Lines{}) << "no log yet";
+  std::ofstream out(path, std::ios::binary);
+  out << "Simulated Phone: Cannot start\r\n\r\npart" << std::flush;
+  EXPECT_EQ(tail.NewLines(), Lines{"Simulated Phone: Cannot start"});
+  EXPECT_EQ(tail.NewLines(), Lines{});
+  out << "ial line\nlast" << std::flush;
+  EXPECT_EQ(tail.NewLines(), Lines{"partial line"});
+  EXPECT_EQ(tail.NewLines(true), Lines{"last"});
+  EXPECT_TRUE(tail.gaveLines());
+  out.close();
+  std::ofstream(path, std::ios::binary) << "again\n";
+  EXPECT_EQ(tail.NewLines(), Lines{"again"});
+  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "debugger/debug_client.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,8 +55,14 @@ bool CDebugClient::Create() {
   if (!dbgwire::MakeChannel(ends)) return false;
   plat::SpawnOptions opt;
   opt.passFds = {ends[1]};
+  // Nothing of the workbench's terminal: the runtime and the phone its line
+  // starts take no input from it, and what they write goes to the output file.
+  opt.stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (!output_.empty())
+    opt.stdoutFd = opt.stderrFd = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   process_ = plat::Spawn({program_}, opt);
-  close(ends[1]);
+  for (int fd : {ends[1], opt.stdinFd, opt.stdoutFd})
+    if (fd >= 0) close(fd);
   sock_ = ends[0];
   lost_ = false;
   if (!process_) {

@@ -1,6 +1,7 @@
 #include "wbproject/project_doc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/debug.h"
 #include "platform/path.h"
@@ -72,7 +73,12 @@ void CProjectDoc::OnCloseDocument() {
 }
 
 void CProjectDoc::SetProjectPath(const std::string& fullPath) {
-  pathName_ = plat::NormalizeSeparators(fullPath);
+  // Absolute however the project was named: runs and the debugger change to
+  // its folder, and the recent-file list must still find it from anywhere.
+  std::error_code ec;
+  std::filesystem::path named(plat::NormalizeSeparators(fullPath));
+  std::filesystem::path absolute = std::filesystem::absolute(named, ec);
+  pathName_ = (ec ? named : absolute.lexically_normal()).string();
   projectDir_ = plat::DirName(pathName_);
   title_ = plat::BaseName(pathName_);
   std::size_t dot = title_.rfind('.');

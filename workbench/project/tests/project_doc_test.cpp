@@ -188,6 +188,26 @@ TEST_F(ProjectDoc, TreeStateSurvivesReopening) {
   EXPECT_FALSE(again.tree().root().children[1].expanded);
 }
 
+// Runs and the debugger change to the project's folder: a project named
+// relative to the current folder, as on a command line, has it whole.
+TEST_F(ProjectDoc, AProjectNamedRelativelyHasItsWholeFolder) {
+  doc_.SetSettingsFilename("Sales.pym");
+  ASSERT_TRUE(doc_.SaveProject());
+  std::filesystem::create_directories(Path("sub"));
+  std::filesystem::current_path(Path("sub"));
+  for (const char* name : {"../Sales.gkp", "./../SALES.GKP"}) {
+    wb::CProjectDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(name)) << name;
+    EXPECT_EQ(doc.projectDir(), dir_) << name;
+    EXPECT_EQ(doc.settingsPath(), dir_ + "/Sales.pym") << name;
+  }
+  std::filesystem::current_path(dir_);
+  wb::CProjectDoc named;
+  named.SetProjectPath("New.gkp");
+  EXPECT_EQ(named.pathName(), dir_ + "/New.gkp");
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+}
+
 TEST(StepArgv, CommandWordsThenWholeArguments) {
   EXPECT_EQ(wb::StepArgv("compiler.EXE -v", {"My Sales.pym", "main prog.ks"}),
             (V{"compiler.EXE", "-v", "My Sales.pym", "main prog.ks"}));

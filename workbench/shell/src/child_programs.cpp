@@ -14,11 +14,16 @@ namespace wb {
 namespace {
 
 constexpr const char kPhoneWindowClass[] = "SIMPHIDDEN";
+constexpr DWORD kPhoneEndedCode = 1;
 
 }  // namespace
 
+// The phone started here goes with the workbench; one started elsewhere stays.
 PhoneLauncher::~PhoneLauncher() {
-  if (process_) CloseHandle(process_);
+  if (!running()) return;
+  plat::TerminateProcessHandle(process_, kPhoneEndedCode);
+  WaitForSingleObject(process_, INFINITE);
+  CloseHandle(process_);
 }
 
 HANDLE PhoneLauncher::running() {
@@ -42,14 +47,10 @@ std::string StartFailureText(const std::string& name) {
   return plat::Format("The program %s failed to start. %s", name.c_str(), FormatErrorCode(-1).c_str());
 }
 
-bool StartLineConfig(const std::string& program, const std::string& databasePath) {
+HANDLE StartLineConfig(const std::string& program, const std::string& databasePath) {
   HANDLE child = plat::Spawn({program, "-", databasePath});
-  if (!child) {
-    ShowWorkbenchMessage(StartFailureText(plat::BaseName(program)), MB_ICONERROR, kHelpBuildErrors);
-    return false;
-  }
-  CloseHandle(child);
-  return true;
+  if (!child) ShowWorkbenchMessage(StartFailureText(plat::BaseName(program)), MB_ICONERROR, kHelpBuildErrors);
+  return child;
 }
 
 HANDLE StartSettingsEditor(const std::string& program, const std::string& settingsPath) {

@@ -1,5 +1,6 @@
 #include "wbshell/user_defaults.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "inikeys/profile_folder.h"
@@ -13,6 +14,7 @@ namespace wb {
 namespace {
 
 constexpr const char* kDefaultFiles[] = {"QEL.INI", "Velim.INI"};
+constexpr const char kPhoneSettings[] = "phonesim.ini";
 constexpr DWORD kProfileWriterMs = 60000;
 
 std::string UserFile(const char* name) {
@@ -21,6 +23,14 @@ std::string UserFile(const char* name) {
 }
 
 }  // namespace
+
+void PinWindowsDirectory() {
+  const char* named = std::getenv("QEL_WINDIR");
+  if (!named || !*named || named[0] == '/') return;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(named, ec);
+  if (!ec) setenv("QEL_WINDIR", absolute.lexically_normal().c_str(), 1);
+}
 
 void SeedUserSettings(const std::string& installDir) {
   if (installDir.empty()) return;
@@ -33,6 +43,15 @@ void SeedUserSettings(const std::string& installDir) {
       for (const auto& [key, value] : plat::IniSection(defaults, section))
         if (plat::IniGet(user, section, key).empty()) plat::IniSet(user, section, key, value);
   }
+}
+
+void EnsureSimulatedPhone(const std::string& program) {
+  std::string settings = UserFile(kPhoneSettings);
+  if (!plat::IniGet(settings, "Program", "ExePath").empty()) return;
+  // A quoted path is quoted once more: a read takes off the outer pair.
+  std::string command = plat::JoinCommandLine({program});
+  if (command.front() == '"') command = '"' + command + '"';
+  plat::IniSet(settings, "Program", "ExePath", command);
 }
 
 bool EnsureSimulatedLineProfile(const std::string& program) {

@@ -3,7 +3,8 @@
 // program belongs to answers from its own folders, so an installed tree
 // works wherever it was installed, with no key written for it.
 //   InstallDirectory  <root>/share/qel, when it holds the Support folder
-//   dbplug            <root>/lib/qel/libdbplug.so, when it is there
+//   dbplug            "dbplug.dll", the module name of <root>/lib/qel/libdbplug.so,
+//                     when it is there
 //   HelpFile          <root>/share/qel/help, the installed guide's folder
 #pragma once
 #include <string>

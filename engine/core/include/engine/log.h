@@ -14,6 +14,9 @@ void log_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_puts_flush(const char16_t* text);
 void log_flush();
 void log_flush_all();
+// The engine has nothing to run: the buffer reaches the file unless it was
+// written a moment ago.
+void log_flush_idle();
 void log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 bool log_set_stamp(bool on);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,9 @@ std::thread::id engine_thread_id();
 namespace {
 
 constexpr std::size_t kBufChars = 65536;
+// An idle engine writes its buffer at most this often: the file stays
+// current for whoever reads it, a busy line still writes in large pieces.
+constexpr std::chrono::milliseconds kIdleFlushEvery{250};
 
 struct LogState {
   std::recursive_mutex lock;
@@ -46,6 +50,7 @@ struct LogState {
   std::string dir, logPath, prevPath, firstPath;
   int reports = 0;
   int errors = 0;
+  std::chrono::steady_clock::time_point lastFlush{};
 };
 
 LogState& S() {
@@ -156,6 +161,7 @@ void flush_locked() {
     }
   }
   s.used = 0;
+  s.lastFlush = std::chrono::steady_clock::now();
 }
 
 void append(char16_t c) {
@@ -285,6 +291,13 @@ void log_flush_all() {
   std::lock_guard g(S().lock);
   flush_locked();
   if (S().file) std::fflush(S().file);
+}
+
+void log_flush_idle() {
+  LogState& s = S();
+  std::lock_guard g(s.lock);
+  if (s.used == 0 || std::chrono::steady_clock::now() - s.lastFlush < kIdleFlushEvery) return;
+  log_flush_all();
 }
 
 void log_puts_flush(const char16_t* text) {

@@ -6,6 +6,7 @@
 
 #include "engine/device_hooks.h"
 #include "engine/interp.h"
+#include "engine/log.h"
 #include "engine/monitor.h"
 #include "engine/task.h"
 #include "platform/process.h"
@@ -35,6 +36,9 @@ void spin_for_handback() {
 void idle_wait() {
   device_poll_events();
   spin_for_handback();
+  // Nothing runs: what the tasks logged reaches QEL.log, so the file is
+  // current while they wait for a call or stand at a breakpoint.
+  log_flush_idle();
   HWND w = monitor_window();
   SetTimer(w, kIdleTimerId, 10, nullptr);
   WaitMessage();

@@ -16,6 +16,8 @@ enum class BuildStep { PreCompile, Compile, PreRun, Run };
 constexpr const char kDefaultCompiler[] = "compiler.EXE";
 constexpr const char kDefaultRuntime[] = "engine.EXE";
 constexpr const char kStepLogName[] = "workbench.Log";
+// The runtime's own log in the project's folder.
+constexpr const char kRuntimeLogName[] = "QEL.log";
 
 // The step's words; empty for a pre-step that is not configured. 'base' is
 // the program's base name for a compile, its name up to the first "." for

@@ -22,6 +22,10 @@ LogLines ScanRunLog(std::string_view bytes);
 
 bool IsErrorLine(std::string_view line);
 
+// The error lines ("@E") of the runtime's log, QEL.log: what went wrong in a
+// run that the runtime wrote nowhere else (a phone that went away).
+std::vector<std::string> RuntimeErrorLines(std::string_view runtimeLog);
+
 // The compiler's "Error %ld loading %s, %s" line: the plug-in it could not
 // load and the system's reason; an empty plug-in when no line says so.
 struct PluginLoadFailure {

@@ -23,6 +23,9 @@ class CDebugClient {
 
   // The server program; by default debugsvr beside the running program.
   void SetServerProgram(std::string path) { program_ = std::move(path); }
+  // The file the next server's standard output and error go to, made anew
+  // (empty: the workbench's own); it reads no standard input.
+  void SetServerOutput(std::string path) { output_ = std::move(path); }
   // How long a call waits for its answer, and the stop (which waits for
   // the runtime's end).
   void SetTimeouts(int callMs, int stopMs);
@@ -55,6 +58,7 @@ class CDebugClient {
   void EndProcess();
 
   std::string program_;
+  std::string output_;
   int sock_ = -1;
   void* process_ = nullptr;
   bool lost_ = false;

@@ -11,6 +11,7 @@ namespace wb {
 class PhoneLauncher {
  public:
   explicit PhoneLauncher(std::string program) : program_(std::move(program)) {}
+  // Ends the phone started here, when it still runs.
   ~PhoneLauncher();
   PhoneLauncher(const PhoneLauncher&) = delete;
   PhoneLauncher& operator=(const PhoneLauncher&) = delete;
@@ -19,7 +20,8 @@ class PhoneLauncher {
   // here has not ended); a failure shows "Error starting Simulated Phone".
   // True when a phone runs afterwards.
   bool Launch();
-  // The process started here, while it runs (null otherwise).
+  // The process started here, while it runs (null otherwise; an ended one
+  // is reaped here).
   HANDLE running();
 
  private:
@@ -28,8 +30,9 @@ class PhoneLauncher {
 };
 
 // Starts the line configuration program on the project's database, without
-// waiting; a failure shows the workbench message with the system's reason.
-bool StartLineConfig(const std::string& program, const std::string& databasePath);
+// waiting: the handle is the caller's to close once the program has ended.
+// Null, after the workbench message with the system's reason, on failure.
+HANDLE StartLineConfig(const std::string& program, const std::string& databasePath);
 
 // Starts the settings editor on the project's settings file; the handle is
 // the caller's to wait on and close. Null, after the message, on failure.
