@@ -29,6 +29,13 @@ bool Profile::WriteString(const std::string& section, const std::string& key, co
   return plat::RegSetString(HKEY_CURRENT_USER, SectionKey(section), key, value);
 }
 
+void Profile::DeleteValue(const std::string& section, const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_WRITE, &opened) != ERROR_SUCCESS) return;
+  RegDeleteValue(opened, key.c_str());
+  RegCloseKey(opened);
+}
+
 std::string MachineValue(const std::string& name) {
   std::string value;
   if (!plat::RegGetString(HKEY_LOCAL_MACHINE, kQelKey, name, value)) return {};
