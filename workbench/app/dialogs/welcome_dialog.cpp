@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "help.h"
+#include "help_window.h"
 #include "wbshell/installation.h"
 
 namespace wb {
@@ -38,7 +39,8 @@ CWelcomeDlg::CWelcomeDlg(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpTutorial); });
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpWelcome); });
+  qthelp::BindHelpKey(this, [] { ShowHelp(kHelpWelcome); });
   auto* layout = new QVBoxLayout(this);
   auto* first = new QGroupBox("What would you like to do first?");
   first->setObjectName("firstChoice");
