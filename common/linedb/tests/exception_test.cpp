@@ -47,7 +47,9 @@ TEST(LineDbExceptions, EachReportingOperationShowsItsExceptionText) {
   linedb::CAdoConnection db;
   ASSERT_TRUE(db.Open(file, false));
   linedb::CAdoRecordset rs;
-  ASSERT_TRUE(rs.Open(db, linedb::SelectAll(linedb::kPrograms)));
+  // Made here: the failing allocation must be the operation's own.
+  const std::string selectPrograms = linedb::SelectAll(linedb::kPrograms);
+  ASSERT_TRUE(rs.Open(db, selectPrograms));
   ASSERT_TRUE(rs.AddNew());
   // Longer than a string keeps in place: copying it allocates.
   const linedb::FieldValue longText = linedb::FieldValue::Of(std::string(64, 'x'));
@@ -59,7 +61,7 @@ TEST(LineDbExceptions, EachReportingOperationShowsItsExceptionText) {
   linedb::FieldValue read;
   auto reopen = [&] {
     ASSERT_TRUE(db.IsOpen() || db.Open(file, false));
-    ASSERT_TRUE(rs.Open(db, linedb::SelectAll(linedb::kPrograms)));
+    ASSERT_TRUE(rs.Open(db, selectPrograms));
   };
   struct Case {
     const char* text;
@@ -69,7 +71,7 @@ TEST(LineDbExceptions, EachReportingOperationShowsItsExceptionText) {
   const Case cases[] = {
       {"There was an exception opening the connection.\n", [] {}, [&] { return db.Open(file, false); }},
       {"There was an exception opening the record.\n", reopen,
-       [&] { return rs.Open(db, linedb::SelectAll(linedb::kPrograms)); }},
+       [&] { return rs.Open(db, selectPrograms); }},
       {"There was an exception adding a new record.\n", reopen, [&] { return rs.AddNew(); }},
       {"There was an exception setting a field value.\n", [&] { reopen(), rs.AddNew(); },
        [&] { return rs.SetFieldValue(linedb::kProgram, longText); }},
