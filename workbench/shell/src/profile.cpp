@@ -1,5 +1,6 @@
 #include "wbshell/profile.h"
 
+#include "platform/error.h"
 #include "platform/registry.h"
 
 namespace wb {

@@ -7,7 +7,7 @@
 namespace wb {
 namespace {
 
-constexpr const char kSection[] = "Recent File List";
+constexpr const char kListSection[] = "Recent File List";
 
 std::string Key(std::size_t place) { return "File" + std::to_string(place + 1); }
 
@@ -16,7 +16,7 @@ std::string Key(std::size_t place) { return "File" + std::to_string(place + 1); 
 void RecentFileList::Load() {
   entries_.clear();
   for (std::size_t i = 0; i < kSize; ++i) {
-    std::string path = Profile::GetString(kSection, Key(i), "");
+    std::string path = Profile::GetString(kListSection, Key(i), "");
     if (!path.empty() && std::find(entries_.begin(), entries_.end(), path) == entries_.end())
       entries_.push_back(path);
   }
@@ -36,8 +36,8 @@ void RecentFileList::Remove(const std::string& path) {
 
 void RecentFileList::Save() const {
   for (std::size_t i = 0; i < kSize; ++i) {
-    if (i < entries_.size()) Profile::WriteString(kSection, Key(i), entries_[i]);
-    else Profile::DeleteValue(kSection, Key(i));
+    if (i < entries_.size()) Profile::WriteString(kListSection, Key(i), entries_[i]);
+    else Profile::DeleteValue(kListSection, Key(i));
   }
 }
 
