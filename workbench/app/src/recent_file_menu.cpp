@@ -50,6 +50,7 @@ void CRecentFileMenu::Rebuild() {
   for (const std::string& path : list_.entries()) {
     QString shown = metrics.elidedText(QString::fromStdString(path), Qt::ElideMiddle, kTextWidth);
     auto* a = new QAction(QStringLiteral("&%1 %2").arg(++number).arg(shown.replace('&', "&&")), menu_);
+    a->setObjectName(QStringLiteral("recentFile"));
     a->setData(QString::fromStdString(path));
     connect(a, &QAction::triggered, this, [this, path] { Open(path); });
     items_.push_back(a);

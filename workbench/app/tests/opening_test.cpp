@@ -33,7 +33,7 @@ QStringList RecentEntries(wb::CMainFrame* frame) {
                     : qobject_cast<QMenu*>(frame->action(wb::kCmdExit)->associatedObjects().front());
   if (!file) return paths;
   for (QAction* a : file->actions())
-    if (!a->data().toString().isEmpty() && a->text().startsWith('&')) paths << a->data().toString();
+    if (a->objectName() == "recentFile") paths << a->data().toString();
   return paths;
 }
 
@@ -41,7 +41,7 @@ QAction* RecentEntry(wb::CMainFrame* frame, const std::string& path) {
   for (QObject* owner : frame->action(wb::kCmdExit)->associatedObjects())
     if (auto* file = qobject_cast<QMenu*>(owner))
       for (QAction* a : file->actions())
-        if (a->data().toString() == QString::fromStdString(path)) return a;
+        if (a->objectName() == "recentFile" && a->data().toString() == QString::fromStdString(path)) return a;
   return nullptr;
 }
 
