@@ -62,28 +62,36 @@ std::string DataSourceOf(const std::string& connectionString) {
 
 CAdoConnection::~CAdoConnection() { Close(); }
 
-bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::string& connectionString) {
+template <class OpenBody>
+bool CAdoConnection::Opened(OpenBody&& open) {
   if (!ProcessVersionCheck().Passes(LibraryVersion())) return false;
   Close();
-  std::string source = connectionString.empty() ? file : DataSourceOf(connectionString);
-  if (source.empty()) {
-    ReportDbFailure(DbOperation::OpenConnection, "The connection string names no Data Source.",
-                    sqlite3_errstr(SQLITE_CANTOPEN));
-    return false;
-  }
-  return OpenSource(source, readOnly);
+  if (Reporting(DbOperation::OpenConnection, open)) return true;
+  Close();
+  return false;
+}
+
+bool CAdoConnection::Open(const std::string& file, bool readOnly, const std::string& connectionString) {
+  return Opened([&] {
+    std::string source = connectionString.empty() ? file : DataSourceOf(connectionString);
+    if (source.empty())
+      throw DbFailure{"The connection string names no Data Source.", sqlite3_errstr(SQLITE_CANTOPEN)};
+    OpenSource(source, readOnly);
+    return true;
+  });
 }
 
 bool CAdoConnection::OpenFile(const std::string& file, bool readOnly) {
-  if (!ProcessVersionCheck().Passes(LibraryVersion())) return false;
-  Close();
-  if (!OpenSource(file, readOnly)) return false;
-  // A quoted column that is missing must fail, not read as its own name.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  return true;
+  return Opened([&] {
+    OpenSource(file, readOnly);
+    // A quoted column that is missing must fail, not read as its own name.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    return true;
+  });
 }
 
-bool CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
+
+void CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
   std::string onDisk = plat::ResolvePath(source);
   if (onDisk.empty()) onDisk = plat::NormalizeSeparators(source);
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -92,15 +100,10 @@ bool CAdoConnection::OpenSource(const std::string& source, bool readOnly) {
   // which already waits for a lock another process holds.
   if (rc == SQLITE_OK) sqlite3_busy_handler(db_, WaitWhileBusy, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string description = "Cannot open the database " + onDisk + ": " +
-                              (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    ReportDbFailure(DbOperation::OpenConnection, description, sqlite3_errstr(rc));
-    Close();
-    return false;
-  }
+  if (rc != SQLITE_OK)
+    throw DbFailure{"Cannot open the database " + onDisk + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)),
+                    sqlite3_errstr(rc)};
   file_ = onDisk;
-  return true;
 }
 
 void CAdoConnection::Close() {

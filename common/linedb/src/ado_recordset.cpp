@@ -3,10 +3,10 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <new>
 #include <regex>
 
 #include "linedb/db_report.h"
+#include "linedb/sql_name.h"
 #include "platform/text.h"
 
 namespace linedb {
@@ -50,8 +50,6 @@ void Bind(sqlite3_stmt* st, int at, const FieldValue& v) {
   }
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 }  // namespace
 
 std::string FieldValue::AsText() const {
@@ -60,13 +58,9 @@ std::string FieldValue::AsText() const {
 }
 
 bool CAdoRecordset::Open(CAdoConnection& connection, const std::string& sql) {
-  try {
-    return Read(connection, sql);
-  } catch (const std::bad_alloc& e) {
-    ReportException(DbOperation::OpenRecordset, &e);
-    Close();
-    return false;
-  }
+  if (Reporting(DbOperation::OpenRecordset, [&] { return Read(connection, sql); })) return true;
+  Close();
+  return false;
 }
 
 bool CAdoRecordset::Read(CAdoConnection& connection, const std::string& sql) {
@@ -74,7 +68,7 @@ bool CAdoRecordset::Read(CAdoConnection& connection, const std::string& sql) {
   if (!connection.IsOpen()) return false;
   sqlite3* db = connection.handle();
   table_ = TableOf(sql);
-  Statement st = Prepare(db, table_.empty() ? sql : "SELECT rowid, * FROM " + Quoted(table_) + " ORDER BY rowid");
+  Statement st = Prepare(db, table_.empty() ? sql : "SELECT rowid, * FROM " + QuoteName(table_) + " ORDER BY rowid");
   if (!st) {
     ReportDbFailure(DbOperation::OpenRecordset, sqlite3_errmsg(db), sqlite3_errstr(sqlite3_errcode(db)));
     return false;
@@ -131,7 +125,7 @@ void CAdoRecordset::Delete() {
   if (!connection_ || !row) throw DbError("Either BOF or EOF is True, or the current record has been deleted.");
   if (table_.empty()) throw DbError("The rows of this query cannot be changed.");
   sqlite3* db = connection_->handle();
-  Statement st = Prepare(db, "DELETE FROM " + Quoted(table_) + " WHERE rowid=?");
+  Statement st = Prepare(db, "DELETE FROM " + QuoteName(table_) + " WHERE rowid=?");
   if (st) sqlite3_bind_int64(st.get(), 1, row->rowid);
   if (!st || sqlite3_step(st.get()) != SQLITE_DONE) throw DbError(sqlite3_errmsg(db));
   row->deleted = true;
@@ -144,6 +138,10 @@ int CAdoRecordset::FieldIndex(const std::string& field) const {
 }
 
 bool CAdoRecordset::AddNew() {
+  return Reporting(DbOperation::AddNew, [this] { return StartRow(); });
+}
+
+bool CAdoRecordset::StartRow() {
   if (!connection_ || table_.empty()) {
     ReportDbFailure(DbOperation::AddNew, "The rows of this query cannot be changed.",
                     sqlite3_errstr(SQLITE_READONLY));
@@ -157,6 +155,14 @@ bool CAdoRecordset::AddNew() {
 }
 
 bool CAdoRecordset::SetFieldValue(const std::string& field, const FieldValue& value) {
+  return Reporting(DbOperation::SetFieldValue, [&] { return SetField(field, value); });
+}
+
+bool CAdoRecordset::SetFieldValue(const std::string& field, const std::string& text) {
+  return Reporting(DbOperation::SetFieldValue, [&] { return SetField(field, FieldValue::Of(text)); });
+}
+
+bool CAdoRecordset::SetField(const std::string& field, const FieldValue& value) {
   int i = FieldIndex(field);
   Row* row = connection_ ? Current() : nullptr;
   if (i < 0 || !row) {
@@ -171,6 +177,10 @@ bool CAdoRecordset::SetFieldValue(const std::string& field, const FieldValue& va
 }
 
 bool CAdoRecordset::GetFieldValue(const std::string& field, FieldValue& value) {
+  return Reporting(DbOperation::GetFieldValue, [&] { return GetField(field, value); });
+}
+
+bool CAdoRecordset::GetField(const std::string& field, FieldValue& value) {
   int i = FieldIndex(field);
   Row* row = connection_ ? Current() : nullptr;
   if (i < 0 || !row) {
@@ -184,6 +194,10 @@ bool CAdoRecordset::GetFieldValue(const std::string& field, FieldValue& value) {
 }
 
 bool CAdoRecordset::Update() {
+  return Reporting(DbOperation::Update, [this] { return WriteRow(); });
+}
+
+bool CAdoRecordset::WriteRow() {
   Row* row = connection_ && !table_.empty() ? Current() : nullptr;
   if (!row) {
     ReportDbFailure(DbOperation::Update, "There is no current record.", sqlite3_errstr(SQLITE_NOTFOUND));
@@ -193,13 +207,13 @@ bool CAdoRecordset::Update() {
   std::vector<const FieldValue*> values;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (!row->changed[i]) continue;
-    names += (values.empty() ? "" : ",") + Quoted(fields_[i]) + (adding_ ? "" : "=?");
+    names += (values.empty() ? "" : ",") + QuoteName(fields_[i]) + (adding_ ? "" : "=?");
     marks += values.empty() ? "?" : ",?";
     values.push_back(&row->values[i]);
   }
-  std::string sql = adding_ ? (values.empty() ? "INSERT INTO " + Quoted(table_) + " DEFAULT VALUES"
-                                              : "INSERT INTO " + Quoted(table_) + "(" + names + ") VALUES(" + marks + ")")
-                            : "UPDATE " + Quoted(table_) + " SET " + names + " WHERE rowid=?";
+  std::string sql = adding_ ? (values.empty() ? "INSERT INTO " + QuoteName(table_) + " DEFAULT VALUES"
+                                              : "INSERT INTO " + QuoteName(table_) + "(" + names + ") VALUES(" + marks + ")")
+                            : "UPDATE " + QuoteName(table_) + " SET " + names + " WHERE rowid=?";
   if (!adding_ && values.empty()) return true;
   sqlite3* db = connection_->handle();
   Statement st = Prepare(db, sql);

@@ -10,11 +10,12 @@ struct Texts {
   DbOperation op;
   const char* exception;
   const char* failure;
+  bool providerHint = false;
 };
 
 constexpr Texts kTexts[] = {
     {DbOperation::OpenConnection, "There was an exception opening the connection.\n",
-     "There was a com error opening the connection.\n"},
+     "There was a com error opening the connection.\n", true},
     {DbOperation::OpenRecordset, "There was an exception opening the record.\n",
      "There was a com error opening the record.\n"},
     {DbOperation::AddNew, "There was an exception adding a new record.\n",
@@ -24,6 +25,22 @@ constexpr Texts kTexts[] = {
     {DbOperation::SetFieldValue, "There was an exception setting a field value.\n",
      "There was a com error setting a field value.\n"},
     {DbOperation::Update, "There was an exception updating.\n", "There was a com error updating.\n"},
+    {DbOperation::CreateDatabase, "There was an exception creating the database.\n",
+     "There was a com error creating the database.\n", true},
+    {DbOperation::CreateTable, "There was an exception creating the table.\n",
+     "There was a com error creating the table.\n"},
+    {DbOperation::RenameTable, "There was an exception changing the table name.\n",
+     "There was a com error changing the table name.\n"},
+    {DbOperation::OpenTableSchema, "There was an exception opening the table schema.\n",
+     "There was a com error opening the table schema.\n", true},
+    {DbOperation::OpenFieldSchema, "There was an exception opening the field schema.\n",
+     "There was a com error opening the field schema.\n"},
+    {DbOperation::GetNextTable, "There was an exception getting the next table.\n",
+     "There was a com error getting the next table.\n"},
+    {DbOperation::GetNextField, "There was an exception getting the next field.\n",
+     "There was a com error getting the next field.\n"},
+    {DbOperation::CreateField, "There was an exception creating a field.\n",
+     "There was a com error creating a field.\n"},
 };
 
 const Texts& TextsOf(DbOperation op) {
@@ -43,7 +60,7 @@ void ReportDbFailure(DbOperation op, const std::string& description, const std::
   if (!description.empty()) text += "\n";
   text += codeText;
   // Every failure to open is one of the database provider's: point at the help.
-  if (op == DbOperation::OpenConnection)
+  if (TextsOf(op).providerHint)
     text += "\n\nPlease see the Help file for guidance on Provider issues.";
   Show(text, MB_OK | MB_ICONWARNING);
 }

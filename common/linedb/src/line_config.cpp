@@ -7,6 +7,7 @@
 
 #include "linedb/db_report.h"
 #include "linedb/line_schema.h"
+#include "linedb/sql_name.h"
 
 namespace linedb {
 namespace {
@@ -20,8 +21,6 @@ struct Failure {
   std::string description;
   int code;
 };
-
-std::string Quoted(const char* name) { return "\"" + std::string(name) + "\""; }
 
 // One pass over the connection: every statement reports its failure with the
 // file's name, in the words of the record operation that failed: a missing
@@ -89,10 +88,10 @@ Statement SelectInOrder(const Pass& pass, const char* table, std::initializer_li
   std::string sql = "SELECT ";
   const char* sep = "";
   for (const char* c : columns) {
-    sql += sep + Quoted(c);
+    sql += sep + QuoteName(c);
     sep = ",";
   }
-  return pass.Prepare(sql + " FROM " + Quoted(table) + " ORDER BY rowid");
+  return pass.Prepare(sql + " FROM " + QuoteName(table) + " ORDER BY rowid");
 }
 
 std::vector<std::string> ReadTexts(const Pass& pass, const char* table, const char* column) {
@@ -138,9 +137,9 @@ std::string ReadDefault(const Pass& pass, const char* table, std::vector<Failure
 }
 
 void WriteLines(const Pass& pass, const std::vector<LineRow>& lines) {
-  pass.Execute("DELETE FROM " + Quoted(kLineAssignment));
-  Statement st = pass.Prepare("INSERT INTO " + Quoted(kLineAssignment) + "(" + Quoted(kLineNumber) + "," +
-                              Quoted(kLineProgramType) + "," + Quoted(kProgram) + ") VALUES(?,?,?)");
+  pass.Execute("DELETE FROM " + QuoteName(kLineAssignment));
+  Statement st = pass.Prepare("INSERT INTO " + QuoteName(kLineAssignment) + "(" + QuoteName(kLineNumber) + "," +
+                              QuoteName(kLineProgramType) + "," + QuoteName(kProgram) + ") VALUES(?,?,?)");
   for (const LineRow& r : lines) {
     sqlite3_bind_int(st.get(), 1, r.number);
     Bind(st.get(), 2, r.programType);
@@ -150,10 +149,10 @@ void WriteLines(const Pass& pass, const std::vector<LineRow>& lines) {
 }
 
 void WriteNumbers(const Pass& pass, const std::vector<NumberRow>& numbers) {
-  pass.Execute("DELETE FROM " + Quoted(kVariableLineAssignment));
-  Statement st = pass.Prepare("INSERT INTO " + Quoted(kVariableLineAssignment) + "(" + Quoted(kNumberType) + "," +
-                              Quoted(kTelephoneNumber) + "," + Quoted(kTelephoneNumberDisplay) + "," +
-                              Quoted(kProgram) + ") VALUES(?,?,?,?)");
+  pass.Execute("DELETE FROM " + QuoteName(kVariableLineAssignment));
+  Statement st = pass.Prepare("INSERT INTO " + QuoteName(kVariableLineAssignment) + "(" + QuoteName(kNumberType) + "," +
+                              QuoteName(kTelephoneNumber) + "," + QuoteName(kTelephoneNumberDisplay) + "," +
+                              QuoteName(kProgram) + ") VALUES(?,?,?,?)");
   for (const NumberRow& r : numbers) {
     Bind(st.get(), 1, r.numberType);
     Bind(st.get(), 2, r.telephoneNumber);
@@ -166,12 +165,12 @@ void WriteNumbers(const Pass& pass, const std::vector<NumberRow>& numbers) {
 // The first row carries the default; a table without one gets it, so the
 // choice is never lost.
 void WriteDefault(const Pass& pass, const char* table, const std::string& program) {
-  Statement update = pass.Prepare("UPDATE " + Quoted(table) + " SET " + Quoted(kProgram) +
-                                  "=? WHERE rowid=(SELECT min(rowid) FROM " + Quoted(table) + ")");
+  Statement update = pass.Prepare("UPDATE " + QuoteName(table) + " SET " + QuoteName(kProgram) +
+                                  "=? WHERE rowid=(SELECT min(rowid) FROM " + QuoteName(table) + ")");
   Bind(update.get(), 1, program);
   pass.Run(update.get());
   if (sqlite3_changes(pass.handle()) > 0) return;
-  Statement insert = pass.Prepare("INSERT INTO " + Quoted(table) + "(" + Quoted(kProgram) + ") VALUES(?)");
+  Statement insert = pass.Prepare("INSERT INTO " + QuoteName(table) + "(" + QuoteName(kProgram) + ") VALUES(?)");
   Bind(insert.get(), 1, program);
   pass.Run(insert.get());
 }

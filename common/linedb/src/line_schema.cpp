@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "linedb/sql_name.h"
+
 namespace linedb {
 namespace {
 
@@ -30,10 +32,10 @@ constexpr const char* kSeedRows =
 std::string CreateStatements() {
   std::string sql = "BEGIN;";
   for (const TableDef& t : kTables) {
-    sql += std::string("CREATE TABLE \"") + t.name + "\"(";
+    sql += "CREATE TABLE " + QuoteName(t.name) + "(";
     const char* sep = "";
     for (const ColumnDef& c : t.columns) {
-      sql += std::string(sep) + "\"" + c.name + "\" " + c.type + (c.notNull ? " NOT NULL" : "");
+      sql += sep + QuoteName(c.name) + " " + c.type + (c.notNull ? " NOT NULL" : "");
       sep = ",";
     }
     sql += ");";

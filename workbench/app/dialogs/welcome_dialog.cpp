@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QGroupBox>
 #include <QPainter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -41,8 +42,11 @@ CWelcomeDlg::CWelcomeDlg(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpWelcome); });
   qthelp::BindHelpKey(this, [] { ShowHelp(kHelpWelcome); });
   auto* layout = new QVBoxLayout(this);
-  for (QWidget* w : {static_cast<QWidget*>(open_), static_cast<QWidget*>(create_), static_cast<QWidget*>(tutorial_),
-                     static_cast<QWidget*>(dontShow_), static_cast<QWidget*>(buttons)})
+  auto* first = new QGroupBox("What would you like to do first?");
+  first->setObjectName("firstChoice");
+  auto* choices = new QVBoxLayout(first);
+  for (QRadioButton* r : {open_, create_, tutorial_}) choices->addWidget(r);
+  for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(dontShow_), static_cast<QWidget*>(buttons)})
     layout->addWidget(w);
 }
 

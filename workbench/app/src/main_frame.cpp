@@ -111,6 +111,7 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
   setCentralWidget(mdi_);
   setDockOptions(AnimatedDocks | AllowNestedDocks | AllowTabbedDocks);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+    if (ProgramDocument* active = ActiveDocument()) active->Activated();
     UpdateTitle();
     UpdateCommands();
   });
@@ -247,7 +248,7 @@ void CMainFrame::Dispatch(int command) {
     return;
   }
   if (!FrameCommand(command)) {
-    if (onCommand) onCommand(command);
+    if (!RunWindowCommand(command) && onCommand) onCommand(command);
     UpdateCommands();
     return;
   }
@@ -273,10 +274,19 @@ void CMainFrame::Dispatch(int command) {
   UpdateCommands();
 }
 
+bool CMainFrame::RunWindowCommand(int command) {
+  ProgramDocument* active = ActiveDocument();
+  CommandState state;
+  if (!active || !active->WindowCommandState(command, state)) return false;
+  if (state.enabled) active->RunCommand(command);
+  return true;
+}
+
 void CMainFrame::ToggleBar(QWidget* bar) { bar->setVisible(!bar->isVisible()); }
 
 void CMainFrame::UpdateCommands() {
   ShellState state = shellState ? shellState() : ShellState{};
+  ProgramDocument* active = ActiveDocument();
   for (auto& [command, a] : actions_) {
     if (FrameCommand(command)) continue;
     if (FindTaskCommand(command)) {
@@ -284,6 +294,7 @@ void CMainFrame::UpdateCommands() {
       continue;
     }
     CommandState s = StateOf(command, state);
+    if (active) active->WindowCommandState(command, s);
     a->setEnabled(s.enabled);
     a->setText(QString::fromStdString(s.text).section('\t', 0, 0));
   }
@@ -294,11 +305,7 @@ void CMainFrame::UpdateCommands() {
   actions_[kCmdTaskBar]->setChecked(taskBar_->isVisible());
   actions_[kCmdTasksWindow]->setChecked(state.tasksWindowShown);
   actions_[kCmdVariablesWindow]->setChecked(state.watchShown);
-  bool anyModified = false;
-  if (QMdiSubWindow* active = mdi_->activeSubWindow())
-    for (const auto& d : documents_)
-      if (d->window == active) anyModified = d->doc->modified();
-  modified_->setVisible(anyModified);
+  modified_->setVisible(active && active->modified());
   UpdateDocumentCommands();
 }
 

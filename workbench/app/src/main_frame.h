@@ -112,6 +112,8 @@ class CMainFrame : public QMainWindow {
   void CreateStatusBar();
   void Dispatch(int command);
   void RunDocumentCommand(int command);
+  // A command the active program window answers itself; false for others.
+  bool RunWindowCommand(int command);
   void ToggleBar(QWidget* bar);
   void SaveLayout();
   ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);

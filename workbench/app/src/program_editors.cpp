@@ -1,5 +1,7 @@
 #include "program_editors.h"
 
+#include <optional>
+
 #include "build_controller.h"
 #include "editor/font_list.h"
 #include "editor_options_dialog.h"
@@ -20,11 +22,21 @@ constexpr char kSaveAsFilter[] =
 constexpr char kUnicode[] = "Unicode";
 constexpr char kAnsi[] = "ANSI";
 
+// The main menu's application commands as the window's own.
+std::optional<AppCommand> AppCommandOf(int command) {
+  switch (command) {
+    case kCmdCompileApplication: return AppCommand::Compile;
+    case kCmdRunApplication: return AppCommand::Run;
+    case kCmdDebugApplication: return AppCommand::Debug;
+    default: return std::nullopt;
+  }
+}
+
 // The editor's document and its window, which it outlives.
 class ProgramEditDocument : public ProgramDocument {
  public:
   ProgramEditDocument(std::unique_ptr<ProgramDoc> doc, ProgramEditHost& host)
-      : doc_(std::move(doc)), view_(std::make_unique<ProgramEditView>(*doc_, host)) {
+      : doc_(std::move(doc)), host_(host), view_(std::make_unique<ProgramEditView>(*doc_, host)) {
     view_->setObjectName("programEdit");
     view_->InitialUpdate();
   }
@@ -43,13 +55,30 @@ class ProgramEditDocument : public ProgramDocument {
   void ApplySettings(const EditorSettings& settings, const TextColors&) override { view_->ApplySettings(settings); }
   bool SaveDocument() override { return view_->SaveDocument(); }
   bool CommandEnabled(int command) override { return view_->DocumentCommandEnabled(command); }
-  void RunCommand(int command) override { view_->RunDocumentCommand(command); }
+  void RunCommand(int command) override {
+    if (command == kCmdEditorOptions) host_.EditorOptions();
+    else if (std::optional<AppCommand> app = AppCommandOf(command)) view_->RunCommand(*app);
+    else view_->RunDocumentCommand(command);
+  }
+  bool WindowCommandState(int command, CommandState& state) override {
+    if (command == kCmdEditorOptions) {
+      state.enabled = true;
+      return true;
+    }
+    std::optional<AppCommand> app = AppCommandOf(command);
+    if (!app) return false;
+    const AppCommandState own = view_->CommandState(*app);
+    state = {own.enabled, own.text};
+    return true;
+  }
+  void Activated() override { view_->ShowPosition(); }
   bool Print(QPrinter& printer) override { return view_->Print(printer, false); }
   bool ReadOnly() const override { return view_->ReadOnly(); }
   bool Overwrite() const override { return editor::ViewSettings().overwrite; }
 
  private:
   std::unique_ptr<ProgramDoc> doc_;
+  ProgramEditHost& host_;
   std::unique_ptr<ProgramEditView> view_;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "wbshell/commands.h"
 #include "wbshell/doc_types.h"
 #include "wbshell/frame_settings.h"
 #include "wbshell/text_colors.h"
@@ -43,6 +44,16 @@ class ProgramDocument {
     return false;
   }
   virtual void RunCommand(int command) { (void)command; }
+  // The main menu's commands the window acts on while it is the active one
+  // (its Compile, Run and Debug Application, Editor Options): true, with
+  // the item's state, for those; RunCommand runs them.
+  virtual bool WindowCommandState(int command, CommandState& state) {
+    (void)command;
+    (void)state;
+    return false;
+  }
+  // The window has become the active one.
+  virtual void Activated() {}
   // Prints the whole text; false when it could not.
   virtual bool Print(QPrinter& printer) {
     (void)printer;

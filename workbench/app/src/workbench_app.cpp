@@ -4,12 +4,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
+#include <filesystem>
 
 #include "about_dialog.h"
 #include "build_controller.h"
 #include "child_watch.h"
 #include "delete_app_dialog.h"
 #include "file_dialogs.h"
+#include "file_drop.h"
 #include "help.h"
 #include "main_frame.h"
 #include "message_dialog.h"
@@ -23,6 +25,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "project_bar.h"
+#include "recent_file_menu.h"
 #include "runtime_log.h"
 #include "save_prompt.h"
 #include "shell_services.h"
@@ -59,6 +62,13 @@ void Fail(const std::string& text) { MessageBox(0, text.c_str(), "workbench", MB
 
 bool Has(const std::string& text, const char* part) { return plat::Lower(text).find(part) != std::string::npos; }
 
+// The recent-file list names files as they open from any folder.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(plat::NormalizeSeparators(path), ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
 std::string StartDirectory(const std::string& installDir) {
   std::string saved = Profile::GetString(kWindow, "Directory", kNotFound);
   return saved == kNotFound ? plat::JoinPath(installDir, "Projects") : saved;
@@ -94,6 +104,7 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
     if (!RegisterFileTypes(plat::ExecutablePath())) Fail("The workbench's file types could not be registered.");
     return false;
   }
+  UpdateFileTypes(plat::ExecutablePath());
   QSplashScreen* splash = options_.splash ? CreateSplash() : nullptr;
   if (splash) splash->show();
 
@@ -101,6 +112,8 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   frame_->onCommand = [this](int command) { OnCommand(command); };
   frame_->shellState = [this] { return state(); };
   frame_->queryClose = [this] { return QueryCloseProject(); };
+  recent_ = new CRecentFileMenu(frame_->action(kCmdExit), [this](const std::string& path) { return OpenFile(path); });
+  AcceptDroppedFiles(frame_, [this](const std::string& path) { OpenFile(path); });
   InstallWorkbenchMessageDialog(frame_);
   build_ = std::make_unique<CBuildController>(*this, options_.programDir);
   buildCommand = [this](int command) { build_->OnCommand(command); };
@@ -129,7 +142,8 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
 void CWorkbenchApp::ShowWelcome() {
   CWelcomeDlg welcome(frame_);
   int result = welcome.exec();
-  Profile::WriteInt(kWindow, "StartWindowShow", welcome.doNotShowAgain() ? 0 : 1);
+  // Cancel leaves the setting as it was, whatever the box says.
+  if (result == QDialog::Accepted) Profile::WriteInt(kWindow, "StartWindowShow", welcome.doNotShowAgain() ? 0 : 1);
   QDir::setCurrent(QString::fromStdString(StartDirectory(installDir_)));
   if (result != QDialog::Accepted) return;
   switch (welcome.choice()) {
@@ -244,18 +258,26 @@ bool CWorkbenchApp::OpenFile(const std::string& path) {
                 : frame_->OpenDocument(path, type ? type->type : DocType::Program) != nullptr;
   // Each document type brings its menus: the hidden ones go again.
   frame_->ApplyHideUI(hideUI_);
+  if (ok) recent_->Add(AbsolutePath(path));
   return ok;
 }
 
 bool CWorkbenchApp::OpenProject(const std::string& path) {
-  if (project_ && !CloseProject()) return false;
+  std::error_code ec;
+  if (project_ && std::filesystem::equivalent(path, project_->pathName(), ec)) return true;
+  // Read before the open project closes: a file that does not load leaves
+  // that project as it was.
   auto doc = NewDocument();
   if (!doc->OnOpenDocument(path)) return false;
+  if (project_ && !CloseProject()) return false;
+  frame_->outputBar()->ResetList();
   // Again, now with the damaged-file report the model leaves to the window.
   LoadTreeState(doc->tree().root(), doc->pathName());
   project_ = std::move(doc);
   build_->SetProject(project_.get());
   QDir::setCurrent(QString::fromStdString(project_->projectDir()));
+  // The next Open starts in this project's folder.
+  Profile::WriteString(kWindow, "Directory", project_->projectDir());
   ShowTree();
   frame_->projectBar()->show();
   frame_->UpdateTitle();
@@ -284,6 +306,7 @@ bool CWorkbenchApp::CloseProject() {
   project_.reset();
   frame_->projectBar()->DeleteTree();
   frame_->CloseAllDocuments();
+  frame_->outputBar()->ResetList();
   frame_->UpdateTitle();
   frame_->UpdateCommands();
   return true;
@@ -339,6 +362,7 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
   project_ = std::move(doc);
   build_->SetProject(project_.get());
   project_->SaveProject();
+  recent_->Add(project_->pathName());
   QDir::setCurrent(QString::fromStdString(project_->projectDir()));
   ShowTree();
   frame_->projectBar()->show();

@@ -18,6 +18,7 @@ namespace wb {
 
 class CBuildController;
 class CMainFrame;
+class CRecentFileMenu;
 
 struct AppOptions {
   // Where the programs the workbench starts are: the running program's folder.
@@ -80,6 +81,7 @@ class CWorkbenchApp : public QObject {
 
   AppOptions options_;
   CMainFrame* frame_ = nullptr;
+  CRecentFileMenu* recent_ = nullptr;  // in the frame's File menu
   std::unique_ptr<CProjectDoc> project_;
   CHideUI hideUI_;
   std::unique_ptr<PhoneLauncher> phone_;

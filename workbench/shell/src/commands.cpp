@@ -45,6 +45,7 @@ const std::map<int, const char*>& Texts() {
       {kCmdExpandToTasks, "E&xpand to Tasks"},
       {kCmdCollapseTasksTree, "Co&llapse Tasks Tree"},
       {kCmdTextColors, "Te&xt Colors..."},
+      {kCmdEditorOptions, "&Editor Options..."},
       {kCmdDockingView, "Docking &View"},
       {kCmdHideBar, "&Hide"},
       {kCmdCascade, "&Cascade"},
@@ -90,7 +91,7 @@ const std::vector<MenuDef>& MainMenus() {
       {"&File", {kCmdNew, kCmdOpen, kCmdNone, kCmdSaveProject, kCmdCloseProject, kCmdNone,
                  kCmdExit}},
       {"&View", {kCmdStandardToolbar, kCmdDebuggerToolbar, kCmdTaskBar, kCmdTasksWindow, kCmdNone, kCmdProjectWindow, kCmdOutputWindow,
-                 kCmdNone, kCmdTextColors}},
+                 kCmdNone, kCmdTextColors, kCmdEditorOptions}},
       {"&Project", {kCmdAddFiles, kCmdOptions, kCmdNone, kCmdCompileProject, kCmdRunProject, kCmdDebugProject,
                     kCmdNone, kCmdCompileApplication, kCmdRunApplication, kCmdDebugApplication, kCmdStopRunning,
                     kCmdNone, kCmdConfigureTrunks, kCmdQelSettings, kCmdRuntimeLog, kCmdLaunchPhone}},
@@ -140,6 +141,8 @@ CommandState StateOf(int command, const ShellState& s) {
     case kCmdOpenSource: out.enabled = s.debugSourceSelected; break;
     case kCmdRuntimeLog: out.enabled = s.projectOpen && s.runtimeLogExists; break;
     case kCmdQelSettings: out.enabled = s.projectOpen; break;
+    // A program window's own: it answers while it is the active window.
+    case kCmdEditorOptions: out.enabled = false; break;
     default: break;
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/path.h"
 #include "platform/process.h"
@@ -65,10 +66,25 @@ std::string DesktopEntry(const std::string& program) {
          "MimeType=" + types + "\n";
 }
 
-bool WriteInto(const std::string& dir, const std::string& name, const std::string& text) {
+struct TypeFile {
+  std::string dir, name, text;
+};
+
+// The MIME package and the desktop entry under the user's data folder.
+std::vector<TypeFile> TypeFiles(const std::string& data, const std::string& program) {
+  return {{plat::JoinPath(data, "mime/packages"), "qel-workbench.xml", MimePackage()},
+          {plat::JoinPath(data, "applications"), "qel-workbench.desktop", DesktopEntry(program)}};
+}
+
+bool WriteInto(const TypeFile& file) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return plat::WriteFileAtomic(plat::JoinPath(dir, name), text);
+  std::filesystem::create_directories(file.dir, ec);
+  return plat::WriteFileAtomic(plat::JoinPath(file.dir, file.name), file.text);
+}
+
+bool Holds(const TypeFile& file) {
+  std::string text;
+  return plat::ReadWholeFile(plat::JoinPath(file.dir, file.name), text) && text == file.text;
 }
 
 // The cache is a convenience of the desktop: without the tool the package
@@ -91,11 +107,19 @@ std::string UserDataDir() {
 bool RegisterFileTypes(const std::string& program) {
   std::string data = UserDataDir();
   if (data.empty()) return false;
-  std::string mime = plat::JoinPath(data, "mime");
-  bool ok = WriteInto(plat::JoinPath(mime, "packages"), "qel-workbench.xml", MimePackage()) &&
-            WriteInto(plat::JoinPath(data, "applications"), "qel-workbench.desktop", DesktopEntry(program));
-  if (ok) RefreshMimeCache(mime);
-  return ok;
+  for (const TypeFile& file : TypeFiles(data, program))
+    if (!WriteInto(file)) return false;
+  RefreshMimeCache(plat::JoinPath(data, "mime"));
+  return true;
+}
+
+void UpdateFileTypes(const std::string& program) {
+  std::string data = UserDataDir();
+  if (data.empty()) return;
+  bool written = false;
+  for (const TypeFile& file : TypeFiles(data, program))
+    if (!Holds(file)) written |= WriteInto(file);
+  if (written) RefreshMimeCache(plat::JoinPath(data, "mime"));
 }
 
 }  // namespace wb

@@ -1,5 +1,6 @@
 #include "wbshell/profile.h"
 
+#include "platform/error.h"
 #include "platform/registry.h"
 
 namespace wb {
@@ -27,6 +28,13 @@ bool Profile::WriteInt(const std::string& section, const std::string& key, int v
 
 bool Profile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   return plat::RegSetString(HKEY_CURRENT_USER, SectionKey(section), key, value);
+}
+
+void Profile::DeleteValue(const std::string& section, const std::string& key) {
+  HKEY opened = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_WRITE, &opened) != ERROR_SUCCESS) return;
+  RegDeleteValue(opened, key.c_str());
+  RegCloseKey(opened);
 }
 
 std::string MachineValue(const std::string& name) {

@@ -1,5 +1,6 @@
-// A connection to a line database. Failures to open are shown in a box and
-// reported as false; the caller decides whether to go on.
+// A connection to a line database. Failures to open, an exception included,
+// are shown in a box and reported as false; the caller decides whether to
+// go on.
 #pragma once
 #include <functional>
 #include <string>
@@ -35,7 +36,12 @@ class CAdoConnection {
   sqlite3* handle() const { return db_; }
 
  private:
-  bool OpenSource(const std::string& source, bool readOnly);
+  // The version check, then 'open' inside the opening's error box; a failed
+  // open leaves the connection closed.
+  template <class OpenBody>
+  bool Opened(OpenBody&& open);
+  // Throws DbFailure when the source cannot be opened.
+  void OpenSource(const std::string& source, bool readOnly);
   void Execute(const char* sql);
   sqlite3* db_ = nullptr;
   std::string file_;

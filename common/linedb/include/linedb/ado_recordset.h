@@ -1,7 +1,8 @@
 // The rows of one query with a cursor over them, read whole when opened (so
 // the record count is exact), with deletion, addition and change of rows
 // when the query is "Select * From <table>". The reporting operations show
-// one box on failure and return false; moves and deletes throw DbError.
+// one box on any failure (an exception included) and return false; moves and
+// deletes throw DbError.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,9 +41,7 @@ class CAdoRecordset {
 
   bool AddNew();
   bool SetFieldValue(const std::string& field, const FieldValue& value);
-  bool SetFieldValue(const std::string& field, const std::string& text) {
-    return SetFieldValue(field, FieldValue::Of(text));
-  }
+  bool SetFieldValue(const std::string& field, const std::string& text);
   // False (after its box) when the field is unknown or there is no current
   // row; 'value' then keeps what it held.
   bool GetFieldValue(const std::string& field, FieldValue& value);
@@ -56,7 +55,12 @@ class CAdoRecordset {
     std::vector<bool> changed;
     bool deleted = false;
   };
+  // The reporting operations' bodies, run inside their exception guard.
   bool Read(CAdoConnection& connection, const std::string& sql);
+  bool StartRow();
+  bool SetField(const std::string& field, const FieldValue& value);
+  bool GetField(const std::string& field, FieldValue& value);
+  bool WriteRow();
   int FieldIndex(const std::string& field) const;
   Row* Current();
 

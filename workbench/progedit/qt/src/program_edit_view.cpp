@@ -60,6 +60,10 @@ void ProgramEditView::InitialUpdate() {
 
 void ProgramEditView::SetCaretPos(int col, int line) {
   CSourceViewMfc::SetCaretPos(col, line);
+  ShowPosition();
+}
+
+void ProgramEditView::ShowPosition() {
   host_.ShowPosition(QStringLiteral("Ln %1, Col %2").arg(m_caret.line + 1).arg(m_caret.col + 1));
 }
 

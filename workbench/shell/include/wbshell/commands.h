@@ -47,6 +47,7 @@ enum Command : int {
   kCmdExpandToTasks = 32803,
   kCmdCollapseTasksTree = 32786,
   kCmdTextColors = 32842,
+  kCmdEditorOptions = 32873,
   kCmdDockingView = 157,
   kCmdHideBar = 161,
   kCmdCascade = 57650,

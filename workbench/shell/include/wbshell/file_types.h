@@ -14,5 +14,9 @@ std::string UserDataDir();
 // refreshes the user's MIME cache when the tool for it is installed.
 // False when a file could not be written.
 bool RegisterFileTypes(const std::string& program);
+// The same at an ordinary start, quietly: a file is written only when it
+// differs from what it should hold (the program moved, a first start), the
+// cache refreshed only then, and a failure is left for the next start.
+void UpdateFileTypes(const std::string& program);
 
 }  // namespace wb

@@ -17,6 +17,7 @@ class Profile {
   static std::string GetString(const std::string& section, const std::string& key, const std::string& def);
   static bool WriteInt(const std::string& section, const std::string& key, int value);
   static bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+  static void DeleteValue(const std::string& section, const std::string& key);
 };
 
 // A text value of the installation's key, empty when the key or the value

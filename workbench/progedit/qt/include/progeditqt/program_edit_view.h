@@ -69,6 +69,9 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   // A click in the margin beside a line (0-based).
   void MarginClicked(int line);
 
+  // "Ln %d, Col %d" of the caret to the status bar: at each move and when
+  // the window becomes the active one.
+  void ShowPosition();
   void SetCaretPos(int col, int line) override;
   editor::CSourceTokenInfo* GetTokenInfo(int cls) override;
   editor::CSourceTokenInfo* GetLineTokenInfo(int line) override;
