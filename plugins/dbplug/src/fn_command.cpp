@@ -108,9 +108,7 @@ std::u16string Body_ABSetCmd(Call& c) {
 }
 
 std::u16string Body_ACSetCmd(Call& c) {
-  std::vector<const char16_t*> argv;
-  for (const auto& a : c.args) argv.push_back(a.c_str());
-  TraceCall("ABSetCmd", static_cast<int>(argv.size()), argv.data());
+  TraceCall("ABSetCmd", c.args);
   c.function = "ABSetCmd";
   return Body_ABSetCmd(c);
 }

@@ -68,8 +68,7 @@ std::u16string Body_ASCancel(Call& c) {
 }
 
 std::u16string Body_ASCancelUpdate(Call& c) {
-  std::vector<const char16_t*> none;
-  TraceCall("ASCancel", 0, none.data());
+  TraceCall("ASCancel", {});
   return Body_ASCancel(c);
 }
 

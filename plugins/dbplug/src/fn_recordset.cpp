@@ -112,9 +112,7 @@ std::u16string OpenJoined(Call& c, bool isPublic) {
   Call inner{isPublic ? "ASPub" : "ASPrv", c.task, {}, true};
   inner.args.assign(c.args.begin(), c.args.begin() + 6);
   inner.args[1] = c.Joined(1, 6);
-  std::vector<const char16_t*> argv;
-  for (const auto& a : inner.args) argv.push_back(a.c_str());
-  TraceCall(inner.function, static_cast<int>(argv.size()), argv.data());
+  TraceCall(inner.function, inner.args);
   std::u16string r = OpenRs(inner, isPublic);
   c.wake = inner.wake;
   return r;

@@ -142,8 +142,7 @@ DBP_EXPORT std::int32_t RLLInfo(const char16_t* runtimePath, std::uint16_t* coun
 
 DBP_EXPORT const char16_t* _AStart(int, const char16_t**) {
   LogLine(u"dbplug   " + plat::Utf8ToU16(__DATE__ " " __TIME__));
-  std::vector<const char16_t*> none;
-  TraceCall("_AStart", 0, none.data());
+  TraceCall("_AStart", {});
   HRESULT hr = CoInitialize(nullptr);
   bool ok = SUCCEEDED(hr);
   if (!ok) LogLine(plat::FormatW(u"COM could not be started: CoInitialize() returned 0x%x", static_cast<unsigned>(hr)));
@@ -167,8 +166,7 @@ DBP_EXPORT const char16_t* _AStart(int, const char16_t**) {
 }
 
 DBP_EXPORT const char16_t* _AExit(int, const char16_t**) {
-  std::vector<const char16_t*> none;
-  TraceCall("_AExit", 0, none.data());
+  TraceCall("_AExit", {});
   LogLine(u"dbplug: Shutting down.");
   PluginLock::TakePlain();
   g_state.shuttingDown = true;

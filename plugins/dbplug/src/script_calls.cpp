@@ -101,21 +101,39 @@ int TaskState(Call& c, CPYMTask** out) {
   return g_state.tasks->GetPYMTask(c.task, out);
 }
 
+namespace {
+
+// The checks every call makes first, then the body; the lock is free again
+// when it returns.
+std::u16string RunChecked(Call& c, Body body) {
+  LockScope scope;
+  int rc = CheckGlobalData(c.task);
+  return rc == kOk ? body(c) : Result(rc);
+}
+
+// A result as a task may receive it.
+void CutToValue(std::u16string& result) {
+  if (result.size() > kMaxValue) result.resize(kMaxValue);
+}
+
+// The call with copies of its arguments.
+Call CallOf(const char* function, int task, int argc, const char16_t** argv) {
+  Call c{function, task, {}, true};
+  c.args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
+  return c;
+}
+
+}  // namespace
+
 const char16_t* RunBody(const char* function, Body body, int task, int argc, const char16_t** argv, char16_t* buffer,
                         int* wake) {
-  Call c{function, task, {}, true};
-  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
-  TraceCall(function, argc, argv);
-  std::u16string result;
-  {
-    LockScope scope;
-    int rc = CheckGlobalData(task);
-    result = rc == kOk ? body(c) : Result(rc);
-  }
+  Call c = CallOf(function, task, argc, argv);
+  TraceCall(function, c.args);
+  std::u16string result = RunChecked(c, body);
   if (wake) *wake = c.wake ? 1 : 0;
-  std::size_t n = std::min(result.size(), kMaxValue);
-  std::memcpy(buffer, result.data(), n * sizeof(char16_t));
-  buffer[n] = 0;
+  CutToValue(result);
+  std::memcpy(buffer, result.c_str(), (result.size() + 1) * sizeof(char16_t));
   return buffer;
 }
 
@@ -123,25 +141,23 @@ namespace {
 
 // A call on its connection's worker: the body, then the task's wake-up with
 // the result unless the body woke it already.
-void RunQueued(const char* function, Body body, int task, const std::vector<std::u16string>& args) {
+void RunQueued(Call& c, Body body) {
   struct Running {
     ~Running() { --g_running; }
   } running;
-  thread_local std::vector<char16_t> buffer(kMaxValue + 1, 0);
-  std::vector<const char16_t*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  int wake = 1;
-  const char16_t* result = u"-1";
+  std::u16string result = u"-1";
   try {
-    result = RunBody(function, body, task, static_cast<int>(argv.size()), argv.data(), buffer.data(), &wake);
+    TraceCall(c.function, c.args);
+    result = RunChecked(c, body);
   } catch (const ThreadEnd&) {
     return;
   } catch (...) {
-    LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", task));
-    wake = 1;
+    LogLine(plat::FormatW(u"Exception thrown by dbplug background thread!  Waking task %d.", c.task));
+    c.wake = true;
     result = u"-1";
   }
-  if (wake && !g_state.shuttingDown) g_rt.wakeupW(task, result);
+  CutToValue(result);
+  if (c.wake && !g_state.shuttingDown) g_rt.wakeupW(c.task, result.c_str());
 }
 
 // The connection a task's call goes to: its current one, or none yet.
@@ -153,10 +169,10 @@ const void* CallConnection(int task) {
 }  // namespace
 
 const char16_t* StartBackground(const char* function, Body body, int argc, const char16_t** argv) {
-  int task = g_rt.getpid();
-  std::vector<std::u16string> copies;
+  const int task = g_rt.getpid();
+  Call c;
   try {
-    for (int i = 0; i < argc; ++i) copies.emplace_back(argv[i] ? argv[i] : u"");
+    c = CallOf(function, task, argc, argv);
   } catch (const std::bad_alloc&) {
     LogLine(u"memory error allocating new argv");
     return Immediate(u"-21");
@@ -169,9 +185,7 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
     // Under the lock the connection cannot go before its worker has the call.
     PluginLock::TakePlain();
     LockScope scope;
-    queued = g_state.workers.Post(CallConnection(task), [function, body, task, copies = std::move(copies)] {
-      RunQueued(function, body, task, copies);
-    });
+    queued = g_state.workers.Post(CallConnection(task), [body, c = std::move(c)]() mutable { RunQueued(c, body); });
   }
   if (!queued) {
     --g_running;
@@ -184,13 +198,10 @@ const char16_t* StartBackground(const char* function, Body body, int argc, const
 }
 
 const char16_t* RunAtOnce(const char* function, Body body, int argc, const char16_t** argv) {
-  TraceCall(function, argc, argv);
-  Call c{function, g_rt.getpid(), {}, true};
-  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
+  Call c = CallOf(function, g_rt.getpid(), argc, argv);
+  TraceCall(function, c.args);
   try {
-    LockScope scope;
-    int rc = CheckGlobalData(c.task);
-    return Immediate(rc == kOk ? body(c) : Result(rc));
+    return Immediate(RunChecked(c, body));
   } catch (const ThreadEnd&) {
     return Immediate(Result(kNotStarted));
   } catch (...) {
@@ -200,10 +211,9 @@ const char16_t* RunAtOnce(const char* function, Body body, int argc, const char1
 }
 
 const char16_t* RunSynchronous(const char* function, Body body, int argc, const char16_t** argv) {
-  TraceCall(function, argc, argv);
+  Call c = CallOf(function, g_rt.getpid(), argc, argv);
+  TraceCall(function, c.args);
   g_immediate[0] = 0;
-  Call c{function, g_rt.getpid(), {}, true};
-  for (int i = 0; i < argc; ++i) c.args.emplace_back(argv[i] ? argv[i] : u"");
   int rc = CheckGlobalData(c.task);
   if (rc != kOk) return Immediate(Result(rc));
   LockScope scope;   // a failure report takes the lock again

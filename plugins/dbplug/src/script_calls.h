@@ -14,8 +14,8 @@ class CPYMTask;
 
 // One call as its body sees it.
 struct Call {
-  const char* function;
-  int task;
+  const char* function = nullptr;
+  int task = -1;
   std::vector<std::u16string> args;
   bool wake = true;
   std::size_t argc() const { return args.size(); }

@@ -46,22 +46,22 @@ void TraceLine(const char16_t* fmt, ...) {
   LogLine(u"@C " + line);
 }
 
-void TraceCall(const char* function, int argc, const char16_t* const* argv) {
+void TraceCall(const char* function, const std::vector<std::u16string>& args) {
   if (!Tracing()) return;
   // The opens carry a connection string (argument 2) and a password
   // (argument 5): neither password reaches the log.
   std::string_view f(function);
   bool opens = f == "ABOpPub" || f == "ABOpPrv";
-  std::u16string args;
-  for (int i = 0; i < argc; ++i) {
-    if (i) args += u", ";
-    std::u16string a = argv[i] ? argv[i] : u"";
+  std::u16string joined;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) joined += u", ";
+    std::u16string a = args[i];
     if (opens && (i == 1 || i == 6)) a = dal::MaskPasswords(a);
     if (opens && i == 4 && !a.empty()) a = u"********";
-    args += a;
+    joined += a;
   }
   TraceLine(u" ");
-  TraceLine(u"' %hs(%s)", function, args.c_str());
+  TraceLine(u"' %hs(%s)", function, joined.c_str());
 }
 
 std::optional<std::u16string> AssignVariant(const VARIANT& v) {

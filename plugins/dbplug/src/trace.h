@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "com/variant.h"
 
@@ -15,7 +16,7 @@ unsigned long NextSerial();
 
 bool Tracing();
 void TraceLine(const char16_t* fmt, ...);
-void TraceCall(const char* function, int argc, const char16_t* const* argv);
+void TraceCall(const char* function, const std::vector<std::u16string>& args);
 // Declares a traced variable holding the value; its name, " " for an omitted
 // argument, or nothing when the trace is off or the name cannot be made.
 std::optional<std::u16string> AssignVariant(const VARIANT& v);

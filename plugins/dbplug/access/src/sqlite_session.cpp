@@ -33,6 +33,13 @@ const char16_t* StateOf(int code) {
   }
 }
 
+// A statement kept prepared, with its columns as last read.
+struct Kept {
+  sqlite3_stmt* st;
+  std::vector<Column> columns;
+  int prepares;   // SQLite's count of its own preparations when they were read
+};
+
 class SqliteSession : public Session {
  public:
   explicit SqliteSession(sqlite3* db) : db_(db) {
@@ -40,7 +47,7 @@ class SqliteSession : public Session {
     providerName = u"SQLite";
   }
   ~SqliteSession() override {
-    kept_.Clear(sqlite3_finalize);
+    kept_.Clear([](Kept& k) { sqlite3_finalize(k.st); });
     sqlite3_close_v2(db_);
   }
 
@@ -67,10 +74,9 @@ class SqliteSession : public Session {
 
   bool RunKept(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
                Failure& f) override {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_stmt** kept = kept_.Find(sql)) {
-      st = *kept;
-    } else {
+    Kept* kept = kept_.Find(sql);
+    if (!kept) {
+      sqlite3_stmt* st = nullptr;
       const void* tail = nullptr;
       int rc = sqlite3_prepare16_v3(db_, sql.c_str(), static_cast<int>(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &st,
                                     &tail);
@@ -79,11 +85,13 @@ class SqliteSession : public Session {
         sqlite3_finalize(st);
         return Run(sql, params, out, f);
       }
-      if (auto old = kept_.Add(sql, st)) sqlite3_finalize(*old);
+      if (auto old = kept_.Add(sql, Kept{st, {}, -1})) sqlite3_finalize(old->st);
+      kept = kept_.Find(sql);
     }
+    sqlite3_stmt* st = kept->st;
     std::size_t next = 0;
     ResultSet rs;
-    bool ok = Bind(st, params, next, f) && Step(st, rs, f);
+    bool ok = Bind(st, params, next, f) && Step(st, rs, f, kept);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (!ok || !AllBound(params, next, f)) return false;
@@ -203,10 +211,8 @@ class SqliteSession : public Session {
 
   static std::u16string Text16(const void* p) { return p ? std::u16string(static_cast<const char16_t*>(p)) : u""; }
 
-  bool Step(sqlite3_stmt* st, ResultSet& rs, Failure& f) {
-    // The columns are read after the first step: a statement kept from an
-    // earlier run is prepared again there when its tables changed.
-    int rc = sqlite3_step(st);
+  static std::vector<Column> ColumnsOf(sqlite3_stmt* st) {
+    std::vector<Column> columns;
     int cols = sqlite3_column_count(st);
     for (int c = 0; c < cols; ++c) {
       Column col;
@@ -214,8 +220,28 @@ class SqliteSession : public Session {
       col.type = TypeOfDeclaration(Text16(sqlite3_column_decltype16(st, c)));
       col.baseTable = Text16(sqlite3_column_table_name16(st, c));
       col.baseColumn = Text16(sqlite3_column_origin_name16(st, c));
-      rs.columns.push_back(std::move(col));
+      columns.push_back(std::move(col));
     }
+    return columns;
+  }
+
+  // The columns of a kept statement are read again only when SQLite has
+  // prepared it again since they were read.
+  static std::vector<Column> ColumnsOf(Kept& kept) {
+    int prepares = sqlite3_stmt_status(kept.st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (prepares != kept.prepares) {
+      kept.columns = ColumnsOf(kept.st);
+      kept.prepares = prepares;
+    }
+    return kept.columns;
+  }
+
+  bool Step(sqlite3_stmt* st, ResultSet& rs, Failure& f, Kept* kept = nullptr) {
+    // The columns are read after the first step: a statement kept from an
+    // earlier run is prepared again there when its tables changed.
+    int rc = sqlite3_step(st);
+    rs.columns = kept ? ColumnsOf(*kept) : ColumnsOf(st);
+    int cols = static_cast<int>(rs.columns.size());
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
       std::vector<com::Variant> row(static_cast<std::size_t>(cols));
       for (int c = 0; c < cols; ++c) {
@@ -274,7 +300,7 @@ class SqliteSession : public Session {
   }
 
   sqlite3* db_;
-  KeptStatements<sqlite3_stmt*> kept_;
+  KeptStatements<Kept> kept_;
 };
 
 }  // namespace
