@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -28,10 +27,11 @@ struct Probe : Endpoint {
     produced.push_back(now);
   }
   void Consume(const Frame& in, int64_t now) override {
+    consumed.push_back(now);
     if (in.active) heard.push_back(now);
   }
   bool Busy() const override { return true; }
-  std::vector<int64_t> produced, heard;
+  std::vector<int64_t> produced, consumed, heard;
 };
 
 class TickPause : public ::testing::Test {
@@ -42,14 +42,22 @@ class TickPause : public ::testing::Test {
     if (engage) bus.Engage(p.get());
     return p.get();
   }
-  // A pause that runs the action given for its n-th time (1 for the first).
-  ScBus::Pause At(std::map<int, std::function<void()>> actions) {
-    return [this, actions] {
-      auto it = actions.find(++paused);
-      if (it == actions.end()) return false;
-      it->second();
-      return true;
+  // A pause that runs each action once, at the first pause where its
+  // condition holds (so where the tick stands, not how often it paused).
+  struct When {
+    std::function<bool()> holds;
+    std::function<void()> action;
+  };
+  ScBus::Pause At(std::vector<When> actions) {
+    return [this, actions, done = std::vector<bool>(actions.size())]() mutable {
+      ++paused;
+      for (size_t i = 0; i < actions.size(); ++i)
+        if (!done[i] && actions[i].holds()) return done[i] = true, actions[i].action(), true;
+      return false;
     };
+  }
+  static std::function<bool()> Always() {
+    return [] { return true; };
   }
   void Drop(Probe* p) {
     bus.Forget(p);
@@ -64,7 +72,7 @@ TEST_F(TickPause, WhatAPauseEngagesIsTickedFromTheNextTickOn) {
   Probe* talker = Add(true);
   Probe* starter = Add(false);
   bus.Listen(starter, talker->txSlot);
-  bus.Tick(10, At({{1, [&] { bus.Engage(starter); }}}));
+  bus.Tick(10, At({{Always(), [&] { bus.Engage(starter); }}}));
   EXPECT_EQ(talker->produced, (std::vector<int64_t>{10}));
   EXPECT_TRUE(starter->produced.empty()) << "started while the tick paused";
   EXPECT_TRUE(starter->heard.empty()) << "it listens to a slot that carried something, yet came after the tick";
@@ -73,25 +81,25 @@ TEST_F(TickPause, WhatAPauseEngagesIsTickedFromTheNextTickOn) {
   EXPECT_EQ(starter->heard, (std::vector<int64_t>{20}));
 }
 
-// The endpoints go away for good, behind the tick's position: a tick that
-// touched them again would read freed memory (the sanitizer build sees it),
-// one that lost its place would skip the next.
+// The endpoints go away behind the tick's position: a tick that touched
+// them again would read freed memory (the sanitizer build sees it), one that
+// lost its place would skip the one after.
 TEST_F(TickPause, WhatAPauseTakesAwayIsNotTickedAgain) {
   Probe* first = Add(true);
   Probe* gone = Add(true);
+  Probe* next = Add(true);
   Probe* last = Add(true);
   Probe* goneListener = Add(false);
   Probe* listener = Add(false);
   bus.Listen(goneListener, first->txSlot);
   bus.Listen(listener, first->txSlot);
-  // Pauses 1 to 3 come before each transmitter, 4 to 6 before each hears,
-  // 7 and 8 before each listener of the slots that carried something.
-  bus.Tick(10, At({{3, [&] { Drop(gone); }}, {7, [&] { Drop(goneListener); }}}));
-  EXPECT_EQ(first->produced, (std::vector<int64_t>{10}));
-  EXPECT_EQ(last->produced, (std::vector<int64_t>{10}));
+  bus.Tick(10, At({{[&] { return gone->produced.size() == 1; }, [&] { Drop(gone); }},
+                   // Every engaged one has heard: the listeners' turn comes.
+                   {[&] { return last->consumed.size() == 1; }, [&] { Drop(goneListener); }}}));
+  for (Probe* p : {first, next, last}) EXPECT_EQ(p->produced, (std::vector<int64_t>{10}));
   EXPECT_EQ(listener->heard, (std::vector<int64_t>{10}));
   bus.Tick(20);
-  EXPECT_EQ(last->produced, (std::vector<int64_t>{10, 20}));
+  for (Probe* p : {first, next, last}) EXPECT_EQ(p->produced, (std::vector<int64_t>{10, 20}));
   EXPECT_EQ(listener->heard, (std::vector<int64_t>{10, 20}));
 }
 
@@ -99,7 +107,8 @@ TEST_F(TickPause, AResetDuringAPauseEndsTheTick) {
   Add(true);
   Add(true);
   Add(false);
-  bus.Tick(10, At({{2, [&] {
+  Probe* first = probes.front().get();
+  bus.Tick(10, At({{[&] { return first->produced.size() == 1; }, [&] {
                       bus.Reset();
                       probes.clear();
                     }}}));
