@@ -20,6 +20,7 @@
 //   start_cpu_s        the engine's processor time (the board's threads left
 //                      out) from its start until every line waits for calls
 //   clock_hold_max_ms  the longest the board's clock held the board's lock
+//   lock_wait_max_ms   the longest a vendor call waited for that lock
 //   rss_mb             the engine's resident memory at the window's end
 //   prompt_p50/p99_ms  the answer's completion to the start of the first play
 //   resume_p50/p99_ms  event-to-resume: a completion event of a connected
@@ -239,6 +240,7 @@ class Run {
     counters["resume_p99_ms"] = r["resume_p99_ms"];
     counters["abandoned"] = r["abandoned"];
     counters["clock_hold_max_ms"] = r["clock_hold_max_ms"];
+    counters["lock_wait_max_ms"] = r["lock_wait_max_ms"];
     PrintBusiestThreads(threadsBefore, threadsAfter, window);
     return {};
   }

@@ -1,6 +1,8 @@
 // The chassis, its clock and its ticker.
 #include "board/board.h"
 
+#include "board/lock_turns.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -17,10 +19,6 @@
 
 namespace simboard {
 namespace {
-
-// Between ticks, the clock lets go of the board lock once it has held it this
-// long, so that a vendor call waits at most about this plus one tick's work.
-constexpr auto kHoldSlice = std::chrono::microseconds(500);
 
 const char* CallBoardPrefix(BoardKind kind) {
   switch (kind) {
@@ -212,11 +210,21 @@ void Board::Cancel(uint64_t id) {
   timerById_.erase(it);
 }
 
+namespace {
+// A waiter woken by a change takes its turn at the lock like any caller.
+struct TurnLock {
+  BoardLock& held;
+  void lock() { LockTurns::Take(held); }
+  void unlock() { held.unlock(); }
+};
+}  // namespace
+
 bool Board::WaitFor(BoardLock& lock, const std::function<bool()>& done, int64_t timeoutMs) {
   int64_t deadline = timeoutMs < 0 ? -1 : now_ + timeoutMs;
+  TurnLock turn{lock};
   while (!done()) {
     if (deadline >= 0 && now_ >= deadline) return false;
-    changed_.wait_for(lock, std::chrono::milliseconds(50));
+    changed_.wait_for(turn, std::chrono::milliseconds(50));
   }
   return true;
 }
@@ -305,14 +313,21 @@ void Board::RecordHold() {
   longestHoldUs_ = std::max<int64_t>(longestHoldUs_, std::chrono::duration_cast<std::chrono::microseconds>(held).count());
 }
 
-void Board::Breathe(BoardLock& lock) {
-  if (std::chrono::steady_clock::now() - heldSince_ < kHoldSlice) return;
+double Board::LongestWaitMs() const { return LockTurns::LongestWaitMs(); }
+
+void Board::ResetHoldTime() {
+  longestHoldUs_ = 0;
+  LockTurns::ResetLongestWait();
+}
+
+// Letting go and taking the lock back at once would not let anyone in: a
+// woken waiter comes too late for it, the later the idler the machine.
+bool Board::LetCallersIn(BoardLock& lock) {
+  if (!LockTurns::Waiting()) return false;
   RecordHold();
-  changed_.notify_all();
-  lock.unlock();
-  std::this_thread::yield();
-  lock.lock();
+  LockTurns::Yield(lock);
   heldSince_ = std::chrono::steady_clock::now();
+  return true;
 }
 
 void Board::RunDue() {
@@ -326,10 +341,10 @@ void Board::RunDue() {
   }
 }
 
-void Board::StepTick() {
+void Board::StepTick(BoardLock& lock) {
   now_ += kTickMs;
   RunDue();
-  bus_.Tick(now_);
+  bus_.Tick(now_, [&] { return LetCallersIn(lock); });
 }
 
 void Board::Run() {
@@ -345,8 +360,10 @@ void Board::Run() {
         int64_t next = timers_.empty() ? target : std::min(target, timers_.begin()->first);
         if (next > now_ + kTickMs) now_ = (next - kTickMs) / kTickMs * kTickMs;
       }
-      StepTick();
-      Breathe(lock);
+      StepTick(lock);
+      // Waiters for a completion look again between the ticks of a burst.
+      changed_.notify_all();
+      LetCallersIn(lock);
     }
     changed_.notify_all();
     auto due = realBase_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

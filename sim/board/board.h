@@ -3,7 +3,8 @@
 // them, the device handles, and the clock that drives them. One lock (the
 // board's) guards all of it; a ticker thread advances simulated time in
 // 10 ms ticks, scaled against real time by the time scale, and runs the
-// timed actions that fall due.
+// timed actions that fall due. A caller waiting for the lock gets its turn
+// within the tick, between two endpoints (LockTurns).
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -90,10 +91,11 @@ class Board {
   bool WaitFor(BoardLock& lock, const std::function<bool()>& done, int64_t timeoutMs = -1);
   // Wakes the waiters of WaitFor after a change.
   void Notify() { changed_.notify_all(); }
-  // The longest the clock held the board lock at a stretch since the last
-  // ResetHoldTime, in real milliseconds.
+  // The longest the clock held the board lock at a stretch, and the longest
+  // a caller waited for it, since the last ResetHoldTime, in real milliseconds.
   double LongestHoldMs() const { return longestHoldUs_ / 1000.0; }
-  void ResetHoldTime() { longestHoldUs_ = 0; }
+  double LongestWaitMs() const;
+  void ResetHoldTime();
 
   // Feeds filled outside the board lock until they are dropped.
   void AddFeed(std::shared_ptr<Feed> feed) { feeder_.Add(std::move(feed)); }
@@ -130,10 +132,10 @@ class Board {
   void Teardown();
   void Run();
   void RunDue();
-  void StepTick();
-  // Between ticks: lets the application's calls in when the clock has held
-  // the lock long enough.
-  void Breathe(BoardLock& lock);
+  void StepTick(BoardLock& lock);
+  // Lets the callers waiting for the lock in (between ticks, and where a
+  // tick may pause); true when it let go.
+  bool LetCallersIn(BoardLock& lock);
   void RecordHold();
 
   mutable std::recursive_mutex* mutex_;

@@ -39,15 +39,25 @@ void ScBus::Listen(Endpoint* e, int slot) {
   if (e->listenSlot_ >= 0) listeners_[e->listenSlot_].push_back(e);
 }
 
+// One engaged during a pause sits this tick out, as if it had come after it.
 void ScBus::Engage(Endpoint* e) {
   if (e->engaged_) return;
   e->engaged_ = true;
-  engaged_.push_back(e);
+  if (!paused_) return engaged_.push_back(e);
+  e->lastTick_ = tick_;
+  arrivals_.push_back(e);
 }
 
+// A tick in progress steps over the hole.
 void ScBus::Forget(Endpoint* e) {
   Listen(e, -1);
-  std::erase(engaged_, e);
+  if (ticking_) {
+    std::replace(engaged_.begin(), engaged_.end(), e, static_cast<Endpoint*>(nullptr));
+    std::replace(hearing_.begin(), hearing_.end(), e, static_cast<Endpoint*>(nullptr));
+  } else {
+    std::erase(engaged_, e);
+  }
+  std::erase(arrivals_, e);
   e->engaged_ = false;
   for (Endpoint*& o : owners_)
     if (o == e) o = nullptr;
@@ -67,42 +77,77 @@ const Frame& ScBus::Heard(int slot) const {
 }
 
 void ScBus::ConsumeOnce(Endpoint* e, int64_t now) {
-  if (e->lastTick_ == tick_) return;
+  if (!e || e->lastTick_ == tick_) return;
   e->lastTick_ = tick_;
   e->Consume(Heard(e->listenSlot_), now);
 }
 
-void ScBus::Tick(int64_t now) {
+bool ScBus::PauseHere(const Pause& pause) {
+  if (!pause) return true;
+  const uint64_t resets = resets_;
+  paused_ = true;
+  const bool paused = pause();
+  paused_ = false;
+  return !paused || resets == resets_;
+}
+
+void ScBus::GatherHearing() {
+  hearing_.clear();
+  for (const std::vector<int>* slots : {&active_, &previous_})
+    for (int s : *slots) hearing_.insert(hearing_.end(), listeners_[s].begin(), listeners_[s].end());
+}
+
+// Nothing is held across a pause (a reference into the slots' vectors, an
+// endpoint read before it): what others do meanwhile may move or end them.
+void ScBus::Tick(int64_t now, const Pause& pause) {
   ++tick_;
+  ticking_ = true;
+  struct Done {
+    bool& ticking;
+    ~Done() { ticking = false; }
+  } done{ticking_};
   for (int s : active_) frames_[s].Clear();
   previous_.swap(active_);
   active_.clear();
   // Producing may engage further endpoints: index, not iterators.
   for (size_t i = 0; i < engaged_.size(); ++i) {
+    if (!PauseHere(pause)) return;
     Endpoint* e = engaged_[i];
-    if (e->txSlot < 0) continue;
+    if (!e || e->txSlot < 0) continue;
     Frame& f = frames_[e->txSlot];
     f.Clear();
     e->Produce(f, now);
     if (f.active) active_.push_back(e->txSlot);
   }
   for (auto& [key, mixer] : mixers_) mixer(*this);
-  for (size_t i = 0; i < engaged_.size(); ++i) ConsumeOnce(engaged_[i], now);
-  for (const std::vector<int>* slots : {&active_, &previous_})
-    for (int s : *slots)
-      for (size_t i = 0; i < listeners_[s].size(); ++i) ConsumeOnce(listeners_[s][i], now);
+  for (size_t i = 0; i < engaged_.size(); ++i) {
+    if (!PauseHere(pause)) return;
+    ConsumeOnce(engaged_[i], now);
+  }
+  GatherHearing();
+  for (size_t i = 0; i < hearing_.size(); ++i) {
+    if (!PauseHere(pause)) return;
+    ConsumeOnce(hearing_[i], now);
+  }
+  hearing_.clear();
   std::erase_if(engaged_, [](Endpoint* e) {
+    if (!e) return true;
     if (e->Busy()) return false;
     e->engaged_ = false;
     return true;
   });
+  engaged_.insert(engaged_.end(), arrivals_.begin(), arrivals_.end());
+  arrivals_.clear();
 }
 
 void ScBus::Reset() {
+  ++resets_;
   owners_.clear();
   frames_.clear();
   listeners_.clear();
   engaged_.clear();
+  arrivals_.clear();
+  hearing_.clear();
   active_.clear();
   previous_.clear();
   mixers_.clear();

@@ -3,6 +3,10 @@
 // then the mixers (conferences) build their output slots, then every
 // engaged endpoint and every listener of a slot that carried something
 // (now or in the tick before) gets the frame of the slot it listens to.
+// A tick may pause between two endpoints and let others change the bus:
+// an endpoint they engage is ticked from the next tick on, one they take
+// away is not ticked again, and what they change on an endpoint already
+// engaged shows from wherever the tick is.
 #pragma once
 #include <functional>
 #include <vector>
@@ -37,21 +41,33 @@ class ScBus {
   const Frame& Heard(int slot) const;
 
   // True when a tick would do anything.
-  bool Idle() const { return engaged_.empty() && active_.empty() && previous_.empty() && mixers_.empty(); }
-  void Tick(int64_t now);
+  bool Idle() const {
+    return engaged_.empty() && arrivals_.empty() && active_.empty() && previous_.empty() && mixers_.empty();
+  }
+  // Where the tick may let others in: true when it did.
+  using Pause = std::function<bool()>;
+  void Tick(int64_t now, const Pause& pause = {});
   void Reset();
 
  private:
+  // False when the bus was reset while the tick paused: the tick ends.
+  bool PauseHere(const Pause& pause);
   void ConsumeOnce(Endpoint* e, int64_t now);
+  // The listeners of the slots that carry something now or did in the tick before.
+  void GatherHearing();
 
   std::vector<Endpoint*> owners_;
   std::vector<Frame> frames_;
   std::vector<std::vector<Endpoint*>> listeners_;  // by slot
-  std::vector<Endpoint*> engaged_;
+  std::vector<Endpoint*> engaged_;   // null: forgotten during a tick
+  std::vector<Endpoint*> arrivals_;  // engaged during a pause
+  std::vector<Endpoint*> hearing_;   // this tick's listeners of the slots that carry something
   std::vector<int> active_, previous_;
   std::vector<std::pair<const void*, Mixer>> mixers_;
   Frame silent_;
   uint64_t tick_ = 0;
+  uint64_t resets_ = 0;
+  bool ticking_ = false, paused_ = false;
 };
 
 }  // namespace simboard

@@ -106,7 +106,7 @@ class Generator final : public ChannelWatch {
     r.resumeP50Ms = Percentile(resumes_, 0.50);
     r.resumeP99Ms = Percentile(resumes_, 0.99);
     r.resumeSamples = static_cast<long>(resumes_.size());
-    if (r.running && board_) r.clockHoldMaxMs = board_->LongestHoldMs();
+    if (r.running && board_) r.clockHoldMaxMs = board_->LongestHoldMs(), r.lockWaitMaxMs = board_->LongestWaitMs();
     return r;
   }
 
@@ -282,7 +282,7 @@ class Generator final : public ChannelWatch {
     report_.running = false;
     ended_ = Clock::now();
     simEnded_ = board_ ? board_->Now() : simFirstRing_;
-    if (board_) report_.clockHoldMaxMs = board_->LongestHoldMs();
+    if (board_) report_.clockHoldMaxMs = board_->LongestHoldMs(), report_.lockWaitMaxMs = board_->LongestWaitMs();
     // The application may end with the last call: the report is kept.
     if (!plan_.reportPath.empty()) plat::WriteFileAtomic(plan_.reportPath, CallsReportText(Report()) + "\n");
     if (board_) board_->Notify();
@@ -331,7 +331,8 @@ std::string CallsReportText(const CallReport& r) {
       << " elapsed_s=" << r.elapsedS << " simulated_s=" << r.simulatedS << " calls_per_s=" << r.callsPerS
       << " prompt_p50_ms=" << r.promptP50Ms << " prompt_p99_ms=" << r.promptP99Ms
       << " resume_p50_ms=" << r.resumeP50Ms << " resume_p99_ms=" << r.resumeP99Ms
-      << " resume_samples=" << r.resumeSamples << " clock_hold_max_ms=" << r.clockHoldMaxMs;
+      << " resume_samples=" << r.resumeSamples << " clock_hold_max_ms=" << r.clockHoldMaxMs
+      << " lock_wait_max_ms=" << r.lockWaitMaxMs;
   return out.str();
 }
 

@@ -46,8 +46,9 @@ struct CallReport {
   // next function or hook switch the application starts on it.
   double resumeP50Ms = 0, resumeP99Ms = 0;
   long resumeSamples = 0;
-  // The longest the board's clock held the board lock at a stretch, real ms.
-  double clockHoldMaxMs = 0;
+  // The longest the board's clock held the board lock at a stretch, and the
+  // longest a vendor call (or any other caller) waited for it, real ms.
+  double clockHoldMaxMs = 0, lockWaitMaxMs = 0;
 };
 CallReport CallsReport();
 // "running=0 placed=200 answered=200 ..." (one line of key=value words).
