@@ -79,6 +79,14 @@ struct JoinedStep {
   std::uint8_t loop = 0;
 };
 
+// A micro-instruction of an expression step (the interpreter's).
+struct ExprOp {
+  std::uint8_t code;
+  std::uint8_t small;  // an argument's index, an array's number
+  std::uint16_t var;
+  std::int32_t k;
+};
+
 class LoadedProgram;
 struct TaskContext;
 using WakeCallback = void (*)(TaskContext* task);
@@ -103,15 +111,16 @@ struct alignas(64) TaskContext {
   // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
   std::uint32_t quickDepth = 0, quickStrTop = 0;
   std::uint32_t instrStart = 0;
-  int number = 0;
   TaskState state = TaskState::None;
   std::uint8_t flags = 0;
   std::uint8_t deferDepth = 0;
   std::uint8_t argCount = 0;
-  std::uint32_t sweep = 0;               // the scheduler's last sweep that gave it a turn
+  const ExprOp* exprOps = nullptr;        // the program's, as LoadedProgram holds them
   const std::uint16_t* varLengths = nullptr;
   std::vector<StackItem> items;          // value-stack items
   std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
+  int number = 0;
+  std::uint32_t sweep = 0;               // the scheduler's last sweep that gave it a turn
   StringArea strings;                    // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<ArrayView> arrays;         // array table
@@ -148,6 +157,7 @@ class LoadedProgram {
   // Joined steps' operands, and by code offset the number of a step's (0: none).
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
+  std::vector<ExprOp> exprOps;    // expression steps' micro-code
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values
