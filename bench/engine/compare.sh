@@ -1,9 +1,9 @@
 #!/bin/sh
-# Times the QEL programs in the engine (a numeric loop, string appends in
-# place and by concatenation, array loads and stores, recursive calls) beside
-# the same programs in tclsh 8.6 and lua5.4 (each when installed) and prints
-# the ratios. Each program prints its result ("result ..."; the engine's goes
-# to QEL.log): a run first checks that every interpreter gives Lua's result
+# Times every QEL program of this folder (*.ks), or the ones named, in the
+# engine beside its twin in lua5.4 and tclsh 8.6 (each when installed and
+# when the twin, <name>.lua or <name>.tcl, exists) and prints the ratios.
+# Each program prints its result ("result ..."; the engine's goes to
+# QEL.log): a run first checks that every interpreter gives Lua's result
 # (the engine's if Lua is missing) and fails on a mismatch. The Tcl programs
 # run inside a proc, where Tcl compiles them (at the top level it would not).
 # Each time is processor time (user and system), the least of $RUNS runs
@@ -12,7 +12,7 @@
 # load on the machine falls on all of them alike. Each interpreter's own
 # start and stop (its empty program's run) is taken off its times, so the
 # ratios compare the programs.
-# Usage: [RUNS=n] bench/engine/compare.sh <build dir, ideally a Release build>
+# Usage: [RUNS=n] bench/engine/compare.sh <build dir, ideally a Release build> [program ...]
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,10 +26,15 @@ printf 'program\nendprogram\n' > "$work/empty.ks"
 : > "$work/empty.lua"
 cd "$work"
 
-for name in empty numeric strings concat arrays calls; do
+shift
+programs=${*:-$(cd "$here" && ls *.ks | sed 's/\.ks$//')}
+for name in empty $programs; do
   # Room on the value stack for the recursion of the calls program.
   printf '[GUI]\nStopIfNoTasks=1\n[AutoStart]\nKXProgram1=%s.kx\n[KLC]\nStackDepth=1000\n' "$name" > "$name.pym"
-  "$build/bin/compiler" "$name.ks" "$name.pym" > /dev/null 2>&1
+  if ! "$build/bin/compiler" "$name.ks" "$name.pym" > compiler.out 2>&1; then
+    cat compiler.out >&2
+    exit 1
+  fi
 done
 
 # program -> one line: the program's time in each interpreter and the ratios.
@@ -40,7 +45,7 @@ prog, engine, here = sys.argv[1:]
 runs = int(os.environ.get('RUNS', '15'))
 cmds = {'qel': ([engine, prog + '.pym'], [engine, 'empty.pym'])}
 for lang, ext in (('tclsh8.6', 'tcl'), ('lua5.4', 'lua')):
-    if shutil.which(lang):
+    if shutil.which(lang) and os.path.exists(os.path.join(here, prog + '.' + ext)):
         cmds[lang] = ([lang, os.path.join(here, prog + '.' + ext)], [lang, 'empty.' + ext])
 devnull = os.open(os.devnull, os.O_WRONLY)
 def result(name, argv):
@@ -83,6 +88,6 @@ acts = [(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)]
 pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ, file_actions=acts)
 r = os.wait4(pid, 0)[2]
 print("%.4f" % (r.ru_utime + r.ru_stime))' "$build/bin/engine" empty.pym)s"
-for program in numeric strings concat arrays calls; do
+for program in $programs; do
   compare "$program"
 done

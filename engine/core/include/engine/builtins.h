@@ -37,8 +37,11 @@ BuiltinHandler bi_handler(int n);
 bool in_builtin();
 void bi_dispatch();
 
-// Result of the running builtin.
+// Result of the running builtin; its length, and whether it is the decimal
+// writing of a number (which).
 const char16_t* bi_result();
+std::size_t bi_result_len();
+bool bi_result_number(std::int32_t& value);
 void bi_ret_empty();
 void bi_ret_bool(bool v);
 void bi_ret_int(long v);

@@ -79,52 +79,65 @@ struct JoinedStep {
   std::uint8_t loop = 0;
 };
 
+// A micro-instruction of an expression step (the interpreter's).
+struct ExprOp {
+  std::uint8_t code;
+  std::uint8_t small;  // an argument's index, an array's number
+  std::uint16_t var;
+  std::int32_t k;
+};
+
 class LoadedProgram;
 struct TaskContext;
 using WakeCallback = void (*)(TaskContext* task);
 
 struct TaskList;
 
-struct TaskContext {
+// The fields a step and the scheduler's pass reach come first, in the
+// record's first two cache lines: with thousands of runnable tasks each
+// pass reaches every record, and the lines it reaches are what it costs.
+struct alignas(64) TaskContext {
   TaskContext* next = nullptr;
-  TaskContext* prev = nullptr;
   TaskList* list = nullptr;              // the list the task is on, or null
-  LoadedProgram* program = nullptr;
   const std::uint8_t* code = nullptr;
   const JoinedStep* joined = nullptr;     // the program's, as LoadedProgram holds them
   const std::uint16_t* joinedAt = nullptr;
-  std::vector<char16_t> varBlock;        // values of variables and arrays
-  std::vector<StackItem> items;          // value-stack items
-  StringArea strings;                    // string area (index 0 stays empty)
-  std::vector<char16_t*> vars;           // variable pointer table
-  std::vector<ArrayView> arrays;         // array table
-  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
-  const std::uint16_t* varLengths = nullptr;
   std::uint32_t pc = 0;
   std::uint32_t depth = 0;
   std::uint32_t strTop = 1;
   std::uint32_t frame = 0;
-  std::uint32_t baseDepth = 0, baseStrTop = 1;
   std::uint32_t stackCapacity = 0;
   std::uint32_t stringCapacity = 0;      // characters usable in the string area
   // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
   std::uint32_t quickDepth = 0, quickStrTop = 0;
-  std::uint16_t varCount = 0, arrayCount = 0;
-  std::uint32_t onsignal = 0;
-  std::uint32_t savedPc = 0, savedDepth = 0, savedFrame = 0, savedStrTop = 0;
+  std::uint32_t instrStart = 0;
+  TaskState state = TaskState::None;
   std::uint8_t flags = 0;
   std::uint8_t deferDepth = 0;
-  TaskState state = TaskState::None;
-  int number = 0;
-  int parent = -1;
   std::uint8_t argCount = 0;
+  const ExprOp* exprOps = nullptr;        // the program's, as LoadedProgram holds them
+  const std::uint16_t* varLengths = nullptr;
+  std::vector<StackItem> items;          // value-stack items
+  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
+  int number = 0;
+  std::uint32_t sweep = 0;               // the scheduler's last sweep that gave it a turn
+  StringArea strings;                    // string area (index 0 stays empty)
+  std::vector<char16_t*> vars;           // variable pointer table
+  std::vector<ArrayView> arrays;         // array table
+  TaskContext* prev = nullptr;
+  LoadedProgram* program = nullptr;
+  std::uint16_t varCount = 0, arrayCount = 0;
+  std::vector<char16_t> varBlock;        // values of variables and arrays
+  std::uint32_t baseDepth = 0, baseStrTop = 1;
+  std::uint32_t onsignal = 0;
+  std::uint32_t savedPc = 0, savedDepth = 0, savedFrame = 0, savedStrTop = 0;
+  int parent = -1;
   std::int64_t wakeTime = 0;
   std::uint64_t sleepOrder = 0;          // on the sleep list: tasks of equal wake time wake in this order
   std::uint32_t sleepPlace = 0;          // on the sleep list: the task's place in it
   WakeCallback wakeCallback = nullptr;
   bool noResult = false;
   bool waitingEvent = false;
-  std::uint32_t instrStart = 0;
   std::uint8_t partition = 255;          // reserved record of a PART.PAR partition, 255 none
   std::uint16_t line = 0;                // the board line its line builtins mean by line 0, 0 none
   // Raised each time plug-ins are told the task ended, so an answer meant
@@ -144,6 +157,7 @@ class LoadedProgram {
   // Joined steps' operands, and by code offset the number of a step's (0: none).
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
+  std::vector<ExprOp> exprOps;    // expression steps' micro-code
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values

@@ -11,7 +11,9 @@ struct TraceSet {
 void trace_apply(const TraceSet* script, const TraceSet* settings, bool override);
 void trace_load_settings(TraceSet& set, bool& override);
 void trace_save_settings(const TraceSet& set, bool override);
-bool trace_on(TraceSwitch s);
+// The switches in force (read on every builtin call).
+extern std::uint8_t g_trace_active[TrCount];
+inline bool trace_on(TraceSwitch s) { return g_trace_active[s] != 0; }
 inline bool trace_drivers_on() { return trace_on(TrDrivers); }
 inline bool trace_builtins_on() { return trace_on(TrBuiltins); }
 inline bool trace_inout_on() { return trace_on(TrInOut); }

@@ -27,6 +27,10 @@ std::unique_ptr<char16_t[]> empty_result() {
   return r;
 }
 std::unique_ptr<char16_t[]> g_result = empty_result();
+std::size_t g_result_len = 0;
+// The result is the decimal writing of this number.
+bool g_result_is_number = false;
+std::int32_t g_result_number = 0;
 std::vector<std::string> g_ansi_args(kMaxBuiltinArgs);
 
 void set_result(const char16_t* s, std::size_t n) {
@@ -38,6 +42,15 @@ void set_result(const char16_t* s, std::size_t n) {
   }
   std::memmove(g_result.get(), s, n * 2);
   g_result[n] = 0;
+  g_result_len = n;
+  g_result_is_number = false;
+}
+
+void set_number(std::int32_t v) {
+  char16_t buf[16];
+  set_result(buf, static_cast<std::size_t>(int_to_text(v, buf)));
+  g_result_is_number = true;
+  g_result_number = v;
 }
 
 }  // namespace
@@ -55,14 +68,21 @@ bool VariableOnPymStart() {
 void VariableOnPymStop() { g_ansi_args.assign(kMaxBuiltinArgs, std::string()); }
 
 const char16_t* bi_result() { return g_result.get(); }
-void bi_ret_empty() { g_result[0] = 0; }
-void bi_ret_bool(bool v) { set_result(v ? u"1" : u"0", 1); }
+std::size_t bi_result_len() { return g_result_len; }
 
-void bi_ret_int(long v) {
-  char16_t buf[16];
-  int n = int_to_text(static_cast<std::int32_t>(v), buf);
-  set_result(buf, static_cast<std::size_t>(n));
+bool bi_result_number(std::int32_t& value) {
+  value = g_result_number;
+  return g_result_is_number;
 }
+
+void bi_ret_empty() {
+  g_result[0] = 0;
+  g_result_len = 0;
+  g_result_is_number = false;
+}
+
+void bi_ret_bool(bool v) { set_number(v); }
+void bi_ret_int(long v) { set_number(static_cast<std::int32_t>(v)); }
 
 void bi_ret_str(const char16_t* s) {
   if (!s) return bi_ret_empty();

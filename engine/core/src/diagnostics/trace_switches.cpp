@@ -17,7 +17,6 @@ namespace {
 
 TraceSet g_script, g_settings;
 bool g_override = false;
-std::uint8_t g_active[TrCount] = {};
 
 const int kRows[TrCount] = {
     setting_row::Trace_Drivers, setting_row::Trace_Builtins, setting_row::Trace_ActiveX,
@@ -27,13 +26,15 @@ const int kRows[TrCount] = {
 
 }  // namespace
 
+std::uint8_t g_trace_active[TrCount] = {};
+
 void trace_apply(const TraceSet* script, const TraceSet* settings, bool override) {
   if (script) g_script = *script;
   if (settings) g_settings = *settings;
   g_override = override;
   const TraceSet& active = override ? g_settings : g_script;
-  for (int i = 0; i < TrCount; ++i) g_active[i] = active.on[i];
-  device_trace_drivers(g_active[TrDrivers], g_active[TrInOut], g_active[TrStructs]);
+  for (int i = 0; i < TrCount; ++i) g_trace_active[i] = active.on[i];
+  device_trace_drivers(g_trace_active[TrDrivers], g_trace_active[TrInOut], g_trace_active[TrStructs]);
 }
 
 void trace_load_settings(TraceSet& set, bool& override) {
@@ -48,8 +49,6 @@ void trace_save_settings(const TraceSet& set, bool override) {
   g_override = override;
 }
 
-bool trace_on(TraceSwitch s) { return g_active[s] != 0; }
-
 bool BiTraceOnPymStart() {
   TraceSet set;
   bool override = false;
@@ -61,7 +60,7 @@ bool BiTraceOnPymStart() {
 void BiTraceOnPymStop() {
   g_script = TraceSet{};
   g_override = false;
-  for (auto& a : g_active) a = 0;
+  for (auto& a : g_trace_active) a = 0;
 }
 
 void trace_builtin() {

@@ -14,6 +14,7 @@
 #include "engine/interp.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
 #include "object_calls.h"
@@ -339,11 +340,6 @@ void assign_indirect(TaskContext* t, std::int32_t k) {
   assign(t, n);
 }
 
-// Argument k of the current call, or null when the call has no such argument.
-[[gnu::always_inline]] inline StackItem* arg_item(TaskContext* t, unsigned k) {
-  return t->frame < k + 2 ? nullptr : &t->items[t->frame - k - 2];
-}
-
 // Pushes a copy of an item (of an argument: the empty text when null); its
 // number, when known, goes with it.
 [[gnu::always_inline]] inline bool push_copy(TaskContext* t, StackItem* it) {
@@ -470,6 +466,14 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
   return t->pc;
 }
 
+// Pushes a builtin's result: a number as a value item, whose reading the
+// next instruction need not work out again.
+void push_result(TaskContext* t) {
+  std::int32_t v;
+  if (bi_result_number(v)) push_value_n(t, v, static_cast<std::uint32_t>(bi_result_len()));
+  else push_bytes(t, bi_result(), bi_result_len());
+}
+
 void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) {
   if (nargs > t->depth) return stack_underflow(t);
   g_call.number = static_cast<int>(number);
@@ -483,11 +487,11 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
   std::uint32_t depthAfterPop = t->depth;
   if (plugin) {
     g_plugin_call(number);
-    if (t->state == TaskState::Exec && t->depth == depthAfterPop) task_push_str(t, bi_result());
+    if (t->state == TaskState::Exec && t->depth == depthAfterPop) push_result(t);
     return;
   }
   bi_dispatch();
-  if (t->state == TaskState::Exec) task_push_str(t, bi_result());
+  if (t->state == TaskState::Exec) push_result(t);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
@@ -1002,6 +1006,186 @@ struct LoopEnd {
   }
 }
 
+// Expression steps (expr_ops.h). Where the plain instructions could stop on
+// the way (their pushes might not fit, an index is out of bounds, an
+// argument is longer than a number), the first instruction runs alone.
+
+[[gnu::noinline, gnu::cold]] std::uint32_t expr_first_alone(TaskContext* t, const std::uint8_t* code,
+                                                             std::uint32_t pc) {
+  const std::uint8_t* p = code + pc + 1;
+  std::uint32_t next;
+  switch (Step(code[pc])) {
+    case Step::ExprVar: next = pc + 2; t->pc = next; push_var(t, p[0]); return next;
+    case Step::ExprVarW: next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); return next;
+    case Step::ExprArg: next = pc + 2; t->pc = next; push_copy(t, arg_item(t, p[0])); return next;
+    case Step::ExprDigit: next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); return next;
+    default:
+      next = pc + ReadU16(p + 4);
+      t->pc = next;
+      push_value(t, static_cast<std::int32_t>(ReadU32(p)));
+      return next;
+  }
+}
+
+// Stores a quotient or remainder: the empty text when its divisor was 0.
+[[gnu::always_inline]] inline bool store_quotient(const Slot& s, std::int32_t v, bool zero) {
+  if (!zero) return !store_int(s, v);
+  store_empty(s);
+  return false;
+}
+
+// An expression step: its micro-code (expr_ops.h) runs on an accumulator
+// in a function of its own, whose state stays in registers; each
+// micro-instruction leads straight to the next one's label.
+[[gnu::noinline]] std::uint32_t expression(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  using quick::X;
+  static constexpr void* kLabels[] = {
+      &&L_Room, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
+      &&L_Save, &&L_Neg, &&L_Not,
+#define QEL_EXPR_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
+      QEL_EXPR_BINARY(QEL_EXPR_LABELS)
+#undef QEL_EXPR_LABELS
+      &&L_PushNumber, &&L_PushTruth, &&L_PushQuotient, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient,
+      &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
+      &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
+      &&L_CopyNumber, &&L_To};
+  static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
+  const ExprOp* op = t->exprOps + t->joinedAt[pc];
+  std::int32_t saved[quick::kExprSaved];
+  unsigned n = 0;
+  std::int32_t acc = 0, b = 0;
+  bool zero = false, cut = false;
+  Slot e;
+  StackItem* it;
+#define QEL_EXPR_NEXT() goto* kLabels[(++op)->code]
+  // Room comes first: checked here, not run.
+  if (!room_for(t, op->var, static_cast<std::uint32_t>(op->k))) [[unlikely]]
+    goto L_Alone;
+  QEL_EXPR_NEXT();
+L_Room:
+  goto L_Alone;
+L_LoadVar: acc = var_int(t, op->var); QEL_EXPR_NEXT();
+L_LoadArg:
+  if (!quick::arg_value(t, op->small, false, acc)) goto L_Alone;
+  QEL_EXPR_NEXT();
+L_LoadLit: acc = op->k; QEL_EXPR_NEXT();
+L_TruthVar: acc = quick::var_truth(t, op->var); QEL_EXPR_NEXT();
+L_TruthArg:
+  if (!quick::arg_value(t, op->small, true, acc)) goto L_Alone;
+  QEL_EXPR_NEXT();
+L_Elem:
+  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  acc = slot_int(e);
+  QEL_EXPR_NEXT();
+L_ElemTruth:
+  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  acc = quick::slot_truth(e);
+  QEL_EXPR_NEXT();
+L_Save: saved[n++] = acc; QEL_EXPR_NEXT();
+L_Neg: acc = wrap(-std::int64_t(acc)); QEL_EXPR_NEXT();
+L_Not: acc = acc == 0; QEL_EXPR_NEXT();
+#define QEL_EXPR_OPERANDS(name)                                          \
+  L_##name##Var : b = var_int(t, op->var);                               \
+  goto L_##name;                                                         \
+  L_##name##Arg : if (!quick::arg_value(t, op->small, false, b)) goto L_Alone; \
+  goto L_##name;                                                         \
+  L_##name##Lit : b = op->k;                                             \
+  goto L_##name;                                                         \
+  L_##name##Saved : b = acc;                                             \
+  acc = saved[--n];                                                      \
+  goto L_##name;
+  QEL_EXPR_BINARY(QEL_EXPR_OPERANDS)
+#undef QEL_EXPR_OPERANDS
+L_Add: acc = wrap(std::int64_t(acc) + b); QEL_EXPR_NEXT();
+L_Sub: acc = wrap(std::int64_t(acc) - b); QEL_EXPR_NEXT();
+L_Mul: acc = wrap(std::int64_t(acc) * b); QEL_EXPR_NEXT();
+L_Div:
+  zero = b == 0;
+  acc = zero ? 0 : b == -1 ? wrap(-std::int64_t(acc)) : acc / b;
+  QEL_EXPR_NEXT();
+L_Mod:
+  zero = b == 0;
+  acc = zero || b == -1 ? 0 : acc % b;
+  QEL_EXPR_NEXT();
+L_Eq: acc = acc == b; QEL_EXPR_NEXT();
+L_Ne: acc = acc != b; QEL_EXPR_NEXT();
+L_Gt: acc = acc > b; QEL_EXPR_NEXT();
+L_Lt: acc = acc < b; QEL_EXPR_NEXT();
+L_Ge: acc = acc >= b; QEL_EXPR_NEXT();
+L_Le: acc = acc <= b; QEL_EXPR_NEXT();
+
+  // The ends; To follows each.
+L_PushNumber: place_value(t, acc, value_len(acc)); goto L_Next;
+L_PushTruth: push_truth(t, acc != 0); goto L_Next;
+L_PushQuotient:
+  if (zero) push_bytes(t, u"", 0);
+  else place_value(t, acc, value_len(acc));
+  goto L_Next;
+L_StoreNumber: cut = !store_int(var_slot(t, op[1].var), acc); goto L_Stored;
+L_StoreTruth: cut = quick::store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
+L_StoreQuotient: cut = store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
+L_StoreElemNumber: L_StoreElemTruth: L_StoreElemQuotient:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Alone;
+  if (X(op->code) == X::StoreElemTruth) quick::store_truth(e, acc != 0);
+  else if (X(op->code) == X::StoreElemQuotient) store_quotient(e, acc, zero);
+  else store_int(e, acc);
+  goto L_Next;
+L_ReturnNumber: L_ReturnTruth: L_ReturnQuotient:
+  if (t->frame == 0) goto L_Alone;
+  t->pc = static_cast<std::uint32_t>(op[1].k);
+  // The value goes where the frame's first item was, below the room checked.
+  if (do_return(t)) {
+    if (X(op->code) == X::ReturnTruth) push_truth(t, acc != 0);
+    else if (X(op->code) == X::ReturnQuotient && zero) push_bytes(t, u"", 0);
+    else place_value(t, acc, value_len(acc));
+  }
+  return t->pc;
+L_ReturnVar:
+  if (t->frame == 0) goto L_Alone;
+  t->pc = static_cast<std::uint32_t>(op[1].k);
+  if (do_return(t)) push_slot(t, var_slot(t, op->var));
+  return t->pc;
+L_ReturnElem:
+  if (t->frame == 0 || !element_slot(t, op->small, acc, e)) goto L_Alone;
+  t->pc = static_cast<std::uint32_t>(op[1].k);
+  if (do_return(t)) push_slot(t, e);
+  return t->pc;
+L_JumpIfTrue:
+  pc = acc != 0 ? static_cast<std::uint32_t>(op->k) : static_cast<std::uint32_t>(op[1].k);
+  t->pc = pc;
+  return pc;
+L_JumpIfFalse:
+  pc = acc == 0 ? static_cast<std::uint32_t>(op->k) : static_cast<std::uint32_t>(op[1].k);
+  t->pc = pc;
+  return pc;
+L_CopyVar: cut = quick::copy_slot(var_slot(t, op->var), var_slot(t, op[1].var)); goto L_Stored;
+L_CopyArg:
+  it = arg_item(t, op->small);
+  if (!it) {
+    store_empty(var_slot(t, op[1].var));
+    goto L_Stored;
+  }
+  if (!room_for(t, 1, item_len(t, *it) + 1)) goto L_Alone;
+  cut = quick::copy_item(t, *it, var_slot(t, op[1].var));
+  goto L_Stored;
+L_CopyElem:
+  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  cut = quick::copy_slot(e, var_slot(t, op[1].var));
+  goto L_Stored;
+L_CopyNumber: cut = !store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
+L_To:  // never run: each end reads it
+  goto L_Next;
+L_Stored:
+  stored_var(t, op[1].var, cut);
+L_Next:
+  pc = static_cast<std::uint32_t>(op[1].k);
+  t->pc = pc;
+  return pc;
+L_Alone:
+  return expr_first_alone(t, code, pc);
+#undef QEL_EXPR_NEXT
+}
+
 // True, with the task stopped at the step's pop, when the stack holds fewer
 // than 'need' items for a step that pops its value at once.
 [[gnu::always_inline]] inline bool underflows(TaskContext* t, std::uint32_t need, std::uint32_t next) {
@@ -1148,7 +1332,8 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PreIncTest) X(PostIncTest) X(PreDecTest) X(PostDecTest)                            \
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
-  X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)
+  X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1305,6 +1490,7 @@ CASE(PreIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, false, pc + 4));
 CASE(PostIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, true, pc + 4));
 CASE(PreDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, false, pc + 4));
 CASE(PostDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
+CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt) NEXT(expression(t, code, pc));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
 CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);

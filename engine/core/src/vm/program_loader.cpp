@@ -54,7 +54,6 @@ LoadedProgram* find_shared(const std::u16string& name) {
 int fill_program(const CKxFile& kx, LoadedProgram* p) {
   kx::KxHeader h = kx.GetHeader();
   p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
-  quick::quicken_code(p->code, interpreter_keeps_line_marks(), p->joined, p->joinedAt);
   p->varLengths.resize(h.nrVars);
   p->arrayDescs.resize(h.nrArrays);
   std::uint32_t chars = 0, widest = 11;
@@ -69,6 +68,7 @@ int fill_program(const CKxFile& kx, LoadedProgram* p) {
     chars += std::uint32_t(d->upper - d->lower + 1) * (d->elemSize + 1u);
     widest = std::max<std::uint32_t>(widest, d->elemSize);
   }
+  quick::quicken_code(*p, interpreter_keeps_line_marks());
   p->slotRoom = widest + 1;
   p->varChars = chars;
   p->stackDepth = h.stackDepth;

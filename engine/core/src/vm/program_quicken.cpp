@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kx/instruction.h"
+#include "program_expr.h"
 
 namespace quick {
 
@@ -58,6 +59,7 @@ bool is_quick_push(S s) { return s == S::PushDigit || s == S::PushInt; }
 bool is_push_var(S s) { return s == S::PushVar || s == S::PushVarW; }
 bool is_assign(S s) { return s == S::Ass || s == S::AssW; }
 bool is_call(S s) { return s == S::NearCall || s == S::FarCall; }
+bool is_expression(S s) { return s >= S::ExprVar && s <= S::ExprInt; }
 
 // The code and the starts of its instructions; the last one (endfile) never joins.
 struct Walk {
@@ -145,8 +147,20 @@ S join_var(const Walk& w, std::size_t i) {
   return S::Unused0;
 }
 
+// The instructions a joined code that stands at a push takes, or 0 for a
+// code the expression steps never replace: one that takes its statement or
+// its test whole, which the loops and calls run as one know.
+std::size_t partial_length(S s) {
+  switch (s) {
+    case S::Unused0: return 1;
+    case S::VarElement: case S::VarWElement: return 2;
+    case S::VarArith: case S::VarWArith: case S::VarVarArith: case S::VarWVarArith: case S::ArgArith: return 3;
+    default: return 0;
+  }
+}
+
 // Joins instruction i with those after it where a joined code exists.
-void join(Walk& w, std::size_t i) {
+void join(Walk& w, std::size_t i, const ProgramShape& shape) {
   std::uint8_t& in = w.code[w.starts[i]];
   S s = w.at(i), next = w.at(i + 1), after = w.at(i + 2);
   S joined = S::Unused0;
@@ -167,6 +181,11 @@ void join(Walk& w, std::size_t i) {
     joined = s == S::PushDigit ? S::DigitTestJump : S::IntTestJump;
   } else if (pops_after(s) && next == S::Pop) {
     joined = S(code_of(s) | kThenPopBit);
+  }
+  // An expression step where it takes more than the joined code would.
+  if (std::size_t taken = partial_length(joined)) {
+    ExprPlan e = plan_expression(w.code.data(), w.starts, i, shape);
+    if (e.count > taken) joined = e.code;
   }
   if (joined != S::Unused0) in = code_of(joined);
 }
@@ -357,10 +376,27 @@ void mark_loops(const std::uint8_t* code, const std::vector<std::uint32_t>& star
 // Reads the operands of the joined steps once the code is final. Past the
 // most a step's number can tell, steps go back to their first instruction.
 void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts,
-                       std::vector<JoinedStep>& joined, std::vector<std::uint16_t>& joinedAt) {
+                       const ProgramShape& shape, std::vector<JoinedStep>& joined, std::vector<std::uint16_t>& joinedAt,
+                       std::vector<ExprOp>& exprOps) {
   joined.assign(1, JoinedStep{});
   joinedAt.assign(code.size(), 0);
-  for (std::uint32_t at : starts) {
+  exprOps.clear();
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::uint32_t at = starts[i];
+    if (is_expression(S(code[at]))) {
+      // An expression step finds its micro-code by its offset.
+      std::size_t first = exprOps.size();
+      read_expression(code.data(), starts, i, shape, exprOps);
+      if (first <= UINT16_MAX) {
+        joinedAt[at] = static_cast<std::uint16_t>(first);
+      } else {
+        code[at] = code_of(S(code[at]) == S::ExprDigit ? S::PushDigit
+                           : S(code[at]) == S::ExprInt ? S::PushInt
+                                                       : S(static_cast<std::uint8_t>(kOriginal[code[at]])));
+        exprOps.resize(first);
+      }
+      continue;
+    }
     JoinedStep r;
     if (!read_joined(code.data(), at, r)) continue;
     if (joined.size() > UINT16_MAX) {
@@ -396,8 +432,11 @@ void mark_entry_tests(const std::uint8_t* code, const std::vector<std::uint32_t>
 
 }  // namespace
 
-void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
-                  std::vector<std::uint16_t>& joinedAt) {
+void quicken_code(LoadedProgram& p, bool keepLineMarks) {
+  std::vector<std::uint8_t>& code = p.code;
+  std::vector<JoinedStep>& joined = p.joined;
+  std::vector<std::uint16_t>& joinedAt = p.joinedAt;
+  const ProgramShape shape{p.varLengths, p.arrayDescs};
   std::size_t size = code.size();
   Walk w{code, {}};
   for (std::size_t pos = 0; pos < size;) {
@@ -405,15 +444,16 @@ void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vect
     if (length == 0) {
       joined.assign(1, JoinedStep{});
       joinedAt.assign(code.size(), 0);
+      p.exprOps.clear();
       return;
     }
     w.starts.push_back(static_cast<std::uint32_t>(pos));
     if (S(code[pos]) == S::Push) quicken_push(&code[pos], length);
     pos += length;
   }
-  for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i);
+  for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i, shape);
   if (!keepLineMarks) shorten_paths(code, w.starts);
-  read_joined_steps(code, w.starts, joined, joinedAt);
+  read_joined_steps(code, w.starts, shape, joined, joinedAt, p.exprOps);
   if (keepLineMarks) return;
   mark_loops(code.data(), w.starts, joined, joinedAt);
   mark_entry_tests(code.data(), w.starts, joined, joinedAt);

@@ -83,6 +83,10 @@ enum class Step : std::uint8_t {
   PreIncWPop = kThenPopBit | PreIncW, PostIncWPop = kThenPopBit | PostIncW,
   PreDecWPop = kThenPopBit | PreDecW, PostDecWPop = kThenPopBit | PostDecW,
   ArrAssPop = kThenPopBit | ArrAss,
+  // The first instruction of an expression step (expr_ops.h): a variable's
+  // push (8- or 16-bit number), an argument's or a quickened literal's (a
+  // digit or a longer number, their operands as PushDigit's and PushInt's).
+  ExprVar = 0xDA, ExprVarW = 0xDB, ExprArg = 0xDC, ExprDigit = 0xDD, ExprInt = 0xDE,
 };
 
 constexpr std::uint8_t code_of(Step s) { return static_cast<std::uint8_t>(s); }
@@ -92,8 +96,11 @@ constexpr kx::Op original(Step s) {
   using kx::Op;
   switch (s) {
     case Step::PushDigit: case Step::PushInt: case Step::DigitArith: case Step::IntArith:
-    case Step::DigitTestJump: case Step::IntTestJump:
+    case Step::DigitTestJump: case Step::IntTestJump: case Step::ExprDigit: case Step::ExprInt:
       return Op::Push;
+    case Step::ExprVar: return Op::PushVar;
+    case Step::ExprVarW: return Op::PushVarW;
+    case Step::ExprArg: return Op::PushArg;
     case Step::VarTestJump: case Step::VarArith: case Step::SelfUpdateLit: case Step::SelfUpdateVar:
     case Step::SelfUpdateVarLit: case Step::SelfUpdateElem: case Step::AppendLit: case Step::VarElement:
     case Step::VarVarArith: case Step::ElemStore: case Step::ElemUpdateLit:
@@ -138,7 +145,7 @@ inline constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character
 [[gnu::always_inline]] inline std::int32_t take_literal(const std::uint8_t* code, std::uint32_t& at) {
   const std::uint8_t* q = code + at;
   Step s = Step(q[0]);
-  if (s == Step::PushDigit || s == Step::DigitArith || s == Step::DigitTestJump) {
+  if (s == Step::PushDigit || s == Step::DigitArith || s == Step::DigitTestJump || s == Step::ExprDigit) {
     at += kDigitPushLength;
     return q[1];
   }
@@ -168,12 +175,12 @@ constexpr bool is_pass_step(Step s) {
          s == Step::SelfUpdateElemW || (s >= Step::ElemStore && s <= Step::ElemUpdateLitW);
 }
 
-// Rewrites the instructions of verified code. Line marks stay where they
-// are and on the paths through them when the interpreter stops at them.
-// The operands of joined steps that read them from 'joined' go there, found
-// through 'joinedAt' by the step's offset.
+// Rewrites the instructions of a program's verified code. Line marks stay
+// where they are and on the paths through them when the interpreter stops at
+// them. The operands of joined steps that read them from 'joined' go there,
+// found through 'joinedAt' by the step's offset; expression steps' micro-code
+// goes to 'exprOps'. The program's variable and array sizes must be known.
 // Where the interpreter stops at line marks, no loop runs as one.
-void quicken_code(std::vector<std::uint8_t>& code, bool keepLineMarks, std::vector<JoinedStep>& joined,
-                  std::vector<std::uint16_t>& joinedAt);
+void quicken_code(LoadedProgram& p, bool keepLineMarks);
 
 }  // namespace quick

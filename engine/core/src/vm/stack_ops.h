@@ -307,6 +307,11 @@ inline char16_t* slot_text(const Slot& s) {
   return c.known >= VarKnown::Reading ? c.value : text_to_int(t->vars[v]);
 }
 
+// Argument k of the current call, or null when the call has no such argument.
+[[gnu::always_inline]] inline StackItem* arg_item(TaskContext* t, unsigned k) {
+  return t->frame < k + 2 ? nullptr : &t->items[t->frame - k - 2];
+}
+
 [[gnu::always_inline]] inline bool pop_items(TaskContext* t, std::uint32_t n) {
   if (n > t->depth) {
     stack_underflow(t);

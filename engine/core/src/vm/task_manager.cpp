@@ -49,6 +49,7 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->code = p->code.data();
   t->joined = p->joined.data();
   t->joinedAt = p->joinedAt.data();
+  t->exprOps = p->exprOps.data();
   t->varLengths = p->varLengths.data();
   t->varCount = static_cast<std::uint16_t>(p->varLengths.size());
   t->arrayCount = static_cast<std::uint16_t>(p->arrayDescs.size());

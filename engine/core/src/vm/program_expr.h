@@ -1,0 +1,33 @@
+// The loader's expression steps (expr_ops.h): where one can stand and what
+// it takes, and its micro-code.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "quick_ops.h"
+
+namespace quick {
+
+// The variables' and arrays' sizes, for the room the plain instructions take.
+struct ProgramShape {
+  const std::vector<std::uint16_t>& varLengths;
+  const std::vector<ArrayDesc>& arrays;
+};
+
+// The expression step that can stand at instruction i (an index in
+// 'starts'): its code and the instructions it takes (its consumer
+// included); Unused0 and 0 when there is none worth it.
+struct ExprPlan {
+  Step code = Step::Unused0;
+  std::size_t count = 0;
+};
+ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::size_t i,
+                         const ProgramShape& shape);
+
+// Reads the expression step at instruction i, planned before, once the code
+// is final: its micro-code, appended to 'ops'.
+void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::size_t i,
+                     const ProgramShape& shape, std::vector<ExprOp>& ops);
+
+}  // namespace quick
