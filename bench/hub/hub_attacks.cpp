@@ -4,6 +4,9 @@
 //   - idle: 1,200 connections that never send anything;
 //   - non-reading: 20 clients that send requests and never read.
 // Counters: p50_us, p99_us of the well-behaved client, server_rss_mb.
+// Then a newcomer's registration while destinations holding their most of
+// forwarded messages leave together.
+#include "destination_crowd.h"
 #include "hub_server.h"
 #include "message_parser.h"
 #include "net/socket.h"
@@ -151,5 +154,36 @@ void BM_WellBehavedClient(benchmark::State& state) {
   state.counters["server_rss_mb"] = ResidentMegabytes();
 }
 BENCHMARK(BM_WellBehavedClient)->DenseRange(kNone, kNonReading)->UseRealTime()->MinTime(3.0);
+
+// Destinations that each hold their most of unanswered forwards (as many as
+// the connection table has room for beside a sender and a newcomer) leave
+// at once: the time from the first close to the answer to the newcomer's
+// REGISTER. Filling the tables is not timed.
+void BM_RegisterAfterDestinationsLeave(benchmark::State& state) {
+  const int destinations = hub::kMaxServerConnections - 2 - hub::ServerConnectionListMgr::Shared().GetConnectionCount();
+  std::size_t held = 0;
+  hub::MessageParser m;
+  for (auto _ : state) {
+    hub::DestinationCrowd crowd;
+    hub::WireClient sender, newcomer;
+    if (!crowd.Gather(Port(), destinations, "bench-crowd") || !sender.Connect(Port()) ||
+        !sender.Send(sender.Register("bench-crowd-sender", 1)) || !sender.Read(&m, 5000)) {
+      state.SkipWithError("could not connect the destinations");
+      return;
+    }
+    held = crowd.Fill(sender, hub::ForwardTable::kMaxPerDestination);
+    auto start = Clock::now();
+    crowd.Leave();
+    if (!newcomer.Connect(Port()) || !newcomer.Send(newcomer.Register("bench-crowd-newcomer", 1)) ||
+        !newcomer.Read(&m, 120000) || m.status != 200) {
+      state.SkipWithError("the newcomer was not registered");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.counters["destinations"] = destinations;
+  state.counters["forwards_held"] = static_cast<double>(held);
+}
+BENCHMARK(BM_RegisterAfterDestinationsLeave)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 // messages, of a batch from its write to its last forwarded 200) and
 // cpu_us_per_msg (processor time of the whole process, server and clients,
 // a message: less bent by other programs than the rate on a busy machine).
+#include "bench_support.h"
 #include "hub_server.h"
 #include "message_parser.h"
 #include "net/poller.h"
@@ -19,7 +20,6 @@
 #include "wire_client.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,9 +32,8 @@
 
 namespace {
 
+using namespace hubbench;
 using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t kLoopback = 0x7F000001;
-constexpr int kBatch = 64;
 
 // One hub server for the whole run.
 hub::HubServer& Hub() {
@@ -114,21 +113,6 @@ class EchoServer {
   std::atomic<bool> stop_{false};
 };
 
-// Processor time of the whole process (every thread) in microseconds.
-double ProcessCpuMicros() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto us = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
-  return us(u.ru_utime) + us(u.ru_stime);
-}
-
-// Rate and processor time a message of a run that sent 'batch' a turn.
-void CountMessages(benchmark::State& state, int batch, double cpuBefore) {
-  double messages = static_cast<double>(state.iterations()) * batch;
-  state.counters["msgs_per_s"] = benchmark::Counter(messages, benchmark::Counter::kIsRate);
-  if (messages > 0) state.counters["cpu_us_per_msg"] = (ProcessCpuMicros() - cpuBefore) / messages;
-}
-
 std::string Name(const char* base, int i) { return std::string(base) + std::to_string(i); }
 
 std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
@@ -155,7 +139,7 @@ class Receiver {
         if (!client_->Read(&m, 50)) continue;
         replies.clear();
         do {
-          replies += "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(m.cseq) + "\r\n\r\n";
+          replies += OkFor(m.cseq);
           if (answers == Answers::Apart) client_->Send(std::exchange(replies, {}));
         } while (client_->Read(&m, 0));
         if (!replies.empty()) client_->Send(replies);
@@ -171,32 +155,6 @@ class Receiver {
   std::unique_ptr<hub::WireClient> client_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
-};
-
-std::string PostTo(const hub::WireClient& from, const std::string& to, std::uint32_t cseq) {
-  return from.Request("POST", to + "@" + from.Host(), cseq, "bench-sender@" + from.Host(), "hello, hub");
-}
-
-// The POSTs of one sender to one receiver, told apart by their CSeq: built
-// once and numbered per message, so the sender's own cost stays small
-// beside the hub's.
-class Posts {
- public:
-  Posts(const hub::WireClient& from, const std::string& to) {
-    constexpr std::uint32_t kMarker = 4000000000u;
-    std::string sample = PostTo(from, to, kMarker);
-    std::size_t at = sample.find(std::to_string(kMarker));
-    head_ = sample.substr(0, at);
-    tail_ = sample.substr(at + std::to_string(kMarker).size());
-  }
-  void Append(std::string& out, std::uint32_t cseq) const {
-    out += head_;
-    out += std::to_string(cseq);
-    out += tail_;
-  }
-
- private:
-  std::string head_, tail_;
 };
 
 // Sends 'batch' messages in one write, then reads their 100 and 200 each;
@@ -244,8 +202,7 @@ BENCHMARK(BM_HubMessagesAnsweredApart)->Arg(kBatch)->UseRealTime();
 void BM_EchoMessages(benchmark::State& state) {
   auto sample = Registered("bench-size");
   std::string post = PostTo(*sample, "bench-receiver-size", 1001);
-  std::size_t replies = std::string("NXCH/1.1 100 Trying\r\nCseq:POST 1001\r\n\r\n").size() +
-                        std::string("NXCH/1.1 200 OK\r\nCseq:POST 1001\r\n\r\n").size();
+  std::size_t replies = TryingFor(1001).size() + OkFor(1001).size();
   EchoServer echo(post.size(), replies);
   hub::WireClient c;
   c.Connect(echo.Port());

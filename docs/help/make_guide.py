@@ -6,9 +6,10 @@
 Each page becomes <name>.html (README.md becomes readme.html), with links to
 the other pages pointing at their HTML; index.html lists the pages with
 their sections (the guide's contents); each help topic of topics.txt gets
-<topic>.html, which leads to its page and section. A topic whose page or
-section does not exist fails the build, so the map cannot drift from the
-pages.
+<topic>.html, which leads a browser to its page and section, and the table
+itself is copied beside them for the programs' own help window. A topic
+whose page or section does not exist, or whose name is a page's, fails the
+build, so the map cannot drift from the pages.
 """
 import html
 import os
@@ -74,10 +75,13 @@ def main():
         name = name[:-len('.html')]
         if name not in anchors or (anchor and anchor not in anchors[name]):
             sys.exit('help topic %s leads to %s, which the guide does not have' % (topic, target))
+        if topic in anchors or topic == 'index':
+            sys.exit('help topic %s has the name of a page' % topic)
         with open(os.path.join(out, topic + '.html'), 'w', encoding='utf-8') as f:
             f.write('<!DOCTYPE html>\n<html><head><meta charset="utf-8">'
                     '<meta http-equiv="refresh" content="0; url=%s"></head>'
                     '<body><a href="%s">%s</a></body></html>\n' % (target, target, target))
+    shutil.copyfile(topics, os.path.join(out, os.path.basename(topics)))
     return 0
 
 

@@ -1,6 +1,8 @@
 #include "installation/installation_values.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/path.h"
 #include "platform/process.h"
@@ -44,13 +46,25 @@ std::string InstallationValue(const std::string& name) {
   return InstalledDefault(name);
 }
 
-std::string HelpPage(int topic) {
-  std::string file = plat::NormalizeSeparators(InstallationValue("HelpFile"));
-  if (file.empty()) return {};
+HelpTarget HelpTopicIn(const std::string& helpFile, const std::string& topic) {
+  const std::string file = plat::NormalizeSeparators(helpFile);
   std::error_code ec;
-  if (!std::filesystem::is_directory(file, ec)) return file;
-  std::string page = plat::JoinPath(file, std::to_string(topic) + ".html");
-  return std::filesystem::exists(page, ec) ? page : plat::JoinPath(file, "index.html");
+  if (file.empty() || !std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::is_directory(file, ec)) return {file, {}};
+  // Lines of "topic page[#section]"; '#' at a line's start comments it.
+  std::ifstream table(plat::JoinPath(file, kHelpTopicTable));
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string name, target;
+    if (line.starts_with('#') || !(fields >> name >> target) || name != topic) continue;
+    const std::size_t hash = target.find('#');
+    const std::string page = IfExists(plat::JoinPath(file, target.substr(0, hash)), false);
+    if (!page.empty()) return {page, hash == std::string::npos ? std::string() : target.substr(hash + 1)};
+  }
+  return {IfExists(plat::JoinPath(file, kHelpContents), false), {}};
 }
+
+HelpTarget HelpTopic(const std::string& topic) { return HelpTopicIn(InstallationValue("HelpFile"), topic); }
 
 }  // namespace qelinstall

@@ -61,4 +61,16 @@ bool FifoStream::Read(char* out, std::size_t room, std::size_t wanted, std::size
   return true;
 }
 
+std::size_t FifoStream::Peek(std::string_view parts[2]) const {
+  const std::size_t held = DataBytes();
+  const std::size_t first = std::min(held, capacity_ - read_);
+  parts[0] = {buffer_.get() + read_, first};
+  parts[1] = {buffer_.get(), held - first};
+  return held;
+}
+
+void FifoStream::Consume(std::size_t n) {
+  if (capacity_) read_ = (read_ + std::min(n, DataBytes())) % capacity_;
+}
+
 }  // namespace hub

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace hub {
 
@@ -18,6 +19,12 @@ class FifoStream {
   bool Write(const char* bytes, std::size_t length, std::size_t* written);
   // Copies min(held, room, wanted) bytes in order.
   bool Read(char* out, std::size_t room, std::size_t wanted, std::size_t* count, bool* nowEmpty);
+  // The bytes held, in order, as one or two parts of the buffer (the
+  // second empty unless they wrap round its end); they stay valid and in
+  // place until consumed. Returns how many there are.
+  std::size_t Peek(std::string_view parts[2]) const;
+  // Forgets the first n bytes held (at most all of them).
+  void Consume(std::size_t n);
   std::size_t DataBytes() const;
   std::size_t FreeBytes() const;
 

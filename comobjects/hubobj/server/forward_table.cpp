@@ -2,35 +2,44 @@
 
 namespace hub {
 
-bool ForwardTable::Remember(std::uint64_t destination, std::uint32_t cseq, std::uint64_t sender) {
+bool ForwardTable::Remember(std::uint64_t destination, std::uint32_t cseq, std::uint64_t sender,
+                            std::uint64_t* replaced) {
   std::lock_guard lock(mu_);
-  auto it = senders_.find({destination, cseq});
-  if (it != senders_.end()) {
+  Senders& senders = byDestination_[destination];
+  auto it = senders.find(cseq);
+  if (replaced) *replaced = it == senders.end() ? 0 : it->second;
+  if (it != senders.end()) {
     it->second = sender;
     return true;
   }
-  std::size_t& held = held_[destination];
-  if (held >= kMaxPerDestination) return false;
-  senders_.emplace(Key{destination, cseq}, sender);
-  ++held;
+  if (senders.size() >= kMaxPerDestination) return false;
+  senders.emplace(cseq, sender);
   return true;
+}
+
+void ForwardTable::Withdraw(std::uint64_t destination, std::uint32_t cseq, std::uint64_t replaced) {
+  if (replaced) {
+    Remember(destination, cseq, replaced);
+    return;
+  }
+  Take(destination, cseq);
 }
 
 std::uint64_t ForwardTable::Take(std::uint64_t destination, std::uint32_t cseq) {
   std::lock_guard lock(mu_);
-  auto it = senders_.find({destination, cseq});
-  if (it == senders_.end()) return 0;
+  auto dest = byDestination_.find(destination);
+  if (dest == byDestination_.end()) return 0;
+  auto it = dest->second.find(cseq);
+  if (it == dest->second.end()) return 0;
   std::uint64_t sender = it->second;
-  senders_.erase(it);
-  auto held = held_.find(destination);
-  if (--held->second == 0) held_.erase(held);
+  dest->second.erase(it);
+  if (dest->second.empty()) byDestination_.erase(dest);
   return sender;
 }
 
 void ForwardTable::ForgetDestination(std::uint64_t destination) {
   std::lock_guard lock(mu_);
-  if (held_.erase(destination) == 0) return;
-  std::erase_if(senders_, [destination](const auto& entry) { return entry.first.first == destination; });
+  byDestination_.erase(destination);
 }
 
 }  // namespace hub

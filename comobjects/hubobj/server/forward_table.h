@@ -1,13 +1,12 @@
 // POSTs forwarded to a client and not answered yet: by the destination's
 // connection and the CSeq, to the sender's connection. A destination that
 // reads but never answers, or leaves, must not make the server hold them
-// without end.
+// without end; one that leaves costs the server only its own entries.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
-#include <utility>
 
 namespace hub {
 
@@ -17,26 +16,23 @@ class ForwardTable {
   // so a destination this far behind is not answering.
   static constexpr std::size_t kMaxPerDestination = 1024;
 
-  // Remembers the sender of the destination's POST of that CSeq (replacing
-  // one of the same number); false when the destination already holds its
-  // most.
-  bool Remember(std::uint64_t destination, std::uint32_t cseq, std::uint64_t sender);
+  // Remembers the sender of the destination's POST of that CSeq, replacing
+  // one of the same number (*replaced gets it, 0 when none); false when the
+  // destination already holds its most.
+  bool Remember(std::uint64_t destination, std::uint32_t cseq, std::uint64_t sender,
+                std::uint64_t* replaced = nullptr);
+  // Undoes a Remember whose forward the destination could not take.
+  void Withdraw(std::uint64_t destination, std::uint32_t cseq, std::uint64_t replaced);
   // The sender remembered for the destination's CSeq, forgotten; 0 when none.
   std::uint64_t Take(std::uint64_t destination, std::uint32_t cseq);
   // A destination that left answers nothing more.
   void ForgetDestination(std::uint64_t destination);
 
  private:
-  using Key = std::pair<std::uint64_t, std::uint32_t>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<std::uint64_t>{}(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
-    }
-  };
+  using Senders = std::unordered_map<std::uint32_t, std::uint64_t>;   // by CSeq
 
   std::mutex mu_;
-  std::unordered_map<Key, std::uint64_t, KeyHash> senders_;
-  std::unordered_map<std::uint64_t, std::size_t> held_;   // entries by destination
+  std::unordered_map<std::uint64_t, Senders> byDestination_;
 };
 
 }  // namespace hub

@@ -94,7 +94,8 @@ Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const 
                                                      std::string_view raw, HubLog* log) {
   ConnectionPtr dest = connections_.GetConnection(m.requestUri.Name());
   if (!dest) return status::NotFound;
-  if (!forwards_.Remember(dest->Id(), m.cseq, conn.Id())) {
+  std::uint64_t replaced = 0;
+  if (!forwards_.Remember(dest->Id(), m.cseq, conn.Id(), &replaced)) {
     HUB_WARNING(log, LOG_Detailed, "Client %s holds %d unanswered messages: refusing another",
                 m.requestUri.TextUtf8().c_str(), static_cast<int>(ForwardTable::kMaxPerDestination));
     return status::QueueFull;
@@ -105,7 +106,12 @@ Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const 
   NXCHRequest forward(m.method, m.requestUri, m.contact, m.cseq, m.Body(raw),
                       m.priority != PRIORITY_NORMAL ? PRIORITY_URGENT : PRIORITY_NORMAL, m.contentType,
                       m.version, log);
-  forward.Send(*dest);
+  // Acknowledged only once the destination's queue holds it; what it has no
+  // room for is refused now and leaves nothing behind.
+  if (!forward.Send(*dest)) {
+    forwards_.Withdraw(dest->Id(), m.cseq, replaced);
+    return status::QueueFull;
+  }
   return status::Trying;
 }
 

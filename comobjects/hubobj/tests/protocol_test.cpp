@@ -491,5 +491,28 @@ TEST(HubFifo, WrapsAroundAndNeverOverfills) {
   EXPECT_EQ(f.FreeBytes(), 0u);
 }
 
+// What a sender takes straight from the buffer: the bytes in order, in two
+// parts where they wrap round its end, kept until consumed.
+TEST(HubFifo, PeeksInPlaceAndConsumes) {
+  FifoStream f;
+  std::string_view parts[2];
+  EXPECT_EQ(f.Peek(parts), 0u);   // no buffer yet
+  ASSERT_TRUE(f.SetBufferSize(8));
+  std::size_t n = 0;
+  char buf[8];
+  ASSERT_TRUE(f.Write("abcdef", 6, &n));
+  ASSERT_TRUE(f.Read(buf, sizeof buf, 5, &n, nullptr));
+  ASSERT_TRUE(f.Write("ghijk", 5, &n));
+  ASSERT_EQ(f.Peek(parts), 6u);
+  EXPECT_EQ(std::string(parts[0]) + std::string(parts[1]), "fghijk");
+  EXPECT_FALSE(parts[1].empty()) << "wrapped round the end";
+  f.Consume(2);
+  ASSERT_EQ(f.Peek(parts), 4u);
+  EXPECT_EQ(std::string(parts[0]) + std::string(parts[1]), "hijk");
+  f.Consume(100);
+  EXPECT_EQ(f.Peek(parts), 0u);
+  EXPECT_EQ(f.FreeBytes(), 8u);
+}
+
 }  // namespace
 }  // namespace hub

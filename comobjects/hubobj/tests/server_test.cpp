@@ -1,10 +1,8 @@
 // A hub server in this process, driven over loopback by raw clients: the
-// statuses of every kind of request, forwarding between clients, semaphores
-// passing on release and on a lost connection, the connection limit, and
-// malformed, split and merged input.
-#include "forward_table.h"
-#include "hub_server.h"
-#include "wire_client.h"
+// statuses of every kind of request, semaphores passing on release and on a
+// lost connection, the connection limit, and malformed, split and merged
+// input.
+#include "server_fixture.h"
 
 #include "net/socket.h"
 
@@ -26,52 +24,6 @@
 
 namespace hub {
 namespace {
-
-constexpr int kWaitMs = 3000;
-
-class HubServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ServerOptions options;
-    options.port = 0;
-    options.limits.partialTimeout = std::chrono::milliseconds(400);
-    server_ = std::make_unique<HubServer>(nullptr);
-    std::string error;
-    ASSERT_TRUE(server_->Start(options, &error)) << error;
-    port_ = static_cast<std::uint16_t>(server_->Port());
-  }
-  void TearDown() override { server_->Stop(); }
-  void Restart(const ServerOptions& options) {
-    server_->Stop();
-    std::string error;
-    ASSERT_TRUE(server_->Start(options, &error)) << error;
-    port_ = static_cast<std::uint16_t>(server_->Port());
-  }
-
-  std::unique_ptr<WireClient> Connect() {
-    auto c = std::make_unique<WireClient>();
-    EXPECT_TRUE(c->Connect(port_));
-    return c;
-  }
-  // A connection registered under 'name' (names are unique per process, so
-  // every test uses its own).
-  std::unique_ptr<WireClient> Registered(const std::string& name) {
-    auto c = Connect();
-    EXPECT_TRUE(c->Send(c->Register(name, 1)));
-    MessageParser m;
-    EXPECT_TRUE(c->Read(&m, kWaitMs));
-    EXPECT_EQ(m.status, 200) << name;
-    return c;
-  }
-  static std::string StatusOf(WireClient& c, int timeoutMs = kWaitMs) {
-    MessageParser m;
-    if (!c.Read(&m, timeoutMs)) return "none";
-    return std::to_string(m.status) + " " + m.reason;
-  }
-
-  std::unique_ptr<HubServer> server_;
-  std::uint16_t port_ = 0;
-};
 
 TEST_F(HubServerTest, StatusOfEveryKindOfRequest) {
   auto c = Registered("statuses");
@@ -140,76 +92,6 @@ TEST_F(HubServerTest, VariableValuesAndNames) {
   EXPECT_EQ(StatusOf(*other), "409 Conflict");
   EXPECT_TRUE(c->Send(c->Register("values", 5)));
   EXPECT_EQ(StatusOf(*c), "200 OK");   // again on its own connection
-}
-
-TEST_F(HubServerTest, MessagesAreForwardedAndAnswered) {
-  auto a = Registered("fwd-a");
-  auto b = Registered("fwd-b");
-  const std::string h = a->Host();
-  std::string post = "POST fwd-b@" + h + " NXCH/1.1\r\nContact:fwd-a@" + h +
-                     "\r\nCSeq:POST 900\r\nContent-Length:2\r\nContent-Type:text;charset=utf8\r\nPriority:soon\r\n\r\nhi";
-  ASSERT_TRUE(a->Send(post));
-  EXPECT_EQ(StatusOf(*a), "100 Trying");
-  MessageParser m;
-  std::string raw;
-  ASSERT_TRUE(b->Read(&m, kWaitMs, &raw));
-  EXPECT_EQ(raw, "POST fwd-b@" + h + " NXCH/1.1\r\nContact:fwd-a@" + h +
-                     "\r\nCSeq:POST 900\r\nContent-Length:2\r\nContent-Type:text;charset=utf8\r\nPriority:urgent\r\n\r\nhi");
-  ASSERT_TRUE(b->Send("NXCH/1.1 499 Internal Error (Queue Full)\r\nCseq:POST 900\r\n\r\n"));
-  EXPECT_EQ(StatusOf(*a), "499 Internal Error (Queue Full)");
-
-  // A provisional answer and answers to nothing forwarded reach nobody.
-  ASSERT_TRUE(b->Send("NXCH/1.1 100 Trying\r\nCseq:POST 900\r\n\r\nNXCH/1.1 200 OK\r\nCseq:POST 900\r\n\r\n"
-                      "NXCH/1.1 200 OK\r\nCseq:GET 901\r\n\r\n"));
-  EXPECT_EQ(StatusOf(*a, 300), "none");
-}
-
-// A destination that reads but never answers: past its most the sender is
-// refused at once, an answer makes room again.
-TEST_F(HubServerTest, ADestinationThatNeverAnswersIsRefusedPastItsMost) {
-  auto a = Registered("mute-a");
-  auto b = Registered("mute-b");
-  const std::string h = a->Host();
-  const auto post = [&](std::uint32_t cseq) { return a->Request("POST", "mute-b@" + h, cseq, "mute-a@" + h, "hi"); };
-  constexpr std::uint32_t kMost = ForwardTable::kMaxPerDestination, kBatch = 64;
-  MessageParser m;
-  for (std::uint32_t first = 1; first <= kMost; first += kBatch) {
-    std::string batch;
-    for (std::uint32_t c = first; c < first + kBatch; ++c) batch += post(c);
-    ASSERT_TRUE(a->Send(batch));
-    for (std::uint32_t i = 0; i < kBatch; ++i) {
-      ASSERT_EQ(StatusOf(*a), "100 Trying") << first + i;
-      ASSERT_TRUE(b->Read(&m, kWaitMs)) << first + i;
-    }
-  }
-  ASSERT_TRUE(a->Send(post(kMost + 1)));
-  EXPECT_EQ(StatusOf(*a), "499 Internal Error (Queue Full)");
-  EXPECT_FALSE(b->Read(&m, 300));
-
-  ASSERT_TRUE(b->Send("NXCH/1.1 200 OK\r\nCseq:POST 7\r\n\r\n"));
-  EXPECT_EQ(StatusOf(*a), "200 OK");
-  ASSERT_TRUE(a->Send(post(kMost + 2)));
-  EXPECT_EQ(StatusOf(*a), "100 Trying");
-  EXPECT_TRUE(b->Read(&m, kWaitMs));
-  EXPECT_EQ(m.cseq, kMost + 2);
-}
-
-TEST(ForwardTableTest, EachDestinationHoldsItsMostAndOneThatLeftIsForgotten) {
-  ForwardTable t;
-  constexpr std::uint32_t kMost = ForwardTable::kMaxPerDestination;
-  for (std::uint32_t c = 1; c <= kMost; ++c) ASSERT_TRUE(t.Remember(1, c, 7));
-  EXPECT_FALSE(t.Remember(1, kMost + 1, 7));
-  EXPECT_TRUE(t.Remember(1, 5, 9));   // the same number replaces its sender
-  EXPECT_TRUE(t.Remember(2, 5, 8));   // another destination has its own room
-  EXPECT_EQ(t.Take(1, 5), 9u);
-  EXPECT_EQ(t.Take(1, 5), 0u);
-  EXPECT_TRUE(t.Remember(1, kMost + 1, 7));
-
-  t.ForgetDestination(1);
-  EXPECT_EQ(t.Take(1, 1), 0u);
-  EXPECT_EQ(t.Take(1, kMost + 1), 0u);
-  EXPECT_EQ(t.Take(2, 5), 8u);
-  for (std::uint32_t c = 1; c <= kMost; ++c) ASSERT_TRUE(t.Remember(1, c, 7));
 }
 
 TEST_F(HubServerTest, SemaphoresPassToReachableWaiters) {

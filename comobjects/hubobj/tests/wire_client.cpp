@@ -56,7 +56,7 @@ bool WireClient::Read(MessageParser* message, int timeoutMs, std::string* raw) {
     if (deadline == std::chrono::steady_clock::time_point{}) deadline = now + std::chrono::milliseconds(timeoutMs);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     if (left.count() <= 0 || net::WaitReadable(fd_, static_cast<int>(left.count())) <= 0) return false;
-    char buf[4096];
+    char buf[kReadBytes];
     long n = net::Receive(fd_, buf, sizeof buf);
     if (n <= 0) return false;
     held_.append(buf, static_cast<std::size_t>(n));

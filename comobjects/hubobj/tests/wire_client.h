@@ -10,6 +10,9 @@ namespace hub {
 
 class WireClient {
  public:
+  // What one receive takes.
+  static constexpr std::size_t kReadBytes = 4096;
+
   WireClient() = default;
   ~WireClient();
   WireClient(const WireClient&) = delete;

@@ -13,7 +13,6 @@ namespace {
 std::atomic<std::uint64_t> g_next_id{1};
 // Most connections carry small messages: their buffers start small.
 constexpr std::size_t kFirstReceiveBytes = 4096;
-constexpr std::size_t kSendChunkBytes = 8192;
 
 }  // namespace
 
@@ -21,7 +20,6 @@ HubConnection::HubConnection(int fd, SocketLoop* loop, HubLog* log)
     : id_(g_next_id++), fd_(fd), loop_(loop), log_(log), outbound_(log) {
   outbound_.SetBufferSize(kFifoBytes);
   inbound_.resize(kFirstReceiveBytes);
-  sending_.resize(kSendChunkBytes);
 }
 
 HubConnection::~HubConnection() = default;
@@ -41,14 +39,21 @@ std::size_t HubConnection::ReceiveRoom() {
 }
 
 bool HubConnection::WriteOutbound(std::string_view bytes) {
-  {
-    std::lock_guard lock(mu_);
-    if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
-    std::size_t written = 0;
-    outbound_.Write(bytes.data(), bytes.size(), &written);
-    outboundBytes_ += written;
-  }
+  // On the connection's own loop a full FIFO first goes to the socket as far
+  // as it takes it: a reader that keeps up is not refused for the loop's
+  // turn not being over yet.
+  bool held = Append(bytes) || (loop_->OnLoopThread() && Flush() != FlushResult::Failed && Append(bytes));
+  if (!held) return false;
   loop_->ScheduleFlush(this);
+  return true;
+}
+
+bool HubConnection::Append(std::string_view bytes) {
+  std::lock_guard lock(mu_);
+  if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
+  std::size_t written = 0;
+  outbound_.Write(bytes.data(), bytes.size(), &written);
+  outboundBytes_ += written;
   return true;
 }
 
@@ -65,33 +70,54 @@ void HubConnection::MarkClosed() {
   closed_ = true;
 }
 
-// Sends what is left of the chunk in hand, then further chunks from the
-// FIFO, until everything went or the socket is full.
+// Sends what the FIFO holds straight from it, until everything went or the
+// socket is full. The send time-out counts from the last byte that went out.
 HubConnection::FlushResult HubConnection::Flush() {
+  if (sendFailed_) return FlushResult::Failed;
+  bool sent = false;
   for (;;) {
-    if (sendOffset_ == sendLength_) {
-      std::size_t count = 0;
-      {
-        std::lock_guard lock(mu_);
-        outbound_.Read(sending_.data(), sending_.size(), sending_.size(), &count, nullptr);
-        outboundBytes_ -= count;
-      }
-      sendOffset_ = sendLength_ = 0;
-      if (count == 0) return FlushResult::Done;
-      sendLength_ = count;
-      HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(count),
-                 EscapeForTrace({sending_.data(), count}).c_str());
+    std::string_view held[2];
+    std::size_t count = 0;
+    {
+      std::lock_guard lock(mu_);
+      count = outbound_.Peek(held);
     }
-    long n = net::Send(fd_, sending_.data() + sendOffset_, sendLength_ - sendOffset_);
+    if (count == 0) {
+      stalledSince_ = {};
+      return FlushResult::Done;
+    }
+    TraceSend(held, count);
+    long n = net::SendPieces(fd_, held, 2);
     if (n < 0) {
       int err = net::LastError();
-      if (net::WouldBlock(err)) return FlushResult::Blocked;
+      if (net::WouldBlock(err)) {
+        if (sent || stalledSince_ == Clock::time_point{}) stalledSince_ = Clock::now();
+        return FlushResult::Blocked;
+      }
       HUB_SOCKET_ERROR(log_, LOG_Enabled, err, "WriteToSocket: send() failed");
+      sendFailed_ = true;
       return FlushResult::Failed;
     }
-    sendOffset_ += static_cast<std::size_t>(n);
-    stalledSince_ = {};
+    {
+      std::lock_guard lock(mu_);
+      outbound_.Consume(static_cast<std::size_t>(n));
+      outboundBytes_ -= static_cast<std::size_t>(n);
+    }
+    traced_ -= std::min(traced_, static_cast<std::size_t>(n));
+    sent = true;
   }
+}
+
+// The bytes of a send not traced before: each byte once, however many sends
+// it takes to go out.
+void HubConnection::TraceSend(const std::string_view held[2], std::size_t count) {
+  if (traced_ >= count || !LogFor(log_, LOG_Detailed)) return;
+  std::string bytes;
+  bytes.reserve(count);
+  bytes.append(held[0]).append(held[1]).erase(0, traced_);
+  HUB_DETAIL(log_, ">> SEND[ToSocket(%d),Len(%d)] %s", fd_, static_cast<int>(bytes.size()),
+             EscapeForTrace(bytes).c_str());
+  traced_ = count;
 }
 
 }  // namespace hub

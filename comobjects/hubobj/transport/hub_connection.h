@@ -42,9 +42,14 @@ class HubConnection final : public OutboundFifo {
  private:
   friend class SocketLoop;
 
+  // All of the bytes into the FIFO, or none.
+  bool Append(std::string_view bytes);
+
   // Loop thread only.
   enum class FlushResult { Done, Blocked, Failed };
+  // Failed again after a failure, without another send or log.
   FlushResult Flush();
+  void TraceSend(const std::string_view held[2], std::size_t count);
   void MarkClosed();
   std::string_view Received() const { return {inbound_.data(), inboundLength_}; }
   std::size_t ReceiveRoom();
@@ -70,9 +75,8 @@ class HubConnection final : public OutboundFifo {
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
   bool receiveFilled_ = false;   // the last receive took all the room it had
-  std::vector<char> sending_;
-  std::size_t sendLength_ = 0;
-  std::size_t sendOffset_ = 0;
+  std::size_t traced_ = 0;   // bytes at the FIFO's front already in the send trace
+  bool sendFailed_ = false;
   bool wantWrite_ = false;
   bool wantRead_ = true;
   bool backlog_ = false;   // received requests wait for their turn

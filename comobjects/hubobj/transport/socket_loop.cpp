@@ -11,8 +11,10 @@ namespace {
 
 constexpr int kEventBatch = 128;
 constexpr int kHousekeepingMs = 250;
-// Requests of one connection served in one turn of the loop.
-constexpr int kRequestsPerTurn = 16;
+// Requests of one connection served in one turn of the loop: as many as a
+// client's own queue holds, so that a client's burst is served in one turn
+// and what it makes the server send leaves in one write to each peer.
+constexpr int kRequestsPerTurn = kClientQueueLimit;
 
 }  // namespace
 
@@ -271,23 +273,22 @@ bool SocketLoop::DropOldestSilent() {
 
 void SocketLoop::FlushPending() {
   // A connection closed since it asked is no longer in the table: the
-  // pointers are only looked up, never followed.
-  std::vector<HubConnection*> requests;
-  requests.swap(loopFlushes_);
+  // pointers are only looked up, never followed. The loop's own requests go
+  // first and in order: a forward leaves before the answer to its sender.
+  flushing_.swap(loopFlushes_);
   {
     std::lock_guard lock(mu_);
-    requests.insert(requests.end(), flushRequests_.begin(), flushRequests_.end());
+    flushing_.insert(flushing_.end(), flushRequests_.begin(), flushRequests_.end());
     flushRequests_.clear();
     wakePending_ = false;
   }
-  std::sort(requests.begin(), requests.end());
-  requests.erase(std::unique(requests.begin(), requests.end()), requests.end());
-  for (HubConnection* r : requests) {
+  for (HubConnection* r : flushing_) {
     auto it = connections_.find(r);
     if (it == connections_.end()) continue;
     it->second->flushQueued_ = false;
     Flush(it->second);
   }
+  flushing_.clear();
 }
 
 void SocketLoop::Flush(const ConnectionPtr& conn) {
@@ -299,7 +300,6 @@ void SocketLoop::Flush(const ConnectionPtr& conn) {
     return;
   }
   bool want = r == HubConnection::FlushResult::Blocked;
-  if (want && c.stalledSince_ == HubConnection::Clock::time_point{}) c.stalledSince_ = HubConnection::Clock::now();
   if (want != c.wantWrite_) {
     c.wantWrite_ = want;
     poller_.Modify(c.fd_, &c, c.wantRead_, want);
@@ -328,7 +328,9 @@ void SocketLoop::CheckDeadlines() {
   for (auto& [ptr, conn] : connections_) {
     bool partialLate = conn->partialSince_ != HubConnection::Clock::time_point{} &&
                        now - conn->partialSince_ >= limits_.partialTimeout;
-    bool sendLate = conn->wantWrite_ && now - conn->stalledSince_ >= limits_.sendTimeout;
+    // Output the socket would not take; a flush since then may have sent it.
+    bool stalled = conn->wantWrite_ && conn->stalledSince_ != HubConnection::Clock::time_point{};
+    bool sendLate = stalled && now - conn->stalledSince_ >= limits_.sendTimeout;
     bool silentLate = conn->Silent() && now >= conn->firstRequestBy_;
     if (silentLate) {
       HUB_WARNING(log_, LOG_Enabled, "Socket %d sent no request within %ld ms, dropping", conn->fd_,

@@ -110,6 +110,7 @@ class SocketLoop {
   std::unordered_map<HubConnection*, ConnectionPtr> connections_;
   // Flushes the loop asks of itself, once each: no lock, no wake.
   std::vector<HubConnection*> loopFlushes_;
+  std::vector<HubConnection*> flushing_;   // those of this turn, being done
   std::vector<ConnectionPtr> backlog_;   // connections with requests waiting
   MessageParser parser_;
 };

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,6 +159,20 @@ bool SetSendBuffer(int fd, int bytes) { return set_option(fd, SOL_SOCKET, SO_SND
 long Send(int fd, const void* data, std::size_t size) {
   long n;
   do n = ::send(fd, data, size, MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+long SendPieces(int fd, const std::string_view* pieces, std::size_t count) {
+  iovec iov[kMostPieces];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count && used < kMostPieces; ++i)
+    if (!pieces[i].empty()) iov[used++] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+  msghdr m{};
+  m.msg_iov = iov;
+  m.msg_iovlen = used;
+  long n;
+  do n = ::sendmsg(fd, &m, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
   return n;
 }

@@ -1,11 +1,13 @@
 // Recordsets: opening, navigation, fields and editing.
-#include <fstream>
+#include <cerrno>
 
 #include "name_tables.h"
 #include "objects.h"
+#include "platform/error.h"
 #include "platform/text.h"
 #include "reports.h"
 #include "runtime_link.h"
+#include "script_files.h"
 #include "values.h"
 
 namespace dbp {
@@ -61,8 +63,8 @@ int CADORs::Open(CADOConn* conn, bool isPublic, const std::u16string& name, cons
     }
     conn_->AddRef();
   }
-  TraceLine(u"Call %s.Open(%s, %s, %s, %s, %ld)", wrapper_->GetTraceName().c_str(),
-            AssignVariant(src).value_or(u"").c_str(), conn_->Wrapper()->GetTraceName().c_str(),
+  TraceLine(u"Call %s.Open(%s, %s, %s, %s, %ld)", wrapper_->TraceName(),
+            AssignVariant(src).value_or(u"").c_str(), conn_->Wrapper()->TraceName(),
             NameOf(Names::CursorType, cursor), NameOf(Names::LockType, lock), opts);
   if (opts != -1 && (opts & 0x30)) SetAsync(kAsyncRequested);
   else ClrAsync(kAsyncRequested);
@@ -390,13 +392,18 @@ int CADORs::SaveField(const std::u16string& file, const std::u16string& field) {
     if (!PluginLock::Held()) PluginLock::Take();
     return rc;
   }
-  std::ofstream out(plat::U16ToUtf8(file), std::ios::binary | std::ios::app);
-  if (!out) return kOk;   // a file that cannot be opened is passed over
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
   for (char16_t c : text) {
-    out.put(static_cast<char>(c & 0xFF));
-    out.put(static_cast<char>(c >> 8));
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
   }
-  return kOk;
+  const std::string path = ScriptFilePath(file);
+  if (AppendWhole(path, bytes)) return kOk;
+  const std::u16string why = plat::Utf8ToU16(plat::WinErrorText(plat::ErrnoToWin(errno)));
+  PluginLock::Take();
+  return ReportError(this, kComError, u"SaveField", u"The field could not be written to %s: %s",
+                     plat::Utf8ToU16(path).c_str(), why.c_str());
 }
 
 int CADORs::DeleteRecord(int affect, int task, bool* woken) {

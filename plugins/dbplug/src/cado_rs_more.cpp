@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "reports.h"
 #include "runtime_link.h"
+#include "script_files.h"
 #include "values.h"
 
 namespace dbp {
@@ -116,7 +117,7 @@ int CADORs::Supports(const std::u16string& options, bool* supported) {
 }
 
 int CADORs::SaveToDisk(const std::u16string& file, const std::u16string& format, int task, bool* woken) {
-  com::Variant dest = com::Variant::Str(file);
+  com::Variant dest = com::Variant::Str(plat::Utf8ToU16(ScriptFilePath(file)));
   CADORef keep(this);
   PluginLock::Release();
   WakeIfAsync(task, woken);

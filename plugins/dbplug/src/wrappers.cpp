@@ -13,16 +13,21 @@ const char16_t* Var(const std::optional<std::u16string>& v) { return v ? v->c_st
 
 }  // namespace
 
-_my_ADO::_my_ADO(const char16_t* adoClass) : class_(adoClass), name_(u"ERROR:Name Unitialized") {
-  unsigned long serial = NextSerial();
-  name_ = class_ + Decimal(static_cast<long long>(serial));
-  if (name_.size() > 127) name_.resize(127);
-  TraceLine(u"Dim %s as ADODB.%s", name_.c_str(), class_.c_str());
+_my_ADO::_my_ADO(const char16_t* adoClass) : class_(adoClass), serial_(NextSerial()) {
+  TraceLine(u"Dim %s as ADODB.%s", TraceName(), class_);
+}
+
+const std::u16string& _my_ADO::GetTraceName() const {
+  std::call_once(named_, [this] {
+    name_ = class_ + Decimal(static_cast<long long>(serial_));
+    if (name_.size() > 127) name_.resize(127);
+  });
+  return name_;
 }
 
 _my_ADO::~_my_ADO() { Release(); }
 
-void _my_ADO::NoteCreated() { TraceLine(u"Set %s = New %s", name_.c_str(), class_.c_str()); }
+void _my_ADO::NoteCreated() { TraceLine(u"Set %s = New %s", TraceName(), class_); }
 
 long _my_ADO::Release() {
   if (!held_) return -1;
@@ -37,15 +42,15 @@ void _my_ADO::Adopt(dal::Object* p) {
 }
 
 void _my_ADO::Read(const char16_t* property) const {
-  TraceLine(u"dummy_variant = %s.%s", name_.c_str(), property);
+  TraceLine(u"dummy_variant = %s.%s", TraceName(), property);
 }
 
 void _my_ADO::Write(const char16_t* property, const std::u16string& value) const {
-  TraceLine(u"%s.%s = %s", name_.c_str(), property, value.c_str());
+  TraceLine(u"%s.%s = %s", TraceName(), property, value.c_str());
 }
 
 HRESULT _my_ADO::Properties(_my_Properties& receiver) {
-  TraceLine(u"Set %s = %s.Properties", receiver.GetTraceName().c_str(), name_.c_str());
+  TraceLine(u"Set %s = %s.Properties", receiver.TraceName(), TraceName());
   dal::Properties* p = nullptr;
   HRESULT hr = E_NOINTERFACE;
   if (auto* c = dynamic_cast<dal::Connection*>(held_)) hr = c->get_Properties(&p);
@@ -60,10 +65,10 @@ HRESULT _my_ADO::Properties(_my_Properties& receiver) {
 
 namespace {
 template <class Collection, class Item, class Receiver>
-HRESULT ItemOf(Collection* c, const std::u16string& self, const VARIANT& index, Receiver& receiver) {
+HRESULT ItemOf(Collection* c, const char16_t* self, const VARIANT& index, Receiver& receiver) {
   auto var = AssignVariant(index);
   if (Tracing() && !var) TraceLine(u"' Error logging get_Item");
-  else TraceLine(u"Set %s = %s.Item(%s)", receiver.GetTraceName().c_str(), self.c_str(), Var(var));
+  else TraceLine(u"Set %s = %s.Item(%s)", receiver.TraceName(), self, Var(var));
   Item* p = nullptr;
   HRESULT hr = c->get_Item(index, &p);
   if (SUCCEEDED(hr)) receiver.SetInterface(p);
@@ -72,37 +77,37 @@ HRESULT ItemOf(Collection* c, const std::u16string& self, const VARIANT& index, 
 }  // namespace
 
 HRESULT _my_Properties::get_Item(const VARIANT& index, _my_Property& receiver) {
-  return ItemOf<dal::Properties, dal::Property>(GetInterface(), name_, index, receiver);
+  return ItemOf<dal::Properties, dal::Property>(GetInterface(), TraceName(), index, receiver);
 }
 HRESULT _my_Errors::get_Item(const VARIANT& index, _my_Error& receiver) {
-  return ItemOf<dal::Errors, dal::Error>(GetInterface(), name_, index, receiver);
+  return ItemOf<dal::Errors, dal::Error>(GetInterface(), TraceName(), index, receiver);
 }
 HRESULT _my_Fields::get_Item(const VARIANT& index, _my_Field& receiver) {
-  return ItemOf<dal::Fields, dal::Field>(GetInterface(), name_, index, receiver);
+  return ItemOf<dal::Fields, dal::Field>(GetInterface(), TraceName(), index, receiver);
 }
 HRESULT _my_Parameters::get_Item(const VARIANT& index, _my_Parameter& receiver) {
-  return ItemOf<dal::Parameters, dal::Parameter>(GetInterface(), name_, index, receiver);
+  return ItemOf<dal::Parameters, dal::Parameter>(GetInterface(), TraceName(), index, receiver);
 }
 
 HRESULT _my_Errors::Clear() {
-  TraceLine(u"Call %s.Clear()", name_.c_str());
+  TraceLine(u"Call %s.Clear()", TraceName());
   return GetInterface()->Clear();
 }
 
 HRESULT _my_Parameters::Refresh() {
-  TraceLine(u"%s.Refresh", name_.c_str());
+  TraceLine(u"%s.Refresh", TraceName());
   return GetInterface()->Refresh();
 }
 
 HRESULT _my_Parameters::Append(_my_Parameter& p) {
-  TraceLine(u"Call %s.Append(%s)", name_.c_str(), p.GetTraceName().c_str());
+  TraceLine(u"Call %s.Append(%s)", TraceName(), p.TraceName());
   return GetInterface()->Append(p.GetInterface());
 }
 
 HRESULT _my_Parameters::Delete(const VARIANT& index) {
   auto var = AssignVariant(index);
   if (Tracing() && !var) TraceLine(u"' Error logging Delete");
-  else TraceLine(u"Call %s.Delete(%s)", name_.c_str(), Var(var));
+  else TraceLine(u"Call %s.Delete(%s)", TraceName(), Var(var));
   return GetInterface()->Delete(index);
 }
 
@@ -132,23 +137,23 @@ HRESULT _my_Connection::Open(BSTR connection, BSTR user, BSTR password, long opt
   // Passwords never reach the log: the string's and the one given apart.
   std::u16string cs = dal::MaskPasswords(com::BstrView(connection));
   std::u16string pw = SysStringLen(password) ? u"********" : u"";
-  TraceLine(u"Call %s.Open(\"%s\", \"%s\", \"%s\", %d)", name_.c_str(), cs.c_str(),
+  TraceLine(u"Call %s.Open(\"%s\", \"%s\", \"%s\", %d)", TraceName(), cs.c_str(),
             std::u16string(com::BstrView(user)).c_str(), pw.c_str(), static_cast<int>(options));
   return GetInterface()->Open(connection, user, password, options);
 }
 
 HRESULT _my_Connection::Close() {
-  TraceLine(u"%s.Close", name_.c_str());
+  TraceLine(u"%s.Close", TraceName());
   return GetInterface()->Close();
 }
 
 HRESULT _my_Connection::Execute(BSTR text, long options, _my_Recordset15* receiver) {
   std::u16string t(com::BstrView(text));
   if (receiver)
-    TraceLine(u"Set %s = %s.Execute(\"%s\", , %d)", receiver->GetTraceName().c_str(), name_.c_str(), t.c_str(),
+    TraceLine(u"Set %s = %s.Execute(\"%s\", , %d)", receiver->TraceName(), TraceName(), t.c_str(),
               static_cast<int>(options));
   else
-    TraceLine(u"%s.Execute(\"%s\", , %d)", name_.c_str(), t.c_str(), static_cast<int>(options));
+    TraceLine(u"%s.Execute(\"%s\", , %d)", TraceName(), t.c_str(), static_cast<int>(options));
   dal::Recordset* rs = nullptr;
   HRESULT hr = GetInterface()->Execute(text, nullptr, options, receiver ? &rs : nullptr);
   if (receiver && rs) receiver->SetInterface(rs);
@@ -156,24 +161,24 @@ HRESULT _my_Connection::Execute(BSTR text, long options, _my_Recordset15* receiv
 }
 
 HRESULT _my_Connection::BeginTrans() {
-  TraceLine(u"%s.BeginTrans", name_.c_str());
+  TraceLine(u"%s.BeginTrans", TraceName());
   return GetInterface()->BeginTrans(nullptr);
 }
 HRESULT _my_Connection::CommitTrans() {
-  TraceLine(u"%s.CommitTrans", name_.c_str());
+  TraceLine(u"%s.CommitTrans", TraceName());
   return GetInterface()->CommitTrans();
 }
 HRESULT _my_Connection::RollbackTrans() {
-  TraceLine(u"%s.RollbackTrans", name_.c_str());
+  TraceLine(u"%s.RollbackTrans", TraceName());
   return GetInterface()->RollbackTrans();
 }
 HRESULT _my_Connection::Cancel() {
-  TraceLine(u"%s.Cancel", name_.c_str());
+  TraceLine(u"%s.Cancel", TraceName());
   return GetInterface()->Cancel();
 }
 
 HRESULT _my_Connection::Errors(_my_Errors& receiver) {
-  TraceLine(u"Set %s = %s.Errors", receiver.GetTraceName().c_str(), name_.c_str());
+  TraceLine(u"Set %s = %s.Errors", receiver.TraceName(), TraceName());
   dal::Errors* e = nullptr;
   HRESULT hr = GetInterface()->get_Errors(&e);
   if (SUCCEEDED(hr)) receiver.SetInterface(e);
@@ -181,7 +186,7 @@ HRESULT _my_Connection::Errors(_my_Errors& receiver) {
 }
 
 HRESULT _my_Connection::OpenSchema(long schema, _my_Recordset15& receiver) {
-  TraceLine(u"Set %s = %s.OpenSchema(%s)", receiver.GetTraceName().c_str(), name_.c_str(), NameOf(Names::Schema, schema));
+  TraceLine(u"Set %s = %s.OpenSchema(%s)", receiver.TraceName(), TraceName(), NameOf(Names::Schema, schema));
   dal::Recordset* rs = nullptr;
   com::Variant missing = com::Variant::Missing();
   HRESULT hr = GetInterface()->OpenSchema(schema, missing, missing, &rs);
@@ -197,23 +202,22 @@ HRESULT _my_Connection::put_Mode(long v) {
 // Command ------------------------------------------------------------
 
 HRESULT _my_Command::putref_ActiveConnection(_my_Connection& c) {
-  if (c.GetTraceName() == activeConnection_) {
-    TraceLine(u"' %s.ActiveConnection already set to %s. No need to set again.", name_.c_str(),
-              activeConnection_.c_str());
+  if (c.Serial() == activeConnection_) {
+    TraceLine(u"' %s.ActiveConnection already set to %s. No need to set again.", TraceName(), c.TraceName());
     return S_OK;
   }
-  TraceLine(u"%s.ActiveConnection = %s", name_.c_str(), c.GetTraceName().c_str());
+  TraceLine(u"%s.ActiveConnection = %s", TraceName(), c.TraceName());
   HRESULT hr = GetInterface()->putref_ActiveConnection(c.GetInterface());
   if (FAILED(hr)) {
-    activeConnection_.clear();
+    activeConnection_ = kNoConnection;
     return hr;
   }
-  activeConnection_ = c.GetTraceName().substr(0, 127);
+  activeConnection_ = c.Serial();
   return hr;
 }
 
 HRESULT _my_Command::put_CommandText(BSTR v) {
-  TraceLine(u"%s.CommandText = \"%s\"", name_.c_str(), std::u16string(com::BstrView(v)).c_str());
+  TraceLine(u"%s.CommandText = \"%s\"", TraceName(), std::u16string(com::BstrView(v)).c_str());
   return GetInterface()->put_CommandText(v);
 }
 HRESULT _my_Command::put_CommandTimeout(long v) {
@@ -238,7 +242,7 @@ HRESULT _my_Command::put_Name(BSTR v) {
 HRESULT _my_Command::Execute(long options, _my_Recordset15& receiver) {
   com::Variant missing = com::Variant::Missing();
   auto a = AssignVariant(missing), b = AssignVariant(missing);
-  TraceLine(u"Set %s = %s.Execute(%s, %s, %x)", receiver.GetTraceName().c_str(), name_.c_str(), Var(a), Var(b),
+  TraceLine(u"Set %s = %s.Execute(%s, %s, %x)", receiver.TraceName(), TraceName(), Var(a), Var(b),
             static_cast<unsigned>(options));
   dal::Recordset* rs = nullptr;
   HRESULT hr = GetInterface()->Execute(nullptr, nullptr, options, &rs);
@@ -254,15 +258,15 @@ HRESULT _my_Command::CreateParameter(BSTR name, long type, long direction, long 
   std::u16string n(com::BstrView(name));
   bool omitted = value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND;
   if (omitted) {
-    TraceLine(u"Set %s = %s.CreateParameter(\"%s\", %s, %s, %ld)", receiver.GetTraceName().c_str(), name_.c_str(),
+    TraceLine(u"Set %s = %s.CreateParameter(\"%s\", %s, %s, %ld)", receiver.TraceName(), TraceName(),
               n.c_str(), NameOf(Names::DataType, type), NameOf(Names::ParameterDirection, direction), size);
   } else {
     auto var = AssignVariant(value);
     if (Tracing() && !var)
       TraceLine(u"' Error logging CreateParameter");
     else
-      TraceLine(u"Set %s = %s.CreateParameter(\"%s\", %s, %s, %ld, %s)", receiver.GetTraceName().c_str(),
-                name_.c_str(), n.c_str(), NameOf(Names::DataType, type), NameOf(Names::ParameterDirection, direction),
+      TraceLine(u"Set %s = %s.CreateParameter(\"%s\", %s, %s, %ld, %s)", receiver.TraceName(),
+                TraceName(), n.c_str(), NameOf(Names::DataType, type), NameOf(Names::ParameterDirection, direction),
                 size, Var(var));
   }
   dal::Parameter* p = nullptr;
@@ -272,7 +276,7 @@ HRESULT _my_Command::CreateParameter(BSTR name, long type, long direction, long 
 }
 
 HRESULT _my_Command::Parameters(_my_Parameters& receiver) {
-  TraceLine(u"Set %s = %s.Parameters", receiver.GetTraceName().c_str(), name_.c_str());
+  TraceLine(u"Set %s = %s.Parameters", receiver.TraceName(), TraceName());
   dal::Parameters* p = nullptr;
   HRESULT hr = GetInterface()->get_Parameters(&p);
   if (SUCCEEDED(hr)) receiver.SetInterface(p);
@@ -283,7 +287,7 @@ HRESULT _my_Command::Parameters(_my_Parameters& receiver) {
 
 HRESULT _my_Recordset15::AddNew(const std::vector<com::Variant>* fields, const std::vector<com::Variant>* values) {
   if (!fields) {
-    TraceLine(u"Call %s.AddNew", name_.c_str());
+    TraceLine(u"Call %s.AddNew", TraceName());
     return GetInterface()->AddNew(nullptr, nullptr);
   }
   if (Tracing()) {
@@ -302,7 +306,7 @@ HRESULT _my_Recordset15::AddNew(const std::vector<com::Variant>* fields, const s
         auto v = AssignVariant((*values)[static_cast<std::size_t>(i)]);
         TraceLine(u"%s(%ld) = %s", va.c_str(), i, Var(v));
       }
-      TraceLine(u"Call %s.AddNew(%s, %s)", name_.c_str(), fa.c_str(), va.c_str());
+      TraceLine(u"Call %s.AddNew(%s, %s)", TraceName(), fa.c_str(), va.c_str());
     }
   }
   return GetInterface()->AddNew(fields, values);
@@ -310,7 +314,7 @@ HRESULT _my_Recordset15::AddNew(const std::vector<com::Variant>* fields, const s
 
 #define DBP_PLAIN(Member, Line)                      \
   HRESULT _my_Recordset15::Member() {                \
-    TraceLine(Line, name_.c_str());                  \
+    TraceLine(Line, TraceName());                  \
     return GetInterface()->Member();                 \
   }
 DBP_PLAIN(CancelUpdate, u"%s.CancelUpdate")
@@ -322,75 +326,75 @@ DBP_PLAIN(MoveLast, u"%s.MoveLast")
 #undef DBP_PLAIN
 
 HRESULT _my_Recordset15::Update() {
-  TraceLine(u"%s.Update", name_.c_str());
+  TraceLine(u"%s.Update", TraceName());
   return GetInterface()->Update(nullptr, nullptr);
 }
 
 HRESULT _my_Recordset15::Delete(long affect) {
-  TraceLine(u"%s.Delete(%s)", name_.c_str(), NameOf(Names::Affect, affect));
+  TraceLine(u"%s.Delete(%s)", TraceName(), NameOf(Names::Affect, affect));
   return GetInterface()->Delete(affect);
 }
 
 HRESULT _my_Recordset15::Move(long count, const VARIANT& start) {
   if (start.vt == VT_ERROR && start.scode == DISP_E_PARAMNOTFOUND) {
-    TraceLine(u"Call %s.Move(%ld)", name_.c_str(), count);
+    TraceLine(u"Call %s.Move(%ld)", TraceName(), count);
   } else {
     auto var = AssignVariant(start);
     if (Tracing() && !var) TraceLine(u"' Error logging Move");
-    else TraceLine(u"Call %s.Move(%ld, %s)", name_.c_str(), count, Var(var));
+    else TraceLine(u"Call %s.Move(%ld, %s)", TraceName(), count, Var(var));
   }
   return GetInterface()->Move(count, start);
 }
 
 HRESULT _my_Recordset15::Requery(long options) {
-  TraceLine(u"%s.Requery(%ld)", name_.c_str(), options);
+  TraceLine(u"%s.Requery(%ld)", TraceName(), options);
   return GetInterface()->Requery(options);
 }
 HRESULT _my_Recordset15::UpdateBatch(long affect) {
-  TraceLine(u"%s.UpdateBatch(%s)", name_.c_str(), NameOf(Names::Affect, affect));
+  TraceLine(u"%s.UpdateBatch(%s)", TraceName(), NameOf(Names::Affect, affect));
   return GetInterface()->UpdateBatch(affect);
 }
 HRESULT _my_Recordset15::CancelBatch(long affect) {
-  TraceLine(u"%s.CancelBatch(%s)", name_.c_str(), NameOf(Names::Affect, affect));
+  TraceLine(u"%s.CancelBatch(%s)", TraceName(), NameOf(Names::Affect, affect));
   return GetInterface()->CancelBatch(affect);
 }
 
 HRESULT _my_Recordset15::Supports(long options, VARIANT_BOOL* out) {
   auto names = FlagsOf(Flags::CursorOptions, options);
   if (Tracing() && !names) TraceLine(u"' Error logging Supports");
-  else TraceLine(u"%s.Supports(%s)", name_.c_str(), names ? names->c_str() : u"");
+  else TraceLine(u"%s.Supports(%s)", TraceName(), names ? names->c_str() : u"");
   return GetInterface()->Supports(options, out);
 }
 
 HRESULT _my_Recordset15::Find(BSTR criteria, long skip, long direction, const VARIANT& start) {
   std::u16string c(com::BstrView(criteria));
   if (start.vt == VT_ERROR && start.scode == DISP_E_PARAMNOTFOUND) {
-    TraceLine(u"%s.Find(\"%s\", %ld, %s)", name_.c_str(), c.c_str(), skip, NameOf(Names::SearchDirection, direction));
+    TraceLine(u"%s.Find(\"%s\", %ld, %s)", TraceName(), c.c_str(), skip, NameOf(Names::SearchDirection, direction));
   } else {
     auto var = AssignVariant(start);
     if (Tracing() && !var)
       TraceLine(u"' Error logging Find");
     else
-      TraceLine(u"%s.Find(\"%s\", %ld, %s, %s)", name_.c_str(), c.c_str(), skip,
+      TraceLine(u"%s.Find(\"%s\", %ld, %s, %s)", TraceName(), c.c_str(), skip,
                 NameOf(Names::SearchDirection, direction), Var(var));
   }
   return GetInterface()->Find(criteria, skip, direction, start);
 }
 
 HRESULT _my_Recordset15::Resync(long affect, long resync) {
-  TraceLine(u"%s.Resync(%s, %s)", name_.c_str(), NameOf(Names::Affect, affect), NameOf(Names::Resync, resync));
+  TraceLine(u"%s.Resync(%s, %s)", TraceName(), NameOf(Names::Affect, affect), NameOf(Names::Resync, resync));
   return GetInterface()->Resync(affect, resync);
 }
 
 HRESULT _my_Recordset15::Save(const VARIANT& destination, long format) {
   std::u16string d = destination.vt == VT_BSTR ? std::u16string(com::BstrView(destination.bstrVal)) : u"";
   auto f = FlagsOf(Flags::PersistFormat, format);
-  TraceLine(u"%s.Save(\"%s\", %s)", name_.c_str(), d.c_str(), f ? f->c_str() : u"");
+  TraceLine(u"%s.Save(\"%s\", %s)", TraceName(), d.c_str(), f ? f->c_str() : u"");
   return GetInterface()->Save(destination, format);
 }
 
 HRESULT _my_Recordset15::Clone(long lockType, _my_Recordset15& receiver) {
-  TraceLine(u"Set %s = %s.Clone(%s)", receiver.GetTraceName().c_str(), name_.c_str(), NameOf(Names::LockType, lockType));
+  TraceLine(u"Set %s = %s.Clone(%s)", receiver.TraceName(), TraceName(), NameOf(Names::LockType, lockType));
   dal::Recordset* rs = nullptr;
   HRESULT hr = GetInterface()->Clone(lockType, &rs);
   if (SUCCEEDED(hr)) receiver.SetInterface(rs);
@@ -398,7 +402,7 @@ HRESULT _my_Recordset15::Clone(long lockType, _my_Recordset15& receiver) {
 }
 
 HRESULT _my_Recordset15::NextRecordset() {
-  TraceLine(u"%s.NextRecordset()", name_.c_str());
+  TraceLine(u"%s.NextRecordset()", TraceName());
   dal::Recordset* next = nullptr;
   HRESULT hr = GetInterface()->NextRecordset(nullptr, &next);
   if (SUCCEEDED(hr) && next) SetInterface(next);
@@ -406,7 +410,7 @@ HRESULT _my_Recordset15::NextRecordset() {
 }
 
 HRESULT _my_Recordset15::Fields(_my_Fields& receiver) {
-  TraceLine(u"Set %s = %s.Fields", receiver.GetTraceName().c_str(), name_.c_str());
+  TraceLine(u"Set %s = %s.Fields", receiver.TraceName(), TraceName());
   dal::Fields* f = nullptr;
   HRESULT hr = GetInterface()->get_Fields(&f);
   if (SUCCEEDED(hr)) receiver.SetInterface(f);
@@ -436,7 +440,7 @@ HRESULT _my_Recordset15::put_CursorLocation(long v) {
 }
 
 HRESULT _my_Recordset15::put_Sort(BSTR v) {
-  TraceLine(u"%s.Sort = \"%s\"", name_.c_str(), std::u16string(com::BstrView(v)).c_str());
+  TraceLine(u"%s.Sort = \"%s\"", TraceName(), std::u16string(com::BstrView(v)).c_str());
   return GetInterface()->put_Sort(v);
 }
 

@@ -2,6 +2,7 @@
 // and, with the trace on, first writes the line of a program that would
 // repeat the call. Members returning an object fill a holder made before.
 #pragma once
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,13 @@ class _my_ADO {
   _my_ADO(const _my_ADO&) = delete;
   _my_ADO& operator=(const _my_ADO&) = delete;
   void NoteCreated();
-  const std::u16string& GetTraceName() const { return name_; }
+  // The held object's name in the trace ("Recordset12"), made the first
+  // time the trace needs it.
+  const std::u16string& GetTraceName() const;
+  // The name for a trace line: empty while the trace is off, so that a
+  // call pays nothing for the line it does not write.
+  const char16_t* TraceName() const { return Tracing() ? GetTraceName().c_str() : u""; }
+  unsigned long Serial() const { return serial_; }
   // Releases the held object; -1 when nothing is held.
   long Release();
   HRESULT Properties(_my_Properties& receiver);
@@ -30,7 +37,12 @@ class _my_ADO {
   void Read(const char16_t* property) const;
   void Write(const char16_t* property, const std::u16string& value) const;
   dal::Object* held_ = nullptr;
-  std::u16string class_, name_;
+  const char16_t* class_;
+  unsigned long serial_;
+
+ private:
+  mutable std::once_flag named_;
+  mutable std::u16string name_;
 };
 
 template <class T>
@@ -185,7 +197,8 @@ class _my_Command : public _my_Holder<dal::Command> {
   HRESULT get_State(long* v) { Read(u"State"); return GetInterface()->get_State(v); }
 
  private:
-  std::u16string activeConnection_;
+  static constexpr unsigned long kNoConnection = ~0ul;
+  unsigned long activeConnection_ = kNoConnection;   // serial of the connection set
 };
 
 class _my_Recordset15 : public _my_Holder<dal::Recordset> {

@@ -10,6 +10,7 @@
 
 #include "db_fixture.h"
 #include "dbaccess/dal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -237,6 +238,48 @@ TEST_P(OnEveryDatabase, RelativeMovesCountFromTheirStart) {
   VARIANT_BOOL bof = 0;
   rs->get_BOF(&bof);
   EXPECT_TRUE(bof) << "a move past the first record stops before it";
+}
+
+// A command marked Prepared is kept prepared on its connection: it runs again
+// with new values, after more statements were kept than the connection
+// holds, after its table changed shape and after the server dropped it.
+TEST_P(OnEveryDatabase, PreparedCommandsRunAgainWhateverHappenedMeanwhile) {
+  Ref<dal::Command> insert = Insert(*db_);
+  insert->put_Prepared(VARIANT_TRUE);
+  for (long id = 1; id <= 3; ++id) Row(insert.Get(), id, u"n" + std::u16string(1, u'0' + id), 1.0);
+  auto select = [&](const std::u16string& sql, long id, const char16_t* field) {
+    Ref<dal::Command> cmd = dal::Make<dal::Command>();
+    cmd->putref_ActiveConnection(db_->conn.Get());
+    cmd->put_CommandText(B(sql).Get());
+    cmd->put_Prepared(VARIANT_TRUE);
+    Ref<dal::Parameters> params;
+    cmd->get_Parameters(params.Put());
+    Ref<dal::Parameter> p;
+    cmd->CreateParameter(nullptr, dal::adInteger, dal::adParamInput, 0, com::Variant::I4(id), p.Put());
+    params->Append(p.Get());
+    Ref<dal::Recordset> rs;
+    HRESULT hr = cmd->Execute(nullptr, nullptr, dal::adCmdText, rs.Put());
+    if (FAILED(hr) || !rs) return u"<failed: " + plat::Utf8ToU16(db_->LastError()) + u">";
+    return Column(rs.Get(), field);
+  };
+  const std::u16string byId = u"SELECT * FROM item WHERE id = ?";
+  for (long id : {1, 2, 3, 2}) EXPECT_EQ(select(byId, id, u"name"), u"n" + std::u16string(1, u'0' + id));
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(select(u"SELECT name FROM item WHERE id = ? AND " + plat::Utf8ToU16(std::to_string(i)) + u" = " +
+                         plat::Utf8ToU16(std::to_string(i)),
+                     1, u"name"),
+              u"n1");
+  EXPECT_EQ(select(byId, 3, u"name"), u"n3") << "after it was dropped for newer ones";
+  db_->Exec(u"ALTER TABLE item ADD COLUMN note VARCHAR(10)");
+  db_->Exec(u"UPDATE item SET note = 'changed'");
+  EXPECT_EQ(select(byId, 2, u"note"), u"changed") << "after its table changed shape";
+  if (std::string(GetParam().name) == "postgresql") {
+    db_->Exec(u"DEALLOCATE ALL");
+    EXPECT_EQ(select(byId, 1, u"note"), u"changed") << "after the server dropped it";
+    Row(insert.Get(), 4, u"n4", 1.0);
+  }
+  EXPECT_EQ(Column(db_->Open(u"SELECT id FROM item ORDER BY id").Get(), u"id"),
+            std::string(GetParam().name) == "postgresql" ? u"1,2,3,4" : u"1,2,3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OnEveryDatabase,

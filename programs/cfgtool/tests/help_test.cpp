@@ -2,8 +2,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <QTest>
+
+#include "config_window.h"
 #include "help_file.h"
-#include "installation/installation_values.h"
+#include "help_window.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
 #include "qeltest/gui.h"
@@ -17,14 +20,7 @@ class Help : public qeltest::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     ::setenv("QEL_WINDIR", windir.path.c_str(), 1);
-    SetHelpOpener([this](const std::string& file, int topic) {
-      opened = file + "#" + std::to_string(topic);
-      return true;
-    });
-  }
-  void TearDown() override {
-    SetHelpOpener(nullptr);
-    GuiTest::TearDown();
+    if (qthelp::Window()) qthelp::Window()->hide();
   }
   void SetHelpFile(const char* value) {
     HKEY key = nullptr;
@@ -38,15 +34,28 @@ class Help : public qeltest::GuiTest {
     }
     RegCloseKey(key);
   }
+  // An installed guide under root/ whose table sends the topic to a section.
+  std::string InstallGuide() {
+    const std::string help = windir.File("root/share/qel/help");
+    std::filesystem::create_directories(help);
+    std::ofstream(help + "/index.html") << "<html></html>";
+    std::ofstream(help + "/guide.html") << "<html><body><h2 id=\"settings\">Settings</h2></body></html>";
+    std::ofstream(help + "/topics.txt") << "# topic page\n604 guide.html#settings\n";
+    qelinstall::SetInstallationRoot(windir.File("root"));
+    return help;
+  }
+  void TearDown() override {
+    qelinstall::SetInstallationRoot("");
+    GuiTest::TearDown();
+  }
   TempDir windir;
-  std::string opened;
 };
 
 TEST_F(Help, MissingKeyValueAndFileAreExplained) {
   ShowHelp(nullptr);
   SetHelpFile(nullptr);
   ShowHelp(nullptr);
-  std::string missing = windir.File("qel.chm");
+  std::string missing = windir.File("qel.html");
   SetHelpFile(missing.c_str());
   answer_boxes(IDNO);
   ShowHelp(nullptr);
@@ -59,23 +68,35 @@ TEST_F(Help, MissingKeyValueAndFileAreExplained) {
             "found. This key is needed to locate the workbench help file.");
   EXPECT_EQ(boxes()[2].text.toStdString(),
             "The workbench Help file, '" + missing + "', was not found. Would you like to browse for it?");
-  EXPECT_TRUE(opened.empty());
-  std::ofstream(missing) << "help";
+  EXPECT_EQ(qthelp::ShownPage(), qelinstall::HelpTarget{});
+  std::ofstream(missing) << "<html>help</html>";
   ShowHelp(nullptr);
-  EXPECT_EQ(opened, missing + "#604");
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{missing, ""})) << "the file the key names, whole";
 }
 
-// An installed tree needs no key: its guide's page of the topic opens, or
-// the guide's contents.
-TEST_F(Help, AnInstalledTreeOpensItsGuide) {
-  const std::string help = windir.File("root/share/qel/help");
-  std::filesystem::create_directories(help);
-  std::ofstream(help + "/index.html") << "<html></html>";
-  qelinstall::SetInstallationRoot(windir.File("root"));
+// An installed tree needs no key: the program's own help window opens its
+// guide at the settings editor's section, from the main window and from
+// the pages alike (F1).
+TEST_F(Help, AnInstalledTreeOpensItsGuideFromTheWindowAndItsPages) {
+  const std::string help = InstallGuide();
   ShowHelp(nullptr);
-  qelinstall::SetInstallationRoot("");
   EXPECT_TRUE(boxes().empty());
-  EXPECT_EQ(opened, help + "/index.html#604");
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{help + "/guide.html", "settings"}));
+
+  qthelp::Window()->hide();
+  const std::string settings = windir.File("my.pym");
+  std::ofstream(settings, std::ios::binary) << "[Task]\r\nMaxCount=5\r\n";
+  CConfigWindow window(nullptr, settings);
+  window.show();
+  qeltest::when_modal([](QWidget* page) {
+    page->activateWindow();
+    if (QTest::qWaitForWindowActive(page))  // shortcuts need an active window
+      QTest::keyClick(page->focusWidget() ? page->focusWidget() : page, Qt::Key_F1);
+    static_cast<QDialog*>(page)->reject();
+  });
+  window.OpenGroup(1);
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{help + "/guide.html", "settings"})) << "F1 on a page";
+  window.close();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "help_file.h"
+#include "help_window.h"
 #include "platform/debug.h"
 #include "platform/text.h"
 #include "qt_boxes.h"
@@ -133,6 +134,8 @@ void CConfigWindow::OnSaveAs() {
 void CConfigWindow::OpenGroup(int row) {
   if (row < 0 || row >= static_cast<int>(PropertyGroups().size()) || !document_.isOpen()) return;
   std::unique_ptr<QDialog> page = PropertyGroups()[row].page(this);
+  // F1 on a page opens the program's help, as the main window's does.
+  qthelp::BindHelpKey(page.get(), [dialog = page.get()] { ShowHelp(dialog); });
   if (page->exec() != QDialog::Accepted) return;
   document_.PageWritten();
   document_.SetModified();

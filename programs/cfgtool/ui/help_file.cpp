@@ -3,11 +3,9 @@
 
 #include <sys/stat.h>
 
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
 
-#include "installation/installation_values.h"
+#include "help_window.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -19,29 +17,12 @@ namespace {
 constexpr const char kHelpKey[] = "Software\\Halvern\\Velim\\QEL";
 constexpr const char kHelpValue[] = "HelpFile";
 
-std::function<bool(const std::string&, int)>& Opener() {
-  static std::function<bool(const std::string&, int)> opener;
-  return opener;
-}
-
-bool Open(const std::string& file, int topic) {
-  if (Opener()) return Opener()(file, topic);
-  QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
-  url.setFragment(QString::number(topic));
-  return QDesktopServices::openUrl(url);
-}
-
 void Error(const std::string& text) { qtboxes::Box(text, kProgram, MB_OK | MB_ICONERROR); }
 
-// The guide installed beside the program, when there is one.
-std::string InstalledPage() {
-  return qelinstall::InstalledDefault(kHelpValue).empty() ? std::string() : qelinstall::HelpPage(kHelpTopic);
-}
-
-// The registry's help file, else the installed guide's page, or empty after
-// the reason's box.
+// The registry's help file, else the guide installed beside the program, or
+// empty after the reason's box.
 std::string HelpFileName() {
-  const std::string installed = InstalledPage();
+  const std::string installed = qelinstall::InstalledDefault(kHelpValue);
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kHelpKey, 0, KEY_READ, &key) != 0) {
     if (!installed.empty()) return installed;
@@ -72,8 +53,6 @@ bool Exists(const std::string& file) {
 
 }  // namespace
 
-void SetHelpOpener(std::function<bool(const std::string&, int)> opener) { Opener() = std::move(opener); }
-
 void ShowHelp(QWidget* owner) {
   std::string file = HelpFileName();
   if (file.empty()) return;
@@ -89,7 +68,7 @@ void ShowHelp(QWidget* owner) {
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
     file = chooser.selectedFiles().front().toStdString();
   }
-  if (!Open(file, kHelpTopic))
+  if (!qthelp::ShowPage(qelinstall::HelpTopicIn(file, std::to_string(kHelpTopic))))
     Error(plat::Format("There was an unspecified error opening the help file '%s'.", file.c_str()));
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "help.h"
+#include "help_window.h"
 #include "installation/installation_values.h"
 #include "line_config_app.h"
 #include "line_config_sheet.h"
@@ -238,21 +239,60 @@ TEST_F(Sheet, ReadOnlyDisablesEditingAndWritesNothing) {
   EXPECT_TRUE(boxes().empty());
 }
 
+// A guide installed under a temporary root whose table sends each topic to
+// a section of its own ("t" and the number), as the shipped one does.
+class HelpGuide {
+ public:
+  HelpGuide() {
+    char pattern[] = "/tmp/linecfghelpXXXXXX";
+    root_ = mkdtemp(pattern);
+    const std::string help = Help();
+    std::filesystem::create_directories(help);
+    std::ofstream(help + "/index.html") << "<html></html>";
+    std::ofstream page(help + "/guide.html"), table(help + "/topics.txt");
+    for (int topic : {kHelpAniPage, kHelpDnisPage, kHelpPhoneNumberDialog, kHelpSheet, kHelpTrunkRangeDialog}) {
+      page << "<h2 id=\"t" << topic << "\">" << topic << "</h2>";
+      table << topic << " guide.html#t" << topic << "\n";
+    }
+    qelinstall::SetInstallationRoot(root_);
+    if (qthelp::Window()) qthelp::Window()->hide();
+  }
+  ~HelpGuide() {
+    qelinstall::SetInstallationRoot("");
+    std::filesystem::remove_all(root_);
+  }
+  std::string Help() const { return root_ + "/share/qel/help"; }
+  // The topic the help window shows, 0 while it is hidden; hidden again.
+  int Shown() const {
+    const std::string anchor = qthelp::ShownPage().anchor;
+    if (qthelp::Window()) qthelp::Window()->hide();
+    return anchor.empty() ? 0 : std::stoi(anchor.substr(1));
+  }
+
+ private:
+  std::string root_;
+};
+
 TEST_F(Sheet, HelpOpensEachWindowsTopic) {
+  HelpGuide guide;
   std::vector<int> topics;
-  SetHelpHook([&](int topic) { topics.push_back(topic); });
   Open();
-  InDialog(Page(0), "1004", [](QWidget* d) { qeltest::click(d, "9"); });
+  InDialog(Page(0), "1004", [&](QWidget* d) {
+    qeltest::click(d, "9");
+    topics.push_back(guide.Shown());
+  });
   sheet->pages()->setCurrentIndex(1);
-  InDialog(Page(1), "1004", [](QWidget* d) { qeltest::click(d, "9"); });
-  SetHelpHook(nullptr);
+  InDialog(Page(1), "1004", [&](QWidget* d) {
+    qeltest::click(d, "9");
+    topics.push_back(guide.Shown());
+  });
   EXPECT_EQ(topics, (std::vector<int>{kHelpTrunkRangeDialog, kHelpPhoneNumberDialog}));
 }
 
 // F1 opens the topic of the page that has one, else the sheet's.
 TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
+  HelpGuide guide;
   std::vector<int> topics;
-  SetHelpHook([&](int topic) { topics.push_back(topic); });
   Open();
   sheet->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));  // shortcuts need an active window
@@ -261,28 +301,34 @@ TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
     QTreeWidget* list = qeltest::find<QTreeWidget>(Page(page), page ? "1000" : "1015");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_F1);
+    topics.push_back(guide.Shown());
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
   }
   qeltest::click(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
-  SetHelpHook(nullptr);
+  topics.push_back(guide.Shown());
   EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
 }
 
 // Without a HelpFile value in the registry, the guide installed beside the
 // program answers: the topic's page, else the guide's contents.
 TEST(Help, AnInstalledTreeOpensItsGuide) {
-  char pattern[] = "/tmp/linecfghelpXXXXXX";
-  const std::string root = mkdtemp(pattern);
-  const std::string help = root + "/share/qel/help";
-  std::filesystem::create_directories(help);
-  for (const char* page : {"/235.html", "/index.html"}) std::ofstream(help + page) << "<html></html>";
-  setenv("QEL_WINDIR", root.c_str(), 1);
-  EXPECT_TRUE(HelpUrl(kHelpSheet).isEmpty()) << "nothing installed, nothing named";
-  qelinstall::SetInstallationRoot(root);
-  EXPECT_EQ(HelpUrl(kHelpSheet).toLocalFile().toStdString(), help + "/235.html");
-  EXPECT_EQ(HelpUrl(kHelpAniPage).toLocalFile().toStdString(), help + "/index.html");
-  qelinstall::SetInstallationRoot("");
+  char pattern[] = "/tmp/linecfgwinXXXXXX";
+  const std::string windir = mkdtemp(pattern);
+  setenv("QEL_WINDIR", windir.c_str(), 1);
+  if (qthelp::Window()) qthelp::Window()->hide();
+  ShowHtmlHelp(kHelpSheet);
+  EXPECT_EQ(qthelp::ShownPage(), qelinstall::HelpTarget{}) << "nothing installed, nothing named";
+  {
+    HelpGuide guide;
+    ShowHtmlHelp(kHelpSheet);
+    EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{guide.Help() + "/guide.html", "t235"}));
+    ShowHtmlHelp(4711);
+    EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{guide.Help() + "/index.html", ""}))
+        << "the contents for a topic the table does not list";
+  }
   unsetenv("QEL_WINDIR");
-  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(windir);
 }
 
 // The About item of the sheet's menu: the box names the tool, and its link

@@ -1,8 +1,7 @@
-// Help topics: the help file named in the registry, else the installed
-// guide's page of the topic, opened at the topic.
+// Help topics: the help file named in the registry, else the guide
+// installed beside the program, opened at the topic's page in the program's
+// help window (common/qthelp). Failures show nothing.
 #pragma once
-#include <QUrl>
-#include <functional>
 
 class QWidget;
 
@@ -16,12 +15,7 @@ enum HelpTopic {
   kHelpTrunkRangeDialog = 576,
 };
 
-// What 'topic' opens; empty when no help is named or installed.
-QUrl HelpUrl(int topic);
-// Opens HelpUrl(topic); no help shows nothing.
 void ShowHtmlHelp(int topic);
-// Tests see the topics asked for instead of a browser.
-void SetHelpHook(std::function<void(int topic)> hook);
 // F1 on 'widget' (and its children) opens 'topic'.
 void BindHelpKey(QWidget* widget, int topic);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "com/classreg.h"
+#include "installation/installation_values.h"
 #include "message_pump.h"
 #include "phone_dialog.h"
 #include "phone_texts.h"
@@ -18,6 +19,7 @@ void StartError(const std::string& text) { qtboxes::Box(text, kPhoneCaption, MB_
 int RunPhoneDialog(int argc, char** argv) {
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
     StartError("::CoInitializeEx failed.");
     return 1;

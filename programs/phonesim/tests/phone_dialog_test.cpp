@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <fstream>
 
 #include "fake_phone_control.h"
 #include "phone_dialog.h"
+#include "help_window.h"
 #include "phone_help.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
@@ -253,17 +255,36 @@ TEST_F(PhoneDialog, AboutAndHelp) {
             "not found. This key is needed to locate the Simulated Phone help file.");
   EXPECT_EQ(boxes()[1].type, unsigned(MB_OK | MB_ICONERROR));
 
-  std::string opened;
-  SetPhoneHelpOpener([&](const std::string& file) {
-    opened = file;
-    return true;
-  });
+  // The file the key names opens whole in the phone's help window.
   const std::string help = dir->path + "/phonesim.html";
+  std::ofstream(help) << "<html><body>The phone</body></html>";
   ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, kPhoneHelpKey, "HelpFile", help));
   ASSERT_TRUE(qeltest::click(dialog.get(), "1027"));
-  SetPhoneHelpOpener(nullptr);
-  EXPECT_EQ(opened, help);
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{help, ""}));
   EXPECT_EQ(boxes().size(), 2u);
+}
+
+
+// Without the key an installed tree answers: the Help button and F1 open the
+// phone's section of the installed guide.
+TEST_F(PhoneDialog, HelpOpensThePhonesPageOfTheInstalledGuide) {
+  const std::string root = dir->path + "/root", guide = root + "/share/qel/help";
+  std::filesystem::create_directories(guide);
+  std::ofstream(guide + "/index.html") << "<html></html>";
+  std::ofstream(guide + "/guide.html") << "<html><body><h2 id=\"phone\">The phone</h2></body></html>";
+  std::ofstream(guide + "/topics.txt") << "phonesim guide.html#phone\n";
+  qelinstall::SetInstallationRoot(root);
+  Open();
+  const qelinstall::HelpTarget page{guide + "/guide.html", "phone"};
+  ASSERT_TRUE(qeltest::click(dialog.get(), "1027"));
+  EXPECT_EQ(qthelp::ShownPage(), page);
+  qthelp::Window()->hide();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));  // shortcuts need an active window
+  QTest::keyClick(dialog.get(), Qt::Key_F1);
+  EXPECT_EQ(qthelp::ShownPage(), page);
+  qelinstall::SetInstallationRoot("");
+  EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

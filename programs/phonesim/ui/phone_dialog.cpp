@@ -16,6 +16,7 @@
 #include "keypad.h"
 #include "line_properties_dialog.h"
 #include "phone_about_dialog.h"
+#include "help_window.h"
 #include "phone_help.h"
 #include "phone_texts.h"
 #include "platform/debug.h"
@@ -112,6 +113,7 @@ QWidget* CPhoneSimDlg::BuildNormalPanel() {
   calls->addWidget(hangUp_);
   auto* help = Numbered(new QPushButton("&Help", panel), 1027);
   connect(help, &QPushButton::clicked, this, [] { ShowPhoneHelp(); });
+  qthelp::BindHelpKey(this, [] { ShowPhoneHelp(); });
   calls->addWidget(help);
   auto* exitButton = Numbered(new QPushButton("&Exit", panel), 1033);
   exitButton->hide();

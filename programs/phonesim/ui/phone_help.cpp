@@ -1,11 +1,8 @@
 #include "phone_help.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <string>
-#include <utility>
 
+#include "help_window.h"
 #include "phone_texts.h"
 #include "platform/debug.h"
 #include "platform/registry.h"
@@ -14,16 +11,16 @@
 
 namespace {
 
-std::function<bool(const std::string&)>& Opener() {
-  static std::function<bool(const std::string&)> opener;
-  return opener;
-}
-
 void HelpError(const std::string& text) { qtboxes::Box(text, kPhoneCaption, MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
 bool ShowPhoneHelp() {
+  std::string file;
+  const bool named = plat::RegGetString(HKEY_LOCAL_MACHINE, kPhoneHelpKey, kPhoneHelpValue, file) && !file.empty();
+  // What the key lacks, the guide installed beside the program answers.
+  const std::string help = named ? file : qelinstall::InstalledDefault("HelpFile");
+  if (!help.empty()) return qthelp::ShowPage(qelinstall::HelpTopicIn(help, kPhoneHelpTopic));
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, kPhoneHelpKey, 0, KEY_READ, &key) != 0) {
     HelpError(plat::Format("The registry path \"HKEY_LOCAL_MACHINE\\%s\" was not found. The key \"%s\" is needed "
@@ -32,15 +29,8 @@ bool ShowPhoneHelp() {
     return false;
   }
   RegCloseKey(key);
-  std::string file;
-  if (!plat::RegGetString(HKEY_LOCAL_MACHINE, kPhoneHelpKey, kPhoneHelpValue, file)) {
-    HelpError(plat::Format("The registry key \"HKEY_LOCAL_MACHINE\\%s\\%s=<filename>\" was not found. This key is "
-                           "needed to locate the Simulated Phone help file.",
-                           kPhoneHelpKey, kPhoneHelpValue));
-    return false;
-  }
-  if (Opener()) return Opener()(file);
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+  HelpError(plat::Format("The registry key \"HKEY_LOCAL_MACHINE\\%s\\%s=<filename>\" was not found. This key is "
+                         "needed to locate the Simulated Phone help file.",
+                         kPhoneHelpKey, kPhoneHelpValue));
+  return false;
 }
-
-void SetPhoneHelpOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }

@@ -1,14 +1,14 @@
-// The phone's help: the HTML file named by the machine's registry
+// The phone's help: the file named by the machine's registry
 // (HKEY_LOCAL_MACHINE "Software\Halvern\Velim\Phonesim", value "HelpFile"),
-// opened at its table of contents by the desktop's viewer.
+// else the phone's page of the guide installed beside the program, shown in
+// the program's help window (common/qthelp).
 #pragma once
-#include <functional>
-#include <string>
 
 inline constexpr const char* kPhoneHelpKey = "Software\\Halvern\\Velim\\Phonesim";
 inline constexpr const char* kPhoneHelpValue = "HelpFile";
+// The phone's topic in the guide's table.
+inline constexpr const char* kPhoneHelpTopic = "phonesim";
 
-// Shows why when the registry does not name the file; false then.
+// Shows why when neither the registry nor the installation names the file;
+// false then.
 bool ShowPhoneHelp();
-// Tests see the file the viewer would open instead; null restores the viewer.
-void SetPhoneHelpOpener(std::function<bool(const std::string& file)> opener);

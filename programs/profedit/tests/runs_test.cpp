@@ -103,6 +103,22 @@ TEST_F(Runs, StartWithoutProfileAnsweredNoLeavesAnEmptyFrame) {
     EXPECT_EQ(app.Action(f.command)->isEnabled(), f.kind == WindowKind::Profile) << f.title;
 }
 
+// A first start in a folder without a listing opens the profile that
+// Velim.INI names, when one is there, rather than offering to make one.
+TEST_F(Runs, AFirstStartElsewhereOpensTheProfileVelimIniNames) {
+  ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
+  app_.reset();
+  std::filesystem::create_directories(dir_ / "elsewhere");
+  std::filesystem::current_path(dir_ / "elsewhere");
+  CProfEditApp app(ProgramDir());
+  app.InitInstance();
+  EXPECT_TRUE(boxes().empty()) << testing::PrintToString(BoxTexts());
+  CChildFrame* profile = app.FindWindow(WindowKind::Profile);
+  ASSERT_NE(profile, nullptr);
+  EXPECT_GT(profile->Document()->GetLineCount(), 1);
+  EXPECT_NE(Read(kProfileText).find("\\Techs[R4DxMedia]\\DevCount=4\n"), std::string::npos) << "listed here";
+}
+
 TEST_F(Runs, SavedChangeIsListedAndSurvivesRefresh) {
   ASSERT_NO_FATAL_FAILURE(StartWithNewProfile());
   const std::string old = Line(kDev0Name);

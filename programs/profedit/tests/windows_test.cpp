@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "help.h"
+#include "help_window.h"
 #include "installation/installation_values.h"
 #include "prof_edit_app.h"
 #include "profile_files.h"
@@ -25,8 +26,7 @@ namespace {
 using profedit::CChildFrame;
 using profedit::CProfEditApp;
 using profedit::CProfEditView;
-using profedit::HelpFile;
-using profedit::SetHelpHook;
+using profedit::HelpPage;
 using profedit::WindowKind;
 using profedit::kCmdHelp;
 using profedit::kCmdArrangeIcons;
@@ -266,24 +266,27 @@ TEST_F(Windows, FindAgainLooksForTheLastEntrySet) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Cannot find the string '\\Techs[R4DxMedia]\\Devs[2]\\DevName'"}));
 }
 
-TEST_F(Windows, HelpComesFromTheProgramsFileInTheWorkingFolder) {
-  EXPECT_EQ(HelpFile(kHelpProgram), "profedit.chm");
-  // An installation beside the program answers with its guide first.
+TEST_F(Windows, HelpComesFromTheInstalledGuideElseTheProgramsFileInTheWorkingFolder) {
+  EXPECT_EQ(HelpPage(kHelpProgram).file, (std::filesystem::current_path() / "profedit.chm").string());
+  // An installation beside the program answers with its guide first, in the
+  // program's own help window: each topic at its section.
   std::filesystem::create_directories(dir_ / "root/share/qel/help");
   Write("root/share/qel/help/index.html", "<html></html>");
+  Write("root/share/qel/help/guide.html", "<h2 id=\"p1\">profedit</h2><h2 id=\"p2\">ids</h2>");
+  Write("root/share/qel/help/topics.txt", "profedit-1 guide.html#p1\nprofedit-2 guide.html#p2\n");
   qelinstall::SetInstallationRoot((dir_ / "root").string());
-  EXPECT_EQ(HelpFile(kHelpEditMultipleIds), (dir_ / "root/share/qel/help/index.html").string());
-  qelinstall::SetInstallationRoot("");
-  std::vector<int> topics;
-  SetHelpHook([&](int topic) { topics.push_back(topic); });
-  qeltest::when_modal([](QWidget* dialog) {
+  const std::string guide = (dir_ / "root/share/qel/help/guide.html").string();
+  std::vector<qelinstall::HelpTarget> shown;
+  qeltest::when_modal([&](QWidget* dialog) {
     qeltest::click(dialog, "9");
+    shown.push_back(qthelp::ShownPage());
     qeltest::click(dialog, "2");
   });
   app_->OnEditMultipleIds();
   app_->Action(kCmdHelp)->trigger();
-  SetHelpHook(nullptr);
-  EXPECT_EQ(topics, (std::vector<int>{kHelpEditMultipleIds, kHelpProgram}));
+  shown.push_back(qthelp::ShownPage());
+  qelinstall::SetInstallationRoot("");
+  EXPECT_EQ(shown, (std::vector<qelinstall::HelpTarget>{{guide, "p2"}, {guide, "p1"}}));
 }
 
 TEST_F(Windows, MissingConfiguratorIsToldAndNothingChanges) {

@@ -1,10 +1,8 @@
 #include "help.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 
-#include "installation/installation_values.h"
+#include "help_window.h"
 #include "platform/registry.h"
 
 namespace profedit {
@@ -14,11 +12,6 @@ constexpr const char kHelpKey[] = "Software\\Halvern\\Velim\\ProfEdit";
 constexpr const char kHelpValue[] = "HelpFile";
 constexpr const char kDefaultHelpFile[] = "profedit.chm";
 constexpr DWORD kMaxHelpPath = 520;
-
-std::function<void(int)>& Hook() {
-  static std::function<void(int)> hook;
-  return hook;
-}
 
 std::string RegisteredHelpFile() {
   HKEY key = nullptr;
@@ -33,25 +26,17 @@ std::string RegisteredHelpFile() {
 
 }  // namespace
 
-std::string HelpFile(int topic) {
+qelinstall::HelpTarget HelpPage(int topic) {
+  // The guide's topics of this program are named after it.
+  const std::string name = "profedit-" + std::to_string(topic);
   const std::string registered = RegisteredHelpFile();
-  if (!registered.empty()) return registered;
+  if (!registered.empty()) return qelinstall::HelpTopicIn(registered, name);
   // The guide installed beside the program, before the file in the working folder.
-  const std::string installed =
-      qelinstall::InstalledDefault("HelpFile").empty() ? std::string() : qelinstall::HelpPage(topic);
-  return installed.empty() ? kDefaultHelpFile : installed;
+  const std::string installed = qelinstall::InstalledDefault(kHelpValue);
+  if (!installed.empty()) return qelinstall::HelpTopicIn(installed, name);
+  return {QDir::current().absoluteFilePath(kDefaultHelpFile).toStdString(), {}};
 }
 
-void SetHelpHook(std::function<void(int)> hook) { Hook() = std::move(hook); }
-
-void ShowHelp(int topic) {
-  if (Hook()) {
-    Hook()(topic);
-    return;
-  }
-  QUrl url = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(HelpFile(topic))));
-  url.setFragment(QString("topic%1").arg(topic));
-  QDesktopServices::openUrl(url);
-}
+void ShowHelp(int topic) { qthelp::ShowPage(HelpPage(topic)); }
 
 }  // namespace profedit

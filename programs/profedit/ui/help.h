@@ -1,17 +1,15 @@
 // Help topics: the help file named in the registry, else the installed
-// guide's page of the topic, else profedit.chm in the initial working folder.
+// guide's page of the topic, else profedit.chm in the initial working
+// folder; shown in the program's help window (common/qthelp).
 #pragma once
-#include <functional>
-#include <string>
+#include "installation/installation_values.h"
 
 namespace profedit {
 
 enum HelpTopic { kHelpProgram = 1, kHelpEditMultipleIds = 2 };
 
 void ShowHelp(int topic);
-// The file 'topic' is shown from.
-std::string HelpFile(int topic);
-// Tests see the topics asked for instead of a browser.
-void SetHelpHook(std::function<void(int topic)> hook);
+// The page and section 'topic' is shown from.
+qelinstall::HelpTarget HelpPage(int topic);
 
 }  // namespace profedit

@@ -12,6 +12,7 @@
 #include "error_text.h"
 #include "export_dialog.h"
 #include "file_helpers.h"
+#include "inikeys/profile_folder.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "profile_export.h"
@@ -75,7 +76,9 @@ CProfEditApp::~CProfEditApp() {
 bool CProfEditApp::InitInstance() {
   plat::RemoveStaleTemporaries(m_initialDir);
   show();
-  if (FileExists(kProfileText)) {
+  // A listing here, or the profile Velim.INI names, which the configurator
+  // lists: either is the profile to show.
+  if (FileExists(kProfileText) || ini_key::HoldsProfile(ini_key::NamedProfileFolder())) {
     OpenProfile();
     if (!FileExists(kScanBaseline)) CopyProfileFile(kProfileText, kScanBaseline);
   } else if (AskYesNo("No profile was detected. Would you like to create one?")) {

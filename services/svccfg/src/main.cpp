@@ -13,11 +13,14 @@
 
 #include <QApplication>
 
+#include "installation/installation_values.h"
+
 namespace {
 
 int ShowPanel(int argc, char** argv) {
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
   PanelDialog panel;
   panel.exec();
   return 0;

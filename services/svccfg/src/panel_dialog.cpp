@@ -10,10 +10,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "help_window.h"
+
 namespace {
 
 constexpr int kRefreshMs = 1000;
 constexpr int kIconSize = 32;
+constexpr const char kPanelHelpTopic[] = "svccfg";
 
 QIcon IconFor(PanelIcon icon) {
   QStyle* style = QApplication::style();
@@ -57,6 +60,8 @@ PanelDialog::PanelDialog(QWidget* parent) : QDialog(parent), timer_(new QTimer(t
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(status);
   layout->addLayout(buttons);
+  // F1: the service's section of the installed guide.
+  qthelp::BindHelpKey(this, [] { qthelp::ShowTopic(kPanelHelpTopic); });
 
   connect(install_, &QPushButton::clicked, this, [this] { Run(nullptr, &ServicePanel::Install); });
   connect(remove_, &QPushButton::clicked, this, [this] { Run(nullptr, &ServicePanel::Remove); });

@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "help_window.h"
 
 namespace {
 
@@ -62,6 +66,24 @@ TEST_F(PanelTest, InstallFromANotInstalledService) {
   QTest::mouseClick(Button(panel, "install"), Qt::LeftButton);
   EXPECT_EQ(Enabled(panel), (std::vector<std::string>{"install", "remove", "start"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// F1 on the panel opens the service's section of the guide installed beside
+// the program, in the program's help window.
+TEST_F(PanelTest, HelpKeyOpensTheServicesSectionOfTheInstalledGuide) {
+  const std::string help = work_ + "/root/share/qel/help";
+  std::filesystem::create_directories(help);
+  std::ofstream(help + "/index.html") << "<html></html>";
+  std::ofstream(help + "/guide.html") << "<html><body><h2 id=\"service\">The service</h2></body></html>";
+  std::ofstream(help + "/topics.txt") << "svccfg guide.html#service\n";
+  qelinstall::SetInstallationRoot(work_ + "/root");
+  PanelDialog panel;
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));  // shortcuts need an active window
+  QTest::keyClick(&panel, Qt::Key_F1);
+  qelinstall::SetInstallationRoot("");
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{help + "/guide.html", "service"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "help.h"
+#include "help_window.h"
 #include "wbshell/installation.h"
 
 namespace wb {
@@ -37,7 +38,8 @@ CWelcomeDlg::CWelcomeDlg(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpTutorial); });
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpWelcome); });
+  qthelp::BindHelpKey(this, [] { ShowHelp(kHelpWelcome); });
   auto* layout = new QVBoxLayout(this);
   for (QWidget* w : {static_cast<QWidget*>(open_), static_cast<QWidget*>(create_), static_cast<QWidget*>(tutorial_),
                      static_cast<QWidget*>(dontShow_), static_cast<QWidget*>(buttons)})

@@ -1,31 +1,20 @@
 #include "help.h"
 
-#include <QDesktopServices>
+#include <string>
 
+#include "help_window.h"
 #include "platform/debug.h"
-#include "installation/installation_values.h"
 
 namespace wb {
-namespace {
-
-std::function<bool(const QUrl&)>& Opener() {
-  static std::function<bool(const QUrl&)> opener;
-  return opener;
-}
-
-bool Open(const QUrl& url) { return Opener() ? Opener()(url) : QDesktopServices::openUrl(url); }
-
-}  // namespace
-
-void SetHelpOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 bool ShowHelp(int topic) {
-  std::string page = qelinstall::HelpPage(topic);
-  if (page.empty() || !Open(QUrl::fromLocalFile(QString::fromStdString(page)))) {
-    MessageBox(0, "Unable to display help.", "workbench", MB_OK | MB_ICONWARNING);
-    return false;
-  }
-  return true;
+  const qelinstall::HelpTarget page = qelinstall::HelpTopic(std::to_string(topic));
+  if (qthelp::ShowPage(page)) return true;
+  // Where the page should have been, when anything names it.
+  const std::string text =
+      page.file.empty() ? "Unable to display help." : "Unable to display help.\n\n" + page.file + " cannot be shown.";
+  MessageBox(0, text.c_str(), "workbench", MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 }  // namespace wb

@@ -1,14 +1,10 @@
-// Help topics open as local HTML pages of the installation.
+// Help topics open at their page of the installed guide, in the program's
+// help window (common/qthelp).
 #pragma once
-#include <QUrl>
-#include <functional>
 
 namespace wb {
 
-// False, after a message, when the installation has no page for the topic.
+// False, after a message, when no page of the topic can be shown.
 bool ShowHelp(int topic);
-
-// What opens a help page (the desktop's browser unless set): tests record.
-void SetHelpOpener(std::function<bool(const QUrl&)> opener);
 
 }  // namespace wb

@@ -443,8 +443,7 @@ ProgramDocument* CMainFrame::NewDocument(DocType type, const std::string& path) 
   ProgramDocument* doc = AddWindow(Editors().Create(type), type);
   if (doc && !path.empty()) {
     doc->Save(path);
-    for (const auto& d : documents_)
-      if (d->doc.get() == doc) d->window->setWindowTitle(QString::fromStdString(path).section('/', -1));
+    RefreshDocumentTitles();
   }
   return doc;
 }

@@ -4,9 +4,11 @@
 #include "editor/font_list.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
+#include "help.h"
 #include "main_frame.h"
 #include "platform/text.h"
 #include "wbproject/project_doc.h"
+#include "wbshell/installation.h"
 #include "workbench_app.h"
 
 namespace wb {
@@ -119,6 +121,8 @@ void CProgramEditors::EditorOptions() {
   CEditorOptionsDlg dialog(frame, frame->editorSettings(), names);
   if (dialog.exec() == QDialog::Accepted) frame->SetEditorSettings(dialog.settings());
 }
+
+void CProgramEditors::ShowHelp() { wb::ShowHelp(kHelpProgramEditor); }
 
 bool CProgramEditors::ToggleBreakpoint(const std::string& path, int line) {
   DebuggerClient* debugger = Debugger();

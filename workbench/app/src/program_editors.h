@@ -25,6 +25,7 @@ class CProgramEditors : public ProgramEditors, public ProgramEditHost {
   void ShowPosition(const QString& text) override;
   void SaveAs(ProgramDoc& doc) override;
   void EditorOptions() override;
+  void ShowHelp() override;
   bool ToggleBreakpoint(const std::string& path, int line) override;
   bool HasBreakpoint(const std::string& path, int line) override;
 

@@ -107,6 +107,9 @@ class DebuggerClient {
     (void)line;
     return false;
   }
+  // The debugger server can no longer be reached: the user is told once and
+  // the run ends.
+  virtual void ServerLost() { EndDebugging(); }
 };
 
 // The registered editor (the read-only viewer until one registers).

@@ -22,6 +22,7 @@ const char* TaskStateText(int state) {
 
 CTaskListFrame::CTaskListFrame(QToolBar* bar) : QObject(bar), box_(new QComboBox(bar)), state_(new QLabel(bar)) {
   box_->setObjectName("tasks");
+  box_->setToolTip("Current Task");
   box_->setMinimumContentsLength(24);
   // A task number may be typed: the nearest listed task is chosen.
   box_->setEditable(true);
@@ -104,9 +105,10 @@ bool CTaskListFrame::CallTask(TaskCall call, int task) {
   return debugger && debugger->CallTask(call, task);
 }
 
+// The debugger tells the user, once for however many ways it was found.
 void CTaskListFrame::LostCommunication(const std::string& text) {
-  MessageBox(0, text.c_str(), "workbench", MB_OK | MB_ICONERROR);
-  if (DebuggerClient* debugger = Debugger()) debugger->EndDebugging();
+  if (DebuggerClient* debugger = Debugger()) debugger->ServerLost();
+  else MessageBox(0, text.c_str(), "workbench", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace wb

@@ -346,6 +346,8 @@ bool CWorkbenchApp::NewProgram(const std::string& location, const std::string& n
   if (!doc) return false;
   doc->InsertText(0, 0, kNewProgramText);
   if (!doc->Save(path)) return false;
+  // The window is titled after the file it now belongs to.
+  frame_->RefreshDocumentTitles();
   frame_->Activate(doc);
   if (addToProject)
     ChangeProject([&](CProjectDoc& p) { p.AddFile(plat::BaseName(path), p.tree().root().label, true); });

@@ -8,6 +8,7 @@
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/dialog_help.h"
 #include "debugwinqt/option_dialogs.h"
+#include "debugwinqt/window_frame.h"
 #include "help.h"
 #include "wbshell/installation.h"
 #include "main_frame.h"
@@ -61,6 +62,7 @@ CWorkbenchDebugger::~CWorkbenchDebugger() {
 
 bool CWorkbenchDebugger::StartDebugging(const std::string& programPath) {
   if (!app_.project() || manager_.DebuggingActive()) return false;
+  lostTold_ = false;
   manager_.StartDebugging(programPath);
   return manager_.DebuggingActive();
 }
@@ -70,12 +72,26 @@ void CWorkbenchDebugger::EndDebugging() {
   else CloseDebugWindows();
 }
 
+// Queued: the lost server is found inside a window's own command, or in the
+// middle of a call.
+void CWorkbenchDebugger::ServerLost() {
+  if (lostTold_ || !manager_.DebuggingActive()) return;
+  lostTold_ = true;
+  MessageBox(0, kLostCommunication, "workbench", MB_OK | MB_ICONERROR);
+  QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection);
+}
+
+void CWorkbenchDebugger::WatchServer(int socket) {
+  serverWatch_.reset();
+  if (socket >= 0) serverWatch_ = std::make_unique<ServerHangupWatch>(socket, [this] { ServerLost(); });
+}
+
 void CWorkbenchDebugger::DebugStop() {
   if (manager_.ServerConnected()) manager_.EndDebugging();
 }
 
 void CWorkbenchDebugger::OnViewVariables() {
-  if (WatchVisible()) keeping_.ExistingWindow()->hide();
+  if (WatchVisible()) HideFramed(keeping_.ExistingWindow());
   else if (windows_) windows_->ShowWatch();
 }
 
@@ -112,7 +128,7 @@ void CWorkbenchDebugger::ShowLoadTaskDialog() {
 }
 
 void CWorkbenchDebugger::RefreshTasks() {
-  if (DebugClient().GetTaskInfo() == dbg::kDbgCallFailed) app_.frame()->taskList()->LostCommunication(kLostCommunication);
+  if (DebugClient().GetTaskInfo() == dbg::kDbgCallFailed) ServerLost();
 }
 
 bool CWorkbenchDebugger::CallTask(TaskCall call, int task) {
@@ -172,9 +188,12 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place, &keeping_);
   windows_->UseOptions(options_);
   windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
-  // Queued: the lost server is found inside a window's own command.
   windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
-  windows_->endRun = [this] { QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection); };
+  windows_->serverLost = [this] { ServerLost(); };
+  windows_->taskChosen = [frame](std::int32_t task) {
+    frame->taskList()->tasks().SelectDebugTask(task);
+    frame->UpdateCommands();
+  };
   CTaskListFrame* bar = frame->taskList();
   bar->chooseTyped = [this](const std::u16string& typed) {
     if (!windows_) return -1;
@@ -192,7 +211,7 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
 void CWorkbenchDebugger::CloseDebugWindows() { windows_.reset(); }
 
 void CWorkbenchDebugger::HideWatchWindow() {
-  if (WatchWindow* watch = keeping_.ExistingWindow()) watch->hide();
+  if (WatchWindow* watch = keeping_.ExistingWindow()) HideFramed(watch);
 }
 
 void CWorkbenchDebugger::HideDebugBars() {

@@ -9,6 +9,7 @@
 #include "debugger/debug_manager.h"
 #include "debugger/kdm_dispatch.h"
 #include "debugger/kdm_qt_sink.h"
+#include "debugger/server_watch.h"
 #include "debugwin/debug_option_access.h"
 #include "debugwinqt/debug_windows.h"
 #include "shell_services.h"
@@ -46,6 +47,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   bool StopDebuggingFirst() override;
   bool ToggleFileBreakpoint(const std::string& path, int line) override;
   bool HasFileBreakpoint(const std::string& path, int line) override;
+  void ServerLost() override;
 
   // DebugShell
   DebugProject Project() override;
@@ -57,6 +59,7 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   void HideDebugBars() override;
   void FatalErrorExit(const std::string& text) override;
   KdmSink& MessageSink() override { return sink_; }
+  void WatchServer(int socket) override;
 
   // KdmMainFrame: the task lists go to the bar and the windows alike.
   void OnRuntimeError(const std::u16string& text) override;
@@ -65,9 +68,6 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
  private:
   void OnMessage(const KdmMessage& message);
   bool ShowSource(std::int32_t task, int file, int line);
-  // The Tasks window's frame in the main window, and bringing it to the top.
-  QWidget* TasksFrame() const;
-  void RaiseTasksWindow();
   // A stopped task brings the main window forward.
   void BringFrameForward();
 
@@ -79,6 +79,9 @@ class CWorkbenchDebugger : public QObject, public DebuggerClient, public DebugSh
   QtKdmSink sink_;
   DebugKeeping keeping_{calls_};
   std::unique_ptr<DebugWindows> windows_;
+  std::unique_ptr<ServerHangupWatch> serverWatch_;
+  // The lost server was told of in this run.
+  bool lostTold_ = false;
   CDebugManager manager_;
 };
 

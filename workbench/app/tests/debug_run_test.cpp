@@ -9,6 +9,8 @@
 #include <QToolBar>
 
 #include "debug_run_fixture.h"
+#include "debugger/debug_client.h"
+#include "platform/text.h"
 #include "main_frame.h"
 #include "task_list_frame.h"
 
@@ -79,6 +81,32 @@ TEST_F(DebugRunTest, TheBreakpointAndLoadTaskEntriesOpenTheirDialogs) {
     EXPECT_TRUE(title.contains(entry.title, Qt::CaseInsensitive)) << title.toStdString();
   }
   EXPECT_EQ(Windows()->Breakpoints().Entries().size(), 1u) << "Cancel keeps the breakpoints";
+}
+
+// A task picked in the Tasks window is the main window's current task at
+// once: the Current Task bar and the task commands follow it.
+TEST_F(DebugRunTest, ATaskPickedInTheTasksWindowBecomesTheCurrentTask) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  const std::u16string program = plat::Utf8ToU16(Path("proj/loop"));
+  ASSERT_EQ(DebugLoadTask(program.c_str(), 0, nullptr, true), dbg::kDbgOk);
+  int second = -1;
+  ASSERT_TRUE(Wait(
+      [&] {
+        for (const ::CDebugTask* task : Windows()->Run().Tasks())
+          if (task->number != task_ && Windows()->Tree().TaskItem(task->number)) second = task->number;
+        return second != -1;
+      },
+      "the second task in the Tasks window"));
+  wb::CMainFrame* frame = app_->frame();
+  TasksWindow& tree = Windows()->Tasks();
+  for (int task : {second, task_, second}) {
+    tree.setCurrentItem(tree.WidgetItem(Windows()->Tree().TaskItem(task)));
+    EXPECT_EQ(frame->taskList()->tasks().current(), task);
+    EXPECT_EQ(frame->taskList()->taskBox()->currentData().toInt(), task);
+  }
+  EXPECT_EQ(frame->taskList()->taskBox()->toolTip(), QStringLiteral("Current Task"));
 }
 
 // Debug > Stop Debugging while the task is paused at a breakpoint, its

@@ -1,6 +1,8 @@
 // The workbench stopped at a breakpoint of a debugging run: the editor, the
 // Tasks window and the source window in the main window, the Current Task
-// bar showing the paused task.
+// bar showing the paused task; and the Variables Watch window beside them.
+#include <QTableWidget>
+
 #include "debug_run_fixture.h"
 #include "main_frame.h"
 
@@ -15,6 +17,30 @@ TEST_F(DebugRunTest, StoppedRunScreenshot) {
   app_->frame()->resize(1100, 760);
   app_->frame()->action(wb::kCmdTile)->trigger();
   EXPECT_TRUE(qeltest::screenshot(app_->frame(), "workbench_debug_stopped"));
+}
+
+// Debug, Variables Window the first time, a variable watched: the window
+// is drawn with its table and buttons.
+TEST_F(DebugRunTest, WatchWindowScreenshot) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  CKxFile* kx = Windows()->Run().TaskKxFile(task_);
+  ASSERT_NE(kx, nullptr);
+  Windows()->Watches().Add(CWatchVar::Variable(task_, kx->FindVar(u"i", -1)));
+  wb::CMainFrame* frame = app_->frame();
+  frame->resize(1100, 760);
+  frame->UpdateCommands();
+  frame->action(wb::kCmdVariablesWindow)->trigger();
+  frame->action(wb::kCmdTile)->trigger();
+  WatchWindow* watch = Windows()->Watch();
+  ASSERT_NE(watch, nullptr);
+  EXPECT_TRUE(watch->Table()->isVisible());
+  EXPECT_GT(watch->Table()->viewport()->height(), 20);
+  ASSERT_EQ(watch->Table()->rowCount(), 1);
+  EXPECT_EQ(watch->Table()->item(0, 3)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_debug_watch"));
 }
 
 }  // namespace

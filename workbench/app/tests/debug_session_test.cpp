@@ -2,12 +2,15 @@
 // breakpoint set in the editor before the run, steps into a function and
 // out of it, the next statement shown again, the Tasks window closed and
 // brought back, a second run with what the first one kept, and a server
-// that dies under the run. And a debugger that cannot start says why.
+// that dies under the run, noticed without a command. And a debugger that cannot start says why.
 #include <signal.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -69,6 +72,18 @@ class DebugSessionTest : public DebugRunTest {
     return CWatchVar::Variable(task_, Windows()->Run().TaskKxFile(task_)->FindVar(u"done", -1));
   }
   QWidget* TasksFrame() const { return Windows()->Tasks().parentWidget(); }
+  QWidget* WatchFrame() const { return services_->debugger().keeping().ExistingWindow()->parentWidget(); }
+  // The watch window as the user sees it: its frame, its table with the
+  // watched rows and its buttons, each shown with a size.
+  bool WatchDrawn() const {
+    WatchWindow* watch = services_->debugger().keeping().ExistingWindow();
+    if (!watch || !WatchFrame()->isVisible()) return false;
+    for (QWidget* part : std::initializer_list<QWidget*>{watch, watch->Table(), watch->Table()->viewport()})
+      if (!part->isVisible() || part->width() < 40 || part->height() < 20) return false;
+    for (QPushButton* button : watch->findChildren<QPushButton*>())
+      if (!button->isVisible() || button->width() < 10) return false;
+    return watch->Table()->rowCount() > 0;
+  }
 };
 
 TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostServer) {
@@ -104,16 +119,28 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   Windows()->Breakpoints().Add(CBreakpoint::VarChange(Done()));
   Windows()->Watches().Add(Done());
   ASSERT_TRUE(Trigger(wb::kCmdVariablesWindow, "Variables Window"));
-  EXPECT_TRUE(Windows()->Watch()->isVisible());
+  EXPECT_TRUE(WatchDrawn()) << "shown the first time";
   frame->UpdateCommands();
   EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
-  // The entry toggles the window, its check mark following.
+  // The entry toggles the window, frame and all, its check mark following.
   Action(wb::kCmdVariablesWindow)->trigger();
-  EXPECT_FALSE(Windows()->Watch()->isVisible());
+  EXPECT_FALSE(WatchFrame()->isVisible()) << "no empty frame is left";
   frame->UpdateCommands();
   EXPECT_FALSE(Action(wb::kCmdVariablesWindow)->isChecked());
   Action(wb::kCmdVariablesWindow)->trigger();
-  EXPECT_TRUE(Windows()->Watch()->isVisible());
+  EXPECT_TRUE(WatchDrawn());
+  // Inspect Variable hides it meanwhile and shows it again; Esc closes it.
+  qeltest::when_modal([this](QWidget* dialog) {
+    EXPECT_FALSE(WatchFrame()->isVisible());
+    qobject_cast<QDialog*>(dialog)->reject();
+  });
+  Windows()->ShowInspect(task_);
+  EXPECT_TRUE(WatchDrawn());
+  QTest::keyClick(Windows()->Watch()->Table(), Qt::Key_Escape);
+  EXPECT_FALSE(WatchFrame()->isVisible());
+  Action(wb::kCmdVariablesWindow)->trigger();
+  Action(wb::kCmdTile)->trigger();
+  EXPECT_TRUE(WatchDrawn()) << "tiled";
 
   // The stop brings the main window back from the task bar.
   frame->showMinimized();
@@ -165,23 +192,26 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   ASSERT_NE(watch, nullptr) << "hidden, not destroyed";
   EXPECT_FALSE(watch->isVisible());
 
+  EXPECT_FALSE(WatchFrame()->isVisible()) << "no empty frame between runs";
+
   // The second run has the breakpoints and the watch of the first.
   ASSERT_TRUE(StartRun(*editor));
   EXPECT_TRUE(HasLineBreakpoint(kCallLine));
   EXPECT_TRUE(Windows()->Breakpoints().Has(CBreakpoint::VarChange(Done())));
   EXPECT_TRUE(Windows()->Watches().Has(Done()));
+  ASSERT_TRUE(Trigger(wb::kCmdVariablesWindow, "Variables Window"));
+  EXPECT_TRUE(WatchDrawn()) << "in the second run";
   ASSERT_TRUE(Trigger(wb::kCmdResume, "Resume"));
   ASSERT_TRUE(Wait([this] { return CurrentAt(kCallLine); }, "the kept line breakpoint"));
 
-  // The server dies: the next step says so and ends the run.
+  // The server dies while the task waits for a command: its connection's
+  // hang-up says so at once, once, and ends the run; no command is needed.
   ASSERT_EQ(kill(DebugClient().ServerProcessId(), SIGKILL), 0);
-  ASSERT_TRUE(Trigger(wb::kCmdStepNext, "Step Next"));
+  ASSERT_TRUE(Wait([this] { return Windows() == nullptr; }, "the run's end after the server's"));
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_EQ(boxes()[0].text.toStdString(), wb::kLostCommunication);
-  EXPECT_EQ(Windows(), nullptr);
   EXPECT_FALSE(app_->state().debugging);
   EXPECT_FALSE(frame->debuggerBar()->isVisible());
-  EXPECT_EQ(frame->taskList()->tasks().GetDebugTaskState(task_), dbg::kTaskPaused) << "the state before the call";
   // The workbench goes on: a new run starts.
   EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
   ASSERT_TRUE(StartRun(*editor));

@@ -8,19 +8,25 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <filesystem>
 
 #include "editor/find_dialog.h"
 #include "file_dialogs.h"
+#include "help_window.h"
 #include "main_frame.h"
+#include "options_sheet.h"
 #include "print_commands.h"
 #include "platform/debug.h"
 #include "program_editors.h"
 #include "progeditqt/program_edit_view.h"
 #include "wbshell/document_commands.h"
 #include "wbshell/profile.h"
+#include "welcome_dialog.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -144,6 +150,67 @@ TEST_F(Editing, SavingAnUntitledProgramAsksForItsNameAndTheWindowTakesIt) {
   EXPECT_EQ(Window(view)->windowTitle(), "hello.ks");
 }
 
+// New, QEL Program with a name: the window is titled after the file the
+// program was saved to, and keeps its title through later saves.
+TEST_F(Editing, ANewNamedProgramIsTitledAfterItsFile) {
+  wb::CWorkbenchApp& app = StartEditing();
+  qeltest::when_modal([](QWidget* dialog) {
+    qeltest::click(dialog, "typeProgram");
+    qeltest::click(dialog, "addToProject");
+    qeltest::type_text(qeltest::find<QLineEdit>(dialog, "fileName"), "hello");
+    qeltest::click(dialog, "ok");
+  });
+  app.frame()->action(wb::kCmdNew)->trigger();
+  wb::ProgramDocument* doc = app.frame()->FindDocument(wb::DocType::Program, "hello.ks");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(Window(doc->view())->windowTitle(), "hello.ks");
+  QTest::keyClicks(doc->view(), "x");
+  QTest::keySequence(doc->view(), QKeySequence::Save);
+  EXPECT_FALSE(doc->modified());
+  EXPECT_EQ(Window(doc->view())->windowTitle(), "hello.ks");
+  EXPECT_TRUE(app.frame()->windowTitle().contains("hello.ks")) << app.frame()->windowTitle().toStdString();
+}
+
+// F1 and the Help buttons open their own topic's page of the installed
+// guide in the workbench's help window: a program window the editor's, the
+// Welcome dialog and the options sheet their own, the main window the
+// guide's first page.
+TEST_F(Editing, HelpOpensTheTopicOfWhereItIsAsked) {
+  std::filesystem::create_directories(Path("share/qel"));
+  std::filesystem::create_directory_symlink(std::string(std::getenv("QEL_BUILD_DIR")) + "/share/qel/help",
+                                            Path("share/qel/help"));
+  const std::string guide = Path("share/qel/help/workbench.html");
+  using Page = qelinstall::HelpTarget;
+  const Page editor{guide, "writing-and-compiling-a-program"}, welcome{guide, "starting-the-workbench"};
+  wb::CWorkbenchApp& app = StartEditing();
+  ProgramEditView* view = Open("proj/main.ks");
+  ASSERT_NE(view, nullptr);
+  auto press = [](QWidget* window, QWidget* target) {
+    if (qthelp::Window()) qthelp::Window()->hide();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));  // shortcuts need an active window
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F1);
+    return qthelp::ShownPage();
+  };
+  EXPECT_EQ(press(app.frame(), view), editor) << "F1 in a program window";
+  app.frame()->CloseAllDocuments();
+  EXPECT_EQ(press(app.frame(), app.frame()), (Page{guide, ""})) << "F1 in the main window";
+
+  wb::CWelcomeDlg dialog(app.frame());
+  dialog.show();
+  EXPECT_EQ(press(&dialog, &dialog), welcome) << "F1 in the Welcome dialog";
+  qthelp::Window()->hide();
+  qeltest::click(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+  EXPECT_EQ(qthelp::ShownPage(), welcome) << "the Welcome dialog's Help";
+  dialog.reject();
+
+  wb::CCellPropertySheet sheet(*app.project(), app.frame());
+  sheet.show();
+  EXPECT_EQ(press(&sheet, &sheet), editor) << "F1 on an option page";
+  EXPECT_FALSE(qthelp::Window()->Browser()->toPlainText().isEmpty());
+  EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
+}
 
 TEST_F(Editing, RuntimeLogShowsTheEnginesUtf16LogOnceWhateverItsCase) {
   wb::CWorkbenchApp& app = StartEditing();

@@ -38,7 +38,8 @@ class Installation : public qeltest::GuiTest {
     Write("root/share/qel/Support/LineConfig.mdb", "");
     Write("root/lib/qel/libdbplug.so", "");
     Write("root/share/qel/help/index.html", "");
-    Write("root/share/qel/help/70.html", "");
+    Write("root/share/qel/help/workbench.html", "<h2 id=\"a-new-project\">A new project</h2>");
+    Write("root/share/qel/help/topics.txt", "# topic page\n70 workbench.html#a-new-project\n71 gone.html\n");
   }
 
   std::string dir_;
@@ -56,8 +57,13 @@ TEST_F(Installation, TheInstalledTreeAnswersWhatTheMachinesKeyDoesNotHold) {
   EXPECT_EQ(wb::ReadInstallDirectory(), Path("root/share/qel"));
   EXPECT_TRUE(boxes().empty()) << "no warning for an installed tree";
   EXPECT_EQ(qelinstall::InstallationValue("dbplug"), Path("root/lib/qel/libdbplug.so"));
-  EXPECT_EQ(qelinstall::HelpPage(70), Path("root/share/qel/help/70.html"));
-  EXPECT_EQ(qelinstall::HelpPage(4711), Path("root/share/qel/help/index.html")) << "the contents for a topic without a page";
+  using Page = qelinstall::HelpTarget;
+  EXPECT_EQ(qelinstall::HelpTopic("70"), (Page{Path("root/share/qel/help/workbench.html"), "a-new-project"}));
+  for (const char* other : {"4711", "71"})
+    EXPECT_EQ(qelinstall::HelpTopic(other), (Page{Path("root/share/qel/help/index.html"), ""}))
+        << "the contents for topic " << other << ", which has no page";
+  Write("help.html", "");
+  EXPECT_EQ(qelinstall::HelpTopicIn(Path("help.html"), "70"), (Page{Path("help.html"), ""})) << "a file, whole";
 
   ASSERT_TRUE(plat::RegSetString(HKEY_LOCAL_MACHINE, qelinstall::kInstallationKey, "dbplug", "/opt/my/dbplug.so"));
   EXPECT_EQ(qelinstall::InstallationValue("dbplug"), "/opt/my/dbplug.so") << "the machine's key first";

@@ -5,9 +5,11 @@
 // a program from the template, compile, run answering a call, and a
 // debugging run stopped at a breakpoint with a watched variable.
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/debug_windows.h"
 #include "help.h"
+#include "help_window.h"
 #include "installation/installation_values.h"
 #include "linedb/ado_connection.h"
 #include "linedb/line_config.h"
@@ -64,10 +67,6 @@ class InstalledWorkbench : public qeltest::GuiTest {
     // Nothing of the build tree: the installation finds its own libraries.
     unsetenv("QEL_LIBPATH");
     DebugClient().SetServerProgram(Installed("bin/debugsvr"));
-    wb::SetHelpOpener([this](const QUrl& url) {
-      helpPages_.push_back(url.toLocalFile().toStdString());
-      return true;
-    });
   }
   void TearDown() override {
     if (phone_) {
@@ -79,7 +78,6 @@ class InstalledWorkbench : public qeltest::GuiTest {
     services_.reset();
     app_.reset();
     DebugClient().Release();
-    wb::SetHelpOpener(nullptr);
     qelinstall::SetInstallationRoot("");
     for (const char* name : {"QEL_WINDIR", "XDG_DATA_HOME", "QEL_RUNDIR"}) unsetenv(name);
     std::filesystem::remove_all(dir_);
@@ -151,7 +149,10 @@ class InstalledWorkbench : public qeltest::GuiTest {
   // The New dialog's answers: a type, a name, and for a project its folder.
   void WhenNew(const char* type, const std::string& name, bool help) {
     qeltest::when_modal([=, this](QWidget* dialog) {
-      if (help) qeltest::click(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+      if (help) {
+        qeltest::click(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
+        helpPages_.push_back(qthelp::ShownPage());
+      }
       qeltest::click(dialog, type);
       if (std::string(type) == "typeProject")
         qeltest::type_text(qeltest::find<QLineEdit>(dialog, "location"), QString::fromStdString(Path("projects")));
@@ -173,7 +174,7 @@ class InstalledWorkbench : public qeltest::GuiTest {
   std::string prefix_, dir_;
   HANDLE phone_ = nullptr;
   int phoneInput_ = -1;
-  std::vector<std::string> helpPages_;
+  std::vector<qelinstall::HelpTarget> helpPages_;
   std::unique_ptr<wb::CWorkbenchApp> app_;
   std::unique_ptr<wb::CProgramServices> services_;
   int task_ = 0, file_ = 0;
@@ -189,17 +190,18 @@ TEST_F(InstalledWorkbench, FromANewProjectToABreakpointWithTheInstalledPrograms)
 
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  // F1 opens the installed guide in the workbench's own help window.
   QTest::keyClick(frame, Qt::Key_F1);
-  ASSERT_EQ(helpPages_.size(), 1u);
-  EXPECT_EQ(helpPages_[0], Installed("share/qel/help/1.html"));
+  const std::string guide = Installed("share/qel/help/workbench.html");
+  EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{guide, ""}));
+  EXPECT_FALSE(qthelp::Window()->Browser()->toPlainText().isEmpty());
 
   // New Project, its Help on the way; then a program from the template.
   WhenNew("typeProject", "Hello", true);
   frame->action(wb::kCmdNew)->trigger();
   ASSERT_NE(app_->project(), nullptr);
-  ASSERT_EQ(helpPages_.size(), 2u);
-  EXPECT_EQ(helpPages_[1], Installed("share/qel/help/70.html"));
-  EXPECT_TRUE(std::filesystem::exists(helpPages_[1]));
+  ASSERT_EQ(helpPages_.size(), 1u);
+  EXPECT_EQ(helpPages_[0], (qelinstall::HelpTarget{guide, "a-new-project"}));
   EXPECT_EQ(Boxes(), "") << "New Project finds everything it copies";
   for (const char* file : {"Hello.mdb", "Ani.kx", "Dnis.ks", "Hello_master.ks", "Hello.pym"})
     EXPECT_TRUE(std::filesystem::exists(Project(file))) << file;

@@ -1,6 +1,6 @@
 // Pictures of the workbench for a person to look at: the main window with
-// a project open, the New dialog, the text colour dialog and a floating
-// Output window.
+// a project open, the New dialog, the text colour dialog, a floating Output
+// window and the help window.
 #include <QTest>
 
 #include <QToolBar>
@@ -10,9 +10,12 @@
 #include "colour_dialog.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
+#include "help.h"
+#include "help_window.h"
 #include "task_list_frame.h"
 #include "main_frame.h"
 #include "new_dialog.h"
+#include "wbshell/installation.h"
 #include "wbshell/new_file.h"
 #include "output_bar.h"
 #include "project_bar.h"
@@ -22,6 +25,16 @@ namespace wbtest {
 namespace {
 
 using Screenshots = WorkbenchTest;
+
+// The help window over this build's guide, at the program editor's topic.
+TEST_F(Screenshots, HelpWindow) {
+  std::filesystem::create_directories(Path("share/qel"));
+  std::filesystem::create_directory_symlink(std::string(std::getenv("QEL_BUILD_DIR")) + "/share/qel/help",
+                                            Path("share/qel/help"));
+  Start();
+  ASSERT_TRUE(wb::ShowHelp(wb::kHelpProgramEditor));
+  EXPECT_TRUE(qeltest::screenshot(qthelp::Window(), "workbench_help"));
+}
 
 TEST_F(Screenshots, Workbench) {
   std::string project = MakeProject("Sales", {"main.ks", "util.fun", "prompts.inc", "orders.ks", "orders.dec"});

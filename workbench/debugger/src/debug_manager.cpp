@@ -38,6 +38,7 @@ std::string CompiledProgramName(const std::string& programPath) {
 CDebugManager::CDebugManager(DebugShell& shell, DebugOptionSource& options) : shell_(shell), options_(options) {}
 
 CDebugManager::~CDebugManager() {
+  shell_.WatchServer(-1);
   if (serverConnected_) DebugStop();
   reader_.Stop();
   ClosePipe();
@@ -112,11 +113,13 @@ void CDebugManager::StartDebugging(const std::string& programPath) {
     MessageBox(0, ("Cannot write [AutoStart] KXProgram1 into " + settingsFile).c_str(), "Error",
                MB_OK | MB_ICONERROR);
   DebugStartRuntime(plat::Utf8ToU16(project.settingsName).c_str());
+  shell_.WatchServer(DebugClient().Socket());
   if (!reader_.Start(pipeRead_, shell_.MessageSink())) MessageBox(0, "Fatal", "Cannot create Msg thread", MB_ICONERROR);
   shell_.SetWaitCursor(false);
 }
 
 void CDebugManager::EndDebugging() {
+  shell_.WatchServer(-1);
   DebugStop();
   reader_.Stop();
   ClosePipe();

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QtCore/qtestsupport_core.h>
 #include <cerrno>
 #include <fcntl.h>
 
 #include "debug_fixture.h"
 #include "debugger/debug_client.h"
+#include "debugger/server_watch.h"
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "testing/tool_run.h"
@@ -155,6 +158,27 @@ TEST_F(ServerTest, AKilledServerGives902AndThenNoServer) {
   EXPECT_EQ(DebugResumeTask(0), dbg::kDbgCallFailed) << "a lost server stays lost";
   EXPECT_EQ(DebugStop(), dbg::kDbgCallFailed);
   EXPECT_EQ(DebugStop(), dbg::kDbgNoServer);
+  EXPECT_TRUE(NoChildLeft());
+}
+
+// The watch on the connection tells of the killed server by itself, once,
+// while nothing is asked of it.
+TEST_F(ServerTest, AKilledServerIsNoticedFromItsConnectionOnce) {
+  int argc = 1;
+  char name[] = "debugger_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  ASSERT_TRUE(DebugCreateServer());
+  int told = 0;
+  ServerHangupWatch watch(DebugClient().Socket(), [&told] { ++told; });
+  DebugSetOption(1, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told, 0) << "a call's answer is not a hang-up";
+  ASSERT_EQ(kill(DebugClient().ServerProcessId(), SIGKILL), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&told] { return told > 0; }, 60000)) << "the hang-up, without a call";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(DebugStop(), dbg::kDbgCallFailed);
   EXPECT_TRUE(NoChildLeft());
 }
 

@@ -72,6 +72,17 @@ bool CPymProg::LoadSymbols(const std::string& kxdir) {
 
 std::string CPymProg::ErrorText() const { return error_.empty() ? "(No error details available)" : error_; }
 
+std::u16string CPymProg::SourceFileText(int file) {
+  if (!symbolsLoaded_) return u"(No symbols)";
+  kx::FileSymbol info;
+  return file_.GetFileInfo(file, info) ? info.name : u"(Error)";
+}
+
+std::u16string CPymProg::CompileDirText() {
+  std::u16string dir = symbolsLoaded_ ? file_.GetCurrDir() : std::u16string();
+  return dir.empty() ? u"(Dir==NULL)" : dir;
+}
+
 void CDebugTask::SetState(std::int32_t s) {
   state = s;
   if (s != dbg::kTaskPaused) {

@@ -125,13 +125,11 @@ CTaskTreeItem* TaskTree::InsertTask(CDebugTask& task) {
   CPymProg* prog = task.program;
   if (prog && prog->SymbolsLoaded()) {
     for (int f = 0; f < prog->File().GetNrFiles(); ++f) {
-      kx::FileSymbol info;
-      if (!prog->File().GetFileInfo(f, info)) continue;
       auto source = std::make_unique<CTaskTreeItem>();
       source->kind = TreeItemKind::Source;
       source->program = prog;
       source->file = f;
-      source->text = info.name;
+      source->text = prog->SourceFileText(f);
       source->picture = kPicSourceClosed;
       Add(added, std::move(source));
     }

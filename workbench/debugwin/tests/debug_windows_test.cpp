@@ -99,16 +99,11 @@ TEST_F(DebugRunWindows, AFailedRunControlCallEndsTheRun) {
     DebugSourceView* view = windows->SourceView(0, kLoop);
     ASSERT_NE(view, nullptr);
     bool ended = false;
-    windows->endRun = [&] { ended = true; };
-    clear_boxes();
+    windows->serverLost = [&] { ended = true; };
     control.result = c.result;
     Key(view, Qt::Key_F10);
     EXPECT_EQ(ended, c.ends) << c.result;
     EXPECT_EQ(view->Model().GetLineInfo(11).currentStatement, c.ends) << "a failed call leaves the task where it stood";
-    if (!c.ends) continue;
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].text, QStringLiteral("The workbench Debugger has lost communication with the QEL Runtime. "
-                                              "workbench Debugger cannot continue."));
   }
 }
 

@@ -99,12 +99,21 @@ TEST_F(VedDocTest, ProgramWithoutSymbolsHasNoMarks) {
   CPymProg missing(u"nowhere");
   EXPECT_FALSE(missing.LoadSymbols(dir_.Dir().string()));
   EXPECT_EQ(missing.ErrorText(), "Nowhere.kx: File not found");
+  EXPECT_EQ(missing.SourceFileText(0), u"(No symbols)");
+  EXPECT_EQ(missing.CompileDirText(), u"(Dir==NULL)");
   CVedDoc doc(missing, 0);
   doc.Bind(task_, u"x.ks");
   doc.SetCursorMark(3);
   EXPECT_FALSE(doc.CursorMarkValid());
   doc.ToggleBreakpoint(list_);
   EXPECT_TRUE(calls_.sets.empty());
+}
+
+TEST_F(VedDocTest, AProgramNamesItsSourcesAndItsFolderForDisplay) {
+  EXPECT_EQ(program_.SourceFileText(0), u"loop.ks");
+  EXPECT_EQ(program_.SourceFileText(99), u"(Error)") << "a number the symbol table does not hold";
+  EXPECT_EQ(program_.CompileDirText(), program_.File().GetCurrDir());
+  EXPECT_NE(program_.CompileDirText(), u"(Dir==NULL)");
 }
 
 TEST_F(VedDocTest, LineArrayGrowsOnDemand) {

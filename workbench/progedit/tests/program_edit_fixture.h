@@ -22,6 +22,7 @@ class HostDouble : public ProgramEditHost {
   void ShowPosition(const QString& text) override { position = text; }
   void SaveAs(ProgramDoc& doc) override { savesAs.push_back(&doc); }
   void EditorOptions() override { ++editorOptions; }
+  void ShowHelp() override { ++helps; }
   bool ToggleBreakpoint(const std::string& path, int line) override {
     toggles.push_back({path, line});
     return line != kNoStatementLine;
@@ -34,6 +35,7 @@ class HostDouble : public ProgramEditHost {
   std::vector<std::pair<AppCommand, std::string>> builds;
   std::vector<ProgramDoc*> savesAs;
   int editorOptions = 0;
+  int helps = 0;
   std::vector<std::pair<std::string, int>> toggles;
   QString position;
 };

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "inikeys/profile_folder.h"
 #include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -17,17 +18,6 @@ constexpr DWORD kProfileWriterMs = 60000;
 std::string UserFile(const char* name) {
   std::string found = plat::WindowsDirFile(name);
   return found.empty() ? plat::JoinPath(plat::WindowsDir(), name) : found;
-}
-
-// The profile folder Velim.INI names, relative to the Windows directory.
-std::string ProfileFolder() {
-  std::string path = plat::NormalizeSeparators(plat::IniGet(UserFile("Velim.INI"), "Profile", "Path"));
-  if (path.empty() || path[0] == '/') return path;
-  return plat::JoinPath(plat::WindowsDir(), path);
-}
-
-bool HasProfile(const std::string& folder) {
-  return !folder.empty() && !plat::ResolvePath(plat::JoinPath(folder, "Profile.bin")).empty();
 }
 
 }  // namespace
@@ -46,23 +36,23 @@ void SeedUserSettings(const std::string& installDir) {
 }
 
 bool EnsureSimulatedLineProfile(const std::string& program) {
-  std::string folder = ProfileFolder();
+  std::string folder = ini_key::NamedProfileFolder();
   if (folder.empty()) return false;
-  if (HasProfile(folder)) return true;
+  if (ini_key::HoldsProfile(folder)) return true;
   HANDLE writer = plat::Spawn({program});
   if (!writer) return false;
   WaitForSingleObject(writer, kProfileWriterMs);
   CloseHandle(writer);
-  return HasProfile(folder);
+  return ini_key::HoldsProfile(folder);
 }
 
 std::string MissingRunSettings() {
   std::string velim = UserFile("Velim.INI");
-  std::string folder = ProfileFolder();
+  std::string folder = ini_key::NamedProfileFolder();
   if (folder.empty())
     return plat::Format("The QEL Runtime cannot start: %s names no device profile folder ([Profile] Path).",
                         velim.c_str());
-  if (!HasProfile(folder))
+  if (!ini_key::HoldsProfile(folder))
     return plat::Format(
         "The QEL Runtime cannot start: the device profile folder %s named in %s holds no "
         "profile (Profile.bin).",

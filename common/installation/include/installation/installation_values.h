@@ -23,9 +23,22 @@ std::string InstallationValue(const std::string& name);
 // The installation's own answer alone.
 std::string InstalledDefault(const std::string& name);
 
-// The local page of a help topic: "<HelpFile>/<topic>.html" when "HelpFile"
-// names a folder (its "index.html", the guide's contents, for a topic without
-// a page), else the file itself; empty when no help is installed.
-std::string HelpPage(int topic);
+// A page of help and the section in it ('anchor', empty for the top).
+struct HelpTarget {
+  std::string file;
+  std::string anchor;
+  bool operator==(const HelpTarget&) const = default;
+};
+
+// A help topic ("70", "phonesim") in the help that 'helpFile' names: in a
+// guide's folder, the page and section its table (kHelpTopicTable) gives the
+// topic, else the guide's contents (kHelpContents); any other file is the
+// page itself. An empty file when nothing is there.
+HelpTarget HelpTopicIn(const std::string& helpFile, const std::string& topic);
+// The same in the help of "HelpFile" (InstallationValue).
+HelpTarget HelpTopic(const std::string& topic);
+
+constexpr const char kHelpTopicTable[] = "topics.txt";
+constexpr const char kHelpContents[] = "index.html";
 
 }  // namespace qelinstall

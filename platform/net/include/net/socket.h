@@ -48,6 +48,10 @@ bool SetSendBuffer(int fd, int bytes);
 // Never raises SIGPIPE. Bytes moved, 0 for an orderly close on receive,
 // -1 on error (would-block included).
 long Send(int fd, const void* data, std::size_t size);
+// The pieces in order in one send, count at most kMostPieces: a ring
+// buffer's two parts without copying them together.
+constexpr std::size_t kMostPieces = 4;
+long SendPieces(int fd, const std::string_view* pieces, std::size_t count);
 long Receive(int fd, void* buffer, std::size_t size);
 // Waits until fd can be written (read) or timeoutMs passes: 1 ready, 0 timed
 // out, -1 error.

@@ -117,14 +117,16 @@ HRESULT Command::CreateParameter(BSTR name, long type, long direction, long size
 }
 
 HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn,
-                           bool* call) {
+                           RunAs* how) {
   std::u16string text;
   long type;
+  bool prepared;
   {
     std::lock_guard<std::mutex> g(mu_);
     conn = conn_;
     text = text_;
     type = type_;
+    prepared = prepared_;
   }
   if (!conn) return NoConnection();
   std::shared_ptr<Session> s = conn->state()->Live();
@@ -143,9 +145,11 @@ HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& value
     }
   }
   if (text.empty()) return conn->state()->Fail(adErrInvalidArgument, u"Command text was not set for the command object.");
+  bool call = false;
   HRESULT hr = SourceStatement(*s, text, type == adCmdUnspecified ? adCmdUnknown : type,
-                               static_cast<int>(values.size()), sql, call);
+                               static_cast<int>(values.size()), sql, &call);
   if (FAILED(hr)) return conn->state()->Fail(hr, SourceFailure(hr));
+  *how = call ? RunAs::Call : prepared ? RunAs::Kept : RunAs::Once;
   return S_OK;
 }
 
@@ -154,21 +158,21 @@ HRESULT Command::Execute(VARIANT* recordsAffected, const VARIANT*, long options,
   std::u16string sql;
   std::vector<com::Variant> values;
   Ref<Connection> conn;
-  bool call = false;
-  HRESULT hr = Statement(sql, values, conn, &call);
+  RunAs how = RunAs::Once;
+  HRESULT hr = Statement(sql, values, conn, &how);
   if (FAILED(hr)) return hr;
   std::vector<ResultSet> results;
   {
     std::lock_guard<std::mutex> g(mu_);
     executing_ = true;
   }
-  hr = conn->state()->Run(sql, values, results, call);
+  hr = conn->state()->Run(sql, values, results, how);
   {
     std::lock_guard<std::mutex> g(mu_);
     executing_ = false;
   }
   if (FAILED(hr)) return hr;
-  return DeliverResults(results, conn.Get(), this, sql, call, options, recordsAffected, out);
+  return DeliverResults(results, conn.Get(), this, sql, how, options, recordsAffected, out);
 }
 
 HRESULT Command::Cancel() {

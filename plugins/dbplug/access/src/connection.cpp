@@ -69,12 +69,15 @@ HRESULT ConnectionState::Closed() {
 }
 
 HRESULT ConnectionState::Run(const std::u16string& sql, const std::vector<com::Variant>& params,
-                             std::vector<ResultSet>& out, bool call) {
+                             std::vector<ResultSet>& out, RunAs how) {
   std::shared_ptr<Session> s = Live();
   if (!s) return Closed();
   Failure f;
   std::lock_guard<std::mutex> g(s->mu);
-  if (!(call ? s->RunCall(sql, params, out, f) : s->Run(sql, params, out, f))) return Fail(f);
+  bool ok = how == RunAs::Call   ? s->RunCall(sql, params, out, f)
+            : how == RunAs::Kept ? s->RunKept(sql, params, out, f)
+                                 : s->Run(sql, params, out, f);
+  if (!ok) return Fail(f);
   return S_OK;
 }
 
@@ -154,8 +157,9 @@ HRESULT Connection::Execute(BSTR text, VARIANT* recordsAffected, long options, R
   HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(text)), options & ~adExecuteNoRecords, 0, sql, &call);
   if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
   std::vector<ResultSet> results;
-  if (FAILED(hr = st_->Run(sql, {}, results, call))) return hr;
-  return DeliverResults(results, this, nullptr, sql, call, options, recordsAffected, out);
+  RunAs how = call ? RunAs::Call : RunAs::Once;
+  if (FAILED(hr = st_->Run(sql, {}, results, how))) return hr;
+  return DeliverResults(results, this, nullptr, sql, how, options, recordsAffected, out);
 }
 
 HRESULT Connection::BeginTrans(long* level) {
@@ -324,7 +328,7 @@ com::Variant ConnectionVariant(Connection* c) {
 }
 
 HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
-                       bool call, long options, VARIANT* recordsAffected, Recordset** out) {
+                       RunAs how, long options, VARIANT* recordsAffected, Recordset** out) {
   long affected = 0;
   Ref<Recordset> rs;
   for (ResultSet& r : results) {
@@ -335,7 +339,7 @@ HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Comman
       st.conn = conn;
       st.sourceCommand = source;
       st.sourceText = sql;
-      st.sourceCall = call;
+      st.sourceRunAs = how;
       st.Load(std::move(r));
     }
   }

@@ -28,10 +28,10 @@ struct ConnectionState {
   HRESULT Fail(const Failure& f);
   HRESULT Fail(HRESULT hr, std::u16string text, std::u16string sqlState = u"HY000");
   HRESULT Closed();
-  // Runs statements (or, with call, one procedure call) on the live session
-  // under its lock.
+  // Runs statements (or one procedure call) on the live session under its
+  // lock.
   HRESULT Run(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
-              bool call = false);
+              RunAs how = RunAs::Once);
 };
 
 // Records a failure of an object without a connection (thread error
@@ -61,7 +61,7 @@ struct RecordsetState {
   Ref<Connection> conn;
   Ref<Command> sourceCommand;
   std::u16string sourceText;
-  bool sourceCall = false;   // sourceText calls a procedure
+  RunAs sourceRunAs = RunAs::Once;
   std::vector<com::Variant> sourceParams;
   long options = adCmdUnknown, cursorType = adOpenForwardOnly, lockType = adLockReadOnly, cursorLocation = adUseServer,
        cacheSize = 1, maxRecords = 0, pageSize = 10, marshalOptions = 0;
@@ -102,7 +102,7 @@ struct RecordsetState {
 // Hands the first result with rows to a new recordset in *out (unless the
 // caller wants none) and sums the rows affected.
 HRESULT DeliverResults(std::vector<ResultSet>& results, Connection* conn, Command* source, const std::u16string& sql,
-                       bool call, long options, VARIANT* recordsAffected, Recordset** out);
+                       RunAs how, long options, VARIANT* recordsAffected, Recordset** out);
 
 // The statement text a source names under the command-type options; *call
 // tells whether it calls a procedure. A failure's text is SourceFailure(hr).

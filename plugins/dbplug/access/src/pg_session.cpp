@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kept_statements.h"
 #include "platform/text.h"
 #include "session.h"
 
@@ -215,24 +216,78 @@ class PgSession : public Session {
                  Failure& f) {
     int count = 0;
     std::string text = NumberPlaceholders(plat::U16ToUtf8(sql), count);
-    if (static_cast<std::size_t>(count) != params.size()) {
-      f = {adErrInvalidParamInfo,
-           count > static_cast<int>(params.size()) ? u"No value given for one or more required parameters."
-                                                   : u"More parameter values were given than the statement takes.",
-           u"07002", 0, providerName};
-      return false;
+    if (!CountMatches(count, params, f)) return false;
+    TextValues v(params);
+    PGresult* res = PQexecParams(conn_, text.c_str(), count, nullptr, v.ptrs.data(), nullptr, nullptr, 0);
+    return Collect(res, out, f);
+  }
+
+  bool RunKept(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+               Failure& f) override {
+    int count = 0;
+    std::string text = NumberPlaceholders(plat::U16ToUtf8(sql), count);
+    if (count == 0 && params.empty()) return RunSimple(text, out, f);
+    if (!CountMatches(count, params, f)) return false;
+    TextValues v(params);
+    for (bool again = true;; again = false) {
+      const std::string* name = kept_.Find(sql);
+      if (!name && !(name = Prepare(sql, text, count, f))) return false;
+      PGresult* res = PQexecPrepared(conn_, name->c_str(), count, v.ptrs.data(), nullptr, nullptr, 0);
+      if (Stale(res)) {
+        // The server no longer has the statement (DEALLOCATE, DISCARD) or
+        // its tables changed shape: it is prepared again, and run again
+        // where no transaction was spoiled by the failure.
+        kept_.Remove(sql);
+        if (again && PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+          PQclear(res);
+          continue;
+        }
+      }
+      return Collect(res, out, f);
     }
-    std::vector<std::string> values(params.size());
-    std::vector<const char*> ptrs(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      std::u16string t;
-      if (TextOfValue(params[i], t)) {
-        values[i] = plat::U16ToUtf8(t);
-        ptrs[i] = values[i].c_str();
+  }
+
+  bool CountMatches(int count, const std::vector<com::Variant>& params, Failure& f) {
+    if (static_cast<std::size_t>(count) == params.size()) return true;
+    f = {adErrInvalidParamInfo,
+         count > static_cast<int>(params.size()) ? u"No value given for one or more required parameters."
+                                                 : u"More parameter values were given than the statement takes.",
+         u"07002", 0, providerName};
+    return false;
+  }
+
+  // Every value as text, none for NULL.
+  struct TextValues {
+    explicit TextValues(const std::vector<com::Variant>& params) : values(params.size()), ptrs(params.size()) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        std::u16string t;
+        if (TextOfValue(params[i], t)) {
+          values[i] = plat::U16ToUtf8(t);
+          ptrs[i] = values[i].c_str();
+        }
       }
     }
-    PGresult* res = PQexecParams(conn_, text.c_str(), count, nullptr, ptrs.data(), nullptr, nullptr, 0);
-    return Collect(res, out, f);
+    std::vector<std::string> values;
+    std::vector<const char*> ptrs;
+  };
+
+  // Prepares the statement under a name of its own and keeps it; null with
+  // the failure when the server refuses it.
+  const std::string* Prepare(const std::u16string& sql, const std::string& text, int count, Failure& f) {
+    std::string name = "qel_kept_" + std::to_string(++prepared_);
+    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), count, nullptr);
+    bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+    if (!ok) Fail(f, res);
+    PQclear(res);
+    if (!ok) return nullptr;
+    if (auto old = kept_.Add(sql, name)) PQclear(PQexec(conn_, ("DEALLOCATE " + *old).c_str()));
+    return kept_.Find(sql);
+  }
+
+  static bool Stale(const PGresult* res) {
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    // 26000: no such prepared statement; 0A000: cached plan must not change result type.
+    return state && (std::string(state) == "26000" || std::string(state) == "0A000");
   }
 
   bool RunSimple(const std::string& text, std::vector<ResultSet>& out, Failure& f) {
@@ -308,6 +363,8 @@ class PgSession : public Session {
   }
 
   PGconn* conn_;
+  KeptStatements<std::string> kept_;
+  unsigned long prepared_ = 0;
 };
 
 }  // namespace

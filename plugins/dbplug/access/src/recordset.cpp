@@ -2,9 +2,11 @@
 // every row; moving, bookmarks, filters, sorting and paging work on the kept
 // rows; clones share them.
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 
 #include "model.h"
+#include "platform/error.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace dal {
@@ -155,13 +157,13 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
   if (lockType != adLockUnspecified) st_->lockType = lockType;
   st_->options = options == -1 ? adCmdUnknown : options;
   std::u16string sql;
-  bool call = false;
+  RunAs how = RunAs::Once;
   std::vector<com::Variant> params;
   if (Missing(source) || source.vt == VT_EMPTY) {
     if (!st_->sourceCommand)
       return st_->Fail(adErrInvalidArgument, u"The recordset has neither a source text nor a command.");
     Ref<Connection> conn;
-    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn, &call);
+    HRESULT hr = st_->sourceCommand->Statement(sql, params, conn, &how);
     if (FAILED(hr)) return hr;
     if (!st_->conn) st_->conn = conn;
   } else {
@@ -172,14 +174,16 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
                    u"context.");
     std::shared_ptr<Session> s = st_->Conn()->Live();
     if (!s) return st_->Conn()->Closed();
+    bool call = false;
     HRESULT hr = SourceStatement(*s, std::u16string(com::BstrView(source.bstrVal)), st_->options, 0, sql, &call);
     if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
+    if (call) how = RunAs::Call;
   }
   st_->sourceText = sql;
-  st_->sourceCall = call;
+  st_->sourceRunAs = how;
   st_->sourceParams = params;
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(sql, params, results, call);
+  HRESULT hr = st_->Conn()->Run(sql, params, results, how);
   if (FAILED(hr)) return hr;
   st_->TakeResults(results);   // a statement without rows leaves the recordset closed
   return S_OK;
@@ -228,7 +232,7 @@ HRESULT Recordset::Requery(long) {
   if (!st_->Open()) return Closed();
   if (st_->editMode != adEditNone) return st_->Fail(adErrIllegalOperation, u"Operation is not allowed in this context.");
   std::vector<ResultSet> results;
-  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results, st_->sourceCall);
+  HRESULT hr = st_->Conn()->Run(st_->sourceText, st_->sourceParams, results, st_->sourceRunAs);
   if (FAILED(hr)) return hr;
   return st_->TakeResults(results) ? S_OK : st_->Fail(E_FAIL, u"The query no longer returns rows.");
 }
@@ -264,7 +268,7 @@ HRESULT Recordset::NextRecordset(VARIANT* recordsAffected, Recordset** out) {
     RecordsetState& n = *next->st_;
     n.conn = st_->conn;
     n.sourceText = st_->sourceText;
-    n.sourceCall = st_->sourceCall;
+    n.sourceRunAs = st_->sourceRunAs;
     n.lockType = st_->lockType;
     n.cursorType = st_->cursorType;
     n.further = std::move(st_->further);
@@ -288,7 +292,7 @@ HRESULT Recordset::Clone(long lockType, Recordset** out) {
   st->conn = st_->conn;
   st->sourceCommand = st_->sourceCommand;
   st->sourceText = st_->sourceText;
-  st->sourceCall = st_->sourceCall;
+  st->sourceRunAs = st_->sourceRunAs;
   st->sourceParams = st_->sourceParams;
   st->options = st_->options;
   st->cursorType = st_->cursorType;
@@ -554,16 +558,10 @@ HRESULT Recordset::Save(const VARIANT& destination, long format) {
     xml += u"</row>\n";
   }
   xml += u" </rows>\n</recordset>\n";
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << plat::U16ToUtf8(xml);
-    if (!f) return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path));
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path));
-  }
+  // The old file stays whole until the new one is complete on disk.
+  if (!plat::WriteFileAtomic(path, plat::U16ToUtf8(xml)))
+    return st_->Fail(E_FAIL, u"The file could not be written: " + plat::Utf8ToU16(path) + u": " +
+                                 plat::Utf8ToU16(plat::WinErrorText(plat::ErrnoToWin(errno))));
   return S_OK;
 }
 

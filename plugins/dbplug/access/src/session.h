@@ -89,6 +89,12 @@ class Session {
                        Failure& f) {
     return Run(sql, params, out, f);
   }
+  // Runs one statement that will run again: a session may keep it prepared
+  // and run it from there next time. A text of several statements runs once.
+  virtual bool RunKept(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+                       Failure& f) {
+    return Run(sql, params, out, f);
+  }
   std::u16string QuoteName(std::u16string_view name) const;
   // A table as the database reported it, ready for a statement.
   virtual std::u16string TableReference(const std::u16string& table) const { return QuoteName(table); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kept_statements.h"
 #include "platform/text.h"
 #include "session.h"
 
@@ -38,7 +39,10 @@ class SqliteSession : public Session {
     kind = Provider::Sqlite;
     providerName = u"SQLite";
   }
-  ~SqliteSession() override { sqlite3_close_v2(db_); }
+  ~SqliteSession() override {
+    kept_.Clear(sqlite3_finalize);
+    sqlite3_close_v2(db_);
+  }
 
   bool Run(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
            Failure& f) override {
@@ -58,11 +62,32 @@ class SqliteSession : public Session {
       if (!ok) return false;
       out.push_back(std::move(rs));
     }
-    if (next < params.size()) {
-      f = {adErrInvalidParamInfo, u"More parameter values were given than the statement takes.", u"07001", 0,
-           providerName};
-      return false;
+    return AllBound(params, next, f);
+  }
+
+  bool RunKept(const std::u16string& sql, const std::vector<com::Variant>& params, std::vector<ResultSet>& out,
+               Failure& f) override {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_stmt** kept = kept_.Find(sql)) {
+      st = *kept;
+    } else {
+      const void* tail = nullptr;
+      int rc = sqlite3_prepare16_v3(db_, sql.c_str(), static_cast<int>(sql.size() * 2), SQLITE_PREPARE_PERSISTENT, &st,
+                                    &tail);
+      if (rc != SQLITE_OK) return Fail(f, rc);
+      if (!st || !Blank(static_cast<const char16_t*>(tail), sql.c_str() + sql.size())) {
+        sqlite3_finalize(st);
+        return Run(sql, params, out, f);
+      }
+      if (auto old = kept_.Add(sql, st)) sqlite3_finalize(*old);
     }
+    std::size_t next = 0;
+    ResultSet rs;
+    bool ok = Bind(st, params, next, f) && Step(st, rs, f);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!ok || !AllBound(params, next, f)) return false;
+    out.push_back(std::move(rs));
     return true;
   }
 
@@ -117,6 +142,19 @@ class SqliteSession : public Session {
     return false;
   }
 
+  bool AllBound(const std::vector<com::Variant>& params, std::size_t bound, Failure& f) {
+    if (bound >= params.size()) return true;
+    f = {adErrInvalidParamInfo, u"More parameter values were given than the statement takes.", u"07001", 0,
+         providerName};
+    return false;
+  }
+
+  static bool Blank(const char16_t* p, const char16_t* end) {
+    for (; p < end; ++p)
+      if (*p != u' ' && *p != u'\t' && *p != u'\r' && *p != u'\n' && *p != u';') return false;
+    return true;
+  }
+
   bool Exec(const char16_t* sql, Failure& f) {
     std::vector<ResultSet> r;
     return Run(sql, {}, r, f);
@@ -166,6 +204,9 @@ class SqliteSession : public Session {
   static std::u16string Text16(const void* p) { return p ? std::u16string(static_cast<const char16_t*>(p)) : u""; }
 
   bool Step(sqlite3_stmt* st, ResultSet& rs, Failure& f) {
+    // The columns are read after the first step: a statement kept from an
+    // earlier run is prepared again there when its tables changed.
+    int rc = sqlite3_step(st);
     int cols = sqlite3_column_count(st);
     for (int c = 0; c < cols; ++c) {
       Column col;
@@ -175,8 +216,7 @@ class SqliteSession : public Session {
       col.baseColumn = Text16(sqlite3_column_origin_name16(st, c));
       rs.columns.push_back(std::move(col));
     }
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
       std::vector<com::Variant> row(static_cast<std::size_t>(cols));
       for (int c = 0; c < cols; ++c) {
         Column& col = rs.columns[static_cast<std::size_t>(c)];
@@ -234,6 +274,7 @@ class SqliteSession : public Session {
   }
 
   sqlite3* db_;
+  KeptStatements<sqlite3_stmt*> kept_;
 };
 
 }  // namespace

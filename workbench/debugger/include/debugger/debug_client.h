@@ -34,6 +34,8 @@ class CDebugClient {
   bool Exists() const { return sock_ >= 0; }
   // The server's process id, -1 without one.
   int ServerProcessId() const;
+  // This end of the connection (-1 without a server), for watching it close.
+  int Socket() const { return sock_; }
   // Ends the connection; the server then stops its runtime and ends.
   void Release();
 

@@ -32,6 +32,9 @@ class DebugShell {
   virtual void FatalErrorExit(const std::string& text) = 0;
   // Where the run's KDM messages go (to the user interface thread).
   virtual KdmSink& MessageSink() = 0;
+  // Watches the server's end of the connection for the run (the socket),
+  // or stops watching (-1) before the connection ends.
+  virtual void WatchServer(int socket) { (void)socket; }
 };
 
 // The compiled program of a source: its file name's extension replaced by

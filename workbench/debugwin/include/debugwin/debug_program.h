@@ -26,6 +26,12 @@ class CPymProg {
 
   // Why the symbols could not be loaded ("(No error)" when they were).
   std::string ErrorText() const;
+  // Texts for display: the name of a source file by its number ("(No
+  // symbols)" without the symbols, "(Error)" for a number the table does
+  // not hold), and the folder the program was compiled in ("(Dir==NULL)"
+  // when the table names none).
+  std::u16string SourceFileText(int file);
+  std::u16string CompileDirText();
 
  private:
   std::u16string name_;

@@ -6,6 +6,7 @@
 #include "debugwinqt/option_dialogs.h"
 #include "debugwinqt/tasks_window.h"
 #include "debugwinqt/watch_window.h"
+#include "debugwinqt/window_frame.h"
 #include "debugwire/dbg_types.h"
 #include "editor/colors.h"
 #include "platform/debug.h"
@@ -35,7 +36,10 @@ DebugWindows::DebugWindows(QWidget* parent, DebugCalls& calls, RunControl& contr
         !item.task->program->SymbolsLoaded())
       SymbolTableErrorDialog(QString::fromStdString(item.task->program->ErrorText()), parent_).exec();
   };
-  tasks_->taskSelected = [this](CDebugTask& task) { bar_.SelectTask(task.number); };
+  tasks_->taskSelected = [this](CDebugTask& task) {
+    bar_.SelectTask(task.number);
+    if (taskChosen) taskChosen(task.number);
+  };
   tasks_->taskCommand = [this](DebugCommand command) { Command(command, bar_.Current()); };
   tasks_->taskCommandEnabled = [this](DebugCommand command) { return TaskCommandEnabled(command); };
   Place(tasks_);
@@ -47,7 +51,7 @@ DebugWindows::~DebugWindows() {
   watches_.RemoveTask(-1);
   if (WatchWindow* watch = Watch()) {
     watch->Refill();
-    watch->hide();
+    HideFramed(watch);
   }
   keeping_.SetRun(nullptr);
   // Each view's destructor erases itself from views_, so take the map first.
@@ -152,8 +156,8 @@ DebugSourceView* DebugWindows::OpenSource(CTaskTreeItem& item) {
   CDebugTask* task = item.parent ? item.parent->task : nullptr;
   if (!task || !item.program) return nullptr;
   bar_.SelectTask(task->number);
-  const std::string name = plat::U16ToUtf8(item.text);
-  const std::string dir = plat::U16ToUtf8(item.program->File().GetCurrDir());
+  const std::string name = plat::U16ToUtf8(item.program->SourceFileText(item.file));
+  const std::string dir = plat::U16ToUtf8(item.program->CompileDirText());
   const std::string path = SourcePath(item.program->File(), item.text);
   auto model = std::make_unique<CVedDoc>(*item.program, item.file);
   const std::string found = plat::ResolvePath(path);
@@ -229,8 +233,8 @@ void DebugWindows::ShowBreakpointMark(const CBreakpoint& bp, bool on) {
 
 void DebugWindows::ShowWatch() {
   WatchWindow& watch = keeping_.Window([this](QWidget* window) { Place(window); });
-  watch.show();
   watch.Refill();
+  ShowFramed(&watch);
 }
 
 void DebugWindows::RefreshWatch() {
@@ -245,13 +249,7 @@ void DebugWindows::SetTaskGoing(CDebugTask& task, std::int32_t state) {
 }
 
 void DebugWindows::Command(DebugCommand command, std::int32_t task) {
-  if (LosesServer(command, RunCommand(command, task))) {
-    MessageBox(0,
-               "The workbench Debugger has lost communication with the QEL Runtime. workbench Debugger cannot "
-               "continue.",
-               "workbench Debugger", MB_OK | MB_ICONERROR);
-    if (endRun) endRun();
-  }
+  if (LosesServer(command, RunCommand(command, task)) && serverLost) serverLost();
 }
 
 std::int32_t DebugWindows::RunCommand(DebugCommand command, std::int32_t task) {
@@ -304,7 +302,7 @@ void DebugWindows::ShowInspect(std::int32_t task) {
     return;
   }
   const bool watchShown = Watch() && Watch()->isVisible();
-  if (watchShown) Watch()->hide();
+  if (watchShown) HideFramed(Watch());
   InspectDialog dialog(model, inspectHelp, parent_);
   dialog.exec();
   RefreshWatch();

@@ -3,7 +3,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QShortcut>
+
+#include "help_window.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ QPushButton* AddHelpButton(QDialog* dialog, int topic, QDialogButtonBox* box) {
     if (Viewer()) Viewer()(topic);
   };
   QObject::connect(button, &QPushButton::clicked, dialog, show);
-  QObject::connect(new QShortcut(QKeySequence::HelpContents, dialog), &QShortcut::activated, dialog, show);
+  qthelp::BindHelpKey(dialog, show);
   if (box) box->addButton(button, QDialogButtonBox::HelpRole);
   return button;
 }

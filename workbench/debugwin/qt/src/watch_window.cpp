@@ -8,6 +8,7 @@
 #include <set>
 
 #include "debugwinqt/dialog_help.h"
+#include "debugwinqt/window_frame.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ void WatchWindow::RemoveSelected() {
 void WatchWindow::RemoveAll() {
   list_.RemoveTask(-1);
   Refill();
+}
+
+void WatchWindow::done(int result) {
+  QDialog::done(result);
+  HideFramed(this);
 }
 
 void WatchWindow::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,7 @@
 #include "debugwinqt/token_colours.h"
 #include "editor/editor_messages.h"
 #include "editor/font_list.h"
+#include "help_window.h"
 #include "platform/debug.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -45,6 +46,8 @@ ProgramEditView::ProgramEditView(ProgramDoc& doc, ProgramEditHost& host, QWidget
   m_nGutterChars = kMarginChars;
   SetDocument(&doc_);
   setWindowTitle(QString::fromStdString(doc_.GetTitle()));
+  // F1 here is the program editor's topic, not the main window's guide.
+  qthelp::BindHelpKey(this, [this] { host_.ShowHelp(); });
 }
 
 void ProgramEditView::InitialUpdate() {

@@ -17,9 +17,11 @@ std::string InstalledProgram(const std::string& name);
 
 // Help topics the shell opens.
 constexpr int kHelpUserGuide = 1;
+constexpr int kHelpWelcome = 69;
 constexpr int kHelpNewDialog = 70;
 constexpr int kHelpTextColors = 78;
 constexpr int kHelpBuildErrors = 85;
+constexpr int kHelpProgramEditor = 80;
 constexpr int kHelpEditorOptions = 112;
 constexpr int kHelpTutorial = 118;
 constexpr int kHelpInspectVariable = 520;

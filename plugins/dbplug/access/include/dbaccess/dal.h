@@ -225,6 +225,11 @@ class Parameters : public Object {
   std::function<HRESULT()> refresh_;
 };
 
+// How a statement runs: once as it comes; kept prepared on the connection for
+// the next run of the same text (a command marked Prepared); or as one
+// procedure call.
+enum class RunAs { Once, Kept, Call };
+
 class Command : public Object {
  public:
   Command();
@@ -248,10 +253,9 @@ class Command : public Object {
   HRESULT get_Properties(Properties** out);
   HRESULT Cancel();
 
-  // The statement text and the bound values as they will run; *call tells
-  // whether the text calls a procedure.
-  HRESULT Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn,
-                    bool* call = nullptr);
+  // The statement text and the bound values as they will run, and how: as a
+  // procedure call, kept prepared (Prepared is set) or once.
+  HRESULT Statement(std::u16string& sql, std::vector<com::Variant>& values, Ref<Connection>& conn, RunAs* how);
 
  private:
   HRESULT RefreshParameters();

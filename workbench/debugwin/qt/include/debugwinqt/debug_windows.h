@@ -94,10 +94,14 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   // The main frame's status line and the placing of new windows.
   std::function<void(const QString&)> statusText;
   std::function<void(QWidget*)> placeWindow;
-  // Ends the run after the server was lost (the manager's EndDebugging).
-  std::function<void()> endRun;
+  // A run-control call found the server lost: the user is told and the run
+  // ends.
+  std::function<void()> serverLost;
   // Shows the "Inspect Variable" dialog's help topic.
   std::function<void()> inspectHelp;
+  // A task picked in the Tasks window became current: the main frame's
+  // current task follows.
+  std::function<void(std::int32_t)> taskChosen;
 
  private:
   void ForgetTask(CDebugTask& task);

@@ -15,6 +15,8 @@ class WatchWindow : public QDialog {
   void Refill();
   QTableWidget* Table() const { return table_; }
   const WatchRows& Rows() const { return rows_; }
+  // Enter and Esc close the window, its frame in the main window too.
+  void done(int result) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

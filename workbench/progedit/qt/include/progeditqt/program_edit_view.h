@@ -34,6 +34,8 @@ class ProgramEditHost {
   virtual void SaveAs(ProgramDoc& doc) = 0;
   // The "Editor Options" dialog; its settings go to every program editor.
   virtual void EditorOptions() = 0;
+  // The program editor's help topic (F1 in the window).
+  virtual void ShowHelp() = 0;
   // The debugging run's line breakpoint on a line (from 1) of the file:
   // false when no run is going or no statement starts there.
   virtual bool ToggleBreakpoint(const std::string& path, int line) = 0;

@@ -1,0 +1,136 @@
+#include "help_window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qthelp {
+namespace {
+
+constexpr const char kTitle[] = "QEL Help";
+
+QPointer<HelpWindow>& TheWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+// A widget's help, kept as a child of the widget.
+class HelpKey : public QObject {
+ public:
+  HelpKey(QWidget* widget, std::function<void()> show) : QObject(widget), show_(std::move(show)) {}
+  void Show() const { show_(); }
+
+ private:
+  std::function<void()> show_;
+};
+
+// F1 on its way to the focus widget: the help of the nearest widget around
+// it in its window takes the key before the window's shortcuts see it.
+class HelpKeys : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (!override && event->type() != QEvent::KeyPress) return false;
+    if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::HelpContents)) return false;
+    const HelpKey* key = Nearest(qobject_cast<QWidget*>(target));
+    if (!key) return false;
+    event->accept();
+    if (!override) key->Show();
+    return true;
+  }
+
+ private:
+  static const HelpKey* Nearest(QWidget* widget) {
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+      for (const QObject* child : widget->children())
+        if (const auto* key = dynamic_cast<const HelpKey*>(child)) return key;
+    return nullptr;
+  }
+};
+
+// What the text browser shows itself; anything else is the desktop's.
+bool BrowserShows(const QString& file) {
+  static const QStringList kSuffixes = {"html", "htm", "txt", "md"};
+  return kSuffixes.contains(QFileInfo(file).suffix().toLower());
+}
+
+}  // namespace
+
+HelpWindow::HelpWindow() : browser_(new QTextBrowser) {
+  setObjectName("help");
+  setWindowTitle(kTitle);
+  browser_->setObjectName("helpPage");
+  browser_->setOpenExternalLinks(true);
+  auto* tools = new QToolBar;
+  QAction* back = tools->addAction(style()->standardIcon(QStyle::SP_ArrowBack), "&Back", browser_,
+                                   &QTextBrowser::backward);
+  QAction* forward = tools->addAction(style()->standardIcon(QStyle::SP_ArrowForward), "&Forward", browser_,
+                                      &QTextBrowser::forward);
+  tools->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), "&Contents", this, [this] {
+    browser_->setSource(browser_->source().resolved(QUrl(qelinstall::kHelpContents)));
+  });
+  back->setEnabled(false);
+  forward->setEnabled(false);
+  connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+  connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+  connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+    const QString page = browser_->documentTitle();
+    setWindowTitle(page.isEmpty() ? QString(kTitle) : page + " - " + kTitle);
+  });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tools);
+  layout->addWidget(browser_);
+  resize(760, 600);
+}
+
+void HelpWindow::Show(const QUrl& page) {
+  browser_->setSource(page);
+  // The same page and section again does not scroll by itself.
+  if (page.hasFragment()) browser_->scrollToAnchor(page.fragment());
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+bool ShowPage(const qelinstall::HelpTarget& page) {
+  const QString file = QString::fromStdString(page.file);
+  if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
+  QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
+  if (!BrowserShows(file)) return QDesktopServices::openUrl(url);
+  if (!page.anchor.empty()) url.setFragment(QString::fromStdString(page.anchor));
+  if (!TheWindow()) TheWindow() = new HelpWindow;
+  TheWindow()->Show(url);
+  return true;
+}
+
+bool ShowTopic(const std::string& topic) { return ShowPage(qelinstall::HelpTopic(topic)); }
+
+HelpWindow* Window() { return TheWindow().data(); }
+
+qelinstall::HelpTarget ShownPage() {
+  if (!TheWindow() || !TheWindow()->isVisible()) return {};
+  const QUrl page = TheWindow()->Browser()->source();
+  return {page.toLocalFile().toStdString(), page.fragment().toStdString()};
+}
+
+void BindHelpKey(QWidget* widget, std::function<void()> show) {
+  static QPointer<HelpKeys> keys;
+  if (!keys) {
+    keys = new HelpKeys(qApp);
+    qApp->installEventFilter(keys);
+  }
+  new HelpKey(widget, std::move(show));
+}
+
+}  // namespace qthelp

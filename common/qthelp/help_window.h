@@ -1,0 +1,41 @@
+// The program's help window: a text browser over the pages of the installed
+// guide (share/qel/help), with Back, Forward and Contents. Every program
+// with windows shows its help here, so help needs no web browser on the
+// machine; a page that is not HTML or text goes to the desktop's viewer.
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "installation/installation_values.h"
+
+class QTextBrowser;
+
+namespace qthelp {
+
+class HelpWindow : public QWidget {
+ public:
+  HelpWindow();
+  QTextBrowser* Browser() const { return browser_; }
+  // The page at the section (anchor), brought to the top.
+  void Show(const QUrl& page);
+
+ private:
+  QTextBrowser* browser_;
+};
+
+// Shows the page; false when its file is not there or no viewer took it.
+bool ShowPage(const qelinstall::HelpTarget& page);
+// The page of a topic of the installed guide (qelinstall::HelpTopic).
+bool ShowTopic(const std::string& topic);
+// The program's help window once a page was shown in it, else null.
+HelpWindow* Window();
+// The page and section the help window shows; empty while it is hidden.
+qelinstall::HelpTarget ShownPage();
+
+// F1 on the widget, or on any widget inside it, calls 'show': the nearest
+// such widget around the focus wins, before any shortcut of the window
+// (as the main window's own F1), so a window inside another has its own.
+void BindHelpKey(QWidget* widget, std::function<void()> show);
+
+}  // namespace qthelp

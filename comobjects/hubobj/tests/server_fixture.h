@@ -1,0 +1,60 @@
+// A hub server in this process for the tests that drive it over loopback
+// with raw clients.
+#pragma once
+#include "hub_server.h"
+#include "wire_client.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace hub {
+
+inline constexpr int kWaitMs = 3000;
+
+class HubServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ServerOptions options;
+    options.port = 0;
+    options.limits.partialTimeout = std::chrono::milliseconds(400);
+    server_ = std::make_unique<HubServer>(nullptr);
+    std::string error;
+    ASSERT_TRUE(server_->Start(options, &error)) << error;
+    port_ = static_cast<std::uint16_t>(server_->Port());
+  }
+  void TearDown() override { server_->Stop(); }
+  void Restart(const ServerOptions& options) {
+    server_->Stop();
+    std::string error;
+    ASSERT_TRUE(server_->Start(options, &error)) << error;
+    port_ = static_cast<std::uint16_t>(server_->Port());
+  }
+
+  std::unique_ptr<WireClient> Connect() {
+    auto c = std::make_unique<WireClient>();
+    EXPECT_TRUE(c->Connect(port_));
+    return c;
+  }
+  // A connection registered under 'name' (names are unique per process, so
+  // every test uses its own).
+  std::unique_ptr<WireClient> Registered(const std::string& name) {
+    auto c = Connect();
+    EXPECT_TRUE(c->Send(c->Register(name, 1)));
+    MessageParser m;
+    EXPECT_TRUE(c->Read(&m, kWaitMs));
+    EXPECT_EQ(m.status, 200) << name;
+    return c;
+  }
+  static std::string StatusOf(WireClient& c, int timeoutMs = kWaitMs) {
+    MessageParser m;
+    if (!c.Read(&m, timeoutMs)) return "none";
+    return std::to_string(m.status) + " " + m.reason;
+  }
+
+  std::unique_ptr<HubServer> server_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace hub
