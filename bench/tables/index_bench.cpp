@@ -265,6 +265,30 @@ constexpr const char* kTableSeekAll =
 
 void fail(benchmark::State& st, const char* what) { st.SkipWithError(what); }
 
+// One pass over the probes, which must find each probe's first entry: after
+// a build or a run of insertions (untimed), and as each timed seek pass.
+template <class Seek>
+bool seek_pass(benchmark::State& st, Seek seek) {
+  long found = 0;
+  long long recSum = 0;
+  if (!seek(&found, &recSum)) return fail(st, "a seek failed"), false;
+  if (found != kSeeks || recSum != data().firstRecSum) return fail(st, "a seek found the wrong entry"), false;
+  return true;
+}
+
+// Times passes over the probes after a first pass that fills the caches.
+template <class Seek>
+void time_seeks(benchmark::State& st, Seek seek) {
+  if (!seek_pass(st, seek)) return;
+  RunTimer timer(st);
+  for (auto _ : st) {
+    timer.start();
+    if (!seek_pass(st, seek)) break;
+    timer.stop();
+  }
+  st.SetItemsProcessed(static_cast<long>(kSeeks) * st.iterations());
+}
+
 void BM_BuildNtx(benchmark::State& st) {
   data();
   RunTimer timer(st);
@@ -273,6 +297,7 @@ void BM_BuildNtx(benchmark::State& st) {
     timer.start();
     if (!ix.ok() || !ix.build()) return fail(st, "the build failed");
     timer.stop();
+    if (!seek_pass(st, [&](long* found, long long* sum) { return ix.seek(found, sum), true; })) return;
   }
 }
 
@@ -285,6 +310,7 @@ void BM_BuildSqlite(benchmark::State& st) {
     timer.start();
     if (!db.exec("CREATE INDEX tk ON t(k)")) return fail(st, "the build failed");
     timer.stop();
+    if (!seek_pass(st, [&](long* found, long long* sum) { return db.seek(kTableSeek, found, sum); })) return;
   }
 }
 
@@ -296,6 +322,7 @@ void BM_InsertNtx(benchmark::State& st, bool sorted) {
     timer.start();
     if (!ix.ok() || !ix.insert(order)) return fail(st, "an insertion failed");
     timer.stop();
+    if (!seek_pass(st, [&](long* found, long long* sum) { return ix.seek(found, sum), true; })) return;
   }
 }
 
@@ -308,28 +335,8 @@ void BM_InsertSqlite(benchmark::State& st, bool sorted) {
     timer.start();
     if (!db.insert(kIndexInsert, order)) return fail(st, "an insertion failed");
     timer.stop();
+    if (!seek_pass(st, [&](long* found, long long* sum) { return db.seek(kIndexSeek, found, sum); })) return;
   }
-}
-
-// Times passes over the probes after a first pass that fills the caches;
-// every pass must find each probe's first entry.
-template <class Seek>
-void time_seeks(benchmark::State& st, Seek seek) {
-  auto pass = [&]() {
-    long found = 0;
-    long long recSum = 0;
-    if (!seek(&found, &recSum)) return fail(st, "a seek failed"), false;
-    if (found != kSeeks || recSum != data().firstRecSum) return fail(st, "a seek found the wrong entry"), false;
-    return true;
-  };
-  if (!pass()) return;
-  RunTimer timer(st);
-  for (auto _ : st) {
-    timer.start();
-    if (!pass()) break;
-    timer.stop();
-  }
-  st.SetItemsProcessed(static_cast<long>(kSeeks) * st.iterations());
 }
 
 void BM_SeekNtx(benchmark::State& st, bool built) {
