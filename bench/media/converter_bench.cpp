@@ -55,19 +55,54 @@ bool ConvertAll(CConverter& c, const std::string& in, std::string* out) {
   return true;
 }
 
-// One minute of a two-tone signal in the kind's input format.
-std::string Input(const Kind& k) {
+const CDataFormat kLinear8k{CODING_Linear, 8000, 16, 1};
+
+// 'in' converted from one format to another, or empty when that failed.
+std::string Converted(const CDataFormat& from, const CDataFormat& to, const std::string& in) {
+  const Kind k{"", from, to};
+  CConverter* c = OpenConverter(k);
+  std::string out;
+  if (!c) return out;
+  if (!ConvertAll(*c, in, &out)) out.clear();
+  CCvtMgr::Close(*c);
+  return out;
+}
+
+// One minute of a two-tone signal, 16-bit linear at 8 kHz.
+std::string Signal() {
   std::vector<int16_t> s(8000 * 60);
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = static_cast<int16_t>(6000 * (std::sin(2 * M_PI * 697 * i / 8000.0) + std::sin(2 * M_PI * 1209 * i / 8000.0)));
-  std::string linear(reinterpret_cast<const char*>(s.data()), s.size() * 2);
-  if (k.from.GetCoding() == CODING_Linear) return linear;
-  const Kind enc{"", {CODING_Linear, 8000, 16, 1}, k.from};
-  CConverter* c = OpenConverter(enc);
-  std::string coded;
-  ConvertAll(*c, linear, &coded);
-  CCvtMgr::Close(*c);
-  return coded;
+  return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+// The signal in the kind's input format.
+std::string Input(const Kind& k) {
+  const std::string linear = Signal();
+  return k.from.GetCoding() == CODING_Linear ? linear : Converted(kLinear8k, k.from, linear);
+}
+
+// Null when the output holds the signal: a rate change its length within
+// 1 %; a coding, decoded where it is coded, the signal with its noise at
+// least 20 dB down (on this signal ADPCM's own is 22 dB down, mu-law's 37).
+// compare_sox.sh checks the outputs byte for byte.
+const char* OutputFault(const Kind& k, const std::string& out) {
+  const std::string signal = Signal();
+  if (k.to.GetSamplesPerSecond() != 8000) {
+    const double want = static_cast<double>(signal.size()) * k.to.GetSamplesPerSecond() / 8000;
+    return std::abs(static_cast<double>(out.size()) - want) <= want / 100 ? nullptr : "the output's length is wrong";
+  }
+  const std::string heard = k.to.GetCoding() == CODING_Linear ? out : Converted(k.to, kLinear8k, out);
+  if (heard.size() != signal.size()) return "the output's length is wrong";
+  double power = 0, noise = 0;
+  for (size_t i = 0; i + 1 < signal.size(); i += 2) {
+    int16_t a, b;
+    std::memcpy(&a, signal.data() + i, 2);
+    std::memcpy(&b, heard.data() + i, 2);
+    power += double(a) * a;
+    noise += double(a - b) * (a - b);
+  }
+  return noise * 100 <= power ? nullptr : "the output is not the signal";
 }
 
 void BM_Convert(benchmark::State& state, const Kind* k) {
@@ -80,6 +115,7 @@ void BM_Convert(benchmark::State& state, const Kind* k) {
     if (!ConvertAll(*c, in, &out)) state.SkipWithError("conversion failed");
     benchmark::DoNotOptimize(out.data());
   }
+  if (const char* fault = OutputFault(*k, out)) state.SkipWithError(fault);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
   state.counters["audio_s_per_s"] =
       benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -17,7 +17,7 @@ void Emit(ScBus& bus, int slot, const std::vector<int16_t>& pcm) {
   f.active = true;
   f.format = BusFormat();
   f.pcm = pcm;
-  for (int16_t s : pcm) f.raw.push_back(static_cast<char>(LinearToMulaw(s)));
+  Encoder(f.format).Encode(pcm.data(), pcm.size(), f.raw);
   bus.MarkActive(slot);
 }
 

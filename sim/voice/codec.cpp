@@ -2,90 +2,10 @@
 #include "voice/codec.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "g711.h"
 
 namespace simboard {
-namespace {
-
-constexpr int kMulawBias = 0x84;
-constexpr int kMulawClip = 8159;
-constexpr int kMulawEnds[8] = {0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF};
-constexpr int kAlawEnds[8] = {0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF};
-
-constexpr int16_t kOkiSteps[49] = {16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,
-                                   55,  60,  66,  73,  80,  88,  97,  107, 118, 130, 143, 157,  173,
-                                   190, 209, 230, 253, 279, 307, 337, 371, 408, 449, 494, 544,  598,
-                                   658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552};
-constexpr int kOkiIndexShift[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-int Segment(int value, const int (&ends)[8]) {
-  int seg = 0;
-  while (seg < 8 && value > ends[seg]) ++seg;
-  return seg;
-}
-
-}  // namespace
-
-int16_t MulawToLinear(uint8_t code) {
-  code = ~code;
-  int t = ((code & 0x0F) << 3) + kMulawBias;
-  t <<= (code & 0x70) >> 4;
-  return static_cast<int16_t>(code & 0x80 ? kMulawBias - t : t - kMulawBias);
-}
-
-uint8_t LinearToMulaw(int16_t sample) {
-  int v = sample >> 2;
-  int mask = 0xFF;
-  if (v < 0) v = -v, mask = 0x7F;
-  v = std::min(v, kMulawClip) + (kMulawBias >> 2);
-  int seg = Segment(v, kMulawEnds);
-  if (seg >= 8) return static_cast<uint8_t>(0x7F ^ mask);
-  return static_cast<uint8_t>(((seg << 4) | ((v >> (seg + 1)) & 0x0F)) ^ mask);
-}
-
-int16_t AlawToLinear(uint8_t code) {
-  code ^= 0x55;
-  int t = (code & 0x0F) << 4;
-  int seg = (code & 0x70) >> 4;
-  if (seg == 0) t += 8;
-  else if (seg == 1) t += 0x108;
-  else t = (t + 0x108) << (seg - 1);
-  return static_cast<int16_t>(code & 0x80 ? t : -t);
-}
-
-uint8_t LinearToAlaw(int16_t sample) {
-  int v = sample >> 3;
-  int mask = 0xD5;
-  if (v < 0) v = -v - 1, mask = 0x55;
-  int seg = Segment(v, kAlawEnds);
-  if (seg >= 8) return static_cast<uint8_t>(0x7F ^ mask);
-  int a = seg << 4 | (seg < 2 ? (v >> 1) & 0x0F : (v >> seg) & 0x0F);
-  return static_cast<uint8_t>(a ^ mask);
-}
-
-int16_t OkiAdpcm::Decode(uint8_t nibble) {
-  int step = kOkiSteps[index_];
-  int diff = step >> 3;
-  if (nibble & 1) diff += step >> 2;
-  if (nibble & 2) diff += step >> 1;
-  if (nibble & 4) diff += step;
-  predictor_ += nibble & 8 ? -diff : diff;
-  predictor_ = std::clamp(predictor_, -2048, 2047);
-  index_ = std::clamp(index_ + kOkiIndexShift[nibble & 7], 0, 48);
-  return static_cast<int16_t>(predictor_ * 16);
-}
-
-uint8_t OkiAdpcm::Encode(int16_t sample) {
-  int diff = sample / 16 - predictor_;
-  uint8_t nibble = 0;
-  if (diff < 0) nibble = 8, diff = -diff;
-  int step = kOkiSteps[index_];
-  if (diff >= step) nibble |= 4, diff -= step;
-  if (diff >= step >> 1) nibble |= 2, diff -= step >> 1;
-  if (diff >= step >> 2) nibble |= 1;
-  Decode(nibble);  // keeps the encoder's predictor where the decoder's will be
-  return nibble;
-}
 
 bool Decoder::Passthrough() const {
   switch (format_.coding) {
@@ -107,17 +27,20 @@ size_t Decoder::SamplesPerByte() const {
 void Decoder::Decode(const uint8_t* data, size_t n, std::vector<int16_t>& out) {
   out.reserve(out.size() + 2 * n);
   switch (format_.coding) {
-    case Coding::Adpcm:
+    case Coding::Adpcm: {
+      oki::Coder c = adpcm_;
       for (size_t i = 0; i < n; ++i) {
-        out.push_back(adpcm_.Decode(data[i] >> 4));
-        out.push_back(adpcm_.Decode(data[i] & 0x0F));
+        out.push_back(static_cast<int16_t>(oki::Decode(c, data[i] >> 4)));
+        out.push_back(static_cast<int16_t>(oki::Decode(c, data[i] & 0x0F)));
       }
+      adpcm_ = c;
       return;
+    }
     case Coding::Mulaw:
-      for (size_t i = 0; i < n; ++i) out.push_back(MulawToLinear(data[i]));
+      for (size_t i = 0; i < n; ++i) out.push_back(g711::GetTables().fromMulaw[data[i]]);
       return;
     case Coding::Alaw:
-      for (size_t i = 0; i < n; ++i) out.push_back(AlawToLinear(data[i]));
+      for (size_t i = 0; i < n; ++i) out.push_back(g711::GetTables().fromAlaw[data[i]]);
       return;
     case Coding::Linear8:
       for (size_t i = 0; i < n; ++i) out.push_back(static_cast<int16_t>((data[i] - 128) << 8));
@@ -141,14 +64,14 @@ void Encoder::Encode(const int16_t* samples, size_t n, std::string& out) {
     switch (format_.coding) {
       case Coding::Adpcm:
         if (highNibble_) {
-          pending_ = static_cast<uint8_t>(adpcm_.Encode(s) << 4);
+          pending_ = static_cast<uint8_t>(oki::Encode(adpcm_, s) << 4);
         } else {
-          out.push_back(static_cast<char>(pending_ | adpcm_.Encode(s)));
+          out.push_back(static_cast<char>(pending_ | oki::Encode(adpcm_, s)));
         }
         highNibble_ = !highNibble_;
         break;
-      case Coding::Mulaw: out.push_back(static_cast<char>(LinearToMulaw(s))); break;
-      case Coding::Alaw: out.push_back(static_cast<char>(LinearToAlaw(s))); break;
+      case Coding::Mulaw: out.push_back(static_cast<char>(g711::GetTables().mulaw[static_cast<uint16_t>(s)])); break;
+      case Coding::Alaw: out.push_back(static_cast<char>(g711::GetTables().alaw[static_cast<uint16_t>(s)])); break;
       case Coding::Linear8: out.push_back(static_cast<char>((s >> 8) + 128)); break;
       case Coding::Linear16:
         out.push_back(static_cast<char>(s & 0xFF));

@@ -1,32 +1,19 @@
 // Sample coding for what flows over the bus: the board turns what a channel
 // transmits into 8 kHz linear samples for conferences, detectors and for
 // receivers that record in another coding. G.711 and 4-bit OKI ADPCM are
-// decoded and encoded; codings the board only passes through (GSM,
-// TrueSpeech, G.726, IMA) become a steady 1 kHz tone when converted.
+// decoded and encoded by the system's one coder (common/audiocodec), so a
+// file sounds on the board as the device layer and sox decode it; codings
+// the board only passes through (GSM, TrueSpeech, G.726, IMA) become a
+// steady 1 kHz tone when converted.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "oki_coder.h"
 #include "voice/format.h"
 
 namespace simboard {
-
-int16_t MulawToLinear(uint8_t code);
-uint8_t LinearToMulaw(int16_t sample);
-int16_t AlawToLinear(uint8_t code);
-uint8_t LinearToAlaw(int16_t sample);
-
-// OKI ADPCM as the voice boards code it: 12-bit steps, high nibble first.
-class OkiAdpcm {
- public:
-  int16_t Decode(uint8_t nibble);
-  uint8_t Encode(int16_t sample);
-
- private:
-  int predictor_ = 0;
-  int index_ = 0;
-};
 
 // Bytes of one format to linear samples at the same rate, keeping the
 // coding's state between calls.
@@ -41,7 +28,7 @@ class Decoder {
 
  private:
   AudioFormat format_;
-  OkiAdpcm adpcm_;
+  oki::Coder adpcm_;
   long phase_ = 0;
 };
 
@@ -52,7 +39,7 @@ class Encoder {
 
  private:
   AudioFormat format_;
-  OkiAdpcm adpcm_;
+  oki::Coder adpcm_;
   bool highNibble_ = true;
   uint8_t pending_ = 0;
 };

@@ -52,7 +52,7 @@ void SoundTone(Frame& out, const Tone& tone, int amplitude, long* phase) {
   out.pcm.clear();
   RenderTone(tone, amplitude, kFrameSamples, phase, out.pcm);
   out.raw.clear();
-  for (int16_t s : out.pcm) out.raw.push_back(static_cast<char>(LinearToMulaw(s)));
+  Encoder(out.format).Encode(out.pcm.data(), out.pcm.size(), out.raw);
 }
 
 bool ToneTemplate::Matches(const Tone& t) const {

@@ -92,17 +92,20 @@ class CCvtCopy : public CConverter {
   VELIM_CONVERTER_OPS
 };
 
+namespace oki {
+struct Coder;
+}
+
 // Codec state shared by the ADPCM encoder and decoder.
 class CCvtADPCM : public CConverter {
  public:
   bool Reset() override;
 
  protected:
-  // Moves the predictor by the code's difference and adapts the step.
-  void Decode(int code);
-  // The code of a 16-bit sample; the state then follows the decoder.
-  int Encode(int sample);
-  long Predictor() const { return m_lPredictor; }
+  // The state as the shared coder's: a block's loop codes with a local copy
+  // and gives it back at the end.
+  oki::Coder State() const;
+  void SetState(const oki::Coder& c);
 
  private:
   long m_lPredictor = 0;  // 16-bit value, a multiple of 16 within the clip range

@@ -1,5 +1,4 @@
 // 4-bit OKI ADPCM at 32 kbit/s through the shared coder.
-#include <algorithm>
 #include "cvt_internal.h"
 #include "oki_coder.h"
 #include "velim/converters.h"
@@ -16,23 +15,17 @@ bool FitsAdpcm(const CDataFormat& f, const CDataFormat& t, CODING from, CODING t
 }  // namespace
 
 bool CCvtADPCM::Reset() {
-  m_lPredictor = 0;
-  m_lStepIndex = 0;
+  SetState(oki::Coder{});
   return true;
 }
 
-void CCvtADPCM::Decode(int code) {
-  oki::Coder c{static_cast<int>(m_lPredictor), static_cast<int>(m_lStepIndex)};
-  m_lPredictor = oki::Decode(c, code);
-  m_lStepIndex = c.index;
+oki::Coder CCvtADPCM::State() const {
+  return {static_cast<int>(m_lPredictor), static_cast<int>(m_lStepIndex)};
 }
 
-int CCvtADPCM::Encode(int sample) {
-  oki::Coder c{static_cast<int>(m_lPredictor), static_cast<int>(m_lStepIndex)};
-  const int code = oki::Encode(c, sample);
+void CCvtADPCM::SetState(const oki::Coder& c) {
   m_lPredictor = c.predictor;
   m_lStepIndex = c.index;
-  return code;
 }
 
 const char* CCvt16LinTo4ADPCM::GetName() { return "16LinTo4ADPCM"; }
@@ -48,13 +41,15 @@ bool CCvt16LinTo4ADPCM::IsCompatible(const CDataFormat& f, const CDataFormat& t,
 bool CCvt16LinTo4ADPCM::DoConvert(void* buffer, long bytes, long* out) {
   auto* p = static_cast<uint8_t*>(buffer);
   const long n = bytes / 2;
-  for (long i = 0; i < n; ++i) {
-    const int code = Encode(cvt::Load16(p + 2 * i));
-    if (i % 2 == 0)
-      p[i / 2] = static_cast<uint8_t>(code << 4);
-    else
-      p[i / 2] |= static_cast<uint8_t>(code);
+  oki::Coder c = State();
+  // Byte i takes samples 2i and 2i + 1, read before anything is written over them.
+  long i = 0;
+  for (; i + 1 < n; i += 2) {
+    const int high = oki::Encode(c, cvt::Load16(p + 2 * i));
+    p[i / 2] = static_cast<uint8_t>(high << 4 | oki::Encode(c, cvt::Load16(p + 2 * i + 2)));
   }
+  if (i < n) p[i / 2] = static_cast<uint8_t>(oki::Encode(c, cvt::Load16(p + 2 * i)) << 4);
+  SetState(c);
   *out = (n + 1) / 2;
   return true;
 }
@@ -74,13 +69,13 @@ bool CCvt4ADPCMTo16Lin::DoConvert(void* buffer, long bytes, long* out) {
   // Decoding runs forwards, so the codes move to the end of the area first.
   std::memmove(p + 3 * bytes, p, bytes);
   const uint8_t* codes = p + 3 * bytes;
+  oki::Coder c = State();
   for (long i = 0; i < bytes; ++i) {
     const uint8_t b = codes[i];
-    Decode(b >> 4);
-    cvt::Store16(p + 4 * i, static_cast<int16_t>(Predictor()));
-    Decode(b & 15);
-    cvt::Store16(p + 4 * i + 2, static_cast<int16_t>(Predictor()));
+    cvt::Store16(p + 4 * i, static_cast<int16_t>(oki::Decode(c, b >> 4)));
+    cvt::Store16(p + 4 * i + 2, static_cast<int16_t>(oki::Decode(c, b & 15)));
   }
+  SetState(c);
   *out = 4 * bytes;
   return true;
 }

@@ -100,22 +100,26 @@ bool store_usable(const NtxSlot& s) { return !s.shared || s.locked; }
 int slot_number(const NtxSlot& s) { return static_cast<int>(&s - g_slots.data()); }
 
 bool write_buffer(NtxSlot& s, NtxBuffer& b) {
-  if (!write_page_at(s, b.offset, b.data)) return false;
-  if (store_usable(s)) ntx_store_put(slot_number(s), b.offset, b.data);
+  if (!write_page_at(s, b.offset, b.data.get())) return false;
+  if (store_usable(s)) ntx_store_put(slot_number(s), b.offset, b.data.get(), false);
   return true;
 }
 
 bool read_page(NtxSlot& s, std::uint32_t off, std::uint8_t* out) {
   int n = slot_number(s);
   bool usable = store_usable(s);
-  if (usable && ntx_store_get(n, off, out)) return true;
+  if (const std::uint8_t* kept = usable ? ntx_store_find(n, off) : nullptr) {
+    std::memcpy(out, kept, kNtxPage);
+    return true;
+  }
   if (pread(s.fd, out, kNtxPage, off) != kNtxPage) return false;
-  if (usable) ntx_store_put(n, off, out);
+  if (usable) ntx_store_put(n, off, out, false);
   return true;
 }
 
 // An empty buffer, else the least recently used clean one, else the least
-// recently used dirty one after writing it back.
+// recently used dirty one, its page handed to the store to be written at the
+// flush (written now when the store cannot take it).
 NtxBuffer* choose_buffer(NtxSlot& s) {
   NtxBuffer *clean = nullptr, *dirty = nullptr;
   for (auto& b : s.bufs) {
@@ -124,7 +128,9 @@ NtxBuffer* choose_buffer(NtxSlot& s) {
     if (!pick || b.stamp < pick->stamp) pick = &b;
   }
   if (clean) return clean;
-  if (s.writeError || !write_buffer(s, *dirty)) return nullptr;
+  if (s.writeError) return nullptr;
+  bool kept = store_usable(s) && ntx_store_put(slot_number(s), dirty->offset, dirty->data.get(), true);
+  if (!kept && !write_buffer(s, *dirty)) return nullptr;
   dirty->dirty = false;
   return dirty;
 }
@@ -135,12 +141,23 @@ NtxBuffer* find_buffer(NtxSlot& s, std::uint32_t off) {
   return nullptr;
 }
 
+// A buffer chosen for the page and the page read into it.
+NtxBuffer* read_buffer(NtxSlot& s, std::uint32_t off) {
+  NtxBuffer* b = choose_buffer(s);
+  if (!b) return nullptr;
+  b->offset = 0;
+  b->dirty = false;
+  if (!read_page(s, off, b->data.get())) return nullptr;
+  b->offset = off;
+  return b;
+}
+
 }  // namespace
 
 void ntx_setup(const NtxSettings& set) {
   g_set = set;
   // A slot's page buffers are made when an index first opens in it.
-  g_slots.assign(static_cast<std::size_t>(set.maxOpen), NtxSlot());
+  g_slots = std::vector<NtxSlot>(static_cast<std::size_t>(set.maxOpen));
   ntx_store_setup(set.maxOpen);
   g_update = NtxCursor();
   g_ready = set.maxOpen > 0;
@@ -195,7 +212,7 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
     return kNtxBadHeader;
   }
   std::memcpy(s.header, h, kNtxHeader);
-  if (s.bufs.empty()) s.bufs.assign(static_cast<std::size_t>(g_set.buffers), NtxBuffer());
+  if (s.bufs.empty()) s.bufs.resize(static_cast<std::size_t>(g_set.buffers));
   ntx_store_forget(n);
   s.fd = fd;
   s.shared = shared;
@@ -279,8 +296,16 @@ int ix_flush(int n) {
     b.offset = 0;
     b.dirty = false;
   }
+  // The buffers' pages went to the store as they were written, so the
+  // store's changed copies are the pages no buffer held.
+  if (r == 0 && !ntx_store_flush(n)) r = kNtxWriteFail;
   fdatasync(s->fd);
   return r;
+}
+
+bool ntx_write_page(int n, std::uint32_t off, const std::uint8_t* data) {
+  NtxSlot& s = g_slots[n];
+  return s.fd >= 0 && !s.writeError && write_page_at(s, off, data);
 }
 
 int ix_mark_changing(int n, bool on) {
@@ -328,31 +353,36 @@ void ix_flush_all() {
   for (std::size_t i = 0; i < g_slots.size(); ++i) ix_flush(static_cast<int>(i));
 }
 
+// A page no buffer holds is served from the store where it may be, without
+// taking a buffer: a search reads many pages and changes none.
 const std::uint8_t* ntx_peek_page(int n, std::uint32_t off) {
   NtxSlot& s = g_slots[n];
   if (off == 0 || off % kNtxPage) return nullptr;
   ++s.access;
   NtxBuffer* b = find_buffer(s, off);
-  if (!b) {
-    b = choose_buffer(s);
-    if (!b) return nullptr;
-    b->offset = 0;
-    b->dirty = false;
-    if (!read_page(s, off, b->data)) return nullptr;
-    b->offset = off;
+  if (!b && store_usable(s)) {
+    if (const std::uint8_t* kept = ntx_store_find(n, off)) return kept;
+    std::uint8_t page[kNtxPage];
+    if (pread(s.fd, page, kNtxPage, off) != kNtxPage) return nullptr;
+    if (ntx_store_put(n, off, page, false)) return ntx_store_find(n, off);
   }
+  if (!b) b = read_buffer(s, off);
+  if (!b) return nullptr;
   b->stamp = s.access;
-  return b->data;
+  return b->data.get();
 }
 
 std::uint8_t* ntx_edit_page(int n, std::uint32_t off) {
-  const std::uint8_t* p = ntx_peek_page(n, off);
-  if (!p) return nullptr;
   NtxSlot& s = g_slots[n];
+  if (off == 0 || off % kNtxPage) return nullptr;
+  ++s.access;
   NtxBuffer* b = find_buffer(s, off);
+  if (!b) b = read_buffer(s, off);
+  if (!b) return nullptr;
+  b->stamp = s.access;
   s.modified = true;
   b->dirty = true;
-  return b->data;
+  return b->data.get();
 }
 
 bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
@@ -372,7 +402,7 @@ int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {
   b->offset = off;
   b->stamp = s.access;
   b->dirty = true;
-  std::memcpy(b->data, data, kNtxPage);
+  std::memcpy(b->data.get(), data, kNtxPage);
   // A page new to the file goes to disk at once: whatever links to it is
   // written later.
   if (off >= s.diskEnd) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@ struct NtxSettings {
   int maxOpen = 16, buffers = 8, clipper = 0, maxKey = 32;
 };
 
+// A page buffer; its page lies apart, so that the look for a page among a
+// slot's buffers reads a few cache lines.
 struct NtxBuffer {
   std::uint32_t offset = 0;      // 0 = empty
   std::uint32_t stamp = 0;
   bool dirty = false;
-  std::uint8_t data[kNtxPage];
+  std::unique_ptr<std::uint8_t[]> data = std::make_unique<std::uint8_t[]>(kNtxPage);
 };
 
 struct NtxSlot {

@@ -1,6 +1,7 @@
 // NTX byte layout: header fields, page items and the cache primitives the
 // tree code builds on.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +23,23 @@ inline void set_u16(std::uint8_t* p, std::uint16_t v) {
 inline void set_u32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+// Unsigned byte order of two keys, compared eight bytes at a time: a
+// search compares keys on every level and a library call costs more than
+// the comparison.
+inline int ntx_key_compare(const std::uint8_t* a, const std::uint8_t* b, int size) {
+  for (; size >= 8; size -= 8, a += 8, b += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x), y = __builtin_bswap64(y);
+    return x < y ? -1 : 1;
+  }
+  for (; size > 0; --size, ++a, ++b)
+    if (*a != *b) return *a < *b ? -1 : 1;
+  return 0;
+}
+
 inline int hdr_u16(const std::uint8_t* h, int off) { return get_u16(h + off); }
 inline std::uint32_t hdr_u32(const std::uint8_t* h, int off) { return get_u32(h + off); }
 
@@ -59,8 +77,19 @@ bool ntx_write_header(int slot);
 // 'budget' pages of all slots together.
 constexpr std::size_t kNtxStorePages = 32768;   // 32 MB
 void ntx_store_setup(int slots, std::size_t budget = kNtxStorePages);
+// Drops the slot's copies, changed ones too.
 void ntx_store_forget(int slot);
-bool ntx_store_get(int slot, std::uint32_t off, std::uint8_t* out);
-void ntx_store_put(int slot, std::uint32_t off, const std::uint8_t* data);
+// The slot's copy of the page, valid until the next store call; null when
+// the store has none.
+const std::uint8_t* ntx_store_find(int slot, std::uint32_t off);
+// Keeps a copy of the page, to be written later when 'dirty'; false when no
+// place could be had (nothing is kept then).
+bool ntx_store_put(int slot, std::uint32_t off, const std::uint8_t* data, bool dirty);
+// Writes the slot's changed copies in file order; false when one could not
+// be written (it stays changed, and nothing after it is written).
+bool ntx_store_flush(int slot);
+// Writes one page of the slot's file for the store; false when it could not
+// (the slot then refuses work, see ntx_refused).
+bool ntx_write_page(int slot, std::uint32_t off, const std::uint8_t* data);
 std::uint32_t ntx_alloc_page(int slot);
 void ntx_release_page(int slot, std::uint32_t off);

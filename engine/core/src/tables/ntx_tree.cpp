@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kCacheLine = 64;
+
 struct Tree {
   int slot;
   const std::uint8_t* h;
@@ -253,7 +255,7 @@ const std::uint8_t* raw_item(const Tree& t, const std::uint8_t* page, int i) {
 }
 
 int raw_compare(const Tree& t, const NtxCursor& c, const std::uint8_t* item) {
-  int cmp = std::memcmp(c.searchKey, item + 8, static_cast<std::size_t>(t.keySize));
+  int cmp = ntx_key_compare(c.searchKey, item + 8, t.keySize);
   if (cmp) return cmp;
   if (c.searchRec == -1) return -1;
   std::int32_t rec = static_cast<std::int32_t>(get_u32(item + 4));
@@ -277,7 +279,7 @@ int duplicate_scan(const Tree& t, NtxCursor& c, std::uint32_t child) {
     make_current(t, c, n.items[0]);
   }
   for (;;) {
-    int cmp = std::memcmp(c.searchKey, c.curKey, static_cast<std::size_t>(t.keySize));
+    int cmp = ntx_key_compare(c.searchKey, c.curKey, t.keySize);
     if (cmp < 0) {
       c.state = kCurAhead;
       return 0;
@@ -307,6 +309,9 @@ int ix_search(NtxCursor& c, bool insert) {
   for (;;) {
     const std::uint8_t* page = ntx_peek_page(t.slot, c.page[c.depth]);
     if (!page) return kNtxBadPage;
+    // The bisection's reads of a page not in the processor's cache would
+    // each wait for memory in turn; asked for together, they overlap.
+    for (int at = 0; at < kNtxPage; at += kCacheLine) __builtin_prefetch(page + at);
     int count = static_cast<std::int16_t>(get_u16(page));
     if (count < 0 || count > t.maxItems) return kNtxBadCount;
     if (count == 0 && c.depth == 0) {
@@ -319,7 +324,7 @@ int ix_search(NtxCursor& c, bool insert) {
       int mid = (lo + hi) / 2;
       const std::uint8_t* it = raw_item(t, page, mid);
       if (!it) return kNtxBadCount;
-      int cmp = clipperOrder ? std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize))
+      int cmp = clipperOrder ? ntx_key_compare(c.searchKey, it + 8, t.keySize)
                              : raw_compare(t, c, it);
       if (cmp > 0) lo = mid + 1;
       else hi = mid;
@@ -328,7 +333,7 @@ int ix_search(NtxCursor& c, bool insert) {
     if (!it) return kNtxBadCount;
     c.pos[c.depth] = lo;
     if (lo < count) {
-      bool equal = std::memcmp(c.searchKey, it + 8, static_cast<std::size_t>(t.keySize)) == 0;
+      bool equal = ntx_key_compare(c.searchKey, it + 8, t.keySize) == 0;
       bool sameRec = c.searchRec != -1 && static_cast<std::int32_t>(get_u32(it + 4)) == c.searchRec;
       raw_current(t, c, it);
       if (equal && sameRec) {

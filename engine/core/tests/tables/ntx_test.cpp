@@ -725,3 +725,64 @@ TEST(PageStore, TwoSharedHandlesSeeEachOthersChanges) {
     shared_handles(budget);
   }
 }
+
+namespace {
+
+// Pages the buffers give up while changed wait in the store: with few
+// buffers and a store that holds the whole index, a page of the file that a
+// run of changes keeps changing is written at the flush, not before; with a
+// small store the sweep writes the changed pages whose places it needs.
+void changes_reach_the_file_at_the_flush(std::size_t storePages) {
+  ClipperIndex ix(0);
+  NtxSettings settings;
+  settings.buffers = 3;
+  ix_close(0);
+  ntx_setup(settings);
+  ntx_store_setup(settings.maxOpen, storePages);
+  ASSERT_EQ(ix_open(ix.path, false, 0), 0);
+  const std::string before = file_bytes(ix.path);
+  std::set<Entry> want;
+  std::mt19937 rng(17);
+  for (int rec = 1; rec <= 3000; ++rec) {
+    std::string key = key_of(rng());
+    ASSERT_EQ(ix_insert(ix.named(key, rec)), 1) << rec;
+    want.insert({key + "  ", rec});
+  }
+  for (int rec = 1; rec <= 3000; rec += 3) {
+    auto it = std::find_if(want.begin(), want.end(), [&](const Entry& e) { return e.second == rec; });
+    ASSERT_EQ(ix_delete(ix.named(it->first, rec)), 1) << rec;
+    want.erase(it);
+  }
+  EXPECT_EQ(ix.walk(), std::vector<Entry>(want.begin(), want.end()));
+  // The first root, a leaf since the first split, changed all along.
+  if (storePages == kNtxStorePages) {
+    EXPECT_TRUE(file_bytes(ix.path).compare(kNtxPage, kNtxPage, before, kNtxPage, kNtxPage) == 0)
+        << "a changed page was written before the flush";
+  }
+  EXPECT_EQ(ix.verify(), std::to_string(want.size()) + " keys\n");
+  EXPECT_EQ(index_entries(ix.path), want);
+}
+
+}  // namespace
+
+TEST(PageStore, ChangedPagesReachTheFileAtTheFlush) {
+  for (std::size_t budget : {kNtxStorePages, std::size_t(40)}) {
+    SCOPED_TRACE(budget);
+    changes_reach_the_file_at_the_flush(budget);
+  }
+}
+
+TEST(KeyOrder, EightBytesAtATimeIsByteOrder) {
+  std::mt19937 rng(23);
+  const std::uint8_t alphabet[] = {0x00, 0x01, 0x41, 0x7F, 0x80, 0xFE, 0xFF};
+  for (int size : {1, 7, 8, 9, 10, 16, 17, 127}) {
+    for (int n = 0; n < 2000; ++n) {
+      std::uint8_t a[kNtxMaxKey], b[kNtxMaxKey];
+      for (int i = 0; i < size; ++i) a[i] = b[i] = alphabet[rng() % sizeof alphabet];
+      if (n % 4) b[rng() % size] = alphabet[rng() % sizeof alphabet];   // one byte may differ
+      int want = std::memcmp(a, b, static_cast<std::size_t>(size));
+      int got = ntx_key_compare(a, b, size);
+      ASSERT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << "size " << size;
+    }
+  }
+}
