@@ -61,4 +61,35 @@ inline std::size_t FindTokenEnd(std::string_view s, const TokenEnds& ends) {
   return i;
 }
 
+// Calls fn(i) for each i from 'from' on where s[i] == c, in order, until fn
+// returns true (then true) or s ends (false). Sixteen bytes a step where
+// the processor can; the bytes after s are never read.
+template <class Fn>
+bool ForEachByteOf(std::string_view s, std::size_t from, char c, Fn&& fn) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  constexpr std::size_t kStep = 16;
+  const __m128i needle = _mm_set1_epi8(c);
+  auto matches = [&](const char* at) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), needle)));
+  };
+  auto each = [&](std::size_t base, unsigned m) {
+    for (; m != 0; m &= m - 1)
+      if (fn(base + static_cast<std::size_t>(__builtin_ctz(m)))) return true;
+    return false;
+  };
+  for (; i + kStep <= s.size(); i += kStep)
+    if (each(i, matches(s.data() + i))) return true;
+  if (i < s.size() && s.size() >= kStep) {
+    // The last sixteen bytes, without those already looked at.
+    const std::size_t last = s.size() - kStep;
+    return each(i, matches(s.data() + last) >> (i - last));
+  }
+#endif
+  for (; i < s.size(); ++i)
+    if (s[i] == c && fn(i)) return true;
+  return false;
+}
+
 }  // namespace hub

@@ -95,13 +95,22 @@ class LineEnds {
   // s holds none.
   std::size_t FindEmptyLine(std::string_view s, std::size_t from) {
     count_ = 0;
-    for (;;) {
-      std::size_t e = find_crlf(s, from);
-      if (e == std::string_view::npos || e == from) return e;
+    std::size_t empty = std::string_view::npos;
+    // Each LF after a CR ends the line, one pass over them all (an LF at
+    // a line's start has no CR before it).
+    ForEachByteOf(s, from + 1, '\n', [&](std::size_t lf) {
+      if (s[lf - 1] != '\r') return false;
+      const std::size_t e = lf - 1;
+      if (e == from) {
+        empty = e;
+        return true;
+      }
       if (count_ < kKept) ends_[count_] = e;
       ++count_;
       from = e + kCrlf.size();
-    }
+      return false;
+    });
+    return empty;
   }
   // The end of line i, which starts at 'from' in s.
   std::size_t End(std::string_view s, std::size_t i, std::size_t from) const {
