@@ -36,7 +36,8 @@ class MessageParser {
 
   // decodeText false: Parse leaves the body undecoded (message stays
   // empty) until DecodeText is called, for readers that seldom need it.
-  explicit MessageParser(bool decodeText = true) : decodeText_(decodeText) {}
+  MessageParser() = default;
+  explicit MessageParser(bool decodeText) : decodeText_(decodeText) {}
 
   // Every field as new; the strings keep their storage, as a loop parses
   // message after message into one parser.
@@ -75,7 +76,7 @@ class MessageParser {
   int error = PARSE_OK;
 
  private:
-  bool decodeText_;
+  bool decodeText_ = true;
 
   bool ParseStatusLine(std::string_view line, HubLog* log);
   bool ParseRequestLine(std::string_view line, HubLog* log);
