@@ -1,11 +1,13 @@
 // What the hub's message benchmarks share: the batch size, the POST a
 // sender writes and the answers it gets back, and the counters of a run.
 #pragma once
+#include "net/socket.h"
 #include "wire_client.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,20 @@ namespace hubbench {
 
 constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kBatch = 64;
+
+// The CSeqs a sender numbers its POSTs with: all of one width, so the hub,
+// the relay and the echo carry messages of the same sizes.
+class CSeqs {
+ public:
+  static constexpr std::uint32_t kFirst = 1000000;
+  std::uint32_t Next() {
+    last_ = last_ + 1 < 10 * kFirst ? last_ + 1 : kFirst;
+    return last_;
+  }
+
+ private:
+  std::uint32_t last_ = kFirst;
+};
 
 // Processor time of the whole process (every thread) in microseconds.
 inline double ProcessCpuMicros() {
@@ -62,6 +78,23 @@ inline std::string TryingFor(std::uint32_t cseq) {
 }
 inline std::string OkFor(std::uint32_t cseq) {
   return "NXCH/1.1 200 OK\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n";
+}
+// The same appended to out, as a receiver answers a batch.
+inline void AppendOk(std::string& out, std::uint32_t cseq) {
+  char digits[10];
+  out += "NXCH/1.1 200 OK\r\nCseq:POST ";
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, cseq).ptr);
+  out += "\r\n\r\n";
+}
+
+// What a hub::WireClient does on its socket to read: a wait until the
+// socket is readable, then a receive of at most its size. The bytes
+// received, 0 on time-out, -1 on close or error.
+inline long ReceiveAsWireClient(int fd, char* buf, int timeoutMs) {
+  int ready = net::WaitReadable(fd, timeoutMs);
+  if (ready <= 0) return ready < 0 ? -1 : 0;
+  long n = net::Receive(fd, buf, hub::WireClient::kReadBytes);
+  return n > 0 ? n : -1;
 }
 
 }  // namespace hubbench

@@ -14,6 +14,7 @@
 // a message: less bent by other programs than the rate on a busy machine).
 #include "bench_support.h"
 #include "hub_server.h"
+#include "message_frames.h"
 #include "message_parser.h"
 #include "net/poller.h"
 #include "net/socket.h"
@@ -129,22 +130,12 @@ std::unique_ptr<hub::WireClient> Registered(const std::string& name) {
 enum class Answers { Together, Apart };
 
 // Answers every message forwarded to it with 200 OK, on a thread of its own.
+// Its socket calls are a hub::WireClient's: a wait, then receives while
+// more is there at once.
 class Receiver {
  public:
   Receiver(const std::string& name, Answers answers) : client_(Registered(name)) {
-    thread_ = std::thread([this, answers] {
-      hub::MessageParser m;
-      std::string replies;
-      while (!stop_) {
-        if (!client_->Read(&m, 50)) continue;
-        replies.clear();
-        do {
-          replies += OkFor(m.cseq);
-          if (answers == Answers::Apart) client_->Send(std::exchange(replies, {}));
-        } while (client_->Read(&m, 0));
-        if (!replies.empty()) client_->Send(replies);
-      }
-    });
+    thread_ = std::thread([this, answers] { Run(answers); });
   }
   ~Receiver() {
     stop_ = true;
@@ -152,6 +143,31 @@ class Receiver {
   }
 
  private:
+  static constexpr int kWaitMs = 50;
+
+  void Run(Answers answers) {
+    char buf[hub::WireClient::kReadBytes];
+    MessageFrames frames;
+    MessageFrames::Frame f;
+    std::string replies;
+    while (!stop_) {
+      replies.clear();
+      long got = ReceiveAsWireClient(client_->Socket(), buf, kWaitMs);
+      for (; got > 0; got = ReceiveAsWireClient(client_->Socket(), buf, 0)) {
+        frames.Append(buf, static_cast<std::size_t>(got));
+        while (frames.Next(&f)) {
+          if (!f.start.starts_with("POST ")) return;
+          AppendOk(replies, f.cseq);
+          if (answers == Answers::Apart) client_->Send(std::exchange(replies, {}));
+        }
+      }
+      // A client that cannot read what it got stops answering: the sender
+      // then fails the run.
+      if (got < 0 || frames.Bad()) return;
+      if (!replies.empty()) client_->Send(replies);
+    }
+  }
+
   std::unique_ptr<hub::WireClient> client_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -165,18 +181,37 @@ void Messages(benchmark::State& state, int batch, Answers answers) {
   Receiver receiver(to, answers);
   auto sender = Registered(Name("bench-sender", round));
   Posts posts(*sender, to);
-  std::uint32_t cseq = 1000;
-  hub::MessageParser m;
+  CSeqs cseqs;
+  MessageFrames frames;
+  MessageFrames::Frame f;
+  char in[hub::WireClient::kReadBytes];
   std::vector<double> samples;
   samples.reserve(1 << 20);
   std::string out;
   double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     out.clear();
-    for (int i = 0; i < batch; ++i) posts.Append(out, ++cseq);
+    for (int i = 0; i < batch; ++i) posts.Append(out, cseqs.Next());
     auto start = Clock::now();
     sender->Send(out);
-    for (int i = 0; i < 2 * batch; ++i) sender->Read(&m, 5000);
+    int trying = 0, ok = 0;
+    for (int read = 0; read < 2 * batch;) {
+      long n = ReceiveAsWireClient(sender->Socket(), in, 5000);
+      if (n <= 0) {
+        state.SkipWithError("the hub did not answer every message");
+        return;
+      }
+      frames.Append(in, static_cast<std::size_t>(n));
+      for (; frames.Next(&f); ++read) {
+        trying += f.start == "NXCH/1.1 100 Trying";
+        ok += f.start == "NXCH/1.1 200 OK";
+      }
+      if (frames.Bad()) break;
+    }
+    if (trying != batch || ok != batch) {
+      state.SkipWithError("a message was not acknowledged and answered");
+      return;
+    }
     samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   std::sort(samples.begin(), samples.end());
@@ -198,24 +233,29 @@ void BM_HubMessagesAnsweredApart(benchmark::State& state) {
 }
 BENCHMARK(BM_HubMessagesAnsweredApart)->Arg(kBatch)->UseRealTime();
 
-// The echo with a POST's size out and the 100 and 200 back, per message.
+// The echo with a POST's size out and the 100 and 200 back, per message:
+// the sizes of the hub's messages and its clients' socket calls.
 void BM_EchoMessages(benchmark::State& state) {
   auto sample = Registered("bench-size");
-  std::string post = PostTo(*sample, "bench-receiver-size", 1001);
-  std::size_t replies = TryingFor(1001).size() + OkFor(1001).size();
+  std::string post = PostTo(*sample, Name("bench-receiver", 1), CSeqs::kFirst);
+  std::size_t replies = TryingFor(CSeqs::kFirst).size() + OkFor(CSeqs::kFirst).size();
   EchoServer echo(post.size(), replies);
   hub::WireClient c;
   c.Connect(echo.Port());
   int batch = static_cast<int>(state.range(0));
   std::string out;
   for (int i = 0; i < batch; ++i) out += post;
-  std::vector<char> in(replies * static_cast<std::size_t>(batch));
+  const std::size_t expected = replies * static_cast<std::size_t>(batch);
+  char in[hub::WireClient::kReadBytes];
   double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     c.Send(out);
-    for (std::size_t got = 0; got < in.size();) {
-      long n = net::Receive(c.Socket(), in.data() + got, in.size() - got);
-      if (n <= 0) break;
+    for (std::size_t got = 0; got < expected;) {
+      long n = ReceiveAsWireClient(c.Socket(), in, 5000);
+      if (n <= 0) {
+        state.SkipWithError("the echo closed");
+        return;
+      }
       got += static_cast<std::size_t>(n);
     }
   }

@@ -37,7 +37,7 @@ void BM_HubParseAndBuild(benchmark::State& state) {
              cseq + "\r\nContent-Length:10\r\nContent-Type:text;charset=utf8\r\n\r\nhello, hub";
     oks += "NXCH/1.1 200 OK\r\nCseq:POST " + cseq + "\r\n\r\n";
   }
-  hub::MessageParser hubSide, receiver, sender;
+  hub::MessageParser hubSide(false), receiver, sender;   // the hub decodes no forwarded body
   std::string forwarded, back;
   for (auto _ : state) {
     forwarded.clear();
@@ -45,7 +45,7 @@ void BM_HubParseAndBuild(benchmark::State& state) {
     ParseAll(posts, hubSide, [&](std::string_view raw) {
       hub::NXCHResponse trying(hub::status::Trying, hubSide.AnswerMethod(), hubSide.cseq);
       back += trying.Bytes();
-      hub::NXCHRequest forward(hubSide.method, hubSide.requestUri, hubSide.contact, hubSide.cseq,
+      hub::NXCHRequestBytes forward(hubSide.method, hubSide.requestUri, hubSide.contact, hubSide.cseq,
                                hubSide.Body(raw), hubSide.priority, hubSide.contentType, hubSide.version);
       forwarded += forward.Bytes();
     });

@@ -24,9 +24,6 @@ namespace {
 
 using namespace hubbench;
 
-// CSeqs of one width, so every message of a kind has one size.
-constexpr std::uint32_t kFirstCSeq = 1000000;
-
 constexpr int kSenderWaitMs = 5000;
 
 // Sends all of bytes on a non-blocking socket.
@@ -138,16 +135,6 @@ class Relay {
   std::atomic<bool> stop_{false};
 };
 
-// What a hub::WireClient does on its socket to read, without parsing: a
-// wait until the socket is readable, then a receive of at most its size.
-// The bytes received, 0 on time-out, -1 on close or error.
-long ReceiveAsWireClient(int fd, char* buf, int timeoutMs) {
-  int ready = net::WaitReadable(fd, timeoutMs);
-  if (ready <= 0) return ready < 0 ? -1 : 0;
-  long n = net::Receive(fd, buf, hub::WireClient::kReadBytes);
-  return n > 0 ? n : -1;
-}
-
 // Answers every POST with a 200's bytes on a thread of its own, with the
 // socket calls of the hub benchmark's receiver: it reads on while more is
 // there at once, then answers all it read in one write.
@@ -188,19 +175,19 @@ void BM_RelayMessages(benchmark::State& state) {
   CountingReceiver receiver(relay.Port());
   hub::WireClient sender;
   sender.Connect(relay.Port());
-  const std::string post = PostTo(sender, "bench-receiver1", kFirstCSeq);
-  const std::string answer = OkFor(kFirstCSeq);
-  relay.Start(post.size(), TryingFor(kFirstCSeq), answer.size());
+  const std::string post = PostTo(sender, "bench-receiver1", CSeqs::kFirst);
+  const std::string answer = OkFor(CSeqs::kFirst);
+  relay.Start(post.size(), TryingFor(CSeqs::kFirst), answer.size());
   receiver.Start(post.size(), answer);
   Posts posts(sender, "bench-receiver1");
-  std::uint32_t cseq = kFirstCSeq;
+  CSeqs cseqs;
   std::string out;
-  const std::size_t expected = (TryingFor(kFirstCSeq).size() + answer.size()) * static_cast<std::size_t>(batch);
+  const std::size_t expected = (TryingFor(CSeqs::kFirst).size() + answer.size()) * static_cast<std::size_t>(batch);
   char in[hub::WireClient::kReadBytes];
   double cpu = ProcessCpuMicros();
   for (auto _ : state) {
     out.clear();
-    for (int i = 0; i < batch; ++i) posts.Append(out, kFirstCSeq + (++cseq - kFirstCSeq) % kFirstCSeq);
+    for (int i = 0; i < batch; ++i) posts.Append(out, cseqs.Next());
     sender.Send(out);
     for (std::size_t got = 0; got < expected;) {
       long n = ReceiveAsWireClient(sender.Socket(), in, kSenderWaitMs);

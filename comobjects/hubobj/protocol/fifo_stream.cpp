@@ -24,11 +24,16 @@ bool FifoStream::SetBufferSize(std::size_t n) {
   return true;
 }
 
-std::size_t FifoStream::DataBytes() const {
-  return capacity_ ? (write_ + capacity_ - read_) % capacity_ : 0;
-}
+// Indexes wrap by a comparison, not a division: the loop asks for these at
+// every message it queues.
+std::size_t FifoStream::DataBytes() const { return write_ >= read_ ? write_ - read_ : write_ + capacity_ - read_; }
 
 std::size_t FifoStream::FreeBytes() const { return capacity_ ? capacity_ - 1 - DataBytes() : 0; }
+
+std::size_t FifoStream::Advance(std::size_t index, std::size_t n) const {
+  index += n;
+  return index >= capacity_ ? index - capacity_ : index;
+}
 
 bool FifoStream::Write(const char* bytes, std::size_t length, std::size_t* written) {
   *written = 0;
@@ -40,7 +45,7 @@ bool FifoStream::Write(const char* bytes, std::size_t length, std::size_t* writt
   std::size_t first = std::min(n, capacity_ - write_);
   std::memcpy(buffer_.get() + write_, bytes, first);
   std::memcpy(buffer_.get(), bytes + first, n - first);
-  write_ = (write_ + n) % capacity_;
+  write_ = Advance(write_, n);
   *written = n;
   return true;
 }
@@ -55,7 +60,7 @@ bool FifoStream::Read(char* out, std::size_t room, std::size_t wanted, std::size
   std::size_t first = std::min(n, capacity_ - read_);
   std::memcpy(out, buffer_.get() + read_, first);
   std::memcpy(out + first, buffer_.get(), n - first);
-  read_ = (read_ + n) % capacity_;
+  read_ = Advance(read_, n);
   *count = n;
   if (nowEmpty) *nowEmpty = DataBytes() == 0;
   return true;
@@ -70,7 +75,7 @@ std::size_t FifoStream::Peek(std::string_view parts[2]) const {
 }
 
 void FifoStream::Consume(std::size_t n) {
-  if (capacity_) read_ = (read_ + std::min(n, DataBytes())) % capacity_;
+  if (capacity_) read_ = Advance(read_, std::min(n, DataBytes()));
 }
 
 }  // namespace hub

@@ -29,6 +29,9 @@ class FifoStream {
   std::size_t FreeBytes() const;
 
  private:
+  // The index n bytes (at most the capacity) past index, wrapped.
+  std::size_t Advance(std::size_t index, std::size_t n) const;
+
   HubLog* log_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;   // n + 1

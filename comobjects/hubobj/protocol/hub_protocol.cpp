@@ -31,8 +31,10 @@ const char* MethodLogName(std::uint8_t method) {
 }
 
 std::uint8_t MethodFromWord(std::string_view word) {
+  // Only words of a method's length can be one: most are looked at once.
   for (std::size_t i = 0; i < kMethods.size(); ++i)
-    if (SameWord(word, kMethods[i].wire)) return static_cast<std::uint8_t>(i);
+    if (kMethods[i].wire.size() == word.size() && SameWord(word, kMethods[i].wire))
+      return static_cast<std::uint8_t>(i);
   return METHOD_UNKNOWN;
 }
 

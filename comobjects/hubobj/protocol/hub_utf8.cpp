@@ -75,6 +75,10 @@ void FromUtf8(std::u16string& out, std::string_view bytes) {
   out.resize(bytes.size());
   char16_t* p = out.data();
   std::size_t i = 0;
+  // Mostly ASCII: a unit a byte without the decoding's branches.
+  for (; i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80; ++i) p[i] = static_cast<char16_t>(bytes[i]);
+  if (i == bytes.size()) return;
+  p += i;
   auto cont = [&]() -> unsigned {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i++]) & 0x3Fu : 0u;
   };

@@ -1,5 +1,6 @@
 #include "message_parser.h"
 
+#include "byte_scan.h"
 #include "hub_utf8.h"
 
 #include <algorithm>
@@ -9,42 +10,22 @@
 namespace hub {
 namespace {
 
-// A set of characters as a table: one look-up a byte where string_view's
-// find_first_of calls memchr for every byte.
-class CharSet {
- public:
-  constexpr explicit CharSet(std::string_view chars) {
-    for (char c : chars) in_[static_cast<unsigned char>(c)] = true;
-  }
-  constexpr bool Has(char c) const { return in_[static_cast<unsigned char>(c)]; }
-
- private:
-  bool in_[256] = {};
-};
-
 constexpr std::string_view kCrlf = "\r\n";
-constexpr CharSet kBlanks(" \t");
-constexpr CharSet kValueEnds("; \t");
-constexpr CharSet kFieldEnds(": \t");
 constexpr std::size_t kMaxDigits = 10;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-std::size_t skip(std::string_view s, const CharSet& set, std::size_t from = 0) {
-  while (from < s.size() && set.Has(s[from])) ++from;
-  return from;
-}
+bool is_blank(char c) { return kBlanks.set.Has(c); }
 
-std::size_t find_any(std::string_view s, const CharSet& set) {
-  std::size_t i = 0;
-  while (i < s.size() && !set.Has(s[i])) ++i;
-  return i;
+std::size_t skip_blanks(std::string_view s, std::size_t from = 0) {
+  while (from < s.size() && is_blank(s[from])) ++from;
+  return from;
 }
 
 // The next token of s (skipping leading blanks), ended by any of 'ends';
 // s is advanced past it.
-std::string_view next_token(std::string_view& s, const CharSet& ends) {
-  s.remove_prefix(skip(s, kBlanks));
-  std::size_t e = find_any(s, ends);
+std::string_view next_token(std::string_view& s, const TokenEnds& ends) {
+  s.remove_prefix(skip_blanks(s));
+  std::size_t e = FindTokenEnd(s, ends);
   std::string_view t = s.substr(0, e);
   s.remove_prefix(e);
   return t;
@@ -67,12 +48,13 @@ enum class NumberRead { Ok, NotNumeric, TooLarge };
 
 NumberRead read_number(std::string_view s, std::uint32_t* out) {
   if (s.empty()) return NumberRead::NotNumeric;
-  for (char c : s)
-    if (c < '0' || c > '9') return NumberRead::NotNumeric;
-  if (s.size() > kMaxDigits) return NumberRead::TooLarge;
   std::uint64_t v = 0;
-  for (char c : s) v = v * 10 + static_cast<unsigned>(c - '0');
-  if (v > 0xFFFFFFFFull) return NumberRead::TooLarge;
+  for (char c : s) {
+    if (c < '0' || c > '9') return NumberRead::NotNumeric;
+    v = v * 10 + static_cast<unsigned>(c - '0');   // no overflow within 19 digits
+    if (v > 0xFFFFFFFFull) v = 0x100000000ull;
+  }
+  if (s.size() > kMaxDigits || v > 0xFFFFFFFFull) return NumberRead::TooLarge;
   *out = static_cast<std::uint32_t>(v);
   return NumberRead::Ok;
 }
@@ -113,13 +95,22 @@ class LineEnds {
   // s holds none.
   std::size_t FindEmptyLine(std::string_view s, std::size_t from) {
     count_ = 0;
-    for (;;) {
-      std::size_t e = find_crlf(s, from);
-      if (e == std::string_view::npos || e == from) return e;
+    std::size_t empty = std::string_view::npos;
+    // Each LF after a CR ends the line, one pass over them all (an LF at
+    // a line's start has no CR before it).
+    ForEachByteOf(s, from + 1, '\n', [&](std::size_t lf) {
+      if (s[lf - 1] != '\r') return false;
+      const std::size_t e = lf - 1;
+      if (e == from) {
+        empty = e;
+        return true;
+      }
       if (count_ < kKept) ends_[count_] = e;
       ++count_;
       from = e + kCrlf.size();
-    }
+      return false;
+    });
+    return empty;
   }
   // The end of line i, which starts at 'from' in s.
   std::size_t End(std::string_view s, std::size_t i, std::size_t from) const {
@@ -255,13 +246,22 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
     return false;
   }
   bodyOffset = headerSize;
-  FromUtf8(message.text, bytes.substr(headerSize, contentLength));
-  std::size_t nul = message.text.find(u'\0');
-  if (nul != std::u16string::npos) message.text.resize(nul);
-  if (type == MSG_REQUEST && method == METHOD_POST && contact.Scheme() == SCHEME_CLIENT)
-    message.sender = contact.Name();
+  if (decodeText_) DecodeText(bytes);
   *consumed = headerSize + contentLength;
   return good;
+}
+
+void MessageParser::DecodeText(std::string_view bytes) {
+  if (contentLength == 0 || bodyOffset == 0) return;   // no body, or not all of it
+  BodyText(message.text, Body(bytes));
+  if (type == MSG_REQUEST && method == METHOD_POST && contact.Scheme() == SCHEME_CLIENT)
+    message.sender = contact.Name();
+}
+
+void BodyText(std::u16string& out, std::string_view body) {
+  FromUtf8(out, body);
+  std::size_t nul = out.find(u'\0');
+  if (nul != std::u16string::npos) out.resize(nul);
 }
 
 bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
@@ -288,7 +288,7 @@ bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
   } else {
     status = static_cast<std::uint16_t>(value);
   }
-  AssignUpTo(reason, rest.substr(skip(rest, kBlanks)), kReasonChars);
+  AssignUpTo(reason, rest.substr(skip_blanks(rest)), kReasonChars);
   if (reason.empty())
     HUB_WARNING(log, LOG_Detailed, "MessageParser: No Reason Phrase in Status Line <%s>", std::string(line).c_str());
   if (!ok)
@@ -324,9 +324,10 @@ bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
 }
 
 bool MessageParser::ParseHeaderLine(std::string_view line, HubLog* log) {
-  std::size_t n = find_any(line, kFieldEnds);
+  std::size_t n = FindTokenEnd(line, kFieldEnds);
   std::string_view field = line.substr(0, n);
-  std::string_view rest = line.substr(skip(line, kFieldEnds, n));
+  while (n < line.size() && kFieldEnds.set.Has(line[n])) ++n;
+  std::string_view rest = line.substr(n);
   std::string_view value = next_token(rest, kValueEnds);
 
   Header header = header_of(field);

@@ -34,6 +34,11 @@ class MessageParser {
     PARSE_TOO_LARGE = 7,
   };
 
+  // decodeText false: Parse leaves the body undecoded (message stays
+  // empty) until DecodeText is called, for readers that seldom need it.
+  MessageParser() = default;
+  explicit MessageParser(bool decodeText) : decodeText_(decodeText) {}
+
   // Every field as new; the strings keep their storage, as a loop parses
   // message after message into one parser.
   void Reset();
@@ -50,6 +55,9 @@ class MessageParser {
   std::string_view Body(std::string_view bytes) const {
     return bytes.substr(bodyOffset, contentLength);
   }
+  // Fills message from the body within bytes (those given to Parse), once
+  // all of it arrived: its text, and the sender of a client POST.
+  void DecodeText(std::string_view bytes);
 
   std::string version;
   std::uint8_t type = MSG_UNKNOWN;
@@ -68,10 +76,15 @@ class MessageParser {
   int error = PARSE_OK;
 
  private:
+  bool decodeText_ = true;
+
   bool ParseStatusLine(std::string_view line, HubLog* log);
   bool ParseRequestLine(std::string_view line, HubLog* log);
   bool ParseHeaderLine(std::string_view line, HubLog* log);
   bool ParseContentType(std::string_view value, std::string_view rest, HubLog* log);
 };
+
+// A body's text: its units up to the first NUL.
+void BodyText(std::u16string& out, std::string_view body);
 
 }  // namespace hub

@@ -1,7 +1,6 @@
 #include "nxch_message.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace hub {
@@ -16,21 +15,45 @@ const char* content_type_name(std::uint8_t type) {
 class Number {
  public:
   explicit Number(unsigned value, std::size_t width = 0) {
-    char digits[10];
-    std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    size_ = std::max(n, width);
-    std::memset(text_, ' ', size_ - n);
-    std::memcpy(text_ + size_ - n, digits, n);
+    char* const end = text_ + sizeof text_;
+    begin_ = end;
+    do {
+      *--begin_ = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (static_cast<std::size_t>(end - begin_) < width) *--begin_ = ' ';
   }
-  operator std::string_view() const { return {text_, size_}; }
+  Number(const Number&) = delete;
+  Number& operator=(const Number&) = delete;
+  operator std::string_view() const { return {begin_, static_cast<std::size_t>(text_ + sizeof text_ - begin_)}; }
 
  private:
   char text_[16];
-  std::size_t size_;
+  char* begin_;
 };
 
 // Text as "%s" takes it: up to a NUL.
 std::string_view c_text(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+// Copies s to p; returns the end. Header pieces are short: they are copied
+// by a few word moves, which the compiler folds for the literals, instead of
+// a call each.
+inline char* put(char* p, std::string_view s) {
+  const char* from = s.data();
+  const std::size_t n = s.size();
+  if (n > 16) {
+    std::memcpy(p, from, n);
+  } else if (n >= 8) {
+    std::memcpy(p, from, 8);
+    std::memcpy(p + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, from, 4);
+    std::memcpy(p + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) p[i] = from[i];
+  }
+  return p + n;
+}
 
 }  // namespace
 
@@ -41,20 +64,14 @@ void NXCHMessage::Begin(std::string_view body) {
   pendingBody_ = body.size();
 }
 
-bool NXCHMessage::Line(const char* part, std::initializer_list<std::string_view> pieces) {
-  if (overflow_) return false;
+bool NXCHMessage::Fits(std::size_t n) const {
   std::size_t used = header_ + pendingBody_;
   std::size_t room = used < kMaxMessageBytes ? kMaxMessageBytes - used : 0;
-  std::size_t n = 0;
-  for (std::string_view p : pieces) n += p.size();
   // Room for a terminating NUL too, as the line always had.
-  if (n < room) {
-    for (std::string_view p : pieces) {
-      std::memcpy(buffer_ + header_, p.data(), p.size());
-      header_ += p.size();
-    }
-    return true;
-  }
+  return n < room;
+}
+
+bool NXCHMessage::Overflow(const char* part) {
   HUB_ERROR(log_, LOG_Enabled, "%s%s; exceeds %d byte message limit (HeaderLength=%d BodyLength=%d)",
             "NXCHMessage(): Overflow detected when Constructing ", part,
             static_cast<int>(kMaxMessageBytes), static_cast<int>(header_),
@@ -64,8 +81,24 @@ bool NXCHMessage::Line(const char* part, std::initializer_list<std::string_view>
   return false;
 }
 
+template <class... Pieces>
+bool NXCHMessage::Line(const char* part, const Pieces&... pieces) {
+  return LineOfViews(part, std::string_view(pieces)...);
+}
+
+template <class... Views>
+bool NXCHMessage::LineOfViews(const char* part, Views... views) {
+  if (overflow_) return false;
+  const std::size_t n = (views.size() + ...);
+  if (!Fits(n)) return Overflow(part);
+  char* p = buffer_ + header_;
+  ((p = put(p, views)), ...);
+  header_ += n;
+  return true;
+}
+
 void NXCHMessage::Finish(std::string_view body, const char* separatorPart) {
-  if (!Line(separatorPart, {"\r\n"})) return;
+  if (!Line(separatorPart, "\r\n")) return;
   if (!body.empty()) std::memcpy(buffer_ + header_, body.data(), body.size());
   body_ = body.size();
 }
@@ -83,38 +116,46 @@ bool NXCHMessage::Send(OutboundFifo& fifo) const {
   return true;
 }
 
-NXCHRequest::NXCHRequest(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
-                         std::uint32_t cseq, std::string_view body, std::uint8_t priority,
-                         std::uint8_t contentType, std::string_view version, HubLog* log)
-    : NXCHMessage(log), method_(method), cseq_(cseq), requestUri_(requestUri) {
+NXCHRequestBytes::NXCHRequestBytes(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
+                                   std::uint32_t cseq, std::string_view body, std::uint8_t priority,
+                                   std::uint8_t contentType, std::string_view version, HubLog* log)
+    : NXCHMessage(log) {
   Begin(body);
   std::string_view v = c_text(version);
   std::string_view name = MethodName(method);
-  Line("Request-Line", {name, " ", c_text(requestUri.TextUtf8()), " ", v, "\r\n"});
+  Line("Request-Line", name, " ", c_text(requestUri.TextUtf8()), " ", v, "\r\n");
   if (!contact.Host().empty() && contact.Scheme() != SCHEME_NONE)
-    Line("Contact Header", {"Contact:", c_text(contact.TextUtf8()), "\r\n"});
-  Line("Request CSeq Header", {"CSeq:", name, " ", Number(cseq), "\r\n"});
+    Line("Contact Header", "Contact:", c_text(contact.TextUtf8()), "\r\n");
+  Line("Request CSeq Header", "CSeq:", name, " ", Number(cseq), "\r\n");
   if (!body.empty()) {
-    Line("Request Content-Length Header", {"Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n"});
+    Line("Request Content-Length Header", "Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n");
     if (const char* type = content_type_name(contentType))
-      Line("Request Content-Type Header", {"Content-Type:", type, ";charset=utf8\r\n"});
+      Line("Request Content-Type Header", "Content-Type:", type, ";charset=utf8\r\n");
   }
   if (priority != PRIORITY_NORMAL)
-    Line("Priority Header", {"Priority:", priority == PRIORITY_URGENT ? "urgent" : "non-urgent", "\r\n"});
+    Line("Priority Header", "Priority:", priority == PRIORITY_URGENT ? "urgent" : "non-urgent", "\r\n");
   Finish(body, "Request Header/Body Line Separator");
 }
+
+NXCHRequest::NXCHRequest(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
+                         std::uint32_t cseq, std::string_view body, std::uint8_t priority,
+                         std::uint8_t contentType, std::string_view version, HubLog* log)
+    : NXCHRequestBytes(method, requestUri, contact, cseq, body, priority, contentType, version, log),
+      method_(method),
+      cseq_(cseq),
+      requestUri_(requestUri) {}
 
 NXCHResponse::NXCHResponse(Status status, std::uint8_t cseqMethod, std::uint32_t cseq,
                            std::string_view body, std::uint8_t contentType, std::string_view version,
                            HubLog* log)
     : NXCHMessage(log) {
   Begin(body);
-  Line("Status-Line", {c_text(version), " ", Number(status.code, 3), " ", status.reason, "\r\n"});
-  Line("Response CSeq Header", {"Cseq:", MethodName(cseqMethod), " ", Number(cseq), "\r\n"});
+  Line("Status-Line", c_text(version), " ", Number(status.code, 3), " ", status.reason, "\r\n");
+  Line("Response CSeq Header", "Cseq:", MethodName(cseqMethod), " ", Number(cseq), "\r\n");
   if (!body.empty()) {
-    Line("Response Content-Length Header", {"Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n"});
+    Line("Response Content-Length Header", "Content-Length:", Number(static_cast<unsigned>(body.size())), "\r\n");
     if (const char* type = content_type_name(contentType))
-      Line("Response Content-Type Header", {"Content-Type:", type, ";charset=utf8\r\n"});
+      Line("Response Content-Type Header", "Content-Type:", type, ";charset=utf8\r\n");
   }
   Finish(body, "Response Header/Body Line Separator");
 }

@@ -8,7 +8,6 @@
 #include "nxch_uri.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -40,9 +39,13 @@ class NXCHMessage {
   explicit NXCHMessage(HubLog* log) : log_(log) {}
   // Starts a message whose body (UTF-8) will follow the header.
   void Begin(std::string_view body);
-  // Appends the pieces as one line of the header; 'part' names it in the
-  // overflow error.
-  bool Line(const char* part, std::initializer_list<std::string_view> pieces);
+  // Appends the pieces (each convertible to a string_view) as one line of
+  // the header; 'part' names it in the overflow error.
+  template <class... Pieces>
+  bool Line(const char* part, const Pieces&... pieces);
+  // The same with the pieces as views: each measured once.
+  template <class... Views>
+  bool LineOfViews(const char* part, Views... views);
   void Finish(std::string_view body, const char* separatorPart);
 
   HubLog* log_;
@@ -52,12 +55,27 @@ class NXCHMessage {
   char buffer_[kMaxMessageBytes];
 
  private:
+  // Whether n more header bytes leave room for the body and a NUL.
+  bool Fits(std::size_t n) const;
+  // Logs the overflow of the part and empties the message; false.
+  bool Overflow(const char* part);
+
   std::size_t pendingBody_ = 0;
 };
 
-class NXCHRequest : public NXCHMessage {
+// A request's bytes alone, as the server forwards it.
+class NXCHRequestBytes : public NXCHMessage {
  public:
   // contact: an empty NXCHUri writes no Contact line. body: UTF-8.
+  NXCHRequestBytes(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
+                   std::uint32_t cseq, std::string_view body, std::uint8_t priority,
+                   std::uint8_t contentType, std::string_view version = kVersionTag,
+                   HubLog* log = nullptr);
+};
+
+// A request a client sends, with what its transaction keeps of it.
+class NXCHRequest : public NXCHRequestBytes {
+ public:
   NXCHRequest(std::uint8_t method, const NXCHUri& requestUri, const NXCHUri& contact,
               std::uint32_t cseq, std::string_view body, std::uint8_t priority,
               std::uint8_t contentType, std::string_view version = kVersionTag,

@@ -5,15 +5,23 @@ namespace hub {
 bool ForwardTable::Remember(std::uint64_t destination, std::uint32_t cseq, std::uint64_t sender,
                             std::uint64_t* replaced) {
   std::lock_guard lock(mu_);
-  Senders& senders = byDestination_[destination];
-  auto it = senders.find(cseq);
-  if (replaced) *replaced = it == senders.end() ? 0 : it->second;
-  if (it != senders.end()) {
+  Destination& d = byDestination_[destination];
+  auto it = d.senders.find(cseq);
+  if (replaced) *replaced = it == d.senders.end() ? 0 : it->second;
+  if (it != d.senders.end()) {
     it->second = sender;
     return true;
   }
-  if (senders.size() >= kMaxPerDestination) return false;
-  senders.emplace(cseq, sender);
+  if (d.senders.size() >= kMaxPerDestination) return false;
+  if (d.spare.empty()) {
+    d.senders.emplace(cseq, sender);
+    return true;
+  }
+  Senders::node_type entry = std::move(d.spare.back());
+  d.spare.pop_back();
+  entry.key() = cseq;
+  entry.mapped() = sender;
+  d.senders.insert(std::move(entry));
   return true;
 }
 
@@ -29,11 +37,11 @@ std::uint64_t ForwardTable::Take(std::uint64_t destination, std::uint32_t cseq) 
   std::lock_guard lock(mu_);
   auto dest = byDestination_.find(destination);
   if (dest == byDestination_.end()) return 0;
-  auto it = dest->second.find(cseq);
-  if (it == dest->second.end()) return 0;
-  std::uint64_t sender = it->second;
-  dest->second.erase(it);
-  if (dest->second.empty()) byDestination_.erase(dest);
+  Destination& d = dest->second;
+  Senders::node_type entry = d.senders.extract(cseq);
+  if (entry.empty()) return 0;
+  const std::uint64_t sender = entry.mapped();
+  if (d.spare.size() < Destination::kSpare) d.spare.push_back(std::move(entry));
   return sender;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace hub {
 
@@ -30,9 +31,17 @@ class ForwardTable {
 
  private:
   using Senders = std::unordered_map<std::uint32_t, std::uint64_t>;   // by CSeq
+  // A destination's forwards, and the entries of answered ones kept for the
+  // next (as many as a client's queue holds), so that a forward allocates
+  // nothing; all kept until the destination leaves.
+  struct Destination {
+    static constexpr std::size_t kSpare = 64;
+    Senders senders;
+    std::vector<Senders::node_type> spare;
+  };
 
   std::mutex mu_;
-  std::unordered_map<std::uint64_t, Senders> byDestination_;
+  std::unordered_map<std::uint64_t, Destination> byDestination_;
 };
 
 }  // namespace hub

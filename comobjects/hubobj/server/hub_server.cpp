@@ -78,6 +78,9 @@ bool HubServer::AcceptConnection(const ConnectionPtr& conn) {
 }
 
 void HubServer::RouteMessage(HubConnection& conn, MessageParser& m, std::string_view raw) {
+  // Only a variable's value is read as text; a forwarded body goes on as
+  // received.
+  if (m.type == MSG_REQUEST && m.requestUri.Scheme() == SCHEME_VAR) m.DecodeText(raw);
   if (m.type == MSG_RESPONSE) resources_.HandleClientResponse(conn, m, log_);
   else if (m.method == METHOD_REGISTER) resources_.HandleRegister(conn, m, log_);
   else resources_.HandleRequest(conn, m, raw, log_);

@@ -45,6 +45,7 @@ class HubServer final : private SocketHandler {
 
  private:
   bool AcceptConnection(const ConnectionPtr& conn) override;
+  bool WantsText() const override { return false; }
   void RouteMessage(HubConnection& conn, MessageParser& m, std::string_view raw) override;
   bool HandleFailedMessage(HubConnection& conn, MessageParser& m) override;
   void ConnectionClosed(HubConnection& conn, CloseReason reason) override;

@@ -47,6 +47,14 @@ bool has_subscript(const std::u16string& name, std::uint32_t* i) {
   return open != std::u16string::npos && read_bound(name, open + 1, i);
 }
 
+// The units of a body's text, for the log: the server forwards bodies
+// without decoding them.
+int text_units(std::string_view body) {
+  std::u16string text;
+  BodyText(text, body);
+  return static_cast<int>(text.size());
+}
+
 std::u16string owner_text(const SemaphoreOwner& o) { return o.name.empty() ? u"None" : o.name; }
 
 }  // namespace
@@ -100,12 +108,11 @@ Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const 
                 m.requestUri.TextUtf8().c_str(), static_cast<int>(ForwardTable::kMaxPerDestination));
     return status::QueueFull;
   }
-  HUB_DETAIL(log, "Routing %d-character Client-To-Client Message From %s To %s",
-             static_cast<int>(m.message.text.size()), ToUtf8(m.contact.Name()).c_str(),
-             m.requestUri.TextUtf8().c_str());
-  NXCHRequest forward(m.method, m.requestUri, m.contact, m.cseq, m.Body(raw),
-                      m.priority != PRIORITY_NORMAL ? PRIORITY_URGENT : PRIORITY_NORMAL, m.contentType,
-                      m.version, log);
+  HUB_DETAIL(log, "Routing %d-character Client-To-Client Message From %s To %s", text_units(m.Body(raw)),
+             ToUtf8(m.contact.Name()).c_str(), m.requestUri.TextUtf8().c_str());
+  NXCHRequestBytes forward(m.method, m.requestUri, m.contact, m.cseq, m.Body(raw),
+                           m.priority != PRIORITY_NORMAL ? PRIORITY_URGENT : PRIORITY_NORMAL, m.contentType,
+                           m.version, log);
   // Acknowledged only once the destination's queue holds it; what it has no
   // room for is refused now and leaves nothing behind.
   if (!forward.Send(*dest)) {

@@ -325,10 +325,9 @@ std::string fields(const MessageParser& m) {
          std::to_string(m.error);
 }
 
-// A loop parses every message into one parser: after a Reset nothing of
-// the message before shows through, whichever two follow each other.
-TEST(HubParser, AResetParserParsesAsANewOne) {
-  const std::vector<std::string> messages = {
+// Messages of every kind, good and bad, with and without bodies.
+const std::vector<std::string>& sampleMessages() {
+  static const std::vector<std::string> messages = {
       "POST bob@127.0.0.1:2222 NXCH/1.1\r\nContact:alice@127.0.0.1:2222\r\nCSeq:POST 77\r\n"
       "Content-Length:4\r\nContent-Type:xml;charset=utf8\r\nPriority:urgent\r\n\r\nh\xc3\xa9!",
       "NXCH/1.1 409 Conflict\r\nCseq:GET 12\r\nContent-Length:2\r\n\r\nok",
@@ -337,9 +336,16 @@ TEST(HubParser, AResetParserParsesAsANewOne) {
       "GET x NXCH/1.1\r\nCSeq:GET 1\r\nContent-Length:-1\r\n\r\n",
       "REGISTER h:1 NXCH/1.1\r\nContact:a@h:1\r\nCSeq:REGISTER 5\r\n\r\n",
       "POST b@h NXCH/1.1\r\nCSeq:POST 1\r\nContent-Length:9\r\n\r\nhi",
+      "POST var:v(2)@h NXCH/1.1\r\nContact:a@h\r\nCSeq:POST 3\r\nContent-Length:4\r\n\r\n\xe2\x82\xac",
   };
-  for (const std::string& before : messages) {
-    for (const std::string& after : messages) {
+  return messages;
+}
+
+// A loop parses every message into one parser: after a Reset nothing of
+// the message before shows through, whichever two follow each other.
+TEST(HubParser, AResetParserParsesAsANewOne) {
+  for (const std::string& before : sampleMessages()) {
+    for (const std::string& after : sampleMessages()) {
       MessageParser fresh, reused;
       std::size_t used = 0;
       fresh.Parse(after, &used);
@@ -348,6 +354,19 @@ TEST(HubParser, AResetParserParsesAsANewOne) {
       reused.Parse(after, &used);
       EXPECT_EQ(fields(reused), fields(fresh)) << before << "\nthen\n" << after;
     }
+  }
+}
+
+// A parser that leaves bodies undecoded gives the same record once asked
+// to decode one, and an empty text until then.
+TEST(HubParser, TextDecodedWhenAskedIsTheSame) {
+  for (const std::string& bytes : sampleMessages()) {
+    MessageParser eager, lazy(false);
+    std::size_t used = 0;
+    EXPECT_EQ(lazy.Parse(bytes, &used), eager.Parse(bytes, &used)) << bytes;
+    EXPECT_TRUE(lazy.message.text.empty() && lazy.message.sender.empty()) << bytes;
+    lazy.DecodeText(bytes);
+    EXPECT_EQ(fields(lazy), fields(eager)) << bytes;
   }
 }
 

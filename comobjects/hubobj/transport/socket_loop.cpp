@@ -19,7 +19,7 @@ constexpr int kRequestsPerTurn = kClientQueueLimit;
 }  // namespace
 
 SocketLoop::SocketLoop(SocketHandler& handler, HubLog* log, LoopLimits limits, bool endWhenEmpty)
-    : handler_(handler), log_(log), limits_(limits), endWhenEmpty_(endWhenEmpty) {}
+    : handler_(handler), log_(log), limits_(limits), endWhenEmpty_(endWhenEmpty), parser_(handler.WantsText()) {}
 
 SocketLoop::~SocketLoop() {
   if (thread_.joinable()) Stop();

@@ -29,6 +29,9 @@ class SocketHandler {
   virtual ~SocketHandler() = default;
   // A new connection from the listener; false refuses it (it is closed).
   virtual bool AcceptConnection(const ConnectionPtr&) { return false; }
+  // Whether the loop decodes each body to text before routing it; a
+  // handler that reads few bodies decodes those itself (DecodeText).
+  virtual bool WantsText() const { return true; }
   virtual void RouteMessage(HubConnection& conn, MessageParser& message, std::string_view raw) = 0;
   // False keeps the bytes for more to arrive (an incomplete message).
   virtual bool HandleFailedMessage(HubConnection& conn, MessageParser& message) = 0;
