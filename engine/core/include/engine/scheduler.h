@@ -9,11 +9,8 @@ void engine_main_loop();
 void engine_leave_loop();
 // One instruction of each runnable task; returns the instructions run.
 std::uint32_t schedule_pass();
-// 'passes' passes as one round: each runnable task runs up to 'passes'
-// instructions in turns, a turn ending after an instruction other tasks can
-// see (a builtin, a plug-in or object call, a stop); a lone task runs them in
-// one stretch, or up to 'loneStretch' instructions when that is more.
-// Returns the instructions run.
+// 'passes' passes (a lone task runs them in one stretch, or up to
+// 'loneStretch' instructions when that is more); returns the instructions run.
 std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch = 0);
 void pump_messages();
 // A task now waits for work another thread does and hands back with a

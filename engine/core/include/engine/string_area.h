@@ -21,8 +21,8 @@ class StringArea {
  private:
   static constexpr std::size_t kReserveFromBytes = 16384;
 
-  char16_t* chars_ = nullptr;   // first: the interpreter reads it, not the rest
-  std::size_t size_ = 0;
   std::vector<char16_t> heap_;
   plat::ReservedPages pages_;
+  char16_t* chars_ = nullptr;
+  std::size_t size_ = 0;
 };

@@ -120,7 +120,6 @@ struct alignas(64) TaskContext {
   std::vector<StackItem> items;          // value-stack items
   std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
   int number = 0;
-  std::uint32_t sweep = 0;               // the scheduler's last sweep that gave it a turn
   StringArea strings;                    // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<ArrayView> arrays;         // array table

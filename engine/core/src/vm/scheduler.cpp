@@ -3,7 +3,6 @@
 #include "engine/scheduler.h"
 
 #include <chrono>
-#include <vector>
 
 #include "engine/device_hooks.h"
 #include "engine/interp.h"
@@ -76,75 +75,24 @@ std::uint32_t schedule_pass() {
   return ran;
 }
 
-namespace {
-
-// A task whose turn ended at a step others can see, with the steps its
-// round still owes it.
-struct TurnOwed {
-  TaskContext* task;
-  std::uint32_t left;
-};
-std::vector<TurnOwed> g_owed, g_owed_next;
-std::uint32_t g_sweep = 0;
-
-bool runnable(const TaskContext* t) { return t->state == TaskState::Exec && t->list == &g_run_list; }
-
-// A turn of at most 'left' steps; run_lone_task ends it after a step that
-// another task could see or that took the task off the run list. A task with
-// steps left waits for the round's next sweep.
-std::uint32_t take_turn(TaskContext* t, std::uint32_t left) {
-  g_cur_task = t;
-  g_cur_task_nr = t->number;
-  std::uint32_t k = run_lone_task(t, left);
-  if (k < left && runnable(t)) g_owed_next.push_back({t, left - k});
-  return k;
-}
-
-// The first sweep walks the run list as a pass does (a task that leaves it
-// during another's turn sends the sweep back to its head, where the tasks
-// that had their turn are passed over); the later ones only the tasks owed steps.
-std::uint32_t first_sweep(std::uint32_t passes) {
-  const std::uint32_t sweep = ++g_sweep;
-  std::uint32_t ran = 0;
-  TaskContext* cur = g_run_list.head;
-  while (cur) {
-    if (!runnable(cur)) cur = g_run_list.head;
-    while (cur && cur->sweep == sweep) cur = cur->next;
-    if (!cur) break;
-    TaskContext* next = cur->next;
-    cur->sweep = sweep;
-    ran += take_turn(cur, passes);
-    cur = next;
-  }
-  return ran;
-}
-
-// 'passes' passes as one round: each runnable task runs up to 'passes'
-// steps, in turns that end after each step another task could see, so that
-// such steps of different tasks follow one another in run-list order, one
-// a task a sweep, as in single passes; steps no other task can see run on
-// in the task's turn, which keeps its state in the processor's caches.
-std::uint32_t schedule_round(std::uint32_t passes) {
-  g_owed_next.clear();
-  std::uint32_t ran = first_sweep(passes);
-  while (!g_owed_next.empty()) {
-    g_owed.swap(g_owed_next);
-    g_owed_next.clear();
-    for (const TurnOwed& o : g_owed)
-      if (runnable(o.task)) ran += take_turn(o.task, o.left);
-  }
-  return ran;
-}
-
-}  // namespace
-
 std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch) {
-  TaskContext* lone = g_run_list.head;
-  if (!lone || !passes) return 0;
-  if (lone->next || lone->state != TaskState::Exec) return schedule_round(passes);
-  g_cur_task = lone;
-  g_cur_task_nr = lone->number;
-  return run_lone_task(lone, passes > loneStretch ? passes : loneStretch);
+  std::uint32_t ran = 0;
+  while (passes) {
+    TaskContext* lone = g_run_list.head;
+    if (!lone) break;
+    if (lone->next || lone->state != TaskState::Exec) {
+      ran += schedule_pass();
+      --passes;
+      continue;
+    }
+    g_cur_task = lone;
+    g_cur_task_nr = lone->number;
+    std::uint32_t k = run_lone_task(lone, passes > loneStretch ? passes : loneStretch);
+    ran += k;
+    passes -= k < passes ? k : passes;
+    loneStretch -= k < loneStretch ? k : loneStretch;
+  }
+  return ran;
 }
 
 void pump_messages() {
