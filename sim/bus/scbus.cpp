@@ -39,12 +39,12 @@ void ScBus::Listen(Endpoint* e, int slot) {
   if (e->listenSlot_ >= 0) listeners_[e->listenSlot_].push_back(e);
 }
 
-// One engaged during a pause sits this tick out, as if it had come after it.
+// One engaged during a pause is ticked from the next tick on; as a listener
+// it still hears this one, or a digit that rode on this tick's frame is lost.
 void ScBus::Engage(Endpoint* e) {
   if (e->engaged_) return;
   e->engaged_ = true;
   if (!paused_) return engaged_.push_back(e);
-  e->lastTick_ = tick_;
   arrivals_.push_back(e);
 }
 

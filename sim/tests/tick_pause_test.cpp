@@ -75,10 +75,11 @@ TEST_F(TickPause, WhatAPauseEngagesIsTickedFromTheNextTickOn) {
   bus.Tick(10, At({{Always(), [&] { bus.Engage(starter); }}}));
   EXPECT_EQ(talker->produced, (std::vector<int64_t>{10}));
   EXPECT_TRUE(starter->produced.empty()) << "started while the tick paused";
-  EXPECT_TRUE(starter->heard.empty()) << "it listens to a slot that carried something, yet came after the tick";
+  // What it listens to this tick still reaches it (a caller's digit rides on one frame).
+  EXPECT_EQ(starter->heard, (std::vector<int64_t>{10}));
   bus.Tick(20);
   EXPECT_EQ(starter->produced, (std::vector<int64_t>{20}));
-  EXPECT_EQ(starter->heard, (std::vector<int64_t>{20}));
+  EXPECT_EQ(starter->heard, (std::vector<int64_t>{10, 20}));
 }
 
 // The endpoints go away behind the tick's position: a tick that touched
