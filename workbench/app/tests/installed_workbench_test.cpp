@@ -40,6 +40,15 @@ std::string Answering(const std::string& label) {
          "  pymlog(\"" + label + " \", keys);\n"
          "  TrunkDisconnect();\n";
 }
+// Gone, or a zombie: it has closed what it held.
+bool Ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 3, ") Z") == 0 || stat.compare(close, 3, ") X") == 0;
+}
+
 // pymlog of the digits, then TrunkDisconnect, in the program from the template.
 constexpr int kBreakLine = 17, kNextLine = 18;
 
@@ -209,10 +218,13 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   ASSERT_EQ(phones.size(), 1u) << "the phone the line started";
   ASSERT_NE(FindWindow("SIMPHIDDEN", nullptr), 0u);
   kill(phones[0], SIGKILL);
+  // Until it has ended (its sockets closed) a post to its window still goes
+  // through; a sanitizer build's phone takes a while to end.
+  ASSERT_TRUE(Wait([&] { return Ended(phones[0]); }, "the phone's end"));
   ASSERT_TRUE(Wait([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window"));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
   // The line learns it only as it tells the phone the runtime has gone.
-  EXPECT_NE(Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed"), std::string::npos) << Output() << Log();
 
   // No phone at all: the debugging run's line cannot start one.
   app_->frame()->outputBar()->ResetList();
