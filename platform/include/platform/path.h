@@ -10,6 +10,9 @@ namespace plat {
 
 // "a\b/c" -> "a/b/c"; keeps everything else as given.
 std::string NormalizeSeparators(std::string_view p);
+// p with '/' separators, made absolute from the current folder and without
+// "." or ".." steps; as normalized when the current folder is unknown.
+std::string AbsolutePath(std::string_view p);
 // True when p starts with a drive letter ("C:").
 bool HasDriveLetter(std::string_view p);
 // Resolve an existing file or directory. Returns the path on disk, or empty

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace plat {
@@ -59,6 +60,13 @@ std::string ResolveWalk(const std::string& norm) {
 }
 
 }  // namespace
+
+std::string AbsolutePath(std::string_view p) {
+    std::filesystem::path named(NormalizeSeparators(p));
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(named, ec);
+    return (ec ? named : absolute.lexically_normal()).string();
+}
 
 std::string ResolvePath(std::string_view p) {
     if (p.empty() || HasDriveLetter(p)) {

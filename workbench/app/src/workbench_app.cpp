@@ -62,13 +62,6 @@ void Fail(const std::string& text) { MessageBox(0, text.c_str(), "workbench", MB
 
 bool Has(const std::string& text, const char* part) { return plat::Lower(text).find(part) != std::string::npos; }
 
-// The recent-file list names files as they open from any folder.
-std::string AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(plat::NormalizeSeparators(path), ec);
-  return ec ? path : absolute.lexically_normal().string();
-}
-
 std::string StartDirectory(const std::string& installDir) {
   std::string saved = Profile::GetString(kWindow, "Directory", kNotFound);
   return saved == kNotFound ? plat::JoinPath(installDir, "Projects") : saved;
@@ -258,7 +251,7 @@ bool CWorkbenchApp::OpenFile(const std::string& path) {
                 : frame_->OpenDocument(path, type ? type->type : DocType::Program) != nullptr;
   // Each document type brings its menus: the hidden ones go again.
   frame_->ApplyHideUI(hideUI_);
-  if (ok) recent_->Add(AbsolutePath(path));
+  if (ok) recent_->Add(plat::AbsolutePath(path));  // found again from any folder
   return ok;
 }
 

@@ -31,6 +31,13 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A process's state letter and parent from /proc; false when it is gone.
+bool ReadStat(const std::string& pid, char* state, int* ppid) {
+  const std::string stat = ReadText("/proc/" + pid + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", state, ppid) == 2;
+}
+
 }  // namespace
 
 void InstalledWorkbench::SetUp() {
@@ -155,6 +162,12 @@ pid_t InstalledWorkbench::ScriptedPhone() const {
   return pid.empty() ? 0 : static_cast<pid_t>(std::stoi(pid));
 }
 
+bool InstalledWorkbench::Ended(pid_t pid) {
+  char state = 0;
+  int ppid = 0;
+  return !ReadStat(std::to_string(pid), &state, &ppid) || state == 'Z' || state == 'X';
+}
+
 std::vector<pid_t> InstalledWorkbench::Children(pid_t parent, const std::string& name) const {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::canonical(Installed("bin/" + name), ec);
@@ -162,12 +175,9 @@ std::vector<pid_t> InstalledWorkbench::Children(pid_t parent, const std::string&
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = ReadText((entry.path() / "stat").string());
-    const std::size_t close = stat.rfind(')');
     char state = 0;
     int ppid = 0;
-    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid != parent || state == 'Z') continue;
+    if (!ReadStat(pid, &state, &ppid) || ppid != parent || state == 'Z') continue;
     if (std::filesystem::read_symlink(entry.path() / "exe", ec) == program)
       found.push_back(static_cast<pid_t>(std::stoi(pid)));
   }

@@ -65,6 +65,8 @@ class InstalledWorkbench : public qeltest::GuiTest {
   // The running processes of the installed program 'name' whose parent is
   // 'parent'.
   std::vector<pid_t> Children(pid_t parent, const std::string& name) const;
+  // Gone, or a zombie: it has closed what it held.
+  static bool Ended(pid_t pid);
 
   std::string prefix_, dir_;
   int phoneInput_ = -1;

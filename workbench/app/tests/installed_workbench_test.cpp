@@ -40,15 +40,6 @@ std::string Answering(const std::string& label) {
          "  pymlog(\"" + label + " \", keys);\n"
          "  TrunkDisconnect();\n";
 }
-// Gone, or a zombie: it has closed what it held.
-bool Ended(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || stat.compare(close, 3, ") Z") == 0 || stat.compare(close, 3, ") X") == 0;
-}
-
 // pymlog of the digits, then TrunkDisconnect, in the program from the template.
 constexpr int kBreakLine = 17, kNextLine = 18;
 

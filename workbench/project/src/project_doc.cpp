@@ -1,7 +1,6 @@
 #include "wbproject/project_doc.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/debug.h"
 #include "platform/path.h"
@@ -75,10 +74,7 @@ void CProjectDoc::OnCloseDocument() {
 void CProjectDoc::SetProjectPath(const std::string& fullPath) {
   // Absolute however the project was named: runs and the debugger change to
   // its folder, and the recent-file list must still find it from anywhere.
-  std::error_code ec;
-  std::filesystem::path named(plat::NormalizeSeparators(fullPath));
-  std::filesystem::path absolute = std::filesystem::absolute(named, ec);
-  pathName_ = (ec ? named : absolute.lexically_normal()).string();
+  pathName_ = plat::AbsolutePath(fullPath);
   projectDir_ = plat::DirName(pathName_);
   title_ = plat::BaseName(pathName_);
   std::size_t dot = title_.rfind('.');

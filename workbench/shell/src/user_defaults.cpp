@@ -27,9 +27,8 @@ std::string UserFile(const char* name) {
 void PinWindowsDirectory() {
   const char* named = std::getenv("QEL_WINDIR");
   if (!named || !*named || named[0] == '/') return;
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(named, ec);
-  if (!ec) setenv("QEL_WINDIR", absolute.lexically_normal().c_str(), 1);
+  const std::string absolute = plat::AbsolutePath(named);
+  if (absolute[0] == '/') setenv("QEL_WINDIR", absolute.c_str(), 1);
 }
 
 void SeedUserSettings(const std::string& installDir) {
