@@ -285,7 +285,12 @@ int dbf_append(int bd, int task) {
     }
     if (ix_flush(f.index) != 0) result = kDbIndex;
   }
-  fdatasync(b.fd);
+  // A record that may not have reached the disk is not reported appended;
+  // the indexes keep their marks for the next opening to check.
+  if (fdatasync(b.fd) != 0 && result == 0) {
+    log_errorf("Error %d writing table %s to disk", errno, b.path.c_str());
+    result = kDbFile;
+  }
   if (result == 0) mark_indexes(b, false);
   unlock_after_append(b);
   if (result) {

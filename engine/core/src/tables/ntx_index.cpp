@@ -299,7 +299,12 @@ int ix_flush(int n) {
   // The buffers' pages went to the store as they were written, so the
   // store's changed copies are the pages no buffer held.
   if (r == 0 && !ntx_store_flush(n)) r = kNtxWriteFail;
-  fdatasync(s->fd);
+  // A failed sync may have dropped pages the cache had: a later sync would
+  // not say so, so the index is used no more, as after a failed write.
+  if (fdatasync(s->fd) != 0 && r == 0) {
+    note_write_error(*s, errno);
+    r = kNtxWriteFail;
+  }
   return r;
 }
 

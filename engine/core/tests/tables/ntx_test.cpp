@@ -24,6 +24,7 @@
 #include "dbf_table.h"
 #include "ntx_index.h"
 #include "ntx_page.h"
+#include "sync_fault.h"
 #include "table_fixture.h"
 #include "testing/tool_run.h"
 
@@ -506,6 +507,26 @@ TEST_F(IndexedTable, FailedPageWriteIsKeptAndReportedUntilReopened) {
   ASSERT_GE(bd, 0);
   EXPECT_EQ(index_entries(ntx), table_keys(dbf));
   EXPECT_EQ(table_keys(dbf).size(), static_cast<std::size_t>(failedAt));
+}
+
+// A sync that fails may have lost pages a later sync would not report: the
+// append is not acknowledged, the index is used no more, and the next
+// opening builds it again from the table.
+TEST_F(IndexedTable, FailedSyncIsReportedAndTheIndexRebuilt) {
+  append_keys(1);
+  fail_syncs(true);
+  const int rd = dbf_append(bd, 0);
+  fail_syncs(false);
+  EXPECT_EQ(rd, kDbIndex);
+  EXPECT_EQ(dbf_append(bd, 0), kDbFile) << "later operations are refused (at the index lock)";
+  dbf_release_task(0);
+  ntx_teardown();
+  dbf_teardown();
+  setup_tables();
+  bd = dbf_open(dbf, 1, 0);
+  ASSERT_GE(bd, 0);
+  EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+  EXPECT_EQ(table_keys(dbf).size(), 2u);
 }
 
 }  // namespace

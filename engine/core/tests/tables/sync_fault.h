@@ -1,0 +1,5 @@
+// Makes fdatasync fail with EIO while set, as a disk that lost the pages a
+// sync was to write; every other sync of the program goes through.
+#pragma once
+
+void fail_syncs(bool on);
