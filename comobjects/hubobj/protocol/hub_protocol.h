@@ -75,6 +75,10 @@ const char* MethodName(std::uint8_t method);
 const char* MethodLogName(std::uint8_t method);
 // A method word in any case, or METHOD_UNKNOWN.
 std::uint8_t MethodFromWord(std::string_view word);
+// A method as the wire writes it (upper case) and one blank at the start of
+// s: *method gets it and the length with the blank is returned; 0 when s
+// does not start so.
+std::size_t WrittenMethod(std::string_view s, std::uint8_t* method);
 const char* MessageTypeName(std::uint8_t type);
 // "client", "var", "semaphore" in any case, or SCHEME_NONE.
 std::uint8_t SchemeFromWord(std::string_view word);
