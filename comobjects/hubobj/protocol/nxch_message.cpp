@@ -15,12 +15,20 @@ const char* content_type_name(std::uint8_t type) {
 class Number {
  public:
   explicit Number(unsigned value, std::size_t width = 0) {
+    // Two digits a step: a CSeq has seven or more.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char* const end = text_ + sizeof text_;
     begin_ = end;
-    do {
-      *--begin_ = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    auto pair = [&](unsigned twoDigits) {
+      begin_ -= 2;
+      std::memcpy(begin_, kPairs + 2 * twoDigits, 2);
+    };
+    for (; value >= 100; value /= 100) pair(value % 100);
+    if (value >= 10) pair(value);
+    else *--begin_ = static_cast<char>('0' + value);
     while (static_cast<std::size_t>(end - begin_) < width) *--begin_ = ' ';
   }
   Number(const Number&) = delete;
@@ -49,8 +57,11 @@ inline char* put(char* p, std::string_view s) {
   } else if (n >= 4) {
     std::memcpy(p, from, 4);
     std::memcpy(p + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) p[i] = from[i];
+  } else if (n >= 2) {
+    std::memcpy(p, from, 2);
+    std::memcpy(p + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *p = *from;
   }
   return p + n;
 }
