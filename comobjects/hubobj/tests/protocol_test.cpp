@@ -149,8 +149,14 @@ TEST(HubMessages, RequestsAndResponsesByteForByte) {
        "NXCH/1.1 200 OK\r\nCseq:REGISTER 57\r\nContent-Length:1\r\nContent-Type:text;charset=utf8\r\n\r\n3"},
       {std::string(NXCHResponse(status::Queued, METHOD_GET, 9).Bytes()), "NXCH/1.1 182 Queued\r\nCseq:GET 9\r\n\r\n"},
       {std::string(NXCHResponse(Status{7, "Odd"}, 200, 1).Bytes()), "NXCH/1.1   7 Odd\r\nCseq: 1\r\n\r\n"},
+      {std::string(NXCHRequest(METHOD_POST, bob, me, 61, "hi", PRIORITY_NORMAL, CONTENT_TEXT).Bytes()),
+       "POST bob@127.0.0.1:2222 NXCH/1.1\r\nContact:alice@127.0.0.1:2222\r\nCSeq:POST 61\r\n"
+       "Content-Length:2\r\nContent-Type:text;charset=utf8\r\n\r\nhi"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
+  for (std::uint32_t cseq : {0u, 9u, 10u, 99u, 100u, 1000001u, 4294967295u})
+    EXPECT_EQ(NXCHResponse(status::Trying, METHOD_POST, cseq).Bytes(),
+              "NXCH/1.1 100 Trying\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n");
 }
 
 TEST(HubMessages, OverflowLeavesAnEmptyMessageThatSendRefuses) {
