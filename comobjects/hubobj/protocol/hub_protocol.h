@@ -64,9 +64,12 @@ inline bool SameWord(std::string_view a, std::string_view b) {
 }
 // The first 'most' characters of s into out. Cut after the copy: a copy
 // whose length the compiler knows is bounded is inlined as a slow string
-// instruction, where the library's copy of a few bytes is fast.
+// instruction, where the library's copy of a few bytes is fast. Appended
+// to the emptied string, which is less work than an assign, whose checks
+// are for an s that lies within out: s never does here.
 inline void AssignUpTo(std::string& out, std::string_view s, std::size_t most) {
-  out.assign(s);
+  out.clear();
+  out.append(s);
   if (out.size() > most) out.resize(most);
 }
 // The method as written on the wire ("REGISTER"); empty for an unknown code.

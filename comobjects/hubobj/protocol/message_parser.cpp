@@ -273,7 +273,7 @@ bool MessageParser::ReadWrittenStatusLine(std::string_view line) {
     return false;
   std::uint32_t code = 0;
   if (read_number(line.substr(kCode, 3), &code) != NumberRead::Ok || code < 100) return false;
-  version.assign(kVersionTag, kVersionTagLength);
+  AssignUpTo(version, kVersionTag, kVersionChars);
   status = static_cast<std::uint16_t>(code);
   AssignUpTo(reason, line.substr(kReason), kReasonChars);
   return true;
@@ -291,7 +291,7 @@ bool MessageParser::ReadWrittenRequestLine(std::string_view line) {
     return false;
   method = m;
   requestUri.Parse(rest.substr(0, uriEnd));
-  version.assign(kVersionTag, kVersionTagLength);
+  AssignUpTo(version, kVersionTag, kVersionChars);
   return true;
 }
 
