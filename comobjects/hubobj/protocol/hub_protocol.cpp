@@ -38,6 +38,17 @@ std::uint8_t MethodFromWord(std::string_view word) {
   return METHOD_UNKNOWN;
 }
 
+std::size_t WrittenMethod(std::string_view s, std::uint8_t* method) {
+  for (std::size_t i = 0; i < kMethods.size(); ++i) {
+    const std::string_view wire = kMethods[i].wire;
+    if (s.size() > wire.size() && s[wire.size()] == ' ' && s.starts_with(wire)) {
+      *method = static_cast<std::uint8_t>(i);
+      return wire.size() + 1;
+    }
+  }
+  return 0;
+}
+
 const char* MessageTypeName(std::uint8_t type) {
   switch (type) {
     case MSG_REQUEST: return "Request";

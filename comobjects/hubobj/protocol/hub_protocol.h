@@ -64,9 +64,12 @@ inline bool SameWord(std::string_view a, std::string_view b) {
 }
 // The first 'most' characters of s into out. Cut after the copy: a copy
 // whose length the compiler knows is bounded is inlined as a slow string
-// instruction, where the library's copy of a few bytes is fast.
+// instruction, where the library's copy of a few bytes is fast. Appended
+// to the emptied string, which is less work than an assign, whose checks
+// are for an s that lies within out: s never does here.
 inline void AssignUpTo(std::string& out, std::string_view s, std::size_t most) {
-  out.assign(s);
+  out.clear();
+  out.append(s);
   if (out.size() > most) out.resize(most);
 }
 // The method as written on the wire ("REGISTER"); empty for an unknown code.
@@ -75,6 +78,10 @@ const char* MethodName(std::uint8_t method);
 const char* MethodLogName(std::uint8_t method);
 // A method word in any case, or METHOD_UNKNOWN.
 std::uint8_t MethodFromWord(std::string_view word);
+// A method as the wire writes it (upper case) and one blank at the start of
+// s: *method gets it and the length with the blank is returned; 0 when s
+// does not start so.
+std::size_t WrittenMethod(std::string_view s, std::uint8_t* method);
 const char* MessageTypeName(std::uint8_t type);
 // "client", "var", "semaphore" in any case, or SCHEME_NONE.
 std::uint8_t SchemeFromWord(std::string_view word);

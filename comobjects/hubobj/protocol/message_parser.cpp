@@ -213,7 +213,8 @@ bool MessageParser::Parse(std::string_view bytes, std::size_t* consumed, HubLog*
              ? MSG_RESPONSE
              : MSG_REQUEST;
   error = PARSE_BAD_START_LINE;
-  bool startOk = type == MSG_RESPONSE ? ParseStatusLine(first, log) : ParseRequestLine(first, log);
+  bool startOk = type == MSG_RESPONSE ? ReadWrittenStatusLine(first) || ParseStatusLine(first, log)
+                                       : ReadWrittenRequestLine(first) || ParseRequestLine(first, log);
   if (!startOk) {
     *consumed = headerSize;
     return false;
@@ -262,6 +263,63 @@ void BodyText(std::u16string& out, std::string_view body) {
   FromUtf8(out, body);
   std::size_t nul = out.find(u'\0');
   if (nul != std::u16string::npos) out.resize(nul);
+}
+
+bool MessageParser::ReadWrittenStatusLine(std::string_view line) {
+  // "NXCH/1.1 200 OK": the code's three digits between single blanks.
+  constexpr std::size_t kCode = kVersionTagLength + 1, kReason = kCode + 4;
+  if (line.size() <= kReason || line[kVersionTagLength] != ' ' || line[kReason - 1] != ' ' ||
+      is_blank(line[kReason]) || line.substr(0, kVersionTagLength) != kVersionTag)
+    return false;
+  std::uint32_t code = 0;
+  if (read_number(line.substr(kCode, 3), &code) != NumberRead::Ok || code < 100) return false;
+  AssignUpTo(version, kVersionTag, kVersionChars);
+  status = static_cast<std::uint16_t>(code);
+  AssignUpTo(reason, line.substr(kReason), kReasonChars);
+  return true;
+}
+
+bool MessageParser::ReadWrittenRequestLine(std::string_view line) {
+  // "POST bob@host:2222 NXCH/1.1"
+  std::uint8_t m = METHOD_UNKNOWN;
+  const std::size_t uriAt = WrittenMethod(line, &m);
+  if (!uriAt) return false;
+  const std::string_view rest = line.substr(uriAt);
+  const std::size_t uriEnd = FindTokenEnd(rest, kBlanks);
+  if (uriEnd == 0 || rest.size() != uriEnd + 1 + kVersionTagLength || rest[uriEnd] != ' ' ||
+      rest.substr(uriEnd + 1) != kVersionTag)
+    return false;
+  method = m;
+  requestUri.Parse(rest.substr(0, uriEnd));
+  AssignUpTo(version, kVersionTag, kVersionChars);
+  return true;
+}
+
+bool MessageParser::ReadWrittenHeaderLine(std::string_view line) {
+  static constexpr std::string_view kCSeq = "CSeq:", kResponseCSeq = "Cseq:", kLength = "Content-Length:",
+                                    kContact = "Contact:", kText = "Content-Type:text;charset=utf8",
+                                    kXml = "Content-Type:xml;charset=utf8";
+  if (line.starts_with(kCSeq) || line.starts_with(kResponseCSeq)) {
+    const std::string_view value = line.substr(kCSeq.size());
+    std::uint8_t m = METHOD_UNKNOWN;
+    const std::size_t digits = WrittenMethod(value, &m);
+    if (!digits || read_number(value.substr(digits), &cseq) != NumberRead::Ok) return false;
+    cseqMethod = m;
+    return true;
+  }
+  if (line.starts_with(kLength)) return read_number(line.substr(kLength.size()), &contentLength) == NumberRead::Ok;
+  if (line.starts_with(kContact)) {
+    const std::string_view rest = line.substr(kContact.size());
+    const std::size_t end = FindTokenEnd(rest, kValueEnds);
+    if (end == 0 || rest[0] == ':') return false;
+    contact.Parse(rest.substr(0, end));
+    return true;
+  }
+  if (line == kText || line == kXml) {
+    contentType = line == kText ? CONTENT_TEXT : CONTENT_XML;
+    return true;
+  }
+  return false;
 }
 
 bool MessageParser::ParseStatusLine(std::string_view line, HubLog* log) {
@@ -324,6 +382,7 @@ bool MessageParser::ParseRequestLine(std::string_view line, HubLog* log) {
 }
 
 bool MessageParser::ParseHeaderLine(std::string_view line, HubLog* log) {
+  if (ReadWrittenHeaderLine(line)) return true;
   std::size_t n = FindTokenEnd(line, kFieldEnds);
   std::string_view field = line.substr(0, n);
   while (n < line.size() && kFieldEnds.set.Has(line[n])) ++n;

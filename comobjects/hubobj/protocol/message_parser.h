@@ -78,6 +78,14 @@ class MessageParser {
  private:
   bool decodeText_ = true;
 
+  // The lines in the one spelling hub messages are written in ("CSeq:POST
+  // 12", single blanks, nothing more), read without the general
+  // tokenizer: most of what a busy server parses. False, with nothing
+  // changed, for any other line; the general reading then takes it.
+  bool ReadWrittenStatusLine(std::string_view line);
+  bool ReadWrittenRequestLine(std::string_view line);
+  bool ReadWrittenHeaderLine(std::string_view line);
+
   bool ParseStatusLine(std::string_view line, HubLog* log);
   bool ParseRequestLine(std::string_view line, HubLog* log);
   bool ParseHeaderLine(std::string_view line, HubLog* log);

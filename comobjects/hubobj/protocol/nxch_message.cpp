@@ -15,12 +15,20 @@ const char* content_type_name(std::uint8_t type) {
 class Number {
  public:
   explicit Number(unsigned value, std::size_t width = 0) {
+    // Two digits a step: a CSeq has seven or more.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char* const end = text_ + sizeof text_;
     begin_ = end;
-    do {
-      *--begin_ = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    auto pair = [&](unsigned twoDigits) {
+      begin_ -= 2;
+      std::memcpy(begin_, kPairs + 2 * twoDigits, 2);
+    };
+    for (; value >= 100; value /= 100) pair(value % 100);
+    if (value >= 10) pair(value);
+    else *--begin_ = static_cast<char>('0' + value);
     while (static_cast<std::size_t>(end - begin_) < width) *--begin_ = ' ';
   }
   Number(const Number&) = delete;
@@ -49,8 +57,11 @@ inline char* put(char* p, std::string_view s) {
   } else if (n >= 4) {
     std::memcpy(p, from, 4);
     std::memcpy(p + n - 4, from + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) p[i] = from[i];
+  } else if (n >= 2) {
+    std::memcpy(p, from, 2);
+    std::memcpy(p + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *p = *from;
   }
   return p + n;
 }
@@ -97,6 +108,18 @@ bool NXCHMessage::LineOfViews(const char* part, Views... views) {
   return true;
 }
 
+template <class... Views>
+bool NXCHMessage::Whole(std::string_view body, Views... views) {
+  const std::size_t n = (views.size() + ...);
+  if (!Fits(n)) return false;
+  char* p = buffer_ + header_;
+  ((p = put(p, views)), ...);
+  header_ += n;
+  if (!body.empty()) std::memcpy(buffer_ + header_, body.data(), body.size());
+  body_ = body.size();
+  return true;
+}
+
 void NXCHMessage::Finish(std::string_view body, const char* separatorPart) {
   if (!Line(separatorPart, "\r\n")) return;
   if (!body.empty()) std::memcpy(buffer_ + header_, body.data(), body.size());
@@ -123,8 +146,17 @@ NXCHRequestBytes::NXCHRequestBytes(std::uint8_t method, const NXCHUri& requestUr
   Begin(body);
   std::string_view v = c_text(version);
   std::string_view name = MethodName(method);
+  const bool withContact = !contact.Host().empty() && contact.Scheme() != SCHEME_NONE;
+  // A client's POST to another: every line but Priority.
+  if (withContact && !body.empty() && priority == PRIORITY_NORMAL && contentType == CONTENT_TEXT &&
+      Whole(body, name, std::string_view(" "), c_text(requestUri.TextUtf8()), std::string_view(" "), v,
+            std::string_view("\r\nContact:"), c_text(contact.TextUtf8()), std::string_view("\r\nCSeq:"), name,
+            std::string_view(" "), std::string_view(Number(cseq)), std::string_view("\r\nContent-Length:"),
+            std::string_view(Number(static_cast<unsigned>(body.size()))),
+            std::string_view("\r\nContent-Type:text;charset=utf8\r\n\r\n")))
+    return;
   Line("Request-Line", name, " ", c_text(requestUri.TextUtf8()), " ", v, "\r\n");
-  if (!contact.Host().empty() && contact.Scheme() != SCHEME_NONE)
+  if (withContact)
     Line("Contact Header", "Contact:", c_text(contact.TextUtf8()), "\r\n");
   Line("Request CSeq Header", "CSeq:", name, " ", Number(cseq), "\r\n");
   if (!body.empty()) {
@@ -150,6 +182,12 @@ NXCHResponse::NXCHResponse(Status status, std::uint8_t cseqMethod, std::uint32_t
                            HubLog* log)
     : NXCHMessage(log) {
   Begin(body);
+  if (body.empty() &&
+      Whole(body, c_text(version), std::string_view(" "), std::string_view(Number(status.code, 3)),
+            std::string_view(" "), std::string_view(status.reason), std::string_view("\r\nCseq:"),
+            std::string_view(MethodName(cseqMethod)), std::string_view(" "), std::string_view(Number(cseq)),
+            std::string_view("\r\n\r\n")))
+    return;
   Line("Status-Line", c_text(version), " ", Number(status.code, 3), " ", status.reason, "\r\n");
   Line("Response CSeq Header", "Cseq:", MethodName(cseqMethod), " ", Number(cseq), "\r\n");
   if (!body.empty()) {

@@ -47,6 +47,12 @@ class NXCHMessage {
   template <class... Views>
   bool LineOfViews(const char* part, Views... views);
   void Finish(std::string_view body, const char* separatorPart);
+  // The whole header (its empty line included) and the body in one piece,
+  // measured and checked once: the usual messages. False, with nothing
+  // written, where it does not fit; the line-by-line build then names the
+  // part that overflows.
+  template <class... Views>
+  bool Whole(std::string_view body, Views... views);
 
   HubLog* log_;
   std::size_t header_ = 0;

@@ -173,7 +173,7 @@ void NXCHUri::Parse(std::string_view text) {
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
   AssignUpTo(host_, p.host, kUriHostChars);
   port_ = read_port(p.port);
-  if (written_as_read(p, scheme_, port_)) text_.assign(text);
+  if (written_as_read(p, scheme_, port_)) AssignUpTo(text_, text, text.size());
   else Rebuild();
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -148,8 +149,14 @@ TEST(HubMessages, RequestsAndResponsesByteForByte) {
        "NXCH/1.1 200 OK\r\nCseq:REGISTER 57\r\nContent-Length:1\r\nContent-Type:text;charset=utf8\r\n\r\n3"},
       {std::string(NXCHResponse(status::Queued, METHOD_GET, 9).Bytes()), "NXCH/1.1 182 Queued\r\nCseq:GET 9\r\n\r\n"},
       {std::string(NXCHResponse(Status{7, "Odd"}, 200, 1).Bytes()), "NXCH/1.1   7 Odd\r\nCseq: 1\r\n\r\n"},
+      {std::string(NXCHRequest(METHOD_POST, bob, me, 61, "hi", PRIORITY_NORMAL, CONTENT_TEXT).Bytes()),
+       "POST bob@127.0.0.1:2222 NXCH/1.1\r\nContact:alice@127.0.0.1:2222\r\nCSeq:POST 61\r\n"
+       "Content-Length:2\r\nContent-Type:text;charset=utf8\r\n\r\nhi"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.built, c.expected);
+  for (std::uint32_t cseq : {0u, 9u, 10u, 99u, 100u, 1000001u, 4294967295u})
+    EXPECT_EQ(NXCHResponse(status::Trying, METHOD_POST, cseq).Bytes(),
+              "NXCH/1.1 100 Trying\r\nCseq:POST " + std::to_string(cseq) + "\r\n\r\n");
 }
 
 TEST(HubMessages, OverflowLeavesAnEmptyMessageThatSendRefuses) {
@@ -339,6 +346,56 @@ const std::vector<std::string>& sampleMessages() {
       "POST var:v(2)@h NXCH/1.1\r\nContact:a@h\r\nCSeq:POST 3\r\nContent-Length:4\r\n\r\n\xe2\x82\xac",
   };
   return messages;
+}
+
+// Lines in the spelling hub messages are written in are read by a shorter
+// path than other lines. Each line below, good or malformed, must read as
+// its twin, which only the general path reads: a header's name in another
+// case, a start line's first blank a tab. The line goes into a whole POST
+// with a body (or stands as the start line of one).
+TEST(HubParser, WrittenSpellingReadsAsTheGeneralReading) {
+  const std::string startLines[] = {
+      "POST bob@127.0.0.1:2222 NXCH/1.1", "POST bob@h NXCH/1.1 more", "POST bob@h NXCH/1.0", "POST bob@h",
+      "POST  bob@h NXCH/1.1", "POST bob@h  NXCH/1.1", "POST bob@h NXCH/1.1 ", "REGISTER 127.0.0.1:2 NXCH/1.1",
+      "GET var:v(1)@h NXCH/1.1", "PUT var:v(1-2)@h:3 NXCH/1.1", "CANCEL semaphore:s@h NXCH/1.1",
+      "FETCH bob@h NXCH/1.1", "POST var:x@h:0 NXCH/1.1", "POST n\xc3\xa9@h NXCH/1.1", "POST ;@h NXCH/1.1",
+      "NXCH/1.1 200 OK", "NXCH/1.1 499 Internal Error (Queue Full)", "NXCH/1.1 200  OK", "NXCH/1.1 200 OK ",
+      "NXCH/1.1 200", "NXCH/1.1 200 ", "NXCH/1.1 099 Low", "NXCH/1.1 20 OK", "NXCH/1.1 2000 OK",
+      "NXCH/1.1 2x0 OK", "NXCH/1.1 100 Trying", "NXCH/1.1 999 \t x",
+  };
+  const std::string headerLines[] = {
+      "CSeq:POST 1", "CSeq:POST 4294967295", "CSeq:POST 4294967296", "CSeq:POST 00000000001",
+      "CSeq:POST 0000000001", "CSeq:POST 12x", "CSeq:POST 12 ", "CSeq:POST  12", "CSeq:POST 12;3", "CSeq:POST",
+      "CSeq:POST ", "CSeq:POST;12", "CSeq:REGISTER 5", "CSeq:CANCEL 5", "CSeq:Post 5", "CSeq:FOO 5",
+      "CSeq::POST 5", "CSeq: POST 5", "Cseq:GET 7", "CSeq:GET 7", "CSeq:", "CSeq:POST -1",
+      "Content-Length:10", "Content-Length:0", "Content-Length:", "Content-Length:1a", "Content-Length:99999999999",
+      "Content-Length:10;x", "Content-Length:10 5", "Content-Length: 10", "Content-Length::10",
+      "Content-Type:text;charset=utf8", "Content-Type:xml;charset=utf8", "Content-Type:text",
+      "Content-Type:text;charset=utf16", "Content-Type:text;charset=", "Content-Type:text;foo=utf8",
+      "Content-Type:text; charset=utf8", "Content-Type:html;charset=utf8", "Content-Type:text;charset=utf8 ",
+      "Content-Type:", "Contact:bob@h:1", "Contact:bob@h:1;x", "Contact:bob@h:1 x", "Contact:",
+      "Contact:;", "Contact::bob@h", "Contact: bob@h", "Contact:var:x@h:2", "Contact:h\xe9@h",
+  };
+  auto twinOfHeader = [](std::string line) {
+    for (std::size_t i = 0; i < line.size() && line[i] != ':'; ++i)
+      line[i] = static_cast<char>(std::isupper(static_cast<unsigned char>(line[i])) ? std::tolower(line[i]) : std::toupper(line[i]));
+    return line;
+  };
+  auto twinOfStart = [](std::string line) {
+    line[line.find(' ')] = '\t';
+    return line;
+  };
+  const std::string rest = "\r\nCSeq:POST 3\r\n\r\n0123456789";
+  auto expectAlike = [](const std::string& bytes, const std::string& twin) {
+    MessageParser written, general;
+    std::size_t writtenUsed = 0, generalUsed = 0;
+    EXPECT_EQ(written.Parse(bytes, &writtenUsed), general.Parse(twin, &generalUsed)) << bytes;
+    EXPECT_EQ(writtenUsed, generalUsed) << bytes;
+    EXPECT_EQ(fields(written), fields(general)) << bytes;
+  };
+  for (const std::string& line : startLines) expectAlike(line + rest, twinOfStart(line) + rest);
+  const std::string post = "POST bob@h:1 NXCH/1.1\r\n";
+  for (const std::string& line : headerLines) expectAlike(post + line + rest, post + twinOfHeader(line) + rest);
 }
 
 // A loop parses every message into one parser: after a Reset nothing of
