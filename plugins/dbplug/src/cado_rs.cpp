@@ -277,6 +277,16 @@ int CADORs::FieldOf(const std::u16string& field, _my_Field& out, const char16_t*
 
 int CADORs::ReadValue(const std::u16string& field, std::u16string& out, const char16_t* label) {
   if (!wrapper_) return ReportError(this, kNotInitialised, label, u"(Internal Error) Object is not initialized");
+  if (!Tracing()) {
+    // Untraced, the value comes from the current row without the field
+    // objects; a failure is left to the traced path, which reports it.
+    com::Variant key, v;
+    StringToIndexVariant(field, key);
+    if (wrapper_->GetInterface()->ReadCurrent(key, &v)) {
+      SkipSerials(2);   // the field and its collection
+      return dbplugVariantToString(v, out);
+    }
+  }
   _my_Field f;
   int rc = FieldOf(field, f, label);
   if (rc != kOk) return rc;
