@@ -488,10 +488,16 @@ int CADORs::LogErrorsCollection() {
 }
 
 void CADORs::Shutdown() {
-  if (wrapper_) {
-    if (busy_) wrapper_->Cancel();
-    wrapper_->Close();
-  }
+  if (wrapper_ && busy_) wrapper_->Cancel();
+  CloseData();
+  Disconnect();
+}
+
+void CADORs::CloseData() {
+  if (wrapper_) wrapper_->Close();
+}
+
+void CADORs::Disconnect() {
   if (conn_) {
     conn_->DecRsCount(owner_);
     conn_->Release();
@@ -499,6 +505,24 @@ void CADORs::Shutdown() {
   }
   DelBkMap();
   longValue_.reset();
+}
+
+void CADORs::DestroyByWorker(CADORs* rs) {
+  CADOConn* conn = rs->conn_;
+  if (!conn || rs->busy_ || Tracing()) {
+    Destroy(rs);
+    return;
+  }
+  CADORef keep(rs);   // until the bookkeeping below is done, whichever thread ends first
+  rs->MarkDestroyed();
+  // Queued while the connection, and so its worker, is still held.
+  auto close = [rs] {
+    rs->CloseData();
+    rs->Release();
+  };
+  if (!g_state.workers.Post(conn, close)) close();
+  rs->Disconnect();
+  for (CPYMTask* t : g_state.tasks->Present()) t->Forget(rs);
 }
 
 int CADORs::SetNullStr(const std::u16string& text) {
