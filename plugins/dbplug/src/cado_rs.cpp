@@ -513,16 +513,17 @@ void CADORs::DestroyByWorker(CADORs* rs) {
     Destroy(rs);
     return;
   }
-  CADORef keep(rs);   // until the bookkeeping below is done, whichever thread ends first
+  // The connection, and so its worker, is held until the work is queued,
+  // last: the caller's references go before the worker's.
+  CADORef keepConn(conn);
   rs->MarkDestroyed();
-  // Queued while the connection, and so its worker, is still held.
+  rs->Disconnect();
+  for (CPYMTask* t : g_state.tasks->Present()) t->Forget(rs);
   auto close = [rs] {
     rs->CloseData();
     rs->Release();
   };
   if (!g_state.workers.Post(conn, close)) close();
-  rs->Disconnect();
-  for (CPYMTask* t : g_state.tasks->Present()) t->Forget(rs);
 }
 
 int CADORs::SetNullStr(const std::u16string& text) {
