@@ -47,13 +47,15 @@ struct Db {
   }
 };
 
-std::u16string Value(dal::Recordset* rs, const char16_t* field) {
+// A field of the current row as text: its value, or another reading of it.
+std::u16string Value(dal::Recordset* rs, const char16_t* field,
+                     HRESULT (dal::Field::*read)(VARIANT*) = &dal::Field::get_Value) {
   Ref<dal::Fields> fields;
   rs->get_Fields(fields.Put());
   Ref<dal::Field> f;
   if (FAILED(fields->get_Item(com::Variant::Str(field), f.Put()))) return u"<no field>";
   com::Variant v;
-  if (FAILED(f->get_Value(&v))) return u"<no value>";
+  if (FAILED((f.Get()->*read)(&v))) return u"<no value>";
   if (v.vt == VT_NULL) return u"<null>";
   return v.Text();
 }
@@ -167,13 +169,7 @@ TEST_P(OnEveryDatabase, ChangedRowsAreWrittenBackByKey) {
 }
 
 std::u16string Original(dal::Recordset* rs, const char16_t* field) {
-  Ref<dal::Fields> fields;
-  rs->get_Fields(fields.Put());
-  Ref<dal::Field> f;
-  if (FAILED(fields->get_Item(com::Variant::Str(field), f.Put()))) return u"<no field>";
-  com::Variant v;
-  if (FAILED(f->get_OriginalValue(&v))) return u"<no value>";
-  return v.Text();
+  return Value(rs, field, &dal::Field::get_OriginalValue);
 }
 
 // Without the key selected, rows are found again by every value as read: the
