@@ -37,7 +37,7 @@ void AppendText(char* line, const char* fmt, ...) {
 }
 
 void TraceOnEntry(LOGWRITEF w, const char* fmt, ...) {
-  if (!IsLogOnEntry()) return;
+  if (!IsLogOnEntry() || WritesNothing(w)) return;
   char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
@@ -47,7 +47,7 @@ void TraceOnEntry(LOGWRITEF w, const char* fmt, ...) {
 }
 
 void TraceResult(LOGWRITEF w, long status, const char* fmt, ...) {
-  if (!IsLogExit() && (status >= 0 || !LogErrors())) return;
+  if ((!IsLogExit() && (status >= 0 || !LogErrors())) || WritesNothing(w)) return;
   char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
@@ -62,7 +62,7 @@ void TraceResult(LOGWRITEF w, long status, const char* fmt, ...) {
 }
 
 void TraceBoolResult(LOGWRITEF w, long value, unsigned error, const char* fmt, ...) {
-  if (!IsLogExit() && value != 0) return;
+  if ((!IsLogExit() && value != 0) || WritesNothing(w)) return;
   char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
@@ -75,7 +75,7 @@ void TraceBoolResult(LOGWRITEF w, long value, unsigned error, const char* fmt, .
 }
 
 void TracePtrResult(LOGWRITEF w, const void* value, unsigned error, const char* fmt, ...) {
-  if (!IsLogExit() && value) return;
+  if ((!IsLogExit() && value) || WritesNothing(w)) return;
   char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
@@ -88,7 +88,7 @@ void TracePtrResult(LOGWRITEF w, const void* value, unsigned error, const char* 
 }
 
 void TraceVoidResult(LOGWRITEF w, const char* fmt, ...) {
-  if (!IsLogExit()) return;
+  if (!IsLogExit() || WritesNothing(w)) return;
   char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);

@@ -59,6 +59,7 @@ int IsLogEvents() { return Masked(LOG_EVENTS); }
 
 LOGWRITEF LogWriter() { return g_writer.load(std::memory_order_relaxed); }
 LOGWRITEF SecondaryWriter() { return g_secondary.load(std::memory_order_relaxed); }
+bool WritesNothing(LOGWRITEF w) { return w == &DefaultLogWritef || w == &DefaultSecondaryWritef; }
 int LogErrors() { return g_errors.load(std::memory_order_relaxed)(); }
 int DumpBracket(int phase) { return g_bracket.load(std::memory_order_relaxed)(phase); }
 void AfterLine() { g_afterLine.load(std::memory_order_relaxed)(); }

@@ -229,8 +229,7 @@ int CADOCmd::GetParameterProperty(const std::u16string& index, const std::u16str
   PluginLock::Release();
   _my_Parameters params;
   _my_Parameter p;
-  HRESULT hr = wrapper_->Parameters(params);
-  if (SUCCEEDED(hr)) hr = params.get_Item(com::Variant::I4(ArgInt(index)), p);
+  HRESULT hr = wrapper_->ParameterItem(params, ArgInt(index), p);
   if (FAILED(hr)) {
     PluginLock::Take();
     return ReportComError(this, hr, u"GetParameterProperty", u"Command::get_Item");
@@ -274,8 +273,7 @@ int CADOCmd::SetParameterProperty(const std::u16string& index, const std::u16str
   PluginLock::Release();
   _my_Parameters params;
   _my_Parameter p;
-  HRESULT hr = wrapper_->Parameters(params);
-  if (SUCCEEDED(hr)) hr = params.get_Item(com::Variant::I4(ArgInt(index)), p);
+  HRESULT hr = wrapper_->ParameterItem(params, ArgInt(index), p);
   if (FAILED(hr)) {
     PluginLock::Take();
     return ReportComError(this, hr, u"SetParameterProperty", u"Command::get_Item");

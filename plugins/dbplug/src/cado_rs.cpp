@@ -277,6 +277,16 @@ int CADORs::FieldOf(const std::u16string& field, _my_Field& out, const char16_t*
 
 int CADORs::ReadValue(const std::u16string& field, std::u16string& out, const char16_t* label) {
   if (!wrapper_) return ReportError(this, kNotInitialised, label, u"(Internal Error) Object is not initialized");
+  if (!Tracing()) {
+    // Untraced, the value comes from the current row without the field
+    // objects; a failure is left to the traced path, which reports it.
+    com::Variant key, v;
+    StringToIndexVariant(field, key);
+    if (wrapper_->GetInterface()->ReadCurrent(key, &v)) {
+      SkipSerials(2);   // the field and its collection
+      return dbplugVariantToString(v, out);
+    }
+  }
   _my_Field f;
   int rc = FieldOf(field, f, label);
   if (rc != kOk) return rc;
@@ -478,10 +488,16 @@ int CADORs::LogErrorsCollection() {
 }
 
 void CADORs::Shutdown() {
-  if (wrapper_) {
-    if (busy_) wrapper_->Cancel();
-    wrapper_->Close();
-  }
+  if (wrapper_ && busy_) wrapper_->Cancel();
+  CloseData();
+  Disconnect();
+}
+
+void CADORs::CloseData() {
+  if (wrapper_) wrapper_->Close();
+}
+
+void CADORs::Disconnect() {
   if (conn_) {
     conn_->DecRsCount(owner_);
     conn_->Release();
@@ -489,6 +505,25 @@ void CADORs::Shutdown() {
   }
   DelBkMap();
   longValue_.reset();
+}
+
+void CADORs::DestroyByWorker(CADORs* rs) {
+  CADOConn* conn = rs->conn_;
+  if (!conn || rs->busy_ || Tracing()) {
+    Destroy(rs);
+    return;
+  }
+  // The connection, and so its worker, is held until the work is queued,
+  // last: the caller's references go before the worker's.
+  CADORef keepConn(conn);
+  rs->MarkDestroyed();
+  rs->Disconnect();
+  for (CPYMTask* t : g_state.tasks->Present()) t->Forget(rs);
+  auto close = [rs] {
+    rs->CloseData();
+    rs->Release();
+  };
+  if (!g_state.workers.Post(conn, close)) close();
 }
 
 int CADORs::SetNullStr(const std::u16string& text) {

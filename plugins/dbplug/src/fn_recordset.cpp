@@ -206,7 +206,7 @@ std::u16string Body_ASCls(Call& c) {
     t->SetCurrRs(rs);
     return Result(rc);
   }
-  Destroy(rs);
+  CADORs::DestroyByWorker(rs);
   return Result(kOk);
 }
 

@@ -103,6 +103,10 @@ class CADORs : public CADO {
   int LogErrorsCollection() override;
   int Dump() override;
   void Shutdown() override;
+  // Destroy, with the rows and the data-access objects freed by the worker
+  // of the recordset's connection, where they were made, off the engine
+  // thread; at once while traced (the trace keeps its order) or busy.
+  static void DestroyByWorker(CADORs* rs);
 
   int Init(const std::u16string& name, bool isPublic, int task);
   int Open(CADOConn* conn, bool isPublic, const std::u16string& name, const std::u16string& source,
@@ -168,6 +172,9 @@ class CADORs : public CADO {
   int FieldOf(const std::u16string& field, _my_Field& out, const char16_t* label);
   int ReadValue(const std::u16string& field, std::u16string& out, const char16_t* label);
   int BindForProperties(int task);
+  // The two halves of Shutdown: the bookkeeping, and closing the data.
+  void Disconnect();
+  void CloseData();
   int Report(HRESULT hr, const char16_t* label, const char16_t* what);
   struct Bk {
     int task;

@@ -33,6 +33,7 @@ const char16_t* BasicType(VARTYPE vt) {
 }  // namespace
 
 unsigned long NextSerial() { return g_serial++; }
+void SkipSerials(unsigned long n) { g_serial += n; }
 
 bool Tracing() { return g_trace.load(std::memory_order_relaxed); }
 

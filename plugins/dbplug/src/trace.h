@@ -13,6 +13,9 @@ namespace dbp {
 extern std::atomic<bool> g_trace;
 // Serial numbers shared by wrappers, traced variables and variable arrays.
 unsigned long NextSerial();
+// Passes over serials a traced path would have given its holders, so that
+// later names are the same whichever path ran.
+void SkipSerials(unsigned long n);
 
 bool Tracing();
 void TraceLine(const char16_t* fmt, ...);

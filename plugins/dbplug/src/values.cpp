@@ -24,6 +24,20 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
   y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
 }
 
+// Whether a text is a number's own decimal form (no sign but '-', no leading
+// zeros or blanks).
+bool IsDecimalOf(long n, const std::u16string& text) {
+  char16_t digits[24];
+  std::size_t at = sizeof digits / sizeof digits[0];
+  unsigned long long m = n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  do {
+    digits[--at] = static_cast<char16_t>(u'0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (n < 0) digits[--at] = u'-';
+  return std::u16string_view(digits + at, sizeof digits / sizeof digits[0] - at) == text;
+}
+
 }  // namespace
 
 DateFields VariantDateToFields(double date) {
@@ -54,6 +68,10 @@ int dbplugVariantToString(const VARIANT& v, std::u16string& out) {
   if (vt == 9 || vt == 12 || vt == 13 || vt == 15 || vt == 20 || vt == 21 || vt > 23)
     return ReportPlainError(kUnsupported, u"dbplugVariantToString", u"variant type %d is not supported by dbplug",
                             static_cast<int>(vt));
+  if (vt == VT_BSTR) {
+    out = com::BstrView(v.bstrVal);
+    return kOk;
+  }
   com::Variant s;
   if (FAILED(VariantChangeType(&s, &v, 0, VT_BSTR)))
     return ReportPlainError(kNoMemory, u"dbplugVariantToString", u"VariantToString error, memory allocation failed");
@@ -62,6 +80,14 @@ int dbplugVariantToString(const VARIANT& v, std::u16string& out) {
 }
 
 int StringToVariant(const std::u16string& text, VARTYPE vt, VARIANT& out) {
+  // A whole number in its own decimal form needs no conversion.
+  long n = 0;
+  if (vt == VT_I4 && IsDecimalOf(n = ArgInt(text), text)) {
+    VariantClear(&out);
+    out.vt = VT_I4;
+    out.lVal = n;
+    return kOk;
+  }
   com::Variant s = com::Variant::Str(text);
   if (!s.bstrVal) return ReportPlainError(kNoMemory, u"StringToVariant", u"memory allocation failed (SysAllocString)");
   VariantClear(&out);
@@ -89,7 +115,7 @@ std::u16string Decimal(long long v) { return plat::Utf8ToU16(std::to_string(v));
 
 void StringToIndexVariant(const std::u16string& text, com::Variant& out) {
   long n = ArgInt(text);
-  if (Decimal(n) == text) out = com::Variant::I4(n);
+  if (IsDecimalOf(n, text)) out = com::Variant::I4(n);
   else out = com::Variant::Str(text);
 }
 

@@ -283,6 +283,17 @@ HRESULT _my_Command::Parameters(_my_Parameters& receiver) {
   return hr;
 }
 
+HRESULT _my_Command::ParameterItem(_my_Parameters& collection, long index, _my_Parameter& receiver) {
+  if (Tracing()) {
+    HRESULT hr = Parameters(collection);
+    return SUCCEEDED(hr) ? collection.get_Item(com::Variant::I4(index), receiver) : hr;
+  }
+  dal::Parameter* p = nullptr;
+  HRESULT hr = GetInterface()->get_ParameterItem(index, &p);
+  if (SUCCEEDED(hr)) receiver.SetInterface(p);
+  return hr;
+}
+
 // Recordset ----------------------------------------------------------
 
 HRESULT _my_Recordset15::AddNew(const std::vector<com::Variant>* fields, const std::vector<com::Variant>* values) {

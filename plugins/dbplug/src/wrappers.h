@@ -189,6 +189,9 @@ class _my_Command : public _my_Holder<dal::Command> {
   HRESULT CreateParameter(BSTR name, long type, long direction, long size, const VARIANT& value,
                           _my_Parameter& receiver);
   HRESULT Parameters(_my_Parameters& receiver);
+  // Parameters(collection) and its get_Item(index, receiver); untraced, the
+  // collection is skipped.
+  HRESULT ParameterItem(_my_Parameters& collection, long index, _my_Parameter& receiver);
   HRESULT get_CommandText(BSTR* v) { Read(u"CommandText"); return GetInterface()->get_CommandText(v); }
   HRESULT get_CommandTimeout(long* v) { Read(u"CommandTimeout"); return GetInterface()->get_CommandTimeout(v); }
   HRESULT get_Prepared(VARIANT_BOOL* v) { Read(u"Prepared"); return GetInterface()->get_Prepared(v); }

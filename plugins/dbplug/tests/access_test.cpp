@@ -47,13 +47,15 @@ struct Db {
   }
 };
 
-std::u16string Value(dal::Recordset* rs, const char16_t* field) {
+// A field of the current row as text: its value, or another reading of it.
+std::u16string Value(dal::Recordset* rs, const char16_t* field,
+                     HRESULT (dal::Field::*read)(VARIANT*) = &dal::Field::get_Value) {
   Ref<dal::Fields> fields;
   rs->get_Fields(fields.Put());
   Ref<dal::Field> f;
   if (FAILED(fields->get_Item(com::Variant::Str(field), f.Put()))) return u"<no field>";
   com::Variant v;
-  if (FAILED(f->get_Value(&v))) return u"<no value>";
+  if (FAILED((f.Get()->*read)(&v))) return u"<no value>";
   if (v.vt == VT_NULL) return u"<null>";
   return v.Text();
 }
@@ -164,6 +166,49 @@ TEST_P(OnEveryDatabase, ChangedRowsAreWrittenBackByKey) {
   }
   Ref<dal::Recordset> check = db_->Open(u"SELECT name FROM item ORDER BY id");
   EXPECT_EQ(Column(check.Get(), u"name"), u"pen,ink's,new");
+}
+
+std::u16string Original(dal::Recordset* rs, const char16_t* field) {
+  return Value(rs, field, &dal::Field::get_OriginalValue);
+}
+
+// Without the key selected, rows are found again by every value as read: the
+// values an edit started from must survive moves and further edits, in batch
+// mode and at once.
+TEST_P(OnEveryDatabase, EditsAreMatchedByTheValuesAsReadAfterMoves) {
+  Ref<dal::Command> cmd = Insert(*db_);
+  Row(cmd.Get(), 1, u"pen", 1.0);
+  Row(cmd.Get(), 2, u"ink", 2.0);
+  Row(cmd.Get(), 3, u"pad", 3.0);
+  {
+    Ref<dal::Recordset> rs = db_->Open(u"SELECT name, price FROM item ORDER BY id", dal::adLockBatchOptimistic);
+    rs->MoveFirst();
+    Put(rs.Get(), u"name", com::Variant::Str(u"pen2"));
+    ASSERT_EQ(rs->MoveNext(), S_OK) << db_->LastError();
+    Put(rs.Get(), u"price", com::Variant::R8(7.0));
+    ASSERT_EQ(rs->MoveFirst(), S_OK) << db_->LastError();
+    EXPECT_EQ(Value(rs.Get(), u"name"), u"pen2");
+    EXPECT_EQ(Original(rs.Get(), u"name"), u"pen");
+    Put(rs.Get(), u"name", com::Variant::Str(u"pen3"));
+    ASSERT_EQ(rs->MoveLast(), S_OK) << db_->LastError();
+    EXPECT_EQ(Original(rs.Get(), u"name"), u"pad");
+    ASSERT_EQ(rs->UpdateBatch(dal::adAffectAll), S_OK) << db_->LastError();
+    rs->MoveFirst();
+    EXPECT_EQ(Original(rs.Get(), u"name"), u"pen3") << "written values are the original ones from then on";
+  }
+  {
+    Ref<dal::Recordset> rs = db_->Open(u"SELECT name, price FROM item ORDER BY id");
+    rs->MoveLast();
+    rs->MovePrevious();
+    Put(rs.Get(), u"name", com::Variant::Str(u"ink2"));
+    ASSERT_EQ(rs->MoveFirst(), S_OK) << db_->LastError();
+    ASSERT_EQ(rs->MoveNext(), S_OK);
+    Put(rs.Get(), u"name", com::Variant::Str(u"ink3"));
+    EXPECT_EQ(rs->Update(nullptr, nullptr), S_OK) << db_->LastError();
+  }
+  Ref<dal::Recordset> check = db_->Open(u"SELECT name, price FROM item ORDER BY id");
+  EXPECT_EQ(Column(check.Get(), u"name"), u"pen3,ink3,pad");
+  EXPECT_EQ(Column(check.Get(), u"price"), u"1,7,3");
 }
 
 TEST_P(OnEveryDatabase, ARowChangedBehindTheCursorIsNotOverwritten) {

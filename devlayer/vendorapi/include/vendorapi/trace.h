@@ -54,6 +54,8 @@ int IsLogEvents();
 // The hooks as they are now.
 LOGWRITEF LogWriter();
 LOGWRITEF SecondaryWriter();
+// A writer that writes nothing (a default hook): its lines need no text.
+bool WritesNothing(LOGWRITEF w);
 int LogErrors();
 int DumpBracket(int phase);
 void AfterLine();

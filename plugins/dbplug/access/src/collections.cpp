@@ -19,9 +19,9 @@ long IndexOf(const VARIANT& v) {
   }
 }
 
-std::u16string NameOf(const VARIANT& v) {
+std::u16string_view NameOf(const VARIANT& v) {
   const VARIANT* p = v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal ? v.pvarVal : &v;
-  return p->vt == VT_BSTR ? std::u16string(com::BstrView(p->bstrVal)) : std::u16string();
+  return p->vt == VT_BSTR ? com::BstrView(p->bstrVal) : std::u16string_view();
 }
 
 bool IsName(const VARIANT& v) {
@@ -139,7 +139,7 @@ HRESULT Properties::get_Item(const VARIANT& index, Property** out) {
   std::lock_guard<std::mutex> g(bag_->mu);
   long i = -1;
   if (IsName(index)) {
-    std::u16string name = NameOf(index);
+    std::u16string_view name = NameOf(index);
     for (std::size_t k = 0; k < bag_->items.size(); ++k)
       if (plat::U16ICompare(bag_->items[k].name, name) == 0) i = static_cast<long>(k);
   } else {
@@ -237,7 +237,7 @@ HRESULT Parameters::get_Item(const VARIANT& index, Parameter** out) {
   std::lock_guard<std::mutex> g(list_->mu);
   long i = -1;
   if (IsName(index)) {
-    std::u16string name = NameOf(index);
+    std::u16string_view name = NameOf(index);
     for (std::size_t k = 0; k < list_->items.size(); ++k) {
       com::Bstr n;
       list_->items[k]->get_Name(n.Put());
@@ -248,6 +248,15 @@ HRESULT Parameters::get_Item(const VARIANT& index, Parameter** out) {
   }
   if (i < 0 || i >= static_cast<long>(list_->items.size())) return NotFound();
   Ref<Parameter> p = list_->items[static_cast<std::size_t>(i)];
+  *out = p.Detach();
+  return S_OK;
+}
+
+HRESULT Command::get_ParameterItem(long index, Parameter** out) {
+  if (!out) return E_POINTER;
+  std::lock_guard<std::mutex> g(params_->mu);
+  if (index < 0 || index >= static_cast<long>(params_->items.size())) return NotFound();
+  Ref<Parameter> p = params_->items[static_cast<std::size_t>(index)];
   *out = p.Detach();
   return S_OK;
 }
@@ -291,7 +300,7 @@ HRESULT Fields::get_Item(const VARIANT& index, Field** out) {
 int RecordsetState::ColumnOf(const VARIANT& index) const {
   if (!store) return -1;
   if (IsName(index)) {
-    std::u16string name = NameOf(index);
+    std::u16string_view name = NameOf(index);
     for (std::size_t k = 0; k < store->columns.size(); ++k)
       if (plat::U16ICompare(store->columns[k].name, name) == 0) return static_cast<int>(k);
     return -1;

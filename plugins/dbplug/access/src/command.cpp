@@ -133,15 +133,14 @@ HRESULT Command::Statement(std::u16string& sql, std::vector<com::Variant>& value
   if (!s) return conn->state()->Closed();
   {
     std::lock_guard<std::mutex> g(params_->mu);
+    values.reserve(values.size() + params_->items.size());
     for (const Ref<Parameter>& p : params_->items) {
       long dir;
       p->get_Direction(&dir);
       if (dir == adParamOutput || dir == adParamReturnValue)
         return conn->state()->Fail(adErrFeatureNotAvailable,
                                    u"Output and return-value parameters are not supported by this provider.");
-      com::Variant v;
-      p->get_Value(&v);
-      values.push_back(v);
+      p->get_Value(&values.emplace_back());
     }
   }
   if (text.empty()) return conn->state()->Fail(adErrInvalidArgument, u"Command text was not set for the command object.");

@@ -39,9 +39,32 @@ struct ConnectionState {
 HRESULT Raise(HRESULT hr, std::u16string_view text);
 
 struct Row {
-  std::vector<com::Variant> values, original;
+  std::vector<com::Variant> values;
   long serial = 0;
+  // The values as read or last written: most rows are never edited, so they
+  // are kept apart only from the first change of values on.
+  const std::vector<com::Variant>& Original() const { return originalKept ? original : values; }
+  // Call before values change.
+  void KeepOriginal() {
+    if (originalKept) return;
+    original = values;
+    originalKept = true;
+  }
+  // The values are now the original ones (written, or read again).
+  void ValuesAreOriginal() {
+    original.clear();
+    originalKept = false;
+  }
+  // The values back to the original ones.
+  void RestoreOriginal() {
+    if (originalKept) values = std::move(original);
+    ValuesAreOriginal();
+  }
   bool isNew = false, deleted = false, pending = false, affected = false, conflict = false;
+
+ private:
+  std::vector<com::Variant> original;
+  bool originalKept = false;
 };
 
 // Rows of one result, shared by a recordset and its clones.

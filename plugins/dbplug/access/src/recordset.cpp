@@ -42,7 +42,6 @@ std::shared_ptr<RowStore> StoreOf(ResultSet rs) {
   store->rows.reserve(rs.rows.size());
   for (auto& values : rs.rows) {
     auto row = std::make_shared<Row>();
-    row->original = values;
     row->values = std::move(values);
     row->serial = store->nextSerial++;
     store->rows.push_back(std::move(row));
@@ -179,11 +178,11 @@ HRESULT Recordset::Open(const VARIANT& source, const VARIANT& activeConnection, 
     if (FAILED(hr)) return st_->Fail(hr, SourceFailure(hr));
     if (call) how = RunAs::Call;
   }
-  st_->sourceText = sql;
-  st_->sourceRunAs = how;
-  st_->sourceParams = params;
   std::vector<ResultSet> results;
   HRESULT hr = st_->Conn()->Run(sql, params, results, how);
+  st_->sourceText = std::move(sql);
+  st_->sourceRunAs = how;
+  st_->sourceParams = std::move(params);
   if (FAILED(hr)) return hr;
   st_->TakeResults(results);   // a statement without rows leaves the recordset closed
   return S_OK;

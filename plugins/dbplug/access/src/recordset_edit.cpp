@@ -91,7 +91,7 @@ HRESULT RecordsetState::WriteRow(Row& row, bool remove) {
     std::vector<int> match = store->keys.empty() ? cols : store->keys;
     std::u16string w;
     for (int k : match) {
-      const com::Variant& v = row.original[static_cast<std::size_t>(k)];
+      const com::Variant& v = row.Original()[static_cast<std::size_t>(k)];
       w += w.empty() ? u" WHERE " : u" AND ";
       w += s->QuoteName(store->columns[static_cast<std::size_t>(k)].baseColumn);
       if (v.vt == VT_NULL) {
@@ -125,7 +125,7 @@ HRESULT RecordsetState::WriteRow(Row& row, bool remove) {
     std::u16string set;
     for (int k : cols) {
       const com::Variant& v = row.values[static_cast<std::size_t>(k)];
-      const com::Variant& o = row.original[static_cast<std::size_t>(k)];
+      const com::Variant& o = row.Original()[static_cast<std::size_t>(k)];
       if (CompareValues(v, o) == 0 && v.vt == o.vt) continue;
       set += (set.empty() ? u" SET " : u", ") + s->QuoteName(store->columns[static_cast<std::size_t>(k)].baseColumn) + u" = ?";
       params.push_back(v);
@@ -146,7 +146,7 @@ HRESULT RecordsetState::WriteRow(Row& row, bool remove) {
   if (r.HasRows() && !r.rows.empty())
     for (std::size_t i = 0; i < cols.size() && i < r.rows[0].size(); ++i)
       row.values[static_cast<std::size_t>(cols[i])] = r.rows[0][i];
-  row.original = row.values;
+  row.ValuesAreOriginal();
   row.isNew = false;
   row.pending = false;
   row.affected = true;
@@ -159,6 +159,7 @@ HRESULT RecordsetState::CommitEdit() {
   auto row = Current();
   if (!row) return Fail(adErrNoCurrentRecord, kNoRecord);
   std::vector<com::Variant> before = row->values;
+  row->KeepOriginal();
   for (std::size_t i = 0; i < editValues.size(); ++i)
     if (editChanged[i]) row->values[i] = editValues[i];
   if (lockType == adLockBatchOptimistic) {
@@ -239,6 +240,18 @@ HRESULT Field::get_Value(VARIANT* out) {
   return VariantCopy(out, &row->values[c]);
 }
 
+bool Recordset::ReadCurrent(const VARIANT& index, VARIANT* out) {
+  Lock g(st_->mu);
+  if (!st_->Open() || !st_->AtRow()) return false;
+  int c = st_->ColumnOf(index);
+  if (c < 0) return false;
+  std::size_t k = static_cast<std::size_t>(c);
+  const Row& row = *st_->view[static_cast<std::size_t>(st_->pos)];
+  const VARIANT& v = st_->editMode != adEditNone && st_->editChanged[k] ? st_->editValues[k] : row.values[k];
+  VariantClear(out);
+  return SUCCEEDED(VariantCopy(out, &v));
+}
+
 HRESULT Field::get_ActualSize(long* out) {
   if (!out) return E_POINTER;
   com::Variant v;
@@ -255,7 +268,7 @@ HRESULT Field::get_OriginalValue(VARIANT* out) {
   auto row = rs_->Current();
   if (!row) return rs_->Fail(adErrNoCurrentRecord, kNoRecord);
   VariantClear(out);
-  return VariantCopy(out, &row->original[static_cast<std::size_t>(col_)]);
+  return VariantCopy(out, &row->Original()[static_cast<std::size_t>(col_)]);
 }
 
 HRESULT Field::get_UnderlyingValue(VARIANT* out) {
@@ -318,7 +331,6 @@ HRESULT Recordset::AddNew(const std::vector<com::Variant>* fields, const std::ve
     }
   auto row = std::make_shared<Row>();
   row->values.resize(st_->store->columns.size());
-  row->original = row->values;
   row->isNew = true;
   row->serial = st_->store->nextSerial++;
   st_->store->rows.push_back(row);
@@ -437,7 +449,7 @@ HRESULT Recordset::CancelBatch(long) {
   rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->isNew; }), rows.end());
   for (const auto& row : rows) {
     if (!row->pending) continue;
-    row->values = row->original;
+    row->RestoreOriginal();
     row->deleted = false;
     row->pending = false;
   }

@@ -210,8 +210,8 @@ std::u16string MoneyDigits(std::u16string_view text) {
 
 com::Variant ValueOfText(std::u16string_view text, long type) {
   VARTYPE vt = VarTypeOfColumn(type);
+  if (vt == VT_BSTR) return com::Variant::Str(text);
   com::Variant s = com::Variant::Str(text);
-  if (vt == VT_BSTR) return s;
   if (type == adBoolean && (text == u"t" || text == u"f")) return com::Variant::Bool(text == u"t");
   if (type == adCurrency) s = com::Variant::Str(MoneyDigits(text));
   if (vt == VT_DATE && text.size() > 19 && text[10] == u' ')   // fractions and zones of timestamps

@@ -247,7 +247,9 @@ class SqliteSession : public Session {
       for (int c = 0; c < cols; ++c) {
         Column& col = rs.columns[static_cast<std::size_t>(c)];
         if (col.type == adEmpty) col.type = TypeOfStorage(st, c);
-        row[static_cast<std::size_t>(c)] = ValueOf(st, c, col);
+        // Handed over, not copied: the variant type has no move.
+        com::Variant v = ValueOf(st, c, col);
+        std::swap(static_cast<VARIANT&>(row[static_cast<std::size_t>(c)]), static_cast<VARIANT&>(v));
       }
       rs.rows.push_back(std::move(row));
     }

@@ -246,6 +246,9 @@ class Command : public Object {
   HRESULT get_State(long* out);
   HRESULT putref_ActiveConnection(Connection* c);
   HRESULT get_Parameters(Parameters** out);
+  // The parameter at a position, as get_Parameters and its get_Item give it,
+  // without the collection.
+  HRESULT get_ParameterItem(long index, Parameter** out);
   HRESULT CreateParameter(BSTR name, long type, long direction, long size, const VARIANT& value, Parameter** out);
   // Runs the command with its parameters (or 'params' when given: a value
   // or an array of values is not supported, only the collection).
@@ -331,6 +334,10 @@ class Recordset : public Object {
   HRESULT put_Bookmark(const VARIANT& v);
   HRESULT get_RecordCount(long* out);
   HRESULT get_Fields(Fields** out);
+  // The value of the current row's field (by index or name) as get_Fields,
+  // get_Item and get_Value give it; false, with nothing recorded, where one
+  // of them would fail.
+  bool ReadCurrent(const VARIANT& index, VARIANT* out);
   // Field lists name fields by index (VT_I4) or name (VT_BSTR).
   HRESULT AddNew(const std::vector<com::Variant>* fields, const std::vector<com::Variant>* values);
   HRESULT Update(const std::vector<com::Variant>* fields, const std::vector<com::Variant>* values);
