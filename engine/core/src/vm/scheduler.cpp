@@ -59,6 +59,13 @@ void engine_leave_loop() { g_leave = true; }
 
 void expect_handback() { g_handback_until = std::chrono::steady_clock::now() + kHandbackSpin; }
 
+// A pass gives each task on the run list one step, from the head (the newest
+// task) on; the run list holds only the tasks that can run, so a blocked or
+// sleeping task costs a pass nothing. A task woken, resumed or started during
+// the pass goes to the head and has its first step in the next pass. Should
+// the task due next have left the list or stopped running during a step, the
+// pass goes on from the head again, where tasks that had their step in this
+// pass get another.
 std::uint32_t schedule_pass() {
   std::uint32_t ran = 0;
   TaskContext* cur = g_run_list.head;
