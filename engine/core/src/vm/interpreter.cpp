@@ -14,6 +14,7 @@
 #include "engine/interp.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "engine/trace.h"
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
@@ -1400,7 +1401,7 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
-  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt)
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1571,6 +1572,17 @@ CASE(PreIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); NEXT
 CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT(next);
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
+
+// A builtin with a stack form runs it in place, unless builtins are traced
+// or the stack is short; any other runs as a step of its own.
+CASE(Builtin) {
+  StackForm form = g_stack_forms[p[1]];
+  if (!form || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
+  next = pc + 3;
+  t->pc = next;
+  if (!form(t, p[0])) goto L_slow;
+  NEXT(next);
+}
 
 L_loop: {
   LoopEnd end = run_loop(t, code, pc, JOINED(), left);
