@@ -153,7 +153,7 @@ void bi_ctoi() {
 }
 
 // An argument's text as the builtin reads it.
-View text_of(TaskContext* t, StackItem& it) {
+[[gnu::always_inline]] inline View text_of(TaskContext* t, StackItem& it) {
   const char16_t* s = item_text(t, it);
   return View(s, item_len(t, it));
 }

@@ -1297,7 +1297,6 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
 [[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, Step op) {
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
-    case Step::Push: push_literal(t, p, pc); return;
     case Step::Chs: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
@@ -1307,8 +1306,6 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
       return;
     }
     case Step::Conc: t->pc = pc + 1; concat(t); return;
-    case Step::StrEq: t->pc = pc + 1; str_compare(t, true); return;
-    case Step::StrNeq: t->pc = pc + 1; str_compare(t, false); return;
     case Step::Not: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
@@ -1401,7 +1398,7 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
-  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin)
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1465,6 +1462,12 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 
   DISPATCH();
 
+CASE(Push) push_literal(t, p, pc); NEXT(t->pc);
+CASE(StrEq) CASE(StrNeq)
+  next = pc + 1;
+  t->pc = next;
+  str_compare(t, Step(code[pc]) == Step::StrEq);
+  NEXT(next);
 CASE(PushVar) next = pc + 2; t->pc = next; push_var(t, p[0]); NEXT(next);
 CASE(PushVarW) next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); NEXT(next);
 CASE(PushDigit) next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); NEXT(next);
