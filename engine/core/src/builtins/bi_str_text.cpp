@@ -161,13 +161,13 @@ void bi_ctoi() {
 // The call's arguments, the first of 'nargs'.
 StackItem* args_of(TaskContext* t, unsigned nargs) { return &t->items[t->depth - nargs]; }
 
-bool give_number(TaskContext* t, unsigned nargs, std::int32_t v) {
+[[gnu::always_inline]] inline bool give_number(TaskContext* t, unsigned nargs, std::int32_t v) {
   pop_items(t, nargs);
   push_value(t, v);
   return true;
 }
 
-bool give_empty(TaskContext* t, unsigned nargs) {
+[[gnu::always_inline]] inline bool give_empty(TaskContext* t, unsigned nargs) {
   pop_items(t, nargs);
   push_bytes(t, u"", 0);
   return true;

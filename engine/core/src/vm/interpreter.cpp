@@ -203,7 +203,10 @@ bool top_texts_equal(TaskContext* t) {
   StackItem& ia = t->items[t->depth - 2];
   if (item_is_value(ia) && item_is_value(ib)) return ia.aux == ib.aux;
   std::size_t la = item_len(t, ia);
-  return la == item_len(t, ib) && std::memcmp(item_text(t, ia), item_text(t, ib), la * 2) == 0;
+  if (la != item_len(t, ib)) return false;
+  const char16_t* a = item_text(t, ia);
+  const char16_t* b = item_text(t, ib);
+  return la <= 16 ? equal_short(a, b, la) : std::memcmp(a, b, la * 2) == 0;
 }
 
 void str_compare(TaskContext* t, bool wantEqual) {
