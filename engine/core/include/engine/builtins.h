@@ -34,6 +34,19 @@ void bi_register(std::initializer_list<BuiltinEntry> rows);
 // Slot of a builtin by name, -1 when unknown.
 int builtin_slot(const char* name);
 BuiltinHandler bi_handler(int n);
+
+// A builtin's stack form: the interpreter runs it on the call's 'nargs'
+// arguments where they lie on the value stack, and it leaves the builtin's
+// result in their place, as the call would (without the result buffer and
+// the call globals). Only for builtins that neither fail, wait nor write
+// anything else, and only while builtins are not traced. False, with nothing
+// changed but arguments' numbers written as text, when the form does not
+// take the call; the builtin then runs as usual. Registering another
+// handler for the builtin drops its stack form.
+struct TaskContext;
+using StackForm = bool (*)(TaskContext* t, unsigned nargs);
+void bi_register_stack_form(Builtin b, StackForm fn);
+extern StackForm g_stack_forms[kBuiltinCount];
 bool in_builtin();
 void bi_dispatch();
 

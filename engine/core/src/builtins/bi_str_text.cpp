@@ -1,4 +1,7 @@
-// Text builtins on UTF-16 strings; positions count characters from 1.
+// Text builtins on UTF-16 strings; positions count characters from 1. The
+// ones searches and slicing use most have stack forms (see StackForm) too,
+// which read their arguments where they lie on the value stack and push the
+// result the builtin gives in their place.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -7,6 +10,7 @@
 #include "bi_modules.h"
 #include "engine/text.h"
 #include "platform/text.h"
+#include "stack_ops.h"
 
 namespace {
 
@@ -148,6 +152,63 @@ void bi_ctoi() {
   bi_ret_int(c);
 }
 
+// An argument's text as the builtin reads it.
+[[gnu::always_inline]] inline View text_of(TaskContext* t, StackItem& it) {
+  const char16_t* s = item_text(t, it);
+  return View(s, item_len(t, it));
+}
+
+// The call's arguments, the first of 'nargs'.
+StackItem* args_of(TaskContext* t, unsigned nargs) { return &t->items[t->depth - nargs]; }
+
+[[gnu::always_inline]] inline bool give_number(TaskContext* t, unsigned nargs, std::int32_t v) {
+  pop_items(t, nargs);
+  push_value(t, v);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool give_empty(TaskContext* t, unsigned nargs) {
+  pop_items(t, nargs);
+  push_bytes(t, u"", 0);
+  return true;
+}
+
+bool length_form(TaskContext* t, unsigned nargs) {
+  if (nargs != 1) return false;
+  return give_number(t, nargs, static_cast<std::int32_t>(text_of(t, *args_of(t, nargs)).size()));
+}
+
+bool strpos_form(TaskContext* t, unsigned nargs) {
+  if (nargs != 2) return false;
+  StackItem* a = args_of(t, nargs);
+  std::size_t at = text_of(t, a[0]).find(text_of(t, a[1]));
+  return give_number(t, nargs, at == View::npos ? 0 : static_cast<std::int32_t>(at + 1));
+}
+
+bool strcnt_form(TaskContext* t, unsigned nargs) {
+  if (nargs != 2) return false;
+  StackItem* a = args_of(t, nargs);
+  if (text_of(t, a[0]).find(text_of(t, a[1])) == View::npos) return give_empty(t, nargs);
+  return give_number(t, nargs, 1);
+}
+
+// The slice goes where the first argument was: it lies at or above there,
+// and the push copes with the overlap.
+bool substr_form(TaskContext* t, unsigned nargs) {
+  if (nargs != 2 && nargs != 3) return false;
+  StackItem* a = args_of(t, nargs);
+  View s = text_of(t, a[0]);
+  std::int64_t start = item_int(t, a[1]);
+  std::int64_t count = nargs == 3 ? item_int(t, a[2]) : max_string_length();
+  if (start <= 0 || count <= 0 || static_cast<std::size_t>(start) > s.size()) return give_empty(t, nargs);
+  View slice = s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+  // A result longer than the longest text is cut with an error line.
+  if (slice.size() > static_cast<std::size_t>(max_string_length())) return false;
+  pop_items(t, nargs);
+  push_bytes(t, slice.data(), slice.size());
+  return true;
+}
+
 }  // namespace
 
 void register_text_builtins() {
@@ -160,4 +221,8 @@ void register_text_builtins() {
       {Builtin::strselect, bi_strselect}, {Builtin::itox, bi_itox}, {Builtin::xtoi, bi_xtoi},
       {Builtin::itoc, bi_itoc}, {Builtin::ctoi, bi_ctoi},
   });
+  bi_register_stack_form(Builtin::length, length_form);
+  bi_register_stack_form(Builtin::substr, substr_form);
+  bi_register_stack_form(Builtin::strpos, strpos_form);
+  bi_register_stack_form(Builtin::strcnt, strcnt_form);
 }

@@ -13,6 +13,7 @@
 #include "kx/opcodes.h"
 
 BuiltinCall g_call;
+StackForm g_stack_forms[kBuiltinCount] = {};
 
 namespace {
 
@@ -69,7 +70,13 @@ bool bi_register(Builtin b, BuiltinHandler fn) {
   const int n = static_cast<int>(b);
   if (n >= kBuiltinCount) return false;
   g_handlers[n] = fn;
+  g_stack_forms[n] = nullptr;
   return true;
+}
+
+void bi_register_stack_form(Builtin b, StackForm fn) {
+  const int n = static_cast<int>(b);
+  if (n < kBuiltinCount) g_stack_forms[n] = fn;
 }
 
 void bi_register(std::initializer_list<BuiltinEntry> rows) {

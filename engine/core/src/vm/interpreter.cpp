@@ -14,6 +14,7 @@
 #include "engine/interp.h"
 #include "engine/log.h"
 #include "engine/text.h"
+#include "engine/trace.h"
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
@@ -202,7 +203,10 @@ bool top_texts_equal(TaskContext* t) {
   StackItem& ia = t->items[t->depth - 2];
   if (item_is_value(ia) && item_is_value(ib)) return ia.aux == ib.aux;
   std::size_t la = item_len(t, ia);
-  return la == item_len(t, ib) && std::memcmp(item_text(t, ia), item_text(t, ib), la * 2) == 0;
+  if (la != item_len(t, ib)) return false;
+  const char16_t* a = item_text(t, ia);
+  const char16_t* b = item_text(t, ib);
+  return la <= 16 ? equal_short(a, b, la) : std::memcmp(a, b, la * 2) == 0;
 }
 
 void str_compare(TaskContext* t, bool wantEqual) {
@@ -412,58 +416,112 @@ bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t ba
   return true;
 }
 
+// Where a call or a return goes on, and whether the step it goes on to ran
+// with it: a callee's first step (a test of the argument the call passes
+// last), or the caller's store of the returned value.
+struct CallEnd {
+  std::uint32_t next;
+  std::uint32_t tested;
+};
+
+// The variable an assignment and a pop at 'at' (AssPop or AssWPop) store
+// in, and where control goes on after them.
+[[gnu::always_inline]] inline unsigned assigned_var(const std::uint8_t* code, std::uint32_t at, std::uint32_t& after) {
+  bool wide = Step(code[at]) == Step::AssWPop;
+  after = go_on(code, at + (wide ? 4 : 3));
+  return wide ? ReadU16(code + at + 1) : code[at + 1];
+}
+
+// A number v of n characters returned to the caller, the frame left. Where
+// the caller stores it at once (an assignment and a pop, or +, - or * with
+// the item below it, an assignment and a pop) and the slice has a step left
+// for that, the store runs with the return where it would run whole;
+// otherwise v goes where the frame's first item was, as the room checked
+// before the return allows.
+[[gnu::always_inline]] inline CallEnd give_back(TaskContext* t, const std::uint8_t* code, std::int32_t v,
+                                               std::uint32_t n, std::uint32_t left) {
+  std::uint32_t at = t->pc;
+  Step s = Step(code[at]);
+  if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
+    std::uint32_t after;
+    unsigned var = assigned_var(code, at, after);
+    if (n <= t->varLengths[var]) {
+      t->instrStart = at;
+      t->varNumbers[var] = VarNumber{v, VarKnown::Unwritten, static_cast<std::uint8_t>(n)};
+      t->pc = after;
+      return {after, 1};
+    }
+  } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
+             t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
+    std::uint32_t after;
+    unsigned var = assigned_var(code, at + 1, after);
+    t->instrStart = at;
+    std::int32_t a = item_int(t, t->items[t->depth - 1]);
+    pop_items(t, 1);
+    store_var_int(t, var, arith3(s, a, v));
+    stored_number(t, var);
+    t->pc = after;
+    return {after, 1};
+  }
+  place_value(t, v, n);
+  return {at, 0};
+}
+
 // Back to the caller with a copy of 'it', an item of the frame being left.
-[[gnu::always_inline]] inline std::uint32_t return_item(TaskContext* t, StackItem& it) {
+[[gnu::always_inline]] inline CallEnd return_item(TaskContext* t, const std::uint8_t* code, StackItem& it,
+                                                 std::uint32_t left) {
   std::int32_t value = static_cast<std::int32_t>(it.aux);
   if (item_is_value(it)) {
     // The result lay above the frame's first item: it fits where that was.
     std::uint32_t len = it.len;
-    if (do_return(t)) place_value(t, value, len);
-    return t->pc;
+    if (!do_return(t)) return {t->pc, 0};
+    return give_back(t, code, value, len, left);
   }
   // The text stays where it is until it is copied down.
   bool number = item_has_number(it);
   const char16_t* text = item_text(t, it);
   std::size_t n = item_len(t, it);
   if (do_return(t) && push_bytes(t, text, n) && number) mark_number(t, value);
-  return t->pc;
+  return {t->pc, 0};
 }
 
 // ret, retv, endf: back to the caller with the top item's value (or the
 // empty text); at the top level the task stops.
-[[gnu::always_inline]] inline std::uint32_t leave_call(TaskContext* t, std::uint32_t pc, bool withValue) {
+[[gnu::always_inline]] inline CallEnd leave_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                bool withValue, std::uint32_t left) {
   t->pc = pc + 1;
   if (t->frame == 0) {
     StopTask(t, u"");
-    return kStopped;
+    return {kStopped, 0};
   }
   if (!withValue) {
     if (do_return(t)) push_bytes(t, u"", 0);
-    return t->pc;
+    return {t->pc, 0};
   }
   if (t->depth < 1) {
     stack_underflow(t);
-    return kStopped;
+    return {kStopped, 0};
   }
-  return return_item(t, t->items[t->depth - 1]);
+  return return_item(t, code, t->items[t->depth - 1], left);
 }
 
 // retv after +, - or *: the result goes back to the caller. Where the plain
 // steps could stop on the way or stop the task (too few items, no room for
 // the result, the top level), the arithmetic runs alone.
-[[gnu::always_inline]] inline std::uint32_t arith_return(TaskContext* t, std::uint32_t pc, Step op) {
+[[gnu::always_inline]] inline CallEnd arith_return(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                  Step op, std::uint32_t left) {
   if (t->frame == 0 || t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
     t->pc = pc + 1;
     arith(t, Step(quick::kOriginal[quick::code_of(op)]));
-    return pc + 1;
+    return {pc + 1, 0};
   }
   std::int32_t a, b;
   pop_ints(t, a, b);
   std::int32_t r = arith3(op, a, b);
   t->pc = pc + 2;
   // Its room was checked above the frame's first item, where it goes.
-  if (do_return(t)) place_value(t, r, value_len(r));
-  return t->pc;
+  if (!do_return(t)) return {t->pc, 0};
+  return give_back(t, code, r, value_len(r), left);
 }
 
 // Pushes a builtin's result: a number as a value item, whose reading the
@@ -606,18 +664,37 @@ struct Literal {
 
 // An argument's push and retv: the argument goes back to the caller. At the
 // top level, or where the push would not fit, the push runs alone.
-[[gnu::always_inline]] inline std::uint32_t return_arg(TaskContext* t, std::uint32_t pc, unsigned k) {
+[[gnu::always_inline]] inline CallEnd return_arg(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                unsigned k, std::uint32_t left) {
   ArgOperand x{arg_item(t, k)};
   std::uint32_t first = pc + 2;
   if (t->frame == 0) {
     push_alone(t, x, first);
-    return first;
+    return {first, 0};
   }
-  if (!pushes_fit(t, x, first, 1, 0)) return first;
+  if (!pushes_fit(t, x, first, 1, 0)) return {first, 0};
   t->pc = first + 1;
-  if (x.item) return return_item(t, *x.item);
+  if (x.item) return return_item(t, code, *x.item, left);
   if (do_return(t)) push_bytes(t, u"", 0);
-  return t->pc;
+  return {t->pc, 0};
+}
+
+// A variable's push and retv (the variable 'width' bytes wide), as return_arg.
+[[gnu::always_inline]] inline CallEnd return_var(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                unsigned v, std::uint32_t width, std::uint32_t left) {
+  VarOperand x{v};
+  std::uint32_t first = pc + 1 + width;
+  if (t->frame == 0) {
+    push_alone(t, x, first);
+    return {first, 0};
+  }
+  if (!pushes_fit(t, x, first, 1, 0)) return {first, 0};
+  t->pc = first + 1;
+  Slot s = var_slot(t, v);
+  if (!do_return(t)) return {t->pc, 0};
+  if (slot_is_value(s)) return give_back(t, code, s.number->value, number_len(*s.number), left);
+  push_slot(t, s);
+  return {t->pc, 0};
 }
 
 // x against a literal, then a conditional jump: the loader made the test
@@ -663,13 +740,6 @@ template <class Operand>
   push_int_op(t, Step(code[at]), x.value(t), k);
   return next;
 }
-
-// Where a call goes on, and whether its callee's first step (a test of the
-// argument it passes last) ran with it.
-struct CallEnd {
-  std::uint32_t next;
-  std::uint32_t tested;
-};
 
 // The test that starts the callee, v its argument, run where it would run
 // whole alone (its pushes fit, known beforehand when 'fits'); 'entry' is
@@ -1230,7 +1300,6 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
 [[gnu::noinline]] void slow_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, Step op) {
   const std::uint8_t* p = code + pc + 1;
   switch (op) {
-    case Step::Push: push_literal(t, p, pc); return;
     case Step::Chs: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
@@ -1240,8 +1309,6 @@ constexpr std::array<bool, 256> kOwnTaskOnly = [] {
       return;
     }
     case Step::Conc: t->pc = pc + 1; concat(t); return;
-    case Step::StrEq: t->pc = pc + 1; str_compare(t, true); return;
-    case Step::StrNeq: t->pc = pc + 1; str_compare(t, false); return;
     case Step::Not: {
       t->pc = pc + 1;
       if (t->depth < 1) return stack_underflow(t);
@@ -1328,12 +1395,13 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(ElemStore) X(ElemStoreW) X(ElemUpdateLit) X(ElemUpdateLitW) X(AppendLit) X(AppendLitW) X(AddStore)         \
   X(SubStore) X(MulStore)                                                                                      \
   X(Ass) X(AssW) X(AssPop) X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(Skip) X(FarCall)    \
-  X(NearCall) X(Ret) X(EndF) X(RetV) X(RetArg) X(AddRet) X(SubRet) X(MulRet) X(ArgArithCall)                  \
+  X(NearCall) X(Ret) X(EndF) X(RetV) X(RetArg) X(RetVar) X(RetVarW) X(AddRet) X(SubRet) X(MulRet)             \
+  X(ArgArithCall)                                                                                              \
   X(PreIncTest) X(PostIncTest) X(PreDecTest) X(PostDecTest)                            \
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
-  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt)
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1377,6 +1445,13 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
     if (JOINED().loop && left > 1 && joins_fit(t)) goto L_loop;     \
     NEXT(step);                                                     \
   } while (0)
+// A call or a return: the step it ran with (see CallEnd) counts as a step.
+#define NEXT_RETURN(end)        \
+  do {                          \
+    CallEnd e_ = (end);         \
+    left -= e_.tested;          \
+    NEXT(e_.next);              \
+  } while (0)
 // A for loop's step goes straight on to its test, when that was joined.
 #define NEXT_TEST(at)                                                \
   do {                                                               \
@@ -1390,6 +1465,12 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 
   DISPATCH();
 
+CASE(Push) push_literal(t, p, pc); NEXT(t->pc);
+CASE(StrEq) CASE(StrNeq)
+  next = pc + 1;
+  t->pc = next;
+  str_compare(t, Step(code[pc]) == Step::StrEq);
+  NEXT(next);
 CASE(PushVar) next = pc + 2; t->pc = next; push_var(t, p[0]); NEXT(next);
 CASE(PushVarW) next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); NEXT(next);
 CASE(PushDigit) next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); NEXT(next);
@@ -1427,11 +1508,7 @@ CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));
 CASE(VarWArith) NEXT(operand_arith(t, code, pc + 3, VarOperand{ReadU16(p)}));
 CASE(ArgArith) NEXT(operand_arith(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
-CASE(ArgArithCall) {
-  CallEnd end = arith_call(t, code, pc, JOINED(), p[0], left);
-  left -= end.tested;   // the callee's test, run with the call, counts as a step
-  NEXT(end.next);
-}
+CASE(ArgArithCall) NEXT_RETURN(arith_call(t, code, pc, JOINED(), p[0], left));
 CASE(VarVarArith) NEXT(var_var_arith(t, code, pc + 2, p[0]));
 CASE(VarWVarArith) NEXT(var_var_arith(t, code, pc + 3, ReadU16(p)));
 CASE(VarElement) NEXT(var_element(t, code, pc + 2, p[0]));
@@ -1472,12 +1549,14 @@ CASE(Line) next = pc + kLineLength; t->pc = next; at_line(t, pc); NEXT(next);
 CASE(Skip) next = ReadU32(p); t->pc = next; NEXT(next);
 CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
 CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));
-CASE(Ret) CASE(EndF) NEXT(leave_call(t, pc, false));
-CASE(RetV) NEXT(leave_call(t, pc, true));
-CASE(RetArg) NEXT(return_arg(t, pc, p[0]));
-CASE(AddRet) NEXT(arith_return(t, pc, Step::AddRet));
-CASE(SubRet) NEXT(arith_return(t, pc, Step::SubRet));
-CASE(MulRet) NEXT(arith_return(t, pc, Step::MulRet));
+CASE(Ret) CASE(EndF) NEXT_RETURN(leave_call(t, code, pc, false, left));
+CASE(RetV) NEXT_RETURN(leave_call(t, code, pc, true, left));
+CASE(RetArg) NEXT_RETURN(return_arg(t, code, pc, p[0], left));
+CASE(RetVar) NEXT_RETURN(return_var(t, code, pc, p[0], 1, left));
+CASE(RetVarW) NEXT_RETURN(return_var(t, code, pc, ReadU16(p), 2, left));
+CASE(AddRet) NEXT_RETURN(arith_return(t, code, pc, Step::AddRet, left));
+CASE(SubRet) NEXT_RETURN(arith_return(t, code, pc, Step::SubRet, left));
+CASE(MulRet) NEXT_RETURN(arith_return(t, code, pc, Step::MulRet, left));
 CASE(PreIncTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], 1, false));
 CASE(PostIncTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], 1, true));
 CASE(PreDecTest) LOOP_OR(step_test(t, code, pc, JOINED(), p[0], -1, false));
@@ -1499,6 +1578,17 @@ CASE(PreIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, false); NEXT
 CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT(next);
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
+
+// A builtin with a stack form runs it in place, unless builtins are traced
+// or the stack is short; any other runs as a step of its own.
+CASE(Builtin) {
+  StackForm form = g_stack_forms[p[1]];
+  if (!form || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
+  next = pc + 3;
+  t->pc = next;
+  if (!form(t, p[0])) goto L_slow;
+  NEXT(next);
+}
 
 L_loop: {
   LoopEnd end = run_loop(t, code, pc, JOINED(), left);
@@ -1529,6 +1619,7 @@ L_slow: {
 #undef JOINED
 #undef CASE
 #undef NEXT_TEST
+#undef NEXT_RETURN
 #undef LOOP_OR
 #undef NEXT
 #undef DISPATCH

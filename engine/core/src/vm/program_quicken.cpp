@@ -139,6 +139,7 @@ S join_var(const Walk& w, std::size_t i) {
   S store = element_store(w, i);
   if (store != S::Unused0) return store;
   S next = w.at(i + 1), after = w.at(i + 2);
+  if (next == S::RetV) return for_width(w, i, S::RetVar);
   if (is_quick_push(next) && is_compare(after) && is_cond_jump(w.at(i + 3)) && i + 4 < w.starts.size())
     return for_width(w, i, S::VarTestJump);
   if (is_quick_push(next) && is_arith(after)) return for_width(w, i, S::VarArith);

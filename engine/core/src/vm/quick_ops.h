@@ -67,6 +67,9 @@ enum class Step : std::uint8_t {
   AddRet = 0xD1, SubRet = 0xD2, MulRet = 0xD3,
   // A push of an argument followed by retv: the argument returned in one.
   RetArg = 0xD4,
+  // A push of a variable (8- or 16-bit number) followed by retv: the
+  // variable's value returned in one.
+  RetVar = 0xB0, RetVarW = 0xB1,
   // ArgArith followed by a call (nearcall or farcall): the result is the
   // call's last argument.
   ArgArithCall = 0xD5,
@@ -103,11 +106,11 @@ constexpr kx::Op original(Step s) {
     case Step::ExprArg: return Op::PushArg;
     case Step::VarTestJump: case Step::VarArith: case Step::SelfUpdateLit: case Step::SelfUpdateVar:
     case Step::SelfUpdateVarLit: case Step::SelfUpdateElem: case Step::AppendLit: case Step::VarElement:
-    case Step::VarVarArith: case Step::ElemStore: case Step::ElemUpdateLit:
+    case Step::VarVarArith: case Step::ElemStore: case Step::ElemUpdateLit: case Step::RetVar:
       return Op::PushVar;
     case Step::VarWTestJump: case Step::VarWArith: case Step::SelfUpdateLitW: case Step::SelfUpdateVarW:
     case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
-    case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW:
+    case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW: case Step::RetVarW:
       return Op::PushVarW;
     case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall:
       return Op::PushArg;
