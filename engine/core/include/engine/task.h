@@ -74,9 +74,10 @@ struct JoinedStep {
   std::uint8_t op2 = 0;     // an arithmetic code before it; a test: 1 when it jumps for values in range
   std::uint8_t array = 0;
   std::uint8_t form = 0;    // how the step's value is made, as the step's code tells
-  // A for loop's step and test whose loop goes on at 'next' (1) or 'jump' (2)
-  // with a pass of joined stores leading back to it (see quick::kLoopPassSteps); 0 none.
+  // A loop's test (of a variable, or a for loop's step and test) whose loop
+  // runs as one (1; 0 none) from the micro-code at 'stretch' (see loop_ops.h).
   std::uint8_t loop = 0;
+  std::uint16_t stretch = 0;
 };
 
 // A micro-instruction of an expression step (the interpreter's).

@@ -18,6 +18,7 @@
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
+#include "loop_ops.h"
 #include "object_calls.h"
 #include "quick_ops.h"
 #include "stack_ops.h"
@@ -118,6 +119,13 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 // not, room_for tells for the step at hand.
 [[gnu::always_inline]] inline bool joins_fit(const TaskContext* t) {
   return t->strTop <= t->quickStrTop && t->depth <= t->quickDepth;
+}
+
+// Whether the pushes of every step of the loop whose test has 'r' fit (see
+// loop_ops.h): those of any joined step, and the most its expression steps take.
+[[gnu::always_inline]] inline bool loop_fits(const TaskContext* t, const JoinedStep& r) {
+  const ExprOp& room = t->exprOps[r.stretch];
+  return joins_fit(t) && room_for(t, room.var, static_cast<std::uint32_t>(room.k));
 }
 
 // Two integer operands: b = top, a = second; both popped.
@@ -890,12 +898,6 @@ template <class Operand>
   return r.next;
 }
 
-// Stores the empty text in a slot.
-[[gnu::always_inline]] inline void store_empty(const Slot& s) {
-  s.text[0] = 0;
-  *s.number = VarNumber{0, VarKnown::Sized};
-}
-
 // `arr[i] = X` (see Step::ElemStore), the value dropped. Where i is out of
 // bounds or the pushes might not fit, i's push runs alone.
 [[gnu::always_inline]] inline std::uint32_t element_store(TaskContext* t, std::uint32_t pc, const JoinedStep& r,
@@ -992,90 +994,6 @@ template <class Operand>
   return test_jump(t, r.test + 2, r, ReadVarOperand{v, now});
 }
 
-// A counting loop whose pass is a few joined stores and the loop's step and
-// test (JoinedStep::loop) runs as one while it goes round: the steps' table
-// entries are found once, and the room of their pushes is checked once,
-// since none of them pushes or pops when it runs whole (the caller found
-// joins_fit). Each step counts against the time slice as a step of its own.
-struct PassStep {
-  const JoinedStep* r;
-  std::uint32_t pc;
-  unsigned v;  // the stored variable, or the element's index
-  Step form;   // the byte form
-};
-
-// A pass step run whole; false, with nothing done, where it must run on its
-// own (an index out of bounds).
-[[gnu::always_inline]] inline bool run_pass_step(TaskContext* t, const PassStep& s) {
-  const JoinedStep& r = *s.r;
-  Slot e;
-  switch (s.form) {
-    case Step::SelfUpdateLit: store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), r.k)); break;
-    case Step::SelfUpdateVar: store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), var_int(t, r.var))); break;
-    case Step::SelfUpdateVarLit: {
-      std::int32_t x = arith3(Step(r.op2), var_int(t, r.var), r.k);
-      store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), x));
-      break;
-    }
-    case Step::SelfUpdateElem:
-      if (!element_slot(t, r.array, var_int(t, r.var), e)) return false;
-      store_var_int(t, s.v, arith3(Step(r.op), var_int(t, s.v), slot_int(e)));
-      break;
-    case Step::ElemStore: {
-      std::int32_t value = r.k;
-      bool number = true;
-      if (r.form == 1) number = int_op(Step(r.op), var_int(t, r.var), r.k, value);
-      else if (r.form == 2) number = int_op(Step(r.op), var_int(t, r.var), var_int(t, r.var2), value);
-      if (!element_slot(t, r.array, var_int(t, s.v), e)) return false;
-      if (number) store_int(e, value);
-      else store_empty(e);
-      return true;
-    }
-    default:  // ElemUpdateLit
-      if (!element_slot(t, r.array, var_int(t, s.v), e)) return false;
-      store_int(e, arith3(Step(r.op), slot_int(e), r.k));
-      return true;
-  }
-  stored_number(t, s.v);
-  return true;
-}
-
-// Where a loop run as one hands back to the interpreter, and the steps left
-// in the slice (the interpreter's own count stays in a register).
-struct LoopEnd {
-  std::uint32_t next;
-  std::uint32_t left;
-};
-
-// The loop from its step and test at pc, with 'left' steps (at least 1).
-[[gnu::noinline]] LoopEnd run_loop(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, const JoinedStep& test,
-                                   std::uint32_t left) {
-  std::uint32_t start = test.loop == quick::kLoopOnNext ? test.next : test.jump;
-  PassStep pass[quick::kLoopPassSteps];
-  int count = 0;
-  for (std::uint32_t at = start; at != pc; at = pass[count++].r->next) {
-    std::uint32_t operand = at;
-    unsigned v = take_var(code, operand);
-    pass[count] = PassStep{&t->joined[t->joinedAt[at]], at, v, Step(code[at] & ~1u)};
-  }
-  unsigned v = code[pc + 1];
-  Step step = Step(code[pc]);
-  int delta = step == Step::PreIncTest || step == Step::PostIncTest ? 1 : -1;
-  auto low = static_cast<std::uint32_t>(test.k);
-  auto span = static_cast<std::uint32_t>(test.high) - low;
-  for (;;) {
-    std::int32_t now = store_var_int_read(t, v, wrap(std::int64_t(var_int(t, v)) + delta));
-    stored_number(t, v);
-    bool inside = static_cast<std::uint32_t>(now) - low <= span;
-    std::uint32_t next = inside == (test.op2 != 0) ? test.jump : test.next;
-    if (--left == 0 || next != start) return {next, left};
-    for (int k = 0; k < count; ++k) {
-      if (!run_pass_step(t, pass[k])) return {pass[k].pc, left};
-      if (--left == 0) return {k + 1 < count ? pass[k + 1].pc : pc, 0};
-    }
-  }
-}
-
 // Expression steps (expr_ops.h). Where the plain instructions could stop on
 // the way (their pushes might not fit, an index is out of bounds, an
 // argument is longer than a number), the first instruction runs alone.
@@ -1095,13 +1013,6 @@ struct LoopEnd {
       push_value(t, static_cast<std::int32_t>(ReadU32(p)));
       return next;
   }
-}
-
-// Stores a quotient or remainder: the empty text when its divisor was 0.
-[[gnu::always_inline]] inline bool store_quotient(const Slot& s, std::int32_t v, bool zero) {
-  if (!zero) return !store_int(s, v);
-  store_empty(s);
-  return false;
 }
 
 // An expression step: its micro-code (expr_ops.h) runs on an accumulator
@@ -1437,13 +1348,13 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   p = code + pc + 1;
 // The operands the loader read for the joined step at pc.
 #define JOINED() t->joined[t->joinedAt[pc]]
-// A for loop's step and test: its loop runs as one where the loader found
-// the shape, the slice has more than this step left (finding the pass costs
-// more than one step) and every joined step's pushes fit.
-#define LOOP_OR(step)                                               \
-  do {                                                              \
-    if (JOINED().loop && left > 1 && joins_fit(t)) goto L_loop;     \
-    NEXT(step);                                                     \
+// A loop's test: its loop runs as one where the loader found the shape,
+// the slice has more than this step left and the pushes of every step of
+// the loop fit.
+#define LOOP_OR(step)                                                  \
+  do {                                                                 \
+    if (JOINED().loop && left > 1 && loop_fits(t, JOINED())) goto L_loop; \
+    NEXT(step);                                                        \
   } while (0)
 // A call or a return: the step it ran with (see CallEnd) counts as a step.
 #define NEXT_RETURN(end)        \
@@ -1500,8 +1411,8 @@ CASE(And) CASE(Or) {
   t->pc = next;
   NEXT(next);
 }
-CASE(VarTestJump) NEXT(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
-CASE(VarWTestJump) NEXT(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
+CASE(VarTestJump) LOOP_OR(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
+CASE(VarWTestJump) LOOP_OR(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
 CASE(ArgTestJump) NEXT(test_jump(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
 CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
 CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
@@ -1591,7 +1502,7 @@ CASE(Builtin) {
 }
 
 L_loop: {
-  LoopEnd end = run_loop(t, code, pc, JOINED(), left);
+  quick::LoopEnd end = quick::run_loop(t, t->exprOps + JOINED().stretch, left);
   left = end.left;
   pc = end.next;
   t->pc = pc;

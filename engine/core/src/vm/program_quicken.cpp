@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kx/instruction.h"
+#include "loop_ops.h"
 #include "program_expr.h"
 
 namespace quick {
@@ -349,31 +350,6 @@ S step_and_test(const std::uint8_t* code, std::uint32_t at) {
   return S(code[test]) == S::VarTestJump && code[test + 1] == code[at + 1] ? joined : S::Unused0;
 }
 
-// Whether the pass from 'start' is at most kLoopPassSteps joined stores
-// leading back to the for loop's step and test at 'at'.
-bool closes_loop(const std::uint8_t* code, const std::vector<JoinedStep>& joined,
-                 const std::vector<std::uint16_t>& joinedAt, std::uint32_t at, std::uint32_t start) {
-  std::uint32_t pc = start;
-  for (int k = 0; k < kLoopPassSteps; ++k) {
-    if (!is_pass_step(S(code[pc])) || joinedAt[pc] == 0) return false;
-    pc = joined[joinedAt[pc]].next;
-    if (pc == at) return true;
-  }
-  return false;
-}
-
-// Marks the for loops whose pass runs as one (JoinedStep::loop).
-void mark_loops(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::vector<JoinedStep>& joined,
-                const std::vector<std::uint16_t>& joinedAt) {
-  for (std::uint32_t at : starts) {
-    S s = S(code[at]);
-    if (s < S::PreIncTest || s > S::PostDecTest || joinedAt[at] == 0) continue;
-    JoinedStep& r = joined[joinedAt[at]];
-    if (closes_loop(code, joined, joinedAt, at, r.next)) r.loop = kLoopOnNext;
-    else if (closes_loop(code, joined, joinedAt, at, r.jump)) r.loop = kLoopOnJump;
-  }
-}
-
 // Reads the operands of the joined steps once the code is final. Past the
 // most a step's number can tell, steps go back to their first instruction.
 void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::uint32_t>& starts,
@@ -456,7 +432,7 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
   if (!keepLineMarks) shorten_paths(code, w.starts);
   read_joined_steps(code, w.starts, shape, joined, joinedAt, p.exprOps);
   if (keepLineMarks) return;
-  mark_loops(code.data(), w.starts, joined, joinedAt);
+  mark_loops(p, w.starts);
   mark_entry_tests(code.data(), w.starts, joined, joinedAt);
 }
 

@@ -166,13 +166,8 @@ inline constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character
   return next;
 }
 
-// The most joined stores a counting loop's pass may hold for the loop to
-// run as one (JoinedStep::loop).
-inline constexpr int kLoopPassSteps = 3;
-inline constexpr std::uint8_t kLoopOnNext = 1, kLoopOnJump = 2;
-
-// Joined steps a counting loop's pass may hold: stores of numbers that
-// push nothing when they run whole.
+// Joined steps that store a number and push nothing when they run whole,
+// which a loop run as one (loop_ops.h) takes as micro-code.
 constexpr bool is_pass_step(Step s) {
   return (s >= Step::SelfUpdateLit && s <= Step::SelfUpdateVarLitW) || s == Step::SelfUpdateElem ||
          s == Step::SelfUpdateElemW || (s >= Step::ElemStore && s <= Step::ElemUpdateLitW);

@@ -1,5 +1,6 @@
 // Inline value-stack primitives of the interpreter's hot path.
 #pragma once
+#include <cstdint>
 #include <cstring>
 
 #include "engine/task.h"
@@ -255,12 +256,16 @@ inline char16_t* slot_text(const Slot& s) {
 }
 
 // Whether n's decimal writing takes at most 'cap' (at most 10) characters.
+// The numbers whose writing takes at most cap characters lie from
+// kFitLow[cap] to kFitHigh[cap]: a minus sign takes a digit's place, 0 takes
+// one (none fits in 0). The tables are the header's own in each source, so a
+// store reads them without going through the library's symbol table.
+static constexpr std::int32_t kFitLow[] = {1, 0, -9, -99, -999, -9999, -99999, -999999, -9999999, -99999999,
+                                           -999999999};
+static constexpr std::int32_t kFitHigh[] = {0, 9, 99, 999, 9999, 99999, 999999, 9999999, 99999999, 999999999,
+                                            INT32_MAX};
 [[gnu::always_inline]] inline bool writing_fits(std::int32_t n, std::size_t cap) {
-  static constexpr std::int64_t kPowers[] = {1,      10,      100,      1000,      10000,      100000,
-                                             1000000, 10000000, 100000000, 1000000000, 10000000000};
-  // A minus sign takes a digit's place; 0 takes one.
-  std::int64_t scaled = n < 0 ? -10 * std::int64_t(n) : n == 0 ? 1 : n;
-  return scaled < kPowers[cap];
+  return n >= kFitLow[cap] && n <= kFitHigh[cap];
 }
 
 // Stores n in a slot; false when the slot's room cut it (its text then
@@ -280,6 +285,19 @@ inline char16_t* slot_text(const Slot& s) {
     return true;
   }
   store_cut_int(s, n);
+  return false;
+}
+
+// Stores the empty text in a slot.
+[[gnu::always_inline]] inline void store_empty(const Slot& s) {
+  s.text[0] = 0;
+  *s.number = VarNumber{0, VarKnown::Sized};
+}
+
+// Stores a quotient or remainder: the empty text when its divisor was 0.
+[[gnu::always_inline]] inline bool store_quotient(const Slot& s, std::int32_t v, bool zero) {
+  if (!zero) return !store_int(s, v);
+  store_empty(s);
   return false;
 }
 

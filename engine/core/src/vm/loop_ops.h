@@ -1,0 +1,58 @@
+// Loops run as one: the loader writes the steps reachable from a loop's
+// test (up to kLoopSteps of the kinds that push nothing when they run whole:
+// expression steps that store or test, tests of a variable, increments,
+// joined stores) as one stretch of micro-code (expr_ops.h), which the
+// interpreter runs in a function of its own, going round without coming
+// back to its dispatch. Each step still counts against the time slice; a
+// step that cannot run whole (an index out of bounds, an argument longer
+// than a number) or a step of another kind hands control back to the
+// interpreter at that step, which runs it as it stands.
+#pragma once
+#include <cstdint>
+
+#include "expr_ops.h"
+
+namespace quick {
+
+// The loop's own micro-instructions, past the expression steps' codes. The
+// stretch starts with Room (the most its expression steps push), then the
+// loop's test; a jump's k (JumpIfTrue's, To's) is the index of the first
+// operation of a step, which a jump counts against the slice.
+enum class L : std::uint8_t {
+  Step = kMicroCodes,  // never run: before each step's operations, k the step's offset in the code
+  // Variable 'var', moved by 'small' (an int8), tested against k..k+span (the
+  // next operation's k): JumpIfTrue and To follow, where control goes when
+  // it is in range and when not.
+  IncRange,
+  VarRange,            // the same for variable 'var' as it stands
+  Inc,                 // variable 'var' moved by 'small' (an int8)
+  // The joined stores (is_pass_step) on variable or index 'var', their
+  // operands the joined step k; To follows.
+  SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
+  Exit,                // control goes back to the interpreter at k
+};
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Exit) + 1;
+
+constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
+  return ExprOp{static_cast<std::uint8_t>(code), small, var, k};
+}
+
+// The most steps a loop's stretch holds.
+inline constexpr unsigned kLoopSteps = 32;
+
+// Where a loop run as one hands back to the interpreter, and the steps left
+// in the slice.
+struct LoopEnd {
+  std::uint32_t next;
+  std::uint32_t left;
+};
+
+// Runs the stretch (its Room already checked) with 'left' steps (at least 1).
+LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left);
+
+// Writes the stretches of the program's loops after its expression steps'
+// micro-code and marks their tests (JoinedStep::loop). 'starts' are the
+// offsets of the code's instructions.
+void mark_loops(LoadedProgram& p, const std::vector<std::uint32_t>& starts);
+
+}  // namespace quick

@@ -1,0 +1,238 @@
+// Loops run as one (loop_ops.h): a stretch's micro-code on an accumulator,
+// each operation leading straight to the next one's label. The expression
+// steps' operations run as in the interpreter's expression step; where one
+// could not run whole there, control goes back to the interpreter at the
+// step it belongs to, with the step not counted.
+#include "expr_eval.h"
+#include "loop_ops.h"
+#include "kx/opcodes.h"
+#include "quick_ops.h"
+#include "stack_ops.h"
+
+namespace quick {
+
+namespace {
+
+// Element i of array a: what is known of its number, or null when i is out
+// of its bounds; 'd' the array.
+[[gnu::always_inline]] inline VarNumber* element_number(TaskContext* t, unsigned a, std::int32_t i, const ArrayView*& d) {
+  d = t->arrays.data() + a;
+  if (i < d->low || i > d->high) return nullptr;
+  return d->numbers + (i - d->low);
+}
+
+// The element whose number is c, for what needs its text.
+Slot element_at(const ArrayView& d, VarNumber* c) {
+  const auto k = static_cast<std::size_t>(c - d.numbers);
+  return Slot{d.text + k * (d.elemLen + 1u), c, d.elemLen};
+}
+
+[[gnu::always_inline]] inline std::int32_t element_int(const ArrayView& d, VarNumber* c) {
+  return c->known >= VarKnown::Reading ? c->value : text_to_int(element_at(d, c).text);
+}
+
+// store_int for an element.
+[[gnu::always_inline]] inline void store_element_int(const ArrayView& d, VarNumber* c, std::int32_t v) {
+  if (d.elemLen >= 11 || writing_fits(v, d.elemLen)) [[likely]] *c = VarNumber{v, VarKnown::Unwritten, 0};
+  else store_cut_int(element_at(d, c), v);
+}
+
+std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+// +, - or * by its file code.
+[[gnu::always_inline]] inline std::int32_t arith(std::uint8_t op, std::int32_t a, std::int32_t b) {
+  const auto o = kx::Op(op);
+  return wrapped(o == kx::Op::Add ? std::int64_t(a) + b : o == kx::Op::Sub ? std::int64_t(a) - b : std::int64_t(a) * b);
+}
+
+// The value an element store (Step::ElemStore) stores; 'zero' when it is a
+// quotient or remainder by 0.
+[[gnu::always_inline]] inline std::int32_t element_store_value(TaskContext* t, const JoinedStep& r, bool& zero) {
+  zero = false;
+  if (r.form == 0) return r.k;
+  const std::int32_t a = var_int(t, r.var), b = r.form == 1 ? r.k : var_int(t, r.var2);
+  const auto o = kx::Op(r.op);
+  if (o != kx::Op::Div && o != kx::Op::Mod) return arith(r.op, a, b);
+  zero = b == 0;
+  if (zero || b == -1) return o == kx::Op::Mod || zero ? 0 : wrapped(-std::int64_t(a));
+  return o == kx::Op::Div ? a / b : a % b;
+}
+
+}  // namespace
+
+LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
+  static constexpr void* kLabels[] = {
+      &&L_Back, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
+      &&L_Save, &&L_Neg, &&L_Not,
+#define QEL_LOOP_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
+      QEL_EXPR_BINARY(QEL_LOOP_LABELS)
+#undef QEL_LOOP_LABELS
+      // Pushes and returns never stand in a stretch.
+      &&L_Back, &&L_Back, &&L_Back, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
+      &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Back, &&L_Back, &&L_Back, &&L_Back, &&L_Back,
+      &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Back, &&L_CopyElem, &&L_CopyNumber, &&L_To,
+      &&L_Back, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
+      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_Exit};
+  static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
+  auto wrap = wrapped;
+  const ExprOp* op;
+  std::int32_t saved[kExprSaved];
+  unsigned n = 0;
+  std::int32_t acc = 0, b = 0;
+  bool zero = false;
+  const ArrayView* d;
+  VarNumber* c;
+#define QEL_LOOP_NEXT() goto* kLabels[(++op)->code]
+// A jump to a step, which counts against the slice.
+#define QEL_LOOP_GO(to)        \
+  do {                         \
+    op = stretch + (to);       \
+    if (left == 0) goto L_Spent; \
+    --left;                    \
+    goto* kLabels[op->code];   \
+  } while (0)
+  // The loop's test, its first step, counts as well.
+  op = stretch + 2;
+  --left;
+  goto* kLabels[op->code];
+
+L_Spent:
+  return {static_cast<std::uint32_t>(op[-1].k), 0};
+L_IncRange: {
+  const unsigned v = op->var;
+  acc = store_var_int_read(t, v, wrap(std::int64_t(var_int(t, v)) + static_cast<std::int8_t>(op->small)));
+  goto L_Range;
+}
+L_VarRange:
+  acc = var_int(t, op->var);
+L_Range:
+  QEL_LOOP_GO(static_cast<std::uint32_t>(acc) - static_cast<std::uint32_t>(op->k) <= static_cast<std::uint32_t>(op[1].k)
+                  ? op[2].k
+                  : op[3].k);
+L_Inc:
+  store_var_int(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
+  QEL_LOOP_NEXT();
+  // The joined stores; To follows each.
+L_SelfUpdateLit:
+  store_var_int(t, op->var, arith(t->joined[op->k].op, var_int(t, op->var), t->joined[op->k].k));
+  QEL_LOOP_GO(op[1].k);
+L_SelfUpdateVar: {
+  const JoinedStep& r = t->joined[op->k];
+  store_var_int(t, op->var, arith(r.op, var_int(t, op->var), var_int(t, r.var)));
+  QEL_LOOP_GO(op[1].k);
+}
+L_SelfUpdateVarLit: {
+  const JoinedStep& r = t->joined[op->k];
+  store_var_int(t, op->var, arith(r.op, var_int(t, op->var), arith(r.op2, var_int(t, r.var), r.k)));
+  QEL_LOOP_GO(op[1].k);
+}
+L_SelfUpdateElem: {
+  const JoinedStep& r = t->joined[op->k];
+  if (!(c = element_number(t, r.array, var_int(t, r.var), d))) goto L_Back;
+  store_var_int(t, op->var, arith(r.op, var_int(t, op->var), element_int(*d, c)));
+  QEL_LOOP_GO(op[1].k);
+}
+L_ElemStore: {
+  const JoinedStep& r = t->joined[op->k];
+  acc = element_store_value(t, r, zero);
+  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Back;
+  if (zero) store_empty(element_at(*d, c));
+  else store_element_int(*d, c, acc);
+  QEL_LOOP_GO(op[1].k);
+}
+L_ElemUpdateLit: {
+  const JoinedStep& r = t->joined[op->k];
+  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Back;
+  store_element_int(*d, c, arith(r.op, element_int(*d, c), r.k));
+  QEL_LOOP_GO(op[1].k);
+}
+L_Exit:  // not a step: the jump here took one too many
+  return {static_cast<std::uint32_t>(op->k), left + 1};
+
+L_LoadVar: acc = var_int(t, op->var); QEL_LOOP_NEXT();
+L_LoadArg:
+  if (!arg_value(t, op->small, false, acc)) goto L_Back;
+  QEL_LOOP_NEXT();
+L_LoadLit: acc = op->k; QEL_LOOP_NEXT();
+L_TruthVar: acc = var_truth(t, op->var); QEL_LOOP_NEXT();
+L_TruthArg:
+  if (!arg_value(t, op->small, true, acc)) goto L_Back;
+  QEL_LOOP_NEXT();
+L_Elem:
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  acc = element_int(*d, c);
+  QEL_LOOP_NEXT();
+L_ElemTruth:
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  acc = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
+  QEL_LOOP_NEXT();
+L_Save: saved[n++] = acc; QEL_LOOP_NEXT();
+L_Neg: acc = wrap(-std::int64_t(acc)); QEL_LOOP_NEXT();
+L_Not: acc = acc == 0; QEL_LOOP_NEXT();
+#define QEL_LOOP_OPERANDS(name)                                          \
+  L_##name##Var : b = var_int(t, op->var);                               \
+  goto L_##name;                                                         \
+  L_##name##Arg : if (!arg_value(t, op->small, false, b)) goto L_Back;   \
+  goto L_##name;                                                         \
+  L_##name##Lit : b = op->k;                                             \
+  goto L_##name;                                                         \
+  L_##name##Saved : b = acc;                                             \
+  acc = saved[--n];                                                      \
+  goto L_##name;
+  QEL_EXPR_BINARY(QEL_LOOP_OPERANDS)
+#undef QEL_LOOP_OPERANDS
+L_Add: acc = wrap(std::int64_t(acc) + b); QEL_LOOP_NEXT();
+L_Sub: acc = wrap(std::int64_t(acc) - b); QEL_LOOP_NEXT();
+L_Mul: acc = wrap(std::int64_t(acc) * b); QEL_LOOP_NEXT();
+L_Div:
+  zero = b == 0;
+  acc = zero ? 0 : b == -1 ? wrap(-std::int64_t(acc)) : acc / b;
+  QEL_LOOP_NEXT();
+L_Mod:
+  zero = b == 0;
+  acc = zero || b == -1 ? 0 : acc % b;
+  QEL_LOOP_NEXT();
+L_Eq: acc = acc == b; QEL_LOOP_NEXT();
+L_Ne: acc = acc != b; QEL_LOOP_NEXT();
+L_Gt: acc = acc > b; QEL_LOOP_NEXT();
+L_Lt: acc = acc < b; QEL_LOOP_NEXT();
+L_Ge: acc = acc >= b; QEL_LOOP_NEXT();
+L_Le: acc = acc <= b; QEL_LOOP_NEXT();
+
+  // The ends; To follows each, its k the index of the step that comes next.
+L_StoreNumber: store_int(var_slot(t, op[1].var), acc); goto L_Stored;
+L_StoreTruth: store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
+L_StoreQuotient: store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
+L_StoreElemNumber:
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  store_element_int(*d, c, acc);
+  goto L_Stored;
+L_StoreElemTruth:
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  store_truth(element_at(*d, c), acc != 0);
+  goto L_Stored;
+L_StoreElemQuotient:
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  if (zero) store_empty(element_at(*d, c));
+  else store_element_int(*d, c, acc);
+  goto L_Stored;
+L_JumpIfTrue: QEL_LOOP_GO(acc != 0 ? op->k : op[1].k);
+L_JumpIfFalse: QEL_LOOP_GO(acc == 0 ? op->k : op[1].k);
+L_CopyVar: copy_slot(var_slot(t, op->var), var_slot(t, op[1].var)); goto L_Stored;
+L_CopyElem:
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  copy_slot(element_at(*d, c), var_slot(t, op[1].var));
+  goto L_Stored;
+L_CopyNumber: store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
+L_To: QEL_LOOP_GO(op->k);
+L_Stored: QEL_LOOP_GO(op[1].k);
+L_Back:
+  // Back to the interpreter at the step this operation belongs to, which
+  // runs it as it stands; the step is not counted.
+  while (L(op->code) != L::Step) --op;
+  return {static_cast<std::uint32_t>(op->k), left + 1};
+#undef QEL_LOOP_GO
+#undef QEL_LOOP_NEXT
+}
+
+}  // namespace quick

@@ -1,0 +1,195 @@
+// The loader's loops run as one (loop_ops.h): the steps reachable from a
+// loop's test, written as one stretch of micro-code.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "kx/instruction.h"
+#include "loop_ops.h"
+#include "quick_ops.h"
+
+namespace quick {
+
+namespace {
+
+using S = Step;
+
+// An increment or decrement: how it moves its variable, and whether its
+// variable is 16-bit and its loop's test runs with it.
+struct Move {
+  int delta = 0;
+  bool wide = false, tests = false;
+};
+
+Move move_of(S s) {
+  switch (s) {
+    case S::PreIncTest: case S::PostIncTest: return {1, false, true};
+    case S::PreDecTest: case S::PostDecTest: return {-1, false, true};
+    case S::PreIncPop: case S::PostIncPop: return {1, false, false};
+    case S::PreDecPop: case S::PostDecPop: return {-1, false, false};
+    case S::PreIncWPop: case S::PostIncWPop: return {1, true, false};
+    case S::PreDecWPop: case S::PostDecWPop: return {-1, true, false};
+    default: return {};
+  }
+}
+
+// A joined store's code in a stretch, by its byte form.
+L joined_code(S form) {
+  switch (form) {
+    case S::SelfUpdateLit: return L::SelfUpdateLit;
+    case S::SelfUpdateVar: return L::SelfUpdateVar;
+    case S::SelfUpdateVarLit: return L::SelfUpdateVarLit;
+    case S::SelfUpdateElem: return L::SelfUpdateElem;
+    case S::ElemStore: return L::ElemStore;
+    default: return L::ElemUpdateLit;
+  }
+}
+
+bool is_loop_test(S s) { return (s >= S::PreIncTest && s <= S::PostDecTest) || s == S::VarTestJump || s == S::VarWTestJump; }
+
+// The stretch of one loop, written from its test on.
+class Stretch {
+ public:
+  explicit Stretch(const LoadedProgram& p) : p_(p), code_(p.code.data()) {}
+
+  // Writes the steps reachable from 'head'; false when none leads back to it.
+  bool write(std::uint32_t head) {
+    ops_.assign(1, expr_op(X::Room));
+    std::vector<std::uint32_t> todo{head};
+    while (!todo.empty()) {
+      std::uint32_t pc = todo.back();
+      todo.pop_back();
+      if (at_.count(pc) || outside_.count(pc) || at_.size() >= kLoopSteps) continue;
+      const std::size_t mark = ops_.size(), jumps = jumps_.size();
+      at_[pc] = static_cast<std::uint16_t>(mark + 1);
+      ops_.push_back(loop_op(L::Step, 0, 0, static_cast<std::int32_t>(pc)));
+      if (!step(pc)) {
+        ops_.resize(mark);
+        jumps_.resize(jumps);
+        at_.erase(pc);
+        outside_.insert(pc);
+        continue;
+      }
+      for (std::size_t k = jumps; k < jumps_.size(); ++k) todo.push_back(jumps_[k].second);
+    }
+    return resolve(head);
+  }
+
+  const std::vector<ExprOp>& ops() const { return ops_; }
+
+ private:
+  // Points each jump at its step's place, or at an exit to the interpreter.
+  bool resolve(std::uint32_t head) {
+    bool back = false;
+    for (auto [index, pc] : jumps_) {
+      back = back || pc == head;
+      auto in = at_.find(pc);
+      std::size_t to = in != at_.end() ? in->second : exit(pc);
+      ops_[index].k = static_cast<std::int32_t>(to);
+    }
+    return back && ops_.size() <= UINT16_MAX;
+  }
+
+  std::size_t exit(std::uint32_t pc) {
+    auto [it, fresh] = exits_.emplace(pc, ops_.size() + 1);
+    if (fresh) {
+      ops_.push_back(loop_op(L::Step, 0, 0, static_cast<std::int32_t>(pc)));
+      ops_.push_back(loop_op(L::Exit, 0, 0, static_cast<std::int32_t>(pc)));
+    }
+    return it->second;
+  }
+
+  // An operation whose k is where control goes (a code offset, resolved later).
+  void jump(ExprOp op, std::uint32_t pc) {
+    jumps_.emplace_back(ops_.size(), pc);
+    ops_.push_back(op);
+  }
+
+  // The step at pc past its Step; false for a step of another kind.
+  bool step(std::uint32_t pc) {
+    const S s = S(code_[pc]);
+    const std::uint16_t entry = p_.joinedAt[pc];
+    if (s >= S::ExprVar && s <= S::ExprInt) return expression(p_.exprOps.data() + entry);
+    const Move m = move_of(s);
+    if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
+    const JoinedStep& r = p_.joined[entry];
+    if (m.delta != 0) {
+      const unsigned v = m.wide ? kx::ReadU16(code_ + pc + 1) : code_[pc + 1];
+      const auto delta = static_cast<std::uint8_t>(static_cast<std::int8_t>(m.delta));
+      if (m.tests) {
+        test(loop_op(L::IncRange, delta, static_cast<std::uint16_t>(v), r.k), r);
+      } else {
+        ops_.push_back(loop_op(L::Inc, delta, static_cast<std::uint16_t>(v)));
+        jump(expr_op(X::To), go_on(code_, pc + (m.wide ? 4 : 3)));
+      }
+      return true;
+    }
+    if (s == S::VarTestJump || s == S::VarWTestJump) {
+      std::uint32_t at = pc;
+      test(loop_op(L::VarRange, 0, static_cast<std::uint16_t>(take_var(code_, at)), r.k), r);
+      return true;
+    }
+    if (is_pass_step(s)) {
+      std::uint32_t at = pc;
+      const auto v = static_cast<std::uint16_t>(take_var(code_, at));  // the stored variable or the element's index
+      ops_.push_back(loop_op(joined_code(Step(code_of(s) & ~1u)), 0, v, entry));
+      jump(expr_op(X::To), r.next);
+      return true;
+    }
+    return false;
+  }
+
+  // A range test (see read_test) and its two ways on.
+  void test(ExprOp range, const JoinedStep& r) {
+    ops_.push_back(range);
+    ops_.push_back(expr_op(X::To, 0, 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.high) - static_cast<std::uint32_t>(r.k))));
+    jump(expr_op(X::JumpIfTrue), r.op2 ? r.jump : r.next);
+    jump(expr_op(X::To), r.op2 ? r.next : r.jump);
+  }
+
+  // An expression step's micro-code, its Room counted in the stretch's.
+  bool expression(const ExprOp* e) {
+    ops_[0].var = std::max(ops_[0].var, e[0].var);
+    ops_[0].k = std::max(ops_[0].k, e[0].k);
+    for (++e;; ++e) {
+      const X c = X(e->code);
+      if (c < X::PushNumber) {
+        ops_.push_back(*e);
+        continue;
+      }
+      const bool stores = (c >= X::StoreNumber && c <= X::StoreElemQuotient) || c == X::CopyVar || c == X::CopyElem ||
+                          c == X::CopyNumber;
+      if (c == X::JumpIfTrue || c == X::JumpIfFalse) jump(*e, static_cast<std::uint32_t>(e->k));
+      else if (stores) ops_.push_back(*e);
+      else return false;
+      jump(e[1], static_cast<std::uint32_t>(e[1].k));
+      return true;
+    }
+  }
+
+  const LoadedProgram& p_;
+  const std::uint8_t* code_;
+  std::vector<ExprOp> ops_;
+  std::map<std::uint32_t, std::uint16_t> at_;      // a step's offset: the index of its Step
+  std::map<std::uint32_t, std::size_t> exits_;     // an offset outside: the index of its Exit
+  std::set<std::uint32_t> outside_;                // steps of other kinds met
+  std::vector<std::pair<std::size_t, std::uint32_t>> jumps_;  // an operation's index, where its k leads
+};
+
+}  // namespace
+
+void mark_loops(LoadedProgram& p, const std::vector<std::uint32_t>& starts) {
+  for (std::uint32_t at : starts) {
+    if (!is_loop_test(S(p.code[at])) || p.joinedAt[at] == 0) continue;
+    Stretch stretch(p);
+    const std::size_t first = p.exprOps.size();
+    if (!stretch.write(at) || first > UINT16_MAX) continue;
+    p.exprOps.insert(p.exprOps.end(), stretch.ops().begin(), stretch.ops().end());
+    JoinedStep& r = p.joined[p.joinedAt[at]];
+    r.loop = 1;
+    r.stretch = static_cast<std::uint16_t>(first);
+  }
+}
+
+}  // namespace quick
