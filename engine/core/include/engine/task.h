@@ -108,7 +108,7 @@ struct alignas(64) TaskContext {
   std::uint32_t strTop = 1;
   std::uint32_t frame = 0;
   std::uint32_t stackCapacity = 0;
-  std::uint32_t stringCapacity = 0;      // characters usable in the string area
+  int number = 0;
   // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
   std::uint32_t quickDepth = 0, quickStrTop = 0;
   std::uint32_t instrStart = 0;
@@ -120,7 +120,7 @@ struct alignas(64) TaskContext {
   const std::uint16_t* varLengths = nullptr;
   std::vector<StackItem> items;          // value-stack items
   std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
-  int number = 0;
+  std::uint32_t stringCapacity = 0;      // characters usable in the string area, beside the area
   StringArea strings;                    // string area (index 0 stays empty)
   std::vector<char16_t*> vars;           // variable pointer table
   std::vector<ArrayView> arrays;         // array table
