@@ -749,21 +749,34 @@ template <class Operand>
   return next;
 }
 
-// The test that starts the callee, v its argument, run where it would run
-// whole alone (its pushes fit, known beforehand when 'fits'); 'entry' is
-// where it stands.
-[[gnu::always_inline]] inline CallEnd entry_test(TaskContext* t, std::uint32_t entry, const JoinedStep& q,
-                                                std::int32_t v, bool fits) {
+// Where the test that starts a callee goes with v as the argument it tests.
+[[gnu::always_inline]] inline std::uint32_t entry_goes(const JoinedStep& q, std::int32_t v) {
+  auto low = static_cast<std::uint32_t>(q.k);
+  bool inside = static_cast<std::uint32_t>(v) - low <= static_cast<std::uint32_t>(q.high) - low;
+  return inside == (q.op2 != 0) ? q.jump : q.next;
+}
+
+// The test that starts the callee, run where it would run whole alone (its
+// pushes fit, known beforehand when 'fits'); 'entry' is where it stands,
+// 'to' where it goes.
+[[gnu::always_inline]] inline CallEnd entry_test(TaskContext* t, std::uint32_t entry, std::uint32_t to, bool fits) {
   if (!fits && !joins_fit(t)) [[unlikely]] {
     t->pc = entry;
     return {entry, 0};
   }
   t->instrStart = entry;
-  auto low = static_cast<std::uint32_t>(q.k);
-  bool inside = static_cast<std::uint32_t>(v) - low <= static_cast<std::uint32_t>(q.high) - low;
-  std::uint32_t next = inside == (q.op2 != 0) ? q.jump : q.next;
-  t->pc = next;
-  return {next, 1};
+  t->pc = to;
+  return {to, 1};
+}
+
+// A call of one argument v whose callee's first step, its test of v, leads
+// to the return of v: no frame is made, and v goes back as the return
+// would give it, the test and the return each counted as a step. Only
+// where both would run whole ('roomy', as arith_call finds it) with 'left'
+// steps for them.
+[[gnu::always_inline]] inline bool returns_at_once(const std::uint8_t* code, const JoinedStep& r, std::uint32_t to,
+                                                   bool roomy, std::uint32_t left) {
+  return Step(code[to]) == Step::RetArg && code[to + 1] == 0 && roomy && r.var == 1 && left > 2;
 }
 
 // An argument and a literal by an arithmetic instruction, the result the
@@ -784,10 +797,22 @@ template <class Operand>
                         ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11)));
   if (op <= Step::Mul && fits && r.var <= t->depth + 1) [[likely]] {
     std::int32_t v = arith3(op, x.value(t), r.k);
-    place_value(t, v, value_len(v));
+    std::uint32_t n = value_len(v);
+    if (r.test && left > 1) {
+      std::uint32_t to = entry_goes(t->joined[r.test], v);
+      if (returns_at_once(code, r, to, roomy, left)) {
+        t->instrStart = to;
+        t->pc = r.next;
+        CallEnd end = give_back(t, code, v, n, left - 2);
+        return {end.next, end.tested + 2};
+      }
+      place_value(t, v, n);
+      place_frame(t, r.var, r.next);
+      return entry_test(t, past_line(code, r.jump), to, roomy);
+    }
+    place_value(t, v, n);
     place_frame(t, r.var, r.next);
     std::uint32_t next = past_line(code, r.jump);
-    if (r.test && left > 1) return entry_test(t, next, t->joined[r.test], v, roomy);
     t->pc = next;
     return {next, 0};
   }
