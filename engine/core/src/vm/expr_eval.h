@@ -82,3 +82,65 @@ namespace quick {
 }
 
 }  // namespace quick
+
+// The operations on the accumulator that both runners of micro-code (the
+// expression step and the loop run as one) share, as labels of the runner's
+// dispatch. The runner has t, op, acc, b, zero, saved, n and wrap, defines
+// QEL_MICRO_NEXT() to go on to the next operation, and the label L_Unrun,
+// where an operation that cannot run whole gives its step back to be run
+// as it stands.
+#define QEL_MICRO_LOADS                                                 \
+  L_LoadVar : acc = var_int(t, op->var);                                \
+  QEL_MICRO_NEXT();                                                     \
+  L_LoadArg : if (!quick::arg_value(t, op->small, false, acc)) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                     \
+  L_LoadLit : acc = op->k;                                              \
+  QEL_MICRO_NEXT();                                                     \
+  L_TruthVar : acc = quick::var_truth(t, op->var);                      \
+  QEL_MICRO_NEXT();                                                     \
+  L_TruthArg : if (!quick::arg_value(t, op->small, true, acc)) goto L_Unrun; \
+  QEL_MICRO_NEXT();
+
+#define QEL_MICRO_OPERANDS(name)                                        \
+  L_##name##Var : b = var_int(t, op->var);                              \
+  goto L_##name;                                                        \
+  L_##name##Arg : if (!quick::arg_value(t, op->small, false, b)) goto L_Unrun; \
+  goto L_##name;                                                        \
+  L_##name##Lit : b = op->k;                                            \
+  goto L_##name;                                                        \
+  L_##name##Saved : b = acc;                                            \
+  acc = saved[--n];                                                     \
+  goto L_##name;
+
+#define QEL_MICRO_VALUE_OPS                                             \
+  L_Save : saved[n++] = acc;                                            \
+  QEL_MICRO_NEXT();                                                     \
+  L_Neg : acc = wrap(-std::int64_t(acc));                               \
+  QEL_MICRO_NEXT();                                                     \
+  L_Not : acc = acc == 0;                                               \
+  QEL_MICRO_NEXT();                                                     \
+  QEL_EXPR_BINARY(QEL_MICRO_OPERANDS)                                   \
+  L_Add : acc = wrap(std::int64_t(acc) + b);                            \
+  QEL_MICRO_NEXT();                                                     \
+  L_Sub : acc = wrap(std::int64_t(acc) - b);                            \
+  QEL_MICRO_NEXT();                                                     \
+  L_Mul : acc = wrap(std::int64_t(acc) * b);                            \
+  QEL_MICRO_NEXT();                                                     \
+  L_Div : zero = b == 0;                                                \
+  acc = zero ? 0 : b == -1 ? wrap(-std::int64_t(acc)) : acc / b;        \
+  QEL_MICRO_NEXT();                                                     \
+  L_Mod : zero = b == 0;                                                \
+  acc = zero || b == -1 ? 0 : acc % b;                                  \
+  QEL_MICRO_NEXT();                                                     \
+  L_Eq : acc = acc == b;                                                \
+  QEL_MICRO_NEXT();                                                     \
+  L_Ne : acc = acc != b;                                                \
+  QEL_MICRO_NEXT();                                                     \
+  L_Gt : acc = acc > b;                                                 \
+  QEL_MICRO_NEXT();                                                     \
+  L_Lt : acc = acc < b;                                                 \
+  QEL_MICRO_NEXT();                                                     \
+  L_Ge : acc = acc >= b;                                                \
+  QEL_MICRO_NEXT();                                                     \
+  L_Le : acc = acc <= b;                                                \
+  QEL_MICRO_NEXT();

@@ -1063,62 +1063,23 @@ template <class Operand>
   bool zero = false, cut = false;
   Slot e;
   StackItem* it;
-#define QEL_EXPR_NEXT() goto* kLabels[(++op)->code]
+#define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
   // Room comes first: checked here, not run.
   if (!room_for(t, op->var, static_cast<std::uint32_t>(op->k))) [[unlikely]]
-    goto L_Alone;
-  QEL_EXPR_NEXT();
+    goto L_Unrun;
+  QEL_MICRO_NEXT();
 L_Room:
-  goto L_Alone;
-L_LoadVar: acc = var_int(t, op->var); QEL_EXPR_NEXT();
-L_LoadArg:
-  if (!quick::arg_value(t, op->small, false, acc)) goto L_Alone;
-  QEL_EXPR_NEXT();
-L_LoadLit: acc = op->k; QEL_EXPR_NEXT();
-L_TruthVar: acc = quick::var_truth(t, op->var); QEL_EXPR_NEXT();
-L_TruthArg:
-  if (!quick::arg_value(t, op->small, true, acc)) goto L_Alone;
-  QEL_EXPR_NEXT();
+  goto L_Unrun;
+QEL_MICRO_LOADS
 L_Elem:
-  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  if (!element_slot(t, op->small, acc, e)) goto L_Unrun;
   acc = slot_int(e);
-  QEL_EXPR_NEXT();
+  QEL_MICRO_NEXT();
 L_ElemTruth:
-  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  if (!element_slot(t, op->small, acc, e)) goto L_Unrun;
   acc = quick::slot_truth(e);
-  QEL_EXPR_NEXT();
-L_Save: saved[n++] = acc; QEL_EXPR_NEXT();
-L_Neg: acc = wrap(-std::int64_t(acc)); QEL_EXPR_NEXT();
-L_Not: acc = acc == 0; QEL_EXPR_NEXT();
-#define QEL_EXPR_OPERANDS(name)                                          \
-  L_##name##Var : b = var_int(t, op->var);                               \
-  goto L_##name;                                                         \
-  L_##name##Arg : if (!quick::arg_value(t, op->small, false, b)) goto L_Alone; \
-  goto L_##name;                                                         \
-  L_##name##Lit : b = op->k;                                             \
-  goto L_##name;                                                         \
-  L_##name##Saved : b = acc;                                             \
-  acc = saved[--n];                                                      \
-  goto L_##name;
-  QEL_EXPR_BINARY(QEL_EXPR_OPERANDS)
-#undef QEL_EXPR_OPERANDS
-L_Add: acc = wrap(std::int64_t(acc) + b); QEL_EXPR_NEXT();
-L_Sub: acc = wrap(std::int64_t(acc) - b); QEL_EXPR_NEXT();
-L_Mul: acc = wrap(std::int64_t(acc) * b); QEL_EXPR_NEXT();
-L_Div:
-  zero = b == 0;
-  acc = zero ? 0 : b == -1 ? wrap(-std::int64_t(acc)) : acc / b;
-  QEL_EXPR_NEXT();
-L_Mod:
-  zero = b == 0;
-  acc = zero || b == -1 ? 0 : acc % b;
-  QEL_EXPR_NEXT();
-L_Eq: acc = acc == b; QEL_EXPR_NEXT();
-L_Ne: acc = acc != b; QEL_EXPR_NEXT();
-L_Gt: acc = acc > b; QEL_EXPR_NEXT();
-L_Lt: acc = acc < b; QEL_EXPR_NEXT();
-L_Ge: acc = acc >= b; QEL_EXPR_NEXT();
-L_Le: acc = acc <= b; QEL_EXPR_NEXT();
+  QEL_MICRO_NEXT();
+QEL_MICRO_VALUE_OPS
 
   // The ends; To follows each.
 L_PushNumber: place_value(t, acc, value_len(acc)); goto L_Next;
@@ -1131,13 +1092,13 @@ L_StoreNumber: cut = !store_int(var_slot(t, op[1].var), acc); goto L_Stored;
 L_StoreTruth: cut = quick::store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
 L_StoreQuotient: cut = store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
 L_StoreElemNumber: L_StoreElemTruth: L_StoreElemQuotient:
-  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Alone;
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
   if (X(op->code) == X::StoreElemTruth) quick::store_truth(e, acc != 0);
   else if (X(op->code) == X::StoreElemQuotient) store_quotient(e, acc, zero);
   else store_int(e, acc);
   goto L_Next;
 L_ReturnNumber: L_ReturnTruth: L_ReturnQuotient:
-  if (t->frame == 0) goto L_Alone;
+  if (t->frame == 0) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
   // The value goes where the frame's first item was, below the room checked.
   if (do_return(t)) {
@@ -1147,12 +1108,12 @@ L_ReturnNumber: L_ReturnTruth: L_ReturnQuotient:
   }
   return t->pc;
 L_ReturnVar:
-  if (t->frame == 0) goto L_Alone;
+  if (t->frame == 0) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
   if (do_return(t)) push_slot(t, var_slot(t, op->var));
   return t->pc;
 L_ReturnElem:
-  if (t->frame == 0 || !element_slot(t, op->small, acc, e)) goto L_Alone;
+  if (t->frame == 0 || !element_slot(t, op->small, acc, e)) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
   if (do_return(t)) push_slot(t, e);
   return t->pc;
@@ -1171,11 +1132,11 @@ L_CopyArg:
     store_empty(var_slot(t, op[1].var));
     goto L_Stored;
   }
-  if (!room_for(t, 1, item_len(t, *it) + 1)) goto L_Alone;
+  if (!room_for(t, 1, item_len(t, *it) + 1)) goto L_Unrun;
   cut = quick::copy_item(t, *it, var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyElem:
-  if (!element_slot(t, op->small, acc, e)) goto L_Alone;
+  if (!element_slot(t, op->small, acc, e)) goto L_Unrun;
   cut = quick::copy_slot(e, var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: cut = !store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
@@ -1187,9 +1148,9 @@ L_Next:
   pc = static_cast<std::uint32_t>(op[1].k);
   t->pc = pc;
   return pc;
-L_Alone:
+L_Unrun:
   return expr_first_alone(t, code, pc);
-#undef QEL_EXPR_NEXT
+#undef QEL_MICRO_NEXT
 }
 
 // True, with the task stopped at the step's pop, when the stack holds fewer

@@ -62,16 +62,16 @@ std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_c
 
 LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   static constexpr void* kLabels[] = {
-      &&L_Back, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
+      &&L_Unrun, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
       &&L_Save, &&L_Neg, &&L_Not,
 #define QEL_LOOP_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
       QEL_EXPR_BINARY(QEL_LOOP_LABELS)
 #undef QEL_LOOP_LABELS
       // Pushes and returns never stand in a stretch.
-      &&L_Back, &&L_Back, &&L_Back, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
-      &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Back, &&L_Back, &&L_Back, &&L_Back, &&L_Back,
-      &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Back, &&L_CopyElem, &&L_CopyNumber, &&L_To,
-      &&L_Back, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
+      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
+      &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
+      &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_To,
+      &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
       &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_Exit};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   auto wrap = wrapped;
@@ -82,7 +82,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   bool zero = false;
   const ArrayView* d;
   VarNumber* c;
-#define QEL_LOOP_NEXT() goto* kLabels[(++op)->code]
+#define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 // A jump to a step, which counts against the slice.
 #define QEL_LOOP_GO(to)        \
   do {                         \
@@ -111,7 +111,7 @@ L_Range:
                   : op[3].k);
 L_Inc:
   store_var_int(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
-  QEL_LOOP_NEXT();
+  QEL_MICRO_NEXT();
   // The joined stores; To follows each.
 L_SelfUpdateLit:
   store_var_int(t, op->var, arith(t->joined[op->k].op, var_int(t, op->var), t->joined[op->k].k));
@@ -128,91 +128,52 @@ L_SelfUpdateVarLit: {
 }
 L_SelfUpdateElem: {
   const JoinedStep& r = t->joined[op->k];
-  if (!(c = element_number(t, r.array, var_int(t, r.var), d))) goto L_Back;
+  if (!(c = element_number(t, r.array, var_int(t, r.var), d))) goto L_Unrun;
   store_var_int(t, op->var, arith(r.op, var_int(t, op->var), element_int(*d, c)));
   QEL_LOOP_GO(op[1].k);
 }
 L_ElemStore: {
   const JoinedStep& r = t->joined[op->k];
   acc = element_store_value(t, r, zero);
-  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Back;
+  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Unrun;
   if (zero) store_empty(element_at(*d, c));
   else store_element_int(*d, c, acc);
   QEL_LOOP_GO(op[1].k);
 }
 L_ElemUpdateLit: {
   const JoinedStep& r = t->joined[op->k];
-  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Back;
+  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Unrun;
   store_element_int(*d, c, arith(r.op, element_int(*d, c), r.k));
   QEL_LOOP_GO(op[1].k);
 }
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 
-L_LoadVar: acc = var_int(t, op->var); QEL_LOOP_NEXT();
-L_LoadArg:
-  if (!arg_value(t, op->small, false, acc)) goto L_Back;
-  QEL_LOOP_NEXT();
-L_LoadLit: acc = op->k; QEL_LOOP_NEXT();
-L_TruthVar: acc = var_truth(t, op->var); QEL_LOOP_NEXT();
-L_TruthArg:
-  if (!arg_value(t, op->small, true, acc)) goto L_Back;
-  QEL_LOOP_NEXT();
+QEL_MICRO_LOADS
 L_Elem:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
   acc = element_int(*d, c);
-  QEL_LOOP_NEXT();
+  QEL_MICRO_NEXT();
 L_ElemTruth:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
   acc = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
-  QEL_LOOP_NEXT();
-L_Save: saved[n++] = acc; QEL_LOOP_NEXT();
-L_Neg: acc = wrap(-std::int64_t(acc)); QEL_LOOP_NEXT();
-L_Not: acc = acc == 0; QEL_LOOP_NEXT();
-#define QEL_LOOP_OPERANDS(name)                                          \
-  L_##name##Var : b = var_int(t, op->var);                               \
-  goto L_##name;                                                         \
-  L_##name##Arg : if (!arg_value(t, op->small, false, b)) goto L_Back;   \
-  goto L_##name;                                                         \
-  L_##name##Lit : b = op->k;                                             \
-  goto L_##name;                                                         \
-  L_##name##Saved : b = acc;                                             \
-  acc = saved[--n];                                                      \
-  goto L_##name;
-  QEL_EXPR_BINARY(QEL_LOOP_OPERANDS)
-#undef QEL_LOOP_OPERANDS
-L_Add: acc = wrap(std::int64_t(acc) + b); QEL_LOOP_NEXT();
-L_Sub: acc = wrap(std::int64_t(acc) - b); QEL_LOOP_NEXT();
-L_Mul: acc = wrap(std::int64_t(acc) * b); QEL_LOOP_NEXT();
-L_Div:
-  zero = b == 0;
-  acc = zero ? 0 : b == -1 ? wrap(-std::int64_t(acc)) : acc / b;
-  QEL_LOOP_NEXT();
-L_Mod:
-  zero = b == 0;
-  acc = zero || b == -1 ? 0 : acc % b;
-  QEL_LOOP_NEXT();
-L_Eq: acc = acc == b; QEL_LOOP_NEXT();
-L_Ne: acc = acc != b; QEL_LOOP_NEXT();
-L_Gt: acc = acc > b; QEL_LOOP_NEXT();
-L_Lt: acc = acc < b; QEL_LOOP_NEXT();
-L_Ge: acc = acc >= b; QEL_LOOP_NEXT();
-L_Le: acc = acc <= b; QEL_LOOP_NEXT();
+  QEL_MICRO_NEXT();
+QEL_MICRO_VALUE_OPS
 
   // The ends; To follows each, its k the index of the step that comes next.
 L_StoreNumber: store_int(var_slot(t, op[1].var), acc); goto L_Stored;
 L_StoreTruth: store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
 L_StoreQuotient: store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
 L_StoreElemNumber:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
   store_element_int(*d, c, acc);
   goto L_Stored;
 L_StoreElemTruth:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
   store_truth(element_at(*d, c), acc != 0);
   goto L_Stored;
 L_StoreElemQuotient:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Back;
+  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
   if (zero) store_empty(element_at(*d, c));
   else store_element_int(*d, c, acc);
   goto L_Stored;
@@ -220,19 +181,19 @@ L_JumpIfTrue: QEL_LOOP_GO(acc != 0 ? op->k : op[1].k);
 L_JumpIfFalse: QEL_LOOP_GO(acc == 0 ? op->k : op[1].k);
 L_CopyVar: copy_slot(var_slot(t, op->var), var_slot(t, op[1].var)); goto L_Stored;
 L_CopyElem:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Back;
+  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
   copy_slot(element_at(*d, c), var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
 L_To: QEL_LOOP_GO(op->k);
 L_Stored: QEL_LOOP_GO(op[1].k);
-L_Back:
+L_Unrun:
   // Back to the interpreter at the step this operation belongs to, which
   // runs it as it stands; the step is not counted.
   while (L(op->code) != L::Step) --op;
   return {static_cast<std::uint32_t>(op->k), left + 1};
 #undef QEL_LOOP_GO
-#undef QEL_LOOP_NEXT
+#undef QEL_MICRO_NEXT
 }
 
 }  // namespace quick

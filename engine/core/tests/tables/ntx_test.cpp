@@ -92,6 +92,13 @@ struct IndexedTable : ::testing::Test {
     ntx_teardown();
     dbf_teardown();
   }
+  // The table and its index closed and opened again, as a new process would.
+  void reopen() {
+    TearDown();
+    setup_tables();
+    bd = dbf_open(dbf, 1, 0);
+    ASSERT_GE(bd, 0);
+  }
 
   // Records 1 to 'count', keyed by their numbers.
   void append_keys(int count) {
@@ -347,12 +354,7 @@ TEST_F(IndexedTable, KilledAppendsLeaveTableAndIndexAgreeing) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed by itself";
-    dbf_release_task(0);
-    ntx_teardown();
-    dbf_teardown();
-    setup_tables();
-    bd = dbf_open(dbf, 1, 0);
-    ASSERT_GE(bd, 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
     qeltest::ToolRun verify = qeltest::RunTool("ntxverify", {"KEYS", "KEY"}, d.dir);
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
   }
@@ -500,11 +502,7 @@ TEST_F(IndexedTable, FailedPageWriteIsKeptAndReportedUntilReopened) {
   EXPECT_EQ(ntx_tool({"verify", ntx}, &out), 0) << out;
   // The table holds the record whose entry never reached the index: the
   // next opening builds the index again from the table.
-  ntx_teardown();
-  dbf_teardown();
-  setup_tables();
-  bd = dbf_open(dbf, 1, 0);
-  ASSERT_GE(bd, 0);
+  ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_EQ(index_entries(ntx), table_keys(dbf));
   EXPECT_EQ(table_keys(dbf).size(), static_cast<std::size_t>(failedAt));
 }
@@ -519,12 +517,7 @@ TEST_F(IndexedTable, FailedSyncIsReportedAndTheIndexRebuilt) {
   fail_syncs(false);
   EXPECT_EQ(rd, kDbIndex);
   EXPECT_EQ(dbf_append(bd, 0), kDbFile) << "later operations are refused (at the index lock)";
-  dbf_release_task(0);
-  ntx_teardown();
-  dbf_teardown();
-  setup_tables();
-  bd = dbf_open(dbf, 1, 0);
-  ASSERT_GE(bd, 0);
+  ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_EQ(index_entries(ntx), table_keys(dbf));
   EXPECT_EQ(table_keys(dbf).size(), 2u);
 }
