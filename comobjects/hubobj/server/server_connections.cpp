@@ -1,6 +1,28 @@
 #include "server_connections.h"
 
+#include <cstring>
+
 namespace hub {
+namespace {
+
+// A thread's last look-up that found a connection: by name or by id.
+struct LastFound {
+  const void* table = nullptr;
+  std::uint64_t generation = 0;
+  std::u16string name;
+  std::uint64_t id = 0;
+  ConnectionPtr conn;
+};
+
+thread_local LastFound t_byName;
+thread_local LastFound t_byId;
+
+// The library's comparison of two strings of char16_t goes a unit a step.
+bool SameUnits(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+}  // namespace
 
 ServerConnectionListMgr& ServerConnectionListMgr::Shared() {
   static auto* shared = new ServerConnectionListMgr;
@@ -34,6 +56,7 @@ void ServerConnectionListMgr::RegisterConnection(const HubConnection& conn, cons
   if (!it->second.name.empty()) byName_.erase(it->second.name);
   it->second.name = name;
   byName_[name] = conn.Id();
+  ++generation_;
   *unique = true;
 }
 
@@ -57,6 +80,35 @@ ConnectionPtr ServerConnectionListMgr::GetConnection(std::uint64_t id) {
   return e == entries_.end() ? nullptr : e->second.conn;
 }
 
+const ConnectionPtr& ServerConnectionListMgr::FindByName(const std::u16string& name) {
+  LastFound& last = t_byName;
+  if (last.table == this && last.generation == generation_.load(std::memory_order_acquire) && last.conn &&
+      SameUnits(last.name, name))
+    return last.conn;
+  std::lock_guard lock(mu_);
+  last.table = this;
+  last.generation = generation_.load(std::memory_order_relaxed);
+  last.name = name;
+  auto it = byName_.find(name);
+  auto e = it == byName_.end() ? entries_.end() : entries_.find(it->second);
+  last.conn = e == entries_.end() ? nullptr : e->second.conn;
+  return last.conn;
+}
+
+const ConnectionPtr& ServerConnectionListMgr::FindById(std::uint64_t id) {
+  LastFound& last = t_byId;
+  if (last.table == this && last.generation == generation_.load(std::memory_order_acquire) && last.conn &&
+      last.id == id)
+    return last.conn;
+  std::lock_guard lock(mu_);
+  last.table = this;
+  last.generation = generation_.load(std::memory_order_relaxed);
+  last.id = id;
+  auto e = entries_.find(id);
+  last.conn = e == entries_.end() ? nullptr : e->second.conn;
+  return last.conn;
+}
+
 int ServerConnectionListMgr::GetConnectionCount() {
   std::lock_guard lock(mu_);
   return static_cast<int>(entries_.size());
@@ -69,6 +121,7 @@ std::u16string ServerConnectionListMgr::RemoveConnection(const HubConnection& co
   std::u16string name = std::move(it->second.name);
   if (!name.empty()) byName_.erase(name);
   entries_.erase(it);
+  ++generation_;
   return name;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "hub_connection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,11 @@ class ServerConnectionListMgr {
   // The connection registered under the name, or null.
   ConnectionPtr GetConnection(const std::u16string& name);
   ConnectionPtr GetConnection(std::uint64_t id);
+  // The same for the loop's forwards, without the table's lock while the
+  // table has not changed since this thread's last look-up of the same
+  // name or id; the reference holds until the thread's next look-up.
+  const ConnectionPtr& FindByName(const std::u16string& name);
+  const ConnectionPtr& FindById(std::uint64_t id);
   int GetConnectionCount();
   // Forgets the connection and its name; returns the name it had.
   std::u16string RemoveConnection(const HubConnection& conn);
@@ -35,6 +41,9 @@ class ServerConnectionListMgr {
     std::u16string name;
   };
   std::mutex mu_;
+  // Counts the changes that can end a look-up's answer: a name taken or
+  // given up, a connection removed.
+  std::atomic<std::uint64_t> generation_{0};
   std::unordered_map<std::uint64_t, Entry> entries_;
   std::unordered_map<std::u16string, std::uint64_t> byName_;
 };
