@@ -5,22 +5,14 @@
 namespace hub {
 namespace {
 
-// A thread's last look-up that found a connection: by name or by id.
-struct LastFound {
-  const void* table = nullptr;
-  std::uint64_t generation = 0;
-  std::u16string name;
-  std::uint64_t id = 0;
-  ConnectionPtr conn;
-};
-
-thread_local LastFound t_byName;
-thread_local LastFound t_byId;
+thread_local ServerConnectionListMgr::LastFound<std::u16string> t_byName;
+thread_local ServerConnectionListMgr::LastFound<std::uint64_t> t_byId;
 
 // The library's comparison of two strings of char16_t goes a unit a step.
-bool SameUnits(const std::u16string& a, const std::u16string& b) {
+bool SameKey(const std::u16string& a, const std::u16string& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
+bool SameKey(std::uint64_t a, std::uint64_t b) { return a == b; }
 
 }  // namespace
 
@@ -80,33 +72,32 @@ ConnectionPtr ServerConnectionListMgr::GetConnection(std::uint64_t id) {
   return e == entries_.end() ? nullptr : e->second.conn;
 }
 
-const ConnectionPtr& ServerConnectionListMgr::FindByName(const std::u16string& name) {
-  LastFound& last = t_byName;
+template <class Key, class Lookup>
+const ConnectionPtr& ServerConnectionListMgr::Remembered(LastFound<Key>& last, const Key& key, Lookup lookup) {
   if (last.table == this && last.generation == generation_.load(std::memory_order_acquire) && last.conn &&
-      SameUnits(last.name, name))
+      SameKey(last.key, key))
     return last.conn;
   std::lock_guard lock(mu_);
   last.table = this;
   last.generation = generation_.load(std::memory_order_relaxed);
-  last.name = name;
-  auto it = byName_.find(name);
-  auto e = it == byName_.end() ? entries_.end() : entries_.find(it->second);
-  last.conn = e == entries_.end() ? nullptr : e->second.conn;
+  last.key = key;
+  last.conn = lookup();
   return last.conn;
 }
 
+const ConnectionPtr& ServerConnectionListMgr::FindByName(const std::u16string& name) {
+  return Remembered(t_byName, name, [&]() -> ConnectionPtr {
+    auto it = byName_.find(name);
+    auto e = it == byName_.end() ? entries_.end() : entries_.find(it->second);
+    return e == entries_.end() ? nullptr : e->second.conn;
+  });
+}
+
 const ConnectionPtr& ServerConnectionListMgr::FindById(std::uint64_t id) {
-  LastFound& last = t_byId;
-  if (last.table == this && last.generation == generation_.load(std::memory_order_acquire) && last.conn &&
-      last.id == id)
-    return last.conn;
-  std::lock_guard lock(mu_);
-  last.table = this;
-  last.generation = generation_.load(std::memory_order_relaxed);
-  last.id = id;
-  auto e = entries_.find(id);
-  last.conn = e == entries_.end() ? nullptr : e->second.conn;
-  return last.conn;
+  return Remembered(t_byId, id, [&]() -> ConnectionPtr {
+    auto e = entries_.find(id);
+    return e == entries_.end() ? nullptr : e->second.conn;
+  });
 }
 
 int ServerConnectionListMgr::GetConnectionCount() {

@@ -35,7 +35,21 @@ class ServerConnectionListMgr {
   std::u16string RemoveConnection(const HubConnection& conn);
   std::vector<ConnectionPtr> GetConnections();
 
+  // A thread's last look-up that found a connection, by name or by id.
+  template <class Key>
+  struct LastFound {
+    const void* table = nullptr;
+    std::uint64_t generation = 0;
+    Key key{};
+    ConnectionPtr conn;
+  };
+
  private:
+  // The thread's last answer for the key while the table has not changed
+  // since; else lookup's, under the lock, kept for the next.
+  template <class Key, class Lookup>
+  const ConnectionPtr& Remembered(LastFound<Key>& last, const Key& key, Lookup lookup);
+
   struct Entry {
     ConnectionPtr conn;
     std::u16string name;
