@@ -24,17 +24,6 @@ bool FifoStream::SetBufferSize(std::size_t n) {
   return true;
 }
 
-// Indexes wrap by a comparison, not a division: the loop asks for these at
-// every message it queues.
-std::size_t FifoStream::DataBytes() const { return write_ >= read_ ? write_ - read_ : write_ + capacity_ - read_; }
-
-std::size_t FifoStream::FreeBytes() const { return capacity_ ? capacity_ - 1 - DataBytes() : 0; }
-
-std::size_t FifoStream::Advance(std::size_t index, std::size_t n) const {
-  index += n;
-  return index >= capacity_ ? index - capacity_ : index;
-}
-
 bool FifoStream::Write(const char* bytes, std::size_t length, std::size_t* written) {
   *written = 0;
   if (!buffer_) {

@@ -25,12 +25,17 @@ class FifoStream {
   std::size_t Peek(std::string_view parts[2]) const;
   // Forgets the first n bytes held (at most all of them).
   void Consume(std::size_t n);
-  std::size_t DataBytes() const;
-  std::size_t FreeBytes() const;
+  // Indexes wrap by a comparison, not a division; inline, as the loop asks
+  // for these at every message it queues.
+  std::size_t DataBytes() const { return write_ >= read_ ? write_ - read_ : write_ + capacity_ - read_; }
+  std::size_t FreeBytes() const { return capacity_ ? capacity_ - 1 - DataBytes() : 0; }
 
  private:
   // The index n bytes (at most the capacity) past index, wrapped.
-  std::size_t Advance(std::size_t index, std::size_t n) const;
+  std::size_t Advance(std::size_t index, std::size_t n) const {
+    index += n;
+    return index >= capacity_ ? index - capacity_ : index;
+  }
 
   HubLog* log_;
   std::unique_ptr<char[]> buffer_;

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hub {
 namespace {
 
@@ -75,7 +79,15 @@ void FromUtf8(std::u16string& out, std::string_view bytes) {
   out.resize(bytes.size());
   char16_t* p = out.data();
   std::size_t i = 0;
-  // Mostly ASCII: a unit a byte without the decoding's branches.
+  // Mostly ASCII: eight bytes a step where the processor can, then a unit
+  // a byte, without the decoding's branches.
+#if defined(__SSE2__)
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    if (_mm_movemask_epi8(v)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+  }
+#endif
   for (; i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80; ++i) p[i] = static_cast<char16_t>(bytes[i]);
   if (i == bytes.size()) return;
   p += i;

@@ -299,7 +299,11 @@ bool MessageParser::ReadWrittenHeaderLine(std::string_view line) {
   static constexpr std::string_view kCSeq = "CSeq:", kResponseCSeq = "Cseq:", kLength = "Content-Length:",
                                     kContact = "Contact:", kText = "Content-Type:text;charset=utf8",
                                     kXml = "Content-Type:xml;charset=utf8";
-  if (line.starts_with(kCSeq) || line.starts_with(kResponseCSeq)) {
+  // The written lines differ in their fourth, fifth or ninth byte: a line
+  // is compared whole only with the one it can be.
+  if (line.size() < kCSeq.size()) return false;
+  if (line[3] == 'q') {
+    if (!line.starts_with(kCSeq) && !line.starts_with(kResponseCSeq)) return false;
     const std::string_view value = line.substr(kCSeq.size());
     std::uint8_t m = METHOD_UNKNOWN;
     const std::size_t digits = WrittenMethod(value, &m);
@@ -307,14 +311,17 @@ bool MessageParser::ReadWrittenHeaderLine(std::string_view line) {
     cseqMethod = m;
     return true;
   }
-  if (line.starts_with(kLength)) return read_number(line.substr(kLength.size()), &contentLength) == NumberRead::Ok;
-  if (line.starts_with(kContact)) {
+  if (line[3] != 't') return false;
+  if (line[4] == 'a') {
+    if (!line.starts_with(kContact)) return false;
     const std::string_view rest = line.substr(kContact.size());
     const std::size_t end = FindTokenEnd(rest, kValueEnds);
     if (end == 0 || rest[0] == ':') return false;
     contact.Parse(rest.substr(0, end));
     return true;
   }
+  if (line.size() > 8 && line[8] == 'L')
+    return line.starts_with(kLength) && read_number(line.substr(kLength.size()), &contentLength) == NumberRead::Ok;
   if (line == kText || line == kXml) {
     contentType = line == kText ? CONTENT_TEXT : CONTENT_XML;
     return true;

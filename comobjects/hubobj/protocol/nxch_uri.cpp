@@ -8,13 +8,17 @@
 namespace hub {
 namespace {
 
-std::uint16_t read_port(std::string_view digits) {
+// The port of the leading digits (0 past 65535); *plain tells whether the
+// digits were all there was.
+std::uint16_t read_port(std::string_view digits, bool* plain) {
   unsigned long v = 0;
+  *plain = false;
   for (char c : digits) {
-    if (c < '0' || c > '9') break;
+    if (c < '0' || c > '9') return static_cast<std::uint16_t>(v);
     v = v * 10 + static_cast<unsigned>(c - '0');
     if (v > 0xFFFF) return 0;
   }
+  *plain = true;
   return static_cast<std::uint16_t>(v);
 }
 
@@ -27,10 +31,16 @@ bool all_digits(std::string_view s) {
 bool is_ascii(std::string_view s) {
   std::uint64_t high = 0;
   std::size_t i = 0;
+  std::uint64_t word;
   for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t word;
     std::memcpy(&word, s.data() + i, 8);
     high |= word;
+  }
+  // The rest as the last eight bytes, when there are eight.
+  if (i < s.size() && s.size() >= 8) {
+    std::memcpy(&word, s.data() + s.size() - 8, 8);
+    high |= word;
+    i = s.size();
   }
   for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
   return (high & 0x8080808080808080ull) == 0;
@@ -101,12 +111,12 @@ Pieces split(std::string_view text) {
 // Whether Rebuild would write the pieces back as they were read: ASCII
 // (its own UTF-8), nothing cut, the scheme as written (none for a client),
 // a name where an '@' was, a port's plain digits where its ':' was.
-bool written_as_read(const Pieces& p, std::uint8_t scheme, std::uint16_t port) {
+bool written_as_read(const Pieces& p, std::uint8_t scheme, std::uint16_t port, bool plainPort) {
   const std::string_view writtenScheme = SchemePrefix(scheme);
   return p.ascii && scheme != SCHEME_NONE && !p.host.empty() && p.host.size() <= kUriHostChars &&
          p.name.size() <= kUriNameUnits && p.withAt == !p.name.empty() &&
          (p.withScheme ? !writtenScheme.empty() && p.scheme == writtenScheme : scheme == SCHEME_CLIENT) &&
-         (p.withPort ? port != 0 && p.port[0] != '0' && all_digits(p.port) : port == 0);
+         (p.withPort ? port != 0 && p.port[0] != '0' && plainPort : port == 0);
 }
 
 }  // namespace
@@ -172,8 +182,9 @@ void NXCHUri::Parse(std::string_view text) {
   FromUtf8(name_, p.name);
   if (name_.size() > kUriNameUnits) name_.resize(kUriNameUnits);
   AssignUpTo(host_, p.host, kUriHostChars);
-  port_ = read_port(p.port);
-  if (written_as_read(p, scheme_, port_)) AssignUpTo(text_, text, text.size());
+  bool plainPort = false;
+  port_ = read_port(p.port, &plainPort);
+  if (written_as_read(p, scheme_, port_, plainPort)) AssignUpTo(text_, text, text.size());
   else Rebuild();
 }
 

@@ -100,7 +100,7 @@ void ServerResourceMgr::HandleRequest(HubConnection& conn, const MessageParser& 
 
 Status ServerResourceMgr::RouteClientToClientMessage(HubConnection& conn, const MessageParser& m,
                                                      std::string_view raw, HubLog* log) {
-  ConnectionPtr dest = connections_.GetConnection(m.requestUri.Name());
+  const ConnectionPtr& dest = connections_.FindByName(m.requestUri.Name());
   if (!dest) return status::NotFound;
   std::uint64_t replaced = 0;
   if (!forwards_.Remember(dest->Id(), m.cseq, conn.Id(), &replaced)) {
@@ -133,7 +133,7 @@ void ServerResourceMgr::HandleClientResponse(HubConnection& conn, const MessageP
     return;
   }
   std::uint64_t origin = forwards_.Take(conn.Id(), m.cseq);
-  ConnectionPtr to = origin ? connections_.GetConnection(origin) : nullptr;
+  HubConnection* to = origin ? connections_.FindById(origin).get() : nullptr;
   if (!to) {
     HUB_WARNING(log, LOG_Enabled, "No originator found to forward client-to-client final response");
     return;

@@ -90,6 +90,32 @@ TEST_F(ForwardTest, ADestinationThatNeverAnswersIsRefusedPastItsMost) {
   EXPECT_EQ(m.cseq, kMost + 2);
 }
 
+// A name whose holder left and that another connection holds since: its
+// forwards go to the new holder, whose answers reach the sender.
+TEST_F(ForwardTest, ANameThatChangedHandsIsForwardedToItsNewHolder) {
+  Pair("moved");
+  MessageParser m;
+  ASSERT_TRUE(a_->Send(Post(1)));
+  ASSERT_EQ(StatusOf(*a_), kTrying);
+  ASSERT_TRUE(b_->Read(&m, kWaitMs));
+  b_->Close();
+  // The name is free again once the server has seen the close.
+  auto next = Connect();
+  std::uint32_t cseq = 1;
+  for (m.status = 0; m.status != 200 && cseq < 1000; ++cseq) {
+    ASSERT_TRUE(next->Send(next->Register(to_, cseq)));
+    ASSERT_TRUE(next->Read(&m, kWaitMs));
+  }
+  ASSERT_EQ(m.status, 200);
+
+  ASSERT_TRUE(a_->Send(Post(2)));
+  EXPECT_EQ(StatusOf(*a_), kTrying);
+  ASSERT_TRUE(next->Read(&m, kWaitMs));
+  EXPECT_EQ(m.cseq, 2u);
+  ASSERT_TRUE(next->Send("NXCH/1.1 200 OK\r\nCseq:POST 2\r\n\r\n"));
+  EXPECT_EQ(StatusOf(*a_), "200 OK");
+}
+
 // A destination that does not read while more is sent to it than the
 // server can hold for it: whatever was acknowledged reaches it once it
 // reads, the rest was refused at once, and once it has answered, its whole

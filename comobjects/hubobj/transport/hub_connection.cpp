@@ -53,7 +53,7 @@ bool HubConnection::Append(std::string_view bytes) {
   if (closed_ || outbound_.FreeBytes() < bytes.size()) return false;
   std::size_t written = 0;
   outbound_.Write(bytes.data(), bytes.size(), &written);
-  outboundBytes_ += written;
+  AddOutboundBytes(written);
   return true;
 }
 
@@ -101,7 +101,7 @@ HubConnection::FlushResult HubConnection::Flush() {
     {
       std::lock_guard lock(mu_);
       outbound_.Consume(static_cast<std::size_t>(n));
-      outboundBytes_ -= static_cast<std::size_t>(n);
+      AddOutboundBytes(0 - static_cast<std::size_t>(n));
     }
     traced_ -= std::min(traced_, static_cast<std::size_t>(n));
     sent = true;

@@ -71,6 +71,11 @@ class HubConnection final : public OutboundFifo {
   // request and event.
   std::atomic<bool> closed_{false};
   std::atomic<std::size_t> outboundBytes_{0};
+  // Under mu_: a plain load and store, not a locked add, as only the lock's
+  // holder changes the count.
+  void AddOutboundBytes(std::size_t n) {
+    outboundBytes_.store(outboundBytes_.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
 
   std::vector<char> inbound_;
   std::size_t inboundLength_ = 0;
