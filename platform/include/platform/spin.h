@@ -4,9 +4,11 @@
 // the processor at each turn: on a loaded machine a thread that spins without
 // yielding keeps the very thread it waits for from running.
 #pragma once
+#include <pthread.h>
 #include <sched.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace plat {
 
@@ -21,5 +23,43 @@ bool SpinFor(std::chrono::nanoseconds budget, Ready ready) {
   }
   return false;
 }
+
+// A lock held only for moments (by a thread handing over work): tried for
+// a microsecond or two before the caller blocks on it, since blocking costs
+// the holder a system call to wake it as well. True when it was taken.
+template <class Lockable>
+bool TryLockBriefly(Lockable& lock) {
+  constexpr int kTries = 64;
+  for (int i = 0; i < kTries; ++i) {
+    if (lock.try_lock()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return false;
+}
+
+// The lock, taken as TryLockBriefly takes it or else by blocking.
+template <class Mutex>
+std::unique_lock<Mutex> LockBriefly(Mutex& m) {
+  if (TryLockBriefly(m)) return std::unique_lock<Mutex>(m, std::adopt_lock);
+  return std::unique_lock<Mutex>(m);
+}
+
+// A mutex every user holds only for moments: a thread that finds it taken
+// spins a while before blocking (glibc's adaptive kind).
+class BriefMutex {
+ public:
+  BriefMutex() = default;
+  BriefMutex(const BriefMutex&) = delete;
+  BriefMutex& operator=(const BriefMutex&) = delete;
+  ~BriefMutex() { pthread_mutex_destroy(&m_); }
+  void lock() { pthread_mutex_lock(&m_); }
+  bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+  void unlock() { pthread_mutex_unlock(&m_); }
+
+ private:
+  pthread_mutex_t m_ = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+};
 
 }  // namespace plat

@@ -85,6 +85,9 @@ void ThreadQueue::wake() {
 }
 
 bool ThreadQueue::processSent() {
+  // Nothing queued: the lock is left to the threads posting to this one (a
+  // sender that sees the count rise also moves the sequence the owner waits on).
+  if (pending_.load(std::memory_order_acquire) == 0) return false;
   bool any = false;
   for (;;) {
     std::shared_ptr<SendRecord> rec;

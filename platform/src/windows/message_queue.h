@@ -4,6 +4,7 @@
 // without a lock or a system call. An eventfd wakes the owner when something
 // arrives; it is read only when the owner is about to block.
 #pragma once
+#include "platform/spin.h"
 #include "platform/window.h"
 #include <atomic>
 #include <cstdint>
@@ -137,7 +138,7 @@ class ThreadQueue {
   int eventFd_ = -1;
   int epollFd_ = -1;    // created when a host asks for the descriptor
   int timerFd_ = -1;
-  std::mutex m_;
+  plat::BriefMutex m_;   // held for moments by the owner and the threads posting to it
   std::deque<PostedMessage> posted_;
   std::deque<std::shared_ptr<SendRecord>> sent_;
   bool closed_ = false;

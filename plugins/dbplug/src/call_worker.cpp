@@ -17,7 +17,7 @@ CallWorker::~CallWorker() {
 }
 
 bool CallWorker::Post(Job job) {
-  std::lock_guard<std::mutex> g(mu_);
+  auto g = plat::LockBriefly(mu_);
   if (!thread_.joinable()) {
     finished_ = false;
     try {
@@ -50,10 +50,14 @@ void CallWorker::Run() {
   std::unique_lock<std::mutex> lk(mu_);
   for (;;) {
     if (jobs_.empty() && !retired_) {
-      // A script's next call usually follows within microseconds.
+      // A script's next call usually follows within microseconds; the poster
+      // still holds the lock for a moment when it shows.
       lk.unlock();
-      plat::SpinFor(kNextCallSpin, [this] { return queued_.load(std::memory_order_acquire); });
-      lk.lock();
+      const bool got = plat::SpinFor(kNextCallSpin, [this] {
+        return queued_.load(std::memory_order_acquire) && plat::TryLockBriefly(mu_);
+      });
+      if (got) lk = std::unique_lock<std::mutex>(mu_, std::adopt_lock);
+      else lk.lock();
     }
     cv_.wait(lk, [this] { return retired_ || !jobs_.empty(); });
     if (jobs_.empty()) break;
@@ -62,7 +66,7 @@ void CallWorker::Run() {
     queued_.store(!jobs_.empty(), std::memory_order_relaxed);
     lk.unlock();
     job();
-    lk.lock();
+    lk = plat::LockBriefly(mu_);
   }
   lk.unlock();
   CoUninitialize();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "com/classreg.h"
+#include "platform/spin.h"
 #include "platform/text.h"
 #include "registry.h"
 #include "reports.h"
@@ -16,7 +17,9 @@ PluginState g_state;
 
 namespace {
 
-std::mutex g_lock;
+// A worker wants the lock the moment the engine thread, still holding it,
+// has queued its call.
+plat::BriefMutex g_lock;
 thread_local bool t_held = false;
 constexpr std::size_t kMaxValue = 65535;
 std::atomic<int> g_running{0};

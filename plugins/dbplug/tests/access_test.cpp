@@ -147,6 +147,15 @@ TEST_P(OnEveryDatabase, BoundValuesAreStoredAsGiven) {
   EXPECT_EQ(Column(rs.Get(), u"name"), u"O'Brien,x'); DROP TABLE item; --,?,\"quoted\" ; --,caf\u00e9");
 }
 
+// Text is read back as it was written whatever its length and characters:
+// short and long, plain ASCII and not, outside the basic plane.
+TEST_P(OnEveryDatabase, TextIsReadAsWritten) {
+  const std::u16string texts[] = {u"plain", std::u16string(300, u'a'), u"caf\u00e9",
+                                  std::u16string(150, u'\u00e9'), u"\U0001F600 smile"};
+  for (const std::u16string& t : texts)
+    EXPECT_EQ(Column(db_->Open(u"SELECT 'x" + t + u"' AS t").Get(), u"t"), u"x" + t);
+}
+
 TEST_P(OnEveryDatabase, ChangedRowsAreWrittenBackByKey) {
   Ref<dal::Command> cmd = Insert(*db_);
   Row(cmd.Get(), 1, u"pen", 1.0);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "kept_statements.h"
@@ -270,6 +271,31 @@ class SqliteSession : public Session {
     }
   }
 
+  // Where a column's ASCII text is widened: short text on the stack.
+  struct Widened {
+    std::array<char16_t, 128> shortText;
+    std::u16string longText;
+  };
+
+  // A column's text in UTF-16. Plain ASCII (the usual case) is widened here,
+  // a fraction of the cost of SQLite's conversion into a copy of its own;
+  // any other text is left to SQLite.
+  static std::u16string_view Text16Of(sqlite3_stmt* st, int c, Widened& w) {
+    const unsigned char* p = sqlite3_column_text(st, c);
+    const auto n = static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+    if (p && std::all_of(p, p + n, [](unsigned char b) { return b < 0x80; })) {
+      if (n <= w.shortText.size()) {
+        std::copy(p, p + n, w.shortText.begin());
+        return {w.shortText.data(), n};
+      }
+      w.longText.assign(p, p + n);
+      return w.longText;
+    }
+    const void* t = sqlite3_column_text16(st, c);
+    const int bytes = sqlite3_column_bytes16(st, c);
+    return {static_cast<const char16_t*>(t), static_cast<std::size_t>(bytes / 2)};
+  }
+
   static com::Variant ValueOf(sqlite3_stmt* st, int c, Column& col) {
     switch (sqlite3_column_type(st, c)) {
       case SQLITE_NULL: {
@@ -288,9 +314,8 @@ class SqliteSession : public Session {
         }
         [[fallthrough]];
       case SQLITE_TEXT: {
-        const void* t = sqlite3_column_text16(st, c);
-        int bytes = sqlite3_column_bytes16(st, c);
-        std::u16string_view s(static_cast<const char16_t*>(t), static_cast<std::size_t>(bytes / 2));
+        Widened w;
+        const std::u16string_view s = Text16Of(st, c, w);
         if (col.definedSize < static_cast<long>(s.size())) col.definedSize = static_cast<long>(s.size());
         return ValueOfText(s, col.type);
       }
