@@ -121,10 +121,11 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
   return t->strTop <= t->quickStrTop && t->depth <= t->quickDepth;
 }
 
-// Whether the pushes of every step of the loop whose test has 'r' fit (see
-// loop_ops.h): those of any joined step, and the most its expression steps take.
-[[gnu::always_inline]] inline bool loop_fits(const TaskContext* t, const JoinedStep& r) {
-  const ExprOp& room = t->exprOps[r.stretch];
+// Whether the pushes of every step of the loop whose stretch starts at
+// 'stretch' fit (see loop_ops.h): those of any joined step, and the most its
+// expression steps take.
+[[gnu::always_inline]] inline bool loop_fits(const TaskContext* t, std::uint32_t stretch) {
+  const ExprOp& room = t->exprOps[stretch];
   return joins_fit(t) && room_for(t, room.var, static_cast<std::uint32_t>(room.k));
 }
 
@@ -1043,7 +1044,8 @@ template <class Operand>
 // An expression step: its micro-code (expr_ops.h) runs on an accumulator
 // in a function of its own, whose state stays in registers; each
 // micro-instruction leads straight to the next one's label.
-[[gnu::noinline]] std::uint32_t expression(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+[[gnu::noinline]] std::uint32_t expression(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                          const ExprOp* op) {
   using quick::X;
   static constexpr void* kLabels[] = {
       &&L_Room, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
@@ -1056,7 +1058,6 @@ template <class Operand>
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
       &&L_CopyNumber, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
-  const ExprOp* op = t->exprOps + t->joinedAt[pc];
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
   std::int32_t acc = 0, b = 0;
@@ -1318,6 +1319,8 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
   std::uint32_t pc = t->pc;
   const std::uint8_t* p;
   std::uint32_t next;
+  std::uint32_t stretch;  // the loop's, where a loop runs as one
+  const ExprOp* expr;     // an expression step's micro-code
 #define DISPATCH()            \
   do {                        \
     t->instrStart = pc;       \
@@ -1337,10 +1340,10 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 // A loop's test: its loop runs as one where the loader found the shape,
 // the slice has more than this step left and the pushes of every step of
 // the loop fit.
-#define LOOP_OR(step)                                                  \
-  do {                                                                 \
-    if (JOINED().loop && left > 1 && loop_fits(t, JOINED())) goto L_loop; \
-    NEXT(step);                                                        \
+#define LOOP_OR(step)                                                                   \
+  do {                                                                                  \
+    if (JOINED().loop && left > 1 && loop_fits(t, stretch = JOINED().stretch)) goto L_loop; \
+    NEXT(step);                                                                         \
   } while (0)
 // A call or a return: the step it ran with (see CallEnd) counts as a step.
 #define NEXT_RETURN(end)        \
@@ -1466,7 +1469,12 @@ CASE(PreIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, false, pc + 4));
 CASE(PostIncWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), 1, true, pc + 4));
 CASE(PreDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, false, pc + 4));
 CASE(PostDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
-CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt) NEXT(expression(t, code, pc));
+CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
+  expr = t->exprOps + t->joinedAt[pc];
+  // A loop's test (see loop_ops.h).
+  if (expr->small && left > 1 && loop_fits(t, stretch = static_cast<std::uint32_t>(expr[-1].k))) goto L_loop;
+L_expression:
+  NEXT(expression(t, code, pc, expr));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
 CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);
@@ -1488,12 +1496,19 @@ CASE(Builtin) {
 }
 
 L_loop: {
-  quick::LoopEnd end = quick::run_loop(t, t->exprOps + JOINED().stretch, left);
+  quick::LoopEnd end = quick::run_loop(t, t->exprOps + stretch, left);
   left = end.left;
   pc = end.next;
   t->pc = pc;
   if (left == 0) return n;
-  DISPATCH();
+  t->instrStart = pc;
+  // An expression step where the stretch could not run it runs alone, not
+  // as a loop's test again.
+  if (quick::is_expression(Step(code[pc]))) {
+    expr = t->exprOps + t->joinedAt[pc];
+    goto L_expression;
+  }
+  goto* handlers[code[pc]];
 }
 
 L_underflow:

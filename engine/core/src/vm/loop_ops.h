@@ -30,8 +30,11 @@ enum class L : std::uint8_t {
   // operands the joined step k; To follows.
   SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
   Exit,                // control goes back to the interpreter at k
+  // Never run: an expression step that is a loop's test has its Room's
+  // 'small' set and a Head before it, k the index of its stretch.
+  Head,
 };
-inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Exit) + 1;
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Head) + 1;
 
 constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
   return ExprOp{static_cast<std::uint8_t>(code), small, var, k};
@@ -51,8 +54,9 @@ struct LoopEnd {
 LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left);
 
 // Writes the stretches of the program's loops after its expression steps'
-// micro-code and marks their tests (JoinedStep::loop). 'starts' are the
-// offsets of the code's instructions.
+// micro-code and marks their tests (JoinedStep::loop, or a Head before an
+// expression step's Room). 'starts' are the offsets of the code's
+// instructions.
 void mark_loops(LoadedProgram& p, const std::vector<std::uint32_t>& starts);
 
 }  // namespace quick

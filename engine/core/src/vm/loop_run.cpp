@@ -72,7 +72,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
-      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_Exit};
+      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_Exit, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   auto wrap = wrapped;
   const ExprOp* op;

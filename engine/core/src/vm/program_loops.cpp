@@ -46,7 +46,23 @@ L joined_code(S form) {
   }
 }
 
-bool is_loop_test(S s) { return (s >= S::PreIncTest && s <= S::PostDecTest) || s == S::VarTestJump || s == S::VarWTestJump; }
+// The end of an expression step's micro-code (past its Room).
+const ExprOp* expression_end(const ExprOp* e) {
+  while (X((++e)->code) < X::PushNumber) {}
+  return e;
+}
+
+// A step that may start a loop's stretch: a test of a variable, a for
+// loop's step and test, or an expression step that tests.
+bool is_loop_test(const LoadedProgram& p, std::uint32_t at) {
+  const S s = S(p.code[at]);
+  if (is_expression(s)) {
+    const X end = X(expression_end(p.exprOps.data() + p.joinedAt[at])->code);
+    return end == X::JumpIfTrue || end == X::JumpIfFalse;
+  }
+  return ((s >= S::PreIncTest && s <= S::PostDecTest) || s == S::VarTestJump || s == S::VarWTestJump) &&
+         p.joinedAt[at] != 0;
+}
 
 // The stretch of one loop, written from its test on.
 class Stretch {
@@ -110,7 +126,7 @@ class Stretch {
   bool step(std::uint32_t pc) {
     const S s = S(code_[pc]);
     const std::uint16_t entry = p_.joinedAt[pc];
-    if (s >= S::ExprVar && s <= S::ExprInt) return expression(p_.exprOps.data() + entry);
+    if (is_expression(s)) return expression(p_.exprOps.data() + entry);
     const Move m = move_of(s);
     if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
     const JoinedStep& r = p_.joined[entry];
@@ -177,15 +193,31 @@ class Stretch {
   std::vector<std::pair<std::size_t, std::uint32_t>> jumps_;  // an operation's index, where its k leads
 };
 
+// An expression step that tests gets a copy of its micro-code whose Room
+// is marked and follows a Head giving the stretch (see loop_ops.h).
+void mark_expression_loop(LoadedProgram& p, std::uint32_t at, std::size_t stretch) {
+  const std::size_t entry = p.joinedAt[at], head = p.exprOps.size();
+  const std::size_t count = static_cast<std::size_t>(expression_end(p.exprOps.data() + entry) - (p.exprOps.data() + entry)) + 2;
+  if (head + 1 > UINT16_MAX) return;
+  p.exprOps.push_back(loop_op(L::Head, 0, 0, static_cast<std::int32_t>(stretch)));
+  for (std::size_t k = 0; k < count; ++k) p.exprOps.push_back(p.exprOps[entry + k]);
+  p.exprOps[head + 1].small = 1;
+  p.joinedAt[at] = static_cast<std::uint16_t>(head + 1);
+}
+
 }  // namespace
 
 void mark_loops(LoadedProgram& p, const std::vector<std::uint32_t>& starts) {
   for (std::uint32_t at : starts) {
-    if (!is_loop_test(S(p.code[at])) || p.joinedAt[at] == 0) continue;
+    if (!is_loop_test(p, at)) continue;
     Stretch stretch(p);
     const std::size_t first = p.exprOps.size();
     if (!stretch.write(at) || first > UINT16_MAX) continue;
     p.exprOps.insert(p.exprOps.end(), stretch.ops().begin(), stretch.ops().end());
+    if (is_expression(S(p.code[at]))) {
+      mark_expression_loop(p, at, first);
+      continue;
+    }
     JoinedStep& r = p.joined[p.joinedAt[at]];
     r.loop = 1;
     r.stretch = static_cast<std::uint16_t>(first);

@@ -60,7 +60,6 @@ bool is_quick_push(S s) { return s == S::PushDigit || s == S::PushInt; }
 bool is_push_var(S s) { return s == S::PushVar || s == S::PushVarW; }
 bool is_assign(S s) { return s == S::Ass || s == S::AssW; }
 bool is_call(S s) { return s == S::NearCall || s == S::FarCall; }
-bool is_expression(S s) { return s >= S::ExprVar && s <= S::ExprInt; }
 
 // The code and the starts of its instructions; the last one (endfile) never joins.
 struct Walk {

@@ -166,6 +166,9 @@ inline constexpr std::uint32_t kDigitPushLength = 5;  // the code, one character
   return next;
 }
 
+// The first instruction of an expression step.
+constexpr bool is_expression(Step s) { return s >= Step::ExprVar && s <= Step::ExprInt; }
+
 // Joined steps that store a number and push nothing when they run whole,
 // which a loop run as one (loop_ops.h) takes as micro-code.
 constexpr bool is_pass_step(Step s) {
