@@ -83,6 +83,14 @@ namespace quick {
 
 }  // namespace quick
 
+// The labels of those shared operations (below) in their codes' order,
+// from LoadVar to the last binary operation's: the middle of each runner's
+// table of labels.
+#define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
+#define QEL_MICRO_VALUE_LABELS                                                                                 \
+  &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_Save, &&L_Neg, \
+      &&L_Not, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+
 // The operations on the accumulator that both runners of micro-code (the
 // expression step and the loop run as one) share, as labels of the runner's
 // dispatch. The runner has t, op, acc, b, zero, saved, n and wrap, defines

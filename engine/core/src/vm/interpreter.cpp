@@ -1048,11 +1048,7 @@ template <class Operand>
                                           const ExprOp* op) {
   using quick::X;
   static constexpr void* kLabels[] = {
-      &&L_Room, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
-      &&L_Save, &&L_Neg, &&L_Not,
-#define QEL_EXPR_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
-      QEL_EXPR_BINARY(QEL_EXPR_LABELS)
-#undef QEL_EXPR_LABELS
+      &&L_Room, QEL_MICRO_VALUE_LABELS
       &&L_PushNumber, &&L_PushTruth, &&L_PushQuotient, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient,
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
@@ -1501,14 +1497,14 @@ L_loop: {
   pc = end.next;
   t->pc = pc;
   if (left == 0) return n;
-  t->instrStart = pc;
   // An expression step where the stretch could not run it runs alone, not
   // as a loop's test again.
   if (quick::is_expression(Step(code[pc]))) {
+    t->instrStart = pc;
     expr = t->exprOps + t->joinedAt[pc];
     goto L_expression;
   }
-  goto* handlers[code[pc]];
+  DISPATCH();
 }
 
 L_underflow:

@@ -62,11 +62,7 @@ std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_c
 
 LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   static constexpr void* kLabels[] = {
-      &&L_Unrun, &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth,
-      &&L_Save, &&L_Neg, &&L_Not,
-#define QEL_LOOP_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
-      QEL_EXPR_BINARY(QEL_LOOP_LABELS)
-#undef QEL_LOOP_LABELS
+      &&L_Unrun, QEL_MICRO_VALUE_LABELS
       // Pushes and returns never stand in a stretch.
       &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
