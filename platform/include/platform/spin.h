@@ -1,12 +1,14 @@
 // Waiting for a hand-over between threads that is expected within
 // microseconds: looking out for it is cheaper than sleeping and being woken,
-// which costs tens of microseconds under a hypervisor. The look-out yields
-// the processor at each turn: on a loaded machine a thread that spins without
-// yielding keeps the very thread it waits for from running.
+// which costs tens of microseconds under a hypervisor. A look-out gives the
+// processor up whenever another thread wants it: on a loaded machine a
+// thread that spins without yielding keeps the very thread it waits for from
+// running.
 #pragma once
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -22,6 +24,37 @@ bool SpinFor(std::chrono::nanoseconds budget, Ready ready) {
     if (ready()) return true;
   }
   return false;
+}
+
+// Looks out for a single peer's hand-over (a reply, a queued call). Under a
+// hypervisor each yield is a system call of a microsecond or two, as long as
+// the hand-over itself, so after a yield that came straight back (no other
+// thread wanted this processor, so the peer is not waiting for it) it looks
+// out for a stretch without yielding; after one that gave the processor
+// away it yields at every turn, as SpinFor, not to keep the peer waiting.
+template <class Ready>
+bool AwaitHandover(std::chrono::nanoseconds budget, Ready ready) {
+  constexpr std::chrono::nanoseconds kAlone = std::chrono::microseconds(5);
+  constexpr std::chrono::nanoseconds kStretch = std::chrono::microseconds(50);
+  if (ready()) return true;
+  auto now = std::chrono::steady_clock::now();
+  const auto until = now + budget;
+  while (now < until) {
+    const auto before = now;
+    sched_yield();
+    now = std::chrono::steady_clock::now();
+    if (now - before >= kAlone) {
+      if (ready()) return true;
+      continue;
+    }
+    for (const auto end = std::min(until, now + kStretch); now < end; now = std::chrono::steady_clock::now()) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+  return ready();
 }
 
 // A lock held only for moments (by a thread handing over work): tried for

@@ -364,7 +364,7 @@ SendOutcome WaitForReply(ThreadQueue& me, SendRecord& rec, UINT flags, DWORD tim
     }
     if (!spun) {
       spun = true;
-      plat::SpinFor(std::min<std::chrono::nanoseconds>(kReplySpin, std::chrono::nanoseconds(deadline - now)), [&] {
+      plat::AwaitHandover(std::min<std::chrono::nanoseconds>(kReplySpin, std::chrono::nanoseconds(deadline - now)), [&] {
         return rec.state.load(std::memory_order_acquire) >= SendRecord::Done || me.sequence() != seq;
       });
       continue;

@@ -53,7 +53,7 @@ void CallWorker::Run() {
       // A script's next call usually follows within microseconds; the poster
       // still holds the lock for a moment when it shows.
       lk.unlock();
-      const bool got = plat::SpinFor(kNextCallSpin, [this] {
+      const bool got = plat::AwaitHandover(kNextCallSpin, [this] {
         return queued_.load(std::memory_order_acquire) && plat::TryLockBriefly(mu_);
       });
       if (got) lk = std::unique_lock<std::mutex>(mu_, std::adopt_lock);

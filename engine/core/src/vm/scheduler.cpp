@@ -25,20 +25,25 @@ constexpr std::uint32_t kInstructionsPerClockRead = 1024;
 constexpr std::chrono::microseconds kHandbackSpin{200};
 std::chrono::steady_clock::time_point g_handback_until{};
 
-void spin_for_handback() {
+// True when the hand-back came while looking out for it.
+bool spin_for_handback() {
   const auto left = g_handback_until - std::chrono::steady_clock::now();
-  if (left <= left.zero()) return;
+  if (left <= left.zero()) return false;
   g_handback_until = {};
-  plat::SpinFor(left, [] { return plat::QueueHasInput(); });
+  return plat::AwaitHandover(left, [] { return plat::QueueHasInput(); });
 }
 
 // Board events are taken at once when nothing runs.
 void idle_wait() {
   device_poll_events();
-  spin_for_handback();
   // Nothing runs: what the tasks logged reaches QEL.log, so the file is
   // current while they wait for a call or stand at a breakpoint.
   log_flush_idle();
+  if (spin_for_handback()) {
+    // Not idle after all: no timer, no wait.
+    pump_messages();
+    return;
+  }
   HWND w = monitor_window();
   SetTimer(w, kIdleTimerId, 10, nullptr);
   WaitMessage();
