@@ -1,5 +1,8 @@
 #include "script_calls.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
 
 #include "com/classreg.h"
@@ -20,7 +23,9 @@ namespace {
 // A worker wants the lock the moment the engine thread, still holding it,
 // has queued its call.
 plat::BriefMutex g_lock;
-thread_local bool t_held = false;
+// The holder, or none: compared with the caller, which is cheaper than a
+// thread-local flag in a library loaded at run time.
+std::atomic<pthread_t> g_holder{};
 constexpr std::size_t kMaxValue = 65535;
 std::atomic<int> g_running{0};
 // The immediate result: valid until the next call on the engine thread.
@@ -52,15 +57,15 @@ void PluginLock::Take() {
 
 void PluginLock::TakePlain() {
   g_lock.lock();
-  t_held = true;
+  g_holder.store(pthread_self(), std::memory_order_relaxed);
 }
 
 void PluginLock::Release() {
-  t_held = false;
+  g_holder.store(pthread_t{}, std::memory_order_relaxed);
   g_lock.unlock();
 }
 
-bool PluginLock::Held() { return t_held; }
+bool PluginLock::Held() { return pthread_equal(g_holder.load(std::memory_order_relaxed), pthread_self()); }
 
 std::u16string Call::Joined(std::size_t first, std::size_t from) const {
   std::u16string s = first < args.size() ? args[first] : u"";
