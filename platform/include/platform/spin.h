@@ -26,12 +26,18 @@ bool SpinFor(std::chrono::nanoseconds budget, Ready ready) {
   return false;
 }
 
+namespace detail {
+// Whether this thread's last yield in a look-out came straight back.
+inline thread_local bool t_yieldCameBack = false;
+}  // namespace detail
+
 // Looks out for a single peer's hand-over (a reply, a queued call). Under a
 // hypervisor each yield is a system call of a microsecond or two, as long as
 // the hand-over itself, so after a yield that came straight back (no other
 // thread wanted this processor, so the peer is not waiting for it) it looks
-// out for a stretch without yielding; after one that gave the processor
-// away it yields at every turn, as SpinFor, not to keep the peer waiting.
+// out for a stretch without yielding, and the next look-out starts that way;
+// after a yield that gave the processor away it yields at every turn, as
+// SpinFor, not to keep the peer waiting.
 template <class Ready>
 bool AwaitHandover(std::chrono::nanoseconds budget, Ready ready) {
   constexpr std::chrono::nanoseconds kAlone = std::chrono::microseconds(5);
@@ -39,14 +45,20 @@ bool AwaitHandover(std::chrono::nanoseconds budget, Ready ready) {
   if (ready()) return true;
   auto now = std::chrono::steady_clock::now();
   const auto until = now + budget;
+  bool& cameBack = detail::t_yieldCameBack;
+  bool yieldFirst = !cameBack;
   while (now < until) {
-    const auto before = now;
-    sched_yield();
-    now = std::chrono::steady_clock::now();
-    if (now - before >= kAlone) {
-      if (ready()) return true;
-      continue;
+    if (yieldFirst) {
+      const auto before = now;
+      sched_yield();
+      now = std::chrono::steady_clock::now();
+      cameBack = now - before < kAlone;
+      if (!cameBack) {
+        if (ready()) return true;
+        continue;
+      }
     }
+    yieldFirst = true;
     for (const auto end = std::min(until, now + kStretch); now < end; now = std::chrono::steady_clock::now()) {
       if (ready()) return true;
 #if defined(__x86_64__) || defined(__i386__)
