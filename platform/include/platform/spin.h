@@ -14,6 +14,13 @@
 
 namespace plat {
 
+// One turn of a busy look-out: tells the processor it spins.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 // Looks out until 'ready' holds or 'budget' has passed; true when it holds.
 template <class Ready>
 bool SpinFor(std::chrono::nanoseconds budget, Ready ready) {
@@ -46,27 +53,20 @@ bool AwaitHandover(std::chrono::nanoseconds budget, Ready ready) {
   auto now = std::chrono::steady_clock::now();
   const auto until = now + budget;
   bool& cameBack = detail::t_yieldCameBack;
-  bool yieldFirst = !cameBack;
-  while (now < until) {
-    if (yieldFirst) {
-      const auto before = now;
-      sched_yield();
-      now = std::chrono::steady_clock::now();
-      cameBack = now - before < kAlone;
-      if (!cameBack) {
+  for (;;) {
+    if (cameBack) {
+      for (const auto end = std::min(until, now + kStretch); now < end; now = std::chrono::steady_clock::now()) {
         if (ready()) return true;
-        continue;
+        CpuRelax();
       }
     }
-    yieldFirst = true;
-    for (const auto end = std::min(until, now + kStretch); now < end; now = std::chrono::steady_clock::now()) {
-      if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
+    if (now >= until) return ready();
+    const auto before = now;
+    sched_yield();
+    now = std::chrono::steady_clock::now();
+    cameBack = now - before < kAlone;
+    if (ready()) return true;
   }
-  return ready();
 }
 
 // A lock held only for moments (by a thread handing over work): tried for
@@ -77,9 +77,7 @@ bool TryLockBriefly(Lockable& lock) {
   constexpr int kTries = 64;
   for (int i = 0; i < kTries; ++i) {
     if (lock.try_lock()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    CpuRelax();
   }
   return false;
 }

@@ -198,7 +198,6 @@ class Stretch {
 void mark_expression_loop(LoadedProgram& p, std::uint32_t at, std::size_t stretch) {
   const std::size_t entry = p.joinedAt[at], head = p.exprOps.size();
   const std::size_t count = static_cast<std::size_t>(expression_end(p.exprOps.data() + entry) - (p.exprOps.data() + entry)) + 2;
-  if (head + 1 > UINT16_MAX) return;
   p.exprOps.push_back(loop_op(L::Head, 0, 0, static_cast<std::int32_t>(stretch)));
   for (std::size_t k = 0; k < count; ++k) p.exprOps.push_back(p.exprOps[entry + k]);
   p.exprOps[head + 1].small = 1;
@@ -212,9 +211,12 @@ void mark_loops(LoadedProgram& p, const std::vector<std::uint32_t>& starts) {
     if (!is_loop_test(p, at)) continue;
     Stretch stretch(p);
     const std::size_t first = p.exprOps.size();
-    if (!stretch.write(at) || first > UINT16_MAX) continue;
+    if (!stretch.write(at)) continue;
+    // Steps find the stretch, and an expression test its copy after it, by a 16-bit index.
+    const bool expression = is_expression(S(p.code[at]));
+    if ((expression ? first + stretch.ops().size() + 1 : first) > UINT16_MAX) continue;
     p.exprOps.insert(p.exprOps.end(), stretch.ops().begin(), stretch.ops().end());
-    if (is_expression(S(p.code[at]))) {
+    if (expression) {
       mark_expression_loop(p, at, first);
       continue;
     }
