@@ -4,6 +4,7 @@
 #include "temp_windir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,7 +151,10 @@ TEST_F(PathTest, RuntimeFolderNotPrivateIsRefused) {
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(::chdir(cwd.c_str()), 0);
     for (const Case& c : cases) {
-        if (c.owner && ::geteuid() != 0) continue;   // only root can give a folder away
+        if (c.owner && ::geteuid() != 0) {   // only root can give a folder away
+            std::printf("left out, needs root: %s\n", c.what);
+            continue;
+        }
         fs::create_directories(c.folder);
         ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
         if (c.owner) {

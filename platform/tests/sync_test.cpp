@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -327,6 +328,8 @@ TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
     ASSERT_EQ(fchown(fd, 12345, 12345), 0);
     EXPECT_EQ(CreateMutex(nullptr, FALSE, name.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  } else {
+    std::printf("left out, needs root: a segment another user made\n");
   }
   close(fd);
   unlink(path.c_str());

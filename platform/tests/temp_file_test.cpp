@@ -8,6 +8,7 @@
 #include "testing/stale_temporaries.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -204,7 +205,10 @@ TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
         bool needsSecondUser;
     } const cases[] = {{closed + "/new.ini", EACCES, false}, {shared + "/theirs.ini", EPERM, true}};
     for (const Case& c : cases) {
-        if (c.needsSecondUser && !IsRoot()) continue;
+        if (c.needsSecondUser && !IsRoot()) {
+            std::printf("left out, needs root: %s\n", c.file.c_str());
+            continue;
+        }
         SCOPED_TRACE(c.file);
         auto save = [&] { return WriteFileAtomic(c.file, "mine"); };
         int err = 0;
@@ -267,7 +271,10 @@ TEST_F(TempFileTest, SweepRemovesOnlyWhatAKilledWriterOfThisUserLeft) {
          false},
         {"another user's temporary",
          [&] {
-             if (!IsRoot()) return std::string();
+             if (!IsRoot()) {
+                 std::printf("left out, needs root: another user's temporary\n");
+                 return std::string();
+             }
              const std::string theirs = KilledSavesTemporary(At("theirs.txt"));
              EXPECT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherGroup), 0);
              return theirs;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -188,6 +189,15 @@ WPARAM random_value(std::mt19937_64& rng) {
   }
 }
 
+// One message of a batch, for the report of a batch the engine did not survive.
+std::string describe(bool post, bool toMonitor, UINT m, WPARAM wp, LPARAM lp) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%s %s 0x%x wp=0x%llx lp=0x%llx", post ? "post" : "send",
+                toMonitor ? "monitor" : "device", m, static_cast<unsigned long long>(wp),
+                static_cast<unsigned long long>(lp));
+  return line;
+}
+
 // Random posts and sends to every published window of the engine and raw
 // datagrams to its endpoint, for QEL_FUZZ_SECONDS (the test is skipped
 // without it), then the engine must still run and answer.
@@ -198,13 +208,19 @@ TEST_F(SimEngine, FuzzedDatagramsLeaveTheEngineRunning) {
   const std::string endpoint = d.rundir + "/windows/p" + std::to_string(pid_of(monitor));
   const int raw = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(raw, 0);
-  std::mt19937_64 rng(std::random_device{}());
+  // A failure names its seed; QEL_FUZZ_SEED replays it.
+  const char* seedText = std::getenv("QEL_FUZZ_SEED");
+  const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
+  std::mt19937_64 rng(seed);
   const HWND windows[] = {monitor, device};
   long sent = 0;
+  std::vector<std::string> batch;   // what the engine was given since it last answered
   const auto until = Clock::now() + std::chrono::seconds(std::atoi(seconds));
   while (Clock::now() < until) {
+    batch.clear();
     for (int i = 0; i < 200; ++i, ++sent) {
       if (rng() % 8 == 0) {
+        batch.push_back("datagram");
         send_raw(raw, endpoint, rng);
         continue;
       }
@@ -213,7 +229,9 @@ TEST_F(SimEngine, FuzzedDatagramsLeaveTheEngineRunning) {
       if (stops_the_engine(m)) continue;
       WPARAM wp = random_value(rng);
       LPARAM lp = static_cast<LPARAM>(random_value(rng));
-      if (rng() % 4) {
+      const bool post = rng() % 4 != 0;
+      batch.push_back(describe(post, w == monitor, m, wp, lp));
+      if (post) {
         PostMessage(w, m, wp, lp);
       } else {
         std::uintptr_t r = 0;
@@ -222,12 +240,17 @@ TEST_F(SimEngine, FuzzedDatagramsLeaveTheEngineRunning) {
     }
     // Keeps the engine's queue short: the next batch waits for this one.
     std::uintptr_t r = 0;
-    SendMessageTimeout(monitor, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r);
+    if (!SendMessageTimeout(monitor, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r)) {
+      std::string given;
+      for (const auto& line : batch) given += line + "\n";
+      ADD_FAILURE() << "the engine did not answer after this batch (QEL_FUZZ_SEED=" << seed << "):\n" << given << d.log();
+      break;
+    }
     DWORD code = 0;
     if (plat::GetExitCode(engine_, &code) && code != STILL_ACTIVE) break;
   }
   close(raw);
-  std::printf("%ld datagrams\n", sent);
+  std::printf("%ld datagrams, QEL_FUZZ_SEED=%llu\n", sent, static_cast<unsigned long long>(seed));
   ExpectAlive();
 }
 
