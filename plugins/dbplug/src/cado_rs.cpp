@@ -29,7 +29,7 @@ int CADORs::Init(const std::u16string& name, bool isPublic, int task) {
   wrapper_ = std::make_unique<_my_Recordset15>();
   wrapper_->NoteCreated();
   wrapper_->SetInterface(dal::Make<dal::Recordset>().Detach());
-  bookmarks_.reset();   // none yet: made at the first SetBk
+  DelBkMap();   // none yet: made at the first SetBk
   return kOk;
 }
 
@@ -72,7 +72,7 @@ int CADORs::Open(CADOConn* conn, bool isPublic, const std::u16string& name, cons
   PluginLock::Release();
   WakeIfAsync(task, woken);
   opts = SynchronousOptions(opts, 8);
-  bookmarks_.reset();
+  DelBkMap();
   busy_ = true;
   HRESULT hr = wrapper_->Open(src, active, cursor, lock, opts);
   busy_ = false;
@@ -106,7 +106,7 @@ int CADORs::OpenCmd(const std::u16string* cursorType, const std::u16string* lock
   HRESULT hr = cmd->Wrapper()->putref_ActiveConnection(*conn->Wrapper());
   if (FAILED(hr)) return ReportComError(this, hr, u"OpenCmd", u"put_ActiveConnection()");
   wrapper_->putref_Source(cmd->Wrapper()->GetInterface());
-  bookmarks_.reset();
+  DelBkMap();
   if (opts != -1 && (opts & 0x30)) SetAsync(kAsyncRequested);
   else ClrAsync(kAsyncRequested);
   CADORef keep(this);
@@ -131,7 +131,7 @@ int CADORs::Clone(bool isPublic, const std::u16string& name, const std::u16strin
   if (!source->wrapper_ || !source->conn_)
     return ReportError(source, kNotInitialised, u"Clone", u"(Internal Error) Object is not initialized");
   wrapper_ = std::make_unique<_my_Recordset15>();
-  bookmarks_.reset();
+  DelBkMap();
   conn_ = source->conn_;
   conn_->AddRef();
   conn_->IncRsCount(task);

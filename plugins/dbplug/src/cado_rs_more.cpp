@@ -17,9 +17,8 @@ const char16_t* const kRsProperties[] = {
 }  // namespace
 
 int CADORs::SetBk(const std::u16string& name, int task) {
-  if (!bookmarks_) bookmarks_ = std::make_unique<std::map<Bk, com::Variant>>();
   Bk key{task, name};
-  if (bookmarks_->count(key)) return ReportError(this, kNameUsed, u"SetBk", u"Bookmark %s already exists", name.c_str());
+  if (bookmarks_ && bookmarks_->count(key)) return ReportError(this, kNameUsed, u"SetBk", u"Bookmark %s already exists", name.c_str());
   com::Variant mark;
   CADORef keep(this);
   PluginLock::Release();
