@@ -27,9 +27,18 @@ enum class L : std::uint8_t {
   VarRange,            // the same for variable 'var' as it stands
   Inc,                 // variable 'var' moved by 'small' (an int8)
   // The joined stores (is_pass_step) on variable or index 'var', their
-  // operands the joined step k; To follows.
+  // operands the joined step k; To follows. A self-update (the first three)
+  // whose To leads to its variable's VarRange has 'small' set.
   SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
+  // A number stored in an element: k into the element of array 'small' at
+  // variable 'var'; To follows.
+  ElemStoreLit,
   Exit,                // control goes back to the interpreter at k
+  // A To whose step is written right after it (past that step's Step): the
+  // way on is found by position, not by loading k, so the next operation's
+  // address does not wait for a load. A JumpIfTrue or JumpIfFalse whose step
+  // follows its To the same way has 'small' set.
+  Next,
   // Never run: an expression step that is a loop's test has its Room's
   // 'small' set and a Head before it, k the index of its stretch.
   Head,

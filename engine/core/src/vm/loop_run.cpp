@@ -13,12 +13,13 @@ namespace quick {
 
 namespace {
 
-// Element i of array a: what is known of its number, or null when i is out
-// of its bounds; 'd' the array.
-[[gnu::always_inline]] inline VarNumber* element_number(TaskContext* t, unsigned a, std::int32_t i, const ArrayView*& d) {
+// Element i of array a: false when i is out of its bounds, else 'd' the
+// array and 'c' what is known of the element's number.
+[[gnu::always_inline]] inline bool element_in(TaskContext* t, unsigned a, std::int32_t i, const ArrayView*& d, VarNumber*& c) {
   d = t->arrays.data() + a;
-  if (i < d->low || i > d->high) return nullptr;
-  return d->numbers + (i - d->low);
+  if (i < d->low || i > d->high) return false;
+  c = d->numbers + (i - d->low);
+  return true;
 }
 
 // The element whose number is c, for what needs its text.
@@ -45,11 +46,11 @@ std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_c
   return wrapped(o == kx::Op::Add ? std::int64_t(a) + b : o == kx::Op::Sub ? std::int64_t(a) - b : std::int64_t(a) * b);
 }
 
-// The value an element store (Step::ElemStore) stores; 'zero' when it is a
-// quotient or remainder by 0.
+// The value an element store (Step::ElemStore) of a variable and a literal
+// or two variables stores (a literal's is L::ElemStoreLit); 'zero' when it
+// is a quotient or remainder by 0.
 [[gnu::always_inline]] inline std::int32_t element_store_value(TaskContext* t, const JoinedStep& r, bool& zero) {
   zero = false;
-  if (r.form == 0) return r.k;
   const std::int32_t a = var_int(t, r.var), b = r.form == 1 ? r.k : var_int(t, r.var2);
   const auto o = kx::Op(r.op);
   if (o != kx::Op::Div && o != kx::Op::Mod) return arith(r.op, a, b);
@@ -68,7 +69,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
-      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_Exit, &&L_Unrun};
+      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit, &&L_Exit, &&L_Next, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   auto wrap = wrapped;
   const ExprOp* op;
@@ -80,12 +81,24 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   VarNumber* c;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 // A jump to a step, which counts against the slice.
-#define QEL_LOOP_GO(to)        \
-  do {                         \
-    op = stretch + (to);       \
+#define QEL_LOOP_AT(to)          \
+  do {                           \
+    op = (to);                   \
     if (left == 0) goto L_Spent; \
-    --left;                    \
-    goto* kLabels[op->code];   \
+    --left;                      \
+    goto* kLabels[op->code];     \
+  } while (0)
+#define QEL_LOOP_GO(to) QEL_LOOP_AT(stretch + (to))
+// On by To 'j' (see L::Next), and by a JumpIfTrue or JumpIfFalse 'j' taken.
+#define QEL_LOOP_ON(j)                                 \
+  do {                                                 \
+    if (L((j)->code) == L::Next) QEL_LOOP_AT((j) + 2); \
+    QEL_LOOP_GO((j)->k);                               \
+  } while (0)
+#define QEL_LOOP_TAKEN(j)                 \
+  do {                                    \
+    if ((j)->small) QEL_LOOP_AT((j) + 3); \
+    QEL_LOOP_GO((j)->k);                  \
   } while (0)
   // The loop's test, its first step, counts as well.
   op = stretch + 2;
@@ -102,56 +115,73 @@ L_IncRange: {
 L_VarRange:
   acc = var_int(t, op->var);
 L_Range:
-  QEL_LOOP_GO(static_cast<std::uint32_t>(acc) - static_cast<std::uint32_t>(op->k) <= static_cast<std::uint32_t>(op[1].k)
-                  ? op[2].k
-                  : op[3].k);
+  if (static_cast<std::uint32_t>(acc) - static_cast<std::uint32_t>(op->k) <= static_cast<std::uint32_t>(op[1].k))
+    QEL_LOOP_TAKEN(op + 2);
+  QEL_LOOP_ON(op + 3);
 L_Inc:
   store_var_int(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
   QEL_MICRO_NEXT();
   // The joined stores; To follows each.
+// A self-update's value stored, and on: where its To leads to its
+// variable's test ('small' set), straight into the test, which takes the
+// value as stored.
+#define QEL_LOOP_UPDATED(value)                 \
+  do {                                          \
+    const std::int32_t v_ = (value);            \
+    if (op->small) {                            \
+      acc = store_var_int_read(t, op->var, v_); \
+      op = stretch + op[1].k;                   \
+      if (left == 0) goto L_Spent;              \
+      --left;                                   \
+      goto L_Range;                             \
+    }                                           \
+    store_var_int(t, op->var, v_);              \
+    QEL_LOOP_ON(op + 1);                        \
+  } while (0)
 L_SelfUpdateLit:
-  store_var_int(t, op->var, arith(t->joined[op->k].op, var_int(t, op->var), t->joined[op->k].k));
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_UPDATED(arith(t->joined[op->k].op, var_int(t, op->var), t->joined[op->k].k));
 L_SelfUpdateVar: {
   const JoinedStep& r = t->joined[op->k];
-  store_var_int(t, op->var, arith(r.op, var_int(t, op->var), var_int(t, r.var)));
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_UPDATED(arith(r.op, var_int(t, op->var), var_int(t, r.var)));
 }
 L_SelfUpdateVarLit: {
   const JoinedStep& r = t->joined[op->k];
-  store_var_int(t, op->var, arith(r.op, var_int(t, op->var), arith(r.op2, var_int(t, r.var), r.k)));
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_UPDATED(arith(r.op, var_int(t, op->var), arith(r.op2, var_int(t, r.var), r.k)));
 }
 L_SelfUpdateElem: {
   const JoinedStep& r = t->joined[op->k];
-  if (!(c = element_number(t, r.array, var_int(t, r.var), d))) goto L_Unrun;
+  if (!element_in(t, r.array, var_int(t, r.var), d, c)) goto L_Unrun;
   store_var_int(t, op->var, arith(r.op, var_int(t, op->var), element_int(*d, c)));
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_ON(op + 1);
 }
 L_ElemStore: {
   const JoinedStep& r = t->joined[op->k];
   acc = element_store_value(t, r, zero);
-  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Unrun;
+  if (!element_in(t, r.array, var_int(t, op->var), d, c)) goto L_Unrun;
   if (zero) store_empty(element_at(*d, c));
   else store_element_int(*d, c, acc);
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_ON(op + 1);
 }
+L_ElemStoreLit:
+  if (!element_in(t, op->small, var_int(t, op->var), d, c)) goto L_Unrun;
+  store_element_int(*d, c, op->k);
+  QEL_LOOP_ON(op + 1);
 L_ElemUpdateLit: {
   const JoinedStep& r = t->joined[op->k];
-  if (!(c = element_number(t, r.array, var_int(t, op->var), d))) goto L_Unrun;
+  if (!element_in(t, r.array, var_int(t, op->var), d, c)) goto L_Unrun;
   store_element_int(*d, c, arith(r.op, element_int(*d, c), r.k));
-  QEL_LOOP_GO(op[1].k);
+  QEL_LOOP_ON(op + 1);
 }
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 
 QEL_MICRO_LOADS
 L_Elem:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
+  if (!element_in(t, op->small, acc, d, c)) goto L_Unrun;
   acc = element_int(*d, c);
   QEL_MICRO_NEXT();
 L_ElemTruth:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
+  if (!element_in(t, op->small, acc, d, c)) goto L_Unrun;
   acc = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
   QEL_MICRO_NEXT();
 QEL_MICRO_VALUE_OPS
@@ -161,34 +191,43 @@ L_StoreNumber: store_int(var_slot(t, op[1].var), acc); goto L_Stored;
 L_StoreTruth: store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
 L_StoreQuotient: store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
 L_StoreElemNumber:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
+  if (!element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
   store_element_int(*d, c, acc);
   goto L_Stored;
 L_StoreElemTruth:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
+  if (!element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
   store_truth(element_at(*d, c), acc != 0);
   goto L_Stored;
 L_StoreElemQuotient:
-  if (!(c = element_number(t, op[1].small, saved[--n], d))) goto L_Unrun;
+  if (!element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
   if (zero) store_empty(element_at(*d, c));
   else store_element_int(*d, c, acc);
   goto L_Stored;
-L_JumpIfTrue: QEL_LOOP_GO(acc != 0 ? op->k : op[1].k);
-L_JumpIfFalse: QEL_LOOP_GO(acc == 0 ? op->k : op[1].k);
+L_JumpIfTrue:
+  if (acc != 0) QEL_LOOP_TAKEN(op);
+  QEL_LOOP_ON(op + 1);
+L_JumpIfFalse:
+  if (acc == 0) QEL_LOOP_TAKEN(op);
+  QEL_LOOP_ON(op + 1);
 L_CopyVar: copy_slot(var_slot(t, op->var), var_slot(t, op[1].var)); goto L_Stored;
 L_CopyElem:
-  if (!(c = element_number(t, op->small, acc, d))) goto L_Unrun;
+  if (!element_in(t, op->small, acc, d, c)) goto L_Unrun;
   copy_slot(element_at(*d, c), var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
 L_To: QEL_LOOP_GO(op->k);
-L_Stored: QEL_LOOP_GO(op[1].k);
+L_Next: QEL_LOOP_AT(op + 2);
+L_Stored: QEL_LOOP_ON(op + 1);
 L_Unrun:
   // Back to the interpreter at the step this operation belongs to, which
   // runs it as it stands; the step is not counted.
   while (L(op->code) != L::Step) --op;
   return {static_cast<std::uint32_t>(op->k), left + 1};
 #undef QEL_LOOP_GO
+#undef QEL_LOOP_AT
+#undef QEL_LOOP_ON
+#undef QEL_LOOP_TAKEN
+#undef QEL_LOOP_UPDATED
 #undef QEL_MICRO_NEXT
 }
 

@@ -103,8 +103,31 @@ class Stretch {
       auto in = at_.find(pc);
       std::size_t to = in != at_.end() ? in->second : exit(pc);
       ops_[index].k = static_cast<std::int32_t>(to);
+      follow(ops_[index], to - index);
     }
+    mark_tested_updates();
     return back && ops_.size() <= UINT16_MAX;
+  }
+
+  // A self-update whose To leads to its variable's test (a for loop's step
+  // going back to its test) goes into the test without a dispatch or a
+  // reload (see L::SelfUpdateLit).
+  void mark_tested_updates() {
+    for (std::size_t u = 0; u + 1 < ops_.size(); ++u) {
+      const L code = L(ops_[u].code);
+      if (code != L::SelfUpdateLit && code != L::SelfUpdateVar && code != L::SelfUpdateVarLit) continue;
+      if (X(ops_[u + 1].code) != X::To) continue;
+      const ExprOp& test = ops_[static_cast<std::size_t>(ops_[u + 1].k)];
+      if (L(test.code) == L::VarRange && test.var == ops_[u].var) ops_[u].small = 1;
+    }
+  }
+
+  // Marks a jump whose step is written right after it (see L::Next): a To
+  // followed by that step's Step, a JumpIfTrue or JumpIfFalse by its To
+  // and the Step.
+  static void follow(ExprOp& op, std::size_t distance) {
+    if (X(op.code) == X::To && distance == 2) op.code = static_cast<std::uint8_t>(L::Next);
+    else if (X(op.code) != X::To && distance == 3) op.small = 1;
   }
 
   std::size_t exit(std::uint32_t pc) {
@@ -149,7 +172,9 @@ class Stretch {
     if (is_pass_step(s)) {
       std::uint32_t at = pc;
       const auto v = static_cast<std::uint16_t>(take_var(code_, at));  // the stored variable or the element's index
-      ops_.push_back(loop_op(joined_code(Step(code_of(s) & ~1u)), 0, v, entry));
+      const L code = joined_code(Step(code_of(s) & ~1u));
+      if (code == L::ElemStore && r.form == 0) ops_.push_back(loop_op(L::ElemStoreLit, r.array, v, r.k));
+      else ops_.push_back(loop_op(code, 0, v, entry));
       jump(expr_op(X::To), r.next);
       return true;
     }
