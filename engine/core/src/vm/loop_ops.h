@@ -14,6 +14,10 @@
 
 namespace quick {
 
+// The comparisons, in their binary operators' order (expr_ops.h), and how
+// each compares.
+#define QEL_LOOP_COMPARES(X) X(Eq, ==) X(Ne, !=) X(Gt, >) X(Lt, <) X(Ge, >=) X(Le, <=)
+
 // The loop's own micro-instructions, past the expression steps' codes. The
 // stretch starts with Room (the most its expression steps push), then the
 // loop's test; a jump's k (JumpIfTrue's, To's) is the index of the first
@@ -27,12 +31,21 @@ enum class L : std::uint8_t {
   VarRange,            // the same for variable 'var' as it stands
   Inc,                 // variable 'var' moved by 'small' (an int8)
   // The joined stores (is_pass_step) on variable or index 'var', their
-  // operands the joined step k; To follows. A self-update (the first three)
-  // whose To leads to its variable's VarRange has 'small' set.
+  // operands the joined step k; To follows. SelfUpdateLit and SelfUpdateVar
+  // carry their operands themselves: 'small' the arithmetic code shifted
+  // left by one, k the literal or the variable. A self-update (the first
+  // three) whose To leads to its variable's VarRange has bit 0 of 'small' set.
   SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
   // A number stored in an element: k into the element of array 'small' at
   // variable 'var'; To follows.
   ElemStoreLit,
+  // An expression step that is only a comparison of variable 'var' with a
+  // variable, and its jump: the comparison operation, the JumpIfTrue or
+  // JumpIfFalse and To follow, read where they stand; 'small' is 1 when the
+  // jump is a JumpIfTrue. (A comparison with a number is a VarRange.)
+#define QEL_LOOP_TEST_CODES(name, rel) Test##name,
+  QEL_LOOP_COMPARES(QEL_LOOP_TEST_CODES)
+#undef QEL_LOOP_TEST_CODES
   Exit,                // control goes back to the interpreter at k
   // A To whose step is written right after it (past that step's Step): the
   // way on is found by position, not by loading k, so the next operation's

@@ -69,14 +69,18 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
-      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit, &&L_Exit, &&L_Next, &&L_Unrun};
+      &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit,
+#define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
+      QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
+#undef QEL_LOOP_TEST_LABELS
+      &&L_Exit, &&L_Next, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   auto wrap = wrapped;
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
   unsigned n = 0;
   std::int32_t acc = 0, b = 0;
-  bool zero = false;
+  bool zero = false, truth;
   const ArrayView* d;
   VarNumber* c;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
@@ -128,7 +132,7 @@ L_Inc:
 #define QEL_LOOP_UPDATED(value)                 \
   do {                                          \
     const std::int32_t v_ = (value);            \
-    if (op->small) {                            \
+    if (op->small & 1) {                        \
       acc = store_var_int_read(t, op->var, v_); \
       op = stretch + op[1].k;                   \
       if (left == 0) goto L_Spent;              \
@@ -139,11 +143,9 @@ L_Inc:
     QEL_LOOP_ON(op + 1);                        \
   } while (0)
 L_SelfUpdateLit:
-  QEL_LOOP_UPDATED(arith(t->joined[op->k].op, var_int(t, op->var), t->joined[op->k].k));
-L_SelfUpdateVar: {
-  const JoinedStep& r = t->joined[op->k];
-  QEL_LOOP_UPDATED(arith(r.op, var_int(t, op->var), var_int(t, r.var)));
-}
+  QEL_LOOP_UPDATED(arith(op->small >> 1, var_int(t, op->var), op->k));
+L_SelfUpdateVar:
+  QEL_LOOP_UPDATED(arith(op->small >> 1, var_int(t, op->var), var_int(t, static_cast<unsigned>(op->k))));
 L_SelfUpdateVarLit: {
   const JoinedStep& r = t->joined[op->k];
   QEL_LOOP_UPDATED(arith(r.op, var_int(t, op->var), arith(r.op2, var_int(t, r.var), r.k)));
@@ -172,6 +174,14 @@ L_ElemUpdateLit: {
   store_element_int(*d, c, arith(r.op, element_int(*d, c), r.k));
   QEL_LOOP_ON(op + 1);
 }
+#define QEL_LOOP_TESTS(name, rel)                                   \
+  L_Test##name : truth = var_int(t, op->var) rel var_int(t, op[1].var); \
+  goto L_Tested;
+  QEL_LOOP_COMPARES(QEL_LOOP_TESTS)
+#undef QEL_LOOP_TESTS
+L_Tested:
+  if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
+  QEL_LOOP_ON(op + 3);
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 

@@ -118,7 +118,7 @@ class Stretch {
       if (code != L::SelfUpdateLit && code != L::SelfUpdateVar && code != L::SelfUpdateVarLit) continue;
       if (X(ops_[u + 1].code) != X::To) continue;
       const ExprOp& test = ops_[static_cast<std::size_t>(ops_[u + 1].k)];
-      if (L(test.code) == L::VarRange && test.var == ops_[u].var) ops_[u].small = 1;
+      if (L(test.code) == L::VarRange && test.var == ops_[u].var) ops_[u].small |= 1;
     }
   }
 
@@ -172,13 +172,26 @@ class Stretch {
     if (is_pass_step(s)) {
       std::uint32_t at = pc;
       const auto v = static_cast<std::uint16_t>(take_var(code_, at));  // the stored variable or the element's index
-      const L code = joined_code(Step(code_of(s) & ~1u));
-      if (code == L::ElemStore && r.form == 0) ops_.push_back(loop_op(L::ElemStoreLit, r.array, v, r.k));
-      else ops_.push_back(loop_op(code, 0, v, entry));
+      ops_.push_back(joined_op(joined_code(Step(code_of(s) & ~1u)), v, entry));
       jump(expr_op(X::To), r.next);
       return true;
     }
     return false;
+  }
+
+  // A joined store's operation on 'v' (see L::SelfUpdateLit): the operands
+  // of a number stored in an element and of the commonest self-updates in
+  // the operation itself, the others' by their joined step.
+  ExprOp joined_op(L code, std::uint16_t v, std::uint16_t entry) const {
+    const JoinedStep& r = p_.joined[entry];
+    static_assert(static_cast<unsigned>(kx::Op::Mul) < 0x80, "an arithmetic code and a flag share a byte");
+    const auto arith = static_cast<std::uint8_t>(r.op << 1);
+    switch (code) {
+      case L::ElemStore: return r.form == 0 ? loop_op(L::ElemStoreLit, r.array, v, r.k) : loop_op(code, 0, v, entry);
+      case L::SelfUpdateLit: return loop_op(code, arith, v, r.k);
+      case L::SelfUpdateVar: return loop_op(code, arith, v, r.var);
+      default: return loop_op(code, 0, v, entry);
+    }
   }
 
   // A range test (see read_test) and its two ways on.
@@ -193,6 +206,7 @@ class Stretch {
   bool expression(const ExprOp* e) {
     ops_[0].var = std::max(ops_[0].var, e[0].var);
     ops_[0].k = std::max(ops_[0].k, e[0].k);
+    const std::size_t first = ops_.size();
     for (++e;; ++e) {
       const X c = X(e->code);
       if (c < X::PushNumber) {
@@ -205,8 +219,20 @@ class Stretch {
       else if (stores) ops_.push_back(*e);
       else return false;
       jump(e[1], static_cast<std::uint32_t>(e[1].k));
+      if (c == X::JumpIfTrue || c == X::JumpIfFalse) join_test(first);
       return true;
     }
+  }
+
+  // A test that is only a comparison of two variables runs as one
+  // operation (see L::TestEq), its load's place taken.
+  void join_test(std::size_t first) {
+    const unsigned code = ops_[first + 1].code, eq = static_cast<unsigned>(X::EqVar);
+    if (ops_.size() - first != 4 || X(ops_[first].code) != X::LoadVar || code < eq || code > static_cast<unsigned>(X::LeVar) ||
+        (code - eq) % kOperandForms != 0)
+      return;
+    ops_[first].code = static_cast<std::uint8_t>(static_cast<unsigned>(L::TestEq) + (code - eq) / kOperandForms);
+    ops_[first].small = X(ops_[first + 2].code) == X::JumpIfTrue;
   }
 
   const LoadedProgram& p_;
