@@ -73,7 +73,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
       QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
 #undef QEL_LOOP_TEST_LABELS
-      &&L_Exit, &&L_Next, &&L_Unrun};
+      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   auto wrap = wrapped;
   const ExprOp* op;
@@ -179,6 +179,9 @@ L_ElemUpdateLit: {
   goto L_Tested;
   QEL_LOOP_COMPARES(QEL_LOOP_TESTS)
 #undef QEL_LOOP_TESTS
+L_TestElem:
+  if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
+  truth = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);

@@ -224,14 +224,17 @@ class Stretch {
     }
   }
 
-  // A test that is only a comparison of two variables runs as one
-  // operation (see L::TestEq), its load's place taken.
+  // A test that is only a comparison of two variables, or the truth of an
+  // element at a variable, runs as one operation (see L::TestEq), its load's
+  // place taken.
   void join_test(std::size_t first) {
+    if (ops_.size() - first != 4 || X(ops_[first].code) != X::LoadVar) return;
     const unsigned code = ops_[first + 1].code, eq = static_cast<unsigned>(X::EqVar);
-    if (ops_.size() - first != 4 || X(ops_[first].code) != X::LoadVar || code < eq || code > static_cast<unsigned>(X::LeVar) ||
-        (code - eq) % kOperandForms != 0)
+    if (X(code) == X::ElemTruth) ops_[first].code = static_cast<std::uint8_t>(L::TestElem);
+    else if (code >= eq && code <= static_cast<unsigned>(X::LeVar) && (code - eq) % kOperandForms == 0)
+      ops_[first].code = static_cast<std::uint8_t>(static_cast<unsigned>(L::TestEq) + (code - eq) / kOperandForms);
+    else
       return;
-    ops_[first].code = static_cast<std::uint8_t>(static_cast<unsigned>(L::TestEq) + (code - eq) / kOperandForms);
     ops_[first].small = X(ops_[first + 2].code) == X::JumpIfTrue;
   }
 
