@@ -1,6 +1,7 @@
 // The loader's loops run as one (loop_ops.h): the steps reachable from a
 // loop's test, written as one stretch of micro-code.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -87,7 +88,12 @@ class Stretch {
         outside_.insert(pc);
         continue;
       }
+      // The way on that comes first in the code (a loop's body before its
+      // end, an if's first branch) is written next, so that it is reached
+      // by position and the loop's own steps come before what follows it.
+      const std::size_t ways = todo.size();
       for (std::size_t k = jumps; k < jumps_.size(); ++k) todo.push_back(jumps_[k].second);
+      std::sort(todo.begin() + static_cast<std::ptrdiff_t>(ways), todo.end(), std::greater<>());
     }
     return resolve(head);
   }
