@@ -36,8 +36,8 @@ enum class L : std::uint8_t {
   // left by one, k the literal or the variable. A self-update (the first
   // three) whose To leads to its variable's VarRange has bit 0 of 'small' set.
   SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
-  // A number stored in an element: k into the element of array 'small' at
-  // variable 'var'; To follows.
+  // A number stored in an element: k, which the elements' room holds whole,
+  // into the element of array 'small' at variable 'var'; To follows.
   ElemStoreLit,
   // An expression step that is only a comparison of variable 'var' with a
   // variable, and its jump: the comparison operation, the JumpIfTrue or

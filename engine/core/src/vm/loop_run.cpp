@@ -46,11 +46,11 @@ std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_c
   return wrapped(o == kx::Op::Add ? std::int64_t(a) + b : o == kx::Op::Sub ? std::int64_t(a) - b : std::int64_t(a) * b);
 }
 
-// The value an element store (Step::ElemStore) of a variable and a literal
-// or two variables stores (a literal's is L::ElemStoreLit); 'zero' when it
-// is a quotient or remainder by 0.
+// The value an element store (Step::ElemStore) stores; 'zero' when it is a
+// quotient or remainder by 0.
 [[gnu::always_inline]] inline std::int32_t element_store_value(TaskContext* t, const JoinedStep& r, bool& zero) {
   zero = false;
+  if (r.form == 0) return r.k;
   const std::int32_t a = var_int(t, r.var), b = r.form == 1 ? r.k : var_int(t, r.var2);
   const auto o = kx::Op(r.op);
   if (o != kx::Op::Div && o != kx::Op::Mod) return arith(r.op, a, b);
@@ -166,7 +166,7 @@ L_ElemStore: {
 }
 L_ElemStoreLit:
   if (!element_in(t, op->small, var_int(t, op->var), d, c)) goto L_Unrun;
-  store_element_int(*d, c, op->k);
+  *c = VarNumber{op->k, VarKnown::Unwritten, 0};
   QEL_LOOP_ON(op + 1);
 L_ElemUpdateLit: {
   const JoinedStep& r = t->joined[op->k];
