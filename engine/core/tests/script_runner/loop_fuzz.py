@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Loops run as one against loops run step by step: random programs of
+loops (counting and stepped for loops, steps past their counter's room,
+while loops on two variables, tests
+of variables and elements, self-updates, element stores, quotients,
+values cut to short variables and elements, indexes out of bounds) run
+once as the only task, where the engine runs each loop as one stretch, and
+once as two tasks of the same program, where the engine takes one step of
+each task in turn and so runs every step alone. Every task must log the
+same lines.
+
+Usage: loop_fuzz.py [COUNT]
+  QEL_FUZZ_SEED=n replays a run (its seed is printed first).
+"""
+import os
+import random
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qel_log import read_log, task_output  # noqa: E402
+from run_scripts import EngineHost, compile_programs, prepare  # noqa: E402
+import subprocess  # noqa: E402
+
+WIDTHS = [1, 2, 3, 6, 10, 12]
+VARS = ['a', 'b', 'c', 'd', 'e']
+COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
+ARITH = ['+', '-', '*']
+
+
+class Program:
+    def __init__(self, rnd):
+        self.r = rnd
+        self.rooms = [rnd.randint(2, 4) for _ in range(2)]  # the rooms of the counters a step overflows
+
+    def var(self):
+        return self.r.choice(VARS)
+
+    def statement(self, index, depth):
+        r, v = self.r, self.var()
+        forms = [
+            lambda: '%s = %s %s %d;' % (v, v, r.choice(ARITH), r.randint(0, 30)),
+            lambda: '%s = %s %s %s;' % (v, v, r.choice(ARITH), self.var()),
+            lambda: '%s = %s %s %s;' % (v, self.var(), r.choice(['/', '%']), self.var()),
+            lambda: 'f[%s] = %d;' % (index, r.randint(-12, 120)),
+            lambda: 'f[%s %% 10] = f[%s %% 10] + %d;' % (index, index, r.randint(1, 9)),
+            lambda: 'if (f[%s]) %s = %s + 1; endif' % (index, v, v),
+            lambda: 'if (%s %s %s) %s = %s - %s; else %s = %s + 3; endif' % (
+                self.var(), r.choice(COMPARES), self.var(), v, v, self.var(), v, v),
+            lambda: 'if (%s %s %d) %s = %s * 2; endif' % (index, r.choice(COMPARES), r.randint(-3, 12), v, v),
+            lambda: '%s = %s %% 7 + %s;' % (v, self.var(), index),
+            lambda: '%s = f[%s %% 10] * 3 - %s;' % (v, index, self.var()),
+        ]
+        if depth < 2 and r.random() < 0.15:
+            return self.loop(depth + 1)
+        return ['  ' * depth + r.choice(forms)()]
+
+    def loop(self, depth):
+        r, pad = self.r, '  ' * depth
+        counter = ['i', 'j', 'k'][depth - 1]
+        kind = r.randint(0, 3)
+        if kind == 3:
+            # A step past the counter's room: the writing cut to the room
+            # (its leading digits) is below the loop's lowest value, so the
+            # test, reading it, ends the loop.
+            counter, room = 'n%d' % depth, 10 ** self.rooms[depth - 1]
+            low = room // 2
+            start = r.randint(low, room - 1)
+            head = ['%sfor (%s = %d; %s >= %d; %s = %s + %d)' % (
+                pad, counter, start, counter, low, counter, counter, r.randint(max(1, (room - start) // 12), low // 2))]
+        elif kind == 0:
+            head = ['%sfor (%s = %d; %s <= %d; %s++)' % (pad, counter, r.randint(-2, 3), counter, r.randint(4, 12), counter)]
+        elif kind == 1:
+            head = ['%sfor (%s = %d; %s <= %d; %s = %s + %d)' % (
+                pad, counter, r.randint(0, 3), counter, r.randint(5, 200), counter, counter, r.randint(1, 4))]
+        else:
+            head = ['%s%s = %d;' % (pad, counter, r.randint(-2, 2)),
+                    '%sg%d = %d;' % (pad, depth, r.randint(3, 40)),
+                    '%swhile (%s %s g%d)' % (pad, counter, r.choice(['<', 'ne', '<=']), depth)]
+        body = [l for _ in range(r.randint(1, 5)) for l in self.statement(counter, depth + 1)]
+        if kind == 2:
+            body.append('%s  %s++;' % (pad, counter))
+        return head + body + [pad + ('endwhile' if kind == 2 else 'endfor')]
+
+    def text(self):
+        r = self.r
+        lines = ['dec', '  var f[0..9] : %d;' % r.choice(WIDTHS),
+                 '  var %s, i : 10, j : 10, k : 10, g1 : 10, g2 : 10, %s;' % (
+                     ', '.join('%s : %d' % (v, r.choice(WIDTHS)) for v in VARS),
+                     ', '.join('n%d : %d' % (n + 1, w) for n, w in enumerate(self.rooms))),
+                 'enddec', 'program']
+        lines += ['  %s = %d;' % (v, r.randint(-9, 9)) for v in VARS]
+        for _ in range(r.randint(2, 5)):
+            lines += self.loop(1)
+            lines.append('  pymlog("r ", %s);' % ', " ", '.join(VARS + ['f[0]', 'f[3]', 'f[9]']))
+        return lines + ['endprogram']
+
+
+def run(tmp, programs):
+    """Each task's lines, by task number, from running the programs at once."""
+    os.makedirs(tmp)
+    env = prepare(EngineHost(), tmp, [], programs)
+    failed = compile_programs(tmp, env, programs)
+    if failed:
+        raise RuntimeError(failed)
+    host = os.environ['QEL_ENGINE_TESTHOST']
+    done = subprocess.run([host, 'app.pym'], cwd=tmp, env=env, capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError('engine exit %d: %s' % (done.returncode, done.stderr))
+    lines = {}
+    for task, text in task_output(read_log(os.path.join(tmp, 'QEL.log'))):
+        lines.setdefault(task, []).append(text)
+    return lines
+
+
+def main(argv):
+    count = int(argv[0]) if argv else 150
+    seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
+    print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
+    rnd = random.Random(seed)
+    with tempfile.TemporaryDirectory(prefix='qel-loopfuzz-') as root:
+        for n in range(count):
+            text = Program(rnd).text()
+            whole = run(os.path.join(root, '%d-one' % n), [('p', text)])
+            apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('q', text)])
+            expected = whole.get(0, [])
+            if not expected or apart.get(0) != expected or apart.get(1) != expected:
+                print('program %d differs:\n%s' % (n, '\n'.join(text)))
+                for name, lines in (('as one', whole.get(0)), ('step by step', apart.get(0)),
+                                    ('step by step, second task', apart.get(1))):
+                    print('%s:\n  %s' % (name, '\n  '.join(lines or ['(nothing)'])))
+                return 1
+    print('%d programs gave the same lines run as one and step by step' % count)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
