@@ -32,9 +32,13 @@ Slot element_at(const ArrayView& d, VarNumber* c) {
   return c->known >= VarKnown::Reading ? c->value : text_to_int(element_at(d, c).text);
 }
 
+[[gnu::always_inline]] inline bool element_truth(const ArrayView& d, VarNumber* c) {
+  return c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(d, c).text);
+}
+
 // store_int for an element.
 [[gnu::always_inline]] inline void store_element_int(const ArrayView& d, VarNumber* c, std::int32_t v) {
-  if (d.elemLen >= 11 || writing_fits(v, d.elemLen)) [[likely]] *c = VarNumber{v, VarKnown::Unwritten, 0};
+  if (room_holds(v, d.elemLen)) [[likely]] *c = VarNumber{v, VarKnown::Unwritten, 0};
   else store_cut_int(element_at(d, c), v);
 }
 
@@ -181,7 +185,7 @@ L_ElemUpdateLit: {
 #undef QEL_LOOP_TESTS
 L_TestElem:
   if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
-  truth = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
+  truth = element_truth(*d, c);
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);
@@ -195,7 +199,7 @@ L_Elem:
   QEL_MICRO_NEXT();
 L_ElemTruth:
   if (!element_in(t, op->small, acc, d, c)) goto L_Unrun;
-  acc = c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(*d, c).text);
+  acc = element_truth(*d, c);
   QEL_MICRO_NEXT();
 QEL_MICRO_VALUE_OPS
 

@@ -195,16 +195,13 @@ class Stretch {
     const auto arith = static_cast<std::uint8_t>(r.op << 1);
     switch (code) {
       case L::ElemStore:
-        return r.form == 0 && fits(r.k, p_.arrayDescs[r.array].elemLen) ? loop_op(L::ElemStoreLit, r.array, v, r.k)
+        return r.form == 0 && room_holds(r.k, p_.arrayDescs[r.array].elemLen) ? loop_op(L::ElemStoreLit, r.array, v, r.k)
                                                                          : loop_op(code, 0, v, entry);
       case L::SelfUpdateLit: return loop_op(code, arith, v, r.k);
       case L::SelfUpdateVar: return loop_op(code, arith, v, r.var);
       default: return loop_op(code, 0, v, entry);
     }
   }
-
-  // Whether n's writing takes at most 'room' characters.
-  static bool fits(std::int32_t n, std::size_t room) { return room >= 11 || writing_fits(n, room); }
 
   // A range test (see read_test) and its two ways on.
   void test(ExprOp range, const JoinedStep& r) {

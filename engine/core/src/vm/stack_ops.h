@@ -268,6 +268,11 @@ static constexpr std::int32_t kFitHigh[] = {0, 9, 99, 999, 9999, 99999, 999999, 
   return n >= kFitLow[cap] && n <= kFitHigh[cap];
 }
 
+// Whether a room of 'cap' characters holds n's writing whole (11 hold any).
+[[gnu::always_inline]] inline bool room_holds(std::int32_t n, std::size_t cap) {
+  return cap >= 11 || writing_fits(n, cap);
+}
+
 // Stores n in a slot; false when the slot's room cut it (its text then
 // holds the cut writing).
 [[gnu::noinline, gnu::cold]] inline void store_cut_int(const Slot& s, std::int32_t n) {
@@ -280,7 +285,7 @@ static constexpr std::int32_t kFitHigh[] = {0, 9, 99, 999, 9999, 99999, 999999, 
 
 [[gnu::always_inline]] inline bool store_int(const Slot& s, std::int32_t n) {
   // The writing's length is found when needed.
-  if (s.cap >= 11 || writing_fits(n, s.cap)) [[likely]] {
+  if (room_holds(n, s.cap)) [[likely]] {
     *s.number = VarNumber{n, VarKnown::Unwritten, 0};
     return true;
   }
@@ -304,14 +309,14 @@ static constexpr std::int32_t kFitHigh[] = {0, 9, 99, 999, 9999, 99999, 999999, 
 // store_int for variable v, reading only what the store needs.
 [[gnu::always_inline]] inline void store_var_int(TaskContext* t, unsigned v, std::int32_t n) {
   std::size_t cap = t->varLengths[v];
-  if (cap >= 11 || writing_fits(n, cap)) [[likely]] t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
+  if (room_holds(n, cap)) [[likely]] t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
   else store_cut_int(var_slot(t, v), n);
 }
 
 // store_var_int giving the variable's integer reading after the store.
 [[gnu::always_inline]] inline std::int32_t store_var_int_read(TaskContext* t, unsigned v, std::int32_t n) {
   std::size_t cap = t->varLengths[v];
-  if (cap >= 11 || writing_fits(n, cap)) [[likely]] {
+  if (room_holds(n, cap)) [[likely]] {
     t->varNumbers[v] = VarNumber{n, VarKnown::Unwritten, 0};
     return n;
   }

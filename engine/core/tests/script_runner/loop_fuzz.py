@@ -14,13 +14,13 @@ Usage: loop_fuzz.py [COUNT]
 """
 import os
 import random
+import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qel_log import read_log, task_output  # noqa: E402
 from run_scripts import EngineHost, compile_programs, prepare  # noqa: E402
-import subprocess  # noqa: E402
 
 WIDTHS = [1, 2, 3, 6, 10, 12]
 VARS = ['a', 'b', 'c', 'd', 'e']
@@ -99,12 +99,12 @@ class Program:
 def run(tmp, programs):
     """Each task's lines, by task number, from running the programs at once."""
     os.makedirs(tmp)
-    env = prepare(EngineHost(), tmp, [], programs)
+    setup = EngineHost()
+    env = prepare(setup, tmp, [], programs)
     failed = compile_programs(tmp, env, programs)
     if failed:
         raise RuntimeError(failed)
-    host = os.environ['QEL_ENGINE_TESTHOST']
-    done = subprocess.run([host, 'app.pym'], cwd=tmp, env=env, capture_output=True, text=True, timeout=120)
+    done = subprocess.run([setup.host(), 'app.pym'], cwd=tmp, env=env, capture_output=True, text=True, timeout=120)
     if done.returncode != 0:
         raise RuntimeError('engine exit %d: %s' % (done.returncode, done.stderr))
     lines = {}
