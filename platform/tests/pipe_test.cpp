@@ -308,8 +308,13 @@ TEST_F(PipeTest, FlushWaitsForTheReader) {
     read = ReadSome(client, 8000, &ok).size() == 5000;
   });
   EXPECT_TRUE(FlushFileBuffers(server));
-  EXPECT_TRUE(read);
+  // The flush returns once the reader has taken the message, which may be
+  // before the reader's thread has noted it: what is left in the pipe tells.
+  DWORD avail = 1, left = 0;
+  EXPECT_TRUE(PeekNamedPipe(client, nullptr, 0, nullptr, &avail, &left));
+  EXPECT_EQ(avail, 0u);
   reader.join();
+  EXPECT_TRUE(read);
   CloseHandle(client);
   CloseHandle(server);
 }
