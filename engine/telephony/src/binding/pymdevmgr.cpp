@@ -328,11 +328,13 @@ bool close_dev_elem(int task, RESTYPE type, int index) {
   if (!CPymDevMgr::Initialize() || !check_res_index(type, index) || !CPymDevMgr::GetPymDev(type, index, &elem))
     return false;
   if (!elem->HasDev()) return true;
-  if (elem->IsCurrent() && !task_clear_current(task, type)) return false;
-  if (!task_remove_dev(task, type, index)) return false;
+  // The element lets go of its device whatever the task's records say: a
+  // closed device is deleted once this returns.
+  bool ok = !elem->IsCurrent() || task_clear_current(task, type);
+  ok = task_remove_dev(task, type, index) && ok;
   refuse_waiters(*elem);
   elem->Clear();
-  return true;
+  return ok;
 }
 
 // The element whose queue holds 'task', and the record of the task before

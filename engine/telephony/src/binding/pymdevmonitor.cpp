@@ -62,7 +62,12 @@ bool CPymDevMonitor::OnStateChange(DEVSTATE oldState, DEVSTATE newState, bool ok
   CDev* dev = nullptr;
   CPymTask* rec = nullptr;
   int task = -1;
-  if (!Owner(&dev, &task, &rec)) return true;
+  if (!Owner(&dev, &task, &rec)) {
+    // A device closed with no task to tell is deleted once this returns:
+    // its element must not keep it.
+    if (newState == DEVSTATE_Closed && m_pElem && m_pElem->HasDev()) m_pElem->Clear();
+    return true;
+  }
   CPymDev& elem = *m_pElem;
   const RESTYPE type = elem.GetResType();
   const int index = elem.GetResIndex();
