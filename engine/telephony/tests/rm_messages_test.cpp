@@ -38,6 +38,17 @@ bool log_has(const RmRun& run, const std::string& part) {
   return false;
 }
 
+// Repeats 'step' until the log holds 'part'.
+template <class Step>
+bool log_has_after(const RmRun& run, Step step, const std::string& part) {
+  for (int waited = 0; waited < 10000; waited += 50) {
+    step();
+    if (contains(run.log(), part)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
   RmRun run(1, "[Log]\nBuffer=0\n");
   setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
@@ -61,6 +72,42 @@ TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
   EXPECT_TRUE(contains(log, "@E Reset device failed.")) << log;
   EXPECT_EQ(run.lines("@Z Media:0 Resetting->Idle").size(), 1u) << log;
   EXPECT_EQ(run.lines("@Z Media:0 Closing->Closed").size(), 1u) << log;
+}
+
+// A device that no task holds (given back, still open) closed by the
+// operator: its element lets it go, so that the next task to take it gets a
+// device of its own, not the one the close deleted.
+const char* kGiver = R"(program
+  pymlog("use ", MediaUse(0), " give ", MediaUnUse());
+  pymlog("hold ", MediaUse(1));
+  pymlog("ready");
+  pymlog("woken ", MediaWaitStateChange());
+  pymlog("again ", MediaUse(0));
+endprogram
+)";
+
+TEST(RmMessages, ADeviceNoTaskHoldsIsLetGoWhenClosedFromAnotherProcess) {
+  RmRun run(2, "[Log]\nBuffer=0\n");
+  setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
+  run.dir.write("app.pym", run.settings);
+  run.dir.compile("rm", kGiver);
+  void* engine = run.dir.start(host_path(), {"app.pym"});
+  ASSERT_NE(engine, nullptr);
+  HWND w = find_monitor();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(log_has(run, "] ready"));
+  EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 0));
+  // Once closed the device is no longer a scripts' device: resetting it
+  // fails without touching it. Posted: this process's endpoint for replies
+  // stays in the run folder of the test that sent first.
+  ASSERT_TRUE(log_has_after(run, [&] { PostMessage(w, kMsgResetDevice, RESTYPE_Media, 0); },
+                            "Resource Media:0 is not opened"));
+  EXPECT_TRUE(PostMessage(w, kMsgResetDevice, RESTYPE_Media, 1));
+  EXPECT_EQ(run.dir.wait(engine, 15000), 0);
+  const std::string log = run.log();
+  EXPECT_EQ(run.lines("use ").front(), "use 1 give 1") << log;
+  EXPECT_EQ(run.lines("woken ").front(), "woken 1") << log;
+  EXPECT_EQ(run.lines("again ").front(), "again 1") << log;
 }
 
 }  // namespace
