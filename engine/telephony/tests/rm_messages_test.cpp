@@ -29,16 +29,8 @@ HWND find_monitor() {
   return 0;
 }
 
-// Waits until the log holds 'part' (the engine writes it when idle).
-bool log_has(const RmRun& run, const std::string& part) {
-  for (int waited = 0; waited < 10000; waited += 50) {
-    if (contains(run.log(), part)) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
-// Repeats 'step' until the log holds 'part'.
+// Repeats 'step' until the log holds 'part' (the engine writes it when
+// idle).
 template <class Step>
 bool log_has_after(const RmRun& run, Step step, const std::string& part) {
   for (int waited = 0; waited < 10000; waited += 50) {
@@ -49,16 +41,27 @@ bool log_has_after(const RmRun& run, Step step, const std::string& part) {
   return false;
 }
 
-TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
-  RmRun run(1, "[Log]\nBuffer=0\n");
+bool log_has(const RmRun& run, const std::string& part) {
+  return log_has_after(run, [] {}, part);
+}
+
+// Starts 'program' on the engine host and waits until its task logs
+// "ready"; the engine's monitor window, or 0.
+HWND start_until_ready(RmRun& run, const char* program, void** engine) {
   setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
   run.dir.write("app.pym", run.settings);
-  run.dir.compile("rm", kWaiter);
-  void* engine = run.dir.start(host_path(), {"app.pym"});
-  ASSERT_NE(engine, nullptr);
+  run.dir.compile("rm", program);
+  *engine = run.dir.start(host_path(), {"app.pym"});
+  if (!*engine) return 0;
   HWND w = find_monitor();
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(log_has(run, "] ready"));
+  return w && log_has(run, "] ready") ? w : 0;
+}
+
+TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
+  RmRun run(1, "[Log]\nBuffer=0\n");
+  void* engine = nullptr;
+  HWND w = start_until_ready(run, kWaiter, &engine);
+  ASSERT_NE(w, 0u) << run.log();
   Sleep(300);  // the task is in its wait now
   EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 0), 1);
   EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 5), 0);  // not a scripts' device
@@ -88,14 +91,9 @@ endprogram
 
 TEST(RmMessages, ADeviceNoTaskHoldsIsLetGoWhenClosedFromAnotherProcess) {
   RmRun run(2, "[Log]\nBuffer=0\n");
-  setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
-  run.dir.write("app.pym", run.settings);
-  run.dir.compile("rm", kGiver);
-  void* engine = run.dir.start(host_path(), {"app.pym"});
-  ASSERT_NE(engine, nullptr);
-  HWND w = find_monitor();
-  ASSERT_NE(w, 0u);
-  ASSERT_TRUE(log_has(run, "] ready"));
+  void* engine = nullptr;
+  HWND w = start_until_ready(run, kGiver, &engine);
+  ASSERT_NE(w, 0u) << run.log();
   EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 0));
   // Once closed the device is no longer a scripts' device: resetting it
   // fails without touching it. Posted: this process's endpoint for replies
