@@ -3,7 +3,9 @@
 // ends the wait of the task that owns the device.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "engine/monitor.h"
 #include "platform/process.h"
@@ -29,21 +31,29 @@ HWND find_monitor() {
   return 0;
 }
 
-// Repeats 'step' until the log holds 'part' (the engine writes it when
-// idle).
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Repeats 'step' until the log holds 'part' 'times' times (the engine
+// writes it when idle).
 template <class Step>
-bool log_has_after(const RmRun& run, Step step, const std::string& part) {
+bool log_has_after(const RmRun& run, Step step, const std::string& part, std::size_t times = 1) {
   for (int waited = 0; waited < 10000; waited += 50) {
     step();
-    if (contains(run.log(), part)) return true;
+    if (count_of(run.log(), part) >= times) return true;
     Sleep(50);
   }
   return false;
 }
 
-bool log_has(const RmRun& run, const std::string& part) {
-  return log_has_after(run, [] {}, part);
+bool log_has(const RmRun& run, const std::string& part, std::size_t times = 1) {
+  return log_has_after(run, [] {}, part, times);
 }
+
+constexpr const char* kWaiting = "@B MediaWaitStateChange() Task is suspending";
 
 // Starts 'program' on the engine host and waits until its task logs
 // "ready"; the engine's monitor window, or 0.
@@ -62,11 +72,10 @@ TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
   void* engine = nullptr;
   HWND w = start_until_ready(run, kWaiter, &engine);
   ASSERT_NE(w, 0u) << run.log();
-  Sleep(300);  // the task is in its wait now
+  ASSERT_TRUE(log_has(run, kWaiting)) << run.log();
   EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 0), 1);
   EXPECT_EQ(SendMessage(w, kMsgResetDevice, RESTYPE_Media, 5), 0);  // not a scripts' device
-  ASSERT_TRUE(log_has(run, "after reset "));
-  Sleep(300);
+  ASSERT_TRUE(log_has(run, kWaiting, 2)) << run.log();
   EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 0));
   EXPECT_EQ(run.dir.wait(engine, 15000), 0);
   const std::string log = run.log();
