@@ -2,12 +2,15 @@
 // with raw clients.
 #pragma once
 #include "hub_server.h"
+#include "server_connections.h"
 #include "wire_client.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace hub {
 
@@ -46,6 +49,17 @@ class HubServerTest : public ::testing::Test {
     EXPECT_TRUE(c->Read(&m, kWaitMs));
     EXPECT_EQ(m.status, 200) << name;
     return c;
+  }
+  // The connections the server holds; a client's close reaches them when
+  // the server's loop gets to it.
+  static int Connections() { return ServerConnectionListMgr::Shared().GetConnectionCount(); }
+  static bool ConnectionsBecome(int n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (Connections() != n) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
   static std::string StatusOf(WireClient& c, int timeoutMs = kWaitMs) {
     MessageParser m;

@@ -112,8 +112,9 @@ TEST_F(HubServerTest, SemaphoresPassToReachableWaiters) {
 
   // B's connection goes; A's release skips B, C owns it and is told under
   // its GET's number.
+  const int held = Connections();
   b->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(ConnectionsBecome(held - 1));
   ASSERT_TRUE(a->Send(a->Request("PUT", uri, 11)));
   EXPECT_EQ(StatusOf(*a), "200 OK");
   MessageParser m;
@@ -146,7 +147,7 @@ TEST_F(HubServerTest, TheConnectionBeyondTheLimitIsClosed) {
   auto extra = Connect();
   EXPECT_TRUE(extra->ClosedWithin(kWaitMs));
   clients.pop_back();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(ConnectionsBecome(kMaxServerConnections - 1));
   auto again = Registered("limit-again");   // room again
 }
 
