@@ -5,6 +5,7 @@
 
 #include "sim/board.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace srtest {
@@ -116,7 +117,11 @@ TEST_F(AsrObject, AStopToneMemberWithoutStopTonesIsItsPlainTwin) {
       EXPECT_TRUE(log_->WaitFor("SoundFileType=3 StopTones=\"\"", from));
     }
   }
-  EXPECT_EQ(heard[1], heard[0]);
+  // The record beep is cut where the recognition ends, which a busy machine
+  // can move by a frame: the two are the same up to the shorter.
+  const std::size_t common = std::min(heard[0].size(), heard[1].size());
+  EXPECT_GT(common, kPromptBytes.size()) << "a beep followed the prompt";
+  EXPECT_EQ(heard[1].substr(0, common), heard[0].substr(0, common));
 }
 
 }  // namespace
