@@ -59,6 +59,14 @@ TEST_F(AsrObject, TheCallersYesIsTheYesNoHypothesis) {
   EXPECT_EQ(Text(text), "yes");
 }
 
+// What the caller heard in two runs, the same up to the shorter: the
+// record beep after the prompt is cut where the recognition ends, which a
+// busy machine can move by a frame.
+bool SameUpToTheShorter(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  return n > 0 && a.compare(0, n, b, 0, n) == 0;
+}
+
 // The far end keeps the prompt as the channel played it: a file read as
 // 6 kHz ADPCM (the default, PlayAny and Vox24K alike) reaches it otherwise
 // than the same file read as 8 kHz mu-law.
@@ -72,9 +80,9 @@ TEST_F(AsrObject, ThePromptIsReadInTheFormatOfItsSoundFileType) {
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
     heard.push_back(simboard::Heard(1));
   }
-  EXPECT_EQ(heard[1], heard[0]) << "PlayAny is the default";
-  EXPECT_EQ(heard[2], heard[0]) << "Vox24K reads as PlayAny";
-  EXPECT_NE(heard[3], heard[0]) << "Vox64K reads otherwise";
+  EXPECT_TRUE(SameUpToTheShorter(heard[1], heard[0])) << "PlayAny is the default";
+  EXPECT_TRUE(SameUpToTheShorter(heard[2], heard[0])) << "Vox24K reads as PlayAny";
+  EXPECT_FALSE(SameUpToTheShorter(heard[3], heard[0])) << "Vox64K reads otherwise";
 }
 
 // Prompt names are found as the engine finds file names: either separator,
@@ -113,15 +121,12 @@ TEST_F(AsrObject, AStopToneMemberWithoutStopTonesIsItsPlainTwin) {
     ASSERT_TRUE(Idle(asr_.Get(), 15000));
     heard.push_back(simboard::Heard(1));
     EXPECT_EQ(heard.back().rfind(kPromptBytes, 0), 0u) << "the caller heard the prompt, then the beep";
+    EXPECT_GT(heard.back().size(), kPromptBytes.size()) << "the beep";
     if (std::u16string_view(member).ends_with(u"StopTones")) {
       EXPECT_TRUE(log_->WaitFor("SoundFileType=3 StopTones=\"\"", from));
     }
   }
-  // The record beep is cut where the recognition ends, which a busy machine
-  // can move by a frame: the two are the same up to the shorter.
-  const std::size_t common = std::min(heard[0].size(), heard[1].size());
-  EXPECT_GT(common, kPromptBytes.size()) << "a beep followed the prompt";
-  EXPECT_EQ(heard[1].substr(0, common), heard[0].substr(0, common));
+  EXPECT_TRUE(SameUpToTheShorter(heard[1], heard[0]));
 }
 
 }  // namespace
