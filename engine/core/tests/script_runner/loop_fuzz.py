@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Loops run as one against loops run step by step: random programs of
 loops (counting and stepped for loops, steps past their counter's room,
-while loops on two variables, tests
-of variables and elements, self-updates, element stores, quotients,
-values cut to short variables and elements, indexes out of bounds) run
+while loops on two variables, tests of variables and elements,
+self-updates, element stores, quotients, values cut to short variables
+and elements, indexes out of bounds) run
 once as the only task, where the engine runs each loop as one stretch, and
 once as two tasks of the same program, where the engine takes one step of
 each task in turn and so runs every step alone. Every task must log the

@@ -54,6 +54,9 @@ bool open_dev_range(RESTYPE type, int first, int last, int* index);
 bool open_compatible_dev(RESTYPE type, CPymDev* trunk, bool report);
 bool attach_dev(CDev* dev, CPymDev* elem, CPymDevMonitor* monitor);
 bool close_dev_elem(int task, RESTYPE type, int index);
+// A closed device is deleted once its state change is handled: its element
+// refuses the tasks queued for it and lets it go.
+void let_go_closed_dev(CPymDev& elem);
 bool queue_dev_waiter(RESTYPE type, int index);
 bool hand_dev_to_waiter(RESTYPE type, int index);
 // Whether the task waits (engine state Wait) in a device's queue; it waits

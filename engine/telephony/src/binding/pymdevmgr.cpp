@@ -328,13 +328,16 @@ bool close_dev_elem(int task, RESTYPE type, int index) {
   if (!CPymDevMgr::Initialize() || !check_res_index(type, index) || !CPymDevMgr::GetPymDev(type, index, &elem))
     return false;
   if (!elem->HasDev()) return true;
-  // The element lets go of its device whatever the task's records say: a
-  // closed device is deleted once this returns.
+  // The element lets go of its device whatever the task's records say.
   bool ok = !elem->IsCurrent() || task_clear_current(task, type);
   ok = task_remove_dev(task, type, index) && ok;
-  refuse_waiters(*elem);
-  elem->Clear();
+  let_go_closed_dev(*elem);
   return ok;
+}
+
+void let_go_closed_dev(CPymDev& elem) {
+  refuse_waiters(elem);
+  elem.Clear();
 }
 
 // The element whose queue holds 'task', and the record of the task before

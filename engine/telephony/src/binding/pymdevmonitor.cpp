@@ -63,9 +63,8 @@ bool CPymDevMonitor::OnStateChange(DEVSTATE oldState, DEVSTATE newState, bool ok
   CPymTask* rec = nullptr;
   int task = -1;
   if (!Owner(&dev, &task, &rec)) {
-    // A device closed with no task to tell is deleted once this returns:
-    // its element must not keep it.
-    if (newState == DEVSTATE_Closed && m_pElem && m_pElem->HasDev()) m_pElem->Clear();
+    // A device closed with no task to tell.
+    if (newState == DEVSTATE_Closed && m_pElem && m_pElem->HasDev()) let_go_closed_dev(*m_pElem);
     return true;
   }
   CPymDev& elem = *m_pElem;
