@@ -107,6 +107,22 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 
 [[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) { return push_slot(t, var_slot(t, v)); }
 
+// Pushes variable v's text borrowed (see kItemBorrowed): its room is taken
+// as a copy's, but nothing is copied. A number goes as push_var gives it.
+[[gnu::always_inline]] inline void push_borrowed(TaskContext* t, unsigned v) {
+  Slot s = var_slot(t, v);
+  if (slot_has_number(s)) {
+    push_slot(t, s);
+    return;
+  }
+  std::uint32_t n = static_cast<std::uint32_t>(slot_len(s));
+  if (s.number->known == VarKnown::Text) *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  if (!push_room(t, n)) return;
+  StackItem& it = t->items[t->depth - 1];
+  it.kind = kItemBorrowed;
+  it.aux = static_cast<std::uint32_t>(s.text - t->varBlock.data());
+}
+
 // Room enough to push a variable's text or number.
 [[gnu::always_inline]] inline std::size_t var_room(TaskContext* t, unsigned v) { return slot_room(var_slot(t, v)); }
 
@@ -229,6 +245,7 @@ void concat(TaskContext* t) {
   if (t->depth < 2) return stack_underflow(t);
   StackItem& ia = t->items[t->depth - 2];
   StackItem& ib = t->items[t->depth - 1];
+  if (ia.kind == kItemBorrowed) task_keep_items(t, t->depth - 2, t->depth - 1);
   char16_t* a = t->strings.data() + ia.str;
   const char16_t* b = item_text(t, ib);
   item_text(t, ia);
@@ -256,6 +273,7 @@ void concat(TaskContext* t) {
 // stored value. True when the room cut it.
 [[gnu::always_inline]] inline bool assign_slot(TaskContext* t, const Slot& s) {
   StackItem& it = t->items[t->depth - 1];
+  if (it.kind == kItemBorrowed) task_keep_items(t, t->depth - 1, t->depth);
   if (item_is_value(it) && it.len <= s.cap) {
     *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
     return false;
@@ -558,7 +576,9 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
     return;
   }
   bi_dispatch();
-  if (t->state == TaskState::Exec) push_result(t);
+  if (t->state == TaskState::Exec) return push_result(t);
+  // A call made again when the task wakes reads its arguments again.
+  task_keep_items(t, first, first + nargs);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
@@ -588,6 +608,36 @@ void restart(TaskContext* t) {
   task_cleanup(t, true, false);
   task_reset(t);
   report_restart(t);
+}
+
+// conc, then the assignment of the variable and a pop (ConcAssPop): where
+// the left operand is the variable's borrowed text, the right one is
+// appended to it in place, cut as the two would cut it; otherwise the conc
+// runs alone.
+[[gnu::always_inline]] inline std::uint32_t append_top(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  std::uint32_t after;
+  unsigned v = assigned_var(code, pc + 1, after);
+  Slot s = var_slot(t, v);
+  if (t->depth < 2 || t->items[t->depth - 2].kind != kItemBorrowed ||
+      t->varBlock.data() + t->items[t->depth - 2].aux != s.text) [[unlikely]] {
+    t->pc = pc + 1;
+    concat(t);
+    return pc + 1;
+  }
+  StackItem& ib = t->items[t->depth - 1];
+  const char16_t* b = item_text(t, ib);
+  std::size_t la = t->items[t->depth - 2].len, lb = item_len(t, ib);
+  std::size_t max = static_cast<std::size_t>(max_string_length());
+  std::size_t whole = la + lb < max ? la + lb : max;
+  std::size_t n = whole < s.cap ? whole : s.cap;
+  if (n > la) copy_chars(s.text + la, b, n - la);
+  s.text[n] = 0;
+  *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  pop_items(t, 2);
+  stored_var(t, v, n < whole);
+  t->instrStart = pc + 1;
+  t->pc = after;
+  return after;
 }
 
 // The joined instructions below return the instruction they go on with.
@@ -1052,7 +1102,7 @@ template <class Operand>
       &&L_PushNumber, &&L_PushTruth, &&L_PushQuotient, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient,
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
-      &&L_CopyNumber, &&L_To};
+      &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1137,6 +1187,27 @@ L_CopyElem:
   cut = quick::copy_slot(e, var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: cut = !store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
+L_CopyVarToElem:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  quick::copy_slot(var_slot(t, op->var), e);
+  goto L_Next;
+L_CopyArgToElem:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  it = arg_item(t, op->small);
+  if (!it) {
+    store_empty(e);
+    goto L_Next;
+  }
+  // The index's push and the argument's.
+  if (!room_for(t, 2, 12 + item_len(t, *it) + 1)) goto L_Unrun;
+  quick::copy_item(t, *it, e);
+  goto L_Next;
+L_CopyElemToElem: {
+  Slot from;
+  if (!element_slot(t, op->small, acc, from) || !element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  quick::copy_slot(from, e);
+  goto L_Next;
+}
 L_To:  // never run: each end reads it
   goto L_Next;
 L_Stored:
@@ -1295,7 +1366,8 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
-  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)        \
+  X(BorrowVar) X(BorrowVarW) X(ConcAssPop)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1369,6 +1441,9 @@ CASE(StrEq) CASE(StrNeq)
   NEXT(next);
 CASE(PushVar) next = pc + 2; t->pc = next; push_var(t, p[0]); NEXT(next);
 CASE(PushVarW) next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); NEXT(next);
+CASE(BorrowVar) next = pc + 2; t->pc = next; push_borrowed(t, p[0]); NEXT(next);
+CASE(BorrowVarW) next = pc + 3; t->pc = next; push_borrowed(t, ReadU16(p)); NEXT(next);
+CASE(ConcAssPop) NEXT(append_top(t, code, pc));
 CASE(PushDigit) next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); NEXT(next);
 CASE(PushInt)
   next = pc + ReadU16(p + 4);

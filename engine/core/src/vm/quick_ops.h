@@ -70,6 +70,15 @@ enum class Step : std::uint8_t {
   // A push of a variable (8- or 16-bit number) followed by retv: the
   // variable's value returned in one.
   RetVar = 0xB0, RetVarW = 0xB1,
+  // A push of a variable (8- or 16-bit number) whose text is only read
+  // (by a builtin, a comparison, arithmetic, a test or an append to it)
+  // before anything can change it: the text is borrowed, not copied (see
+  // kItemBorrowed).
+  BorrowVar = 0xB2, BorrowVarW = 0xB3,
+  // conc followed by an assignment and a pop (AssPop or AssWPop): where the
+  // left operand is the assigned variable's borrowed text, the right one is
+  // appended to the variable in place.
+  ConcAssPop = 0xB4,
   // ArgArith followed by a call (nearcall or farcall): the result is the
   // call's last argument.
   ArgArithCall = 0xD5,
@@ -101,7 +110,9 @@ constexpr kx::Op original(Step s) {
     case Step::PushDigit: case Step::PushInt: case Step::DigitArith: case Step::IntArith:
     case Step::DigitTestJump: case Step::IntTestJump: case Step::ExprDigit: case Step::ExprInt:
       return Op::Push;
-    case Step::ExprVar: return Op::PushVar;
+    case Step::ExprVar: case Step::BorrowVar: return Op::PushVar;
+    case Step::BorrowVarW: return Op::PushVarW;
+    case Step::ConcAssPop: return Op::Conc;
     case Step::ExprVarW: return Op::PushVarW;
     case Step::ExprArg: return Op::PushArg;
     case Step::VarTestJump: case Step::VarArith: case Step::SelfUpdateLit: case Step::SelfUpdateVar:
