@@ -462,36 +462,56 @@ struct CallEnd {
 // A number v of n characters returned to the caller, the frame left. Where
 // the caller stores it at once (an assignment and a pop, or +, - or * with
 // the item below it, an assignment and a pop) and the slice has a step left
-// for that, the store runs with the return where it would run whole;
-// otherwise v goes where the frame's first item was, as the room checked
-// before the return allows.
+// for that, the store runs with the return where it would run whole, and so
+// does a return of the stored variable that follows it (each counted as a
+// step); otherwise v goes where the frame's first item was, as the room
+// checked before the return allows.
 [[gnu::always_inline]] inline CallEnd give_back(TaskContext* t, const std::uint8_t* code, std::int32_t v,
                                                std::uint32_t n, std::uint32_t left) {
-  std::uint32_t at = t->pc;
-  Step s = Step(code[at]);
-  if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
-    std::uint32_t after;
-    unsigned var = assigned_var(code, at, after);
-    if (n <= t->varLengths[var]) {
+  std::uint32_t ran = 0;
+  for (;;) {
+    std::uint32_t at = t->pc, after;
+    Step s = Step(code[at]);
+    unsigned var;
+    if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
+      var = assigned_var(code, at, after);
+      if (n > t->varLengths[var]) break;
       t->instrStart = at;
       t->varNumbers[var] = VarNumber{v, VarKnown::Unwritten, static_cast<std::uint8_t>(n)};
       t->pc = after;
-      return {after, 1};
+    } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
+               t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
+      var = assigned_var(code, at + 1, after);
+      t->instrStart = at;
+      std::int32_t a = item_int(t, t->items[t->depth - 1]);
+      pop_items(t, 1);
+      v = arith3(s, a, v);
+      store_var_int(t, var, v);
+      stored_number(t, var);
+      t->pc = after;
+      if (!room_holds(v, t->varLengths[var])) return {after, ran + 1};
+      n = value_len(v);
+    } else {
+      break;
     }
-  } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
-             t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
-    std::uint32_t after;
-    unsigned var = assigned_var(code, at + 1, after);
-    t->instrStart = at;
-    std::int32_t a = item_int(t, t->items[t->depth - 1]);
-    pop_items(t, 1);
-    store_var_int(t, var, arith3(s, a, v));
-    stored_number(t, var);
-    t->pc = after;
-    return {after, 1};
+    ++ran;
+    --left;
+    // `return var` right after the store (where it would run whole) takes
+    // the stored number back to the next caller as well.
+    Step r = Step(code[after]);
+    unsigned width = r == Step::RetVarW ? 2 : 1;
+    if (left <= 1 || (r != Step::RetVar && r != Step::RetVarW) || t->frame == 0 ||
+        (width == 2 ? ReadU16(code + after + 1) : code[after + 1]) != var ||
+        !(joins_fit(t) || room_for(t, 1, var_room(t, var))))
+      return {after, ran};
+    t->instrStart = after;
+    t->pc = after + 2 + width;
+    if (!do_return(t)) return {t->pc, ran};
+    ++ran;
+    --left;
   }
   place_value(t, v, n);
-  return {at, 0};
+  return {t->pc, ran};
 }
 
 // Back to the caller with a copy of 'it', an item of the frame being left.
@@ -765,6 +785,35 @@ template <class Operand>
   auto low = static_cast<std::uint32_t>(r.k);
   bool inside = static_cast<std::uint32_t>(x.value(t)) - low <= static_cast<std::uint32_t>(r.high) - low;
   std::uint32_t next = inside == (r.op2 != 0) ? r.jump : r.next;
+  t->pc = next;
+  return next;
+}
+
+// An argument's push followed by a call (nearcall or farcall): the push's
+// room checked with the call's; where it might not fit, the push runs alone.
+[[gnu::always_inline]] inline std::uint32_t arg_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                    unsigned k) {
+  ArgOperand x{arg_item(t, k)};
+  const std::uint32_t at = pc + 2;
+  if (!pushes_fit(t, x, at, 1, 0)) return at;
+  push_copy(t, x.item);
+  const std::uint8_t* c = code + at;
+  if (Step(c[0]) == Step::NearCall)
+    return enter_call(t, code, c[1], static_cast<std::uint32_t>(at + 2 + ReadI16(c + 2)), at + 4);
+  return enter_call(t, code, c[1], ReadU32(c + 2), at + 6);
+}
+
+// Two arguments compared, then a conditional jump; x's push runs alone
+// where the pushes might not fit.
+[[gnu::always_inline]] inline std::uint32_t arg_arg_test(TaskContext* t, std::uint32_t at, const JoinedStep& r,
+                                                        const ArgOperand& x) {
+  ArgOperand y{arg_item(t, r.var)};
+  if (!(x.bounded() && y.bounded() && joins_fit(t)) && !room_for(t, 2, x.room(t) + y.room(t))) [[unlikely]] {
+    push_alone(t, x, at);
+    return at;
+  }
+  bool holds = compare(Step(r.op), x.value(t), y.value(t));
+  std::uint32_t next = holds == (r.op2 != 0) ? r.jump : r.next;
   t->pc = next;
   return next;
 }
@@ -1367,7 +1416,7 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
   X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)        \
-  X(BorrowVar) X(BorrowVarW) X(ConcAssPop)
+  X(BorrowVar) X(BorrowVarW) X(ConcAssPop) X(ArgArgTestJump) X(ArgCall)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1474,6 +1523,8 @@ CASE(And) CASE(Or) {
 CASE(VarTestJump) LOOP_OR(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
 CASE(VarWTestJump) LOOP_OR(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
 CASE(ArgTestJump) NEXT(test_jump(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
+CASE(ArgCall) NEXT(arg_call(t, code, pc, p[0]));
+CASE(ArgArgTestJump) NEXT(arg_arg_test(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
 CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
 CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));

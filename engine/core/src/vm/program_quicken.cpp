@@ -168,6 +168,11 @@ void join(Walk& w, std::size_t i, const ProgramShape& shape) {
   S joined = S::Unused0;
   if (is_push_var(s)) {
     joined = join_var(w, i);
+  } else if (s == S::PushArg && next == S::PushArg && is_compare(after) && is_cond_jump(w.at(i + 3)) &&
+             i + 4 < w.starts.size()) {
+    joined = S::ArgArgTestJump;
+  } else if (s == S::PushArg && is_call(next)) {
+    joined = S::ArgCall;
   } else if (s == S::PushArg && next == S::RetV) {
     joined = S::RetArg;
   } else if (is_add_sub_mul(s) && next == S::RetV) {
@@ -326,6 +331,18 @@ void read_test(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
   r.jump = go_on(code, static_cast<std::uint32_t>(jumpAt + 1 + kx::ReadI16(code + jumpAt + 1)));
 }
 
+// A second argument compared with the first, then a conditional jump: the
+// argument (var), the comparison (op), whether it jumps when the comparison
+// holds (op2) and where control goes either way.
+void read_arg_test(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  r.var = code[at + 1];
+  r.op = code[at + 2];
+  const std::uint32_t jumpAt = at + 3;
+  r.op2 = S(code[jumpAt]) == S::JTrue;
+  r.next = go_on(code, jumpAt + 3);
+  r.jump = go_on(code, static_cast<std::uint32_t>(jumpAt + 1 + kx::ReadI16(code + jumpAt + 1)));
+}
+
 // `a = a op X` with X as the step's code says.
 void read_self_update(const std::uint8_t* code, std::uint32_t at, unsigned width, S form, JoinedStep& r) {
   if (form == S::SelfUpdateLit) {
@@ -395,6 +412,7 @@ bool read_joined(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
   switch (s) {
     case S::VarTestJump: case S::VarWTestJump: case S::ArgTestJump: read_test(code, after, r); return true;
     case S::ArgArithCall: read_arith_call(code, after, r); return true;
+    case S::ArgArgTestJump: read_arg_test(code, after, r); return true;
     case S::SelfUpdateLit: case S::SelfUpdateVar: case S::SelfUpdateVarLit: case S::SelfUpdateElem:
       read_self_update(code, after, width, s, r);
       return true;

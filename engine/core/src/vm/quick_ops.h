@@ -60,6 +60,11 @@ enum class Step : std::uint8_t {
   // A push of an argument followed by a quickened push, then a comparison and
   // a conditional jump, or an arithmetic instruction: as VarTestJump, VarArith.
   ArgTestJump = 0xC2, ArgArith = 0xC3,
+  // Pushes of two arguments followed by a comparison and a conditional
+  // jump: the test and the jump in one.
+  ArgArgTestJump = 0xB5,
+  // A push of an argument followed by a call (nearcall or farcall).
+  ArgCall = 0xBB,
   // A quickened push followed by a comparison and a conditional jump: the top
   // tested against the literal and dropped.
   DigitTestJump = 0xC6, IntTestJump = 0xC7,
@@ -123,7 +128,8 @@ constexpr kx::Op original(Step s) {
     case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
     case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW: case Step::RetVarW:
       return Op::PushVarW;
-    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall:
+    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall: case Step::ArgArgTestJump:
+    case Step::ArgCall:
       return Op::PushArg;
     case Step::Skip: return Op::Line;
     case Step::PreIncTest: return Op::PreInc;
