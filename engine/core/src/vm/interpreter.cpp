@@ -597,8 +597,9 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
   }
   bi_dispatch();
   if (t->state == TaskState::Exec) return push_result(t);
-  // A call made again when the task wakes reads its arguments again.
-  task_keep_items(t, first, first + nargs);
+  // A call the task waits in may be made again, reading its arguments again
+  // (a task that stopped, slept or chained has no call to make again).
+  if (t->state == TaskState::Wait) task_keep_items(t, first, first + nargs);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
