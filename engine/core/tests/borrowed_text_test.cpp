@@ -1,6 +1,6 @@
-// A long variable that a builtin or an append only reads is read where it
-// lies, not copied; a change from outside the interpreter between the push
-// and the step that reads it must not reach that step.
+// A long variable that a comparison or an append only reads is read where
+// it lies, not copied; a change from outside the interpreter between the
+// push and the step that reads it must not reach that step.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,12 +11,6 @@
 #include "engine_fixture.h"
 
 namespace {
-
-std::u16string var_text(TaskContext* t, int var) {
-  char16_t buf[64] = {};
-  EXPECT_EQ(task_get_var(t->number, var, buf, 64), 0);
-  return buf;
-}
 
 // Runs the lone task one step at a time until 'done' holds; false after 'limit' steps.
 bool step_until(const std::function<bool()>& done, int limit = 100) {
@@ -35,25 +29,26 @@ bool top_borrowed(TaskContext* t) { return t->depth > 0 && t->items[t->depth - 1
 TEST(BorrowedTexts, AVariableChangedAfterItsPushKeepsThePushedText) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=4\n");
-  // s is variable 0, r variable 1.
+  // a is variable 0, b variable 1.
   LoadedProgram* p = load_in_process(d, "borrow",
-                                     "dec\n var s : 40, r : 40;\nenddec\nprogram\n"
-                                     "  s = \"abcdefghijklmnopqrstuvwxyz\";\n  r = substr(s, 2, 3);\n"
-                                     "  r = r & s;\n  while (1)\n    s = \"x\";\n  endwhile\nendprogram\n");
+                                     "dec\n var a : 40, b : 40;\nenddec\nprogram\n"
+                                     "  a = \"abcdefghijklmnopqrstuvwxyz\";\n"
+                                     "  if (a streq \"abcdefghijklmnopqrstuvwxyz\") b = \"kept\"; else b = \"changed\"; endif\n"
+                                     "  b = b & a;\n  while (1)\n    a = \"x\";\n  endwhile\nendprogram\n");
   ASSERT_NE(p, nullptr);
   TaskContext* t = nullptr;
   ASSERT_EQ(MakeTask(p, &t, -1), 0);
 
-  // substr's argument s, then a new s before the call.
-  ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of s";
+  // streq's operand a, then a new a before the comparison.
+  ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of a";
   ASSERT_EQ(task_set_var(t->number, 0, u"0123456789"), 0);
-  ASSERT_TRUE(step_until([t] { return !var_text(t, 1).empty(); })) << "the store of r";
-  EXPECT_EQ(var_text(t, 1), u"bcd");
+  ASSERT_TRUE(step_until([t] { return !var_text(t, 1).empty(); })) << "the store of b";
+  EXPECT_EQ(var_text(t, 1), u"kept");
 
-  // The append's left operand r, then a new r before the append.
-  ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of r";
+  // The append's left operand b, then a new b before the append.
+  ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of b";
   ASSERT_EQ(task_set_var(t->number, 1, u"XY"), 0);
-  ASSERT_TRUE(step_until([t] { return var_text(t, 1) != u"XY"; })) << "the append to r";
-  EXPECT_EQ(var_text(t, 1), u"bcd0123456789");
+  ASSERT_TRUE(step_until([t] { return var_text(t, 1) != u"XY"; })) << "the append to b";
+  EXPECT_EQ(var_text(t, 1), u"kept0123456789");
   StopTask(t, nullptr);
 }
