@@ -261,8 +261,10 @@ void CWorkbenchApp::OpenDialog() {
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(NameFilters(kOpenFilter));
   if (dialog.exec() != QDialog::Accepted) return;
-  Profile::WriteString(kWindow, "Directory", CanonicalPath(dialog.directory().absolutePath().toStdString()));
-  for (const QString& file : dialog.selectedFiles()) OpenFile(file.toStdString());
+  const QStringList files = dialog.selectedFiles();
+  if (!files.isEmpty())
+    Profile::WriteString(kWindow, "Directory", CanonicalPath(QFileInfo(files.front()).absolutePath().toStdString()));
+  for (const QString& file : files) OpenFile(file.toStdString());
 }
 
 bool CWorkbenchApp::OpenFile(const std::string& named) {

@@ -231,7 +231,7 @@ TEST_F(Opening, AFileAlreadyOpenIsActivatedWhicheverWayItIsOpened) {
   wb::CMainFrame* frame = app.frame();
   ASSERT_TRUE(app.OpenFile(Path("proj/main.ks")));
   wb::ProgramDocument* main = frame->ActiveDocument();
-  main->InsertText(0, 0, "# edited\n");
+  QTest::keyClicks(main->view(), "# edited");
   ASSERT_TRUE(app.OpenFile(Path("proj/other.ks")));
   wb::ProgramDocument* other = frame->ActiveDocument();
   frame->ShowOutputBar();
