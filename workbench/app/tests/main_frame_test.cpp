@@ -48,8 +48,8 @@ TEST_F(MainFrame, FirstStartUsesTheDefaultsAndTheNextStartTheStoredLayout) {
   EXPECT_EQ(next->geometry(), QRect(QPoint(50, 50), QPoint(599, 399))) << "as the user left it";
 }
 
-// Its title and the names of a project fit in the Project Window, with or
-// without a project, now and at the next start.
+// Its title fits in the Project Window with or without a project; the next
+// start gives it the width it was left at, but never one too narrow.
 TEST_F(MainFrame, TheProjectWindowKeepsAUsableWidth) {
   wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks"})});
   wb::CProjectBar* bar = app.frame()->projectBar();
@@ -60,10 +60,17 @@ TEST_F(MainFrame, TheProjectWindowKeepsAUsableWidth) {
   QApplication::processEvents();
   EXPECT_GT(bar->width(), title) << "without a project";
   Stop();
-  wb::CProjectBar* next = Start().frame()->projectBar();
-  ASSERT_TRUE(next->isVisible());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->frame()));
-  EXPECT_GT(next->width(), title) << "at the next start";
+
+  for (int stored : {40, 300}) {
+    SCOPED_TRACE(stored);
+    wb::Profile::WriteInt("ProgramSize", "cx", stored);
+    wb::CProjectBar* next = Start().frame()->projectBar();
+    ASSERT_TRUE(next->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->frame()));
+    if (stored > title) EXPECT_EQ(next->width(), stored);
+    else EXPECT_GT(next->width(), title);
+    Stop();
+  }
 }
 
 // A document window opened outside the maximised mode takes most of the
