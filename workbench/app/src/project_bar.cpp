@@ -15,8 +15,9 @@ namespace wb {
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
-// The narrowest the bar goes, in characters: its title and a short label.
-constexpr int kUsableChars = 24;
+// The narrowest the bar goes, in characters: its title, and an
+// application's name under the project.
+constexpr int kUsableChars = 32;
 
 // The tree's six images, by the index the shell's rules give.
 QIcon Image(int index) {
