@@ -1,7 +1,6 @@
 #include "main_frame.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +9,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 
 #include "colour_dialog.h"
 #include "command_icons.h"
