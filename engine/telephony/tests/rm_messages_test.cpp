@@ -56,15 +56,15 @@ bool log_has(const RmRun& run, const std::string& part, std::size_t times = 1) {
 constexpr const char* kWaiting = "@B MediaWaitStateChange() Task is suspending";
 
 // Starts 'program' on the engine host and waits until its task logs
-// "ready"; the engine's monitor window, or 0.
-HWND start_until_ready(RmRun& run, const char* program, void** engine) {
+// 'ready'; the engine's monitor window, or 0.
+HWND start_until_ready(RmRun& run, const char* program, void** engine, const char* ready = "] ready") {
   setenv("QEL_RUNDIR", run.dir.rundir.c_str(), 1);
   run.dir.write("app.pym", run.settings);
   run.dir.compile("rm", program);
   *engine = run.dir.start(host_path(), {"app.pym"});
   if (!*engine) return 0;
   HWND w = find_monitor();
-  return w && log_has(run, "] ready") ? w : 0;
+  return w && log_has(run, ready) ? w : 0;
 }
 
 TEST(RmMessages, ResetAndCloseFromAnotherProcessEndTheOwnersWaits) {
@@ -115,6 +115,65 @@ TEST(RmMessages, ADeviceNoTaskHoldsIsLetGoWhenClosedFromAnotherProcess) {
   EXPECT_EQ(run.lines("use ").front(), "use 1 give 1") << log;
   EXPECT_EQ(run.lines("woken ").front(), "woken 1") << log;
   EXPECT_EQ(run.lines("again ").front(), "again 1") << log;
+}
+
+// A device whose hand-over failed: its owner gave it back, and the task at
+// the head of its queue could not take it (it holds its twenty devices), so
+// no task owns it while another still waits in its queue. Closed by the
+// operator, the device is let go and the task that waits for it is refused
+// instead of waiting for ever.
+const char* kUnowned = R"(dec
+  var i : 5, r : 20;
+enddec
+program
+  r = arg(1);
+  if (strcmp(r, "") eq 0) boss(); endif
+  if (strcmp(r, "full") eq 0) full(); endif
+  if (strcmp(r, "next") eq 0) pymlog("next got ", MediaUse(20), " ", MediaGetIndex()); endif
+endprogram
+
+func boss()
+  pymlog("boss ", MediaUse(20));
+  spawn("rm", "full");
+  pymlog("full queued ", MediaWaitStateChange());
+  spawn("rm", "next");
+  pymlog("next queued ", MediaWaitStateChange());
+  pymlog("give ", MediaUnUse());
+endfunc
+
+func full()
+  for (i = 0; i < 20; i++) MediaUse(i); endfor
+  pymlog("full asks");
+  pymlog("full got ", MediaUse(20));
+endfunc
+)";
+
+constexpr const char* kQueued = "@B MediaUse(20) Task is suspending";
+
+TEST(RmMessages, TasksQueuedForADeviceNoTaskOwnsAreRefusedWhenItIsClosed) {
+  RmRun run(21, "[Log]\nBuffer=0\n");
+  void* engine = nullptr;
+  HWND w = start_until_ready(run, kUnowned, &engine, "] full asks");
+  ASSERT_NE(w, 0u) << run.log();
+  // The boss's opening and the full task's queueing, then the boss's wait.
+  ASSERT_TRUE(log_has(run, kQueued, 2)) << run.log();
+  ASSERT_TRUE(log_has(run, kWaiting)) << run.log();
+  EXPECT_TRUE(PostMessage(w, kMsgResetDevice, RESTYPE_Media, 20));
+  ASSERT_TRUE(log_has(run, kQueued, 3)) << "the next task's queueing\n" << run.log();
+  ASSERT_TRUE(log_has(run, kWaiting, 2)) << run.log();
+  EXPECT_TRUE(PostMessage(w, kMsgResetDevice, RESTYPE_Media, 20));
+  ASSERT_TRUE(log_has(run, "] give ")) << run.log();
+  EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 20));
+  const bool refused = log_has(run, "] next got ");
+  // The full task still waits: the engine is stopped.
+  EXPECT_TRUE(PostMessage(w, kMsgStop, 0, 0));
+  EXPECT_EQ(run.dir.wait(engine, 15000), 0);
+  const std::string log = run.log();
+  ASSERT_TRUE(refused) << "the task queued for the closed device was never refused\n" << log;
+  EXPECT_EQ(run.lines("give ").front(), "give 0") << log;
+  EXPECT_TRUE(contains(log, "CPymTask::AddPymDev(Media:20) task=1 The list is full.")) << log;
+  EXPECT_EQ(run.lines("next got ").front(), "next got 0 -1") << log;
+  EXPECT_EQ(run.lines("@Z Media:20 Closing->Closed").size(), 0u) << "no task owned it" << log;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ bool table_keys(DbfBase& b, const DbfField& f, std::vector<std::uint8_t>& keys, 
 // again from the table. One whose writer is at work is left to it. An
 // append stopped after writing its record and before the header's count
 // leaves the count one short: it is set from the records the index now
-// names, so that the header agrees with both.
+// names, so that the header agrees with both. The mark goes only once the
+// index built again is on disk.
 int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& path) {
   if (!ix_marked(slot)) return 0;
   if (ix_lock(slot) != 0) return 0;
@@ -68,7 +69,7 @@ int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& pat
     std::vector<std::int32_t> recs;
     if (!table_keys(b, f, keys, recs) || ix_reset(slot) != 0 ||
         ix_build(slot, keys.data(), recs.data(), recs.size()) != 1 || !dbf_write_count(b) ||
-        ix_mark_changing(slot, false) != 0) {
+        ix_flush(slot) != 0 || ix_mark_changing(slot, false) != 0) {
       log_errorf("Index %s could not be built again", path.c_str());
       result = kDbIndex;
     }

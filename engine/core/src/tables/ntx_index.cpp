@@ -234,15 +234,16 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   return 0;
 }
 
-void ix_close(int n) {
+int ix_close(int n) {
   NtxSlot* s = ntx_slot(n);
-  if (!s) return;
-  ix_flush(n);
+  if (!s) return 0;
+  const int r = ix_flush(n);
   if (s->locked) range_unlock(s->fd, kLockBase, 1);
   close(s->fd);
   ntx_store_forget(n);
   s->fd = -1;
   s->locked = false;
+  return r;
 }
 
 int ix_lock(int n) {
@@ -399,11 +400,11 @@ bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
 int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {
   NtxSlot& s = g_slots[n];
   if (off == 0 || off % kNtxPage) return kNtxWriteFail;
-  s.modified = true;
-  ++s.access;
   NtxBuffer* b = find_buffer(s, off);
   if (!b) b = choose_buffer(s);
-  if (!b) return kNtxWriteFail;
+  if (!b) return kNtxNoBuffer;
+  s.modified = true;
+  ++s.access;
   b->offset = off;
   b->stamp = s.access;
   b->dirty = true;
