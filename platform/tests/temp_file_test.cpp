@@ -196,7 +196,8 @@ TEST_F(TempFileTest, BeforeTheRenameTheNewContentHasTheOldFilesModeAndGroup) {
 
 // A save the user may not make fails with the user's error and leaves
 // nothing behind: a folder they may not write, and (as root, for a second
-// user) another user's file in a shared sticky folder.
+// user) another user's file in a shared sticky folder, which they may not
+// write in place.
 TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
     const std::string closed = root_ + "/closed", shared = root_ + "/shared";
     fs::create_directory(closed);
@@ -208,7 +209,7 @@ TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
         std::string file;
         int error;
         bool needsSecondUser;
-    } const cases[] = {{closed + "/new.ini", EACCES, false}, {shared + "/theirs.ini", EPERM, true}};
+    } const cases[] = {{closed + "/new.ini", EACCES, false}, {shared + "/theirs.ini", EACCES, true}};
     std::string leftOut;
     for (const Case& c : cases) {
         if (c.needsSecondUser && !IsRoot()) {
