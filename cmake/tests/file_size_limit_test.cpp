@@ -213,8 +213,12 @@ class FileSizeLimit : public ::testing::Test {
       EXPECT_TRUE(o.exited && o.code == row.code) << "exit " << o.code << ", signal " << o.signal << "\n" << o.output;
       EXPECT_FALSE(row.says.empty()) << "a row names what the program says";
       for (const std::string& said : row.says) EXPECT_NE(o.output.find(said), std::string::npos) << said << "\n" << o.output;
-      if (row.once && !row.says.empty()) EXPECT_EQ(Count(o.output, row.says.front()), 1) << o.output;
-      if (!row.leaves.empty()) EXPECT_TRUE(fs::exists(dir / row.folder / row.leaves)) << row.leaves << "\n" << o.output;
+      if (row.once && !row.says.empty()) {
+        EXPECT_EQ(Count(o.output, row.says.front()), 1) << o.output;
+      }
+      if (!row.leaves.empty()) {
+        EXPECT_TRUE(fs::exists(dir / row.folder / row.leaves)) << row.leaves << "\n" << o.output;
+      }
     }
     return true;
   }

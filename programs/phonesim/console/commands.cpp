@@ -73,7 +73,8 @@ CmdResult RunCommand(ConsolePhone& phone, const std::string& line) {
   } else if (cmd == "cpa" && w.size() == 2) {
     phone.SetAutoCpa(std::atoi(w[1].c_str()));
     Say("cpa " + std::to_string(std::atoi(w[1].c_str())));
-    ok = !StandardOutputLost();
+    if (StandardOutputLost()) return CmdResult::Failed;   // already said on standard error
+    ok = true;
   } else if (cmd == "answer" && w.size() == 2) {
     ok = phone.SendCPAResult(std::atoi(w[1].c_str()));
   } else if (cmd == "wait") {
