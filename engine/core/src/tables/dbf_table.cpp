@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/tables.h"
 #include "ntx_index.h"
+#include "platform/fdio.h"
 
 DbfTables g_dbf;
 
@@ -263,7 +264,7 @@ int dbf_open(const std::string& name, int mode2, int task) {
   }
   if (!bi_table_room(g_dbf.bases)) return kDbNoBase;
   DbfBase& b = g_dbf.bases[static_cast<std::size_t>(slot)];
-  b.fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+  b.fd = plat::OpenRegularFile(name, O_RDWR);   // never a FIFO that would hold up every task
   // Mode 0 denies writing to every other opening, in any process, while open.
   int denied = b.fd < 0 ? errno : open_lock(b.fd, mode2 == 0);
   if (denied) {

@@ -13,6 +13,7 @@
 #include "engine/builtins.h"
 #include "ntx_page.h"
 #include "dbf_lock.h"
+#include "platform/fdio.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize)
 
 int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   NtxSlot& s = g_slots[n];
-  int fd = open(path.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(path, mode.readOnly ? O_RDONLY : O_RDWR);   // never a FIFO
   int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared && !mode.readOnly);
   // A writer of a shared index is let finish its change first: the header,
   // the size and the links checked below must be of one moment.
