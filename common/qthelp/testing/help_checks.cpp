@@ -100,9 +100,10 @@ void ExpectUsableBeside(QWidget* dialog) {
 
   Key(Qt::Key_Home);
   EXPECT_EQ(bar->value(), 0) << "Home shows the page's top";
+  const int top = bar->value();
   Key(Qt::Key_PageDown);
   const int down = bar->value();
-  EXPECT_GT(down, 0) << "Page Down scrolls";
+  EXPECT_GT(down, top) << "Page Down scrolls";
   Click(bar, PageDownArea(bar));
   EXPECT_GT(bar->value(), down) << "a click below the scroll bar's handle scrolls";
   stillModal("scrolling");
