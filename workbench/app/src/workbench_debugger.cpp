@@ -1,7 +1,6 @@
 #include "workbench_debugger.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 #include "debugger/debug_client.h"
 #include "debugwinqt/breakpoints_dialog.h"
@@ -197,7 +196,8 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   auto place = [frame](QWidget* window) { frame->PlaceWindow(window, dynamic_cast<DebugSourceView*>(window)); };
   windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place, &keeping_);
   windows_->UseOptions(options_);
-  windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
+  // A source window's place goes where an editor's does: one position shown.
+  windows_->statusText = [frame](const QString& text) { frame->ShowPaneText(text); };
   windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
   windows_->serverLost = [this] { ServerLost(); };
   windows_->taskChosen = [frame](std::int32_t task) {

@@ -2,14 +2,25 @@
 // breakpoint set in the editor before the run, steps into a function and
 // out of it, the next statement shown again, the Tasks window closed and
 // brought back, a second run with what the first one kept, and a server
-// that dies under the run, noticed without a command. And a debugger that cannot start says why.
+// that dies under the run, noticed without a command, the phone told. A
+// watch started in Inspect Variable, the status bar while stepping, the
+// run's display on its own engine. And a debugger that cannot start says why.
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -18,7 +29,9 @@
 #include "debugger/debug_client.h"
 #include "main_frame.h"
 #include "platform/debug.h"
+#include "platform/window.h"
 #include "task_list_frame.h"
+#include "velim/simphone.h"
 
 namespace wbtest {
 namespace {
@@ -216,6 +229,35 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
   ASSERT_TRUE(StartRun(*editor));
   EXPECT_TRUE(HasLineBreakpoint(kCallLine));
+}
+
+// Stepping: the status bar shows the source window's position once, on the
+// line the task stands at; Step Out, greyed in the program body, does
+// nothing from its key either.
+TEST_F(DebugSessionTest, StepsMoveTheStatusPositionAndAGreyedStepOutKeyDoesNothing) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  QLabel* pane = qeltest::find<QLabel>(frame, "pane1");
+  ASSERT_NE(pane, nullptr);
+  const QString title = QString::fromStdU16String(SourceView()->Model().Title());
+  auto shows = [&](int line) { return pane->text() == QStringLiteral("%1  Ln %2 Col 1").arg(title).arg(line); };
+  EXPECT_TRUE(shows(kFirstLine)) << pane->text().toStdString();
+  EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty()) << "one position shown";
+
+  SourceView()->setFocus();
+  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Step &Out")) {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  QTest::keyClick(SourceView(), Qt::Key_F11, Qt::ShiftModifier);
+  EXPECT_TRUE(Windows()->Run().Task(task_)->Paused()) << "Shift+F11 ran the task";
+
+  QTest::keyClick(SourceView(), Qt::Key_F10);
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kFirstLine + 1); }, "the step to the next line"));
+  EXPECT_TRUE(shows(kFirstLine + 1)) << pane->text().toStdString();
 }
 
 TEST_F(DebugSessionTest, NewAndOpenAskBeforeTheyStopTheDebugger) {
