@@ -97,6 +97,17 @@ class DebugSessionTest : public DebugRunTest {
       if (!button->isVisible() || button->width() < 10) return false;
     return watch->Table()->rowCount() > 0;
   }
+  // Whether the main window's Window menu offers a window of that title.
+  bool WindowListed(const QString& title) const {
+    QMenu* menu = nullptr;
+    for (QAction* a : app_->frame()->menuBar()->actions())
+      if (a->text() == QStringLiteral("&Window")) menu = a->menu();
+    if (!menu) return false;
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+      if (a->text().endsWith(QStringLiteral(" ") + title)) return true;
+    return false;
+  }
 };
 
 TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostServer) {
@@ -229,6 +240,54 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
   ASSERT_TRUE(StartRun(*editor));
   EXPECT_TRUE(HasLineBreakpoint(kCallLine));
+}
+
+// The user's way to a watch: Inspect Variable from the paused task's source
+// window, Start Watch, OK. The window comes up drawn in the document area;
+// Debug, Variables Window closes it and brings it back, and the title, the
+// Window menu and the area's maximised state follow it.
+TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  QMdiArea* area = frame->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  area->activeSubWindow()->showMaximized();
+  bool inspected = false;
+  qeltest::when_modal([&](QWidget* dialog) {
+    inspected = true;
+    qeltest::find<QPushButton>(dialog, "startWatch")->click();
+    qeltest::find<QPushButton>(dialog, "ok")->click();
+  });
+  SourceView()->setFocus();
+  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("&Inspect Variable...")) a->trigger();
+  ASSERT_TRUE(inspected);
+  ASSERT_FALSE(Windows()->Watches().Entries().empty()) << "Start Watch watched the variable";
+  QApplication::processEvents();
+  EXPECT_TRUE(WatchDrawn()) << "drawn after OK";
+  EXPECT_EQ(area->activeSubWindow(), WatchFrame());
+  EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("Variables Watch"))) << frame->windowTitle().toStdString();
+  EXPECT_TRUE(WindowListed(QStringLiteral("Variables Watch")));
+
+  // Closed: neither the title nor the Window menu names it any more, and the
+  // window that takes over is maximised as the area was.
+  frame->UpdateCommands();
+  EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_FALSE(WatchFrame()->isVisible());
+  EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("Variables Watch"))) << frame->windowTitle().toStdString();
+  EXPECT_FALSE(WindowListed(QStringLiteral("Variables Watch")));
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  EXPECT_TRUE(area->activeSubWindow()->isMaximized());
+  // Back, drawn, and tiled with the others.
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_TRUE(WatchDrawn());
+  EXPECT_TRUE(WindowListed(QStringLiteral("Variables Watch")));
+  Action(wb::kCmdTile)->trigger();
+  EXPECT_TRUE(WatchDrawn()) << "tiled";
 }
 
 // Stepping: the status bar shows the source window's position once, on the
