@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "debugger/debug_client.h"
+#include "debugger/phone_line.h"
 #include "debugwinqt/breakpoints_dialog.h"
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/dialog_help.h"
@@ -86,7 +87,14 @@ void CWorkbenchDebugger::ServerLost() {
   if (lostTold_ || !manager_.DebuggingActive()) return;
   lostTold_ = true;
   MessageBox(0, kLostCommunication, "workbench", MB_OK | MB_ICONERROR);
-  QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection);
+  // The server took the run's line with it unclosed: the phone is told.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        EndDebugging();
+        TellPhoneLineClosed();
+      },
+      Qt::QueuedConnection);
 }
 
 void CWorkbenchDebugger::WatchServer(int socket) {

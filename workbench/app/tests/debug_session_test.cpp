@@ -319,6 +319,35 @@ TEST_F(DebugSessionTest, StepsMoveTheStatusPositionAndAGreyedStepOutKeyDoesNothi
   EXPECT_TRUE(shows(kFirstLine + 1)) << pane->text().toStdString();
 }
 
+// What the simulated telephone is told, recorded by a stand-in for its window.
+std::vector<std::pair<WPARAM, LPARAM>> g_phoneHeard;
+
+LRESULT StandInPhone(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == RegisterWindowMessage(kSimPhoneMessage)) g_phoneHeard.emplace_back(wp, lp);
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// A server that dies takes the run's line with it unclosed: the phone is
+// told what the line's close would have told it.
+TEST_F(DebugSessionTest, AServerThatDiesPutsThePhoneBackOnHook) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  g_phoneHeard.clear();
+  HWND phone = plat::CreateHiddenWindow(kSimPhoneWindowClass, "SIMPHIDDENNAME", StandInPhone);
+  ASSERT_NE(phone, HWND{});
+  ASSERT_EQ(kill(DebugClient().ServerProcessId(), SIGKILL), 0);
+  const std::vector<std::pair<WPARAM, LPARAM>> goodbye = {{SPM_LINESTATE, 0}, {SPM_APPSTATE, 0}};
+  EXPECT_TRUE(Wait(
+      [&] {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        return Windows() == nullptr && g_phoneHeard == goodbye;
+      },
+      "the run's end and the phone told its line is idle and closed"));
+  DestroyWindow(phone);
+}
+
 TEST_F(DebugSessionTest, NewAndOpenAskBeforeTheyStopTheDebugger) {
   ProgramEditView* editor = OpenLoop(kCallSource);
   ASSERT_NE(editor, nullptr);
