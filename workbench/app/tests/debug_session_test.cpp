@@ -319,6 +319,22 @@ TEST_F(DebugSessionTest, StepsMoveTheStatusPositionAndAGreyedStepOutKeyDoesNothi
   EXPECT_TRUE(shows(kFirstLine + 1)) << pane->text().toStdString();
 }
 
+// The runtime's display library links the engine. In a debugging run it
+// binds to the debugging build that loaded it; a second engine beside it
+// would show the control panel from settings of its own, not the project's.
+TEST_F(DebugSessionTest, ADebugRunsDisplayBindsToItsOwnEngine) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  std::ifstream file("/proc/" + std::to_string(DebugClient().ServerProcessId()) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto mapped = [&](const std::string& name) { return maps.find("/" + name + "\n") != std::string::npos; };
+  EXPECT_TRUE(mapped("libengined.so"));
+  EXPECT_TRUE(mapped("libengineuid.so")) << "the run has its display";
+  EXPECT_FALSE(mapped("libengine.so")) << "a second engine in the run";
+  EXPECT_FALSE(mapped("libengineui.so"));
+}
+
 // What the simulated telephone is told, recorded by a stand-in for its window.
 std::vector<std::pair<WPARAM, LPARAM>> g_phoneHeard;
 
