@@ -2,8 +2,6 @@
 // Tasks window and the source window in the main window, the Current Task
 // bar showing the paused task; and the Variables Watch window beside them,
 // and as Start Watch in Inspect Variable brings it up.
-#include <QMenu>
-#include <QPushButton>
 #include <QTableWidget>
 
 #include "debug_run_fixture.h"
@@ -56,14 +54,7 @@ TEST_F(DebugRunTest, WatchStartedScreenshot) {
   wb::CMainFrame* frame = app_->frame();
   frame->resize(1100, 760);
   SourceView()->parentWidget()->showMaximized();
-  qeltest::when_modal([](QWidget* dialog) {
-    qeltest::find<QPushButton>(dialog, "startWatch")->click();
-    qeltest::find<QPushButton>(dialog, "ok")->click();
-  });
-  SourceView()->setFocus();
-  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("&Inspect Variable...")) a->trigger();
+  ASSERT_TRUE(StartWatchFromSourceWindow());
   WatchWindow* watch = Windows()->Watch();
   ASSERT_NE(watch, nullptr);
   EXPECT_TRUE(watch->Table()->isVisible());

@@ -254,17 +254,7 @@ TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea)
   QMdiArea* area = frame->findChild<QMdiArea*>();
   ASSERT_NE(area, nullptr);
   area->activeSubWindow()->showMaximized();
-  bool inspected = false;
-  qeltest::when_modal([&](QWidget* dialog) {
-    inspected = true;
-    qeltest::find<QPushButton>(dialog, "startWatch")->click();
-    qeltest::find<QPushButton>(dialog, "ok")->click();
-  });
-  SourceView()->setFocus();
-  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("&Inspect Variable...")) a->trigger();
-  ASSERT_TRUE(inspected);
+  ASSERT_TRUE(StartWatchFromSourceWindow());
   ASSERT_FALSE(Windows()->Watches().Entries().empty()) << "Start Watch watched the variable";
   QApplication::processEvents();
   EXPECT_TRUE(WatchDrawn()) << "drawn after OK";
