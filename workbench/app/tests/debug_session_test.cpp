@@ -278,6 +278,13 @@ TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea)
   EXPECT_TRUE(WindowListed(QStringLiteral("Variables Watch")));
   Action(wb::kCmdTile)->trigger();
   EXPECT_TRUE(WatchDrawn()) << "tiled";
+  // The Tasks window closed by its frame's button: the same.
+  auto* tasks = qobject_cast<QMdiSubWindow*>(TasksFrame());
+  area->setActiveSubWindow(tasks);
+  tasks->close();
+  EXPECT_FALSE(tasks->isVisible());
+  EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("Tasks"))) << frame->windowTitle().toStdString();
+  EXPECT_FALSE(WindowListed(QStringLiteral("Tasks")));
 }
 
 // Stepping: the status bar shows the source window's position once, on the
