@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/monitor.h"
 #include "platform/process.h"
@@ -51,6 +52,14 @@ bool log_has_after(const RmRun& run, Step step, const std::string& part, std::si
 
 bool log_has(const RmRun& run, const std::string& part, std::size_t times = 1) {
   return log_has_after(run, [] {}, part, times);
+}
+
+// The lines the tasks wrote that begin with 'start'.
+std::vector<std::string> said(const RmRun& run, const std::string& start) {
+  std::vector<std::string> out;
+  for (const std::string& l : run.lines(start))
+    if (l.rfind(start, 0) == 0) out.push_back(l);
+  return out;
 }
 
 constexpr const char* kWaiting = "@B MediaWaitStateChange() Task is suspending";
@@ -117,12 +126,11 @@ TEST(RmMessages, ADeviceNoTaskHoldsIsLetGoWhenClosedFromAnotherProcess) {
   EXPECT_EQ(run.lines("again ").front(), "again 1") << log;
 }
 
-// A device whose hand-over failed: its owner gave it back, and the task at
-// the head of its queue could not take it (it holds its twenty devices), so
-// no task owns it while another still waits in its queue. Closed by the
-// operator, the device is let go and the task that waits for it is refused
-// instead of waiting for ever.
-const char* kUnowned = R"(dec
+// A task at the head of a device's queue that cannot take the device when
+// its owner gives it back (it holds its twenty devices) is refused with "0"
+// and an error line of its own, and the device goes on to the next task in
+// the queue: neither task waits for ever, and the owner's give-back holds.
+const char* kFullWaiter = R"(dec
   var i : 5, r : 20;
 enddec
 program
@@ -144,36 +152,39 @@ endfunc
 func full()
   for (i = 0; i < 20; i++) MediaUse(i); endfor
   pymlog("full asks");
-  pymlog("full got ", MediaUse(20));
+  pymlog("full got ", MediaUse(20), " ", MediaGetCount(-1));
 endfunc
 )";
 
 constexpr const char* kQueued = "@B MediaUse(20) Task is suspending";
 
-TEST(RmMessages, TasksQueuedForADeviceNoTaskOwnsAreRefusedWhenItIsClosed) {
+TEST(RmMessages, AQueuedTaskThatCannotTakeTheDeviceIsRefusedAndTheNextGetsIt) {
   RmRun run(21, "[Log]\nBuffer=0\n");
   void* engine = nullptr;
-  HWND w = start_until_ready(run, kUnowned, &engine, "] full asks");
+  HWND w = start_until_ready(run, kFullWaiter, &engine, "] full asks");
   ASSERT_NE(w, 0u) << run.log();
-  // The boss's opening and the full task's queueing, then the boss's wait.
+  // The boss's opening and the full task's queueing, then the boss's wait;
+  // each reset ends one wait of the boss.
   ASSERT_TRUE(log_has(run, kQueued, 2)) << run.log();
   ASSERT_TRUE(log_has(run, kWaiting)) << run.log();
   EXPECT_TRUE(PostMessage(w, kMsgResetDevice, RESTYPE_Media, 20));
   ASSERT_TRUE(log_has(run, kQueued, 3)) << "the next task's queueing\n" << run.log();
   ASSERT_TRUE(log_has(run, kWaiting, 2)) << run.log();
   EXPECT_TRUE(PostMessage(w, kMsgResetDevice, RESTYPE_Media, 20));
-  ASSERT_TRUE(log_has(run, "] give ")) << run.log();
-  EXPECT_TRUE(PostMessage(w, kMsgCloseDevice, RESTYPE_Media, 20));
-  const bool refused = log_has(run, "] next got ");
-  // The full task still waits: the engine is stopped.
-  EXPECT_TRUE(PostMessage(w, kMsgStop, 0, 0));
+  const bool served = log_has(run, "] next got ");
+  // Otherwise both queued tasks still wait: the engine is stopped.
+  if (!served) {
+    EXPECT_TRUE(PostMessage(w, kMsgStop, 0, 0));
+  }
   EXPECT_EQ(run.dir.wait(engine, 15000), 0);
   const std::string log = run.log();
-  ASSERT_TRUE(refused) << "the task queued for the closed device was never refused\n" << log;
-  EXPECT_EQ(run.lines("give ").front(), "give 0") << log;
-  EXPECT_TRUE(contains(log, "CPymTask::AddPymDev(Media:20) task=1 The list is full.")) << log;
-  EXPECT_EQ(run.lines("next got ").front(), "next got 0 -1") << log;
-  EXPECT_EQ(run.lines("@Z Media:20 Closing->Closed").size(), 0u) << "no task owned it" << log;
+  ASSERT_TRUE(served) << "the second task queued for Media:20 never got it\n" << log;
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(said(run, "give "), Lines{"give 1"}) << log;
+  EXPECT_EQ(said(run, "full got "), Lines{"full got 0 20"}) << log;
+  EXPECT_EQ(said(run, "next got "), Lines{"next got 1 20"}) << log;
+  EXPECT_TRUE(contains(log, "[1] @E CPymTask::AddPymDev(Media:20) task=1 The list is full.")) << log;
+  EXPECT_FALSE(contains(log, "@F MediaUnUse")) << log;
 }
 
 }  // namespace
