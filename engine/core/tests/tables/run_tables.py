@@ -363,6 +363,27 @@ endprogram
     check(u == b'\xff\xfeu\x00n\x00i\x00\r\x00\n\x00', 'unicode file %r' % u)
 
 
+def case_read_only_attribute(root):
+    # The read-only attribute is the file's own, as the saves that keep such
+    # a file read it: the same answer for root, who may write anything.
+    d = os.path.join(root, 'ro')
+    os.makedirs(d)
+    for name, mode in (('kept.txt', 0o444), ('open.txt', 0o644)):
+        with open(os.path.join(d, name), 'w') as f:
+            f.write('x')
+        os.chmod(os.path.join(d, name), mode)
+    src = '''program
+  pymlog(fil_info("D/kept.txt", 5), " ", fil_info("D/open.txt", 5));
+  pymlog(find_first("D/*.txt", "r"), " ", find_next());
+  find_end();
+endprogram
+'''.replace('D/', d + '/')
+    e = Engine(root, 'readonly', {'readonly': src})
+    run([e])
+    got = e.lines()
+    check(got == ['Y N', 'kept.txt ?'], 'log lines %r' % got)
+
+
 def case_file_transfers(root):
     """One script in both modes. Overlapped transfers (the default) and the
     synchronous builtins move the same bytes; each mode reports with its own
@@ -569,7 +590,7 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_file_size_limit, case_files, case_file_transfers, case_names_that_are_not_files,
+CASES = [case_serial, case_file_size_limit, case_files, case_read_only_attribute, case_file_transfers, case_names_that_are_not_files,
          case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends,
          case_two_engines_in_each_mode]
 
