@@ -143,7 +143,10 @@ TEST(StartPriorities, ARefusedRaiseIsLoggedOnce) {
   int rc = geteuid() == 0 ? d.run("setpriv", args, 20000) : d.run(host_path(), {"app.pym"}, 20000);
   EXPECT_EQ(rc, 0) << d.log();
   EXPECT_EQ(count(d.log(), "@W SetThreadPriority failed (PrimaryThread), GLE=0x5"), 1u) << d.log();
-  EXPECT_EQ(count(d.log(), "SetPriorityClass=FALSE"), 0u) << d.log();   // the normal class needs no privilege
+  // The normal class needs no privilege, unless the test itself runs niced:
+  // then it is a raise too.
+  const std::size_t classRefusals = getpriority(PRIO_PROCESS, 0) > 0 ? 1u : 0u;
+  EXPECT_EQ(count(d.log(), "SetPriorityClass=FALSE"), classRefusals) << d.log();
 }
 
 // A display that is named but cannot be opened ends the engine with the

@@ -14,6 +14,7 @@
 #include "bi_file_table.h"
 #include "engine/builtins.h"
 #include "engine/task.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -49,7 +50,7 @@ Attrs attrs_of(const Search& s, const char* name) {
   std::string path = s.folder + "/" + name;
   struct stat st {};
   bool ok = stat(path.c_str(), &st) == 0;
-  return {name[0] == '.', ok && S_ISDIR(st.st_mode), ok && access(path.c_str(), W_OK) != 0};
+  return {name[0] == '.', ok && S_ISDIR(st.st_mode), ok && plat::HasReadOnlyAttribute(path)};
 }
 
 bool dir_passes(const Attrs& a, const std::string& letters) {

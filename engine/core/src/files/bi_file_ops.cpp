@@ -12,6 +12,7 @@
 #include "engine/builtins.h"
 #include "engine/task.h"
 #include "platform/error.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -48,7 +49,7 @@ void fil_info() {
       if (!timeOk) return bi_ret_printf("000000");
       return bi_ret_printf("%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec);
     case 4: return bi_ret_printf(S_ISDIR(st.st_mode) ? "D" : "F");
-    default: return bi_ret_printf(access(bi_arg_utf8(0).c_str(), W_OK) == 0 ? "N" : "Y");
+    default: return bi_ret_printf(plat::HasReadOnlyAttribute(bi_arg_utf8(0)) ? "Y" : "N");
   }
 }
 
