@@ -136,6 +136,25 @@ bool copies_whole(const std::uint8_t* code, const std::vector<std::uint32_t>& st
   return n.kind != Node::Lit || Step(code[starts[n.end - 1]]) != Step::Push;
 }
 
+// Where control goes with a truth value left at 'at' by a test: through
+// `and` and `or` (each keeps a value that decides it and jumps, or drops
+// one that does not) to the conditional jump that drops it; 0 where
+// anything else takes the value.
+std::uint32_t truth_goes(const std::uint8_t* code, std::uint32_t at, bool truth) {
+  constexpr int kHops = 16;
+  for (int hop = 0; hop < kHops; ++hop) {
+    at = go_on(code, at);
+    const Op o = kOriginal[code[at]];
+    const auto target = static_cast<std::uint32_t>(at + 1 + kx::ReadI16(code + at + 1));
+    if (o == Op::JFalse) return go_on(code, truth ? at + 3 : target);
+    if (o == Op::JTrue) return go_on(code, truth ? target : at + 3);
+    if (o != Op::And && o != Op::Or) return 0;
+    if (truth != (o == Op::Or)) return go_on(code, at + 3);
+    at = target;
+  }
+  return 0;
+}
+
 bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
   auto op = [&](std::size_t k) { return k < starts.size() ? kOriginal[code[starts[k]]] : Op::Unused0; };
   const std::size_t e = p.end;
@@ -158,7 +177,10 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
       u.after = e + 2;
       return true;
     }
-    if ((op(e) == Op::JFalse || op(e) == Op::JTrue) && e + 1 < starts.size()) {
+    // A test's, or one side of `and` or `or` whose value a test takes.
+    const bool andOr = (op(e) == Op::And || op(e) == Op::Or) && truth_goes(code, starts[e], false) &&
+                       truth_goes(code, starts[e], true);
+    if ((op(e) == Op::JFalse || op(e) == Op::JTrue || andOr) && e + 1 < starts.size()) {
       u.taker = Taker::Test;
       u.after = e + 1;
       return true;
@@ -286,7 +308,9 @@ Goes goes(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, co
       return {taker + (near ? 4u : 6u), to};
     }
     case Taker::Test:
-      return {go_on(code, taker + 3), go_on(code, static_cast<std::uint32_t>(taker + 1 + kx::ReadI16(code + taker + 1)))};
+      // The jump is JumpIfFalse's (JumpIfTrue's after jtrue).
+      if (kOriginal[code[taker]] == Op::JTrue) return {truth_goes(code, taker, false), truth_goes(code, taker, true)};
+      return {truth_goes(code, taker, true), truth_goes(code, taker, false)};
     default: return {go_on(code, starts[u.after]), 0};
   }
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Loops run as one against loops run step by step: random programs of
 loops (counting and stepped for loops, steps past their counter's room,
-while loops on two variables, tests of variables and elements,
+while loops on two variables (and an element by `and`), tests of
+variables and elements, tests joined by `and` and `or`,
 self-updates by numbers, variables and elements, element stores and
 updates of an element by itself at a variable, quotients, values cut to
 short variables and elements, indexes out of bounds) run
@@ -54,6 +55,9 @@ class Program:
             lambda: 'if (%s %s %s) %s = %s - %s; else %s = %s + 3; endif' % (
                 self.var(), r.choice(COMPARES), self.var(), v, v, self.var(), v, v),
             lambda: 'if (%s %s %d) %s = %s * 2; endif' % (index, r.choice(COMPARES), r.randint(-3, 12), v, v),
+            lambda: 'if (%s %s %d %s f[%s] %s %s) %s = %s + 2; endif' % (
+                self.var(), r.choice(COMPARES), r.randint(-3, 9), r.choice(['and', 'or']), index,
+                r.choice(['and', 'or']), self.var(), v, v),
             lambda: '%s = %s %% 7 + %s;' % (v, self.var(), index),
             lambda: '%s = f[%s %% 10] * 3 - %s;' % (v, index, self.var()),
         ]
@@ -82,7 +86,8 @@ class Program:
         else:
             head = ['%s%s = %d;' % (pad, counter, r.randint(-2, 2)),
                     '%sg%d = %d;' % (pad, depth, r.randint(3, 40)),
-                    '%swhile (%s %s g%d)' % (pad, counter, r.choice(['<', 'ne', '<=']), depth)]
+                    '%swhile (%s %s g%d%s)' % (pad, counter, r.choice(['<', 'ne', '<=']), depth, r.choice(
+                        ['', ' and f[%s %% 10] ne %d' % (counter, r.randint(0, 9))]))]
         body = [l for _ in range(r.randint(1, 5)) for l in self.statement(counter, depth + 1)]
         if kind == 2:
             body.append('%s  %s++;' % (pad, counter))
