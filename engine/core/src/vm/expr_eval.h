@@ -21,6 +21,48 @@ namespace quick {
   return true;
 }
 
+// Whether text s is the literal text at p in the code (UTF-16LE, ended by
+// 0), or the writing of the number k (form kTextOfNumber).
+[[gnu::always_inline]] inline bool text_is_literal(const char16_t* s, const std::uint8_t* code, unsigned form,
+                                                  std::int32_t k) {
+  if (form == kTextOfNumber) {
+    char16_t number[12];
+    int_to_text(k, number);
+    for (const char16_t* n = number;; ++s, ++n) {
+      if (*s != *n) return false;
+      if (!*n) return true;
+    }
+  }
+  for (const std::uint8_t* p = code + k;; ++s, p += 2) {
+    const char16_t c = static_cast<char16_t>(p[0] | (p[1] << 8));
+    if (*s != c) return false;
+    if (!c) return true;
+  }
+}
+
+// Whether a number (a slot's or an item's kept unwritten) written is the literal.
+[[gnu::always_inline]] inline bool number_is_literal(std::int32_t v, const std::uint8_t* code, unsigned form,
+                                                    std::int32_t k) {
+  if (form == kTextOfNumber) return v == k;
+  char16_t text[12];
+  int_to_text(v, text);
+  return text_is_literal(text, code, form, k);
+}
+
+// Whether variable v's text is the literal (see text_is_literal).
+[[gnu::always_inline]] inline std::int32_t var_text_is(TaskContext* t, unsigned v, unsigned form, std::int32_t k) {
+  const VarNumber& c = t->varNumbers[v];
+  if (c.known >= VarKnown::Written) return number_is_literal(c.value, t->code, form, k);
+  return text_is_literal(t->vars[v], t->code, form, k);
+}
+
+// The same for an argument's item (null: no argument, the empty text).
+[[gnu::always_inline]] inline std::int32_t arg_text_is(TaskContext* t, StackItem* it, unsigned form, std::int32_t k) {
+  if (!it) return text_is_literal(u"", t->code, form, k);
+  if (item_is_value(*it)) return number_is_literal(static_cast<std::int32_t>(it->aux), t->code, form, k);
+  return text_is_literal(item_text(t, *it), t->code, form, k);
+}
+
 [[gnu::always_inline]] inline std::int32_t var_truth(TaskContext* t, unsigned v) {
   const VarNumber& c = t->varNumbers[v];
   return c.known >= VarKnown::Reading ? c.value != 0 : str_nonzero(t->vars[v]);
@@ -88,8 +130,8 @@ namespace quick {
 // table of labels.
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
 #define QEL_MICRO_VALUE_LABELS                                                                                 \
-  &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_Save, &&L_Neg, \
-      &&L_Not, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+  &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
+      &&L_ArgTextIs, &&L_Save, &&L_Neg, &&L_Not, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -108,6 +150,10 @@ namespace quick {
   L_TruthVar : acc = quick::var_truth(t, op->var);                      \
   QEL_MICRO_NEXT();                                                     \
   L_TruthArg : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), true, acc)) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                     \
+  L_VarTextIs : acc = quick::var_text_is(t, op->var, op->small, op->k); \
+  QEL_MICRO_NEXT();                                                     \
+  L_ArgTextIs : acc = quick::arg_text_is(t, QEL_ARG_ITEM(op->small), op->var, op->k); \
   QEL_MICRO_NEXT();
 
 // An element's reading and truth, for the runners that reach elements as

@@ -39,6 +39,10 @@ enum class X : std::uint8_t {
   TruthArg,   // the same for argument 'small'
   Elem,       // acc = element acc of array 'small' read as an integer
   ElemTruth,  // acc = 1 when element acc of array 'small' is true, else 0
+  // acc = 1 when the text of variable 'var' (of argument 'small') is the
+  // literal, else 0: the literal text at code offset k, or the writing of
+  // the number k, as 'small' ('var') says (TextForm).
+  VarTextIs, ArgTextIs,
   Save,       // saved value = acc
   Neg,        // acc = -acc
   Not,        // acc = 1 when acc is 0, else 0
@@ -88,6 +92,8 @@ enum EntryTest : std::uint16_t {
   kEntryThenPop = 4,  // the call returns to a pop
 };
 enum EntryEnd : std::uint16_t { kEndOther = 0, kEndRetArg = 1, kEndRet = 2 };
+
+enum TextForm : std::uint8_t { kTextAt = 0, kTextOfNumber = 1 };
 
 inline constexpr unsigned kOperandForms = 4;
 inline constexpr std::uint8_t kFirstBinary = static_cast<std::uint8_t>(X::AddVar);

@@ -18,11 +18,12 @@ namespace {
 using kx::Op;
 
 struct Node {
-  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not } kind;
-  std::uint8_t op = 0;     // Bin: the file's code of its instruction; Elem: the array
+  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not, TextIs } kind;
+  std::uint8_t op = 0;     // Bin, TextIs: the file's code of its instruction; Elem: the array
   std::uint16_t var = 0;   // Var: the variable; Arg: the argument's index
   std::int32_t k = 0;      // Lit: its integer reading
   bool truth = false;      // Lit: whether its text is true
+  std::uint32_t text = 0;  // Lit: its text's code offset when pushed as a text, else 0
   int a = -1, b = -1;      // operands: Elem's index, Bin's left and right, Neg's and Not's
   std::size_t end = 0;     // the instruction after its last
   // A value as it stands (a text), not a number the expression made.
@@ -54,7 +55,23 @@ void read_literal(const std::uint8_t* code, std::uint32_t at, Node& n, std::uint
     text.push_back(static_cast<char16_t>(p[0] | (p[1] << 8)));
   n.k = text_to_int(text.c_str());
   n.truth = str_nonzero(text.c_str());
+  n.text = at + 1;
   room = static_cast<std::uint32_t>(text.size()) + 1;
+}
+
+// A comparison of texts (streq, strneq) of a variable or an argument with a
+// literal, either way round: the variable's or argument's node ('held') and
+// the literal's, or false for other operands.
+bool text_operands(const std::vector<Node>& nodes, int x, int y, int& held, int& lit) {
+  for (int pass = 0; pass < 2; ++pass, std::swap(x, y)) {
+    const Node& a = nodes[static_cast<std::size_t>(x)];
+    if ((a.kind == Node::Var || a.kind == Node::Arg) && nodes[static_cast<std::size_t>(y)].kind == Node::Lit) {
+      held = x;
+      lit = y;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool is_binary(Op op) { return (op >= Op::Add && op <= Op::Div) || op == Op::Mod || (op >= Op::Eq && op <= Op::Le); }
@@ -98,6 +115,17 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
       n.kind = Node::Not;
       room = 2;
       operands = 1;
+    } else if ((op == Op::StrEq || op == Op::StrNeq) && p.roots.size() >= 2 &&
+               text_operands(p.nodes, p.roots[p.roots.size() - 2], p.roots.back(), n.a, n.b)) {
+      // Its operands are read where they stand, not as trees.
+      n.kind = Node::TextIs;
+      n.op = static_cast<std::uint8_t>(op);
+      room = 2;
+      chars -= rooms.back();
+      rooms.pop_back();
+      chars -= rooms.back();
+      rooms.pop_back();
+      p.roots.resize(p.roots.size() - 2);
     } else {
       break;
     }
@@ -223,6 +251,7 @@ class Writer {
       case Node::Neg: value(x.a, false); emit(X::Neg); return;
       case Node::Not: value(x.a, true); emit(X::Not); return;
       case Node::Bin: binary(x); return;
+      case Node::TextIs: text_is(x); return;
     }
   }
 
@@ -251,6 +280,17 @@ class Writer {
     value(x.b, false);
     emit(X(kFirstBinary + op * kOperandForms + 3));
     note_saved(-1);
+  }
+
+  // The literal as a text at its code offset, or as the writing of its number.
+  void text_is(const Node& x) {
+    const Node& held = nodes_[static_cast<std::size_t>(x.a)];
+    const Node& lit = nodes_[static_cast<std::size_t>(x.b)];
+    const std::uint8_t form = lit.text ? kTextAt : kTextOfNumber;
+    const std::int32_t k = lit.text ? static_cast<std::int32_t>(lit.text) : lit.k;
+    if (held.kind == Node::Var) emit(X::VarTextIs, form, held.var, k);
+    else emit(X::ArgTextIs, static_cast<std::uint8_t>(held.var), form, k);
+    if (Op(x.op) == Op::StrNeq) emit(X::Not);
   }
 
   static unsigned binary_index(Op op) {
@@ -284,7 +324,8 @@ Step first_code(const std::uint8_t* code, std::uint32_t at) {
 // An end's code by what the value is: a number, a truth value, a quotient.
 X end_for(X numberEnd, const Node& n) {
   unsigned kind = 0;
-  if (n.kind == Node::Not || (n.kind == Node::Bin && Op(n.op) >= Op::Eq && Op(n.op) <= Op::Le)) kind = 1;
+  if (n.kind == Node::Not || n.kind == Node::TextIs || (n.kind == Node::Bin && Op(n.op) >= Op::Eq && Op(n.op) <= Op::Le))
+    kind = 1;
   else if (n.kind == Node::Bin && (Op(n.op) == Op::Div || Op(n.op) == Op::Mod)) kind = 2;
   return X(static_cast<unsigned>(numberEnd) + kind);
 }
