@@ -103,7 +103,12 @@ class Stretch {
 
  private:
   // Points each jump at its step's place, or at an exit to the interpreter.
+  // A loop runs as one where a step leads back to its test and its body,
+  // the test's way on that comes first in the code (a body after its test,
+  // or before a test at its end), is a step of the stretch: a loop whose
+  // body starts with a step of another kind would leave at once.
   bool resolve(std::uint32_t head) {
+    if (jumps_.size() < 2 || !at_.count(std::min(jumps_[0].second, jumps_[1].second))) return false;
     bool back = false;
     for (auto [index, pc] : jumps_) {
       back = back || pc == head;
