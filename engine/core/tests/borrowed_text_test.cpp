@@ -29,11 +29,12 @@ bool top_borrowed(TaskContext* t) { return t->depth > 0 && t->items[t->depth - 1
 TEST(BorrowedTexts, AVariableChangedAfterItsPushKeepsThePushedText) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=4\n");
-  // a is variable 0, b variable 1.
+  // a is variable 0, b variable 1. (A comparison with a literal reads a in
+  // one step and pushes nothing: c stands for the literal.)
   LoadedProgram* p = load_in_process(d, "borrow",
-                                     "dec\n var a : 40, b : 40;\nenddec\nprogram\n"
-                                     "  a = \"abcdefghijklmnopqrstuvwxyz\";\n"
-                                     "  if (a streq \"abcdefghijklmnopqrstuvwxyz\") b = \"kept\"; else b = \"changed\"; endif\n"
+                                     "dec\n var a : 40, b : 40, c : 40;\nenddec\nprogram\n"
+                                     "  a = \"abcdefghijklmnopqrstuvwxyz\";\n  c = a;\n"
+                                     "  if (a streq c) b = \"kept\"; else b = \"changed\"; endif\n"
                                      "  b = b & a;\n  while (1)\n    a = \"x\";\n  endwhile\nendprogram\n");
   ASSERT_NE(p, nullptr);
   TaskContext* t = nullptr;

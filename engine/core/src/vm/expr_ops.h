@@ -25,6 +25,13 @@ namespace quick {
 #define QEL_CALL_CODES(X)                                                                                 \
   X(PutNumber) X(PutTruth) X(PutQuotient) X(PutVar) X(PutArg) X(PutElem) X(PutLit) X(PutArgAdd) X(PutVarAdd) \
   X(Call)
+// A builtin step's values are pushed as a call step's, and besides: variable
+// 'var' borrowed (see kItemBorrowed), the literal text at code offset k;
+// then the builtin (its stack form) of 'small' arguments numbered 'var',
+// whose instruction is at k, followed by To, or the same with its result
+// assigned to To's variable and popped (BuiltinStore). Only the builtin
+// steps' runner runs these (builtin_steps.h).
+#define QEL_BUILTIN_CODES(X) X(PutBorrow) X(PutText) X(Builtin) X(BuiltinStore)
 #define QEL_UNRUN_LABEL(name) &&L_Unrun,
 
 // 'acc' is the accumulator, 'saved' a few values put aside while a right
@@ -66,15 +73,21 @@ enum class X : std::uint8_t {
   // The value of variable 'var', argument 'small' or element acc of array
   // 'small' copied into element (saved) of To's array.
   CopyVarToElem, CopyArgToElem, CopyElemToElem,
-  // A call's values and the call (QEL_CALL_CODES).
+  // A call's values and the call (QEL_CALL_CODES), a builtin's (QEL_BUILTIN_CODES).
 #define QEL_CALL_ENUM(name) name,
   QEL_CALL_CODES(QEL_CALL_ENUM)
+  QEL_BUILTIN_CODES(QEL_CALL_ENUM)
 #undef QEL_CALL_ENUM
   To,         // 'var': the stored variable, 'small': the stored array, k: where control goes on
 };
 
-// Room's 'small': the step is a loop's test (loop_ops.h), or a call's values and the call.
-inline constexpr std::uint8_t kRoomLoop = 1, kRoomCall = 2;
+// Room's 'small': the step is a loop's test (loop_ops.h), a call's values and
+// the call, or a builtin's values and the builtin.
+inline constexpr std::uint8_t kRoomLoop = 1, kRoomCall = 2, kRoomBuiltin = 3;
+
+// Variables whose text a push borrows rather than copies (see
+// Step::BorrowVar): longer than copy_short copies without a library call.
+inline constexpr std::uint16_t kBorrowFrom = 17;
 
 // After a call's To, the test its callee starts with where that tests its
 // arguments (ArgTestJump, ArgArgTestJump), in kEntryOps operations the

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/text.h"
 #include "engine/trace.h"
+#include "builtin_steps.h"
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
@@ -107,29 +108,8 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 
 [[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) { return push_slot(t, var_slot(t, v)); }
 
-// Pushes variable v's text borrowed (see kItemBorrowed): its room is taken
-// as a copy's, but nothing is copied. A number goes as push_var gives it.
-[[gnu::always_inline]] inline void push_borrowed(TaskContext* t, unsigned v) {
-  Slot s = var_slot(t, v);
-  if (slot_has_number(s)) {
-    push_slot(t, s);
-    return;
-  }
-  std::uint32_t n = static_cast<std::uint32_t>(slot_len(s));
-  if (s.number->known == VarKnown::Text) *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
-  if (!push_room(t, n)) return;
-  StackItem& it = t->items[t->depth - 1];
-  it.kind = kItemBorrowed;
-  it.aux = static_cast<std::uint32_t>(s.text - t->varBlock.data());
-}
-
 // Room enough to push a variable's text or number.
 [[gnu::always_inline]] inline std::size_t var_room(TaskContext* t, unsigned v) { return slot_room(var_slot(t, v)); }
-
-// Whether there is room for 'items' more items and 'chars' more characters.
-[[gnu::always_inline]] inline bool room_for(const TaskContext* t, std::uint32_t items, std::size_t chars) {
-  return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
-}
 
 // Whether the pushes of any joined step fit, whatever its variables; when
 // not, room_for tells for the step at hand.
@@ -269,34 +249,6 @@ void concat(TaskContext* t) {
   push_bytes(t, joined.data(), n);
 }
 
-// Stores the top item in a slot, cut to its room; the item becomes the
-// stored value. True when the room cut it.
-[[gnu::always_inline]] inline bool assign_slot(TaskContext* t, const Slot& s) {
-  StackItem& it = t->items[t->depth - 1];
-  if (it.kind == kItemBorrowed) task_keep_items(t, t->depth - 1, t->depth);
-  if (item_is_value(it) && it.len <= s.cap) {
-    *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
-    return false;
-  }
-  item_text(t, it);
-  char16_t* text = t->strings.data() + it.str;
-  std::size_t len = item_len(t, it);
-  std::size_t n = len < s.cap ? len : s.cap;
-  copy_chars(s.text, text, n);
-  s.text[n] = 0;
-  bool cut = n < len;
-  bool reads = item_has_number(it) && !cut;
-  *s.number = reads ? VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Reading}
-                    : VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
-  if (it.str != 0 && cut) {
-    text[n] = 0;
-    it.kind = kItemString;
-    it.len = static_cast<std::uint32_t>(n);
-    t->strTop = it.str + static_cast<std::uint32_t>(n) + 1;
-  }
-  return cut;
-}
-
 [[gnu::always_inline]] inline void assign(TaskContext* t, unsigned v) {
   if (t->depth < 1) return stack_underflow(t);
   stored_var(t, v, assign_slot(t, var_slot(t, v)));
@@ -369,18 +321,6 @@ void assign_indirect(TaskContext* t, std::int32_t k) {
     return;
   }
   assign(t, n);
-}
-
-// Pushes a copy of an item (of an argument: the empty text when null); its
-// number, when known, goes with it.
-[[gnu::always_inline]] inline bool push_copy(TaskContext* t, StackItem* it) {
-  if (!it) return push_bytes(t, u"", 0);
-  if (item_is_value(*it)) return push_value_n(t, static_cast<std::int32_t>(it->aux), it->len);
-  bool number = item_has_number(*it);
-  std::int32_t value = static_cast<std::int32_t>(it->aux);
-  if (!push_bytes(t, item_text(t, *it), item_len(t, *it))) return false;
-  if (number) mark_number(t, value);
-  return true;
 }
 
 constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line));
@@ -1021,7 +961,7 @@ template <class Operand>
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
       &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem,
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_To};
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1137,6 +1077,21 @@ L_Unrun:
 #undef QEL_MICRO_NEXT
 }
 
+// A builtin step (builtin_steps.h). Where its builtin cannot run in place,
+// the step is its values' pushes and ends at the builtin, which runs on its
+// own; where a value cannot be pushed whole, the first instruction runs alone.
+[[gnu::noinline]] std::uint32_t builtin_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                             const ExprOp* op) {
+  const quick::BuiltinEnd end = quick::run_builtin_step(t, op, false);
+  switch (end.how) {
+    case quick::BuiltinRun::Unrun: return expr_first_alone(t, code, pc);
+    case quick::BuiltinRun::Ran: stored_var(t, end.var, end.cut); break;
+    case quick::BuiltinRun::Plain: break;
+  }
+  t->pc = end.next;
+  return end.next;
+}
+
 // do_return on a run's registers (see run_calls): the frame left, pc where
 // the caller goes on; false when the stack does not hold the frame.
 [[gnu::always_inline]] inline bool leave_frame(const StackItem* items, std::uint32_t& top, std::uint32_t& at,
@@ -1231,7 +1186,7 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 #define QEL_CALL_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_CALL_LABEL)
 #undef QEL_CALL_LABEL
-      &&L_Unrun};
+      QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   // By CallGo: the step to go on with, and where a number goes back to.
   static constexpr void* kNext[] = {&&L_Exit, &&N_CallStep, &&N_RetArg, &&N_RetVar, &&N_Ret,
@@ -1852,6 +1807,7 @@ CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
     goto L_loop;
 L_expression:
   if (expr->small == quick::kRoomCall) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, expr, 0, 0));
+  if (expr->small == quick::kRoomBuiltin) NEXT(builtin_step(t, code, pc, expr));
   NEXT_RETURN(expression(t, code, pc, expr, left));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
@@ -1879,6 +1835,7 @@ L_loop: {
   pc = end.next;
   t->pc = pc;
   if (left == 0) return n;
+  if (t->state != TaskState::Exec) return n - left;
   // An expression step where the stretch could not run it runs alone, not
   // as a loop's test again.
   if (quick::is_expression(Step(code[pc]))) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/builtins.h"
 #include "engine/text.h"
 #include "expr_ops.h"
 #include "kx/instruction.h"
@@ -149,7 +150,7 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
 }
 
 // What takes the expression's value.
-enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy, Call };
+enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy, Call, Builtin };
 
 struct Use {
   Taker taker = Taker::Push;
@@ -189,6 +190,16 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
   const bool popped = op(e + 1) == Op::Pop && e + 2 < starts.size();
   if (p.roots.empty()) return false;
   u.value = p.roots[0];
+  // A builtin that runs in place on the stack (see StackForm).
+  // A builtin that runs in place on the stack (see StackForm), and the
+  // assignment and pop of its result where they follow.
+  if (op(e) == Op::Builtin && code[starts[e] + 2] < kBuiltinCount && g_stack_forms[code[starts[e] + 2]] &&
+      code[starts[e] + 1] == p.roots.size()) {
+    const bool stored = (op(e + 1) == Op::Ass || op(e + 1) == Op::AssW) && op(e + 2) == Op::Pop && e + 3 < starts.size();
+    u.taker = Taker::Builtin;
+    u.after = stored ? e + 3 : e + 1;
+    return true;
+  }
   if (op(e) == Op::FarCall || op(e) == Op::NearCall) {
     // A call's values are numbers or copies of values; a text literal's
     // push (not made a number's) is left to the plain instructions.
@@ -384,19 +395,23 @@ void put(Writer& w, const Parse& p, int r) {
 // The whole micro-code of an expression step; false when it does not fit
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
-           std::vector<ExprOp>& ops) {
+           const ProgramShape& shape, std::vector<ExprOp>& ops) {
   Writer w(p.nodes, ops);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
   // A call takes two more items than its values.
   const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
-  w.emit(X::Room, u.taker == Taker::Call ? kRoomCall : 0, static_cast<std::uint16_t>(items),
-         static_cast<std::int32_t>(p.chars));
+  const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : u.taker == Taker::Builtin ? kRoomBuiltin : 0;
+  w.emit(X::Room, kind, static_cast<std::uint16_t>(items), static_cast<std::int32_t>(p.chars));
   std::uint16_t stored = 0;
   std::uint8_t array = 0;
   const std::uint32_t taker = starts[p.end];
   if (u.taker == Taker::Store || u.taker == Taker::Copy)
     stored = kOriginal[code[taker]] == Op::AssW ? kx::ReadU16(code + taker + 1) : code[taker + 1];
+  if (u.taker == Taker::Builtin && u.after > p.end + 1) {
+    const std::uint32_t ass = starts[p.end + 1];
+    stored = kOriginal[code[ass]] == Op::AssW ? kx::ReadU16(code + ass + 1) : code[ass + 1];
+  }
   switch (u.taker) {
     case Taker::Push: w.value(u.value, false); w.emit(end_for(X::PushNumber, value)); break;
     case Taker::Store: w.value(u.value, false); w.emit(end_for(X::StoreNumber, value)); break;
@@ -431,6 +446,18 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       for (int r : p.roots) put(w, p, r);
       w.emit(X::Call, code[taker + 1], 0, static_cast<std::int32_t>(g.jump));
       break;
+    case Taker::Builtin:
+      // The values are the builtin's arguments, which it only reads: long
+      // variables' texts are borrowed, as their pushes would borrow them.
+      for (int r : p.roots) {
+        const Node& x = p.nodes[static_cast<std::size_t>(r)];
+        if (x.kind == Node::Lit && x.text) w.emit(X::PutText, 0, 0, static_cast<std::int32_t>(x.text));
+        else if (x.kind == Node::Var && shape.varLengths[x.var] >= kBorrowFrom) w.emit(X::PutBorrow, 0, x.var);
+        else put(w, p, r);
+      }
+      w.emit(u.after > p.end + 1 ? X::BuiltinStore : X::Builtin, code[taker + 1], code[taker + 2],
+             static_cast<std::int32_t>(taker));
+      break;
     case Taker::Copy:
       switch (value.kind) {
         case Node::Var: w.emit(X::CopyVar, 0, value.var); break;
@@ -457,7 +484,7 @@ ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32
   Use u;
   if (!use_of(code, starts, p, u)) return {};
   std::vector<ExprOp> ops;
-  if (!write(code, starts, p, u, ops)) return {};
+  if (!write(code, starts, p, u, shape, ops)) return {};
   return {first, u.after - i};
 }
 
@@ -466,7 +493,7 @@ void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>&
   Parse p = parse(code, starts, i, shape);
   Use u;
   use_of(code, starts, p, u);
-  write(code, starts, p, u, ops);
+  write(code, starts, p, u, shape, ops);
 }
 
 }  // namespace quick

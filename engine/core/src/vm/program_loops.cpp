@@ -161,7 +161,10 @@ class Stretch {
   bool step(std::uint32_t pc) {
     const S s = S(code_[pc]);
     const std::uint16_t entry = p_.joinedAt[pc];
-    if (is_expression(s)) return expression(p_.exprOps.data() + entry);
+    if (is_expression(s)) {
+      const ExprOp* e = p_.exprOps.data() + entry;
+      return e->small == kRoomBuiltin ? builtin(e, entry) : expression(e);
+    }
     const Move m = move_of(s);
     if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
     const JoinedStep& r = p_.joined[entry];
@@ -214,6 +217,15 @@ class Stretch {
     ops_.push_back(expr_op(X::To, 0, 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(r.high) - static_cast<std::uint32_t>(r.k))));
     jump(expr_op(X::JumpIfTrue), r.op2 ? r.jump : r.next);
     jump(expr_op(X::To), r.op2 ? r.next : r.jump);
+  }
+
+  // A builtin step whose result is stored, by the index of its micro-code.
+  bool builtin(const ExprOp* e, std::uint16_t entry) {
+    while (X(e->code) != X::Builtin && X(e->code) != X::BuiltinStore) ++e;
+    if (X(e->code) != X::BuiltinStore) return false;
+    ops_.push_back(loop_op(L::BuiltinStep, 0, 0, entry));
+    jump(e[1], static_cast<std::uint32_t>(e[1].k));
+    return true;
   }
 
   // An expression step's micro-code, its Room counted in the stretch's.

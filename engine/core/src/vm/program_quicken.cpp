@@ -194,10 +194,6 @@ void join(Walk& w, std::size_t i, const ProgramShape& shape) {
   if (joined != S::Unused0) in = code_of(joined);
 }
 
-// Variables whose text a push borrows rather than copies: longer than
-// copy_short copies without a library call.
-constexpr std::uint16_t kBorrowFrom = 17;
-
 // The items an instruction takes that pushes one value made only by
 // reading them (and the program's values), or false for any other.
 bool reads_only(const std::uint8_t* in, unsigned& takes) {

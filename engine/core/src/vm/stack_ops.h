@@ -79,6 +79,11 @@ void stack_underflow(TaskContext* t);
   else copy_short(dst, src, n);
 }
 
+// Whether there is room for 'items' more items and 'chars' more characters.
+[[gnu::always_inline]] inline bool room_for(const TaskContext* t, std::uint32_t items, std::size_t chars) {
+  return t->depth + items <= t->stackCapacity && t->strTop + chars <= t->stringCapacity + 1;
+}
+
 // Makes a text item of n characters at the top; its characters and their
 // terminator are the caller's to write (after reading a source that may lie
 // just above the top). Null when there is no room (the task is stopped).
@@ -92,6 +97,14 @@ void stack_underflow(TaskContext* t);
     string_overflow(t);
     return nullptr;
   }
+  t->items[t->depth++] = StackItem{at, at, 0, kItemString, static_cast<std::uint32_t>(n)};
+  t->strTop = at + static_cast<std::uint32_t>(n) + 1;
+  return t->strings.data() + at;
+}
+
+// push_room where the room was checked before: it fits.
+[[gnu::always_inline]] inline char16_t* place_room(TaskContext* t, std::size_t n) {
+  const std::uint32_t at = t->strTop;
   t->items[t->depth++] = StackItem{at, at, 0, kItemString, static_cast<std::uint32_t>(n)};
   t->strTop = at + static_cast<std::uint32_t>(n) + 1;
   return t->strings.data() + at;
@@ -255,6 +268,17 @@ inline char16_t* slot_text(const Slot& s) {
   return true;
 }
 
+// push_slot where the room for the slot's push was checked before.
+[[gnu::always_inline]] inline void place_slot(TaskContext* t, const Slot& s) {
+  const VarNumber& c = *s.number;
+  if (slot_is_value(s)) return place_value(t, c.value, number_len(c));
+  const std::size_t n = c.known == VarKnown::Sized ? static_cast<std::size_t>(c.value) : text_len(s.text);
+  char16_t* dst = place_room(t, n);
+  copy_chars(dst, s.text, n);
+  dst[n] = 0;
+  if (c.known == VarKnown::Reading) mark_number(t, c.value);
+}
+
 // Whether n's decimal writing takes at most 'cap' (at most 10) characters.
 // The numbers whose writing takes at most cap characters lie from
 // kFitLow[cap] to kFitHigh[cap]: a minus sign takes a digit's place, 0 takes
@@ -343,5 +367,65 @@ static constexpr std::int32_t kFitHigh[] = {0, 9, 99, 999, 9999, 99999, 999999, 
   if (n == 0) return true;
   t->depth -= n;
   t->strTop = t->items[t->depth].mark;
+  return true;
+}
+
+// Pushes variable v's text borrowed (see kItemBorrowed): its room is taken
+// as a copy's, but nothing is copied. A number goes as push_var gives it.
+// 'checked' where the room for the push was checked before.
+template <bool checked = false>
+[[gnu::always_inline]] inline void push_borrowed(TaskContext* t, unsigned v) {
+  Slot s = var_slot(t, v);
+  if (slot_has_number(s)) {
+    if (checked) place_slot(t, s);
+    else push_slot(t, s);
+    return;
+  }
+  std::uint32_t n = static_cast<std::uint32_t>(slot_len(s));
+  if (s.number->known == VarKnown::Text) *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  if (checked) place_room(t, n);
+  else if (!push_room(t, n)) return;
+  StackItem& it = t->items[t->depth - 1];
+  it.kind = kItemBorrowed;
+  it.aux = static_cast<std::uint32_t>(s.text - t->varBlock.data());
+}
+
+// Stores the top item in a slot, cut to its room; the item becomes the
+// stored value. True when the room cut it.
+[[gnu::always_inline]] inline bool assign_slot(TaskContext* t, const Slot& s) {
+  StackItem& it = t->items[t->depth - 1];
+  if (it.kind == kItemBorrowed) task_keep_items(t, t->depth - 1, t->depth);
+  if (item_is_value(it) && it.len <= s.cap) {
+    *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
+    return false;
+  }
+  item_text(t, it);
+  char16_t* text = t->strings.data() + it.str;
+  std::size_t len = item_len(t, it);
+  std::size_t n = len < s.cap ? len : s.cap;
+  copy_chars(s.text, text, n);
+  s.text[n] = 0;
+  bool cut = n < len;
+  bool reads = item_has_number(it) && !cut;
+  *s.number = reads ? VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Reading}
+                    : VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  if (it.str != 0 && cut) {
+    text[n] = 0;
+    it.kind = kItemString;
+    it.len = static_cast<std::uint32_t>(n);
+    t->strTop = it.str + static_cast<std::uint32_t>(n) + 1;
+  }
+  return cut;
+}
+
+// Pushes a copy of an item (of an argument: the empty text when null); its
+// number, when known, goes with it.
+[[gnu::always_inline]] inline bool push_copy(TaskContext* t, StackItem* it) {
+  if (!it) return push_bytes(t, u"", 0);
+  if (item_is_value(*it)) return push_value_n(t, static_cast<std::int32_t>(it->aux), it->len);
+  bool number = item_has_number(*it);
+  std::int32_t value = static_cast<std::int32_t>(it->aux);
+  if (!push_bytes(t, item_text(t, *it), item_len(t, *it))) return false;
+  if (number) mark_number(t, value);
   return true;
 }

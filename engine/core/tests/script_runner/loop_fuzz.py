@@ -3,7 +3,8 @@
 loops (counting and stepped for loops, steps past their counter's room,
 while loops on two variables (and an element by `and`), tests of
 variables and elements, tests joined by `and` and `or`,
-self-updates by numbers, variables and elements, element stores and
+self-updates by numbers, variables and elements, builtins run in place
+(substr, length, strpos) on variables and elements, element stores and
 updates of an element by itself at a variable, quotients, values cut to
 short variables and elements, indexes out of bounds) run
 once as the only task, where the engine runs each loop as one stretch, and
@@ -59,6 +60,9 @@ class Program:
                 self.var(), r.choice(COMPARES), r.randint(-3, 9), r.choice(['and', 'or']), index,
                 r.choice(['and', 'or']), self.var(), v, v),
             lambda: '%s = %s %% 7 + %s;' % (v, self.var(), index),
+            lambda: '%s = substr(%s, %s %% 4, 2);' % (v, self.var(), index),
+            lambda: '%s = length(f[%s]) + %s;' % (v, index, v),
+            lambda: '%s = strpos(%s, %s %% 10);' % (v, self.var(), index),
             lambda: '%s = f[%s %% 10] * 3 - %s;' % (v, index, self.var()),
         ]
         if depth < 2 and r.random() < 0.15:
