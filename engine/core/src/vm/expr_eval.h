@@ -131,7 +131,8 @@ namespace quick {
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
 #define QEL_MICRO_VALUE_LABELS                                                                                 \
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
-      &&L_ArgTextIs, &&L_Save, &&L_Neg, &&L_Not, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+      &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not,                         \
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -154,11 +155,16 @@ namespace quick {
   L_VarTextIs : acc = quick::var_text_is(t, op->var, op->small, op->k); \
   QEL_MICRO_NEXT();                                                     \
   L_ArgTextIs : acc = quick::arg_text_is(t, QEL_ARG_ITEM(op->small), op->var, op->k); \
+  QEL_MICRO_NEXT();                                                     \
+  L_VarAdd : acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);     \
   QEL_MICRO_NEXT();
 
-// An element's reading and truth, for the runners that reach elements as
-// slots (they have a Slot e).
+// An element's reading (at acc, at a variable, at a variable plus k) and
+// truth, for the runners that reach elements as slots (they have a Slot e).
 #define QEL_MICRO_ELEMENTS                                             \
+  L_ElemVar : acc = var_int(t, op->var);                               \
+  goto L_Elem;                                                         \
+  L_ElemVarAdd : acc = wrap(std::int64_t(var_int(t, op->var)) + op->k); \
   L_Elem : if (!element_slot(t, op->small, acc, e)) goto L_Unrun;      \
   acc = slot_int(e);                                                   \
   QEL_MICRO_NEXT();                                                    \

@@ -50,6 +50,9 @@ enum class X : std::uint8_t {
   // literal, else 0: the literal text at code offset k, or the writing of
   // the number k, as 'small' ('var') says (TextForm).
   VarTextIs, ArgTextIs,
+  VarAdd,      // acc = variable 'var' read as an integer, plus k
+  ElemVar,     // acc = element (variable 'var') of array 'small' read as an integer
+  ElemVarAdd,  // the same at variable 'var' plus k
   Save,       // saved value = acc
   Neg,        // acc = -acc
   Not,        // acc = 1 when acc is 0, else 0

@@ -204,6 +204,11 @@ L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 
 QEL_MICRO_LOADS
+L_ElemVar:
+  acc = var_int(t, op->var);
+  goto L_Elem;
+L_ElemVarAdd:
+  acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
 L_Elem:
   if (!element_in(t, op->small, acc, d, c)) goto L_Unrun;
   acc = element_int(*d, c);

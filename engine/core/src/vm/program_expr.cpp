@@ -256,6 +256,7 @@ class Writer {
       case Node::Arg: emit(truth ? X::TruthArg : X::LoadArg, static_cast<std::uint8_t>(x.var)); return;
       case Node::Lit: emit(X::LoadLit, 0, 0, truth ? x.truth : x.k); return;
       case Node::Elem:
+        if (!truth && element_at_var(x.a, x.op)) return;
         value(x.a, false);
         emit(truth ? X::ElemTruth : X::Elem, x.op);
         return;
@@ -277,7 +278,37 @@ class Writer {
   bool fits() const { return mostSaved_ <= static_cast<int>(kExprSaved); }
 
  private:
+  // The reading of an element of 'array' at index n where n is a variable,
+  // or a variable plus or less a literal, as one operation; false otherwise.
+  bool element_at_var(int n, std::uint8_t array) {
+    const Node& x = nodes_[static_cast<std::size_t>(n)];
+    if (x.kind == Node::Var) {
+      emit(X::ElemVar, array, x.var);
+      return true;
+    }
+    std::int32_t k;
+    if (!var_plus(x, k)) return false;
+    emit(X::ElemVarAdd, array, nodes_[static_cast<std::size_t>(x.a)].var, k);
+    return true;
+  }
+
+  // Whether x is a variable plus or less a literal, k what it adds (less the
+  // lowest number has no negative).
+  bool var_plus(const Node& x, std::int32_t& k) const {
+    if (x.kind != Node::Bin || (Op(x.op) != Op::Add && Op(x.op) != Op::Sub)) return false;
+    const Node& left = nodes_[static_cast<std::size_t>(x.a)];
+    const Node& right = nodes_[static_cast<std::size_t>(x.b)];
+    if (left.kind != Node::Var || right.kind != Node::Lit || (Op(x.op) == Op::Sub && right.k == INT32_MIN)) return false;
+    k = Op(x.op) == Op::Sub ? -right.k : right.k;
+    return true;
+  }
+
   void binary(const Node& x) {
+    std::int32_t k;
+    if (var_plus(x, k)) {
+      emit(X::VarAdd, 0, nodes_[static_cast<std::size_t>(x.a)].var, k);
+      return;
+    }
     value(x.a, false);
     const Node& right = nodes_[x.b];
     const unsigned op = binary_index(Op(x.op));
