@@ -52,7 +52,7 @@ BuiltinEnd run_builtin_step(TaskContext* t, const ExprOp* room, bool inLoop) {
 #define QEL_BUILTIN_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_BUILTIN_LABEL) QEL_BUILTIN_CODES(QEL_BUILTIN_LABEL)
 #undef QEL_BUILTIN_LABEL
-      &&L_Unrun};
+      QEL_STACK_CODES(QEL_UNRUN_LABEL) &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kMicroCodes);
   const std::uint32_t depth = t->depth, strTop = t->strTop;
   const ExprOp* op = room;

@@ -32,6 +32,11 @@ namespace quick {
 // assigned to To's variable and popped (BuiltinStore). Only the builtin
 // steps' runner runs these (builtin_steps.h).
 #define QEL_BUILTIN_CODES(X) X(PutBorrow) X(PutText) X(Builtin) X(BuiltinStore)
+// A step that takes items below its start as operands: Drop 'small' of them
+// first (it pushes nothing before its end), then LoadStack reads the one
+// 'small' places above the new depth as an integer into acc. Only the
+// expression step and the call runner run these.
+#define QEL_STACK_CODES(X) X(Drop) X(LoadStack)
 #define QEL_UNRUN_LABEL(name) &&L_Unrun,
 
 // 'acc' is the accumulator, 'saved' a few values put aside while a right
@@ -76,10 +81,12 @@ enum class X : std::uint8_t {
   // The value of variable 'var', argument 'small' or element acc of array
   // 'small' copied into element (saved) of To's array.
   CopyVarToElem, CopyArgToElem, CopyElemToElem,
-  // A call's values and the call (QEL_CALL_CODES), a builtin's (QEL_BUILTIN_CODES).
+  // A call's values and the call (QEL_CALL_CODES), a builtin's
+  // (QEL_BUILTIN_CODES), the reads of items below a step (QEL_STACK_CODES).
 #define QEL_CALL_ENUM(name) name,
   QEL_CALL_CODES(QEL_CALL_ENUM)
   QEL_BUILTIN_CODES(QEL_CALL_ENUM)
+  QEL_STACK_CODES(QEL_CALL_ENUM)
 #undef QEL_CALL_ENUM
   To,         // 'var': the stored variable, 'small': the stored array, k: where control goes on
 };

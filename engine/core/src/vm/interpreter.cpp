@@ -961,7 +961,7 @@ template <class Operand>
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
       &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem,
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_To};
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_Drop, &&L_LoadStack, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -969,6 +969,7 @@ template <class Operand>
   bool zero = false, cut = false;
   Slot e;
   StackItem* it;
+  const std::uint32_t depth = t->depth, strTop = t->strTop;  // where an unrun step leaves the stack
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 #define QEL_ARG_ITEM(k) arg_item(t, k)
   // Room comes first: checked here, not run.
@@ -977,6 +978,8 @@ template <class Operand>
   QEL_MICRO_NEXT();
 L_Room:
   goto L_Unrun;
+L_Drop: pop_items(t, op->small); QEL_MICRO_NEXT();
+L_LoadStack: acc = item_int(t, t->items[t->depth + op->small]); QEL_MICRO_NEXT();
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
@@ -1072,6 +1075,8 @@ L_Next:
   t->pc = pc;
   return {pc, 0};
 L_Unrun:
+  t->depth = depth;
+  t->strTop = strTop;
   return {expr_first_alone(t, code, pc), 0};
 #undef QEL_ARG_ITEM
 #undef QEL_MICRO_NEXT
@@ -1111,17 +1116,21 @@ L_Unrun:
 
 // What run_calls does with each step it meets (by its code): go on with it
 // in the run, or leave it to the interpreter.
-enum class CallGo : std::uint8_t { Leave, CallStep, RetArg, RetVar, Ret, Pop, RetV, ArithRet, Store, ArithStore };
+enum class CallGo : std::uint8_t {
+  Leave, CallStep, ArgTest, RetArg, RetVar, Ret, Pop, RetV, Arith, ArithRet, Store, ArithStore
+};
 constexpr std::array<CallGo, 256> kCallGo = [] {
   std::array<CallGo, 256> go{};
   for (Step s : {Step::ExprVar, Step::ExprVarW, Step::ExprArg, Step::ExprDigit, Step::ExprInt, Step::FarCall,
                  Step::NearCall})
     go[quick::code_of(s)] = CallGo::CallStep;
+  go[quick::code_of(Step::ArgTestJump)] = go[quick::code_of(Step::ArgArgTestJump)] = CallGo::ArgTest;
   go[quick::code_of(Step::RetArg)] = CallGo::RetArg;
   go[quick::code_of(Step::RetVar)] = go[quick::code_of(Step::RetVarW)] = CallGo::RetVar;
   go[quick::code_of(Step::Ret)] = go[quick::code_of(Step::EndF)] = CallGo::Ret;
   go[quick::code_of(Step::Pop)] = CallGo::Pop;
   go[quick::code_of(Step::RetV)] = CallGo::RetV;
+  for (Step s : {Step::Add, Step::Sub, Step::Mul}) go[quick::code_of(s)] = CallGo::Arith;
   for (Step s : {Step::AddRet, Step::SubRet, Step::MulRet}) go[quick::code_of(s)] = CallGo::ArithRet;
   go[quick::code_of(Step::AssPop)] = go[quick::code_of(Step::AssWPop)] = CallGo::Store;
   for (Step s : {Step::AddStore, Step::SubStore, Step::MulStore}) go[quick::code_of(s)] = CallGo::ArithStore;
@@ -1168,10 +1177,14 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 //   frame is made: the call ends at once, as the return would end it;
 // - the return of an argument or a variable that is a number, and of nothing;
 // - where a number goes back to the caller: dropped (a call made as a
-//   statement), returned in turn (`return f(x)`, `return g(y) + f(x)`) or
+//   statement), returned in turn (`return f(x)`, `return g(y) + f(x)`),
 //   stored whole (an assignment and a pop, or +, - or * with the number
-//   below it, an assignment and a pop); otherwise it is pushed where the
-//   frame's first item was, as the room checked before the return allows.
+//   below it, an assignment and a pop) or taken by +, - or * with the number
+//   below it on to the next instruction; otherwise it is pushed where the
+//   frame's first item was, as the room checked before the return allows;
+// - expression steps that end with a number pushed, stored whole or
+//   returned, or with a test, and tests of arguments (ArgTestJump,
+//   ArgArgTestJump) anywhere in a function.
 // Steps of other kinds, and these where they could not run whole, are the
 // interpreter's. 'left' counts the step running now.
 [[gnu::noinline]] CallEnd run_calls(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, std::uint32_t left,
@@ -1179,20 +1192,23 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   using quick::X;
   static constexpr void* kLabels[] = {
       &&L_Unrun, QEL_MICRO_VALUE_LABELS
-      // Only a call's values and the call end its values.
-      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
-      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
-      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
+      // An expression step's ends: those of numbers, tests and returns.
+      &&E_PushNumber, &&E_PushTruth, &&E_PushQuotient, &&E_StoreNumber, &&L_Unrun, &&E_StoreQuotient,
+      &&E_StoreElemNumber, &&L_Unrun, &&E_StoreElemQuotient, &&E_ReturnNumber, &&L_Unrun, &&E_ReturnQuotient,
+      &&E_ReturnVar, &&L_Unrun, &&E_JumpIfTrue,
+      &&E_JumpIfFalse, &&E_CopyVar, &&E_CopyArg, &&E_CopyElem, &&E_CopyNumber, &&E_CopyVarToElem, &&L_Unrun,
+      &&E_CopyElemToElem,
 #define QEL_CALL_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_CALL_LABEL)
+      QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) QEL_STACK_CODES(QEL_CALL_LABEL)
 #undef QEL_CALL_LABEL
-      QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_Unrun};
+      &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   // By CallGo: the step to go on with, and where a number goes back to.
-  static constexpr void* kNext[] = {&&L_Exit, &&N_CallStep, &&N_RetArg, &&N_RetVar, &&N_Ret,
-                                    &&L_Exit, &&L_Exit,     &&L_Exit,   &&L_Exit,   &&L_Exit};
-  static constexpr void* kBack[] = {&&L_Place, &&L_Place, &&L_Place, &&L_Place,    &&L_Place,
-                                    &&B_Pop,   &&B_RetV,  &&B_ArithRet, &&B_Store, &&B_ArithStore};
+  static constexpr void* kNext[] = {&&L_Exit, &&N_CallStep, &&N_ArgTest, &&N_RetArg, &&N_RetVar, &&N_Ret,
+                                    &&L_Exit, &&L_Exit,     &&L_Exit,    &&L_Exit,   &&L_Exit,   &&L_Exit};
+  static constexpr void* kBack[] = {&&L_Place, &&L_Place, &&L_Place, &&L_Place,    &&L_Place, &&L_Place,
+                                    &&B_Pop,   &&B_RetV,  &&B_Arith, &&B_ArithRet, &&B_Store, &&B_ArithStore};
   StackItem* const items = t->items.data();
   const std::uint32_t given = left;
   // The stack's top (items below 'top', characters below 'at') and frame.
@@ -1203,6 +1219,7 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   bool zero = false;
   Slot e;
   StackItem* it;
+  bool expression = false;  // the step running now is an expression step, not a call step
   std::int32_t v = 0;       // a number going back to the caller
   std::uint32_t len = 0;    // its writing's length, 0 not counted yet
 // Argument k of a call about to be made, whose arguments end at the top.
@@ -1214,6 +1231,16 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     const std::uint32_t n_ = (length);                                                   \
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, n_}; \
     at += n_ + 1;                                                                        \
+  } while (0)
+// "1" or the empty text, as push_truth writes it.
+#define PUT_TRUTH(value)                                         \
+  do {                                                           \
+    const std::uint32_t one_ = (value) != 0;                     \
+    char16_t* text_ = t->strings.data() + at;                    \
+    text_[0] = one_ ? u'1' : 0;                                  \
+    text_[one_] = 0;                                             \
+    items[top++] = StackItem{at, at, one_, kItemNumber, one_};   \
+    at += 1 + one_;                                              \
   } while (0)
 #define SYNC()        \
   do {                \
@@ -1269,21 +1296,17 @@ L_Step:
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
+L_Drop:
+  top -= op->small;
+  at = items[top].mark;
+  QEL_MICRO_NEXT();
+L_LoadStack: acc = item_int(t, items[top + op->small]); QEL_MICRO_NEXT();
 L_PutNumber: PUT(acc, value_len(acc)); QEL_MICRO_NEXT();
 L_PutQuotient:
   if (zero) goto L_Unrun;
   PUT(acc, value_len(acc));
   QEL_MICRO_NEXT();
-L_PutTruth: {
-  // "1" or the empty text, as push_truth writes it.
-  const std::uint32_t one = acc != 0;
-  char16_t* text = t->strings.data() + at;
-  text[0] = one ? u'1' : 0;
-  text[one] = 0;
-  items[top++] = StackItem{at, at, one, kItemNumber, one};
-  at += 1 + one;
-  QEL_MICRO_NEXT();
-}
+L_PutTruth: PUT_TRUTH(acc); QEL_MICRO_NEXT();
 L_PutVar: {
   const VarNumber& c = t->varNumbers[op->var];
   if (c.known < VarKnown::Written) goto L_Unrun;
@@ -1369,9 +1392,115 @@ L_Call:
 
 N_CallStep:
   op = t->exprOps + t->joinedAt[pc];
-  if (op->small != quick::kRoomCall) goto L_Exit;
+  if (op->small == quick::kRoomCall) {
+    NEW_STEP();
+    expression = false;
+    goto L_Step;
+  }
+  // An expression step (a loop's test or a builtin step is the interpreter's).
+  if (op->small != 0 || top + op->var > t->stackCapacity ||
+      at + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)
+    goto L_Exit;
   NEW_STEP();
-  goto L_Step;
+  expression = true;
+  // The task's top is the step's start, where an unrun step leaves it.
+  t->depth = top;
+  t->strTop = at;
+  goto* kLabels[(++op)->code];
+
+  // An expression step's ends, To after each; what they cannot end whole
+  // (a value cut by its room, a text, an index out of bounds) is the
+  // interpreter's, the step uncounted.
+#define EXPR_ON()                                 \
+  do {                                            \
+    pc = static_cast<std::uint32_t>(op[1].k);     \
+    GO_ON();                                      \
+  } while (0)
+// Stores number v whose writing takes n characters (0: not counted) in slot d where its room holds it.
+#define EXPR_STORE(d, value, n)                                                         \
+  do {                                                                                 \
+    const std::int32_t v_ = (value);                                                   \
+    if (!room_holds(v_, (d).cap)) goto L_Unrun;                                        \
+    *(d).number = VarNumber{v_, VarKnown::Unwritten, static_cast<std::uint8_t>(n)};    \
+    EXPR_ON();                                                                         \
+  } while (0)
+  // A quotient by 0 is the empty text: the interpreter's.
+E_PushQuotient:
+  if (zero) goto L_Unrun;
+E_PushNumber: PUT(acc, value_len(acc)); EXPR_ON();
+E_PushTruth: PUT_TRUTH(acc); EXPR_ON();
+E_StoreQuotient:
+  if (zero) goto L_Unrun;
+E_StoreNumber: EXPR_STORE(var_slot(t, op[1].var), acc, 0);
+E_StoreElemQuotient:
+  if (zero) goto L_Unrun;
+E_StoreElemNumber:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  EXPR_STORE(e, acc, 0);
+E_CopyNumber: EXPR_STORE(var_slot(t, op[1].var), op->k, 0);
+E_CopyVar:
+  e = var_slot(t, op->var);
+  if (!slot_is_value(e)) goto L_Unrun;
+  EXPR_STORE(var_slot(t, op[1].var), e.number->value, e.number->len);
+E_CopyArg:
+  it = QEL_ARG_ITEM(op->small);
+  if (!it || !item_is_value(*it)) goto L_Unrun;
+  EXPR_STORE(var_slot(t, op[1].var), static_cast<std::int32_t>(it->aux), it->len);
+E_CopyElem:
+  if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
+  EXPR_STORE(var_slot(t, op[1].var), e.number->value, e.number->len);
+E_CopyVarToElem: {
+  const VarNumber c = t->varNumbers[op->var];
+  if (c.known < VarKnown::Written || !element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  EXPR_STORE(e, c.value, c.len);
+}
+E_CopyElemToElem: {
+  Slot from;
+  if (!element_slot(t, op->small, acc, from) || !slot_is_value(from) || !element_slot(t, op[1].small, saved[0], e))
+    goto L_Unrun;
+  EXPR_STORE(e, from.number->value, from.number->len);
+}
+E_JumpIfTrue:
+  pc = static_cast<std::uint32_t>(acc != 0 ? op->k : op[1].k);
+  GO_ON();
+E_JumpIfFalse:
+  pc = static_cast<std::uint32_t>(acc == 0 ? op->k : op[1].k);
+  GO_ON();
+E_ReturnQuotient:
+  if (zero) goto L_Unrun;
+E_ReturnNumber:
+  if (frame == 0) goto L_Unrun;
+  v = acc;
+  len = 0;
+  RETURN_V();
+E_ReturnVar: {
+  const VarNumber& c = t->varNumbers[op->var];
+  if (frame == 0 || c.known < VarKnown::Written) goto L_Unrun;
+  v = c.value;
+  len = c.len;
+  RETURN_V();
+}
+#undef EXPR_STORE
+#undef EXPR_ON
+N_ArgTest: {
+  // A test of arguments that are numbers (ArgTestJump, ArgArgTestJump), where its pushes fit.
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  const StackItem* x = QEL_ARG_ITEM(code[pc + 1]);
+  if (!ROOMY(0) || (x && !item_is_value(*x))) goto L_Exit;
+  const std::int32_t a = x ? static_cast<std::int32_t>(x->aux) : 0;
+  bool holds;
+  if (Step(code[pc]) == Step::ArgTestJump) {
+    const auto low = static_cast<std::uint32_t>(r.k);
+    holds = static_cast<std::uint32_t>(a) - low <= static_cast<std::uint32_t>(r.high) - low;
+  } else {
+    const StackItem* y = QEL_ARG_ITEM(r.var);
+    if (y && !item_is_value(*y)) goto L_Exit;
+    holds = compare(Step(r.op), a, y ? static_cast<std::int32_t>(y->aux) : 0);
+  }
+  NEW_STEP();
+  pc = holds == (r.op2 != 0) ? r.jump : r.next;
+  GO_ON();
+}
 N_RetArg:
   // As the argument's push would fit.
   it = QEL_ARG_ITEM(code[pc + 1]);
@@ -1421,6 +1550,16 @@ B_RetV:
   if (frame == 0) goto L_Place;
   NEW_STEP();
   RETURN_V();
+B_Arith:
+  // +, - or * with the number below v: the result goes back on to the next
+  // instruction, where that number was.
+  if (top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1) goto L_Place;
+  NEW_STEP();
+  v = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
+  len = 0;
+  at = items[--top].mark;
+  ++pc;
+  GIVE_BACK();
 B_ArithRet:
   // The result goes where the number below v was.
   if (frame == 0 || top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1)
@@ -1462,8 +1601,15 @@ L_Underflow:
   return frame_underflow(t, given - left);
 
 L_Unrun:
-  // The call step at pc runs its first instruction alone; the task's top
-  // is the step's start.
+  // An expression step goes back to the interpreter uncounted, as it
+  // stands; a call step runs its first instruction alone, the task's top
+  // the step's start.
+  if (expression) {
+    ++left;
+    top = t->depth;
+    at = t->strTop;
+    goto L_Exit;
+  }
   t->frame = frame;
   return unrun_call_step(t, code, pc, given - left);
 
@@ -1477,6 +1623,7 @@ L_Exit:
 #undef GO_ON
 #undef ROOMY
 #undef SYNC
+#undef PUT_TRUTH
 #undef PUT
 #undef QEL_ARG_ITEM
 #undef CALL_ARG

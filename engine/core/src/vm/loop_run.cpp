@@ -75,7 +75,9 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_CopyVarToElem,
       &&L_Unrun, &&L_CopyElemToElem,
       // Nor do a call's or a builtin's values and the call.
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_To,
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL)
+      // A stretch holds no step that takes items below it.
+      QEL_STACK_CODES(QEL_UNRUN_LABEL) &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
       &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit,
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,

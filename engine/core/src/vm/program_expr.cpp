@@ -19,9 +19,9 @@ namespace {
 using kx::Op;
 
 struct Node {
-  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not, TextIs } kind;
+  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not, TextIs, Stack } kind;
   std::uint8_t op = 0;     // Bin, TextIs: the file's code of its instruction; Elem: the array
-  std::uint16_t var = 0;   // Var: the variable; Arg: the argument's index
+  std::uint16_t var = 0;   // Var: the variable; Arg: the argument's index; Stack: the item below the step's start (0 the nearest)
   std::int32_t k = 0;      // Lit: its integer reading
   bool truth = false;      // Lit: whether its text is true
   std::uint32_t text = 0;  // Lit: its text's code offset when pushed as a text, else 0
@@ -39,6 +39,7 @@ struct Parse {
   std::vector<int> roots;
   std::size_t end = 0;  // the first instruction not taken
   std::uint32_t items = 0, chars = 0;
+  std::uint16_t below = 0;  // items below the step's start it takes as operands
 };
 
 std::uint32_t slot_room(std::uint16_t cap) { return std::max<std::uint32_t>(cap, 11) + 1; }
@@ -130,7 +131,16 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
     } else {
       break;
     }
-    if (p.roots.size() < operands) break;
+    // Operands its own values do not give are the items below the step's
+    // start, the nearest first, deeper than all its values.
+    while (p.roots.size() < operands) {
+      Node below{};
+      below.kind = Node::Stack;
+      below.var = p.below++;
+      p.nodes.push_back(below);
+      p.roots.insert(p.roots.begin(), static_cast<int>(p.nodes.size() - 1));
+      rooms.insert(rooms.begin(), 0);
+    }
     for (unsigned k = 0; k < operands; ++k) {
       chars -= rooms.back();
       rooms.pop_back();
@@ -184,7 +194,8 @@ std::uint32_t truth_goes(const std::uint8_t* code, std::uint32_t at, bool truth)
   return 0;
 }
 
-bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
+// What takes the value of parse p, its instructions as they stand.
+bool take(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
   auto op = [&](std::size_t k) { return k < starts.size() ? kOriginal[code[starts[k]]] : Op::Unused0; };
   const std::size_t e = p.end;
   const bool popped = op(e + 1) == Op::Pop && e + 2 < starts.size();
@@ -224,7 +235,8 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
       u.after = e + 1;
       return true;
     }
-    if (op(e) == Op::RetV && first.kind != Node::Arg && first.kind != Node::Lit) {
+    // A number literal returned (as a text it is left to the plain instructions).
+    if (op(e) == Op::RetV && first.kind != Node::Arg && copies_whole(code, starts, first)) {
       u.taker = Taker::Return;
       u.after = e + 1;
       return true;
@@ -243,11 +255,21 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
   return true;
 }
 
+// What takes the value of parse p.
+bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
+  if (!take(code, starts, p, u)) return false;
+  // Items below the start are taken only where one value ends the step.
+  return !p.below || (p.below <= UINT8_MAX && p.roots.size() == 1 &&
+                      (u.taker == Taker::Store || u.taker == Taker::Test || u.taker == Taker::Push ||
+                       u.taker == Taker::Return));
+}
+
 // The micro-code of a tree; 'truth' asks for a held value's truth instead of
 // its reading.
 class Writer {
  public:
-  Writer(const std::vector<Node>& nodes, std::vector<ExprOp>& ops) : nodes_(nodes), ops_(ops) {}
+  Writer(const std::vector<Node>& nodes, std::uint16_t below, std::vector<ExprOp>& ops)
+      : nodes_(nodes), below_(below), ops_(ops) {}
 
   void value(int n, bool truth) {
     const Node& x = nodes_[n];
@@ -264,6 +286,8 @@ class Writer {
       case Node::Not: value(x.a, true); emit(X::Not); return;
       case Node::Bin: binary(x); return;
       case Node::TextIs: text_is(x); return;
+      // Read above the depth left once the items below were dropped.
+      case Node::Stack: emit(X::LoadStack, static_cast<std::uint8_t>(below_ - 1 - x.var)); return;
     }
   }
 
@@ -347,6 +371,7 @@ class Writer {
   }
 
   const std::vector<Node>& nodes_;
+  const std::uint16_t below_;
   std::vector<ExprOp>& ops_;
   int saved_ = 0, mostSaved_ = 0;
 };
@@ -427,13 +452,14 @@ void put(Writer& w, const Parse& p, int r) {
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
            const ProgramShape& shape, std::vector<ExprOp>& ops) {
-  Writer w(p.nodes, ops);
+  Writer w(p.nodes, p.below, ops);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
   // A call takes two more items than its values.
   const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
   const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : u.taker == Taker::Builtin ? kRoomBuiltin : 0;
   w.emit(X::Room, kind, static_cast<std::uint16_t>(items), static_cast<std::int32_t>(p.chars));
+  if (p.below) w.emit(X::Drop, static_cast<std::uint8_t>(p.below));
   std::uint16_t stored = 0;
   std::uint8_t array = 0;
   const std::uint32_t taker = starts[p.end];

@@ -15,16 +15,16 @@ using S = Step;
 using kx::Op;
 
 // A literal written as its value would be ("0", "7", "123", never "0012"),
-// at most nine digits: its value, or -1.
+// a number's writing (at most the largest number): its value, or -1.
 std::int32_t plain_decimal(const std::uint8_t* p, std::size_t chars) {
-  if (chars == 0 || chars > 9 || (chars > 1 && p[0] == '0' && p[1] == 0)) return -1;
-  std::int32_t v = 0;
+  if (chars == 0 || chars > 10 || (chars > 1 && p[0] == '0' && p[1] == 0)) return -1;
+  std::int64_t v = 0;
   for (std::size_t i = 0; i < chars; ++i) {
     unsigned c = p[2 * i] | (p[2 * i + 1] << 8);
     if (c < u'0' || c > u'9') return -1;
-    v = v * 10 + static_cast<std::int32_t>(c - u'0');
+    v = v * 10 + (c - u'0');
   }
-  return v;
+  return v <= INT32_MAX ? static_cast<std::int32_t>(v) : -1;
 }
 
 void quicken_push(std::uint8_t* in, std::size_t length) {
@@ -154,7 +154,7 @@ S join_var(const Walk& w, std::size_t i) {
 std::size_t partial_length(S s) {
   switch (s) {
     case S::Unused0: return 1;
-    case S::VarElement: case S::VarWElement: return 2;
+    case S::VarElement: case S::VarWElement: case S::DigitArith: case S::IntArith: return 2;
     case S::VarArith: case S::VarWArith: case S::VarVarArith: case S::VarWVarArith: case S::ArgArith: return 3;
     default: return 0;
   }

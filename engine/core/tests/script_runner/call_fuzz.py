@@ -3,9 +3,10 @@
 programs of recursive functions (one to four arguments; entry tests of an
 argument against a number or another argument; arguments that are numbers,
 sums, texts, truth values, quotients by 0, elements and variables; results
-dropped, stored whole or cut by a short variable, added to and returned in
-turn; returns of arguments, variables, texts and nothing; stacks and string
-areas small enough to fill) run once as the only task, where the engine runs
+dropped, stored whole or cut by a short variable, added to, taken on by
+further arithmetic and returned in turn; tests, stores and returns of
+expressions between the calls; returns of arguments, variables, numbers,
+quotients, texts and nothing; stacks and string areas small enough to fill) run once as the only task, where the engine runs
 calls and returns on without coming back to its dispatch, and once as two
 tasks of the same program, where the engine takes one step of each task in
 turn. Every task must log the same lines.
@@ -56,7 +57,8 @@ class Program:
     def leaf(self, f):
         r = self.r
         return r.choice(['return n;', 'return;', 'return %d;' % r.randint(-5, 99), 'return "t";',
-                         'return %s;' % r.choice(GLOBALS), 'return n * 2;', 'return %s;' % r.choice(self.params(f))])
+                         'return %s;' % r.choice(GLOBALS), 'return n * 2;', 'return %s;' % r.choice(self.params(f)),
+                         'return %d;' % r.choice([7, 2147483647, 1000000007]), 'return 1 %s n;' % r.choice(['/', '%'])])
 
     def entry_test(self, f):
         r, own = self.r, self.params(f)
@@ -77,6 +79,11 @@ class Program:
                  lambda: '%s = %s %s %s;' % (v, r.choice([v] + GLOBALS), r.choice(['+', '-', '*']), self.call(f)),
                  lambda: 'e[%d] = %s;' % (r.randint(0, 3), self.call(f)),
                  lambda: '%s = %s + 1;' % (v, r.choice(self.params(f))),
+                 lambda: '%s = (%s %s %s) %% %d;' % (v, v, r.choice(['+', '-', '*']), self.call(f), r.randint(0, 9)),
+                 lambda: '%s = %s * %d + %s;' % (v, r.choice(self.params(f)), r.randint(-3, 3), self.value(f)),
+                 lambda: 'if (%s > %s and %s < %d) %s = %s; endif' % (r.choice(self.params(f)), self.value(f),
+                                                                     r.choice(self.params(f)), r.randint(0, 9), v,
+                                                                     r.choice(self.params(f))),
                  lambda: 'if (%s %s %s) %s = %s; endif' % (r.choice(self.params(f)), r.choice(COMPARES),
                                                           self.value(f), v, self.call(f))]
         if r.random() < 0.1:
@@ -86,6 +93,8 @@ class Program:
     def ending(self, f):
         r, own = self.r, self.params(f)
         return r.choice(['return %s;' % self.call(f), 'return %s + %s;' % (r.choice(own), self.call(f)),
+                         'return (%s + %s) %% 1000000007;' % (r.choice(own), self.call(f)),
+                         'return %s * 3 + %s;' % (r.choice(own), r.choice(own)),
                          'return %s - %s;' % (r.choice(GLOBALS), self.call(f)), 'return l%d;' % f,
                          'return %s;' % r.choice(own), 'return;', 'return %s & "x";' % r.choice(own), ''])
 
