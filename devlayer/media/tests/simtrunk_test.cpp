@@ -1,6 +1,8 @@
 // The simulated trunk against the phonesim program: start, ring with ANI and
 // DNIS, answer, keypad digits to the listened media, dial with call-progress
 // and hang-up from the phone.
+#include <signal.h>
+
 #include <fstream>
 
 #include "mediadev_support.h"
@@ -123,6 +125,24 @@ TEST_F(SimTrunkTest, AnswersARingCollectsKeysAndHearsTheHangUp) {
   Phone("quit");
   EXPECT_EQ(phone.Stop(), 0u);
   EXPECT_NE(phone.Output().find("trunk\napp 1\nline 0\n"), std::string::npos) << phone.Output();
+}
+
+// A killed phone leaves the line no window to keep: the next command looks
+// for a phone, starts one from phonesim.ini as the open does, and the new
+// phone learns the trunk and takes the call.
+TEST_F(SimTrunkTest, ACommandAfterThePhoneWasKilledGoesToANewPhone) {
+  StartPhone();
+  OpenTrunk();
+  ASSERT_TRUE(PumpUntil([&] { return phone.Output().find("line 0\n") != std::string::npos; }, 5000))
+      << phone.Output();
+  ASSERT_EQ(kill(plat::ProcessId(phone.Process()), SIGKILL), 0);
+  // Ended; not reaped before the phone is stopped.
+  ASSERT_EQ(WaitForSingleObject(phone.Process(), 10000), WAIT_OBJECT_0) << "the killed phone's end";
+  WriteExePath(simtest::PhoneSimPath() + " \"wait line 1\" \"digits 9#\" quit");
+  ASSERT_TRUE(trunk->Call("777", false));
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Connected));
+  EXPECT_TRUE(PumpUntil([&] { return media->keys == "9#"; }, 10000)) << "keys from the new phone: " << media->keys;
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(SimTrunkTest, APhoneThatCannotStartFailsTheOpen) {

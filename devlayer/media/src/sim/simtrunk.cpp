@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/debug.h"
+#include "platform/error.h"
 #include "platform/window.h"
 #include "velim/devfactory.h"
 #include "velim/enum_names.h"
@@ -40,9 +41,10 @@ void CSimTrunk::ClearMembers() {
   m_szANI[0] = m_szDNIS[0] = m_szCallerName[0] = 0;
 }
 
+// A phone that has gone is not started again to be told goodbye.
 bool CSimTrunk::SendGoodbye() {
-  bool ok = SendPhoneSimCommand(SPM_LINESTATE, 0);
-  ok = SendPhoneSimCommand(SPM_APPSTATE, 0) && ok;
+  bool ok = PostToPhone(SPM_LINESTATE, 0);
+  ok = PostToPhone(SPM_APPSTATE, 0) && ok;
   ClearMembers();
   return ok;
 }
@@ -53,10 +55,13 @@ bool CSimTrunk::DoOpen() {
   if (!m_uCommandMsg) return SIMSTORE(), Win32Err(4, "CSimTrunk::Open, RegisterWindowMessage");
   // The phone lives in another process: it must reach the trunk's window.
   plat::PublishWindow(GetHiddenWindow());
-  if (!SendPhoneSimCommand(SPM_TRUNKWND, static_cast<LPARAM>(GetHiddenWindow())) ||
-      !SendPhoneSimCommand(SPM_APPSTATE, 1) || !SendPhoneSimCommand(SPM_LINESTATE, 0))
-    return false;
+  if (!IntroduceTrunk(0)) return false;
   return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);
+}
+
+bool CSimTrunk::IntroduceTrunk(LPARAM lineState) {
+  return PostToPhone(SPM_TRUNKWND, static_cast<LPARAM>(GetHiddenWindow())) && PostToPhone(SPM_APPSTATE, 1) &&
+         PostToPhone(SPM_LINESTATE, lineState);
 }
 
 bool CSimTrunk::DoClose() {
@@ -144,10 +149,21 @@ bool CSimTrunk::DoGetCallerName(char* buffer, int size, int* length) {
   return OvCopyString(m_szCallerName, buffer, size, length);
 }
 
-bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) {
+bool CSimTrunk::PostToPhone(int code, LPARAM value) {
   if (m_hPhoneWnd && PostMessage(m_hPhoneWnd, m_uCommandMsg, static_cast<WPARAM>(code), value))
     return true;
+  if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) m_hPhoneWnd = 0;
   return SIMSTORE(), Win32Err(11, "SendPhoneSimCommand, PostMessage failed");
+}
+
+// A command that finds the phone gone looks for a phone again, or starts
+// one as the open does, tells it the trunk, and goes to it.
+bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) {
+  const bool hadPhone = m_hPhoneWnd != 0;
+  if (PostToPhone(code, value)) return true;
+  if (!hadPhone || m_hPhoneWnd) return false;
+  return FindOrStartPhone() && IntroduceTrunk(GetState() == DEVSTATE_Connected ? 1 : 0) &&
+         PostToPhone(code, value);
 }
 
 bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) {
