@@ -161,13 +161,17 @@ int InstalledWorkbench::CallWaits(const std::string& program) const {
 
 bool InstalledWorkbench::Call(const std::string& program, int nth, const std::string& dnis) {
   if (!Wait([&] { return CallWaits(program) >= nth; }, "the program's wait for a call")) return false;
-  // A program's first wait opens the line, and the line takes calls only
-  // once it is open: a ring that comes before is refused, and rung again.
+  // A program's first wait opens the line: the phone rings once it has
+  // heard from this run's line (not the last run's), and the line takes
+  // calls only once it is open: a ring that comes before is refused, and
+  // rung again.
   for (;;) {
     const int answers = Answers(), refusals = Refusals();
-    if (!TellPhone("ring 5551234 " + dnis + "\n")) return false;
-    if (!Wait([&] { return Answers() > answers || Refusals() > refusals; }, "the call's answer or its refusal"))
+    if (!TellPhone("wait app 1\nring 5551234 " + dnis + "\n")) return false;
+    if (!Wait([&] { return Answers() > answers || Refusals() > refusals; }, "the call's answer or its refusal")) {
+      ADD_FAILURE() << "the runtime's output:\n" << ReadText(Project(wb::kStepLogName)) << "boxes:\n" << Boxes();
       return false;
+    }
     if (Answers() > answers) return TellPhone("wait line 1\ndigits 42#\nwait line 0\n");
   }
 }
