@@ -45,6 +45,7 @@ void CSimTrunk::ClearMembers() {
 bool CSimTrunk::SendGoodbye() {
   bool ok = PostToPhone(SPM_LINESTATE, 0);
   ok = PostToPhone(SPM_APPSTATE, 0) && ok;
+  if (!ok) PostFailed();
   ClearMembers();
   return ok;
 }
@@ -55,7 +56,7 @@ bool CSimTrunk::DoOpen() {
   if (!m_uCommandMsg) return SIMSTORE(), Win32Err(4, "CSimTrunk::Open, RegisterWindowMessage");
   // The phone lives in another process: it must reach the trunk's window.
   plat::PublishWindow(GetHiddenWindow());
-  if (!IntroduceTrunk(0)) return false;
+  if (!IntroduceTrunk(0)) return PostFailed();
   return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);
 }
 
@@ -97,9 +98,10 @@ bool CSimTrunk::NeedMediaForDial(bool* need) { return *need = true; }
 bool CSimTrunk::NeedMediaForCPA(bool* need) { return *need = true; }
 bool CSimTrunk::NeedMediaForIncomingCall(bool* need) { return *need = true; }
 
+// A call the line places needs a phone: one that has gone is started again.
 bool CSimTrunk::DoCall() {
-  if (IsCPARequested()) return SendPhoneSimCmdStr(SPM_DIAL, GetDialNumber());
-  SendPhoneSimCommand(SPM_LINESTATE, 1);
+  if (IsCPARequested()) return SendText(SPM_DIAL, GetDialNumber(), true);
+  SendToPhone(SPM_LINESTATE, 1, true);
   return SetState(DEVSTATE_Connected, true, __FILE__, __LINE__);
 }
 
@@ -153,20 +155,26 @@ bool CSimTrunk::PostToPhone(int code, LPARAM value) {
   if (m_hPhoneWnd && PostMessage(m_hPhoneWnd, m_uCommandMsg, static_cast<WPARAM>(code), value))
     return true;
   if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) m_hPhoneWnd = 0;
-  return SIMSTORE(), Win32Err(11, "SendPhoneSimCommand, PostMessage failed");
+  return false;
 }
 
-// A command that finds the phone gone looks for a phone again, or starts
-// one as the open does, tells it the trunk, and goes to it.
-bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) {
-  const bool hadPhone = m_hPhoneWnd != 0;
+bool CSimTrunk::PostFailed() { return SIMSTORE(), Win32Err(11, "SendPhoneSimCommand, PostMessage failed"); }
+
+bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) { return SendToPhone(code, value, false); }
+
+bool CSimTrunk::SendToPhone(int code, LPARAM value, bool mayStart) {
   if (PostToPhone(code, value)) return true;
-  if (!hadPhone || m_hPhoneWnd) return false;
-  return FindOrStartPhone() && IntroduceTrunk(GetState() == DEVSTATE_Connected ? 1 : 0) &&
-         PostToPhone(code, value);
+  const DWORD error = GetLastError();
+  if (!m_hPhoneWnd && ReachPhone(mayStart) && IntroduceTrunk(GetState() == DEVSTATE_Connected ? 1 : 0) &&
+      PostToPhone(code, value))
+    return true;
+  SetLastError(error);
+  return PostFailed();
 }
 
-bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) {
+bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) { return SendText(code, text, false); }
+
+bool CSimTrunk::SendText(int code, const char* text, bool mayStart) {
   char buffer[32];
   if (!text || !*text) {
     std::strcpy(buffer, " ");
@@ -183,7 +191,7 @@ bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) {
   }
   ATOM atom = GlobalAddAtom(buffer);
   if (!atom) return SIMSTORE(), Win32Err(10, "CSimTrunk::SendPhoneSimCmdStr : GlobalAddAtom");
-  if (SendPhoneSimCommand(code, atom)) return true;
+  if (SendToPhone(code, atom, mayStart)) return true;
   GlobalDeleteAtom(atom);
   return false;
 }
