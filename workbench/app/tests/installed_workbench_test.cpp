@@ -3,6 +3,8 @@
 // simulated telephone that the line starts, Run Project through the master
 // program with a trunk assigned, a DNIS trunk routing calls by their dialled
 // number, and a debugging run of the project opened as the README opens it.
+#include <QDialog>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTest>
@@ -223,7 +225,19 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   editor->RunCommand(AppCommand::Debug);
   QAction* resume = app_->frame()->action(wb::kCmdResume);
   ASSERT_TRUE(Wait([&] { return resume->isEnabled(); }, "the new task's first stop")) << Output();
+  // The debugger breaks on the wait's failure (its default) with the error.
+  std::string breakText;
+  qeltest::when_modal([&](QWidget* dialog) {
+    breakText = dialog->windowTitle().toStdString() + ": " +
+                qeltest::find<QLineEdit>(dialog, "eventText")->text().toStdString();
+    static_cast<QDialog*>(dialog)->accept();
+  });
   resume->trigger();
+  ASSERT_TRUE(Wait([&] { return !breakText.empty(); }, "the break on the wait's failure")) << Output();
+  EXPECT_EQ(breakText.rfind("Task   0: Built-In Function Error: TrunkWaitCall(): ", 0), 0u) << breakText;
+  EXPECT_NE(breakText.find("Starting Simulated Phone, WinExec(\"" + Installed("bin/nosuchphone") + "\")"),
+            std::string::npos)
+      << breakText;
   const std::string failure = "Error starting Simulated Phone from \"" + Installed("bin/nosuchphone") + "\"";
   EXPECT_TRUE(Wait([&] { return Output().find(failure) != std::string::npos; }, "the failure in the Output window"))
       << Output();
