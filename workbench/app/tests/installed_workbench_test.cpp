@@ -210,12 +210,22 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   std::vector<pid_t> phones = Children(engines[0], "phonesim");
   ASSERT_EQ(phones.size(), 1u) << "the phone the line started";
   ASSERT_NE(FindWindow("SIMPHIDDEN", nullptr), 0u);
+  // The log server the phone started outlives neither the phone nor the run.
+  pid_t logServer = 0;
+  ASSERT_TRUE(Wait(
+      [&] {
+        std::vector<pid_t> servers = Children(phones[0], "logsvc");
+        logServer = servers.empty() ? 0 : servers[0];
+        return logServer != 0;
+      },
+      "the phone's log server"));
   kill(phones[0], SIGKILL);
   // Until it has ended (its sockets closed) a post to its window still goes
   // through; a sanitizer build's phone takes a while to end.
   ASSERT_TRUE(Wait([&] { return Ended(phones[0]); }, "the phone's end"));
   ASSERT_TRUE(Wait([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window"));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
+  EXPECT_TRUE(Wait([&] { return Ended(logServer); }, "the log server's end after its phone's"));
   // The line learns it only as it tells the phone the runtime has gone.
   EXPECT_NE(Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed"), std::string::npos) << Output() << Log();
 
