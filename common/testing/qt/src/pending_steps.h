@@ -5,5 +5,7 @@ namespace qeltest {
 
 // Cancels them; how many there were.
 int drop_pending_steps();
+// Whether one waits for its dialog or menu.
+bool steps_pending();
 
 }  // namespace qeltest

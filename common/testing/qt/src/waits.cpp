@@ -59,6 +59,8 @@ int drop_pending_steps() {
   return left;
 }
 
+bool steps_pending() { return !pending().empty(); }
+
 bool wait_for(const std::function<bool()>& done, const char* what, int ms) {
   QElapsedTimer clock;
   clock.start();
