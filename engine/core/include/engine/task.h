@@ -68,9 +68,7 @@ struct ArrayView {
 struct JoinedStep {
   std::uint32_t next = 0;   // where control goes on after the step
   std::uint32_t jump = 0;   // a test's taken jump: where control goes
-  std::uint32_t test = 0;   // an increment's: the test that follows it; a call's: the
-                            // entry of its callee's first step when that tests the
-                            // argument the call passes last (0 none)
+  std::uint32_t test = 0;   // an increment's: the test that follows it
   std::int32_t k = 0;       // a literal; a test's lowest value in range
   std::int32_t high = 0;    // a test's highest value in range
   std::uint16_t var = 0;    // the second variable (or an element's index)

@@ -8,10 +8,10 @@
 
 namespace quick {
 
-// An argument's integer reading or truth, where its push would take at most
-// a number's room (as the step's room check counted it); false otherwise.
-[[gnu::always_inline]] inline bool arg_value(TaskContext* t, unsigned k, bool truth, std::int32_t& out) {
-  StackItem* it = arg_item(t, k);
+// An argument's integer reading or truth (its item, null for none), where
+// its push would take at most a number's room (as the step's room check
+// counted it); false otherwise.
+[[gnu::always_inline]] inline bool arg_value(TaskContext* t, StackItem* it, bool truth, std::int32_t& out) {
   if (!it) {
     out = 0;
     return true;
@@ -91,28 +91,39 @@ namespace quick {
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_Save, &&L_Neg, \
       &&L_Not, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
 
-// The operations on the accumulator that both runners of micro-code (the
-// expression step and the loop run as one) share, as labels of the runner's
-// dispatch. The runner has t, op, acc, b, zero, saved, n and wrap, defines
-// QEL_MICRO_NEXT() to go on to the next operation, and the label L_Unrun,
-// where an operation that cannot run whole gives its step back to be run
-// as it stands.
+// The operations on the accumulator that the runners of micro-code (the
+// expression step, the loop run as one and the call step) share, as labels
+// of the runner's dispatch. The runner has t, op, acc, b, zero, saved, n and
+// wrap, defines QEL_MICRO_NEXT() to go on to the next operation and
+// QEL_ARG_ITEM(k) to find argument k of the current call (arg_item), and
+// the label L_Unrun, where an operation that cannot run whole gives its step
+// back to be run as it stands.
 #define QEL_MICRO_LOADS                                                 \
   L_LoadVar : acc = var_int(t, op->var);                                \
   QEL_MICRO_NEXT();                                                     \
-  L_LoadArg : if (!quick::arg_value(t, op->small, false, acc)) goto L_Unrun; \
+  L_LoadArg : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, acc)) goto L_Unrun; \
   QEL_MICRO_NEXT();                                                     \
   L_LoadLit : acc = op->k;                                              \
   QEL_MICRO_NEXT();                                                     \
   L_TruthVar : acc = quick::var_truth(t, op->var);                      \
   QEL_MICRO_NEXT();                                                     \
-  L_TruthArg : if (!quick::arg_value(t, op->small, true, acc)) goto L_Unrun; \
+  L_TruthArg : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), true, acc)) goto L_Unrun; \
+  QEL_MICRO_NEXT();
+
+// An element's reading and truth, for the runners that reach elements as
+// slots (they have a Slot e).
+#define QEL_MICRO_ELEMENTS                                             \
+  L_Elem : if (!element_slot(t, op->small, acc, e)) goto L_Unrun;      \
+  acc = slot_int(e);                                                   \
+  QEL_MICRO_NEXT();                                                    \
+  L_ElemTruth : if (!element_slot(t, op->small, acc, e)) goto L_Unrun; \
+  acc = quick::slot_truth(e);                                          \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_OPERANDS(name)                                        \
   L_##name##Var : b = var_int(t, op->var);                              \
   goto L_##name;                                                        \
-  L_##name##Arg : if (!quick::arg_value(t, op->small, false, b)) goto L_Unrun; \
+  L_##name##Arg : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, b)) goto L_Unrun; \
   goto L_##name;                                                        \
   L_##name##Lit : b = op->k;                                            \
   goto L_##name;                                                        \

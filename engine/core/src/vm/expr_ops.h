@@ -13,11 +13,25 @@ namespace quick {
 // then mod; eq to le).
 #define QEL_EXPR_BINARY(X) X(Add) X(Sub) X(Mul) X(Div) X(Mod) X(Eq) X(Ne) X(Gt) X(Lt) X(Ge) X(Le)
 
+// A call step's values, pushed one after the other (none ends the step): acc
+// as a number, a truth value or a quotient; a copy of variable 'var', of
+// argument 'small', of element acc of array 'small'; a literal number k of
+// 'small' characters; argument 'small' or variable 'var' plus k (less a
+// literal is plus its negative); then the call of 'small' arguments at k,
+// followed by To (k: where the call returns) and the callee's entry test
+// (kEntryOps below). A plain call (farcall, nearcall) has micro-code of its
+// own: Room, Call, To and the entry test. Only the call runner runs these;
+// the others' tables name each by QEL_CALL_CODES.
+#define QEL_CALL_CODES(X)                                                                                 \
+  X(PutNumber) X(PutTruth) X(PutQuotient) X(PutVar) X(PutArg) X(PutElem) X(PutLit) X(PutArgAdd) X(PutVarAdd) \
+  X(Call)
+#define QEL_UNRUN_LABEL(name) &&L_Unrun,
+
 // 'acc' is the accumulator, 'saved' a few values put aside while a right
 // operand is worked out. A step's micro-code is Room, the value's code, then
 // what takes the value (an end) and To.
 enum class X : std::uint8_t {
-  Room,       // the plain instructions push at most 'var' items and 'k' characters
+  Room,       // the plain instructions push at most 'var' items and 'k' characters; 'small' see kRoomLoop
   LoadVar,    // acc = variable 'var' read as an integer
   LoadArg,    // acc = argument 'small' of the current call read as an integer
   LoadLit,    // acc = k
@@ -48,8 +62,32 @@ enum class X : std::uint8_t {
   // The value of variable 'var', argument 'small' or element acc of array
   // 'small' copied into element (saved) of To's array.
   CopyVarToElem, CopyArgToElem, CopyElemToElem,
+  // A call's values and the call (QEL_CALL_CODES).
+#define QEL_CALL_ENUM(name) name,
+  QEL_CALL_CODES(QEL_CALL_ENUM)
+#undef QEL_CALL_ENUM
   To,         // 'var': the stored variable, 'small': the stored array, k: where control goes on
 };
+
+// Room's 'small': the step is a loop's test (loop_ops.h), or a call's values and the call.
+inline constexpr std::uint8_t kRoomLoop = 1, kRoomCall = 2;
+
+// After a call's To, the test its callee starts with where that tests its
+// arguments (ArgTestJump, ArgArgTestJump), in kEntryOps operations the
+// loader writes once the code is final (To's code, never run):
+//   [0] small: the tested argument; var: what the test is (EntryTest),
+//       the comparison's file code in bits 8-15; k: the range's lowest number
+//   [1] small: the argument compared with it; k: the range's span (its
+//       highest number less its lowest)
+//   [2], [3] where control goes when the test holds and when not: k the
+//       step; var: what that step is (EntryEnd); small: the argument a
+//       RetArg returns
+inline constexpr unsigned kEntryOps = 4;
+enum EntryTest : std::uint16_t {
+  kEntryNone = 0, kEntryRange = 1, kEntryCompare = 2, kEntryKinds = 3,
+  kEntryThenPop = 4,  // the call returns to a pop
+};
+enum EntryEnd : std::uint16_t { kEndOther = 0, kEndRetArg = 1, kEndRet = 2 };
 
 inline constexpr unsigned kOperandForms = 4;
 inline constexpr std::uint8_t kFirstBinary = static_cast<std::uint8_t>(X::AddVar);

@@ -391,39 +391,18 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
 }
 
 
-// Writes the return and link items of a call, their room and the arguments
-// already checked.
-[[gnu::always_inline]] inline void place_frame(TaskContext* t, unsigned nargs, std::uint32_t back) {
-  StackItem* top = t->items.data() + t->depth;
-  top[0] = StackItem{0, t->strTop, back, kItemReturn};
-  top[1] = StackItem{0, t->strTop, (t->frame & 0xFFFF) | (nargs << 16), kItemLink};
-  t->depth += 2;
-  t->frame = t->depth - 1;
-}
-
-// Pushes the return and link items of a call of a function with n
-// arguments, which lie below them.
-bool call(TaskContext* t, unsigned nargs, std::uint32_t target, std::uint32_t back) {
-  if (t->depth + 2 > t->stackCapacity) {
+// Whether a call of n arguments, which lie on the stack, can make its
+// frame; when not, the task is stopped as the call stops it.
+[[gnu::always_inline]] inline bool call_fits(TaskContext* t, unsigned nargs) {
+  if (t->depth + 2 > t->stackCapacity) [[unlikely]] {
     stack_overflow(t);
     return false;
   }
-  if (nargs > t->depth) {
+  if (nargs > t->depth) [[unlikely]] {
     stack_underflow(t);
     return false;
   }
-  place_frame(t, nargs, back);
-  t->pc = target;
   return true;
-}
-
-// A call: the function's first line mark runs with it.
-[[gnu::always_inline]] inline std::uint32_t enter_call(TaskContext* t, const std::uint8_t* code, unsigned nargs,
-                                                      std::uint32_t target, std::uint32_t back) {
-  if (!call(t, nargs, target, back)) return kStopped;
-  std::uint32_t next = past_line(code, target);
-  t->pc = next;
-  return next;
 }
 
 // Leaves the current call; false after a stack error (the task is stopped).
@@ -459,59 +438,35 @@ struct CallEnd {
   return wide ? ReadU16(code + at + 1) : code[at + 1];
 }
 
-// A number v of n characters returned to the caller, the frame left. Where
-// the caller stores it at once (an assignment and a pop, or +, - or * with
-// the item below it, an assignment and a pop) and the slice has a step left
-// for that, the store runs with the return where it would run whole, and so
-// does a return of the stored variable that follows it (each counted as a
-// step); otherwise v goes where the frame's first item was, as the room
-// checked before the return allows.
+// How a run of calls (run_calls) starts: at a call's micro-code (a call
+// step's or a plain call's), or with a number returned to the caller, the
+// frame already left.
+enum class CallEntry : std::uint8_t { Step, GiveBack };
+
+CallEnd run_calls(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, std::uint32_t left, CallEntry how,
+                  const ExprOp* op, std::uint32_t x, std::uint32_t y);
+
+// A number v of n characters (0: not counted yet) returned to the caller,
+// the frame left; the caller's steps go on in run_calls.
 [[gnu::always_inline]] inline CallEnd give_back(TaskContext* t, const std::uint8_t* code, std::int32_t v,
                                                std::uint32_t n, std::uint32_t left) {
-  std::uint32_t ran = 0;
-  for (;;) {
-    std::uint32_t at = t->pc, after;
-    Step s = Step(code[at]);
-    unsigned var;
-    if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
-      var = assigned_var(code, at, after);
-      if (n > t->varLengths[var]) break;
-      t->instrStart = at;
-      t->varNumbers[var] = VarNumber{v, VarKnown::Unwritten, static_cast<std::uint8_t>(n)};
-      t->pc = after;
-    } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
-               t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
-      var = assigned_var(code, at + 1, after);
-      t->instrStart = at;
-      std::int32_t a = item_int(t, t->items[t->depth - 1]);
-      pop_items(t, 1);
-      v = arith3(s, a, v);
-      store_var_int(t, var, v);
-      stored_number(t, var);
-      t->pc = after;
-      if (!room_holds(v, t->varLengths[var])) return {after, ran + 1};
-      n = value_len(v);
-    } else {
-      break;
-    }
-    ++ran;
-    --left;
-    // `return var` right after the store (where it would run whole) takes
-    // the stored number back to the next caller as well.
-    Step r = Step(code[after]);
-    unsigned width = r == Step::RetVarW ? 2 : 1;
-    if (left <= 1 || (r != Step::RetVar && r != Step::RetVarW) || t->frame == 0 ||
-        (width == 2 ? ReadU16(code + after + 1) : code[after + 1]) != var ||
-        !(joins_fit(t) || room_for(t, 1, var_room(t, var))))
-      return {after, ran};
-    t->instrStart = after;
-    t->pc = after + 2 + width;
-    if (!do_return(t)) return {t->pc, ran};
-    ++ran;
-    --left;
-  }
-  place_value(t, v, n);
-  return {t->pc, ran};
+  return run_calls(t, code, t->pc, left, CallEntry::GiveBack, nullptr, static_cast<std::uint32_t>(v), n);
+}
+
+// farcall, nearcall at pc made plainly: the frame made, control at the
+// callee's first step (past its line mark).
+std::uint32_t plain_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  const bool far = Step(code[pc]) == Step::FarCall;
+  const unsigned nargs = code[pc + 1];
+  if (!call_fits(t, nargs)) return kStopped;
+  const std::uint32_t target = far ? ReadU32(code + pc + 2) : static_cast<std::uint32_t>(pc + 2 + ReadI16(code + pc + 2));
+  StackItem* top = t->items.data() + t->depth;
+  top[0] = StackItem{0, t->strTop, pc + (far ? 6 : 4), kItemReturn};
+  top[1] = StackItem{0, t->strTop, (t->frame & 0xFFFF) | (nargs << 16), kItemLink};
+  t->depth += 2;
+  t->frame = t->depth - 1;
+  t->pc = past_line(code, target);
+  return t->pc;
 }
 
 // Back to the caller with a copy of 'it', an item of the frame being left.
@@ -790,20 +745,6 @@ template <class Operand>
   return next;
 }
 
-// An argument's push followed by a call (nearcall or farcall): the push's
-// room checked with the call's; where it might not fit, the push runs alone.
-[[gnu::always_inline]] inline std::uint32_t arg_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                    unsigned k) {
-  ArgOperand x{arg_item(t, k)};
-  const std::uint32_t at = pc + 2;
-  if (!pushes_fit(t, x, at, 1, 0)) return at;
-  push_copy(t, x.item);
-  const std::uint8_t* c = code + at;
-  if (Step(c[0]) == Step::NearCall)
-    return enter_call(t, code, c[1], static_cast<std::uint32_t>(at + 2 + ReadI16(c + 2)), at + 4);
-  return enter_call(t, code, c[1], ReadU32(c + 2), at + 6);
-}
-
 // Two arguments compared, then a conditional jump; x's push runs alone
 // where the pushes might not fit.
 [[gnu::always_inline]] inline std::uint32_t arg_arg_test(TaskContext* t, std::uint32_t at, const JoinedStep& r,
@@ -848,80 +789,6 @@ template <class Operand>
   t->pc = next;
   push_int_op(t, Step(code[at]), x.value(t), k);
   return next;
-}
-
-// Where the test that starts a callee goes with v as the argument it tests.
-[[gnu::always_inline]] inline std::uint32_t entry_goes(const JoinedStep& q, std::int32_t v) {
-  auto low = static_cast<std::uint32_t>(q.k);
-  bool inside = static_cast<std::uint32_t>(v) - low <= static_cast<std::uint32_t>(q.high) - low;
-  return inside == (q.op2 != 0) ? q.jump : q.next;
-}
-
-// The test that starts the callee, run where it would run whole alone (its
-// pushes fit, known beforehand when 'fits'); 'entry' is where it stands,
-// 'to' where it goes.
-[[gnu::always_inline]] inline CallEnd entry_test(TaskContext* t, std::uint32_t entry, std::uint32_t to, bool fits) {
-  if (!fits && !joins_fit(t)) [[unlikely]] {
-    t->pc = entry;
-    return {entry, 0};
-  }
-  t->instrStart = entry;
-  t->pc = to;
-  return {to, 1};
-}
-
-// A call of one argument v whose callee's first step, its test of v, leads
-// to the return of v: no frame is made, and v goes back as the return
-// would give it, the test and the return each counted as a step. Only
-// where both would run whole ('roomy', as arith_call finds it) with 'left'
-// steps for them.
-[[gnu::always_inline]] inline bool returns_at_once(const std::uint8_t* code, const JoinedStep& r, std::uint32_t to,
-                                                   bool roomy, std::uint32_t left) {
-  return Step(code[to]) == Step::RetArg && code[to + 1] == 0 && roomy && r.var == 1 && left > 2;
-}
-
-// An argument and a literal by an arithmetic instruction, the result the
-// last argument of a call. Where the call would fail (no room for its
-// items, fewer items than its arguments), the arithmetic runs alone and the
-// call on its own. With 'left' steps more in the slice, the callee's test
-// of that argument runs too.
-[[gnu::always_inline]] inline CallEnd arith_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                                const JoinedStep& r, unsigned k, std::uint32_t left) {
-  ArgOperand x{arg_item(t, k)};
-  std::uint32_t first = pc + 2;
-  Step op = Step(r.op);
-  // One room check for the result and the call's two items, where the
-  // steps alone would all fit as well; 'roomy' when the callee's test
-  // would fit after them too (a number's writing takes at most 11 characters).
-  bool roomy = x.bounded() && t->depth + 3 <= t->quickDepth && t->strTop + 12 <= t->quickStrTop;
-  bool fits = roomy || (t->depth + 3 <= t->stackCapacity && room_for(t, 0, 12) &&
-                        ((x.bounded() && joins_fit(t)) || room_for(t, 2, x.room(t) + 11)));
-  if (op <= Step::Mul && fits && r.var <= t->depth + 1) [[likely]] {
-    std::int32_t v = arith3(op, x.value(t), r.k);
-    std::uint32_t n = value_len(v);
-    if (r.test && left > 1) {
-      std::uint32_t to = entry_goes(t->joined[r.test], v);
-      if (returns_at_once(code, r, to, roomy, left)) {
-        t->instrStart = to;
-        t->pc = r.next;
-        CallEnd end = give_back(t, code, v, n, left - 2);
-        return {end.next, end.tested + 2};
-      }
-      place_value(t, v, n);
-      place_frame(t, r.var, r.next);
-      return entry_test(t, past_line(code, r.jump), to, roomy);
-    }
-    place_value(t, v, n);
-    place_frame(t, r.var, r.next);
-    std::uint32_t next = past_line(code, r.jump);
-    t->pc = next;
-    return {next, 0};
-  }
-  if (t->depth + 3 > t->stackCapacity || r.var > t->depth + 1) return {operand_arith(t, code, first, x), 0};
-  if (!pushes_fit(t, x, first, 2, 11)) return {first, 0};
-  if (op <= Step::Mul) push_value(t, arith3(op, x.value(t), r.k));
-  else push_int_op(t, op, x.value(t), r.k);
-  return {enter_call(t, code, r.var, r.jump, r.next), 0};
 }
 
 // Two variables by an arithmetic instruction, the result pushed.
@@ -1143,16 +1010,18 @@ template <class Operand>
 
 // An expression step: its micro-code (expr_ops.h) runs on an accumulator
 // in a function of its own, whose state stays in registers; each
-// micro-instruction leads straight to the next one's label.
-[[gnu::noinline]] std::uint32_t expression(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                          const ExprOp* op) {
+// micro-instruction leads straight to the next one's label. A step that
+// returns goes on as give_back does, with 'left' steps in the slice.
+[[gnu::noinline]] CallEnd expression(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, const ExprOp* op,
+                                     std::uint32_t left) {
   using quick::X;
   static constexpr void* kLabels[] = {
       &&L_Room, QEL_MICRO_VALUE_LABELS
       &&L_PushNumber, &&L_PushTruth, &&L_PushQuotient, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient,
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
-      &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem, &&L_To};
+      &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem,
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1161,6 +1030,7 @@ template <class Operand>
   Slot e;
   StackItem* it;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+#define QEL_ARG_ITEM(k) arg_item(t, k)
   // Room comes first: checked here, not run.
   if (!room_for(t, op->var, static_cast<std::uint32_t>(op->k))) [[unlikely]]
     goto L_Unrun;
@@ -1168,14 +1038,7 @@ template <class Operand>
 L_Room:
   goto L_Unrun;
 QEL_MICRO_LOADS
-L_Elem:
-  if (!element_slot(t, op->small, acc, e)) goto L_Unrun;
-  acc = slot_int(e);
-  QEL_MICRO_NEXT();
-L_ElemTruth:
-  if (!element_slot(t, op->small, acc, e)) goto L_Unrun;
-  acc = quick::slot_truth(e);
-  QEL_MICRO_NEXT();
+QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
 
   // The ends; To follows each.
@@ -1198,30 +1061,32 @@ L_ReturnNumber: L_ReturnTruth: L_ReturnQuotient:
   if (t->frame == 0) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
   // The value goes where the frame's first item was, below the room checked.
-  if (do_return(t)) {
-    if (X(op->code) == X::ReturnTruth) push_truth(t, acc != 0);
-    else if (X(op->code) == X::ReturnQuotient && zero) push_bytes(t, u"", 0);
-    else place_value(t, acc, value_len(acc));
-  }
-  return t->pc;
+  if (!do_return(t)) return {t->pc, 0};
+  if (X(op->code) == X::ReturnTruth) push_truth(t, acc != 0);
+  else if (X(op->code) == X::ReturnQuotient && zero) push_bytes(t, u"", 0);
+  else return give_back(t, code, acc, value_len(acc), left);
+  return {t->pc, 0};
 L_ReturnVar:
   if (t->frame == 0) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
-  if (do_return(t)) push_slot(t, var_slot(t, op->var));
-  return t->pc;
+  e = var_slot(t, op->var);
+  if (!do_return(t)) return {t->pc, 0};
+  if (slot_is_value(e)) return give_back(t, code, e.number->value, number_len(*e.number), left);
+  push_slot(t, e);
+  return {t->pc, 0};
 L_ReturnElem:
   if (t->frame == 0 || !element_slot(t, op->small, acc, e)) goto L_Unrun;
   t->pc = static_cast<std::uint32_t>(op[1].k);
   if (do_return(t)) push_slot(t, e);
-  return t->pc;
+  return {t->pc, 0};
 L_JumpIfTrue:
   pc = acc != 0 ? static_cast<std::uint32_t>(op->k) : static_cast<std::uint32_t>(op[1].k);
   t->pc = pc;
-  return pc;
+  return {pc, 0};
 L_JumpIfFalse:
   pc = acc == 0 ? static_cast<std::uint32_t>(op->k) : static_cast<std::uint32_t>(op[1].k);
   t->pc = pc;
-  return pc;
+  return {pc, 0};
 L_CopyVar: cut = quick::copy_slot(var_slot(t, op->var), var_slot(t, op[1].var)); goto L_Stored;
 L_CopyArg:
   it = arg_item(t, op->small);
@@ -1265,12 +1130,402 @@ L_Stored:
 L_Next:
   pc = static_cast<std::uint32_t>(op[1].k);
   t->pc = pc;
-  return pc;
+  return {pc, 0};
 L_Unrun:
-  return expr_first_alone(t, code, pc);
+  return {expr_first_alone(t, code, pc), 0};
+#undef QEL_ARG_ITEM
 #undef QEL_MICRO_NEXT
 }
 
+// do_return on a run's registers (see run_calls): the frame left, pc where
+// the caller goes on; false when the stack does not hold the frame.
+[[gnu::always_inline]] inline bool leave_frame(const StackItem* items, std::uint32_t& top, std::uint32_t& at,
+                                              std::uint32_t& frame, std::uint32_t& pc) {
+  const std::uint32_t f = frame;
+  if (f < 1 || f >= top || items[f].kind != kItemLink || items[f - 1].kind != kItemReturn ||
+      (items[f].aux >> 16) > f - 1) [[unlikely]]
+    return false;
+  const std::uint32_t link = items[f].aux;
+  const std::uint32_t first = f - 1 - (link >> 16);
+  pc = items[f - 1].aux;
+  top = first;
+  at = items[first].mark;
+  frame = link & 0xFFFF;
+  return true;
+}
+
+// What run_calls does with each step it meets (by its code): go on with it
+// in the run, or leave it to the interpreter.
+enum class CallGo : std::uint8_t { Leave, CallStep, RetArg, RetVar, Ret, Pop, RetV, ArithRet, Store, ArithStore };
+constexpr std::array<CallGo, 256> kCallGo = [] {
+  std::array<CallGo, 256> go{};
+  for (Step s : {Step::ExprVar, Step::ExprVarW, Step::ExprArg, Step::ExprDigit, Step::ExprInt, Step::FarCall,
+                 Step::NearCall})
+    go[quick::code_of(s)] = CallGo::CallStep;
+  go[quick::code_of(Step::RetArg)] = CallGo::RetArg;
+  go[quick::code_of(Step::RetVar)] = go[quick::code_of(Step::RetVarW)] = CallGo::RetVar;
+  go[quick::code_of(Step::Ret)] = go[quick::code_of(Step::EndF)] = CallGo::Ret;
+  go[quick::code_of(Step::Pop)] = CallGo::Pop;
+  go[quick::code_of(Step::RetV)] = CallGo::RetV;
+  for (Step s : {Step::AddRet, Step::SubRet, Step::MulRet}) go[quick::code_of(s)] = CallGo::ArithRet;
+  go[quick::code_of(Step::AssPop)] = go[quick::code_of(Step::AssWPop)] = CallGo::Store;
+  for (Step s : {Step::AddStore, Step::SubStore, Step::MulStore}) go[quick::code_of(s)] = CallGo::ArithStore;
+  return go;
+}();
+
+// Ends of a run of calls (run_calls), out of its way: each is its last
+// call, so the run's registers need not outlive a call. 'ran' counts the
+// steps run after the first.
+[[gnu::noinline]] CallEnd unrun_call_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                          std::uint32_t ran) {
+  t->instrStart = pc;
+  const Step s = Step(code[pc]);
+  if (s == Step::FarCall || s == Step::NearCall) return {plain_call(t, code, pc), ran};
+  return {expr_first_alone(t, code, pc), ran};
+}
+
+[[gnu::noinline, gnu::cold]] CallEnd frame_underflow(TaskContext* t, std::uint32_t ran) {
+  stack_underflow(t);
+  return {t->pc, ran};
+}
+
+// Nothing given back where no character is left for the empty text.
+[[gnu::noinline, gnu::cold]] CallEnd give_back_nothing(TaskContext* t, std::uint32_t ran) {
+  push_bytes(t, u"", 0);
+  return {t->pc, ran};
+}
+
+// A run of calls and returns, the stack's top, frame and place in the code
+// kept in registers and written to the task when the run ends (it calls
+// nothing on its way, so they stay there). It starts as 'how' says and goes
+// on while the slice has steps left and the next step is one it knows, each
+// counted as a step:
+// - a call step (expr_ops.h): the call's values pushed one after the other,
+//   their room and the frame's checked with the step's, then the call. Where
+//   a value is not a number or a truth value, or an index is out of bounds,
+//   or the call would fail, the pushes are taken back and the first
+//   instruction runs alone;
+// - a call (a call step's, or farcall and nearcall): where the callee starts
+//   with a test of its arguments that are numbers, the test runs with the
+//   call where it would run whole (its pushes fit where any joined step's
+//   do); where that test leads to the return of an argument that is a
+//   number, or to a return of nothing from a call made as a statement, no
+//   frame is made: the call ends at once, as the return would end it;
+// - the return of an argument or a variable that is a number, and of nothing;
+// - where a number goes back to the caller: dropped (a call made as a
+//   statement), returned in turn (`return f(x)`, `return g(y) + f(x)`) or
+//   stored whole (an assignment and a pop, or +, - or * with the number
+//   below it, an assignment and a pop); otherwise it is pushed where the
+//   frame's first item was, as the room checked before the return allows.
+// Steps of other kinds, and these where they could not run whole, are the
+// interpreter's. 'left' counts the step running now.
+[[gnu::noinline]] CallEnd run_calls(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, std::uint32_t left,
+                                    CallEntry how, const ExprOp* op, std::uint32_t x, std::uint32_t y) {
+  using quick::X;
+  static constexpr void* kLabels[] = {
+      &&L_Unrun, QEL_MICRO_VALUE_LABELS
+      // Only a call's values and the call end its values.
+      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
+      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
+      &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
+#define QEL_CALL_LABEL(name) &&L_##name,
+      QEL_CALL_CODES(QEL_CALL_LABEL)
+#undef QEL_CALL_LABEL
+      &&L_Unrun};
+  static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
+  // By CallGo: the step to go on with, and where a number goes back to.
+  static constexpr void* kNext[] = {&&L_Exit, &&N_CallStep, &&N_RetArg, &&N_RetVar, &&N_Ret,
+                                    &&L_Exit, &&L_Exit,     &&L_Exit,   &&L_Exit,   &&L_Exit};
+  static constexpr void* kBack[] = {&&L_Place, &&L_Place, &&L_Place, &&L_Place,    &&L_Place,
+                                    &&B_Pop,   &&B_RetV,  &&B_ArithRet, &&B_Store, &&B_ArithStore};
+  StackItem* const items = t->items.data();
+  const std::uint32_t given = left;
+  // The stack's top (items below 'top', characters below 'at') and frame.
+  std::uint32_t top = t->depth, at = t->strTop, frame = t->frame;
+  std::int32_t saved[quick::kExprSaved];
+  unsigned n = 0;
+  std::int32_t acc = 0, b = 0;
+  bool zero = false;
+  Slot e;
+  StackItem* it;
+  std::int32_t v = 0;       // a number going back to the caller
+  std::uint32_t len = 0;    // its writing's length, 0 not counted yet
+// Argument k of a call about to be made, whose arguments end at the top.
+#define CALL_ARG(k) ((k) < top ? items + (top - 1 - (k)) : nullptr)
+// Argument k of the current call.
+#define QEL_ARG_ITEM(k) (frame < (k) + 2u ? nullptr : items + (frame - (k) - 2))
+#define PUT(value, length)                                                               \
+  do {                                                                                   \
+    const std::uint32_t n_ = (length);                                                   \
+    items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, n_}; \
+    at += n_ + 1;                                                                        \
+  } while (0)
+#define SYNC()        \
+  do {                \
+    t->depth = top;   \
+    t->strTop = at;   \
+    t->frame = frame; \
+  } while (0)
+// Whether the pushes of any joined step fit with 'more' items above the top.
+#define ROOMY(more) (at <= t->quickStrTop && top + (more) <= t->quickDepth)
+// On to the step at pc where it is one the run knows and the slice has a
+// step left; each place that goes on dispatches on its own, so that each
+// jump is foreseen by where it stands.
+#define GO_ON()                                            \
+  do {                                                     \
+    if (left <= 1) goto L_Exit;                            \
+    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])]; \
+  } while (0)
+// v going back to the caller, whose step is at pc.
+#define GIVE_BACK()                                        \
+  do {                                                     \
+    if (left <= 1) goto L_Place;                           \
+    goto* kBack[static_cast<unsigned>(kCallGo[code[pc]])]; \
+  } while (0)
+// The frame left with v going back.
+#define RETURN_V()                                                 \
+  do {                                                             \
+    if (!leave_frame(items, top, at, frame, pc)) goto L_Underflow; \
+    GIVE_BACK();                                                   \
+  } while (0)
+// A new step at pc, where the slice has one left.
+#define NEW_STEP()      \
+  do {                  \
+    --left;             \
+    t->instrStart = pc; \
+  } while (0)
+  switch (how) {
+    case CallEntry::Step: goto L_Step;
+    case CallEntry::GiveBack:
+      v = static_cast<std::int32_t>(x);
+      len = y;
+      GIVE_BACK();
+  }
+
+#define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+L_Step:
+  // While the values are pushed, the task's top is the step's start, where
+  // an unrun step goes back to.
+  t->depth = top;
+  t->strTop = at;
+  if (top + op->var > t->stackCapacity || at + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1) [[unlikely]]
+    goto L_Unrun;
+  QEL_MICRO_NEXT();
+QEL_MICRO_LOADS
+QEL_MICRO_ELEMENTS
+QEL_MICRO_VALUE_OPS
+L_PutNumber: PUT(acc, value_len(acc)); QEL_MICRO_NEXT();
+L_PutQuotient:
+  if (zero) goto L_Unrun;
+  PUT(acc, value_len(acc));
+  QEL_MICRO_NEXT();
+L_PutTruth: {
+  // "1" or the empty text, as push_truth writes it.
+  const std::uint32_t one = acc != 0;
+  char16_t* text = t->strings.data() + at;
+  text[0] = one ? u'1' : 0;
+  text[one] = 0;
+  items[top++] = StackItem{at, at, one, kItemNumber, one};
+  at += 1 + one;
+  QEL_MICRO_NEXT();
+}
+L_PutVar: {
+  const VarNumber& c = t->varNumbers[op->var];
+  if (c.known < VarKnown::Written) goto L_Unrun;
+  PUT(c.value, number_len(c));
+  QEL_MICRO_NEXT();
+}
+L_PutArg:
+  it = QEL_ARG_ITEM(op->small);
+  if (!it || !item_is_value(*it)) goto L_Unrun;
+  PUT(it->aux, it->len);
+  QEL_MICRO_NEXT();
+L_PutElem:
+  if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
+  PUT(e.number->value, number_len(*e.number));
+  QEL_MICRO_NEXT();
+L_PutLit: PUT(op->k, op->small); QEL_MICRO_NEXT();
+L_PutArgAdd:
+  it = QEL_ARG_ITEM(op->small);
+  if (!it || !item_is_value(*it)) goto L_Unrun;
+  acc = wrap(std::int64_t(static_cast<std::int32_t>(it->aux)) + op->k);
+  PUT(acc, value_len(acc));
+  QEL_MICRO_NEXT();
+L_PutVarAdd:
+  acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
+  PUT(acc, value_len(acc));
+  QEL_MICRO_NEXT();
+L_Call:
+  if (op->small > top) goto L_Unrun;
+#undef QEL_MICRO_NEXT
+  {
+    // The call of op->small arguments to the step at op->k, back to op[1].k
+    // (see kEntryOps for the test after them).
+    const unsigned nargs = op->small;
+    const ExprOp* const test = op + 2;
+    const unsigned kind = test->var & quick::kEntryKinds;
+    if (kind && left > 1 && ROOMY(2)) {
+      const StackItem* x = CALL_ARG(test->small);
+      if (x && !item_is_value(*x)) goto L_Frame;
+      const std::int32_t a = x ? static_cast<std::int32_t>(x->aux) : 0;
+      bool holds;
+      if (kind == quick::kEntryRange) {
+        holds = static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(test->k) <= static_cast<std::uint32_t>(test[1].k);
+      } else {
+        const StackItem* y = CALL_ARG(test[1].small);
+        if (y && !item_is_value(*y)) goto L_Frame;
+        holds = compare(Step(test->var >> 8), a, y ? static_cast<std::int32_t>(y->aux) : 0);
+      }
+      const ExprOp* const way = holds ? test + 2 : test + 3;
+      --left;
+      t->instrStart = static_cast<std::uint32_t>(op->k);
+      pc = static_cast<std::uint32_t>(way->k);
+      const std::uint32_t first = top - nargs;
+      if (way->var == quick::kEndRetArg && left > 1) {
+        const StackItem* value = CALL_ARG(way->small);
+        if (value && item_is_value(*value)) {
+          NEW_STEP();
+          v = static_cast<std::int32_t>(value->aux);
+          len = value->len;
+          if (nargs) at = items[first].mark;
+          top = first;
+          pc = static_cast<std::uint32_t>(op[1].k);
+          GIVE_BACK();
+        }
+      } else if (way->var == quick::kEndRet && left > 2 && (test->var & quick::kEntryThenPop)) {
+        left -= 2;
+        t->instrStart = static_cast<std::uint32_t>(op[1].k);
+        if (nargs) at = items[first].mark;
+        top = first;
+        pc = go_on(code, t->instrStart + 1);
+        GO_ON();
+      }
+      goto L_Framed;
+    }
+  L_Frame:
+    pc = static_cast<std::uint32_t>(op->k);
+  L_Framed:
+    items[top] = StackItem{0, at, static_cast<std::uint32_t>(op[1].k), kItemReturn};
+    items[top + 1] = StackItem{0, at, (frame & 0xFFFF) | (nargs << 16), kItemLink};
+    frame = top + 1;
+    top += 2;
+    GO_ON();
+  }
+
+N_CallStep:
+  op = t->exprOps + t->joinedAt[pc];
+  if (op->small != quick::kRoomCall) goto L_Exit;
+  NEW_STEP();
+  goto L_Step;
+N_RetArg:
+  // As the argument's push would fit.
+  it = QEL_ARG_ITEM(code[pc + 1]);
+  if (frame == 0 || !it || !item_is_value(*it) ||
+      !(ROOMY(0) || (top < t->stackCapacity && at + it->len < t->stringCapacity + 1)))
+    goto L_Exit;
+  NEW_STEP();
+  v = static_cast<std::int32_t>(it->aux);
+  len = it->len;
+  RETURN_V();
+N_RetVar: {
+  const unsigned var = Step(code[pc]) == Step::RetVarW ? ReadU16(code + pc + 1) : code[pc + 1];
+  const VarNumber& c = t->varNumbers[var];
+  if (frame == 0 || c.known < VarKnown::Written ||
+      !(ROOMY(0) || (top < t->stackCapacity && at + var_room(t, var) <= t->stringCapacity + 1)))
+    goto L_Exit;
+  NEW_STEP();
+  v = c.value;
+  len = c.len;
+  RETURN_V();
+}
+N_Ret:
+  if (frame == 0) goto L_Exit;
+  NEW_STEP();
+  if (!leave_frame(items, top, at, frame, pc)) goto L_Underflow;
+  // Nothing goes back as the empty text; a call made as a statement drops it.
+  if (at + 1 > t->stringCapacity + 1) [[unlikely]] {
+    SYNC();
+    t->pc = pc;
+    return give_back_nothing(t, given - left);
+  }
+  if (left > 1 && Step(code[pc]) == Step::Pop) {
+    NEW_STEP();
+    pc = go_on(code, pc + 1);
+    GO_ON();
+  }
+  t->strings.data()[at] = 0;
+  items[top++] = StackItem{at, at, 0, kItemString, 0};
+  at += 1;
+  GO_ON();
+
+B_Pop:
+  NEW_STEP();
+  pc = go_on(code, pc + 1);
+  GO_ON();
+B_RetV:
+  if (frame == 0) goto L_Place;
+  NEW_STEP();
+  RETURN_V();
+B_ArithRet:
+  // The result goes where the number below v was.
+  if (frame == 0 || top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1)
+    goto L_Place;
+  NEW_STEP();
+  v = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
+  len = 0;
+  at = items[--top].mark;
+  RETURN_V();
+B_Store: {
+  std::uint32_t after;
+  const unsigned var = assigned_var(code, pc, after);
+  if (!room_holds(v, t->varLengths[var])) goto L_Place;
+  NEW_STEP();
+  t->varNumbers[var] = VarNumber{v, VarKnown::Unwritten, static_cast<std::uint8_t>(len)};
+  pc = after;
+  GO_ON();
+}
+B_ArithStore: {
+  // Where the sum is cut by its variable's room, the step runs alone.
+  if (top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1) goto L_Place;
+  std::uint32_t after;
+  const unsigned var = assigned_var(code, pc + 1, after);
+  const std::int32_t sum = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
+  if (!room_holds(sum, t->varLengths[var])) goto L_Place;
+  NEW_STEP();
+  t->varNumbers[var] = VarNumber{sum, VarKnown::Unwritten, 0};
+  at = items[--top].mark;
+  pc = after;
+  GO_ON();
+}
+L_Place:
+  if (!len) len = value_len(v);
+  PUT(v, len);
+  GO_ON();
+
+L_Underflow:
+  SYNC();
+  return frame_underflow(t, given - left);
+
+L_Unrun:
+  // The call step at pc runs its first instruction alone; the task's top
+  // is the step's start.
+  t->frame = frame;
+  return unrun_call_step(t, code, pc, given - left);
+
+L_Exit:
+  SYNC();
+  t->pc = pc;
+  return {pc, given - left};
+#undef NEW_STEP
+#undef RETURN_V
+#undef GIVE_BACK
+#undef GO_ON
+#undef ROOMY
+#undef SYNC
+#undef PUT
+#undef QEL_ARG_ITEM
+#undef CALL_ARG
+}
 // True, with the task stopped at the step's pop, when the stack holds fewer
 // than 'need' items for a step that pops its value at once.
 [[gnu::always_inline]] inline bool underflows(TaskContext* t, std::uint32_t need, std::uint32_t next) {
@@ -1411,13 +1666,12 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(SubStore) X(MulStore)                                                                                      \
   X(Ass) X(AssW) X(AssPop) X(AssWPop) X(Jump) X(JumpW) X(JTrue) X(JFalse) X(Pop) X(Line) X(Skip) X(FarCall)    \
   X(NearCall) X(Ret) X(EndF) X(RetV) X(RetArg) X(RetVar) X(RetVarW) X(AddRet) X(SubRet) X(MulRet)             \
-  X(ArgArithCall)                                                                                              \
   X(PreIncTest) X(PostIncTest) X(PreDecTest) X(PostDecTest)                            \
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
   X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)        \
-  X(BorrowVar) X(BorrowVarW) X(ConcAssPop) X(ArgArgTestJump) X(ArgCall)
+  X(BorrowVar) X(BorrowVarW) X(ConcAssPop) X(ArgArgTestJump)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1524,14 +1778,12 @@ CASE(And) CASE(Or) {
 CASE(VarTestJump) LOOP_OR(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
 CASE(VarWTestJump) LOOP_OR(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
 CASE(ArgTestJump) NEXT(test_jump(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
-CASE(ArgCall) NEXT(arg_call(t, code, pc, p[0]));
 CASE(ArgArgTestJump) NEXT(arg_arg_test(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
 CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
 CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));
 CASE(VarWArith) NEXT(operand_arith(t, code, pc + 3, VarOperand{ReadU16(p)}));
 CASE(ArgArith) NEXT(operand_arith(t, code, pc + 2, ArgOperand{arg_item(t, p[0])}));
-CASE(ArgArithCall) NEXT_RETURN(arith_call(t, code, pc, JOINED(), p[0], left));
 CASE(VarVarArith) NEXT(var_var_arith(t, code, pc + 2, p[0]));
 CASE(VarWVarArith) NEXT(var_var_arith(t, code, pc + 3, ReadU16(p)));
 CASE(VarElement) NEXT(var_element(t, code, pc + 2, p[0]));
@@ -1570,8 +1822,9 @@ CASE(JTrue) CASE(JFalse) {
 CASE(Pop) next = pc + 1; t->pc = next; pop_items(t, 1); NEXT(next);
 CASE(Line) next = pc + kLineLength; t->pc = next; at_line(t, pc); NEXT(next);
 CASE(Skip) next = ReadU32(p); t->pc = next; NEXT(next);
-CASE(FarCall) NEXT(enter_call(t, code, p[0], ReadU32(p + 1), pc + 6));
-CASE(NearCall) NEXT(enter_call(t, code, p[0], static_cast<std::uint32_t>(pc + 2 + ReadI16(p + 1)), pc + 4));
+CASE(FarCall) CASE(NearCall)
+  if (t->joinedAt[pc]) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, t->exprOps + t->joinedAt[pc], 0, 0));
+  NEXT(plain_call(t, code, pc));
 CASE(Ret) CASE(EndF) NEXT_RETURN(leave_call(t, code, pc, false, left));
 CASE(RetV) NEXT_RETURN(leave_call(t, code, pc, true, left));
 CASE(RetArg) NEXT_RETURN(return_arg(t, code, pc, p[0], left));
@@ -1595,9 +1848,11 @@ CASE(PostDecWPop) NEXT_TEST(incdec_pop(t, code, ReadU16(p), -1, true, pc + 4));
 CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
   expr = t->exprOps + t->joinedAt[pc];
   // A loop's test (see loop_ops.h).
-  if (expr->small && left > 1 && loop_fits(t, stretch = static_cast<std::uint32_t>(expr[-1].k))) goto L_loop;
+  if (expr->small == quick::kRoomLoop && left > 1 && loop_fits(t, stretch = static_cast<std::uint32_t>(expr[-1].k)))
+    goto L_loop;
 L_expression:
-  NEXT(expression(t, code, pc, expr));
+  if (expr->small == quick::kRoomCall) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, expr, 0, 0));
+  NEXT_RETURN(expression(t, code, pc, expr, left));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
 CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);

@@ -72,7 +72,9 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_CopyVarToElem,
-      &&L_Unrun, &&L_CopyElemToElem, &&L_To,
+      &&L_Unrun, &&L_CopyElemToElem,
+      // Nor do a call's values and the call.
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
       &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit,
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
@@ -89,6 +91,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   const ArrayView* d;
   VarNumber* c;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+#define QEL_ARG_ITEM(k) arg_item(t, k)
 // A jump to a step, which counts against the slice.
 #define QEL_LOOP_AT(to)          \
   do {                           \
@@ -257,6 +260,7 @@ L_Unrun:
 #undef QEL_LOOP_ON
 #undef QEL_LOOP_TAKEN
 #undef QEL_LOOP_UPDATED
+#undef QEL_ARG_ITEM
 #undef QEL_MICRO_NEXT
 }
 

@@ -121,7 +121,7 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
 }
 
 // What takes the expression's value.
-enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy };
+enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy, Call };
 
 struct Use {
   Taker taker = Taker::Push;
@@ -142,6 +142,15 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
   const bool popped = op(e + 1) == Op::Pop && e + 2 < starts.size();
   if (p.roots.empty()) return false;
   u.value = p.roots[0];
+  if (op(e) == Op::FarCall || op(e) == Op::NearCall) {
+    // A call's values are numbers or copies of values; a text literal's
+    // push (not made a number's) is left to the plain instructions.
+    for (int r : p.roots)
+      if (!copies_whole(code, starts, p.nodes[static_cast<std::size_t>(r)])) return false;
+    u.taker = Taker::Call;
+    u.after = e + 1;
+    return true;
+  }
   const Node& first = p.nodes[u.value];
   if (p.roots.size() == 1) {
     if ((op(e) == Op::Ass || op(e) == Op::AssW) && popped) {
@@ -268,10 +277,43 @@ Goes goes(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, co
   switch (u.taker) {
     case Taker::Push: return {starts[u.after], 0};
     case Taker::Return: return {taker + 1, 0};
+    case Taker::Call: {
+      const bool near = kOriginal[code[taker]] == Op::NearCall;
+      std::uint32_t to = near ? static_cast<std::uint32_t>(taker + 2 + kx::ReadI16(code + taker + 2))
+                              : kx::ReadU32(code + taker + 2);
+      // A callee's line mark, which the loader made a Skip, is passed at once.
+      if (Step(code[to]) == Step::Skip) to = kx::ReadU32(code + to + 1);
+      return {taker + (near ? 4u : 6u), to};
+    }
     case Taker::Test:
       return {go_on(code, taker + 3), go_on(code, static_cast<std::uint32_t>(taker + 1 + kx::ReadI16(code + taker + 1)))};
     default: return {go_on(code, starts[u.after]), 0};
   }
+}
+
+// The push of a call's value, root r.
+void put(Writer& w, const Parse& p, int r) {
+  const Node& x = p.nodes[static_cast<std::size_t>(r)];
+  switch (x.kind) {
+    case Node::Var: w.emit(X::PutVar, 0, x.var); return;
+    case Node::Arg: w.emit(X::PutArg, static_cast<std::uint8_t>(x.var)); return;
+    case Node::Lit: w.emit(X::PutLit, static_cast<std::uint8_t>(value_len(x.k)), 0, x.k); return;
+    case Node::Elem: w.value(x.a, false); w.emit(X::PutElem, x.op); return;
+    default: break;
+  }
+  // An argument or a variable plus or less a literal in one (less the
+  // lowest number has no negative).
+  const Op op = Op(x.op);
+  const Node* right = x.kind == Node::Bin ? &p.nodes[static_cast<std::size_t>(x.b)] : nullptr;
+  if ((op == Op::Add || op == Op::Sub) && right && right->kind == Node::Lit && !(op == Op::Sub && right->k == INT32_MIN)) {
+    const Node& left = p.nodes[static_cast<std::size_t>(x.a)];
+    const std::int32_t lit = right->k;
+    const std::int32_t k = op == Op::Sub ? -lit : lit;
+    if (left.kind == Node::Arg) return w.emit(X::PutArgAdd, static_cast<std::uint8_t>(left.var), 0, k);
+    if (left.kind == Node::Var) return w.emit(X::PutVarAdd, 0, left.var, k);
+  }
+  w.value(r, false);
+  w.emit(end_for(X::PutNumber, x));
 }
 
 // The whole micro-code of an expression step; false when it does not fit
@@ -281,7 +323,10 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
   Writer w(p.nodes, ops);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
-  w.emit(X::Room, 0, static_cast<std::uint16_t>(p.items), static_cast<std::int32_t>(p.chars));
+  // A call takes two more items than its values.
+  const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
+  w.emit(X::Room, u.taker == Taker::Call ? kRoomCall : 0, static_cast<std::uint16_t>(items),
+         static_cast<std::int32_t>(p.chars));
   std::uint16_t stored = 0;
   std::uint8_t array = 0;
   const std::uint32_t taker = starts[p.end];
@@ -317,6 +362,10 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       w.emit(kOriginal[code[taker]] == Op::JTrue ? X::JumpIfTrue : X::JumpIfFalse, 0, 0,
              static_cast<std::int32_t>(g.jump));
       break;
+    case Taker::Call:
+      for (int r : p.roots) put(w, p, r);
+      w.emit(X::Call, code[taker + 1], 0, static_cast<std::int32_t>(g.jump));
+      break;
     case Taker::Copy:
       switch (value.kind) {
         case Node::Var: w.emit(X::CopyVar, 0, value.var); break;
@@ -327,6 +376,9 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       break;
   }
   w.emit(X::To, array, stored, static_cast<std::int32_t>(g.next));
+  // The callee's entry test, written once the code is final.
+  if (u.taker == Taker::Call)
+    for (unsigned k = 0; k < kEntryOps; ++k) w.emit(X::To);
   return w.fits();
 }
 

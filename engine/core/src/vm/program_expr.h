@@ -30,4 +30,9 @@ ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32
 void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::size_t i,
                      const ProgramShape& shape, std::vector<ExprOp>& ops);
 
+// Writes the micro-code of the plain calls (farcall, nearcall), found by
+// their offsets in joinedAt, and the entry test after every call's To, once
+// the code and the joined steps' operands are final.
+void write_calls(LoadedProgram& p, const std::vector<std::uint32_t>& starts);
+
 }  // namespace quick

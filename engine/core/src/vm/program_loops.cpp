@@ -263,7 +263,7 @@ void mark_expression_loop(LoadedProgram& p, std::uint32_t at, std::size_t stretc
   const std::size_t count = static_cast<std::size_t>(expression_end(p.exprOps.data() + entry) - (p.exprOps.data() + entry)) + 2;
   p.exprOps.push_back(loop_op(L::Head, 0, 0, static_cast<std::int32_t>(stretch)));
   for (std::size_t k = 0; k < count; ++k) p.exprOps.push_back(p.exprOps[entry + k]);
-  p.exprOps[head + 1].small = 1;
+  p.exprOps[head + 1].small = kRoomLoop;
   p.joinedAt[at] = static_cast<std::uint16_t>(head + 1);
 }
 

@@ -60,7 +60,6 @@ bool is_arith(S s) { return (s >= S::Add && s <= S::Div) || s == S::Mod; }
 bool is_quick_push(S s) { return s == S::PushDigit || s == S::PushInt; }
 bool is_push_var(S s) { return s == S::PushVar || s == S::PushVarW; }
 bool is_assign(S s) { return s == S::Ass || s == S::AssW; }
-bool is_call(S s) { return s == S::NearCall || s == S::FarCall; }
 
 // The code and the starts of its instructions; the last one (endfile) never joins.
 struct Walk {
@@ -171,15 +170,13 @@ void join(Walk& w, std::size_t i, const ProgramShape& shape) {
   } else if (s == S::PushArg && next == S::PushArg && is_compare(after) && is_cond_jump(w.at(i + 3)) &&
              i + 4 < w.starts.size()) {
     joined = S::ArgArgTestJump;
-  } else if (s == S::PushArg && is_call(next)) {
-    joined = S::ArgCall;
   } else if (s == S::PushArg && next == S::RetV) {
     joined = S::RetArg;
   } else if (is_add_sub_mul(s) && next == S::RetV) {
     joined = S(code_of(s) + code_of(S::AddRet) - code_of(S::Add));
   } else if (s == S::PushArg && is_quick_push(next)) {
     if (is_compare(after) && is_cond_jump(w.at(i + 3)) && i + 4 < w.starts.size()) joined = S::ArgTestJump;
-    else if (is_arith(after)) joined = is_call(w.at(i + 3)) ? S::ArgArithCall : S::ArgArith;
+    else if (is_arith(after)) joined = S::ArgArith;
   } else if (is_add_sub_mul(s) && is_assign(next) && after == S::Pop && i + 3 < w.starts.size()) {
     joined = S(code_of(s) + code_of(S::AddStore) - code_of(S::Add));
   } else if (is_quick_push(s) && is_arith(next)) {
@@ -391,18 +388,6 @@ void read_element_update(const std::uint8_t* code, std::uint32_t at, JoinedStep&
   r.next = go_on(code, at + 3);
 }
 
-// An argument and a literal by an arithmetic instruction, then a call: the
-// call's argument count (var), target (jump) and return place (next).
-void read_arith_call(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
-  r.k = take_literal(code, at);
-  r.op = plain_op(code[at++]);
-  const std::uint8_t* call = code + at;
-  r.var = call[1];
-  bool near = S(call[0]) == S::NearCall;
-  r.jump = near ? static_cast<std::uint32_t>(at + 2 + kx::ReadI16(call + 2)) : kx::ReadU32(call + 2);
-  r.next = at + (near ? 4 : 6);
-}
-
 // The operands of the joined step at 'at'; false for a step that reads
 // its own.
 bool read_joined(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
@@ -410,9 +395,15 @@ bool read_joined(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
   unsigned width = kOriginal[code[at]] == kx::Op::PushVarW ? 2 : 1;
   std::uint32_t after = at + 1 + width;
   switch (s) {
-    case S::VarTestJump: case S::VarWTestJump: case S::ArgTestJump: read_test(code, after, r); return true;
-    case S::ArgArithCall: read_arith_call(code, after, r); return true;
-    case S::ArgArgTestJump: read_arg_test(code, after, r); return true;
+    case S::VarTestJump: case S::VarWTestJump: read_test(code, after, r); return true;
+    case S::ArgTestJump:
+      read_test(code, after, r);
+      r.var2 = code[at + 1];
+      return true;
+    case S::ArgArgTestJump:
+      read_arg_test(code, after, r);
+      r.var2 = code[at + 1];
+      return true;
     case S::SelfUpdateLit: case S::SelfUpdateVar: case S::SelfUpdateVarLit: case S::SelfUpdateElem:
       read_self_update(code, after, width, s, r);
       return true;
@@ -446,7 +437,8 @@ void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::u
                        std::vector<ExprOp>& exprOps) {
   joined.assign(1, JoinedStep{});
   joinedAt.assign(code.size(), 0);
-  exprOps.clear();
+  // No step's micro-code starts at 0, so a plain call's 0 in joinedAt is none.
+  exprOps.assign(1, expr_op(X::Room));
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::uint32_t at = starts[i];
     if (is_expression(S(code[at]))) {
@@ -484,18 +476,6 @@ void read_joined_steps(std::vector<std::uint8_t>& code, const std::vector<std::u
   }
 }
 
-// Marks the calls whose callee starts (past its line mark) with a test of
-// the argument the call passes last, so that the test can run with the call.
-void mark_entry_tests(const std::uint8_t* code, const std::vector<std::uint32_t>& starts,
-                      std::vector<JoinedStep>& joined, const std::vector<std::uint16_t>& joinedAt) {
-  for (std::uint32_t at : starts) {
-    if (S(code[at]) != S::ArgArithCall || joinedAt[at] == 0) continue;
-    JoinedStep& r = joined[joinedAt[at]];
-    std::uint32_t entry = S(code[r.jump]) == S::Skip ? kx::ReadU32(code + r.jump + 1) : r.jump;
-    if (S(code[entry]) == S::ArgTestJump && code[entry + 1] == 0) r.test = joinedAt[entry];
-  }
-}
-
 }  // namespace
 
 void quicken_code(LoadedProgram& p, bool keepLineMarks) {
@@ -510,7 +490,7 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
     if (length == 0) {
       joined.assign(1, JoinedStep{});
       joinedAt.assign(code.size(), 0);
-      p.exprOps.clear();
+      p.exprOps.assign(1, expr_op(X::Room));
       return;
     }
     w.starts.push_back(static_cast<std::uint32_t>(pos));
@@ -521,9 +501,9 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
   borrow_texts(w, shape);
   if (!keepLineMarks) shorten_paths(code, w.starts);
   read_joined_steps(code, w.starts, shape, joined, joinedAt, p.exprOps);
+  write_calls(p, w.starts);
   if (keepLineMarks) return;
   mark_loops(p, w.starts);
-  mark_entry_tests(code.data(), w.starts, joined, joinedAt);
 }
 
 }  // namespace quick

@@ -63,8 +63,6 @@ enum class Step : std::uint8_t {
   // Pushes of two arguments followed by a comparison and a conditional
   // jump: the test and the jump in one.
   ArgArgTestJump = 0xB5,
-  // A push of an argument followed by a call (nearcall or farcall).
-  ArgCall = 0xBB,
   // A quickened push followed by a comparison and a conditional jump: the top
   // tested against the literal and dropped.
   DigitTestJump = 0xC6, IntTestJump = 0xC7,
@@ -84,9 +82,6 @@ enum class Step : std::uint8_t {
   // left operand is the assigned variable's borrowed text, the right one is
   // appended to the variable in place.
   ConcAssPop = 0xB4,
-  // ArgArith followed by a call (nearcall or farcall): the result is the
-  // call's last argument.
-  ArgArithCall = 0xD5,
   // An increment or decrement of an 8-bit variable whose value is dropped,
   // followed (past line marks and jumps) by VarTestJump on that variable: a
   // for loop's step and test in one.
@@ -128,8 +123,7 @@ constexpr kx::Op original(Step s) {
     case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
     case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW: case Step::RetVarW:
       return Op::PushVarW;
-    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall: case Step::ArgArgTestJump:
-    case Step::ArgCall:
+    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArgTestJump:
       return Op::PushArg;
     case Step::Skip: return Op::Line;
     case Step::PreIncTest: return Op::PreInc;

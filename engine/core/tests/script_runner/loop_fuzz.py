@@ -102,11 +102,12 @@ class Program:
         return lines + ['endprogram']
 
 
-def run(tmp, programs):
-    """Each task's lines, by task number, from running the programs at once."""
+def run(tmp, programs, settings=()):
+    """Each task's lines, by task number, from running the programs at once
+    ('settings': #pym lines)."""
     os.makedirs(tmp)
     setup = EngineHost()
-    env = prepare(setup, tmp, [], programs)
+    env = prepare(setup, tmp, list(settings), programs)
     failed = compile_programs(tmp, env, programs)
     if failed:
         raise RuntimeError(failed)
@@ -119,25 +120,33 @@ def run(tmp, programs):
     return lines
 
 
-def main(argv):
+def fuzz(argv, make, prefix, way):
+    """Runs COUNT (argv[0]) programs that make(rnd) gives as (text, #pym
+    settings) once as the only task and once as two tasks of that program
+    (so their error lines name it alike); 'way' names the first kind of run.
+    Every task must log the same lines."""
     count = int(argv[0]) if argv else 150
     seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
     print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
     rnd = random.Random(seed)
-    with tempfile.TemporaryDirectory(prefix='qel-loopfuzz-') as root:
+    with tempfile.TemporaryDirectory(prefix=prefix) as root:
         for n in range(count):
-            text = Program(rnd).text()
-            whole = run(os.path.join(root, '%d-one' % n), [('p', text)])
-            apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('q', text)])
+            text, settings = make(rnd)
+            whole = run(os.path.join(root, '%d-one' % n), [('p', text)], settings)
+            apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('p', text)], settings)
             expected = whole.get(0, [])
             if not expected or apart.get(0) != expected or apart.get(1) != expected:
-                print('program %d differs:\n%s' % (n, '\n'.join(text)))
-                for name, lines in (('as one', whole.get(0)), ('step by step', apart.get(0)),
+                print('program %d differs:\n%s' % (n, '\n'.join(list(settings) + text)))
+                for name, lines in ((way, whole.get(0)), ('step by step', apart.get(0)),
                                     ('step by step, second task', apart.get(1))):
                     print('%s:\n  %s' % (name, '\n  '.join(lines or ['(nothing)'])))
                 return 1
-    print('%d programs gave the same lines run as one and step by step' % count)
+    print('%d programs gave the same lines %s and step by step' % (count, way))
     return 0
+
+
+def main(argv):
+    return fuzz(argv, lambda rnd: (Program(rnd).text(), []), 'qel-loopfuzz-', 'run as one')
 
 
 if __name__ == '__main__':

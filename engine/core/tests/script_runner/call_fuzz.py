@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Calls run on from one to the next against calls run step by step: random
+programs of recursive functions (one to four arguments; entry tests of an
+argument against a number or another argument; arguments that are numbers,
+sums, texts, truth values, quotients by 0, elements and variables; results
+dropped, stored whole or cut by a short variable, added to and returned in
+turn; returns of arguments, variables, texts and nothing; stacks and string
+areas small enough to fill) run once as the only task, where the engine runs
+calls and returns on without coming back to its dispatch, and once as two
+tasks of the same program, where the engine takes one step of each task in
+turn. Every task must log the same lines.
+
+Usage: call_fuzz.py [COUNT]
+  QEL_FUZZ_SEED=n replays a run (its seed is printed first).
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loop_fuzz import fuzz  # noqa: E402
+
+WIDTHS = [1, 2, 3, 6, 12]
+GLOBALS = ['v', 'w', 'x']
+COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
+ARGS = ['n', 'a', 'b', 'c']
+
+
+class Program:
+    def __init__(self, rnd):
+        self.r = rnd
+        self.arity = [rnd.randint(1, 4) for _ in range(3)]
+
+    def params(self, f):
+        return ARGS[:self.arity[f]]
+
+    def value(self, f):
+        """An argument's value in function f (or the main program, f None)."""
+        r = self.r
+        own = self.params(f)[1:] if f is not None else []
+        forms = [lambda: str(r.randint(-3, 40)), lambda: '"%s"' % r.choice(['q', '12', '-3', ' 7x', '']),
+                 lambda: r.choice(GLOBALS), lambda: 'e[%d]' % r.randint(0, 3),
+                 lambda: '%s %s %s' % (r.choice(GLOBALS), r.choice(['<', 'eq', '>=']), r.randint(0, 9))]
+        if own:
+            forms += [lambda: r.choice(own)] * 3
+            forms += [lambda: '%s %s %d' % (r.choice(own), r.choice(['+', '-']), r.randint(0, 5)),
+                      lambda: '%s %s %s' % (r.choice(own), r.choice(['/', '%']), r.choice(own + ['0', '2'])),
+                      lambda: 'e[%s %% 4]' % r.choice(own)]
+        return r.choice(forms)()
+
+    def call(self, f, depth=None):
+        """A call of a random function, its first argument below n."""
+        g = self.r.randrange(3)
+        first = depth if depth is not None else 'n - %d' % self.r.randint(1, 2)
+        return 'f%d(%s)' % (g, ', '.join([first] + [self.value(f) for _ in range(self.arity[g] - 1)]))
+
+    def leaf(self, f):
+        r = self.r
+        return r.choice(['return n;', 'return;', 'return %d;' % r.randint(-5, 99), 'return "t";',
+                         'return %s;' % r.choice(GLOBALS), 'return n * 2;', 'return %s;' % r.choice(self.params(f))])
+
+    def entry_test(self, f):
+        r, own = self.r, self.params(f)
+        forms = [lambda: 'if (n < 1) %s endif' % self.leaf(f),
+                 lambda: 'if (n %s %d) %s endif' % (r.choice(['eq', '<=']), r.randint(0, 1), self.leaf(f)),
+                 lambda: 'if (%s %s %d) %s = %s + 1; endif' % (r.choice(own), r.choice(COMPARES), r.randint(-2, 9),
+                                                             r.choice(GLOBALS), r.choice(GLOBALS))]
+        if len(own) > 1:
+            forms.append(lambda: 'if (%s %s %s) %s endif' % (r.choice(own[1:]), r.choice(COMPARES), r.choice(own),
+                                                          self.leaf(f)))
+        return r.choice(forms)()
+
+    def statement(self, f):
+        r = self.r
+        v = r.choice(GLOBALS + ['l%d' % f])
+        forms = [lambda: '%s;' % self.call(f),
+                 lambda: '%s = %s;' % (v, self.call(f)),
+                 lambda: '%s = %s %s %s;' % (v, r.choice([v] + GLOBALS), r.choice(['+', '-', '*']), self.call(f)),
+                 lambda: 'e[%d] = %s;' % (r.randint(0, 3), self.call(f)),
+                 lambda: '%s = %s + 1;' % (v, r.choice(self.params(f))),
+                 lambda: 'if (%s %s %s) %s = %s; endif' % (r.choice(self.params(f)), r.choice(COMPARES),
+                                                          self.value(f), v, self.call(f))]
+        if r.random() < 0.1:
+            forms.append(lambda: 'pymlog("s%d ", n, " ", %s);' % (f, v))
+        return r.choice(forms)()
+
+    def ending(self, f):
+        r, own = self.r, self.params(f)
+        return r.choice(['return %s;' % self.call(f), 'return %s + %s;' % (r.choice(own), self.call(f)),
+                         'return %s - %s;' % (r.choice(GLOBALS), self.call(f)), 'return l%d;' % f,
+                         'return %s;' % r.choice(own), 'return;', 'return %s & "x";' % r.choice(own), ''])
+
+    def function(self, f):
+        r = self.r
+        lines = ['func f%d(%s)' % (f, ', '.join(self.params(f))), '  dec', '    var l%d : %d;' % (f, r.choice(WIDTHS)),
+                 '  enddec', '  ' + self.entry_test(f)]
+        if not lines[-1].startswith('  if (n < 1)'):
+            lines.append('  if (n < 1) %s endif' % self.leaf(f))
+        lines += ['  ' + self.statement(f) for _ in range(r.randint(1, 3))]
+        lines += ['  ' + self.ending(f), 'endfunc']
+        return lines
+
+    def text(self):
+        r = self.r
+        lines = ['dec', '  var %s, e[0..3] : %d, r : 20;' % (', '.join('%s : %d' % (g, r.choice(WIDTHS)) for g in GLOBALS),
+                                                             r.choice(WIDTHS)),
+                 'enddec', 'program']
+        lines += ['  %s = %d;' % (g, r.randint(-9, 9)) for g in GLOBALS]
+        lines += ['  e[%d] = %d;' % (k, r.randint(0, 20)) for k in range(4)]
+        for _ in range(r.randint(1, 3)):
+            lines.append('  r = %s;' % self.call(None, str(r.randint(2, 6))))
+            lines.append('  pymlog("r ", r, " ", %s, " ", e[0], " ", e[3]);' % ', " ", '.join(GLOBALS))
+        lines.append('endprogram')
+        for f in range(3):
+            lines += self.function(f)
+        return lines
+
+    def settings(self):
+        r = self.r
+        return ['#pym [KLC] StackDepth=%d' % r.choice([40, 80, 1000, 1000]),
+                '#pym [KLC] StackSize=%d' % r.choice([400, 3000, 60000, 60000])]
+
+
+def main(argv):
+    def make(rnd):
+        program = Program(rnd)
+        return program.text(), program.settings()
+    return fuzz(argv, make, 'qel-callfuzz-', 'run on')
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
