@@ -12,10 +12,11 @@
 # load on the machine falls on all of them alike. Each interpreter's own
 # start and stop (its empty program's run) is taken off its times, so the
 # ratios compare the programs.
-# Usage: [RUNS=n] bench/engine/compare.sh <build dir, ideally a Release build> [program ...]
+# Usage: [RUNS=n] [DIR=folder] bench/engine/compare.sh <build dir, ideally a Release build> [program ...]
+# DIR names another folder of programs and twins (default: this script's).
 set -eu
 build=$(cd "${1:?build directory}" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${DIR:-$(dirname "$0")}" && pwd)
 work=$(mktemp -d /tmp/qel-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export QEL_WINDIR="$work" QEL_RUNDIR="$work/run" QEL_LIBPATH="$build/lib/qel"

@@ -54,9 +54,11 @@ struct Row {
   std::vector<Step> prepare{};
   rlim_t limit = 0;
   std::string folder{};            // where it runs, under the row's folder
-  bool outputToFile = false;       // its standard output and error are files under the limit
+  bool stdoutToFile = false;       // its standard output is a file under the limit
   int code = 0;                    // its exit code
-  std::string says{};              // in what it prints
+  std::vector<std::string> says{}; // each in what it prints
+  bool once = false;               // the first of them only once
+  std::string leaves{};            // a file it makes once it has got past the failure
   std::string savesIn{};           // windowed: the folder of the save it fails
   std::vector<std::string> env{};
 };
@@ -69,6 +71,12 @@ struct Outcome {
   std::string output;
 };
 
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 std::string Built(const std::string& relative) {
   const char* dir = std::getenv("QEL_BUILD_DIR");
   return std::string(dir ? dir : ".") + "/" + relative;
@@ -78,9 +86,9 @@ std::string Built(const std::string& relative) {
 [[noreturn]] void ExecLimited(const Row& row, const fs::path& dir, int out) {
   if (::chdir((dir / row.folder).c_str()) != 0) ::_exit(126);
   const int in = ::open("/dev/null", O_RDONLY);
-  if (row.outputToFile) out = ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int standardOut = row.stdoutToFile ? ::open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600) : out;
   ::dup2(in, STDIN_FILENO);
-  ::dup2(out, STDOUT_FILENO);
+  ::dup2(standardOut, STDOUT_FILENO);
   ::dup2(out, STDERR_FILENO);
   for (const std::string& e : row.env) ::putenv(const_cast<char*>(e.c_str()));
   rlimit limit{};
@@ -154,7 +162,7 @@ Outcome RunLimited(const Row& row, const fs::path& dir) {
   ::close(pipe[0]);
   if (exited >= 0) ::close(exited);
   if (watch >= 0) ::close(watch);
-  if (row.outputToFile) o.output += qeltest::ReadFile(dir / row.folder / "output.txt");
+  if (row.stdoutToFile) o.output += qeltest::ReadFile(dir / row.folder / "output.txt");
   return o;
 }
 
@@ -203,7 +211,14 @@ class FileSizeLimit : public ::testing::Test {
       EXPECT_TRUE(o.failedSaveRemoved) << "exit " << o.code << ", signal " << o.signal << "\n" << o.output;
     } else {
       EXPECT_TRUE(o.exited && o.code == row.code) << "exit " << o.code << ", signal " << o.signal << "\n" << o.output;
-      EXPECT_NE(o.output.find(row.says), std::string::npos) << o.output;
+      EXPECT_FALSE(row.says.empty()) << "a row names what the program says";
+      for (const std::string& said : row.says) EXPECT_NE(o.output.find(said), std::string::npos) << said << "\n" << o.output;
+      if (row.once && !row.says.empty()) {
+        EXPECT_EQ(Count(o.output, row.says.front()), 1) << o.output;
+      }
+      if (!row.leaves.empty()) {
+        EXPECT_TRUE(fs::exists(dir / row.folder / row.leaves)) << row.leaves << "\n" << o.output;
+      }
     }
     return true;
   }
@@ -215,58 +230,71 @@ const std::string kProgram = "dec var x : 10; enddec\nprogram\n  x = \"a text\";
 const std::string kFunction = "func add(a, b)\r\n  return (a + b);\r\nendfunc\r\n";
 const std::string kTable = "name,C,20\namount , n, 10, 2\nflag,L,1\n";
 const std::vector<File> kLibraryList = {{"add.fun", kFunction}, {"l.txt", "add.fun\r\n"}};
+// 20,000 log lines, far past 64 KB, then a file that says the task got there.
+const std::vector<File> kLoggingProgram = {
+    {"app.pym", "[AutoStart]\nKXProgram1=log.kx\n[GUI]\nStopIfNoTasks=1\n"},
+    {"log.ks", "dec\n  var i : 6;\nenddec\nprogram\n  for (i = 0; i < 20000; i++)\n"
+               "    pymlog(\"line \", i, \" ....................................................\");\n"
+               "  endfor\n  fil_close(fil_open(\"ran.txt\", \"wc\"));\nendprogram\n"}};
 const std::vector<File> kPromptList = {{"one.vox", std::string(300, '\x11')}, {"p.lst", "one.vox\n"}};
 
 TEST_F(FileSizeLimit, EveryWritingProgramEndsWithItsErrorNotTheSignal) {
   const Row rows[] = {
       {.name = "compiler", .program = "compiler", .args = {"p.ks"}, .files = {{"p.ks", kProgram}}, .limit = 16,
-       .code = 1, .says = "ERROR: KxFile could not write"},
+       .code = 1, .says = {"ERROR: KxFile could not write"}},
       {.name = "klbuild", .program = "klbuild", .args = {"l.txt", "lib"}, .files = kLibraryList, .limit = 16, .code = 1,
-       .says = "Write error"},
+       .says = {"Write error"}},
       {.name = "kldump", .program = "kldump", .args = {"-x", "../lib.KL"}, .files = kLibraryList,
        .prepare = {{"klbuild", {"l.txt", "lib"}, ""}}, .limit = 16, .folder = "x", .code = 1,
-       .says = "Error: Writing buffer to .FUN file."},
+       .says = {"Error: Writing buffer to .FUN file."}},
       {.name = "ipfbuild", .program = "ipfbuild", .args = {"p.lst", "p.ipf"}, .files = kPromptList, .limit = 64,
-       .code = 1, .says = "FATAL ERROR: Failed write to 'p.ipf'"},
+       .code = 1, .says = {"FATAL ERROR: Failed write to 'p.ipf'"}},
       {.name = "ipfexport", .program = "ipfexport", .args = {"../p.ipf"}, .files = kPromptList,
        .prepare = {{"ipfbuild", {"p.lst", "p.ipf"}, ""}}, .limit = 16, .folder = "out", .code = 1,
-       .says = "Error is : File too large"},
+       .says = {"Error is : File too large"}},
       {.name = "dbfbuild", .program = "dbfbuild", .args = {"CUST", "cust.def"}, .files = {{"cust.def", kTable}},
-       .limit = 16, .code = 1, .says = "Error - Bad file close CUST.DBF"},
+       .limit = 16, .code = 1, .says = {"Error - Bad file close CUST.DBF"}},
       {.name = "ntxbuild", .program = "ntxbuild", .args = {"CUST.DBF", "name", "CUST.NTX"},
        .files = {{"cust.def", kTable}}, .prepare = {{"dbfbuild", {"CUST", "cust.def"}, ""}}, .limit = 16, .code = 1,
-       .says = "ERROR: Writing .NTX file header"},
+       .says = {"ERROR: Writing .NTX file header"}},
       {.name = "ntxremove", .program = "ntxremove", .args = {"CUST.DBF", "name"}, .files = {{"cust.def", kTable}},
        .prepare = {{"dbfbuild", {"CUST", "cust.def"}, ""}, {"ntxbuild", {"CUST.DBF", "name", "CUST.NTX"}, ""}},
-       .limit = 0, .code = 1, .says = "Error re-writing .DBF header"},
+       .limit = 0, .code = 1, .says = {"Error re-writing .DBF header"}},
       {.name = "textswap", .program = "textswap", .args = {"cat", "dog", "a.txt"},
-       .files = {{"a.txt", std::string(64, 'x') + " cat\n"}}, .limit = 16, .code = 0,
-       .says = "Failed to write temporary file"},
+       .files = {{"a.txt", std::string(64, 'x') + " cat\n"}}, .limit = 16, .code = 1,
+       .says = {"Failed to write temporary file"}},
       {.name = "rllgen", .program = "rllgen", .args = {"p.def"}, .files = {{"p.def", "Dial, 2\n"}}, .limit = 16,
-       .code = 1, .says = "Error 27 opening p_.cpp, File too large"},
+       .code = 1, .says = {"Error 27 opening p_.cpp, File too large"}},
       {.name = "regsvr32", .program = "regsvr32", .args = {Built("lib/qel/libwavefileobj.so")}, .limit = 0, .code = 1,
-       .says = "DllRegisterServer failed"},
+       .says = {"DllRegisterServer failed"}},
       {.name = "wavecheck", .program = "wavecheck", .args = {"-T", "-Lfmt.lst"}, .limit = 512, .code = 1,
-       .says = "fmt.lst: File too large"},
+       .says = {"fmt.lst: File too large"}},
       {.name = "profcli", .program = "profcli", .args = {"-S"}, .limit = 16, .code = 1,
-       .says = "Error 27 writing to \"profcli.log\""},
+       .says = {"Error 27 writing to \"profcli.log\""}},
       {.name = "linecfg_template", .program = "linecfg_template", .args = {"new.mdb"}, .limit = 0, .code = 1,
-       .says = "new.mdb: disk I/O error"},
+       .says = {"new.mdb: disk I/O error"}},
       {.name = "platform-selfcheck", .program = "platform-selfcheck", .limit = 16, .code = 1,
-       .says = "FAIL INI file round trip"},
+       .says = {"FAIL INI file round trip"}},
 
-      {.name = "svccfg", .program = "svccfg", .args = {"-install"}, .limit = 0, .code = 0,
-       .says = "Error installing service"},
+      {.name = "svccfg", .program = "svccfg", .args = {"-install"}, .limit = 0, .code = 1,
+       .says = {"Error installing service"}},
       {.name = "icrsvc", .program = "icrsvc", .args = {"-install"}, .limit = 0, .code = 255,
-       .says = "CreateService FAILED."},
+       .says = {"CreateService FAILED."}},
       {.name = "logsvc", .program = "logsvc", .args = {"/r"}, .limit = 0, .code = 1,
-       .says = "logsvc: the server could not be registered: File too large"},
-      // Their output is the file they write: the host's word on a missing
-      // settings file (the engine it starts guards itself).
-      {.name = "engine", .program = "engine", .args = {"none.pym"}, .limit = 0, .outputToFile = true, .code = 1},
+       .says = {"logsvc: the server could not be registered: File too large"}},
+      // Their standard output is a file under the limit; what they say of
+      // it comes on standard error.
+      {.name = "engine", .program = "engine", .args = {"none.pym"}, .limit = 0, .stdoutToFile = true, .code = 1,
+       .says = {"there is no settings file none.pym"}},
       {.name = "hubserver", .program = "hubserver", .args = {"--port", "0", "--until-eof"}, .limit = 0,
-       .outputToFile = true, .code = 0},
-      {.name = "phonesim", .program = "phonesim", .args = {"quit"}, .limit = 0, .outputToFile = true, .code = 0},
+       .stdoutToFile = true, .code = 1, .says = {"hubserver: standard output: File too large"}},
+      {.name = "phonesim", .program = "phonesim", .args = {"cpa 3", "quit"}, .limit = 0, .stdoutToFile = true,
+       .code = 1, .says = {"phonesim: standard output: File too large"}},
+      // The engine's log past the limit: said once, and the task runs on to
+      // its end.
+      {.name = "engine-log", .program = "engine", .args = {"app.pym"}, .files = kLoggingProgram,
+       .prepare = {{"compiler", {"log.ks", "app.pym"}, ""}}, .limit = 64 * 1024, .code = 0,
+       .says = {"QEL.log write=", "The file size exceeds the limit allowed"}, .once = true, .leaves = "ran.txt"},
       // Windowed: the file types registered, the settings' working copy.
       {.name = "workbench", .program = "workbench", .args = {"-r"}, .limit = 0, .savesIn = "data/mime/packages"},
       {.name = "cfgtool", .program = "cfgtool", .args = {"big.pym"},

@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qthelp {
 namespace {
@@ -86,11 +88,38 @@ HelpWindow::HelpWindow() : browser_(new QTextBrowser) {
     const QString page = browser_->documentTitle();
     setWindowTitle(page.isEmpty() ? QString(kTitle) : page + " - " + kTitle);
   });
+  // Keys scroll the page from the start.
+  setFocusProxy(browser_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tools);
   layout->addWidget(browser_);
   resize(760, 600);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel) || event->matches(QKeySequence::Close))
+    close();
+  else
+    QWidget::keyPressEvent(event);
+}
+
+bool HelpWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) FollowModal();
+  return QWidget::event(event);
+}
+
+void HelpWindow::FollowModal() {
+  QWindow* own = windowHandle();
+  if (!own) return;
+  QWindow* modal = QGuiApplication::modalWindow();
+  disconnect(modalHidden_);
+  if (own->transientParent() != modal) own->setTransientParent(modal);
+  if (!modal) return;
+  // A closing modal window leaves the toolkit's list after it has said so.
+  modalHidden_ = connect(modal, &QWindow::visibleChanged, this, [this](bool visible) {
+    if (!visible) QTimer::singleShot(0, this, [this] { FollowModal(); });
+  });
 }
 
 void HelpWindow::Show(const QUrl& page) {

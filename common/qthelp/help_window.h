@@ -1,8 +1,14 @@
 // The program's help window: a text browser over the pages of the installed
-// guide (share/qel/help), with Back, Forward and Contents. Every program
-// with windows shows its help here, so help needs no web browser on the
-// machine; a page that is not HTML or text goes to the desktop's viewer.
+// guide (share/qel/help), with Back, Forward and Contents; Esc closes it.
+// Every program with windows shows its help here, so help needs no web
+// browser on the machine; a page that is not HTML or text goes to the
+// desktop's viewer. A modal dialog never blocks it: while one is up, the
+// help window belongs to the front one (the toolkit blocks only windows
+// outside the modal one's family), and it moves to the next, or to none,
+// as they close; so help opened from, or left open beside, a modal dialog
+// scrolls, follows links and closes while the dialog stays open.
 #pragma once
+#include <QMetaObject>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -20,8 +26,16 @@ class HelpWindow : public QWidget {
   // The page at the section (anchor), brought to the top.
   void Show(const QUrl& page);
 
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  // Belongs to the front modal window, or to none when no modal one is up.
+  void FollowModal();
+
   QTextBrowser* browser_;
+  QMetaObject::Connection modalHidden_;
 };
 
 // Shows the page; false when its file is not there or no viewer took it.

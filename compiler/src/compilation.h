@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class CKxFile;
+
 namespace qelc {
 
 class Compilation : private InputObserver, private MarkSource, private ConstantLookup {
@@ -71,6 +73,9 @@ class Compilation : private InputObserver, private MarkSource, private ConstantL
   void finalChecks();
   // Verbose 3: variables, arrays, functions and source files.
   void listSymbols() const;
+  // The debug symbols into the program being written; false when an entry
+  // could not be added.
+  bool writeSymbolTable(CKxFile& kx) const;
 
   const CompilerSettings& settings_;
   Diagnostics& diag_;

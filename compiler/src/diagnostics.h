@@ -29,6 +29,25 @@ class Diagnostics {
   const std::string& file() const { return file_; }
   int line() const { return line_; }
 
+  // Where a token stood. A message about it may come once later tokens
+  // were read, from the next line or another file.
+  struct Place {
+    std::string file;
+    int line = 0;
+  };
+  // Gives the messages of its life the place of the token they are about.
+  class At {
+   public:
+    At(Diagnostics& d, const Place& place) : d_(d), saved_{d.file_, d.line_} { d.setLocation(place.file, place.line); }
+    ~At() { d_.setLocation(saved_.file, saved_.line); }
+    At(const At&) = delete;
+    At& operator=(const At&) = delete;
+
+   private:
+    Diagnostics& d_;
+    Place saved_;
+  };
+
   void error(const std::string& text);    // counted; may stop at the limit
   void warning(const std::string& text);  // not counted
   void report(const std::string& text);   // "Error: " without location

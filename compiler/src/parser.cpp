@@ -106,10 +106,11 @@ void Parser::declaration() {
     case Tok::Const:
       advance();
       do {
+        Diagnostics::Place at = place();
         std::string name = expectIdentifier();
         expect('=');
         std::u16string value = constExpr();
-        sym_.declareConstant(name, value);
+        about(at, [&] { sym_.declareConstant(name, value); });
       } while (accept(charTok(',')));
       expect(';');
       return;
@@ -143,6 +144,8 @@ void Parser::unsupportedDeclaration(const char* what) {
 }
 
 void Parser::varDeclaration() {
+  // A size's expression is read up to the token after it.
+  Diagnostics::Place at = place();
   std::string name = expectIdentifier();
   if (accept(charTok('['))) {
     std::u16string lower = constExpr();
@@ -152,12 +155,12 @@ void Parser::varDeclaration() {
     expect(']');
     expect(':');
     std::u16string size = constExpr();
-    sym_.declareArray(name, lower, upper, size);
+    about(at, [&] { sym_.declareArray(name, lower, upper, size); });
     return;
   }
   expect(':');
   std::u16string size = constExpr();
-  sym_.declareVariable(name, size);
+  about(at, [&] { sym_.declareVariable(name, size); });
 }
 
 void Parser::functionDefinition() {
@@ -390,6 +393,7 @@ void Parser::simpleStatement() {
       return;
     case Tok::Identifier: {
       std::string name = tok_.name;
+      Diagnostics::Place at = place();
       advance();
       if (accept(charTok(':'))) {
         Label& label = sym_.gotoLabel(name);
@@ -399,7 +403,7 @@ void Parser::simpleStatement() {
         simpleStatement();
         return;
       }
-      pending_ = {Pending::Ident, name};
+      pending_ = {Pending::Ident, name, std::move(at)};
       expressionStatement();
       return;
     }
@@ -682,9 +686,10 @@ void Parser::returnStatement() {
 
 void Parser::labelStatement() {
   advance();
+  Diagnostics::Place at = place();
   std::string name = expectIdentifier();
   if (!accept(charTok(':'))) {
-    pending_ = {Pending::LabelRef, name};
+    pending_ = {Pending::LabelRef, name, std::move(at)};
     expressionStatement();
     return;
   }
@@ -797,8 +802,8 @@ bool Parser::primary() {
   if (pending_.kind != Pending::None) {
     Pending p = std::move(pending_);
     pending_ = Pending{};
-    if (p.kind == Pending::Ident) return identifierExpr(p.name);
-    pushText(decimal(sym_.jumpLabel(p.name).number));
+    if (p.kind == Pending::Ident) return identifierExpr(p.name, p.at);
+    pushText(decimal(about(p.at, [&] { return sym_.jumpLabel(p.name).number; })));
     return false;
   }
   switch (kind()) {
@@ -816,8 +821,9 @@ bool Parser::primary() {
     }
     case Tok::Identifier: {
       std::string name = tok_.name;
+      Diagnostics::Place at = place();
       advance();
-      return identifierExpr(name);
+      return identifierExpr(name, at);
     }
     case Tok::ObjectIdentifier:
       return objectExpr();
@@ -874,7 +880,9 @@ bool Parser::primary() {
   syntaxError();
 }
 
-bool Parser::identifierExpr(const std::string& name) {
+bool Parser::identifierExpr(const std::string& name, const Diagnostics::Place& at) {
+  // What follows the name is read before the name is looked up.
+  auto variable = [&] { return about(at, [&] { return sym_.targetVariable(name); }); };
   Tok t = kind();
   if (t == charTok('(')) {
     call(name);
@@ -884,7 +892,7 @@ bool Parser::identifierExpr(const std::string& name) {
     advance();
     expr();
     expect(']');
-    int array = sym_.arrayNumber(name);
+    int array = about(at, [&] { return sym_.arrayNumber(name); });
     if (accept(charTok('='))) {
       expr();
       code_.op(Op::ArrAss);
@@ -898,20 +906,20 @@ bool Parser::identifierExpr(const std::string& name) {
   if (t == charTok('=')) {
     advance();
     expr();
-    code_.varOp(Op::Ass, Op::AssW, sym_.targetVariable(name));
+    code_.varOp(Op::Ass, Op::AssW, variable());
     return true;
   }
   if (t == Tok::AddEq) {
     advance();
     expr();
-    int var = sym_.targetVariable(name);
+    int var = variable();
     code_.varOp(Op::PushVar, Op::PushVarW, var);
     code_.op(Op::Add);
     code_.varOp(Op::Ass, Op::AssW, var);
     return false;
   }
   if (t == Tok::SubEq || t == Tok::MulEq || t == Tok::DivEq || t == Tok::ModEq) {
-    int var = sym_.targetVariable(name);
+    int var = variable();
     code_.varOp(Op::PushVar, Op::PushVarW, var);
     advance();
     expr();
@@ -922,17 +930,17 @@ bool Parser::identifierExpr(const std::string& name) {
   }
   if (t == Tok::PlusPlus || t == Tok::MinusMinus) {
     advance();
-    int var = sym_.targetVariable(name);
+    int var = variable();
     bool inc = t == Tok::PlusPlus;
     code_.varOp(inc ? Op::PostInc : Op::PostDec, inc ? Op::PostIncW : Op::PostDecW, var);
     return false;
   }
-  readName(name);
+  readName(name, at);
   return false;
 }
 
-void Parser::readName(const std::string& name) {
-  NameRef ref = sym_.readName(name);
+void Parser::readName(const std::string& name, const Diagnostics::Place& at) {
+  NameRef ref = about(at, [&] { return sym_.readName(name); });
   switch (ref.kind) {
     case NameRef::Param:
       code_.op(Op::PushArg);

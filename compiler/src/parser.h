@@ -48,6 +48,7 @@ class Parser {
   struct Pending {
     enum Kind { None, Ident, LabelRef } kind = None;
     std::string name;
+    Diagnostics::Place at;
   };
   struct LoopJump {
     std::uint32_t at;
@@ -70,6 +71,17 @@ class Parser {
     return tok_.kind;
   }
   void advance() { have_ = false; }
+  // The place of the current token.
+  Diagnostics::Place place() {
+    kind();
+    return {diag_.file(), tok_.line};
+  }
+  // 'f', whose messages are about the token that stood at 'at'.
+  template <class F>
+  auto about(const Diagnostics::Place& at, F f) {
+    Diagnostics::At scope(diag_, at);
+    return f();
+  }
   bool accept(Tok t);
   void expect(Tok t);
   void expect(char c) { expect(charTok(c)); }
@@ -118,10 +130,10 @@ class Parser {
   bool binary(int minLevel);
   bool unary();
   bool primary();
-  bool identifierExpr(const std::string& name);
+  bool identifierExpr(const std::string& name, const Diagnostics::Place& at);
   void call(const std::string& name);
   void pushText(const std::u16string& text);
-  void readName(const std::string& name);
+  void readName(const std::string& name, const Diagnostics::Place& at);
   void warnAssignment(bool plainAssign);
 
   // Object member uses (the arguments are on the stack before the instruction).

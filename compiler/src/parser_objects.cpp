@@ -121,13 +121,14 @@ void Parser::objectStatement() {
     return;
   }
   expect('.');
+  Diagnostics::Place at = place();
   std::string member = memberName();
   int given = objectArguments();
   if (accept(charTok('='))) {
     expr();
-    objectWrite(object, member, given);
+    about(at, [&] { objectWrite(object, member, given); });
   } else {
-    objectRead(object, member, given, nullptr);
+    about(at, [&] { objectRead(object, member, given, nullptr); });
   }
   expect(';');
   code_.op(Op::Pop);
@@ -135,20 +136,22 @@ void Parser::objectStatement() {
 
 bool Parser::objectExpr() {
   std::string object = tok_.name;
+  Diagnostics::Place at = place();
   advance();
   if (!accept(charTok('.'))) {
-    diag_.error(format("Illegal use of object '%s' in an expression", object.c_str()));
+    about(at, [&] { diag_.error(format("Illegal use of object '%s' in an expression", object.c_str())); });
     pushText(u"");
     return false;
   }
+  at = place();
   std::string member = memberName();
   int given = objectArguments();
   if (accept(charTok('='))) {
     expr();
-    objectWrite(object, member, given);
+    about(at, [&] { objectWrite(object, member, given); });
     return true;
   }
-  objectRead(object, member, given, nullptr);
+  about(at, [&] { objectRead(object, member, given, nullptr); });
   return false;
 }
 

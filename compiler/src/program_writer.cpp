@@ -1,23 +1,12 @@
 // Writes the compiled program of a finished compilation through CKxFile.
 #include "compilation.h"
-#include "text_util.h"
 
 #include <kx/kxfile.h>
 #include <platform/path.h>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace qelc {
-namespace {
-
-std::u16string currentDirectory() {
-  char buf[4096];
-  if (!getcwd(buf, sizeof buf)) return u".";
-  return fromUtf8(buf);
-}
-
-}  // namespace
 
 bool Compilation::writeProgram(const std::string& outputName) {
   bool trace = settings_.verbose >= 2;
@@ -63,27 +52,7 @@ bool Compilation::writeProgram(const std::string& outputName) {
     kx.Reset();
     return false;
   }
-  if (ok && settings_.generateDebugSymbols) {
-    ok = kx.SetCurrDir(currentDirectory());
-    for (const Variable& v : symbols_.variables())
-      if (ok && !v.isConst)
-        ok = kx.AddVarInfo(widen(v.name), static_cast<std::uint16_t>(v.number), v.size,
-                           static_cast<std::uint16_t>(v.funcNr));
-    for (std::size_t n = 0; ok && n < symbols_.arrays().size(); ++n) {
-      const Array& a = symbols_.arrays()[n];
-      ok = kx.AddArrayInfo(widen(a.name), static_cast<std::uint16_t>(n), a.elemSize,
-                           static_cast<std::uint16_t>(a.lower), static_cast<std::uint16_t>(a.upper),
-                           static_cast<std::uint16_t>(a.funcNr));
-    }
-    for (const Function& f : symbols_.functions())
-      if (ok && f.funcNr >= 0)
-        ok = kx.AddFuncInfo(widen(f.name), static_cast<std::uint16_t>(f.funcNr), f.offset,
-                            static_cast<std::uint16_t>(f.params),
-                            static_cast<std::uint16_t>(f.fileNr),
-                            static_cast<std::uint32_t>(f.line));
-    for (std::size_t n = 0; ok && n < sourceFiles_.size(); ++n)
-      ok = kx.AddFileInfo(fromUtf8(sourceFiles_[n]), static_cast<std::uint16_t>(n));
-  }
+  if (ok && settings_.generateDebugSymbols) ok = writeSymbolTable(kx);
   if (ok && !objects_.empty() && !objects_.write(kx, settings_.verbose)) {
     kx.Reset();
     return false;

@@ -125,6 +125,30 @@ TEST(Symbols, NumberedErrors) {
   }
 }
 
+// An error about a name is told at the name's line, though the compiler
+// reads the token after it (from the next line or the including file)
+// before it looks the name up.
+TEST(Symbols, ErrorsAreToldAtTheLineOfTheirName) {
+  ErrorCase cases[] = {
+      {"statement at a line's end", "program\n  pymlog(\"a\"); oops\nendprogram\n",
+       "e.ks(2) : Error: E1035 Undefined identifier 'oops'"},
+      {"at the end of the file", "program\n  pymlog(\"a\"); oops", "e.ks(2) : Error: E1035 Undefined identifier 'oops'"},
+      {"target of an assignment", "program\n  x =\n  1\n;\nendprogram\n", "e.ks(2) : Error: E1035 Undefined variable 'x'"},
+      {"target of an update", "program\n  x +=\n  1;\nendprogram\n", "e.ks(2) : Error: E1035 Undefined variable 'x'"},
+      {"read", "dec var x:1; enddec program\n  x = 1 + y\n  ;\nendprogram\n",
+       "e.ks(2) : Error: E1035 Undefined identifier 'y'"},
+      {"array", "dec var x:1; enddec program\n  x = t[\n1]\n;\nendprogram\n", "e.ks(2) : Error: E1036 Undefined array 't[]'"},
+      {"declared size", "dec\n  var a : 0\n  ;\nenddec program endprogram\n",
+       "e.ks(2) : Error: E1013 Illegal size for 'a', range is 1 to 65535"},
+      {"syntax error at the token after the name", "program\n  pymlog(\"a\"); oops\nendprogram\n",
+       "e.ks(3) : Error: Syntax error"},
+  };
+  for (const ErrorCase& e : cases) {
+    auto c = compileText(e.source, plainSettings(), "e.ks");
+    EXPECT_TRUE(c.has(e.message)) << e.name << "\n" << c.messages;
+  }
+}
+
 TEST(Symbols, DeepExpressionsOverflowTheParserStack) {
   std::string open(200, '('), close(200, ')');
   auto c = compileText("dec var x:1; enddec program x = " + open + "1" + close + "; endprogram",

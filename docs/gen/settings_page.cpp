@@ -151,6 +151,63 @@ void WriteTable(std::ostream& out, std::vector<Row> rows) {
         << " | " << Cell(r.def) << " | " << Cell(r.meaning) << " |\n";
 }
 
+// The pages of the settings editor (cfgtool), in its list's order, with the
+// sections whose keys each edits: the .pym keys are told page by page, so
+// that F1 on a page (help topic "cfgtool-" and the heading's anchor) finds
+// its keys under the page's name.
+struct EditorPage {
+  const char* name;
+  std::vector<std::string> sections;
+};
+
+const std::vector<EditorPage>& EditorPages() {
+  static const std::vector<EditorPage> pages = {
+      {"Constants", {"Consts"}},
+      {"System", {"Load", "Task", "Exceptions"}},
+      {"Priorities", {"Prio"}},
+      {"KLC", {"KLC"}},
+      {"KLs", {"KLs"}},
+      {"RLLs", {"RLLs", "RLLParameters"}},
+      {"GUI", {"GUI", "PymBox", "TrayIcon"}},
+      {"Tracing", {"Trace"}},
+      {"Logging", {"Log"}},
+      {"Database", {"DBF", "NTX"}},
+      {"Built-In Functions", {"Buf", "Msg", "Sem", "Glb", "File"}},
+      {"Directories", {"FunFileDirs", "IncludeFileDirs"}},
+      {"Colors", {"Colors"}},
+      {"Miscellaneous", {"DateTime", "Ser"}},
+  };
+  return pages;
+}
+
+bool OnPage(const EditorPage& page, const Row& row) {
+  return std::find(page.sections.begin(), page.sections.end(), row.section) != page.sections.end();
+}
+
+// The .pym keys under a heading per page, then those no page edits. A
+// section the pages name that the table lacks, or that two pages name, is a
+// problem.
+bool WritePymTables(std::ostream& out, const std::vector<Row>& rows, std::string* problem) {
+  std::vector<Row> rest = rows;
+  for (const EditorPage& page : EditorPages()) {
+    for (const std::string& section : page.sections) {
+      if (std::none_of(rest.begin(), rest.end(), [&](const Row& r) { return r.section == section; })) {
+        *problem = "the settings editor's page " + std::string(page.name) + " names the section " + section +
+                   ", which the settings table lacks or an earlier page names";
+        return false;
+      }
+    }
+    std::vector<Row> shown;
+    std::copy_if(rest.begin(), rest.end(), std::back_inserter(shown), [&](const Row& r) { return OnPage(page, r); });
+    std::erase_if(rest, [&](const Row& r) { return OnPage(page, r); });
+    out << "\n### " << page.name << "\n\n";
+    WriteTable(out, shown);
+  }
+  out << "\n### Other keys\n\nNo page of the settings editor shows these.\n\n";
+  WriteTable(out, rest);
+  return true;
+}
+
 // WYX.INI: the objects' file, its hub keys from the hub's own key table.
 void WriteWyxIni(std::ostream& out) {
   out << "\n## WYX.INI\n\n"
@@ -198,8 +255,10 @@ bool WriteSettingsPage(std::ostream& out, std::string* problem) {
          "An INI file, named on the command line of the compiler and of the engine.\n"
          "A key that is missing keeps its default; 0 or 1 switches read any other\n"
          "number as 1; texts hold at most 511 characters. Keys numbered one after\n"
-         "another (`KXProgram1 … KXProgram16`) are one line here.\n\n";
-  WriteTable(out, pym);
+         "another (`KXProgram1 … KXProgram16`) are one line here. The keys are\n"
+         "grouped by the page of the settings editor (`cfgtool`, QEL Settings in\n"
+         "the workbench) that edits their section; F1 on a page opens its group.\n";
+  if (!WritePymTables(out, pym, problem)) return false;
   for (const char* file : {"QEL.INI", "Velim.INI"}) {
     out << "\n## " << file << "\n\n"
         << "In the Windows directory: `$QEL_WINDIR`, else `${XDG_CONFIG_HOME:-~/.config}/qel`.\n";

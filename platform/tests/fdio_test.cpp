@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -125,6 +134,76 @@ TEST(FdIo, ErrorsReportMinusOneWithErrno) {
   EXPECT_EQ(errno, EPIPE);
   EXPECT_EQ(done, 0u);
   ::sigaction(SIGPIPE, &old, nullptr);
+}
+
+// A name that is not a regular file is refused at once, whatever the open
+// asks: the opening never waits for a FIFO's other end. A regular file (or
+// a missing one to create) opens as asked, and its descriptor blocks.
+TEST(FdIo, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
+  char made[] = "/tmp/qel-fdio-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const std::string dir = made;
+  struct Removed {
+    std::string dir;
+    ~Removed() { std::filesystem::remove_all(dir); }
+  } removed{dir};
+  const std::string fifo = dir + "/fifo", file = dir + "/file", sock = dir + "/sock";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)), 0);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    int flags;
+    int error;   // 0: opens
+  } const cases[] = {
+      {"a FIFO to write", fifo, O_WRONLY, EACCES},
+      {"a FIFO to create and write", fifo, O_WRONLY | O_CREAT, EACCES},
+      {"a FIFO to read", fifo, O_RDONLY, EACCES},
+      {"a FIFO to read and write", fifo, O_RDWR, EACCES},
+      {"a device", "/dev/null", O_WRONLY, EACCES},
+      {"a socket", sock, O_RDWR, EACCES},
+      {"a folder to read", dir, O_RDONLY, EACCES},
+      {"a folder to write", dir, O_WRONLY, EACCES},
+      {"a missing file", dir + "/none", O_RDONLY, ENOENT},
+      {"a file to create", dir + "/new", O_WRONLY | O_CREAT, 0},
+      {"a file to read and write", file, O_RDWR, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opening = std::async(std::launch::async, [&] {
+      errno = 0;
+      const int fd = plat::OpenRegularFile(c.path, c.flags, 0600);
+      return std::make_pair(fd, errno);
+    });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the blocked opening go before failing.
+      const int peer = ::open(c.path.c_str(), O_RDWR | O_NONBLOCK);
+      opening.wait();
+      if (peer >= 0) ::close(peer);
+      ADD_FAILURE() << "the opening waited for the other end";
+      continue;
+    }
+    const auto [fd, error] = opening.get();
+    if (c.error) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(error, c.error) << std::strerror(error);
+      continue;
+    }
+    ASSERT_GE(fd, 0) << std::strerror(error);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor blocks as usual";
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+  }
+  struct stat st{};
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
+  ::close(listener);
 }
 
 }  // namespace

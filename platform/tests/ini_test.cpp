@@ -291,6 +291,48 @@ TEST_F(IniTest, NoteBecomesTheLastLineThenChangesInPlace) {
     }
 }
 
+// A file the user made read-only (0444, in a folder they may write) is
+// kept by every way of writing it, also through a link and also for root,
+// for whom only the mode bits say it: the write fails with EACCES and
+// leaves the file, its mode and the folder as they were.
+TEST_F(IniTest, AReadOnlyFileIsKeptByEveryWrite) {
+    const std::string path = windir_ + "/Test.ini", link = windir_ + "/Link.ini";
+    const std::string bytes = "[StartupLog]\r\nLastStep=old\r\n";
+    std::filesystem::create_symlink(path, link);
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+    } const cases[] = {
+        {"WritePrivateProfileString", [] { return WritePrivateProfileString("s", "k", "v", "Test.ini") != 0; }},
+        {"WritePrivateProfileSection", [] { return WritePrivateProfileSection("s", "k=v\0", "Test.ini") != 0; }},
+        {"a key deleted", [] { return WritePrivateProfileString("StartupLog", "LastStep", nullptr, "Test.ini") != 0; }},
+        {"IniSet", [] { return IniSet("Test.ini", "s", "k", "v"); }},
+        {"a note in place", [] { return IniSetNote("Test.ini", "StartupLog", "LastStep", "new"); }},
+        {"a note rewriting the file", [] { return IniSetNote("Test.ini", "Other", "LastStep", "new"); }},
+        {"through a link", [] { return IniSet("Link.ini", "s", "k", "v"); }},
+        {"a whole save", [&] { return WriteFileAtomic(path, "replaced"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        errno = 0;
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(ReadBytes(path), bytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(Get("StartupLog", "LastStep"), "old");
+        ::chmod(path.c_str(), 0644);
+    }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(windir_)) ++entries;
+    EXPECT_EQ(entries, 2u) << "no temporary is left";
+    ASSERT_TRUE(IniSet("Test.ini", "s", "k", "v")) << "a writable file is written";
+    EXPECT_EQ(Get("s", "k"), "v");
+}
+
 // A note need not read the whole file when it still holds what the last note
 // left; a file another program rewrote in place, to the same length, is read.
 TEST_F(IniTest, NoteFollowsAFileChangedInPlaceBetweenNotes) {

@@ -150,9 +150,10 @@ TEST_F(PathTest, RuntimeFolderNotPrivateIsRefused) {
     char saved[4096];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
     ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    std::string leftOut;
     for (const Case& c : cases) {
         if (c.owner && ::geteuid() != 0) {   // only root can give a folder away
-            std::printf("left out, needs root: %s\n", c.what);
+            leftOut += std::string(" ") + c.what + ";";
             continue;
         }
         fs::create_directories(c.folder);
@@ -177,6 +178,7 @@ TEST_F(PathTest, RuntimeFolderNotPrivateIsRefused) {
     }
     ASSERT_EQ(::chdir(saved), 0);
     ::setenv("QEL_RUNDIR", (root_ + "/run").c_str(), 1);
+    if (!leftOut.empty()) GTEST_SKIP() << "needs root to give a folder to another user:" << leftOut;
 }
 
 TEST_F(PathTest, WriteFileAtomicReplacesAndKeepsMode) {

@@ -328,11 +328,10 @@ TEST(NamedObjects, SegmentNotPrivateToUsIsRefused) {
     ASSERT_EQ(fchown(fd, 12345, 12345), 0);
     EXPECT_EQ(CreateMutex(nullptr, FALSE, name.c_str()), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  } else {
-    std::printf("left out, needs root: a segment another user made\n");
   }
   close(fd);
   unlink(path.c_str());
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a segment to another user";
 }
 
 TEST(Handles, InvalidAndClosedHandles) {

@@ -162,9 +162,13 @@ TEST_F(TempFileTest, BeforeTheRenameTheNewContentHasTheOldFilesModeAndGroup) {
         {"a new file", 0, 0, 0644, false},
     };
     SetAtomicWriteHook(LookBeforeRename);
+    std::string leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.mode == 0640 && c.group == 0) continue;   // the user is in no second group
+        if (c.mode == 0640 && c.group == 0) {
+            leftOut += std::string(" ") + c.what + ";";
+            continue;
+        }
         const std::string file = At("settings.ini");
         fs::remove(file);
         if (c.mode) {
@@ -187,11 +191,13 @@ TEST_F(TempFileTest, BeforeTheRenameTheNewContentHasTheOldFilesModeAndGroup) {
     }
     SetAtomicWriteHook(nullptr);
     ::umask(saved);
+    if (!leftOut.empty()) GTEST_SKIP() << "needs root, or a user in a second group:" << leftOut;
 }
 
 // A save the user may not make fails with the user's error and leaves
 // nothing behind: a folder they may not write, and (as root, for a second
-// user) another user's file in a shared sticky folder.
+// user) another user's file in a shared sticky folder, which they may not
+// write in place.
 TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
     const std::string closed = root_ + "/closed", shared = root_ + "/shared";
     fs::create_directory(closed);
@@ -203,10 +209,11 @@ TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
         std::string file;
         int error;
         bool needsSecondUser;
-    } const cases[] = {{closed + "/new.ini", EACCES, false}, {shared + "/theirs.ini", EPERM, true}};
+    } const cases[] = {{closed + "/new.ini", EACCES, false}, {shared + "/theirs.ini", EACCES, true}};
+    std::string leftOut;
     for (const Case& c : cases) {
         if (c.needsSecondUser && !IsRoot()) {
-            std::printf("left out, needs root: %s\n", c.file.c_str());
+            leftOut += " " + c.file + ";";
             continue;
         }
         SCOPED_TRACE(c.file);
@@ -223,6 +230,7 @@ TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
     }
     EXPECT_EQ(ReadBytes(shared + "/theirs.ini"), "theirs");
     ::chmod(closed.c_str(), 0755);
+    if (!leftOut.empty()) GTEST_SKIP() << "needs root to act as a second user:" << leftOut;
 }
 
 // The sweep takes a temporary its user's killed writer left long ago and
@@ -233,6 +241,7 @@ TEST_F(TempFileTest, ASaveTheUserMayNotMakeFailsWithTheirError) {
 TEST_F(TempFileTest, SweepRemovesOnlyWhatAKilledWriterOfThisUserLeft) {
     WriteBytes(At("precious.txt"), "a user's data");
     std::vector<std::unique_ptr<TempFile>> writers;
+    std::string leftOut;
     struct Case {
         const char* what;
         std::function<std::string()> make;   // the path made, aged unless said
@@ -272,7 +281,7 @@ TEST_F(TempFileTest, SweepRemovesOnlyWhatAKilledWriterOfThisUserLeft) {
         {"another user's temporary",
          [&] {
              if (!IsRoot()) {
-                 std::printf("left out, needs root: another user's temporary\n");
+                 leftOut += " another user's temporary;";
                  return std::string();
              }
              const std::string theirs = KilledSavesTemporary(At("theirs.txt"));
@@ -307,6 +316,7 @@ TEST_F(TempFileTest, SweepRemovesOnlyWhatAKilledWriterOfThisUserLeft) {
     }
     EXPECT_TRUE(fs::exists(young)) << "a temporary too young to be sure of";
     EXPECT_EQ(ReadBytes(At("precious.txt")), "a user's data");
+    if (!leftOut.empty()) GTEST_SKIP() << "needs root to give a file to another user:" << leftOut;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using namespace kx;
 
 bool CKxFile::Open(const std::string& fileName) {
   if (m_open) return SetError("Open: File already open");
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(fileName, O_RDONLY);   // never waits on a FIFO
   if (fd < 0) return SetError("Open: Cannot open file");
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "linedb/ado_recordset.h"
+#include "linedb/column_types.h"
+#include "linedb/config_database.h"
 #include "linedb/line_schema.h"
 #include "linedb/version_check.h"
 #include "platform/debug.h"
@@ -90,6 +92,35 @@ TEST_F(LineDb, RowsAreDeletedAddedAndChangedInOrder) {
   }
   EXPECT_EQ(Column(c, linedb::kLineAssignment, linedb::kProgram), (V{"B", "A", "", "A"}));
   EXPECT_TRUE(boxes_.empty());
+}
+
+// A table and a column whose names are SQL words are read, added to,
+// changed and deleted from like any other.
+TEST_F(LineDb, ATableNamedByAnSqlWordIsReadAndChanged) {
+  linedb::CConfigDatabase c;
+  ASSERT_TRUE(c.Open(db_, false));
+  ASSERT_TRUE(c.CreateTable("Group"));
+  ASSERT_TRUE(c.CreateField("Group", "Order", linedb::adInteger, 0));
+  {
+    linedb::CAdoRecordset rs;
+    ASSERT_TRUE(rs.Open(c, "Select * From Group"));
+    for (int n : {1, 2, 3}) {
+      ASSERT_TRUE(rs.AddNew());
+      ASSERT_TRUE(rs.SetFieldValue("Order", linedb::FieldValue::Of(std::int64_t{n})));
+      ASSERT_TRUE(rs.Update());
+    }
+  }
+  EXPECT_EQ(Column(c, "Group", "Order"), (V{"1", "2", "3"}));
+  {
+    linedb::CAdoRecordset rs;
+    ASSERT_TRUE(rs.Open(c, "Select * From Group"));
+    rs.Delete();
+    rs.MoveNext();
+    ASSERT_TRUE(rs.SetFieldValue("Order", linedb::FieldValue::Of(std::int64_t{20})));
+    ASSERT_TRUE(rs.Update());
+  }
+  EXPECT_EQ(Column(c, "Group", "Order"), (V{"20", "3"}));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 TEST_F(LineDb, FailuresAreShownWithTheirOperationsText) {

@@ -12,6 +12,7 @@
 #include "stream_log.h"
 #include "platform/process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("hubserver listening on %s:%d\n", address.c_str(), server.Port());
-  std::fflush(stdout);
+  // Whoever started it waits for that line: one that never comes is an error.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "hubserver: standard output: %s\n", std::strerror(errno));
+    server.Stop();
+    hub::SetModuleLog(nullptr);
+    return 1;
+  }
   if (untilEof) {
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -50,4 +50,11 @@ void ForwardTable::ForgetDestination(std::uint64_t destination) {
   byDestination_.erase(destination);
 }
 
+std::size_t ForwardTable::Pending() {
+  std::lock_guard lock(mu_);
+  std::size_t n = 0;
+  for (const auto& [id, d] : byDestination_) n += d.senders.size();
+  return n;
+}
+
 }  // namespace hub

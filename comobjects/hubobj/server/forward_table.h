@@ -28,6 +28,8 @@ class ForwardTable {
   std::uint64_t Take(std::uint64_t destination, std::uint32_t cseq);
   // A destination that left answers nothing more.
   void ForgetDestination(std::uint64_t destination);
+  // The forwards not answered yet, of every destination.
+  std::size_t Pending();
 
  private:
   using Senders = std::unordered_map<std::uint32_t, std::uint64_t>;   // by CSeq

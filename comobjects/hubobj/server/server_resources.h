@@ -43,6 +43,8 @@ class ServerResourceMgr {
   void ReleaseClientSemaphores(const std::u16string& client, HubLog* log);
   // The POSTs forwarded to a closed connection will not be answered.
   void ForgetForwardsTo(const HubConnection& conn) { forwards_.ForgetDestination(conn.Id()); }
+  // The forwards the server waits to see answered.
+  std::size_t PendingForwards() { return forwards_.Pending(); }
 
  private:
   Status RouteClientToClientMessage(HubConnection& conn, const MessageParser& m, std::string_view raw, HubLog* log);

@@ -116,6 +116,23 @@ TEST_F(ForwardTest, ANameThatChangedHandsIsForwardedToItsNewHolder) {
   EXPECT_EQ(StatusOf(*a_), "200 OK");
 }
 
+// A destination that leaves with forwards it never answered: once the
+// server has seen it go, it holds none of them.
+TEST_F(ForwardTest, ADestinationThatLeftHoldsNoForwards) {
+  Pair("gone");
+  const std::size_t before = PendingForwards();
+  MessageParser m;
+  for (std::uint32_t c = 1; c <= 3; ++c) {
+    ASSERT_TRUE(a_->Send(Post(c)));
+    ASSERT_EQ(StatusOf(*a_), kTrying) << c;
+    ASSERT_TRUE(b_->Read(&m, kWaitMs)) << c;
+  }
+  ASSERT_EQ(PendingForwards(), before + 3);
+  b_->Close();
+  EXPECT_TRUE(Becomes(PendingForwards, before)) << "the forwards to the closed destination were never let go: "
+                                                << PendingForwards() - before << " held";
+}
+
 // A destination that does not read while more is sent to it than the
 // server can hold for it: whatever was acknowledged reaches it once it
 // reads, the rest was refused at once, and once it has answered, its whole

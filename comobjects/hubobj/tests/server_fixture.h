@@ -3,6 +3,7 @@
 #pragma once
 #include "hub_server.h"
 #include "server_connections.h"
+#include "server_resources.h"
 #include "wire_client.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +54,15 @@ class HubServerTest : public ::testing::Test {
   // The connections the server holds; a client's close reaches them when
   // the server's loop gets to it.
   static int Connections() { return ServerConnectionListMgr::Shared().GetConnectionCount(); }
-  static bool ConnectionsBecome(int n) {
+  static bool ConnectionsBecome(int n) { return Becomes(Connections, n); }
+  // The forwards the server waits to see answered, of every test so far.
+  static std::size_t PendingForwards() { return ServerResourceMgr::Shared().PendingForwards(); }
+  // Whether what 'get' reads becomes n within the wait (the server's loop
+  // changes it when it gets to a client's step).
+  template <class Get, class T>
+  static bool Becomes(Get get, T n) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (Connections() != n) {
+    while (get() != n) {
       if (std::chrono::steady_clock::now() >= until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -10,7 +10,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -46,12 +48,22 @@ bool KeyExists(const std::string& key) {
 
 class Registration : public ::testing::Test {
  protected:
+  // The registry and runtime files go to a folder of the suite's own,
+  // removed with everything in it when the suite ends.
   static void SetUpTestSuite() {
     char dir[] = "/tmp/qel-registration-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    made_ = dir;
     setenv("QEL_WINDIR", dir, 1);
     setenv("QEL_RUNDIR", dir, 1);
   }
+  static void TearDownTestSuite() {
+    if (made_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(made_, ignored);
+    made_.clear();
+  }
+  static inline std::string made_;
 };
 
 TEST_F(Registration, EveryObjectHasTheKeysItsContainersRead) {

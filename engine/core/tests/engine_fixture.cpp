@@ -151,3 +151,9 @@ std::string console_text() {
   }
   return out;
 }
+
+std::u16string var_text(TaskContext* t, int var) {
+  char16_t buf[64] = {};
+  EXPECT_EQ(task_get_var(t->number, var, buf, 64), 0);
+  return buf;
+}

@@ -35,6 +35,11 @@ std::string console_text();
 
 // Engine parts brought up inside the test process (no scheduler loop).
 void start_engine_in_process(RunDir& d, const std::string& pymText);
+struct TaskContext;
+// The text of a task's variable, at most 63 characters (a test failure when
+// it cannot be read whole).
+std::u16string var_text(TaskContext* t, int var);
+
 // Compiles 'source' as name.ks and loads it into the engine of the process;
 // null (after a test failure) when it does not load.
 LoadedProgram* load_in_process(RunDir& d, const std::string& name, const std::string& source);

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::u16string var_text(TaskContext* t, int var) {
-  char16_t buf[32] = {};
-  EXPECT_EQ(task_get_var(t->number, var, buf, 32), 0);
-  return buf;
-}
-
 void run_passes(int n) {
   for (int i = 0; i < n; ++i) schedule_passes(16);
   g_cur_task = nullptr;

@@ -3,7 +3,8 @@
 of the simulated telephone (phonesim) and plays them on line 1 of the board
 through its control socket (simctl), so one script runs on either line.
 
-Usage: board_phone.py COMMAND... (each one argument, as phonesim takes them)
+Usage: board_phone.py [COMMAND...] (each one argument, as phonesim takes them;
+then the lines of standard input, as phonesim reads them)
   ring <ani> <dnis> [<name>]   a call on line 1 ("-" is an empty field)
   digits <keys>                the caller's keys
   hangup                       the caller hangs up
@@ -19,6 +20,7 @@ Usage: board_phone.py COMMAND... (each one argument, as phonesim takes them)
   sleep <ms>, quit
 Each wait gives up after 15 s; a failed command ends the run with status 1.
 """
+import itertools
 import os
 import re
 import subprocess
@@ -118,8 +120,9 @@ def run(command):
 
 
 def main(commands, run_one=run):
-    """Plays the commands in order with run_one; 0, or 1 after a failure."""
-    for command in commands:
+    """Plays the commands in order with run_one, then those of standard
+    input until its end; 0, or 1 after a failure."""
+    for command in itertools.chain(commands, (l.rstrip('\n') for l in sys.stdin)):
         if command == 'quit':
             break
         try:

@@ -3,7 +3,7 @@
 tests: plays the #phone commands through the board's control socket
 (simctl station ...).
 
-Usage: station_phone.py COMMAND... (each one argument)
+Usage: station_phone.py [COMMAND...] (each one argument; then standard input)
   wait ring <station> <regex>  the station rings with a ring whose text
                                ("cadence=<n> cid=<caller ID>") matches <regex>
   offhook <station>            the telephone is lifted

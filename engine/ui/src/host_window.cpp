@@ -83,7 +83,7 @@ void HostWindow::console_enable_close(bool on) { view_.set_close_enabled(on); }
 void HostWindow::apply_title() { view_.setWindowTitle(QString::fromStdString(setting_string(setting_row::PymBox_Title))); }
 
 void HostWindow::tray_set_visible(bool on) {
-  tray_.set_visible(on, view_.winId());
+  tray_.set_visible(on);
   tray_.animate(on && setting_bool(setting_row::TrayIcon_Animate));
 }
 

@@ -41,19 +41,17 @@ TrayIcon::~TrayIcon() {
   if (shown_) hide();
 }
 
-void TrayIcon::show(quint64 windowId) {
+void TrayIcon::show() {
   frame_ = 0;
   icon_->setIcon(frames_[0]);
   icon_->show();
   shown_ = true;
-  setting_set_int(setting_row::TrayIcon_HWND, static_cast<int>(windowId & 0x7FFFFFFF));
   set_tooltip();
 }
 
 void TrayIcon::hide() {
   icon_->hide();
   shown_ = false;
-  setting_set_int(setting_row::TrayIcon_HWND, 0);
 }
 
 void TrayIcon::animate(bool on) {

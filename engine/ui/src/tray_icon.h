@@ -1,5 +1,7 @@
 // The tray icon: four animation frames turning once a second, a tooltip,
-// and its clicks routed to the host window.
+// and its clicks routed to the host window. Nothing of it goes into the
+// settings file: an icon goes with the process that showed it, so no later
+// start has one to remove.
 #pragma once
 #include <QIcon>
 #include <QObject>
@@ -13,10 +15,9 @@ class TrayIcon : public QObject {
  public:
   explicit TrayIcon(QObject* parent = nullptr);
   ~TrayIcon() override;
-  // windowId is written to [TrayIcon] HWND while the icon is shown.
-  void show(quint64 windowId);
+  void show();
   void hide();
-  void set_visible(bool on, quint64 windowId) { on ? show(windowId) : hide(); }
+  void set_visible(bool on) { on ? show() : hide(); }
   void animate(bool on);
   void set_tooltip();   // [TrayIcon] Tooltip, at most 63 characters
   bool shown() const { return shown_; }

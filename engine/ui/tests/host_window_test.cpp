@@ -83,11 +83,10 @@ TEST_F(HostWindowTest, ClockAndTrayFollowTheSettings) {
   EXPECT_TRUE(host.tray()->shown());
   EXPECT_TRUE(host.tray()->animating());
   EXPECT_EQ(host.tray()->tooltip().size(), 63);
-  EXPECT_NE(setting("TrayIcon", "HWND"), "0");
   host.tray()->tick();
   EXPECT_EQ(host.tray()->frame(), 1);
   host.tray_set_visible(false);
-  EXPECT_EQ(setting("TrayIcon", "HWND"), "0");
+  EXPECT_EQ(setting("TrayIcon", "HWND"), "") << "no window handle in the settings file";
 }
 
 TEST_F(HostWindowTest, RightClickMenuOffersPanelStopAndAbout) {

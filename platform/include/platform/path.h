@@ -47,7 +47,8 @@ std::string WindowsDirFile(std::string_view name);
 // (temp_file.h: private until complete, then given the old file's mode and
 // group) and rename it over the old one; a link is written through to its
 // target. Returns false (errno set) on failure; the old file is then
-// untouched. Synced, the new file and the directory are forced to disk
+// untouched. A file with the read-only attribute (HasReadOnlyAttribute) is
+// never replaced: EACCES, as the editor refuses to save over it. Synced, the new file and the directory are forced to disk
 // before it returns; unsynced, a crash of the process still leaves the old
 // or the new file whole, but a crash of the machine may lose the change (for
 // notes rewritten often, whose loss costs little).

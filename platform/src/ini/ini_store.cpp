@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat::ini {
@@ -35,6 +36,11 @@ struct NoteFile {
         bool ok = fd < 0 || ::close(fd) == 0;
         fd = -1;
         return ok;
+    }
+    // Opened although its owner may not write it: only root gets so far.
+    bool ReadOnly() const {
+        struct stat st;
+        return fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) == 0;
     }
     int fd;
     int err;
@@ -175,6 +181,7 @@ bool ModifyNote(const std::string& path, std::string_view section, std::string_v
     DirLock lock(DirName(path));
     if (!lock.Held()) return false;
     NoteFile file(path);
+    if (file.ReadOnly()) return errno = EACCES, false;
     std::string now;
     bool exists = ReadNoteFile(file, path, now);
     if (!exists && errno != ENOENT) return false;

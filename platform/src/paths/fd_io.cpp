@@ -1,6 +1,8 @@
 #include "platform/fdio.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -32,6 +34,24 @@ long ReadFull(int fd, void* buffer, std::size_t size, std::size_t* done) {
 long WriteFull(int fd, const void* buffer, std::size_t size, std::size_t* done) {
   const char* p = static_cast<const char*>(buffer);
   return Full(size, done, [&](std::size_t at) { return ::write(fd, p + at, size - at); });
+}
+
+int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return errno = EACCES, -1;
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(mode));
+  if (fd < 0) {
+    // A pipe without a reader, or a folder opened for writing.
+    if (errno == ENXIO || errno == EISDIR) errno = EACCES;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return errno = EACCES, -1;
+  }
+  return fd;
 }
 
 }  // namespace plat

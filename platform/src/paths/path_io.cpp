@@ -44,6 +44,10 @@ void SetAtomicWriteHook(AtomicWriteHook hook) { g_beforeRename = hook; }
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync) {
     const std::string target = WriteTarget(path);
+    // A file the user could not write in place is kept, even where the
+    // folder would let a rename replace it (and for root, as the editor's
+    // save keeps it).
+    if (HasReadOnlyAttribute(target)) return errno = EACCES, false;
     TempFile temp(target);
     if (!temp.Ok()) return false;
     if (WriteFull(temp.Fd(), data.data(), data.size()) != long(data.size()) || !temp.Finish(sync)) return false;

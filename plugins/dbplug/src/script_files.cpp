@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
+#include <thread>
 
 #include "platform/fdio.h"
 #include "platform/path.h"
@@ -20,12 +20,9 @@ std::string ScriptFilePath(const std::u16string& name) {
 
 namespace {
 
-// Appenders of this process take turns; an appender of another process, or
-// a region a script locked, makes the append fail at once rather than
-// wait (the task that holds such a lock may be the one waiting for this).
-std::mutex g_appending;
+constexpr std::chrono::milliseconds kLockRetryEvery{1};
 
-bool LockForAppend(int fd) {
+bool TryLockWhole(int fd) {
   struct flock l{};
   l.l_type = F_WRLCK;
   l.l_whence = SEEK_SET;
@@ -35,14 +32,26 @@ bool LockForAppend(int fd) {
   return rc == 0;
 }
 
+// Retried often: the holder lets go between two appends, and the wait must
+// see that moment to get its turn.
+bool LockForAppend(int fd, std::chrono::milliseconds wait, const std::function<void()>& waiting) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (bool first = true;; first = false) {
+    if (TryLockWhole(fd)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (std::chrono::steady_clock::now() >= until) return errno = EAGAIN, false;
+    if (first && waiting) waiting();
+    std::this_thread::sleep_for(kLockRetryEvery);
+  }
+}
+
 bool AppendLocked(int fd, std::string_view bytes) {
   off_t end = ::lseek(fd, 0, SEEK_END);
   if (end < 0) return false;
   errno = 0;
   bool ok = plat::WriteFull(fd, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
   if (!ok && errno == 0) errno = ENOSPC;   // a write that took nothing
-  // A device that cannot be synced (EINVAL) has nothing to force.
-  if (ok && ::fdatasync(fd) != 0 && errno != EINVAL) ok = false;
+  if (ok && ::fdatasync(fd) != 0) ok = false;
   if (!ok) {
     int why = errno;
     (void)::ftruncate(fd, end);
@@ -53,11 +62,11 @@ bool AppendLocked(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool AppendWhole(const std::string& path, std::string_view bytes) {
-  std::lock_guard<std::mutex> turn(g_appending);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, plat::kCallerDataFileMode);
+bool AppendWhole(const std::string& path, std::string_view bytes, std::chrono::milliseconds wait,
+                 const std::function<void()>& waiting) {
+  int fd = plat::OpenRegularFile(path, O_WRONLY | O_CREAT, plat::kCallerDataFileMode);
   if (fd < 0) return false;
-  bool ok = LockForAppend(fd) && AppendLocked(fd, bytes);
+  bool ok = LockForAppend(fd, wait, waiting) && AppendLocked(fd, bytes);
   int why = errno;
   if (::close(fd) != 0 && ok) return false;
   errno = why;

@@ -71,13 +71,21 @@ void ScriptDir::write(const std::string& name, const std::string& text) const {
 }
 
 int ScriptDir::Run(const std::string& name, const std::string& source, const std::string& extraSettings) {
+  EXPECT_EQ(Compile(name, source, extraSettings), 0) << "compiling " << name;
+  return RunEngine();
+}
+
+int ScriptDir::Compile(const std::string& name, const std::string& source, const std::string& extraSettings) {
   write("app.pym", "[AutoStart]\nKXProgram1=" + name + ".kx\n[GUI]\nStopIfNoTasks=1\n[RLLs]\nRLL1=dbplug.dll\n" +
                        extraSettings);
   write(name + ".ks", source);
-  std::vector<std::string> env{"QEL_WINDIR=" + dir + "/win", "QEL_RUNDIR=" + dir + "/run"};
-  int rc = RunProgram({std::getenv("QEL_COMPILER"), name + ".ks", "app.pym"}, dir, 60000, env);
-  EXPECT_EQ(rc, 0) << "compiling " << name;
-  return RunProgram({std::getenv("QEL_ENGINE_HOST"), "app.pym"}, dir, 240000, env);
+  return RunProgram({std::getenv("QEL_COMPILER"), name + ".ks", "app.pym"}, dir, 60000, Env());
+}
+
+int ScriptDir::RunEngine() const { return RunProgram({std::getenv("QEL_ENGINE_HOST"), "app.pym"}, dir, 240000, Env()); }
+
+std::vector<std::string> ScriptDir::Env() const {
+  return {"QEL_WINDIR=" + dir + "/win", "QEL_RUNDIR=" + dir + "/run"};
 }
 
 std::string ScriptDir::Log() const {

@@ -17,8 +17,12 @@ struct ScriptDir {
   void write(const std::string& name, const std::string& text) const;
   // Compiles name.ks against the plug-in and runs it; the engine's exit code.
   int Run(const std::string& name, const std::string& source, const std::string& extraSettings = "");
+  // The two halves of Run: the compiler's exit code, then the engine's.
+  int Compile(const std::string& name, const std::string& source, const std::string& extraSettings = "");
+  int RunEngine() const;
   std::string Log() const;               // QEL.log as UTF-8
   std::vector<std::string> TaskLines() const;   // task lines without stamps
+  std::vector<std::string> Env() const;         // the programs' environment
   std::string dir;
 };
 

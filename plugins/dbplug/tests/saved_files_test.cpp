@@ -2,6 +2,7 @@
 // engine's builtins find files, whole or not at all; and the cancel of an
 // edit through the export that has no table row.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "calls_fixture.h"
+#include "script_files.h"
 #include "testing/file_size_limit.h"
 
 namespace fs = std::filesystem;
@@ -81,17 +85,19 @@ TEST_F(DbplugSavedFiles, AFieldThatCannotBeWrittenWholeFailsAndLeavesTheFileAsIt
   OpenRows(task);
   const std::string kept = dir_->path("kept.txt");
   Spit(kept, "0123456789");
+  const std::string fifo = dir_->path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::u16string file;
     rlim_t sizeLimit;   // 0: none
-    bool locked;        // another holder has locked a region of the file
   } cases[] = {
-      {"a full disk", u"/dev/full", 0, false},
-      {"a missing folder", ScriptName("nosuch/x.txt"), 0, false},
-      {"the file-size limit inside the text", ScriptName("kept.txt"), 14, false},
-      {"the file-size limit at the file's end", ScriptName("kept.txt"), 10, false},
-      {"a region locked by another holder", ScriptName("kept.txt"), 0, true},
+      {"a device", u"/dev/full", 0},
+      {"a FIFO nobody reads", ScriptName("fifo"), 0},
+      {"a folder", ScriptName(""), 0},
+      {"a missing folder", ScriptName("nosuch/x.txt"), 0},
+      {"the file-size limit inside the text", ScriptName("kept.txt"), 14},
+      {"the file-size limit at the file's end", ScriptName("kept.txt"), 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,16 +106,6 @@ TEST_F(DbplugSavedFiles, AFieldThatCannotBeWrittenWholeFailsAndLeavesTheFileAsIt
     if (c.sizeLimit) {
       qeltest::FileSizeLimit limit(c.sizeLimit);
       result = Call(task, "ASSaveField", {c.file, u"t"});
-    } else if (c.locked) {
-      int fd = ::open(kept.c_str(), O_RDWR | O_CLOEXEC);
-      struct flock l{};
-      l.l_type = F_WRLCK;
-      l.l_whence = SEEK_SET;
-      l.l_start = 2;
-      l.l_len = 3;
-      ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
-      result = Call(task, "ASSaveField", {c.file, u"t"});
-      ::close(fd);
     } else {
       result = Call(task, "ASSaveField", {c.file, u"t"});
     }
@@ -122,6 +118,72 @@ TEST_F(DbplugSavedFiles, AFieldThatCannotBeWrittenWholeFailsAndLeavesTheFileAsIt
   }
   EXPECT_FALSE(fs::exists(dir_->path("nosuch")));
   Call(task, "AClsAll");
+}
+
+// Another holder's lock on the file (a region a script locked, another
+// appender) is waited for: the append goes on once it is let go, and fails
+// with the lock's error, writing nothing, only when it is held past the wait.
+TEST_F(DbplugSavedFiles, AnAppendWaitsForAnotherHoldersLockForABoundedTime) {
+  const std::string kept = dir_->path("kept.txt");
+  Spit(kept, "0123456789");
+  const int holder = ::open(kept.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  struct flock region{};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = 2;
+  region.l_len = 3;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
+  int waits = 0;
+  const auto wait = std::chrono::milliseconds(300);
+  const auto began = std::chrono::steady_clock::now();
+  errno = 0;
+  EXPECT_FALSE(dbp::AppendWhole(kept, "held", wait, [&] { ++waits; }));
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, wait) << "it gave up before its time";
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(Slurp(kept), "0123456789");
+
+  waits = 0;
+  EXPECT_TRUE(dbp::AppendWhole(kept, "free", dbp::kAppendLockWait, [&] {
+    ++waits;
+    region.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
+  }));
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(Slurp(kept), "0123456789free");
+  ::close(holder);
+}
+
+// Appenders that take turns on one file, each on a description of its own
+// (as two processes are), lose nothing and mix no record into another.
+TEST_F(DbplugSavedFiles, ManyAppendersToOneFileLoseNothingAndInterleaveNoRecord) {
+  const std::string file = dir_->path("many.txt");
+  constexpr int kWriters = 4, kRecords = 50;
+  constexpr std::size_t kSize = 8000;
+  std::vector<std::thread> writers;
+  std::vector<int> failed(kWriters, 0);
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int r = 0; r < kRecords; ++r) {
+        std::string record(kSize, static_cast<char>('A' + w));
+        std::snprintf(record.data(), 8, "%c%05d", 'A' + w, r);
+        record[6] = '|';
+        if (!dbp::AppendWhole(file, record)) ++failed[static_cast<std::size_t>(w)];
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed, std::vector<int>(kWriters, 0));
+  const std::string all = Slurp(file);
+  ASSERT_EQ(all.size(), kWriters * kRecords * kSize);
+  std::set<std::string> seen;
+  for (std::size_t at = 0; at < all.size(); at += kSize) {
+    const std::string record = all.substr(at, kSize);
+    const char tag = record[0];
+    EXPECT_EQ(record.find_first_not_of(tag, 7), std::string::npos) << "a record mixed with another at " << at;
+    seen.insert(record.substr(0, 6));
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kRecords)) << "a record is missing or twice";
 }
 
 TEST_F(DbplugSavedFiles, ASavedRecordsetReplacesTheFileWholeOrNotAtAll) {

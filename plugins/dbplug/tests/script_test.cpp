@@ -3,8 +3,12 @@
 // failing connection strings; the call trace.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "db_fixture.h"
 
@@ -182,6 +186,87 @@ endprogram
   std::string log = d.Log();
   EXPECT_TRUE(Has(log, "started 0")) << log;
   EXPECT_TRUE(Has(log, "dbplug: Shutdown is complete.")) << log;
+}
+
+// Two engines append a field of 8,000 bytes (4,000 UTF-16 characters) to
+// one file, each record after the other's engine is ready, back to back and
+// then one every tenth of a second: no append fails, and the file holds
+// every record of both whole, none cut into by another.
+TEST(DbplugScripts, TwoEnginesAppendingToOneFileLoseNothing) {
+  const char* program = R"QEL(dec
+  var r : 200;
+  var k : 10;
+  rll "dbplug.dll";
+enddec
+program
+  r = ABOpPrv("c", "@CS@", "0");
+  r = ABExec("CREATE TABLE recs AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < @N@) SELECT i, '@TAG@' || substr('0000' || i, -4) || substr(replace(hex(zeroblob(2000)), '0', '@TAG@'), 1, 3995) AS t FROM n");
+  r = ASPrv("rs", "SELECT t FROM recs ORDER BY i", "3", "1");
+  r = fil_close(fil_open("@SHARED@/@TAG@.ready", "wc"));
+  k = 0;
+  while (k < 600 and strcmp(fil_info("@SHARED@/@OTHER@.ready", 4), "F") ne 0)
+    sleep(1);
+    k++;
+  endwhile
+  while (strcmp(ASAtBot(), "F") eq 0)
+    r = ASSaveField("@SHARED@/out.txt", "t");
+    if (strcmp(r, "0") ne 0) pymlog("failed ", r); endif
+    r = ASMvNxt();
+    @PAUSE@
+  endwhile
+  pymlog("done");
+  r = ASCls();
+  r = ABCls();
+endprogram
+)QEL";
+  constexpr int kRecords = 60;
+  constexpr std::size_t kChars = 4000;
+  struct Pace {
+    const char* what;
+    const char* pause;
+  } const paces[] = {{"back to back", ""}, {"one every tenth of a second", "sleep(1);"}};
+  for (const Pace& p : paces) {
+    SCOPED_TRACE(p.what);
+    ScriptDir shared, a, b;
+    struct Engine {
+      ScriptDir& d;
+      const char* tag;
+      const char* other;
+    } engines[] = {{a, "A", "B"}, {b, "B", "A"}};
+    for (Engine& e : engines) {
+      std::string source = With(program, "@CS@", "Data Source=" + e.d.path("recs.db"));
+      source = With(With(With(source, "@TAG@", e.tag), "@OTHER@", e.other), "@SHARED@", shared.dir);
+      source = With(With(source, "@N@", std::to_string(kRecords)), "@PAUSE@", p.pause);
+      ASSERT_EQ(e.d.Compile("append", source), 0);
+    }
+    int codes[2] = {-3, -3};
+    std::thread second([&] { codes[1] = b.RunEngine(); });
+    codes[0] = a.RunEngine();
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+      const std::string log = engines[i].d.Log();
+      EXPECT_EQ(codes[i], 0) << log;
+      EXPECT_TRUE(Has(log, "done")) << log;
+      EXPECT_FALSE(Has(log, "failed ")) << log;
+      EXPECT_FALSE(Has(log, "could not be written")) << log;
+    }
+    std::ifstream in(shared.path("out.txt"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 2 * kRecords * kChars * 2);
+    std::set<std::string> seen;
+    for (std::size_t at = 0; at < bytes.size(); at += kChars * 2) {
+      std::string text;   // the record's characters, all of them ASCII
+      bool ascii = true;
+      for (std::size_t i = at; i < at + kChars * 2; i += 2) {
+        text += bytes[i];
+        ascii = ascii && bytes[i + 1] == 0;
+      }
+      EXPECT_TRUE(ascii) << "a record begins inside another at byte " << at;
+      EXPECT_EQ(text.find_first_not_of(text[0], 5), std::string::npos) << "a record cut into at byte " << at;
+      seen.insert(text.substr(0, 5));
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kRecords)) << "a record is missing or twice";
+  }
 }
 
 TEST(DbplugScripts, ABadConnectionStringKeepsItsErrors) {

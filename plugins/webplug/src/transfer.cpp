@@ -7,7 +7,11 @@
 #include "web_errors.h"
 #include "webplug.h"
 
+#include "platform/fdio.h"
 #include "platform/text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -247,6 +251,20 @@ void log_parts(const UrlParts& p) {
   Log("   User name=\"" + p.user + "\"");
 }
 
+// A FIFO or device is refused: the transfer's thread would wait on it for
+// ever and its task never wake.
+std::FILE* open_regular(const std::string& path, bool writing) {
+  int fd = plat::OpenRegularFile(path, writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, writing ? "wb" : "rb");
+  if (!f) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+  }
+  return f;
+}
+
 void put_file(Tracker& t) {
   UrlParts parts;
   if (!crack(t.url, parts)) {
@@ -258,7 +276,7 @@ void put_file(Tracker& t) {
     ReportError("PutFileThread InternetOpen()", {12004, "cannot start a session", {}});
     return;
   }
-  s.file = std::fopen(t.file.c_str(), "rb");
+  s.file = open_regular(t.file, false);
   if (!s.file) {
     ReportError("PutFileThread FtpPutFile()", FromErrno(errno));
     return;
@@ -292,7 +310,7 @@ void put_file(Tracker& t) {
 void get_file(Tracker& t) {
   Session s(t);
   if (t.toFile) {
-    s.file = std::fopen(t.file.c_str(), "wb");
+    s.file = open_regular(t.file, true);
     if (!s.file) {
       ReportError("GetFileThread CreateFile()", FromErrno(errno));
       return;

@@ -38,20 +38,10 @@ bool CreateWithHeader(const std::string& path) {
   return ok;
 }
 
-// A file without any write permission is read-only whoever writes it.
-bool ReadOnlyFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0);
-}
-
+// A read-only file is kept by the save itself (access denied).
 bool CopyFile(const std::string& from, const std::string& to) {
   std::string bytes;
-  if (!plat::ReadWholeFile(from, bytes)) return false;
-  if (ReadOnlyFile(to)) {
-    errno = EACCES;
-    return false;
-  }
-  return plat::WriteFileAtomic(to, bytes);
+  return plat::ReadWholeFile(from, bytes) && plat::WriteFileAtomic(to, bytes);
 }
 
 bool ReadSettings(const std::string& path) {

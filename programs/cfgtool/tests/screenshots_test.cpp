@@ -1,10 +1,13 @@
-// Pictures of the settings editor for a person to look at: the main window
-// and each page.
+// Pictures of the settings editor for a person to look at: the main window,
+// each page and the help that F1 on a page opens.
 #include <QDir>
+#include <fstream>
 #include <QListWidget>
 
 #include "config_window.h"
 #include "display_pages.h"
+#include "help_checks.h"
+#include "help_window.h"
 #include "property_groups.h"
 #include "qeltest/gui.h"
 #include "temp_dir.h"
@@ -41,6 +44,21 @@ TEST_F(Screenshots, MainWindowAndPages) {
     static_cast<QDialog*>(d)->reject();
   });
   gui.OnBackground();
+}
+
+TEST_F(Screenshots, HelpFromAPage) {
+  qthelptest::BuiltGuide guide;
+  TempDir dir;
+  const std::string settings = dir.File("my.pym");
+  std::ofstream(settings, std::ios::binary) << "[Log]\r\nAppend=1\r\n";
+  CConfigWindow window(nullptr, settings);
+  window.show();
+  qeltest::when_modal([](QWidget* page) {
+    qthelptest::PressHelpKey(page);
+    EXPECT_TRUE(qeltest::screenshot(qthelp::Window(), "cfgtool_help_from_logging_page"));
+    static_cast<QDialog*>(page)->reject();
+  });
+  window.OpenGroup(8);
 }
 
 }  // namespace

@@ -133,9 +133,10 @@ void CConfigWindow::OnSaveAs() {
 
 void CConfigWindow::OpenGroup(int row) {
   if (row < 0 || row >= static_cast<int>(PropertyGroups().size()) || !document_.isOpen()) return;
-  std::unique_ptr<QDialog> page = PropertyGroups()[row].page(this);
-  // F1 on a page opens the program's help, as the main window's does.
-  qthelp::BindHelpKey(page.get(), [dialog = page.get()] { ShowHelp(dialog); });
+  const PropertyGroup& group = PropertyGroups()[row];
+  std::unique_ptr<QDialog> page = group.page(this);
+  // F1 on a page opens the page's keys.
+  qthelp::BindHelpKey(page.get(), [dialog = page.get(), topic = PageTopic(group.name)] { ShowHelp(dialog, topic); });
   if (page->exec() != QDialog::Accepted) return;
   document_.PageWritten();
   document_.SetModified();

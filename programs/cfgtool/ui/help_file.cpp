@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include <QFileDialog>
 
 #include "help_window.h"
@@ -53,7 +55,13 @@ bool Exists(const std::string& file) {
 
 }  // namespace
 
-void ShowHelp(QWidget* owner) {
+std::string PageTopic(std::string_view group) {
+  std::string topic = "cfgtool-";
+  for (char c : group) topic += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return topic;
+}
+
+void ShowHelp(QWidget* owner, const std::string& topic) {
   std::string file = HelpFileName();
   if (file.empty()) return;
   if (!Exists(file)) {
@@ -68,7 +76,7 @@ void ShowHelp(QWidget* owner) {
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
     file = chooser.selectedFiles().front().toStdString();
   }
-  if (!qthelp::ShowPage(qelinstall::HelpTopicIn(file, std::to_string(kHelpTopic))))
+  if (!qthelp::ShowPage(qelinstall::HelpTopicIn(file, topic)))
     Error(plat::Format("There was an unspecified error opening the help file '%s'.", file.c_str()));
 }
 

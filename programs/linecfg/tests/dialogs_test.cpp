@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "help.h"
+#include "help_checks.h"
 #include "help_window.h"
 #include "installation/installation_values.h"
 #include "line_config_app.h"
@@ -310,6 +311,37 @@ TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
   EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
 }
 
+// F1 in each window of the sheet opens its own section of the guide the
+// build writes: a page's, else the sheet's, or the dialog's.
+TEST_F(Sheet, F1OpensEachWindowsSectionOfTheGuide) {
+  struct Case {
+    const char* window;
+    int page;
+    const char* button;  // the page's button that opens the window; null: the page
+    const char* section;
+  };
+  const Case cases[] = {
+      {"the trunk page", 0, nullptr, "trunk-assignments"},
+      {"the ANI page", 1, nullptr, "calling-numbers-ani"},
+      {"the DNIS page", 2, nullptr, "dialled-numbers-dnis"},
+      {"the trunk range dialog", 0, "1004", "a-range-of-trunks"},
+      {"the phone number dialog", 2, "1004", "a-phone-number"},
+  };
+  qthelptest::BuiltGuide guide;
+  Open();
+  for (const Case& c : cases) {
+    sheet->pages()->setCurrentIndex(c.page);
+    qelinstall::HelpTarget shown;
+    if (c.button) {
+      InDialog(Page(c.page), c.button, [&](QWidget* d) { shown = qthelptest::PressHelpKey(d); });
+    } else {
+      List(c.page)->setFocus();
+      shown = qthelptest::PressHelpKey(sheet.get());
+    }
+    EXPECT_EQ(shown, guide.Page("workbench.html", c.section)) << c.window;
+  }
+}
+
 // Without a HelpFile value in the registry, the guide installed beside the
 // program answers: the topic's page, else the guide's contents.
 TEST(Help, AnInstalledTreeOpensItsGuide) {
@@ -401,6 +433,26 @@ TEST_F(StartUp, UnreadableDatabaseEndsTheRun) {
   EXPECT_EQ(app.Run({"-", db.dir() + "/missing.mdb"}), 1);
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].text.toStdString().find("missing.mdb"), std::string::npos);
+}
+
+// The program's sheet is modal, and so are its dialogs: help from either
+// scrolls, follows a link and closes while they stay open.
+TEST_F(StartUp, HelpFromTheModalSheetAndItsDialogIsUsableWhileTheyStayOpen) {
+  qthelptest::BuiltGuide guide;
+  CLineConfigApp app;
+  qeltest::when_modal([&](QWidget* sheet) {
+    EXPECT_EQ(qthelptest::PressHelpKey(sheet), guide.Page("workbench.html", "trunk-assignments"));
+    qthelptest::ExpectUsableBeside(sheet);
+    qeltest::when_modal([&](QWidget* range) {
+      EXPECT_EQ(qthelptest::PressHelpKey(range), guide.Page("workbench.html", "a-range-of-trunks"));
+      qthelptest::ExpectUsableBeside(range);
+      qeltest::click(range, "2");
+    });
+    qeltest::click(dynamic_cast<CLineConfigSheet&>(*sheet).pages()->widget(0), "1004");
+    static_cast<QDialog*>(sheet)->reject();
+  });
+  EXPECT_EQ(app.Run({"-", db.path()}), 0);
+  EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

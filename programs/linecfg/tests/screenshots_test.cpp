@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "about_box.h"
+#include "help_checks.h"
+#include "help_window.h"
 #include "line_config_sheet.h"
 #include "line_db_fixture.h"
 #include "qeltest/gui.h"
@@ -74,6 +76,19 @@ TEST_F(Screenshots, DatabaseChooser) {
   });
   LineConfigModel model;
   EXPECT_FALSE(SelectDatabase(model, {}));
+}
+
+TEST_F(Screenshots, HelpFromADialog) {
+  qthelptest::BuiltGuide guide;
+  LineConfigModel model = Sample();
+  CLineConfigSheet sheet(nullptr, model);
+  sheet.show();
+  qeltest::when_modal([](QWidget* d) {
+    qeltest::click(d, "9");
+    EXPECT_TRUE(qeltest::screenshot(qthelp::Window(), "linecfg_help_from_trunk_range_dialog"));
+    qeltest::click(d, "2");
+  });
+  qeltest::click(sheet.pages()->widget(0), "1004");
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ CmdResult RunCommand(ConsolePhone& phone, const std::string& line) {
     ok = phone.HangUp();
   } else if (cmd == "cpa" && w.size() == 2) {
     phone.SetAutoCpa(std::atoi(w[1].c_str()));
-    std::printf("cpa %d\n", std::atoi(w[1].c_str()));
-    std::fflush(stdout);
+    Say("cpa " + std::to_string(std::atoi(w[1].c_str())));
+    if (StandardOutputLost()) return CmdResult::Failed;   // already said on standard error
     ok = true;
   } else if (cmd == "answer" && w.size() == 2) {
     ok = phone.SendCPAResult(std::atoi(w[1].c_str()));

@@ -55,5 +55,5 @@ int RunConsolePhone(int argc, char** argv) {
   if (code < 0) code = RunInput(phone);
   PumpMessages();
   simback::SetCpaDialogHost(before);
-  return code;
+  return StandardOutputLost() ? 1 : code;
 }

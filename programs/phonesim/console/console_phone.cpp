@@ -1,13 +1,21 @@
 #include "console_phone.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+bool g_outputLost = false;
+}  // namespace
+
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  if (!g_outputLost) std::fprintf(stderr, "phonesim: standard output: %s\n", std::strerror(errno));
+  g_outputLost = true;
 }
-}  // namespace
+
+bool StandardOutputLost() { return g_outputLost; }
 
 bool ConsolePhone::Ring(const std::string& ani, const std::string& dnis, const std::string& name) {
   if (!trunk_) return false;

@@ -8,6 +8,12 @@
 
 #include "phone_control.h"
 
+// Says a line on standard output, which whoever runs the phone reads. A line
+// that cannot be written (a full disk, the file-size limit) is said once on
+// standard error, and StandardOutputLost() is then true for good.
+void Say(const std::string& line);
+bool StandardOutputLost();
+
 class ConsolePhone final : public PhoneEvents {
  public:
   // 'control' is attached after the phone exists (its events need a sink).

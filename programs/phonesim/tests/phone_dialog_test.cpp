@@ -13,6 +13,7 @@
 
 #include "fake_phone_control.h"
 #include "phone_dialog.h"
+#include "help_checks.h"
 #include "help_window.h"
 #include "phone_help.h"
 #include "platform/debug.h"
@@ -284,6 +285,25 @@ TEST_F(PhoneDialog, HelpOpensThePhonesPageOfTheInstalledGuide) {
   QTest::keyClick(dialog.get(), Qt::Key_F1);
   EXPECT_EQ(qthelp::ShownPage(), page);
   qelinstall::SetInstallationRoot("");
+  EXPECT_TRUE(boxes().empty());
+}
+
+// The phone's dialog is modal, as the program shows it: its Help button and
+// F1 open the phone's section of the guide the build writes, which scrolls,
+// follows a link and closes while the phone stays open.
+TEST_F(PhoneDialog, HelpFromTheModalPhoneIsUsableWhileItStaysOpen) {
+  qthelptest::BuiltGuide guide;
+  const qelinstall::HelpTarget page = guide.Page("workbench.html", "running-it-against-the-simulated-phone");
+  dialog = std::make_unique<CPhoneSimDlg>(PhonePicture);
+  dialog->Attach(&control);
+  qeltest::when_modal([&](QWidget* up) {
+    ASSERT_TRUE(qeltest::click(up, "1027"));
+    EXPECT_EQ(qthelp::ShownPage(), page) << "Help";
+    EXPECT_EQ(qthelptest::PressHelpKey(up), page) << "F1";
+    qthelptest::ExpectUsableBeside(up);
+    Close();
+  });
+  dialog->exec();
   EXPECT_TRUE(boxes().empty());
 }
 

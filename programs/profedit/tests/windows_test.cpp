@@ -14,6 +14,7 @@
 #include <QRadioButton>
 
 #include "help.h"
+#include "help_checks.h"
 #include "help_window.h"
 #include "installation/installation_values.h"
 #include "prof_edit_app.h"
@@ -288,6 +289,26 @@ TEST_F(Windows, HelpComesFromTheInstalledGuideElseTheProgramsFileInTheWorkingFol
   shown.push_back(qthelp::ShownPage());
   qelinstall::SetInstallationRoot("");
   EXPECT_EQ(shown, (std::vector<qelinstall::HelpTarget>{{guide, "p2"}, {guide, "p1"}}));
+}
+
+// In the guide the build writes, F1 and Help open the section of the
+// window they are pressed in; help from the modal Edit Multiple IDs dialog
+// scrolls, follows a link and closes while the dialog stays open.
+TEST_F(Windows, HelpOpensEachWindowsSectionAndIsUsableBesideTheDialog) {
+  qthelptest::BuiltGuide guide;
+  const qelinstall::HelpTarget program = guide.Page("workbench.html", "the-profile-editor-profedit");
+  const qelinstall::HelpTarget dialog = guide.Page("workbench.html", "edit-multiple-ids");
+  EXPECT_EQ(qthelptest::PressHelpKey(app_.get()), program) << "F1 in the main window";
+  qeltest::when_modal([&](QWidget* up) {
+    EXPECT_EQ(qthelptest::PressHelpKey(up), dialog) << "F1 in Edit Multiple IDs";
+    qthelp::Window()->hide();
+    qeltest::click(up, "9");
+    EXPECT_EQ(qthelp::ShownPage(), dialog) << "Help in Edit Multiple IDs";
+    qthelptest::ExpectUsableBeside(up);
+    qeltest::click(up, "2");
+  });
+  app_->OnEditMultipleIds();
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(Windows, MissingConfiguratorIsToldAndNothingChanges) {

@@ -26,8 +26,10 @@ int ShowPanel(int argc, char** argv) {
   return 0;
 }
 
-void Check(bool ok, const char* failure) {
+// A failure is shown, and the exit code tells a script that ran it.
+int Check(bool ok, const char* failure) {
   if (!ok) ReportError(failure, Win32ErrorText().c_str());
+  return ok ? 0 : 1;
 }
 
 int IsRunning() {
@@ -44,10 +46,10 @@ int main(int argc, char** argv) {
   ServiceTrace("WinMain(lpszCmdLine=\"%s\")\n", plat::JoinCommandLine(args).c_str());
   switch (ParseSvcCommandLine(args)) {
     case SvcAction::Panel: return ShowPanel(argc, argv);
-    case SvcAction::Install: Check(svc::InstallService(), "Error installing service, %s"); break;
-    case SvcAction::Remove: Check(svc::RemoveService(), "Error removing service, %s"); break;
-    case SvcAction::Start: Check(svc::StartRuntimeService(), "Error starting service, %s"); break;
-    case SvcAction::Stop: Check(svc::StopRuntimeService(), "Error stopping service, %s"); break;
+    case SvcAction::Install: return Check(svc::InstallService(), "Error installing service, %s");
+    case SvcAction::Remove: return Check(svc::RemoveService(), "Error removing service, %s");
+    case SvcAction::Start: return Check(svc::StartRuntimeService(), "Error starting service, %s");
+    case SvcAction::Stop: return Check(svc::StopRuntimeService(), "Error stopping service, %s");
     case SvcAction::Status: svc::ShowStatus(); break;
     case SvcAction::Level: return IsRunning();
     case SvcAction::RunService:

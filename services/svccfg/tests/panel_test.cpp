@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "help_checks.h"
 #include "help_window.h"
+#include "qeltest/gui.h"
 
 namespace {
 
@@ -84,6 +86,20 @@ TEST_F(PanelTest, HelpKeyOpensTheServicesSectionOfTheInstalledGuide) {
   QTest::keyClick(&panel, Qt::Key_F1);
   qelinstall::SetInstallationRoot("");
   EXPECT_EQ(qthelp::ShownPage(), (qelinstall::HelpTarget{help + "/guide.html", "service"}));
+}
+
+// The panel is modal, as the program shows it: F1 opens the service's
+// section of the guide the build writes, which scrolls, follows a link and
+// closes while the panel stays open.
+TEST_F(PanelTest, HelpFromTheModalPanelIsUsableWhileItStaysOpen) {
+  qthelptest::BuiltGuide guide;
+  PanelDialog panel;
+  qeltest::when_modal([&](QWidget* up) {
+    EXPECT_EQ(qthelptest::PressHelpKey(up), guide.Page("workbench.html", "the-service-control-panel-svccfg"));
+    qthelptest::ExpectUsableBeside(up);
+    static_cast<QDialog*>(up)->reject();
+  });
+  panel.exec();
 }
 
 }  // namespace

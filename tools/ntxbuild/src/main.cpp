@@ -136,8 +136,10 @@ int Build::fill_index() {
   int rc = NtxOpen(job_.index, ix, kNtxReadWrite | kNtxExclusive);
   if (rc != 0) return drop_index("ERROR: Code %d ix_open()\n", rc);
   rc = insert_all(ix);
-  NtxClose(ix);
+  const int closed = NtxClose(ix);
   if (rc != 0) std::remove(job_.index.c_str());
+  // An index whose pages did not all reach the disk is not built.
+  if (rc == 0 && closed != 0) return drop_index("ERROR: Code %d writing index\n", closed);
   return rc;
 }
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
 #include "dbf_layout.h"
 #include "index_fixture.h"
+#include "sync_fault.h"
 #include "table_maker.h"
+#include "tabletools/ntx_routines.h"
 #include "testing/tool_run.h"
 
 namespace {
@@ -144,6 +147,25 @@ TEST(Ntxbuild, RefusalsLeaveNoIndexBehind) {
       EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.index)) << c.err;
     }
   }
+}
+
+// The index routines' close tells when the index may not have reached the
+// disk, so that a build is not reported done then.
+TEST(Ntxbuild, ClosingTellsAFailedSync) {
+  std::string dir = FreshDir("ntxbuild_sync");
+  IndexedTable t = build_indexed(dir, sample_keys(10, 8), 8);
+  tabletools::NtxIndex ix;
+  tabletools::NtxAllocCache(ix, 8);
+  ASSERT_EQ(tabletools::NtxOpen(dir + "/" + t.index, ix, tabletools::kNtxReadWrite | tabletools::kNtxExclusive), 0);
+  NtxCursor c = tabletools::NtxCursorOn(ix);
+  std::memset(c.searchKey, 'Z', 8);
+  c.searchRec = 11;
+  ASSERT_EQ(tabletools::NtxInsert(c), 1);
+  fail_syncs(true);
+  const int closed = tabletools::NtxClose(ix);
+  fail_syncs(false);
+  ntx_teardown();
+  EXPECT_EQ(closed, kNtxWriteFail);
 }
 
 TEST(Ntxremove, CommandLineAndTableErrors) {

@@ -46,6 +46,12 @@ void follow_free_list(Verifier& v, std::uint32_t at) {
   }
 }
 
+// Whether the walk counted the keys of the page at 'at'.
+bool counted_page(const Verifier& v, std::uint32_t at) {
+  const std::size_t n = at / kNtxPage;
+  return n < v.counted.size() && v.counted[n];
+}
+
 }  // namespace
 
 void pass2_free_list(Verifier& v) {
@@ -96,7 +102,7 @@ void pass3_lookups(Verifier& v) {
     }
     std::memcpy(c.searchKey, rec + v.keyStart, static_cast<std::size_t>(v.keyWidth));
     c.searchRec = static_cast<std::int32_t>(n);
-    if (tabletools::NtxSeek(c, false) != 1) {
+    if (tabletools::NtxSeek(c, false) != 1 || !counted_page(v, c.page[c.depth])) {
       report("ERROR: Record number %ld Key '%.*s' missing\n", static_cast<long>(n), v.keyWidth,
              reinterpret_cast<const char*>(rec + v.keyStart));
       ++v.missing;

@@ -171,6 +171,7 @@ void Walk::page(std::uint32_t at, int depth) {
     return;
   }
   v_.keysSeen += count;
+  v_.counted[static_cast<std::size_t>(p.number)] = true;
   for (int i = 0; i < n.count; ++i) {
     if (link_ok(p, i, n.items[i].child, depth, false)) page(n.items[i].child, depth + 1);
     key(p, n.items[i]);
@@ -190,6 +191,7 @@ void pass1_structure(Verifier& v) {
   std::size_t pages = static_cast<std::size_t>(v.fileSize / kNtxPage + 1);
   v.walked.assign(pages, false);
   v.dumped.assign(pages, false);
+  v.counted.assign(pages, false);
   std::uint32_t root = hdr_u32(v.ntxHeader, kHdrRoot);
   if (root % kNtxPage) {
     report("ERROR: Root address not on page boundary - aborted\n");

@@ -38,6 +38,9 @@ struct Verifier {
   int leafLevel = 0;   // 0 none yet, -1 a mismatch already reported
   long leafPage = 0;
   std::vector<bool> walked, dumped;
+  // Pages whose keys the walk counted: a lookup that ends on another page
+  // finds a key the walk did not see, which counts as missing.
+  std::vector<bool> counted;
   // Counters.
   int pass1Errors = 0, errors = 0;
   long missing = 0, freePages = 0;

@@ -149,6 +149,27 @@ TEST(Ntxverify, SeededDamageIsFound) {
   }
 }
 
+// A leaf whose key count was cut below half is not walked: none of its keys
+// counts as seen, and every one is missing in the lookups, those the cut
+// count still shows as well, so that no key counts as obsolete.
+TEST(Ntxverify, KeysOfAPageTheWalkRefusedAreMissingNotObsolete) {
+  std::string dir = FreshDir("ntxverify_cut_leaf");
+  build_indexed(dir, sample_keys(5000, kWidth), kWidth);
+  IndexImage img = load_index(dir + "/KEYS.NTX");
+  const std::uint32_t leaf = img.leftmost(3);
+  const NtxNode before = img.node(leaf);
+  ASSERT_EQ(before.items[0].child, 0u) << "a leaf";
+  set_u16(img.page(leaf), 1);
+  save_index(dir + "/KEYS.NTX", img);
+  auto r = RunTool("ntxverify", {"KEYS", "KEY", "KEYS"}, dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("has bad key count = 1, valid range"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("** PASS 3 ** Complete with " + std::to_string(before.count) + " missing entries\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("** PASS 4 ** Complete with 0 obsolete keys\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("obsolete keys in index"), std::string::npos) << r.out;
+}
+
 TEST(Ntxverify, IdenticalKeysInDescendingRecordOrderWarnOnly) {
   std::string dir = FreshDir("ntxverify_clipper");
   build_indexed(dir, {"same    ", "same    ", "other   "}, kWidth);

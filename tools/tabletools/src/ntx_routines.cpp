@@ -36,10 +36,10 @@ int NtxOpen(const std::string& path, NtxIndex& ix, int mode) {
   return 0;
 }
 
-void NtxClose(NtxIndex& ix) {
-  if (!ix.open) return;
-  ix_close(ix.slot);
+int NtxClose(NtxIndex& ix) {
+  if (!ix.open) return 0;
   ix.open = false;
+  return ix_close(ix.slot);
 }
 
 NtxCursor NtxCursorOn(const NtxIndex& ix) {

@@ -24,6 +24,5 @@ int main(int argc, char** argv) {
   job.search = argv[at];
   job.replacement = argv[at + 1];
   job.file = argv[at + 2];
-  textswap::run(job);
-  return 0;
+  return textswap::run(job) ? 0 : 1;
 }

@@ -87,7 +87,7 @@ bool replace_8(const std::string& bytes, const Job& job, std::string& out, int& 
 
 // Puts the temporary file in the file's place, keeping its permissions (made
 // writable). One rename, so the file is never missing.
-void put_in_place(const std::string& temp, const Job& job) {
+bool put_in_place(const std::string& temp, const Job& job) {
   std::error_code ec;
   fs::perms mode = fs::status(job.file, ec).permissions() | fs::perms::owner_write;
   fs::permissions(job.file, mode, ec);
@@ -99,7 +99,9 @@ void put_in_place(const std::string& temp, const Job& job) {
   if (std::rename(temp.c_str(), job.file.c_str()) != 0) {
     show_error(fmt("Could not rename '%s' to '%s'", temp, job.file), &job);
     std::remove(temp.c_str());
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -119,22 +121,22 @@ void show_error(const std::string& message, const Job* job) {
   errno = 0;
 }
 
-void run(const Job& job) {
+bool run(const Job& job) {
   errno = 0;
   if (job.search.empty()) {
     show_error("The search string is empty.", &job);
-    return;
+    return false;
   }
   std::ifstream in(job.file, std::ios::binary);
   if (!in) {
     show_error(fmt("Open('%s') for read failed.", job.file), &job);
-    return;
+    return false;
   }
   std::string temp;
   std::FILE* out = create_temp(job.file, temp);
   if (!out) {
     show_error(fmt("Open('%s') for write failed.", temp), &job);
-    return;
+    return false;
   }
   std::ostringstream all;
   all << in.rdbuf();
@@ -151,14 +153,14 @@ void run(const Job& job) {
   }
   if (!ok || count == 0) {
     std::remove(temp.c_str());
-    if (!ok) return;
+    if (!ok) return false;
   }
   char summary[4096];
   std::snprintf(summary, sizeof summary, "%d translations from '%s' to '%s' on file '%s'.", count, job.search.c_str(),
                 job.replacement.c_str(), job.file.c_str());
   if (job.verbose) MessageBox(0, summary, kTitle, MB_ICONINFORMATION);
   std::printf("%s\n", summary);
-  if (count > 0) put_in_place(temp, job);
+  return count == 0 || put_in_place(temp, job);
 }
 
 }  // namespace textswap

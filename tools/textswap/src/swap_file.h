@@ -14,6 +14,8 @@ struct Job {
 // the file is known, the build stamp.
 void show_error(const std::string& message, const Job* job);
 
-void run(const Job& job);
+// False after an error was shown: the program then ends with status 1, so
+// a batch file or installer that ran it can tell.
+bool run(const Job& job);
 
 }  // namespace textswap

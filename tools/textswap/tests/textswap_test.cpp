@@ -68,7 +68,7 @@ TEST(Textswap, FilesAsAUserSeesThem) {
   // An 8-bit file and a search text with no 8-bit form: refused, unchanged.
   WriteFile(dir + "/d.txt", "a cat\n");
   r = RunTool("textswap", {"\u03A9", "dog", "d.txt"}, dir);
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Search string '\u03A9' contains unicode characters, but file 'd.txt' is ASCII."),
             std::string::npos)
       << r.err;
@@ -86,8 +86,8 @@ TEST(Textswap, Refusals) {
   } cases[] = {
       {{"a", "b"}, 255, "Usage: [-v] textswap.exe <search string> <replace string> <filename>\n    -v = verbose\n\narg count=2\ncmdline="},
       {{"a", "b", "c", "d", "e"}, 255, "\"e\""},
-      {{"a", "b", "missing.txt"}, 0, "Open('missing.txt') for read failed."},
-      {{"", "b", "missing.txt"}, 0, "The search string is empty."},
+      {{"a", "b", "missing.txt"}, 1, "Open('missing.txt') for read failed."},
+      {{"", "b", "missing.txt"}, 1, "The search string is empty."},
   };
   for (const Case& c : cases) {
     auto r = RunTool("textswap", c.args, dir);

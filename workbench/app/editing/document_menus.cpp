@@ -72,6 +72,7 @@ void AddWindowList(QMenu* menu, QMdiArea* area) {
     const QList<QMdiSubWindow*> windows = area->subWindowList();
     int number = 0;
     for (QMdiSubWindow* window : windows) {
+      if (window->isHidden()) continue;  // a closed debugger window waits hidden
       if (number == 0) list->addAction(menu->addSeparator());
       ++number;
       QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(number).arg(window->windowTitle()));

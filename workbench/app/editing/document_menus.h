@@ -15,7 +15,8 @@ namespace wb {
 // Adds the commands to the bar's File menu (ahead of its Exit group) and an
 // Edit menu after it; their keys are the editor's own, shown in the texts.
 std::map<int, QAction*> AddDocumentMenus(QMenuBar* bar, const std::function<void(int command)>& run);
-// Each time the menu opens it lists the area's windows, the active one checked.
+// Each time the menu opens it lists the area's shown windows, the active one
+// checked.
 void AddWindowList(QMenu* menu, QMdiArea* area);
 
 }  // namespace wb

@@ -5,9 +5,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 
 #include "colour_dialog.h"
 #include "command_icons.h"
@@ -18,6 +20,7 @@
 #include "project_bar.h"
 #include "save_prompt.h"
 #include "task_list_frame.h"
+#include "wbhelpers/file_identity.h"
 #include "wbshell/hide_ui.h"
 #include "wbshell/frame_title.h"
 #include "wbshell/document_commands.h"
@@ -76,6 +79,11 @@ constexpr const char kTaskBarState[] = "Debug Status";
 constexpr const char kChildWindow[] = "ChildWindow";
 constexpr const char kStartMaximized[] = "StartMaximized";
 
+Rect WorkArea(const QScreen* screen) {
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+  return {area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+}
+
 }  // namespace
 
 struct CMainFrame::Document {
@@ -129,12 +137,14 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
   placement_.Load();
   editor_.Load();
   colours_.Load(WindowColour());
-  const Rect& r = placement_.normal;
+  const Rect r = placement_.stored ? placement_.normal : FirstPlacement(WorkArea(screen()));
   setGeometry(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
 
   projectSize_.Load();
   outputSize_.Load();
   project_->resize(projectSize_.cx, projectSize_.cy);
+  // A docked bar takes its width from the dock area, not from resize.
+  resizeDocks({project_}, {std::max(projectSize_.cx, project_->minimumWidth())}, Qt::Horizontal);
   output_->resize(outputSize_.cx, outputSize_.cy);
   project_->setVisible(projectSize_.shown());
   output_->setVisible(outputSize_.shown());
@@ -435,6 +445,9 @@ ProgramDocument* CMainFrame::AddWindow(std::unique_ptr<ProgramDocument> doc, Doc
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
   documents_.push_back(std::make_unique<Document>(Document{std::move(doc), type, window}));
+  // The view's own hint is a few lines; also the size a maximised one
+  // comes back to.
+  window->resize(NewWindowSize());
   if (Profile::GetInt(kChildWindow, kStartMaximized, 1) != 0) window->showMaximized();
   else window->show();
   window->installEventFilter(this);
@@ -443,7 +456,18 @@ ProgramDocument* CMainFrame::AddWindow(std::unique_ptr<ProgramDocument> doc, Doc
 }
 
 ProgramDocument* CMainFrame::OpenDocument(const std::string& path, DocType type) {
+  // One document per file: a second window would keep its own edits.
+  if (ProgramDocument* open = FindFile(path)) {
+    Activate(open);
+    return open;
+  }
   return AddWindow(Editors().Open(path, type), type);
+}
+
+ProgramDocument* CMainFrame::FindFile(const std::string& path) const {
+  for (const auto& d : documents_)
+    if (SameFile(d->doc->path(), path)) return d->doc.get();
+  return nullptr;
 }
 
 ProgramDocument* CMainFrame::NewDocument(DocType type, const std::string& path) {
@@ -466,7 +490,8 @@ ProgramDocument* CMainFrame::FindDocument(DocType type, const std::string& part)
 void CMainFrame::Activate(ProgramDocument* document) {
   for (const auto& d : documents_)
     if (d->doc.get() == document) {
-      d->window->show();
+      if (d->window->isMinimized()) d->window->showNormal();
+      else d->window->show();
       mdi_->setActiveSubWindow(d->window);
     }
 }
@@ -495,6 +520,12 @@ void CMainFrame::PlaceWindow(QWidget* window, bool closes) {
   connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
   sub->show();
   window->show();
+}
+
+QSize CMainFrame::NewWindowSize() const {
+  // Before the first show the area is not laid out: a share of the frame.
+  const QSize area = mdi_->isVisible() ? mdi_->viewport()->size() : size() * 3 / 4;
+  return area * 3 / 4;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

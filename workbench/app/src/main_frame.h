@@ -75,8 +75,11 @@ class CMainFrame : public QMainWindow {
   const TextColors& textColors() const { return colours_; }
   void SetTextColors(const TextColors& colours);
 
-  // Program documents in their windows.
+  // Program documents in their windows. A file already open is not opened
+  // again: its window becomes the active one.
   ProgramDocument* OpenDocument(const std::string& path, DocType type);
+  // The open document of that file, however it was named; null when none is.
+  ProgramDocument* FindFile(const std::string& path) const;
   ProgramDocument* NewDocument(DocType type, const std::string& path);
   // An open document of the type whose path contains 'part' (any case).
   ProgramDocument* FindDocument(DocType type, const std::string& part) const;
@@ -117,6 +120,8 @@ class CMainFrame : public QMainWindow {
   void ToggleBar(QWidget* bar);
   void SaveLayout();
   ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);
+  // A new document window's: most of the document area.
+  QSize NewWindowSize() const;
 
   QMdiArea* mdi_;
   COutputBar* output_;

@@ -15,6 +15,9 @@ namespace wb {
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+// The narrowest the bar goes, in characters: its title, and an
+// application's name under the project.
+constexpr int kUsableChars = 32;
 
 // The tree's six images, by the index the shell's rules give.
 QIcon Image(int index) {
@@ -114,6 +117,9 @@ void CProjectTreeCtrl::keyPressEvent(QKeyEvent* event) {
 
 CProjectBar::CProjectBar(QWidget* parent) : QDockWidget("Project Window", parent), model_(new QStandardItemModel(this)) {
   setObjectName("projectBar");
+  // Without a project the bar is empty: it keeps room for its title and the
+  // next project's names all the same.
+  setMinimumWidth(fontMetrics().averageCharWidth() * kUsableChars);
   connect(this, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea area) {
     if (area != Qt::NoDockWidgetArea) dockedAt_ = area;
   });

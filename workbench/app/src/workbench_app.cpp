@@ -29,6 +29,9 @@
 #include "runtime_log.h"
 #include "save_prompt.h"
 #include "shell_services.h"
+#include "wbhelpers/archive.h"
+#include "wbhelpers/file_identity.h"
+#include "wbhelpers/project_files.h"
 #include "wbproject/new_project.h"
 #include "wbshell/command_line.h"
 #include "wbshell/doc_types.h"
@@ -65,6 +68,13 @@ bool Has(const std::string& text, const char* part) { return plat::Lower(text).f
 std::string StartDirectory(const std::string& installDir) {
   std::string saved = Profile::GetString(kWindow, "Directory", kNotFound);
   return saved == kNotFound ? plat::JoinPath(installDir, "Projects") : saved;
+}
+
+// The one name of a file the user named from the current folder, found
+// without regard to case as the file types' names are.
+std::string FullPath(const std::string& named) {
+  const std::string found = plat::ResolvePath(named);
+  return CanonicalPath(found.empty() ? named : found);
 }
 
 }  // namespace
@@ -119,8 +129,11 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   connect(bar, &CProjectBar::selectionChanged, frame_, &CMainFrame::UpdateCommands);
   if (!hideUI_.Init(plat::WindowsDirFile("QEL.INI"))) return false;
   frame_->ApplyHideUI(hideUI_);
-  for (const std::string& file : line.files)
-    if (!OpenFile(file)) return false;
+  // Named from the folder the user started in, before a project moves it;
+  // one that does not open has been reported and the workbench stays.
+  std::vector<std::string> files;
+  for (const std::string& file : line.files) files.push_back(FullPath(file));
+  for (const std::string& file : files) OpenFile(file);
 
   frame_->ShowStored();
   frame_->UpdateCommands();
@@ -168,8 +181,12 @@ ShellState CWorkbenchApp::state() const {
   s.projectOpen = true;
   s.projectTitle = project_->title();
   s.runtimeLogExists = !RuntimeLogPath(project_->projectDir()).empty();
-  if (CProjectTreeCtrl* tree = frame_ ? frame_->projectBar()->tree() : nullptr)
+  if (CProjectTreeCtrl* tree = frame_ ? frame_->projectBar()->tree() : nullptr) {
     s.selectedTreeText = tree->GetSelectedText().toStdString();
+    // An application node stands for its program.
+    if (!s.selectedTreeText.empty() && KindOfLabel(s.selectedTreeText) == NodeKind::Application)
+      s.selectedTreeText = tree->GetSelectedEntry().toStdString();
+  }
   return s;
 }
 
@@ -236,28 +253,53 @@ void CWorkbenchApp::LaunchPhone() {
 }
 
 void CWorkbenchApp::OpenDialog() {
-  QFileDialog dialog(frame_, "Select a File", QDir::currentPath());
+  // Starts where the last one was left.
+  const std::string last = Profile::GetString(kWindow, "Directory", kNotFound);
+  const bool known = last != kNotFound && std::filesystem::is_directory(last);
+  QFileDialog dialog(frame_, "Select a File", known ? QString::fromStdString(last) : QDir::currentPath());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setNameFilters(NameFilters(kOpenFilter));
   if (dialog.exec() != QDialog::Accepted) return;
-  for (const QString& file : dialog.selectedFiles()) OpenFile(file.toStdString());
+  const QStringList files = dialog.selectedFiles();
+  if (!files.isEmpty())
+    Profile::WriteString(kWindow, "Directory", CanonicalPath(QFileInfo(files.front()).absolutePath().toStdString()));
+  for (const QString& file : files) OpenFile(file.toStdString());
 }
 
-bool CWorkbenchApp::OpenFile(const std::string& path) {
+bool CWorkbenchApp::OpenFile(const std::string& named) {
+  const std::string path = FullPath(named);
   const DocTypeInfo* type = DocTypeForFile(path);
-  bool ok = type && type->type == DocType::Project
-                ? OpenProject(path)
-                : frame_->OpenDocument(path, type ? type->type : DocType::Program) != nullptr;
-  // Each document type brings its menus: the hidden ones go again.
-  frame_->ApplyHideUI(hideUI_);
-  if (ok) recent_->Add(plat::AbsolutePath(path));  // found again from any folder
+  bool ok = false;
+  if (type && type->type == DocType::Project) {
+    ok = OpenProject(path);
+    frame_->ApplyHideUI(hideUI_);
+  } else {
+    ok = OpenDocument(path, type ? type->type : DocType::Program) != nullptr;
+  }
+  if (ok) recent_->Add(path);
   return ok;
 }
 
+ProgramDocument* CWorkbenchApp::OpenDocument(const std::string& named, DocType type) {
+  const std::string path = FullPath(named);
+  if (!frame_->FindFile(path))
+    if (int error = ReadError(path)) {
+      Warn(plat::Format("Unable to open %s: %s.", path.c_str(), FileErrorText(error).c_str()));
+      return nullptr;
+    }
+  ProgramDocument* doc = frame_->OpenDocument(path, type);
+  // Each document type brings its menus: the hidden ones go again.
+  frame_->ApplyHideUI(hideUI_);
+  return doc;
+}
+
 bool CWorkbenchApp::OpenProject(const std::string& path) {
-  std::error_code ec;
-  if (project_ && std::filesystem::equivalent(path, project_->pathName(), ec)) return true;
+  if (project_ && SameFile(path, project_->pathName())) {
+    frame_->projectBar()->show();
+    frame_->projectBar()->raise();
+    return true;
+  }
   // Read before the open project closes: a file that does not load leaves
   // that project as it was.
   auto doc = NewDocument();
@@ -338,7 +380,7 @@ void CWorkbenchApp::New(bool projectPreselected) {
 }
 
 bool CWorkbenchApp::NewProject(const std::string& location, const std::string& name) {
-  std::string path = NewProjectPath(location, name);
+  std::string path = CanonicalPath(NewProjectPath(location, name));
   std::string conflict = NewProjectConflict(path);
   if (!conflict.empty()) {
     Warn(conflict);
@@ -347,7 +389,7 @@ bool CWorkbenchApp::NewProject(const std::string& location, const std::string& n
   if (!CloseProject()) return false;
   auto doc = NewDocument();
   if (!CreateNewProject(*doc, path, installDir_)) return false;
-  Profile::WriteString(kWindow, "Directory", location);
+  Profile::WriteString(kWindow, "Directory", doc->projectDir());
   // A run on the simulated line needs its device profile (Run names it when
   // missing) and a phone that the line starts: the installation's.
   EnsureSimulatedLineProfile(Program("ivr-profile"));
@@ -477,17 +519,10 @@ void CWorkbenchApp::OpenTreeEntry(const QString& entryText) {
   std::string entry = entryText.toStdString();
   for (const char* ext : {".ks", ".dec", ".inc", ".kl", ".fun"}) {
     if (!Has(entry, ext)) continue;
-    std::string path = plat::JoinPath(project_->projectDir(), plat::NormalizeSeparators(entry));
-    if (ProgramDocument* open = frame_->FindDocument(DocType::Program, plat::BaseName(path))) {
-      frame_->Activate(open);
-      return;
-    }
-    if (!frame_->OpenDocument(path, DocType::Program))
-      Warn(plat::Format("Unable to open %s.", entry.c_str()));
+    OpenDocument(plat::JoinPath(project_->projectDir(), plat::NormalizeSeparators(entry)), DocType::Program);
     return;
   }
-  if (Has(entry, ".txt"))
-    frame_->OpenDocument(plat::JoinPath(project_->projectDir(), entry), DocType::LogFile);
+  if (Has(entry, ".txt")) OpenDocument(plat::JoinPath(project_->projectDir(), entry), DocType::LogFile);
 }
 
 void CWorkbenchApp::StartSettingsEditor() {

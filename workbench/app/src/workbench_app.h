@@ -12,6 +12,7 @@
 #include "wbproject/project_doc.h"
 #include "wbshell/child_programs.h"
 #include "wbshell/commands.h"
+#include "wbshell/doc_types.h"
 #include "wbshell/hide_ui.h"
 
 namespace wb {
@@ -19,6 +20,7 @@ namespace wb {
 class CBuildController;
 class CMainFrame;
 class CRecentFileMenu;
+class ProgramDocument;
 
 struct AppOptions {
   // Where the programs the workbench starts are: the running program's folder.
@@ -44,8 +46,11 @@ class CWorkbenchApp : public QObject {
   ShellState state() const;
 
   void OnCommand(int command);
-  // A project file opens as the project, any other as a document.
+  // A project file opens as the project, any other as a document; one
+  // already open is activated. The path is taken from the current folder.
   bool OpenFile(const std::string& path);
+  // A file that cannot be read is reported with the reason; null then.
+  ProgramDocument* OpenDocument(const std::string& path, DocType type);
   bool OpenProject(const std::string& path);
   // False when the project refused to close.
   bool CloseProject();

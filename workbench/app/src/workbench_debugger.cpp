@@ -1,9 +1,9 @@
 #include "workbench_debugger.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 #include "debugger/debug_client.h"
+#include "debugger/phone_line.h"
 #include "debugwinqt/breakpoints_dialog.h"
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/dialog_help.h"
@@ -87,7 +87,14 @@ void CWorkbenchDebugger::ServerLost() {
   if (lostTold_ || !manager_.DebuggingActive()) return;
   lostTold_ = true;
   MessageBox(0, kLostCommunication, "workbench", MB_OK | MB_ICONERROR);
-  QMetaObject::invokeMethod(this, [this] { EndDebugging(); }, Qt::QueuedConnection);
+  // The server took the run's line with it unclosed: the phone is told.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        EndDebugging();
+        TellPhoneLineClosed();
+      },
+      Qt::QueuedConnection);
 }
 
 void CWorkbenchDebugger::WatchServer(int socket) {
@@ -197,7 +204,8 @@ bool CWorkbenchDebugger::OpenTasksWindow() {
   auto place = [frame](QWidget* window) { frame->PlaceWindow(window, dynamic_cast<DebugSourceView*>(window)); };
   windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place, &keeping_);
   windows_->UseOptions(options_);
-  windows_->statusText = [frame](const QString& text) { frame->statusBar()->showMessage(text); };
+  // A source window's place goes where an editor's does: one position shown.
+  windows_->statusText = [frame](const QString& text) { frame->ShowPaneText(text); };
   windows_->inspectHelp = [] { ShowHelp(kHelpInspectVariable); };
   windows_->serverLost = [this] { ServerLost(); };
   windows_->taskChosen = [frame](std::int32_t task) {

@@ -1,6 +1,8 @@
 #include "debug_run_fixture.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
 #include <filesystem>
 
 #include "debugger/debug_client.h"
@@ -89,6 +91,20 @@ bool DebugRunTest::RunToBreakpoint() {
   if (!Wait([&] { return resume->isEnabled(); }, "Resume for the paused task")) return false;
   resume->trigger();
   return Wait([this] { return CurrentAt(kLoopBreakLine); }, "the breakpoint");
+}
+
+bool DebugRunTest::StartWatchFromSourceWindow() {
+  bool inspected = false;
+  qeltest::when_modal([&](QWidget* dialog) {
+    inspected = true;
+    qeltest::find<QPushButton>(dialog, "startWatch")->click();
+    qeltest::find<QPushButton>(dialog, "ok")->click();
+  });
+  SourceView()->setFocus();
+  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("&Inspect Variable...")) a->trigger();
+  return inspected;
 }
 
 bool DebugRunTest::CurrentAt(int line) const {

@@ -34,6 +34,10 @@ class DebugRunTest : public WorkbenchTest {
   bool DebugToFirstStop(ProgramEditView& editor);
   // A breakpoint on line 12, then Resume: the stop there.
   bool RunToBreakpoint();
+  // Inspect Variable from the source window's context menu, with the focus
+  // in that window as a user has it; Start Watch on the variable the dialog
+  // chose, then OK. False when the dialog did not come.
+  bool StartWatchFromSourceWindow();
 
   DebugWindows* Windows() const { return services_ ? services_->debugger().windows() : nullptr; }
   DebugSourceView* SourceView() const { return Windows() ? Windows()->SourceView(task_, file_) : nullptr; }

@@ -1,6 +1,7 @@
 // The workbench stopped at a breakpoint of a debugging run: the editor, the
 // Tasks window and the source window in the main window, the Current Task
-// bar showing the paused task; and the Variables Watch window beside them.
+// bar showing the paused task; and the Variables Watch window beside them,
+// and as Start Watch in Inspect Variable brings it up.
 #include <QTableWidget>
 
 #include "debug_run_fixture.h"
@@ -41,6 +42,23 @@ TEST_F(DebugRunTest, WatchWindowScreenshot) {
   ASSERT_EQ(watch->Table()->rowCount(), 1);
   EXPECT_EQ(watch->Table()->item(0, 3)->text(), QStringLiteral("3"));
   EXPECT_TRUE(qeltest::screenshot(frame, "workbench_debug_watch"));
+}
+
+// Inspect Variable from the source window, Start Watch, OK: the watch
+// window comes up over the maximised source window.
+TEST_F(DebugRunTest, WatchStartedScreenshot) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  ASSERT_TRUE(RunToBreakpoint());
+  wb::CMainFrame* frame = app_->frame();
+  frame->resize(1100, 760);
+  SourceView()->parentWidget()->showMaximized();
+  ASSERT_TRUE(StartWatchFromSourceWindow());
+  WatchWindow* watch = Windows()->Watch();
+  ASSERT_NE(watch, nullptr);
+  EXPECT_TRUE(watch->Table()->isVisible());
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_debug_watch_started"));
 }
 
 }  // namespace

@@ -2,14 +2,25 @@
 // breakpoint set in the editor before the run, steps into a function and
 // out of it, the next statement shown again, the Tasks window closed and
 // brought back, a second run with what the first one kept, and a server
-// that dies under the run, noticed without a command. And a debugger that cannot start says why.
+// that dies under the run, noticed without a command, the phone told. A
+// watch started in Inspect Variable, the status bar while stepping, the
+// run's display on its own engine. And a debugger that cannot start says why.
 #include <signal.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -18,7 +29,9 @@
 #include "debugger/debug_client.h"
 #include "main_frame.h"
 #include "platform/debug.h"
+#include "platform/window.h"
 #include "task_list_frame.h"
+#include "velim/simphone.h"
 
 namespace wbtest {
 namespace {
@@ -83,6 +96,17 @@ class DebugSessionTest : public DebugRunTest {
     for (QPushButton* button : watch->findChildren<QPushButton*>())
       if (!button->isVisible() || button->width() < 10) return false;
     return watch->Table()->rowCount() > 0;
+  }
+  // Whether the main window's Window menu offers a window of that title.
+  bool WindowListed(const QString& title) const {
+    QMenu* menu = nullptr;
+    for (QAction* a : app_->frame()->menuBar()->actions())
+      if (a->text() == QStringLiteral("&Window")) menu = a->menu();
+    if (!menu) return false;
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+      if (a->text().endsWith(QStringLiteral(" ") + title)) return true;
+    return false;
   }
 };
 
@@ -216,6 +240,125 @@ TEST_F(DebugSessionTest, BreakpointsStepsAndTheTasksWindowAcrossTwoRunsAndALostS
   EXPECT_TRUE(editor->CommandState(AppCommand::Debug).enabled);
   ASSERT_TRUE(StartRun(*editor));
   EXPECT_TRUE(HasLineBreakpoint(kCallLine));
+}
+
+// The user's way to a watch: Inspect Variable from the paused task's source
+// window, Start Watch, OK. The window comes up drawn in the document area;
+// Debug, Variables Window closes it and brings it back, and the title, the
+// Window menu and the area's maximised state follow it.
+TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  QMdiArea* area = frame->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  area->activeSubWindow()->showMaximized();
+  ASSERT_TRUE(StartWatchFromSourceWindow());
+  ASSERT_FALSE(Windows()->Watches().Entries().empty()) << "Start Watch watched the variable";
+  QApplication::processEvents();
+  EXPECT_TRUE(WatchDrawn()) << "drawn after OK";
+  EXPECT_EQ(area->activeSubWindow(), WatchFrame());
+  EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral("Variables Watch"))) << frame->windowTitle().toStdString();
+  EXPECT_TRUE(WindowListed(QStringLiteral("Variables Watch")));
+
+  // Closed: neither the title nor the Window menu names it any more, and the
+  // window that takes over is maximised as the area was.
+  frame->UpdateCommands();
+  EXPECT_TRUE(Action(wb::kCmdVariablesWindow)->isChecked());
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_FALSE(WatchFrame()->isVisible());
+  EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("Variables Watch"))) << frame->windowTitle().toStdString();
+  EXPECT_FALSE(WindowListed(QStringLiteral("Variables Watch")));
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  EXPECT_TRUE(area->activeSubWindow()->isMaximized());
+  // Back, drawn, and tiled with the others.
+  Action(wb::kCmdVariablesWindow)->trigger();
+  EXPECT_TRUE(WatchDrawn());
+  EXPECT_TRUE(WindowListed(QStringLiteral("Variables Watch")));
+  Action(wb::kCmdTile)->trigger();
+  EXPECT_TRUE(WatchDrawn()) << "tiled";
+  // The Tasks window closed by its frame's button: the same.
+  auto* tasks = qobject_cast<QMdiSubWindow*>(TasksFrame());
+  area->setActiveSubWindow(tasks);
+  tasks->close();
+  EXPECT_FALSE(tasks->isVisible());
+  EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("Tasks"))) << frame->windowTitle().toStdString();
+  EXPECT_FALSE(WindowListed(QStringLiteral("Tasks")));
+}
+
+// Stepping: the status bar shows the source window's position once, on the
+// line the task stands at; Step Out, greyed in the program body, does
+// nothing from its key either.
+TEST_F(DebugSessionTest, StepsMoveTheStatusPositionAndAGreyedStepOutKeyDoesNothing) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  wb::CMainFrame* frame = app_->frame();
+  QLabel* pane = qeltest::find<QLabel>(frame, "pane1");
+  ASSERT_NE(pane, nullptr);
+  const QString title = QString::fromStdU16String(SourceView()->Model().Title());
+  auto shows = [&](int line) { return pane->text() == QStringLiteral("%1  Ln %2 Col 1").arg(title).arg(line); };
+  EXPECT_TRUE(shows(kFirstLine)) << pane->text().toStdString();
+  EXPECT_TRUE(frame->statusBar()->currentMessage().isEmpty()) << "one position shown";
+
+  SourceView()->setFocus();
+  std::unique_ptr<QMenu> menu = SourceView()->BuildContextMenu(QPoint(1, 1));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Step &Out")) {
+      EXPECT_FALSE(a->isEnabled());
+    }
+  QTest::keyClick(SourceView(), Qt::Key_F11, Qt::ShiftModifier);
+  EXPECT_TRUE(Windows()->Run().Task(task_)->Paused()) << "Shift+F11 ran the task";
+
+  QTest::keyClick(SourceView(), Qt::Key_F10);
+  ASSERT_TRUE(Wait([this] { return CurrentAt(kFirstLine + 1); }, "the step to the next line"));
+  EXPECT_TRUE(shows(kFirstLine + 1)) << pane->text().toStdString();
+}
+
+// The runtime's display library links the engine. In a debugging run it
+// binds to the debugging build that loaded it; a second engine beside it
+// would show the control panel from settings of its own, not the project's.
+TEST_F(DebugSessionTest, ADebugRunsDisplayBindsToItsOwnEngine) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  std::ifstream file("/proc/" + std::to_string(DebugClient().ServerProcessId()) + "/maps");
+  const std::string maps((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto mapped = [&](const std::string& name) { return maps.find("/" + name + "\n") != std::string::npos; };
+  EXPECT_TRUE(mapped("libengined.so"));
+  EXPECT_TRUE(mapped("libengineuid.so")) << "the run has its display";
+  EXPECT_FALSE(mapped("libengine.so")) << "a second engine in the run";
+  EXPECT_FALSE(mapped("libengineui.so"));
+}
+
+// What the simulated telephone is told, recorded by a stand-in for its window.
+std::vector<std::pair<WPARAM, LPARAM>> g_phoneHeard;
+
+LRESULT StandInPhone(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == RegisterWindowMessage(kSimPhoneMessage)) g_phoneHeard.emplace_back(wp, lp);
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+// A server that dies takes the run's line with it unclosed: the phone is
+// told what the line's close would have told it.
+TEST_F(DebugSessionTest, AServerThatDiesPutsThePhoneBackOnHook) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(StartRun(*editor));
+  g_phoneHeard.clear();
+  HWND phone = plat::CreateHiddenWindow(kSimPhoneWindowClass, "SIMPHIDDENNAME", StandInPhone);
+  ASSERT_NE(phone, HWND{});
+  ASSERT_EQ(kill(DebugClient().ServerProcessId(), SIGKILL), 0);
+  const std::vector<std::pair<WPARAM, LPARAM>> goodbye = {{SPM_LINESTATE, 0}, {SPM_APPSTATE, 0}};
+  EXPECT_TRUE(Wait(
+      [&] {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        return Windows() == nullptr && g_phoneHeard == goodbye;
+      },
+      "the run's end and the phone told its line is idle and closed"));
+  DestroyWindow(phone);
 }
 
 TEST_F(DebugSessionTest, NewAndOpenAskBeforeTheyStopTheDebugger) {

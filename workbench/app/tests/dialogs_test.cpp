@@ -15,6 +15,7 @@
 #include "colour_dialog.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
+#include "help_checks.h"
 #include "main_frame.h"
 #include "new_dialog.h"
 #include "program_editors.h"
@@ -206,6 +207,28 @@ TEST_F(Dialogs, ProgramEditorSaveAsAndEditorOptions) {
   trigger("&Editor Options...");
   EXPECT_EQ(app.frame()->editorSettings().tabSize, 3);
   EXPECT_EQ(editor->GetTabSize(), 3) << "the open editor follows";
+}
+
+// The Welcome dialog at start and the options sheet are modal: F1 opens
+// their section of the guide the build writes, which scrolls, follows a
+// link and closes while the dialog stays open.
+TEST_F(Dialogs, HelpFromTheModalWelcomeAndOptionsIsUsableWhileTheyStayOpen) {
+  const std::string project = MakeProject("Sales", {"main.ks"});
+  app_ = std::make_unique<wb::CWorkbenchApp>(wb::AppOptions{Path("bin"), false});
+  qthelptest::BuiltGuide guide;
+  auto usable = [&](const char* window, const char* section) {
+    qeltest::when_modal([=, &guide](QWidget* up) {
+      EXPECT_EQ(qthelptest::PressHelpKey(up), guide.Page("workbench.html", section)) << window;
+      qthelptest::ExpectUsableBeside(up);
+      static_cast<QDialog*>(up)->reject();
+    });
+  };
+  usable("the Welcome dialog", "starting-the-workbench");
+  ASSERT_TRUE(app_->InitInstance({}));
+  ASSERT_TRUE(app_->OpenFile(project));
+  usable("the options", "writing-and-compiling-a-program");
+  app_->OnCommand(wb::kCmdOptions);
+  EXPECT_TRUE(boxes().empty());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The main window: its first start, the stored layout, start-up with a
 // project, the command states, hidden menus and the simulated telephone.
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <signal.h>
@@ -24,7 +27,12 @@ TEST_F(MainFrame, FirstStartUsesTheDefaultsAndTheNextStartTheStoredLayout) {
   wb::CWorkbenchApp& app = Start();
   EXPECT_TRUE(welcomeShown_);
   wb::CMainFrame* frame = app.frame();
-  EXPECT_EQ(frame->geometry(), QRect(QPoint(50, 50), QPoint(599, 399)));
+  // Most of the screen, all of it on the screen.
+  const QRect screen = frame->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(frame->geometry())) << frame->geometry().width() << "x" << frame->geometry().height();
+  EXPECT_GE(frame->width(), screen.width() * 3 / 4);
+  EXPECT_GE(frame->height(), screen.height() * 3 / 4);
+  frame->setGeometry(QRect(QPoint(50, 50), QPoint(599, 399)));
   EXPECT_FALSE(frame->outputBar()->isVisible());
   EXPECT_FALSE(frame->projectBar()->isVisible());
   EXPECT_FALSE(frame->isMaximized());
@@ -35,7 +43,50 @@ TEST_F(MainFrame, FirstStartUsesTheDefaultsAndTheNextStartTheStoredLayout) {
   EXPECT_EQ(wb::Profile::GetInt("OutputBarSize", "visible", 0), wb::kBarVisible);
   EXPECT_EQ(wb::Profile::GetInt("ProgramSize", "visible", 0), wb::kBarHidden);
 
-  EXPECT_TRUE(Start().frame()->outputBar()->isVisible());
+  wb::CMainFrame* next = Start().frame();
+  EXPECT_TRUE(next->outputBar()->isVisible());
+  EXPECT_EQ(next->geometry(), QRect(QPoint(50, 50), QPoint(599, 399))) << "as the user left it";
+}
+
+// Its title fits in the Project Window with or without a project; the next
+// start gives it the width it was left at, but never one too narrow.
+TEST_F(MainFrame, TheProjectWindowKeepsAUsableWidth) {
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks"})});
+  wb::CProjectBar* bar = app.frame()->projectBar();
+  const int title = bar->fontMetrics().horizontalAdvance(bar->windowTitle());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+  ASSERT_TRUE(app.CloseProject());
+  ASSERT_TRUE(qeltest::wait_for([&] { return bar->tree() == nullptr; }, "the tree gone"));
+  QApplication::processEvents();
+  EXPECT_GT(bar->width(), title) << "without a project";
+  Stop();
+
+  for (int stored : {40, 300}) {
+    SCOPED_TRACE(stored);
+    wb::Profile::WriteInt("ProgramSize", "cx", stored);
+    wb::CProjectBar* next = Start().frame()->projectBar();
+    ASSERT_TRUE(next->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->frame()));
+    if (stored > title) EXPECT_EQ(next->width(), stored);
+    else EXPECT_GT(next->width(), title);
+    Stop();
+  }
+}
+
+// A document window opened outside the maximised mode takes most of the
+// document area, not the few lines of its view's own size.
+TEST_F(MainFrame, ADocumentWindowOpensAtAUsefulSize) {
+  wb::Profile::WriteInt("ChildWindow", "StartMaximized", 0);
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks"})});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame()));
+  ASSERT_TRUE(app.OpenFile(Path("proj/main.ks")));
+  QMdiArea* area = app.frame()->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  QMdiSubWindow* window = area->activeSubWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_GE(window->width(), area->viewport()->width() / 2);
+  EXPECT_GE(window->height(), area->viewport()->height() / 2);
 }
 
 TEST_F(MainFrame, TheDebuggerBarsShowForARunUnlessTheUserHidThem) {
@@ -82,6 +133,11 @@ TEST_F(MainFrame, CompileApplicationFollowsTheTreeSelection) {
   EXPECT_EQ(compile->text(), "C&ompile Application");
   select("main.ks");
   EXPECT_TRUE(compile->isEnabled());
+  EXPECT_EQ(compile->text(), "C&ompile main.ks");
+  // The application's node stands for its program, in all three.
+  select("Application main");
+  for (int command : {wb::kCmdCompileApplication, wb::kCmdRunApplication, wb::kCmdDebugApplication})
+    EXPECT_TRUE(frame->action(command)->isEnabled()) << frame->action(command)->text().toStdString();
   EXPECT_EQ(compile->text(), "C&ompile main.ks");
 }
 

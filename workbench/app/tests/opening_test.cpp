@@ -1,20 +1,29 @@
 // Opening things from the main window: the welcome dialog's choices, the
 // File menu's recent projects and files, files dropped on the window, the
-// file types an ordinary start registers, and a second project that loads
-// before the first one closes.
+// file types an ordinary start registers, a second project that loads
+// before the first one closes, a file already open, paths named from the
+// start folder and files that cannot be opened.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "main_frame.h"
 #include "output_bar.h"
+#include "platform/debug.h"
 #include "platform/process.h"
+#include "program_editors.h"
+#include "project_bar.h"
 #include "wbproject/project_doc.h"
 #include "wbshell/profile.h"
 #include "welcome_dialog.h"
@@ -43,6 +52,44 @@ QAction* RecentEntry(wb::CMainFrame* frame, const std::string& path) {
       for (QAction* a : file->actions())
         if (a->objectName() == "recentFile" && a->data().toString() == QString::fromStdString(path)) return a;
   return nullptr;
+}
+
+// Drags local files onto the main window and drops them there; false when
+// the window refused the drag.
+bool DropFiles(QWidget* window, const std::vector<std::string>& paths) {
+  QMimeData files;
+  QList<QUrl> urls;
+  for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+  files.setUrls(urls);
+  const QPoint at = window->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  return enter.isAccepted();
+}
+
+// Runs on the next "Select a File" dialog: 'check' sees it, then the file
+// is chosen as a user types its name.
+void ChooseInOpenDialog(const std::string& path, std::function<void(QFileDialog*)> check = {}) {
+  qeltest::when_modal([path, check](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Select a File");
+    if (check) check(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* name = qeltest::find<QLineEdit>(dialog, "fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+}
+
+void DoubleClick(QAbstractItemView* view, const QModelIndex& index) {
+  view->scrollTo(index);
+  const QPoint at = view->visualRect(index).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
 }
 
 TEST_F(Opening, TheWelcomeKeepsDoNotDisplayOnlyWhenTheUserSaysOk) {
@@ -119,15 +166,7 @@ TEST_F(Opening, TheFileMenuListsTheEightLatestAndOpensThem) {
 TEST_F(Opening, FilesDroppedOnTheMainWindowOpen) {
   const std::string project = MakeProject("Sales", {"main.ks"});
   wb::CWorkbenchApp& app = Start();
-  QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(project)),
-                 QUrl::fromLocalFile(QString::fromStdString(Path("proj/main.ks")))});
-  const QPoint at = app.frame()->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(app.frame(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(app.frame(), &drop);
+  EXPECT_TRUE(DropFiles(app.frame(), {project, Path("proj/main.ks")}));
   ASSERT_TRUE(qeltest::wait_for([&] { return app.project() && app.frame()->documents().size() == 1; },
                                 "the dropped project and program"));
   EXPECT_EQ(app.project()->title(), "Sales.gkp");
@@ -180,6 +219,144 @@ TEST_F(Opening, ASecondProjectLoadsBeforeTheFirstCloses) {
   app.frame()->AddOutputLine("Compilation Complete");
   ASSERT_TRUE(app.CloseProject());
   EXPECT_EQ(app.frame()->outputBar()->list()->count(), 0) << "and so does one closed";
+}
+
+// Every way of opening a file that is open already brings its window up:
+// one document with one set of edits, never a second window.
+TEST_F(Opening, AFileAlreadyOpenIsActivatedWhicheverWayItIsOpened) {
+  const std::string project = MakeProject("Sales", {"main.ks", "other.ks"});
+  std::filesystem::create_directory_symlink(Path("proj"), Path("link"));
+  wb::CWorkbenchApp& app = Start({project});
+  wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
+  wb::CMainFrame* frame = app.frame();
+  ASSERT_TRUE(app.OpenFile(Path("proj/main.ks")));
+  wb::ProgramDocument* main = frame->ActiveDocument();
+  QTest::keyClicks(main->view(), "# edited");
+  ASSERT_TRUE(app.OpenFile(Path("proj/other.ks")));
+  wb::ProgramDocument* other = frame->ActiveDocument();
+  frame->ShowOutputBar();
+  wb::CProjectTreeCtrl* tree = frame->projectBar()->tree();
+  ASSERT_NE(tree, nullptr);
+  tree->expandAll();
+
+  struct Way {
+    const char* name;
+    std::function<void()> open;
+  };
+  const Way ways[] = {
+      {"File, Open",
+       [&] {
+         ChooseInOpenDialog(Path("proj/main.ks"));
+         frame->action(wb::kCmdOpen)->trigger();
+       }},
+      {"another relative path",
+       [&] {
+         QDir::setCurrent(QString::fromStdString(Path("data")));
+         app.OpenFile("../proj/./main.ks");
+       }},
+      {"a link to its folder", [&] { app.OpenFile(Path("link/main.ks")); }},
+      {"the project tree",
+       [&] {
+         QStandardItemModel* model = frame->projectBar()->model();
+         DoubleClick(tree, model->match(model->index(0, 0), Qt::DisplayRole, "main.ks", 1,
+                                        Qt::MatchRecursive | Qt::MatchExactly)
+                               .value(0));
+       }},
+      {"the recent files", [&] { RecentEntry(frame, Path("proj/main.ks"))->trigger(); }},
+      {"a drop", [&] { DropFiles(frame, {Path("proj/main.ks")}); }},
+      {"an error line",
+       [&] {
+         frame->outputBar()->ResetList();
+         frame->AddOutputLine(QString::fromStdString(Path("proj/main.ks") + "(1) : Error: unknown name"));
+         QListWidget* list = frame->outputBar()->list();
+         DoubleClick(list, list->model()->index(0, 0));
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    frame->Activate(other);
+    ASSERT_EQ(frame->ActiveDocument(), other);
+    way.open();
+    EXPECT_TRUE(qeltest::wait_for([&] { return frame->ActiveDocument() == main; }, "main.ks's window active"));
+    EXPECT_EQ(frame->documents().size(), 2u);
+  }
+  EXPECT_TRUE(main->modified()) << "the edits are where they were made";
+  EXPECT_TRUE(boxes().empty());
+
+  // The open project named again stays the one project.
+  wb::CProjectDoc* before = app.project();
+  ASSERT_TRUE(app.OpenFile(Path("link/Sales.gkp")));
+  EXPECT_EQ(app.project(), before);
+  answer_boxes(IDNO);  // the edits are not kept
+}
+
+// The user starts the workbench in a folder and names files from there.
+TEST_F(Opening, PathsOnTheCommandLineAreRecordedFromTheStartFolder) {
+  MakeProject("Sales", {"main.ks"});
+  QDir::setCurrent(QString::fromStdString(dir_));
+  wb::CWorkbenchApp& app = Start({"proj/Sales.gkp", "proj/main.ks"});
+  ASSERT_NE(app.project(), nullptr);
+  EXPECT_EQ(app.project()->pathName(), Path("proj/Sales.gkp"));
+  ASSERT_EQ(app.frame()->documents().size(), 1u) << "the program, named from the start folder too";
+  EXPECT_EQ(app.frame()->documents().front()->path(), Path("proj/main.ks"));
+  const QStringList recorded{QString::fromStdString(Path("proj/main.ks")),
+                             QString::fromStdString(Path("proj/Sales.gkp"))};
+  EXPECT_EQ(RecentEntries(app.frame()), recorded);
+  Stop();
+
+  // From another folder the entry opens its project.
+  QDir::setCurrent(QString::fromStdString(Path("data")));
+  wb::Profile::WriteInt("Window", "StartWindowShow", 0);  // the welcome would move there
+  wb::CWorkbenchApp& again = Start();
+  QAction* entry = RecentEntry(again.frame(), Path("proj/Sales.gkp"));
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_TRUE(qeltest::wait_for([&] { return again.project() != nullptr; }, "the recorded project open"));
+  EXPECT_EQ(RecentEntries(again.frame()).size(), 2);
+  EXPECT_TRUE(boxes().empty());
+}
+
+// A mistyped or unreadable name is told with its reason; the main window
+// stays, without a project.
+TEST_F(Opening, AFileThatCannotBeOpenedIsToldAndTheWorkbenchStays) {
+  std::filesystem::create_directories(Path("folder.ks"));
+  wb::Profile::WriteInt("Window", "StartWindowShow", 0);
+  struct Case {
+    const char* name;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"nosuch.gkp", "Error reading file " + Path("nosuch.gkp") + " (ProjectDoc): File not found."},
+      {"nosuch.ks", "Unable to open " + Path("nosuch.ks") + ": File not found."},
+      {"folder.ks", "Unable to open " + Path("folder.ks") + ": Access denied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir::setCurrent(QString::fromStdString(dir_));
+    clear_boxes();
+    wb::CWorkbenchApp& app = Start({c.name});
+    EXPECT_TRUE(app.frame()->isVisible());
+    EXPECT_EQ(app.project(), nullptr);
+    EXPECT_TRUE(app.frame()->documents().empty());
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text.toStdString(), c.told);
+    EXPECT_TRUE(RecentEntries(app.frame()).isEmpty()) << "nothing recorded";
+    Stop();
+  }
+}
+
+TEST_F(Opening, OpenStartsInTheFolderItWasLastLeftIn) {
+  Write("texts/a.ks", "program\nendprogram\n");
+  Write("texts/b.ks", "program\nendprogram\n");
+  wb::CWorkbenchApp& app = Start();
+  ChooseInOpenDialog(Path("texts/a.ks"));
+  app.frame()->action(wb::kCmdOpen)->trigger();
+  ASSERT_EQ(app.frame()->documents().size(), 1u);
+  ChooseInOpenDialog(Path("texts/b.ks"), [&](QFileDialog* dialog) {
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), Path("texts"));
+  });
+  app.frame()->action(wb::kCmdOpen)->trigger();
+  EXPECT_EQ(app.frame()->documents().size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures of the workbench for a person to look at: the main window with
-// a project open, the New dialog, the text colour dialog, a floating Output
-// window and the help window.
+// a project open, at a first start and with its project closed, the New
+// dialog, the text colour dialog, a floating Output window and the help
+// window.
 #include <QTest>
 
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "wbshell/new_file.h"
 #include "output_bar.h"
 #include "project_bar.h"
+#include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -67,6 +69,19 @@ TEST_F(Screenshots, Workbench) {
   frame->outputBar()->ToggleDocking();
   frame->outputBar()->resize(600, 200);
   EXPECT_TRUE(qeltest::screenshot(frame->outputBar(), "workbench_output_floating"));
+}
+
+// As a first start places it, a program in a window of its own; then the
+// project closed, its window still there for the next one.
+TEST_F(Screenshots, FirstStartAndClosedProject) {
+  wb::Profile::WriteInt("ChildWindow", "StartMaximized", 0);
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks", "util.fun"})});
+  Write("proj/main.ks", wb::kNewProgramText);
+  wb::SetEditors(nullptr);  // the read-only viewer
+  app.OpenFile(Path("proj/main.ks"));
+  EXPECT_TRUE(qeltest::screenshot(app.frame(), "workbench_first_start"));
+  ASSERT_TRUE(app.CloseProject());
+  EXPECT_TRUE(qeltest::screenshot(app.frame(), "workbench_project_closed"));
 }
 
 TEST_F(Screenshots, FailedCompileAndCurrentTaskBar) {

@@ -66,6 +66,58 @@ TEST_F(DebugRunWindows, StepAndResumeUntilTheTaskEnds) {
   EXPECT_TRUE(windows->Bar().Entries().empty());
 }
 
+// A run key does what its context-menu item does, and nothing while the
+// item is greyed: Pause on a paused task, Step Out in the program body.
+TEST_F(DebugRunWindows, RunKeysDoNothingWhileTheirItemIsGreyed) {
+  struct Case {
+    const char* name;
+    std::int32_t inBody;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* item;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"Step Out in the program body", 1, Qt::Key_F11, Qt::ShiftModifier, "Step &Out", false},
+      {"Step Out inside a function", 0, Qt::Key_F11, Qt::ShiftModifier, "Step &Out", true},
+      {"Pause while paused", 1, Qt::Key_F7, Qt::NoModifier, "&Pause", false},
+      {"Step Next while paused", 1, Qt::Key_F10, Qt::NoModifier, "Step &Next", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskList(dbg::kTaskExecuting);
+    windows->OnTaskStopped(kdm::kTypeStop, {0, Offset(12), c.inBody});
+    DebugSourceView* view = windows->SourceView(0, kLoop);
+    ASSERT_NE(view, nullptr);
+    auto menu = view->BuildContextMenu(QPoint(1, 1));
+    for (QAction* a : menu->actions())
+      if (a->text() == QString::fromUtf8(c.item)) {
+        EXPECT_EQ(a->isEnabled(), c.sent);
+      }
+    control.commands.clear();
+    Key(view, c.key, c.modifiers);
+    EXPECT_EQ(control.commands.size(), c.sent ? 1u : 0u);
+  }
+}
+
+// The status text follows the line the task stops at, with the window's title.
+TEST_F(DebugRunWindows, TheStatusTextFollowsTheStops) {
+  std::vector<QString> shown;
+  windows->statusText = [&](const QString& text) { shown.push_back(text); };
+  TaskList(dbg::kTaskExecuting);
+  StopAt(12);
+  DebugSourceView* view = windows->SourceView(0, kLoop);
+  ASSERT_NE(view, nullptr);
+  const QString title = QString::fromStdU16String(view->Model().Title());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), title + QStringLiteral("  Ln 12 Col 1"));
+  Key(view, Qt::Key_F10);
+  StopAt(13);
+  EXPECT_EQ(shown.back(), title + QStringLiteral("  Ln 13 Col 1"));
+  EXPECT_EQ(view->Model().CursorMarkLine(), 13);
+  windows->statusText = nullptr;
+}
+
 TEST_F(DebugRunWindows, BreakpointsFollowTheirWindows) {
   TaskList(dbg::kTaskExecuting);
   StopAt(7);

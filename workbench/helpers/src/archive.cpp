@@ -1,5 +1,7 @@
 #include "wbhelpers/archive.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "platform/debug.h"
@@ -34,6 +36,33 @@ std::string CauseText(const char* const (&table)[N], int cause) {
   return plat::Format("Cause=%d", cause);
 }
 
+enum FileCause {
+  kFileNotFound = 2,
+  kFilePathNotFound = 3,
+  kFileTooManyOpen = 4,
+  kFileAccessDenied = 5,
+  kFileBadHandle = 6,
+  kFileDiskFull = 13,
+};
+
+struct ErrnoCause {
+  int error;
+  FileCause cause;
+};
+constexpr ErrnoCause kErrnoCauses[] = {
+    {ENOENT, kFileNotFound},     {ENOTDIR, kFilePathNotFound}, {EMFILE, kFileTooManyOpen},
+    {ENFILE, kFileTooManyOpen},  {EACCES, kFileAccessDenied},  {EPERM, kFileAccessDenied},
+    {EISDIR, kFileAccessDenied}, {EROFS, kFileAccessDenied},   {EBADF, kFileBadHandle},
+    {ENOSPC, kFileDiskFull},     {EDQUOT, kFileDiskFull},
+};
+
+void Report(bool loading, const std::string& path, const std::string& context, const std::string& why) {
+  const char* stop = why.ends_with('.') ? "" : ".";
+  std::string text = plat::Format("Error %s file %s (%s): %s%s", loading ? "reading" : "writing", path.c_str(),
+                                  context.c_str(), why.c_str(), stop);
+  MessageBox(0, text.c_str(), "workbench", MB_OK);
+}
+
 }  // namespace
 
 ArchiveError::ArchiveError(int cause) : std::runtime_error(ArchiveCauseText(cause)), cause_(cause) {}
@@ -41,11 +70,19 @@ ArchiveError::ArchiveError(int cause) : std::runtime_error(ArchiveCauseText(caus
 std::string ArchiveCauseText(int cause) { return CauseText(kArchiveCauses, cause); }
 std::string FileCauseText(int cause) { return CauseText(kFileCauses, cause); }
 
+std::string FileErrorText(int error) {
+  for (const ErrnoCause& c : kErrnoCauses)
+    if (c.error == error) return FileCauseText(c.cause);
+  return std::strerror(error);
+}
+
 void ReportArchiveError(const ArchiveError& error, bool loading, const std::string& path,
                         const std::string& context) {
-  std::string text = plat::Format("Error %s file %s (%s): %s.", loading ? "reading" : "writing",
-                                  path.c_str(), context.c_str(), ArchiveCauseText(error.cause()).c_str());
-  MessageBox(0, text.c_str(), "workbench", MB_OK);
+  Report(loading, path, context, ArchiveCauseText(error.cause()));
+}
+
+void ReportFileError(int error, bool loading, const std::string& path, const std::string& context) {
+  Report(loading, path, context, FileErrorText(error));
 }
 
 }  // namespace wb

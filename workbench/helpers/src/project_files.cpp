@@ -1,7 +1,10 @@
 #include "wbhelpers/project_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/path.h"
@@ -31,6 +34,15 @@ bool IsFileReadOnly(const std::string& path) {
   struct stat st;
   if (file.empty() || ::stat(file.c_str(), &st) != 0) return false;
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+int ReadError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return folder ? EISDIR : 0;
 }
 
 }  // namespace wb

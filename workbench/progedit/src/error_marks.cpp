@@ -35,6 +35,7 @@ int ParseErrorLine(std::string line) {
 void ErrorMarks::ReadErrorFile(const std::string& documentPath) {
   std::FILE* f = std::fopen(ErrorFilePath(documentPath).c_str(), "r");
   if (!f) return;
+  edited_ = false;
   char buf[kErrorLineMax + 1];
   while (std::fgets(buf, sizeof buf, f)) {
     std::string line(buf);
@@ -49,10 +50,17 @@ void ErrorMarks::ReadErrorFile(const std::string& documentPath) {
 void ErrorMarks::Clear() {
   lines_.clear();
   next_ = 0;
+  edited_ = false;
+}
+
+bool ErrorMarks::TextChanged() {
+  const bool shown = !edited_ && !lines_.empty();
+  edited_ = true;
+  return shown;
 }
 
 bool ErrorMarks::IsMarked(int line, bool documentModified) const {
-  return !documentModified && std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  return !documentModified && !edited_ && std::find(lines_.begin(), lines_.end(), line) != lines_.end();
 }
 
 int ErrorMarks::NextError() {

@@ -64,4 +64,18 @@ TEST_F(ErrorFileTest, MarksAndNextErrorWrap) {
   EXPECT_TRUE(marks.Empty());
 }
 
+TEST_F(ErrorFileTest, AnEditHidesTheMarksUntilTheyAreReadAgain) {
+  std::ofstream(dir_ / "loop.err") << "loop.ks(12) Error: a\n";
+  std::string doc = (dir_ / "loop.ks").string();
+  ErrorMarks marks;
+  marks.ReadErrorFile(doc);
+  EXPECT_TRUE(marks.TextChanged()) << "the marks were drawn";
+  EXPECT_FALSE(marks.IsMarked(11, false)) << "saved after the edit: still not the compiled text";
+  EXPECT_FALSE(marks.TextChanged());
+  EXPECT_EQ(marks.NextError(), 11) << "Next Error still walks them";
+  marks.Clear();
+  marks.ReadErrorFile(doc);
+  EXPECT_TRUE(marks.IsMarked(11, false)) << "the next compile's lines";
+}
+
 }  // namespace

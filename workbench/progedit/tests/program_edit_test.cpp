@@ -32,6 +32,19 @@ TEST_F(ProgramEditTest, ErrorFileMarksLinesAndF4Wraps) {
   EXPECT_EQ(v.GetSelStart().line, 11) << "from the last error to the first";
 }
 
+TEST_F(ProgramEditTest, ErrorMarksStayOffOnceTheFixIsSaved) {
+  Write("loop.err", "loop.ks(3) Error: missing\n");
+  const std::string path = Write("loop.ks", Lines());
+  ProgramEditView& v = Open(path);
+  ASSERT_NE(v.GetLineTokenInfo(2), nullptr);
+  v.MoveCaret(0, 2, true);
+  Key(Qt::Key_A, QStringLiteral("a"));
+  EXPECT_EQ(v.GetLineTokenInfo(2), nullptr);
+  ASSERT_TRUE(doc->OnSaveDocument(path));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(v.GetLineTokenInfo(2), nullptr) << "the saved fix is no longer the compiled text";
+}
+
 TEST_F(ProgramEditTest, ReadOnlyFileRefusesTyping) {
   const std::string path = Write("ro.ks", Lines());
   ::chmod(path.c_str(), 0444);

@@ -1,5 +1,6 @@
 #include "wbproject/new_project.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/debug.h"
@@ -41,7 +42,7 @@ bool CopyNew(const std::string& from, const std::string& to) {
 // A file of the new project that cannot be written ends the creation, told.
 bool WriteOrReport(const std::string& path, const std::string& bytes) {
   if (plat::WriteFileAtomic(path, bytes)) return true;
-  ReportArchiveError(ArchiveError(kArchiveUnspecified), false, path, "ProjectDoc");
+  ReportFileError(errno, false, path, "ProjectDoc");
   return false;
 }
 

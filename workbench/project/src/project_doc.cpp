@@ -1,11 +1,13 @@
 #include "wbproject/project_doc.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/debug.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "wbhelpers/archive.h"
+#include "wbhelpers/file_identity.h"
 #include "wbhelpers/project_files.h"
 
 namespace wb {
@@ -39,7 +41,7 @@ void OfferConversion(const std::string& path) {
 bool CProjectDoc::LoadFile(const std::string& path) {
   std::string bytes;
   if (!plat::ReadWholeFile(path, bytes)) {
-    ReportArchiveError(ArchiveError(kArchiveUnspecified), true, path, "ProjectDoc");
+    ReportFileError(errno, true, path, "ProjectDoc");
     return false;
   }
   ProjectFile loaded;
@@ -72,9 +74,9 @@ void CProjectDoc::OnCloseDocument() {
 }
 
 void CProjectDoc::SetProjectPath(const std::string& fullPath) {
-  // Absolute however the project was named: runs and the debugger change to
-  // its folder, and the recent-file list must still find it from anywhere.
-  pathName_ = plat::AbsolutePath(fullPath);
+  // One name however the project was reached: runs and the debugger change
+  // to its folder, and the recent-file list must still find it from anywhere.
+  pathName_ = CanonicalPath(fullPath);
   projectDir_ = plat::DirName(pathName_);
   title_ = plat::BaseName(pathName_);
   std::size_t dot = title_.rfind('.');
@@ -163,7 +165,7 @@ bool CProjectDoc::OnSaveDocument(const std::string& path) {
   }
   if (!UpdateProgramsTable()) return false;
   if (!plat::WriteFileAtomic(target, WriteProjectFile(file_))) {
-    ReportArchiveError(ArchiveError(kArchiveUnspecified), false, target, "ProjectDoc");
+    ReportFileError(errno, false, target, "ProjectDoc");
     return false;
   }
   modified_ = false;

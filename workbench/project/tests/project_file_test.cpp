@@ -83,9 +83,26 @@ TEST_F(ProjectOpen, MalformedFileFailsAndStaysAsItWas) {
   EXPECT_FALSE(doc.OnOpenDocument(Path("Sales.gkp")));
   ASSERT_FALSE(boxes_.empty());
   EXPECT_EQ(boxes_.back(), "Error reading file " + Path("Sales.gkp") +
-                               " (ProjectDoc): Reached end of file while reading an object..");
+                               " (ProjectDoc): Reached end of file while reading an object.");
   EXPECT_EQ(Read("Sales.gkp"), bytes);
   EXPECT_TRUE(doc.entries().empty());
+}
+
+// A project that cannot be read says why, once, with one full stop.
+TEST_F(ProjectOpen, AnUnreadableFileIsReportedWithItsCause) {
+  std::filesystem::create_directories(Path("folder.gkp"));
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  for (const Case& c : {Case{"nosuch.gkp", "File not found"},
+                        Case{"folder.gkp", "Access denied"}}) {
+    boxes_.clear();
+    wb::CProjectDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Path(c.name)));
+    ASSERT_EQ(boxes_.size(), 1u) << c.name;
+    EXPECT_EQ(boxes_[0], "Error reading file " + Path(c.name) + " (ProjectDoc): " + c.why + ".");
+  }
 }
 
 TEST_F(ProjectOpen, ListLineFailureIsShownWithItsContext) {
@@ -95,7 +112,7 @@ TEST_F(ProjectOpen, ListLineFailureIsShownWithItsContext) {
   EXPECT_FALSE(doc.OnOpenDocument(Path("Sales.gkp")));
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0], "Error reading file " + Path("Sales.gkp") +
-                           " (ProjectDoc1): Reached end of file while reading an object..");
+                           " (ProjectDoc1): Reached end of file while reading an object.");
 }
 
 TEST_F(ProjectOpen, OldFileIsConvertedWhenTheUserAgrees) {

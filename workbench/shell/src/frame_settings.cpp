@@ -1,5 +1,7 @@
 #include "wbshell/frame_settings.h"
 
+#include <limits>
+
 #include "platform/registry.h"
 #include "wbshell/profile.h"
 
@@ -32,8 +34,18 @@ constexpr RectKey kRectKeys[] = {
 }  // namespace
 
 void WindowPlacement::Load() {
+  constexpr int kMissing = std::numeric_limits<int>::min();
+  stored = Profile::GetInt(kWindow, "rcNormalPosition.right", kMissing) != kMissing;
   for (const PlacementKey& k : kPlacementKeys) this->*k.field = Profile::GetInt(kWindow, k.name, this->*k.field);
   for (const RectKey& k : kRectKeys) normal.*k.field = Profile::GetInt(kWindow, k.name, normal.*k.field);
+}
+
+Rect FirstPlacement(const Rect& workArea) {
+  const int width = workArea.right - workArea.left;
+  const int height = workArea.bottom - workArea.top;
+  const int left = workArea.left + width / 10;
+  const int top = workArea.top + height / 10;
+  return {left, top, left + width * 4 / 5, top + height * 4 / 5};
 }
 
 void WindowPlacement::Save() const {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <new>
+#include "platform/fdio.h"
 #include "velim/errors.h"
 #include "velim/ipfformat.h"
 #include "velim/ovglobal.h"
@@ -88,7 +89,7 @@ bool CIPF::ReadDirectory(int fd) {
 bool CIPF::Load() {
   std::lock_guard<std::mutex> lock(m_LoadLock);
   if (m_bLoaded) return true;
-  Fd f{open(m_sPath.c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd f{plat::OpenRegularFile(m_sPath, O_RDONLY)};
   if (f.fd < 0) return ERRSTORE(), Win32Err_(5, "Cannot open IPF file '%s'", m_sPath.c_str());
   if (!ReadDirectory(f.fd)) {
     m_Directory.clear();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "fileio.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "velim/errors.h"
 
@@ -26,7 +27,8 @@ bool CFileStream::SetFileName(const char* name, bool forWriting) {
 
 bool CFileStream::OpenDescriptor(bool forWriting) {
   const int flags = forWriting ? (O_RDWR | O_CREAT) : O_RDONLY;
-  const int fd = ::open(m_szName, flags | O_CLOEXEC, plat::kCallerDataFileMode);
+  // Never a FIFO or device: the opening would hold up the device's thread.
+  const int fd = plat::OpenRegularFile(m_szName, flags, plat::kCallerDataFileMode);
   if (fd < 0) {
     plat::SetLastErrorFromErrno();
     ERRSTORE();

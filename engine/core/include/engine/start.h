@@ -43,6 +43,9 @@ const PymStartParams* start_params();
 bool running_as_service();
 const std::string& engine_module_path();
 std::string build_banner();
+// The display library built against this engine (libengineui beside
+// libengine, libengineuid beside libengined): one engine in the process.
+const char* display_library_name();
 int message_box(const std::string& text, unsigned flags);
 
 // The engine's start steps in order. Each row's name is announced in

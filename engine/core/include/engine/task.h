@@ -20,9 +20,14 @@ constexpr std::uint8_t kTaskHangupDeferred = 0x01, kTaskHangupPending = 0x02,
 // A value item is a number whose text is the decimal writing of 'aux' (and
 // 'len' its length); room for it is kept when it is pushed, but it is written
 // only when first read, when it becomes a written value item. So arithmetic
-// writes no digits.
-constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemNumber = 4, kItemValue = 5,
-                        kItemValueWritten = 6;
+// writes no digits. A borrowed item is a variable's or an element's text of
+// 'len' characters read where it lies ('aux': its offset in the variable
+// block), for a builtin or an append that only reads it; its room in the
+// string area is kept as a copy's would be, and task_keep_borrowed writes the
+// copy there when the variable may change while the item lives. Kinds from
+// kItemNumber on carry a number.
+constexpr std::uint32_t kItemString = 1, kItemReturn = 2, kItemLink = 3, kItemBorrowed = 4, kItemNumber = 5,
+                        kItemValue = 6, kItemValueWritten = 7;
 
 // One value-stack item. 'str' is an offset into the string area (offset 0
 // always holds an empty text, so any item can be read as a text); 'mark' is
@@ -200,8 +205,15 @@ const char16_t* task_var_text(TaskContext* t, unsigned v);
 const char16_t* item_write_value(TaskContext* t, StackItem& it);
 inline const char16_t* item_text(TaskContext* t, StackItem& it) {
   if (it.kind == kItemValue) return item_write_value(t, it);
+  if (it.kind == kItemBorrowed) return t->varBlock.data() + it.aux;
   return t->strings.data() + it.str;
 }
+// Gives every borrowed item of the task's stack (and the arguments of the
+// builtin it runs) its own copy: before anything but the task's own steps
+// changes a variable or runs code of the task between its steps.
+void task_keep_borrowed(TaskContext* t);
+// The same for items from .. to - 1 (above the depth too).
+void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to);
 
 // Task manager.
 bool TaskOnPymStart();

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/console.h"
 #include "engine/device_hooks.h"
+#include "engine/host_ui.h"
 #include "engine/log.h"
 #include "engine/start.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
+#include "platform/debug.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -49,6 +52,7 @@ struct LogState {
   long threshold = 0;
   std::string dir, logPath, prevPath, firstPath;
   int reports = 0;
+  bool writeFailing = false;   // the last write failed and has been reported
   int errors = 0;
   std::chrono::steady_clock::time_point lastFlush{};
 };
@@ -61,6 +65,24 @@ LogState& S() {
 void log_report(const std::string& text) {
   if (++S().reports > 4) return;
   message_box(text, 0x10);
+}
+
+// A write that failed (a full disk, the file-size limit) is reported once,
+// until a write succeeds again: on standard error, which needs no disk, on
+// the console in the error colour, and in the log's own box where a window
+// can show it (without one the box would only repeat standard error).
+void write_failed(std::size_t written, std::size_t wanted, int err) {
+  LogState& s = S();
+  if (s.writeFailing) return;
+  s.writeFailing = true;
+  std::string text = plat::Format("%s write=%d chars expected %d [raw_write]\r\nerrno=%d GLE=%s", s.logPath.c_str(),
+                                  static_cast<int>(written), static_cast<int>(wanted), err,
+                                  plat::WinErrorText(plat::ErrnoToWin(err)).c_str());
+  std::string line = text;
+  for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " ");
+  std::fprintf(stderr, "QEL: %s\n", line.c_str());
+  console().write_line(plat::Utf8ToU16(line), kAttrError);
+  if (host_ui() || plat::MessageBoxHookInstalled()) log_report(text);
 }
 
 std::string log_dir() {
@@ -104,15 +126,21 @@ void raw_write(std::size_t from, std::size_t to) {
     }
     written = std::fwrite(bytes.data(), 1, n, s.file);
   }
-  if (written != n)
-    log_report(plat::Format("QEL1.log write=%d chars expected %d [raw_write]\r\nerrno=%d GLE=%s",
-                            static_cast<int>(written), static_cast<int>(n), errno,
-                            plat::WinErrorText(plat::ErrnoToWin(errno)).c_str()));
+  if (written != n) write_failed(written, n, errno);
+  else s.writeFailing = false;
   if (setting_bool(setting_row::Log_Commit)) std::fflush(s.file);
 }
 
+// Unbuffered: the log collects its own lines, and a write that fails must
+// fail where the log can see it, not in a later flush of the stream.
+std::FILE* open_log(const std::string& path, const char* how) {
+  std::FILE* f = plat::OpenFileCreating(path, how, plat::kCallerDataFileMode);
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
 std::FILE* create_log(const std::string& path) {
-  std::FILE* f = plat::OpenFileCreating(path, "wb", plat::kCallerDataFileMode);
+  std::FILE* f = open_log(path, "wb");
   if (f && S().unicode) write_bom(f);
   return f;
 }
@@ -218,6 +246,7 @@ void close_locked() {
   s.buf.reset();
   s.used = 0;
   s.reports = 0;
+  s.writeFailing = false;
 }
 
 std::string vformat(const char* fmt, va_list ap) {
@@ -245,7 +274,7 @@ bool log_open() {
   s.buf.reset(new char16_t[kBufChars]);
   s.used = 0;
   if (s.firstOpening && !setting_bool(setting_row::Log_Append)) std::remove(s.logPath.c_str());
-  s.file = plat::OpenFileCreating(s.logPath, "ab", plat::kCallerDataFileMode);
+  s.file = open_log(s.logPath, "ab");
   if (!s.file) {
     log_report(plat::Format("Failed to create log file \"%s\" %s", s.logPath.c_str(),
                             plat::WinErrorText(plat::ErrnoToWin(errno)).c_str()));

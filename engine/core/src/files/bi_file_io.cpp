@@ -17,6 +17,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/text.h"
 #include "settings/settings.h"
 
@@ -60,7 +61,8 @@ void fil_open() {
   auto [r, w, c, t, s, u] = mode;
   int flags = (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
   if (c) flags |= O_CREAT;
-  int fd = open(name.c_str(), flags | O_CLOEXEC, 0666);
+  // A FIFO or device is refused: opening one could hold up every task.
+  int fd = plat::OpenRegularFile(name, flags);
   if (fd < 0) return bi_ret_int(file_sys_error("CreateFile() failed."));
   // Without 's' the file is the handle's alone: an exclusive lock that other
   // holders' 's'-less opens meet.

@@ -19,6 +19,7 @@
 #include "engine/start.h"
 #include "engine/task.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/text.h"
 
 namespace {
@@ -83,12 +84,13 @@ void fil_open() {
   FileOpenMode mode;
   if (!file_open_mode(bi_arg_ansi(1), &mode)) return bi_ret_int(-13);
   auto [r, w, c, t, s, u] = mode;
+  // A FIFO or device is refused: opening one could hold up every task.
   if (c && access(name.c_str(), F_OK) != 0) {
-    int made = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int made = plat::OpenRegularFile(name, O_WRONLY | O_CREAT);
     if (made < 0) return bi_ret_int(failure("0042 Cannot create file, error %ld"));
     close(made);
   }
-  int fd = open(name.c_str(), (w ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(name, w ? O_RDWR : O_RDONLY);
   // Without 's' the file is denied to every other opening.
   if (fd >= 0 && !s && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

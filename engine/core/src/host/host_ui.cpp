@@ -86,10 +86,11 @@ bool host_ui_wanted() {
 bool host_ui_start() {
   note_engine_thread();
   if (!host_ui_wanted()) return start_headless_clock();
-  HMODULE lib = LoadLibrary("engineui.dll");
+  HMODULE lib = LoadLibrary(display_library_name());
   auto start = lib ? reinterpret_cast<bool (*)()>(GetProcAddress(lib, "EngineUiStart")) : nullptr;
   if (!start)
-    return startup_error("VidOnPymStart, cannot load the display library %s", plat::ModuleFileName("engineui.dll").c_str());
+    return startup_error("VidOnPymStart, cannot load the display library %s",
+                         plat::ModuleFileName(display_library_name()).c_str());
   return start();
 }
 

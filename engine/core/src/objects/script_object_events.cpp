@@ -22,6 +22,8 @@ std::u16string event_arg_text(VARIANT* v) {
 
 // Calls the handler like a far call, on top of whatever the task was doing.
 bool DoFireEvent(TaskContext* t, const QueuedEvent& e) {
+  // The handler may change what the interrupted steps borrowed.
+  task_keep_borrowed(t);
   for (const std::u16string& a : e.args) {
     if (!task_push_str(t, a.c_str())) return false;
   }

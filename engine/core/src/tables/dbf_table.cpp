@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/tables.h"
 #include "ntx_index.h"
+#include "platform/fdio.h"
 
 DbfTables g_dbf;
 
@@ -57,7 +58,8 @@ bool table_keys(DbfBase& b, const DbfField& f, std::vector<std::uint8_t>& keys, 
 // again from the table. One whose writer is at work is left to it. An
 // append stopped after writing its record and before the header's count
 // leaves the count one short: it is set from the records the index now
-// names, so that the header agrees with both.
+// names, so that the header agrees with both. The mark goes only once the
+// index built again is on disk.
 int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& path) {
   if (!ix_marked(slot)) return 0;
   if (ix_lock(slot) != 0) return 0;
@@ -68,7 +70,7 @@ int repair_index(DbfBase& b, const DbfField& f, int slot, const std::string& pat
     std::vector<std::int32_t> recs;
     if (!table_keys(b, f, keys, recs) || ix_reset(slot) != 0 ||
         ix_build(slot, keys.data(), recs.data(), recs.size()) != 1 || !dbf_write_count(b) ||
-        ix_mark_changing(slot, false) != 0) {
+        ix_flush(slot) != 0 || ix_mark_changing(slot, false) != 0) {
       log_errorf("Index %s could not be built again", path.c_str());
       result = kDbIndex;
     }
@@ -262,7 +264,7 @@ int dbf_open(const std::string& name, int mode2, int task) {
   }
   if (!bi_table_room(g_dbf.bases)) return kDbNoBase;
   DbfBase& b = g_dbf.bases[static_cast<std::size_t>(slot)];
-  b.fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+  b.fd = plat::OpenRegularFile(name, O_RDWR);   // never a FIFO that would hold up every task
   // Mode 0 denies writing to every other opening, in any process, while open.
   int denied = b.fd < 0 ? errno : open_lock(b.fd, mode2 == 0);
   if (denied) {

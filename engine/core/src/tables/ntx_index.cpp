@@ -13,6 +13,7 @@
 #include "engine/builtins.h"
 #include "ntx_page.h"
 #include "dbf_lock.h"
+#include "platform/fdio.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ int ntx_key_size(int slot) { return hdr_u16(ntx_slot(slot)->header, kHdrKeySize)
 
 int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   NtxSlot& s = g_slots[n];
-  int fd = open(path.c_str(), (mode.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(path, mode.readOnly ? O_RDONLY : O_RDWR);   // never a FIFO
   int denied = fd < 0 ? (errno ? errno : 1) : open_lock(fd, !shared && !mode.readOnly);
   // A writer of a shared index is let finish its change first: the header,
   // the size and the links checked below must be of one moment.
@@ -234,15 +235,16 @@ int ix_open(const std::string& path, bool shared, int n, NtxOpenMode mode) {
   return 0;
 }
 
-void ix_close(int n) {
+int ix_close(int n) {
   NtxSlot* s = ntx_slot(n);
-  if (!s) return;
-  ix_flush(n);
+  if (!s) return 0;
+  const int r = ix_flush(n);
   if (s->locked) range_unlock(s->fd, kLockBase, 1);
   close(s->fd);
   ntx_store_forget(n);
   s->fd = -1;
   s->locked = false;
+  return r;
 }
 
 int ix_lock(int n) {
@@ -399,11 +401,11 @@ bool ntx_get_page(int n, std::uint32_t off, std::uint8_t* out) {
 int ntx_put_page(int n, std::uint32_t off, const std::uint8_t* data) {
   NtxSlot& s = g_slots[n];
   if (off == 0 || off % kNtxPage) return kNtxWriteFail;
-  s.modified = true;
-  ++s.access;
   NtxBuffer* b = find_buffer(s, off);
   if (!b) b = choose_buffer(s);
-  if (!b) return kNtxWriteFail;
+  if (!b) return kNtxNoBuffer;
+  s.modified = true;
+  ++s.access;
   b->offset = off;
   b->stamp = s.access;
   b->dirty = true;

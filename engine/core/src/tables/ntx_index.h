@@ -15,7 +15,7 @@ constexpr int kNtxMaxKey = 128;
 
 // Results of the index operations.
 constexpr int kNtxBadPage = -2, kNtxBadCount = -5, kNtxTooDeep = -6, kNtxWriteFail = -8,
-              kNtxLocked = -33;
+              kNtxNoBuffer = -11, kNtxLocked = -33;
 
 struct NtxSettings {
   int maxOpen = 16, buffers = 8, clipper = 0, maxKey = 32;
@@ -78,7 +78,8 @@ struct NtxOpenMode {
 // Results of an opening besides 0 and a positive errno.
 constexpr int kNtxShortHeader = 254, kNtxBadHeader = 253;
 int ix_open(const std::string& path, bool shared, int slot, NtxOpenMode mode = {});
-void ix_close(int slot);
+// 0, or the flush's failure: the index was not all written.
+int ix_close(int slot);
 int ix_lock(int slot);
 void ix_unlock(int slot);
 int ix_flush(int slot);

@@ -70,6 +70,8 @@ const std::uint8_t* ntx_peek_page(int slot, std::uint32_t off);
 // The cached page to change in place: marked dirty (as a put would) before
 // the caller changes it, so check everything first.
 std::uint8_t* ntx_edit_page(int slot, std::uint32_t off);
+// 1; kNtxWriteFail for an offset that is not a page's or a page new to the
+// file that could not be written, kNtxNoBuffer when no buffer can be had.
 int ntx_put_page(int slot, std::uint32_t off, const std::uint8_t* data);
 bool ntx_write_header(int slot);
 

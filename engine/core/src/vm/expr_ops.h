@@ -45,6 +45,9 @@ enum class X : std::uint8_t {
   // The value of variable 'var', argument 'small', element acc of array
   // 'small' or the number k copied into To's variable.
   CopyVar, CopyArg, CopyElem, CopyNumber,
+  // The value of variable 'var', argument 'small' or element acc of array
+  // 'small' copied into element (saved) of To's array.
+  CopyVarToElem, CopyArgToElem, CopyElemToElem,
   To,         // 'var': the stored variable, 'small': the stored array, k: where control goes on
 };
 

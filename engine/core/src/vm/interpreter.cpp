@@ -107,6 +107,22 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 
 [[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) { return push_slot(t, var_slot(t, v)); }
 
+// Pushes variable v's text borrowed (see kItemBorrowed): its room is taken
+// as a copy's, but nothing is copied. A number goes as push_var gives it.
+[[gnu::always_inline]] inline void push_borrowed(TaskContext* t, unsigned v) {
+  Slot s = var_slot(t, v);
+  if (slot_has_number(s)) {
+    push_slot(t, s);
+    return;
+  }
+  std::uint32_t n = static_cast<std::uint32_t>(slot_len(s));
+  if (s.number->known == VarKnown::Text) *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  if (!push_room(t, n)) return;
+  StackItem& it = t->items[t->depth - 1];
+  it.kind = kItemBorrowed;
+  it.aux = static_cast<std::uint32_t>(s.text - t->varBlock.data());
+}
+
 // Room enough to push a variable's text or number.
 [[gnu::always_inline]] inline std::size_t var_room(TaskContext* t, unsigned v) { return slot_room(var_slot(t, v)); }
 
@@ -229,6 +245,7 @@ void concat(TaskContext* t) {
   if (t->depth < 2) return stack_underflow(t);
   StackItem& ia = t->items[t->depth - 2];
   StackItem& ib = t->items[t->depth - 1];
+  if (ia.kind == kItemBorrowed) task_keep_items(t, t->depth - 2, t->depth - 1);
   char16_t* a = t->strings.data() + ia.str;
   const char16_t* b = item_text(t, ib);
   item_text(t, ia);
@@ -256,6 +273,7 @@ void concat(TaskContext* t) {
 // stored value. True when the room cut it.
 [[gnu::always_inline]] inline bool assign_slot(TaskContext* t, const Slot& s) {
   StackItem& it = t->items[t->depth - 1];
+  if (it.kind == kItemBorrowed) task_keep_items(t, t->depth - 1, t->depth);
   if (item_is_value(it) && it.len <= s.cap) {
     *s.number = VarNumber{static_cast<std::int32_t>(it.aux), VarKnown::Unwritten, static_cast<std::uint8_t>(it.len)};
     return false;
@@ -444,36 +462,56 @@ struct CallEnd {
 // A number v of n characters returned to the caller, the frame left. Where
 // the caller stores it at once (an assignment and a pop, or +, - or * with
 // the item below it, an assignment and a pop) and the slice has a step left
-// for that, the store runs with the return where it would run whole;
-// otherwise v goes where the frame's first item was, as the room checked
-// before the return allows.
+// for that, the store runs with the return where it would run whole, and so
+// does a return of the stored variable that follows it (each counted as a
+// step); otherwise v goes where the frame's first item was, as the room
+// checked before the return allows.
 [[gnu::always_inline]] inline CallEnd give_back(TaskContext* t, const std::uint8_t* code, std::int32_t v,
                                                std::uint32_t n, std::uint32_t left) {
-  std::uint32_t at = t->pc;
-  Step s = Step(code[at]);
-  if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
-    std::uint32_t after;
-    unsigned var = assigned_var(code, at, after);
-    if (n <= t->varLengths[var]) {
+  std::uint32_t ran = 0;
+  for (;;) {
+    std::uint32_t at = t->pc, after;
+    Step s = Step(code[at]);
+    unsigned var;
+    if (left > 1 && (s == Step::AssPop || s == Step::AssWPop)) {
+      var = assigned_var(code, at, after);
+      if (n > t->varLengths[var]) break;
       t->instrStart = at;
       t->varNumbers[var] = VarNumber{v, VarKnown::Unwritten, static_cast<std::uint8_t>(n)};
       t->pc = after;
-      return {after, 1};
+    } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
+               t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
+      var = assigned_var(code, at + 1, after);
+      t->instrStart = at;
+      std::int32_t a = item_int(t, t->items[t->depth - 1]);
+      pop_items(t, 1);
+      v = arith3(s, a, v);
+      store_var_int(t, var, v);
+      stored_number(t, var);
+      t->pc = after;
+      if (!room_holds(v, t->varLengths[var])) return {after, ran + 1};
+      n = value_len(v);
+    } else {
+      break;
     }
-  } else if (left > 1 && s >= Step::AddStore && s <= Step::MulStore && t->depth >= 1 &&
-             t->items[t->depth - 1].mark + 12 <= t->stringCapacity + 1) {
-    std::uint32_t after;
-    unsigned var = assigned_var(code, at + 1, after);
-    t->instrStart = at;
-    std::int32_t a = item_int(t, t->items[t->depth - 1]);
-    pop_items(t, 1);
-    store_var_int(t, var, arith3(s, a, v));
-    stored_number(t, var);
-    t->pc = after;
-    return {after, 1};
+    ++ran;
+    --left;
+    // `return var` right after the store (where it would run whole) takes
+    // the stored number back to the next caller as well.
+    Step r = Step(code[after]);
+    unsigned width = r == Step::RetVarW ? 2 : 1;
+    if (left <= 1 || (r != Step::RetVar && r != Step::RetVarW) || t->frame == 0 ||
+        (width == 2 ? ReadU16(code + after + 1) : code[after + 1]) != var ||
+        !(joins_fit(t) || room_for(t, 1, var_room(t, var))))
+      return {after, ran};
+    t->instrStart = after;
+    t->pc = after + 2 + width;
+    if (!do_return(t)) return {t->pc, ran};
+    ++ran;
+    --left;
   }
   place_value(t, v, n);
-  return {at, 0};
+  return {t->pc, ran};
 }
 
 // Back to the caller with a copy of 'it', an item of the frame being left.
@@ -558,7 +596,10 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
     return;
   }
   bi_dispatch();
-  if (t->state == TaskState::Exec) push_result(t);
+  if (t->state == TaskState::Exec) return push_result(t);
+  // A call the task waits in may be made again, reading its arguments again
+  // (a task that stopped, slept or chained has no call to make again).
+  if (t->state == TaskState::Wait) task_keep_items(t, first, first + nargs);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
@@ -588,6 +629,36 @@ void restart(TaskContext* t) {
   task_cleanup(t, true, false);
   task_reset(t);
   report_restart(t);
+}
+
+// conc, then the assignment of the variable and a pop (ConcAssPop): where
+// the left operand is the variable's borrowed text, the right one is
+// appended to it in place, cut as the two would cut it; otherwise the conc
+// runs alone.
+[[gnu::always_inline]] inline std::uint32_t append_top(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  std::uint32_t after;
+  unsigned v = assigned_var(code, pc + 1, after);
+  Slot s = var_slot(t, v);
+  if (t->depth < 2 || t->items[t->depth - 2].kind != kItemBorrowed ||
+      t->varBlock.data() + t->items[t->depth - 2].aux != s.text) [[unlikely]] {
+    t->pc = pc + 1;
+    concat(t);
+    return pc + 1;
+  }
+  StackItem& ib = t->items[t->depth - 1];
+  const char16_t* b = item_text(t, ib);
+  std::size_t la = t->items[t->depth - 2].len, lb = item_len(t, ib);
+  std::size_t max = static_cast<std::size_t>(max_string_length());
+  std::size_t whole = la + lb < max ? la + lb : max;
+  std::size_t n = whole < s.cap ? whole : s.cap;
+  if (n > la) copy_chars(s.text + la, b, n - la);
+  s.text[n] = 0;
+  *s.number = VarNumber{static_cast<std::int32_t>(n), VarKnown::Sized};
+  pop_items(t, 2);
+  stored_var(t, v, n < whole);
+  t->instrStart = pc + 1;
+  t->pc = after;
+  return after;
 }
 
 // The joined instructions below return the instruction they go on with.
@@ -715,6 +786,35 @@ template <class Operand>
   auto low = static_cast<std::uint32_t>(r.k);
   bool inside = static_cast<std::uint32_t>(x.value(t)) - low <= static_cast<std::uint32_t>(r.high) - low;
   std::uint32_t next = inside == (r.op2 != 0) ? r.jump : r.next;
+  t->pc = next;
+  return next;
+}
+
+// An argument's push followed by a call (nearcall or farcall): the push's
+// room checked with the call's; where it might not fit, the push runs alone.
+[[gnu::always_inline]] inline std::uint32_t arg_call(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
+                                                    unsigned k) {
+  ArgOperand x{arg_item(t, k)};
+  const std::uint32_t at = pc + 2;
+  if (!pushes_fit(t, x, at, 1, 0)) return at;
+  push_copy(t, x.item);
+  const std::uint8_t* c = code + at;
+  if (Step(c[0]) == Step::NearCall)
+    return enter_call(t, code, c[1], static_cast<std::uint32_t>(at + 2 + ReadI16(c + 2)), at + 4);
+  return enter_call(t, code, c[1], ReadU32(c + 2), at + 6);
+}
+
+// Two arguments compared, then a conditional jump; x's push runs alone
+// where the pushes might not fit.
+[[gnu::always_inline]] inline std::uint32_t arg_arg_test(TaskContext* t, std::uint32_t at, const JoinedStep& r,
+                                                        const ArgOperand& x) {
+  ArgOperand y{arg_item(t, r.var)};
+  if (!(x.bounded() && y.bounded() && joins_fit(t)) && !room_for(t, 2, x.room(t) + y.room(t))) [[unlikely]] {
+    push_alone(t, x, at);
+    return at;
+  }
+  bool holds = compare(Step(r.op), x.value(t), y.value(t));
+  std::uint32_t next = holds == (r.op2 != 0) ? r.jump : r.next;
   t->pc = next;
   return next;
 }
@@ -1052,7 +1152,7 @@ template <class Operand>
       &&L_PushNumber, &&L_PushTruth, &&L_PushQuotient, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient,
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
-      &&L_CopyNumber, &&L_To};
+      &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1137,6 +1237,27 @@ L_CopyElem:
   cut = quick::copy_slot(e, var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: cut = !store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
+L_CopyVarToElem:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  quick::copy_slot(var_slot(t, op->var), e);
+  goto L_Next;
+L_CopyArgToElem:
+  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  it = arg_item(t, op->small);
+  if (!it) {
+    store_empty(e);
+    goto L_Next;
+  }
+  // The index's push and the argument's.
+  if (!room_for(t, 2, 12 + item_len(t, *it) + 1)) goto L_Unrun;
+  quick::copy_item(t, *it, e);
+  goto L_Next;
+L_CopyElemToElem: {
+  Slot from;
+  if (!element_slot(t, op->small, acc, from) || !element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  quick::copy_slot(from, e);
+  goto L_Next;
+}
 L_To:  // never run: each end reads it
   goto L_Next;
 L_Stored:
@@ -1295,7 +1416,8 @@ void run_instruction(TaskContext* t) { run_lone_task(t, 1); }
   X(PreIncPop) X(PostIncPop) X(PreDecPop) X(PostDecPop) X(PreIncWPop) X(PostIncWPop) X(PreDecWPop)             \
   X(PostDecWPop)                                                                                               \
   X(PreInc) X(PostInc) X(PreDec) X(PostDec) X(PreIncW) X(PostIncW) X(PreDecW) X(PostDecW)                     \
-  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)
+  X(ExprVar) X(ExprVarW) X(ExprArg) X(ExprDigit) X(ExprInt) X(Builtin) X(Push) X(StrEq) X(StrNeq)        \
+  X(BorrowVar) X(BorrowVarW) X(ConcAssPop) X(ArgArgTestJump) X(ArgCall)
 
 // Runs up to n instructions. Each instruction's code leads through a table
 // straight to its label; each label's work ends by going on to the next
@@ -1369,6 +1491,9 @@ CASE(StrEq) CASE(StrNeq)
   NEXT(next);
 CASE(PushVar) next = pc + 2; t->pc = next; push_var(t, p[0]); NEXT(next);
 CASE(PushVarW) next = pc + 3; t->pc = next; push_var(t, ReadU16(p)); NEXT(next);
+CASE(BorrowVar) next = pc + 2; t->pc = next; push_borrowed(t, p[0]); NEXT(next);
+CASE(BorrowVarW) next = pc + 3; t->pc = next; push_borrowed(t, ReadU16(p)); NEXT(next);
+CASE(ConcAssPop) NEXT(append_top(t, code, pc));
 CASE(PushDigit) next = pc + kDigitPushLength; t->pc = next; push_value(t, p[0]); NEXT(next);
 CASE(PushInt)
   next = pc + ReadU16(p + 4);
@@ -1399,6 +1524,8 @@ CASE(And) CASE(Or) {
 CASE(VarTestJump) LOOP_OR(test_jump(t, pc + 2, JOINED(), VarOperand{p[0]}));
 CASE(VarWTestJump) LOOP_OR(test_jump(t, pc + 3, JOINED(), VarOperand{ReadU16(p)}));
 CASE(ArgTestJump) NEXT(test_jump(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
+CASE(ArgCall) NEXT(arg_call(t, code, pc, p[0]));
+CASE(ArgArgTestJump) NEXT(arg_arg_test(t, pc + 2, JOINED(), ArgOperand{arg_item(t, p[0])}));
 CASE(DigitTestJump) CASE(IntTestJump) NEXT(top_test_jump(t, code, pc));
 CASE(DigitArith) CASE(IntArith) NEXT(arith_literal(t, code, pc));
 CASE(VarArith) NEXT(operand_arith(t, code, pc + 2, VarOperand{p[0]}));

@@ -71,7 +71,8 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       // Pushes and returns never stand in a stretch.
       &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
-      &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_To,
+      &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_CopyVarToElem,
+      &&L_Unrun, &&L_CopyElemToElem, &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
       &&L_SelfUpdateElem, &&L_ElemStore, &&L_ElemUpdateLit, &&L_ElemStoreLit,
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
@@ -232,6 +233,17 @@ L_CopyElem:
   copy_slot(element_at(*d, c), var_slot(t, op[1].var));
   goto L_Stored;
 L_CopyNumber: store_int(var_slot(t, op[1].var), op->k); goto L_Stored;
+L_CopyVarToElem:
+  if (!element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
+  copy_slot(var_slot(t, op->var), element_at(*d, c));
+  goto L_Stored;
+L_CopyElemToElem: {
+  const ArrayView* from;
+  VarNumber* value;
+  if (!element_in(t, op->small, acc, from, value) || !element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
+  copy_slot(element_at(*from, value), element_at(*d, c));
+  goto L_Stored;
+}
 L_To: QEL_LOOP_GO(op->k);
 L_Next: QEL_LOOP_AT(op + 2);
 L_Stored: QEL_LOOP_ON(op + 1);

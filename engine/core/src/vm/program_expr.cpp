@@ -130,6 +130,12 @@ struct Use {
   std::size_t after = 0;     // the instruction after the taker
 };
 
+// Whether an element store's micro-code can take the value of n: a number
+// made, a variable's, an argument's, an element's or a decimal literal's.
+bool copies_whole(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Node& n) {
+  return n.kind != Node::Lit || Step(code[starts[n.end - 1]]) != Step::Push;
+}
+
 bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
   auto op = [&](std::size_t k) { return k < starts.size() ? kOriginal[code[starts[k]]] : Op::Unused0; };
   const std::size_t e = p.end;
@@ -154,7 +160,7 @@ bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
       return true;
     }
   }
-  if (p.roots.size() == 2 && op(e) == Op::ArrAss && popped && !p.nodes[p.roots[1]].held()) {
+  if (p.roots.size() == 2 && op(e) == Op::ArrAss && popped && copies_whole(code, starts, p.nodes[p.roots[1]])) {
     u.taker = Taker::StoreElem;
     u.index = p.roots[0];
     u.value = p.roots[1];
@@ -299,8 +305,12 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       array = code[taker + 1];
       w.value(u.index, false);
       w.save();
-      w.value(u.value, false);
-      w.emit(end_for(X::StoreElemNumber, value));
+      switch (value.kind) {
+        case Node::Var: w.emit(X::CopyVarToElem, 0, value.var); break;
+        case Node::Arg: w.emit(X::CopyArgToElem, static_cast<std::uint8_t>(value.var)); break;
+        case Node::Elem: w.value(value.a, false); w.emit(X::CopyElemToElem, value.op); break;
+        default: w.value(u.value, false); w.emit(end_for(X::StoreElemNumber, value)); break;
+      }
       break;
     case Taker::Test:
       w.value(u.value, true);

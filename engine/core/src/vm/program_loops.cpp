@@ -223,7 +223,7 @@ class Stretch {
         continue;
       }
       const bool stores = (c >= X::StoreNumber && c <= X::StoreElemQuotient) || c == X::CopyVar || c == X::CopyElem ||
-                          c == X::CopyNumber;
+                          c == X::CopyNumber || c == X::CopyVarToElem || c == X::CopyElemToElem;
       if (c == X::JumpIfTrue || c == X::JumpIfFalse) jump(*e, static_cast<std::uint32_t>(e->k));
       else if (stores) ops_.push_back(*e);
       else return false;

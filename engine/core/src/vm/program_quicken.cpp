@@ -12,6 +12,7 @@ namespace quick {
 namespace {
 
 using S = Step;
+using kx::Op;
 
 // A literal written as its value would be ("0", "7", "123", never "0012"),
 // at most nine digits: its value, or -1.
@@ -167,6 +168,11 @@ void join(Walk& w, std::size_t i, const ProgramShape& shape) {
   S joined = S::Unused0;
   if (is_push_var(s)) {
     joined = join_var(w, i);
+  } else if (s == S::PushArg && next == S::PushArg && is_compare(after) && is_cond_jump(w.at(i + 3)) &&
+             i + 4 < w.starts.size()) {
+    joined = S::ArgArgTestJump;
+  } else if (s == S::PushArg && is_call(next)) {
+    joined = S::ArgCall;
   } else if (s == S::PushArg && next == S::RetV) {
     joined = S::RetArg;
   } else if (is_add_sub_mul(s) && next == S::RetV) {
@@ -189,6 +195,77 @@ void join(Walk& w, std::size_t i, const ProgramShape& shape) {
     if (e.count > taken) joined = e.code;
   }
   if (joined != S::Unused0) in = code_of(joined);
+}
+
+// Variables whose text a push borrows rather than copies: longer than
+// copy_short copies without a library call.
+constexpr std::uint16_t kBorrowFrom = 17;
+
+// The items an instruction takes that pushes one value made only by
+// reading them (and the program's values), or false for any other.
+bool reads_only(const std::uint8_t* in, unsigned& takes) {
+  switch (kOriginal[in[0]]) {
+    case Op::Push: case Op::PushVar: case Op::PushVarW: case Op::PushArg: takes = 0; return true;
+    case Op::PushArr: case Op::Chs: case Op::Not: takes = 1; return true;
+    case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Mod: case Op::Eq: case Op::Ne: case Op::Gt:
+    case Op::Lt: case Op::Ge: case Op::Le: case Op::StrEq: case Op::StrNeq: case Op::Conc:
+      takes = 2;
+      return true;
+    case Op::Builtin: case Op::BuiltinX: takes = in[1]; return true;
+    default: return false;
+  }
+}
+
+// Whether the value pushed at instruction i is only read by the instruction
+// that takes it, with nothing but reads_only instructions on the way: a
+// builtin, a comparison, arithmetic or a test. 'append' is set where it is
+// the left operand of a conc whose result is assigned to 'var' and dropped.
+bool only_read(const Walk& w, std::size_t i, unsigned var, bool& append) {
+  unsigned above = 0;  // values pushed after it, still on the stack
+  for (std::size_t k = i + 1; k < w.starts.size(); ++k) {
+    const std::uint8_t* in = &w.code[w.starts[k]];
+    const Op op = kOriginal[in[0]];
+    unsigned takes = 1;
+    const bool test = op == Op::JTrue || op == Op::JFalse;
+    if (!test && !reads_only(in, takes)) return false;
+    if (takes <= above) {
+      if (test) return false;
+      above = above + 1 - takes;
+      continue;
+    }
+    if (op != Op::Conc) return true;
+    // The join made the assignment and its pop one step.
+    const S store = w.at(k + 1);
+    const std::uint8_t* ass = &w.code[w.starts[k + 1]];
+    const bool wide = store == S::AssWPop;
+    append = above == 1 && (store == S::AssPop || wide) && (wide ? kx::ReadU16(ass + 1) : ass[1]) == var;
+    return append;
+  }
+  return false;
+}
+
+// Pushes of long variables that are only read borrow the text (see
+// Step::BorrowVar); an append to the variable itself runs in place.
+void borrow_texts(Walk& w, const ProgramShape& shape) {
+  for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) {
+    if (!is_push_var(w.at(i))) continue;
+    const unsigned var = w.var_named(i);
+    bool append = false;
+    if (shape.varLengths[var] < kBorrowFrom || !only_read(w, i, var, append)) continue;
+    w.code[w.starts[i]] = code_of(for_width(w, i, S::BorrowVar));
+    if (!append) continue;
+    // The conc that appends: the first instruction after i that takes it.
+    unsigned above = 0;
+    for (std::size_t k = i + 1;; ++k) {
+      unsigned takes = 0;
+      reads_only(&w.code[w.starts[k]], takes);
+      if (takes > above) {
+        w.code[w.starts[k]] = code_of(S::ConcAssPop);
+        break;
+      }
+      above = above + 1 - takes;
+    }
+  }
 }
 
 // Where control goes on from 'at' past line marks and jumps, or 'at' itself
@@ -250,6 +327,18 @@ void read_test(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
   r.high = (cmp == S::Lt || cmp == S::Ge) ? k - 1 : k;
   bool holdsInside = cmp == S::Eq || cmp == S::Lt || cmp == S::Le;
   r.op2 = holdsInside == onTrue;
+  r.next = go_on(code, jumpAt + 3);
+  r.jump = go_on(code, static_cast<std::uint32_t>(jumpAt + 1 + kx::ReadI16(code + jumpAt + 1)));
+}
+
+// A second argument compared with the first, then a conditional jump: the
+// argument (var), the comparison (op), whether it jumps when the comparison
+// holds (op2) and where control goes either way.
+void read_arg_test(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
+  r.var = code[at + 1];
+  r.op = code[at + 2];
+  const std::uint32_t jumpAt = at + 3;
+  r.op2 = S(code[jumpAt]) == S::JTrue;
   r.next = go_on(code, jumpAt + 3);
   r.jump = go_on(code, static_cast<std::uint32_t>(jumpAt + 1 + kx::ReadI16(code + jumpAt + 1)));
 }
@@ -323,6 +412,7 @@ bool read_joined(const std::uint8_t* code, std::uint32_t at, JoinedStep& r) {
   switch (s) {
     case S::VarTestJump: case S::VarWTestJump: case S::ArgTestJump: read_test(code, after, r); return true;
     case S::ArgArithCall: read_arith_call(code, after, r); return true;
+    case S::ArgArgTestJump: read_arg_test(code, after, r); return true;
     case S::SelfUpdateLit: case S::SelfUpdateVar: case S::SelfUpdateVarLit: case S::SelfUpdateElem:
       read_self_update(code, after, width, s, r);
       return true;
@@ -428,6 +518,7 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
     pos += length;
   }
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i, shape);
+  borrow_texts(w, shape);
   if (!keepLineMarks) shorten_paths(code, w.starts);
   read_joined_steps(code, w.starts, shape, joined, joinedAt, p.exprOps);
   if (keepLineMarks) return;

@@ -60,6 +60,11 @@ enum class Step : std::uint8_t {
   // A push of an argument followed by a quickened push, then a comparison and
   // a conditional jump, or an arithmetic instruction: as VarTestJump, VarArith.
   ArgTestJump = 0xC2, ArgArith = 0xC3,
+  // Pushes of two arguments followed by a comparison and a conditional
+  // jump: the test and the jump in one.
+  ArgArgTestJump = 0xB5,
+  // A push of an argument followed by a call (nearcall or farcall).
+  ArgCall = 0xBB,
   // A quickened push followed by a comparison and a conditional jump: the top
   // tested against the literal and dropped.
   DigitTestJump = 0xC6, IntTestJump = 0xC7,
@@ -70,6 +75,15 @@ enum class Step : std::uint8_t {
   // A push of a variable (8- or 16-bit number) followed by retv: the
   // variable's value returned in one.
   RetVar = 0xB0, RetVarW = 0xB1,
+  // A push of a variable (8- or 16-bit number) whose text is only read
+  // (by a builtin, a comparison, arithmetic, a test or an append to it)
+  // before anything can change it: the text is borrowed, not copied (see
+  // kItemBorrowed).
+  BorrowVar = 0xB2, BorrowVarW = 0xB3,
+  // conc followed by an assignment and a pop (AssPop or AssWPop): where the
+  // left operand is the assigned variable's borrowed text, the right one is
+  // appended to the variable in place.
+  ConcAssPop = 0xB4,
   // ArgArith followed by a call (nearcall or farcall): the result is the
   // call's last argument.
   ArgArithCall = 0xD5,
@@ -101,7 +115,9 @@ constexpr kx::Op original(Step s) {
     case Step::PushDigit: case Step::PushInt: case Step::DigitArith: case Step::IntArith:
     case Step::DigitTestJump: case Step::IntTestJump: case Step::ExprDigit: case Step::ExprInt:
       return Op::Push;
-    case Step::ExprVar: return Op::PushVar;
+    case Step::ExprVar: case Step::BorrowVar: return Op::PushVar;
+    case Step::BorrowVarW: return Op::PushVarW;
+    case Step::ConcAssPop: return Op::Conc;
     case Step::ExprVarW: return Op::PushVarW;
     case Step::ExprArg: return Op::PushArg;
     case Step::VarTestJump: case Step::VarArith: case Step::SelfUpdateLit: case Step::SelfUpdateVar:
@@ -112,7 +128,8 @@ constexpr kx::Op original(Step s) {
     case Step::SelfUpdateVarLitW: case Step::SelfUpdateElemW: case Step::AppendLitW: case Step::VarWElement:
     case Step::VarWVarArith: case Step::ElemStoreW: case Step::ElemUpdateLitW: case Step::RetVarW:
       return Op::PushVarW;
-    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall:
+    case Step::ArgTestJump: case Step::ArgArith: case Step::RetArg: case Step::ArgArithCall: case Step::ArgArgTestJump:
+    case Step::ArgCall:
       return Op::PushArg;
     case Step::Skip: return Op::Line;
     case Step::PreIncTest: return Op::PreInc;

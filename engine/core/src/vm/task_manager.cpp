@@ -359,6 +359,8 @@ void JumpToOnsignal(TaskContext* t) {
     t->flags |= kTaskHangupPending;
     return;
   }
+  // The handler may change what the interrupted steps borrowed.
+  task_keep_borrowed(t);
   task_save_signal(t);
   t->pc = t->onsignal;
   t->flags = kTaskInOnsignal;
@@ -393,6 +395,7 @@ int task_set_var(int n, int var, const char16_t* text) {
   std::size_t len = u16len(text);
   std::size_t n2 = std::min(len, cap);
   char16_t* v = t->vars[static_cast<std::size_t>(var)];
+  task_keep_borrowed(t);
   std::memmove(v, text, n2 * 2);
   v[n2] = 0;
   t->varNumbers[static_cast<std::size_t>(var)] = VarNumber{};

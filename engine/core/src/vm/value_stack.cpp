@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/builtins.h"
 #include "engine/debug_hooks.h"
 #include "engine/log.h"
 #include "engine/task.h"
@@ -40,6 +41,27 @@ const char16_t* item_write_value(TaskContext* t, StackItem& it) {
 }
 
 const char16_t* task_var_text(TaskContext* t, unsigned v) { return slot_text(var_slot(t, v)); }
+
+void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to) {
+  const bool running = t == g_cur_task && in_builtin();
+  for (std::uint32_t i = from; i < to && i < t->items.size(); ++i) {
+    StackItem& it = t->items[i];
+    if (it.kind != kItemBorrowed) continue;
+    char16_t* copy = t->strings.data() + it.str;
+    std::memcpy(copy, t->varBlock.data() + it.aux, it.len * sizeof(char16_t));
+    copy[it.len] = 0;
+    it.kind = kItemString;
+    // The running builtin's arguments lie just above the depth.
+    if (running && i >= t->depth && i - t->depth < static_cast<std::uint32_t>(g_call.argc))
+      g_call.args[i - t->depth] = copy;
+  }
+}
+
+void task_keep_borrowed(TaskContext* t) {
+  std::uint32_t end = t->depth;
+  if (t == g_cur_task && in_builtin()) end += static_cast<std::uint32_t>(g_call.argc);
+  task_keep_items(t, 0, end);
+}
 
 bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n) {
   return push_bytes(t, s, n);

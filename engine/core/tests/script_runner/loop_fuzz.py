@@ -2,8 +2,9 @@
 """Loops run as one against loops run step by step: random programs of
 loops (counting and stepped for loops, steps past their counter's room,
 while loops on two variables, tests of variables and elements,
-self-updates, element stores, quotients, values cut to short variables
-and elements, indexes out of bounds) run
+self-updates by numbers, variables and elements, element stores and
+updates of an element by itself at a variable, quotients, values cut to
+short variables and elements, indexes out of bounds) run
 once as the only task, where the engine runs each loop as one stretch, and
 once as two tasks of the same program, where the engine takes one step of
 each task in turn and so runs every step alone. Every task must log the
@@ -23,6 +24,9 @@ from qel_log import read_log, task_output  # noqa: E402
 from run_scripts import EngineHost, compile_programs, prepare  # noqa: E402
 
 WIDTHS = [1, 2, 3, 6, 10, 12]
+# Elements of one or two places, whose updates overflow their room, half the
+# time.
+ELEMENT_WIDTHS = [1, 2] * 2 + WIDTHS[2:]
 VARS = ['a', 'b', 'c', 'd', 'e']
 COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 ARITH = ['+', '-', '*']
@@ -44,6 +48,8 @@ class Program:
             lambda: '%s = %s %s %s;' % (v, self.var(), r.choice(['/', '%']), self.var()),
             lambda: 'f[%s] = %d;' % (index, r.randint(-12, 120)),
             lambda: 'f[%s %% 10] = f[%s %% 10] + %d;' % (index, index, r.randint(1, 9)),
+            lambda: 'f[%s] = f[%s] %s %d;' % (index, index, r.choice(ARITH), r.randint(1, 9)),
+            lambda: '%s = %s %s f[%s];' % (v, v, r.choice(ARITH), index),
             lambda: 'if (f[%s]) %s = %s + 1; endif' % (index, v, v),
             lambda: 'if (%s %s %s) %s = %s - %s; else %s = %s + 3; endif' % (
                 self.var(), r.choice(COMPARES), self.var(), v, v, self.var(), v, v),
@@ -84,7 +90,7 @@ class Program:
 
     def text(self):
         r = self.r
-        lines = ['dec', '  var f[0..9] : %d;' % r.choice(WIDTHS),
+        lines = ['dec', '  var f[0..9] : %d;' % r.choice(ELEMENT_WIDTHS),
                  '  var %s, i : 10, j : 10, k : 10, g1 : 10, g2 : 10, %s;' % (
                      ', '.join('%s : %d' % (v, r.choice(WIDTHS)) for v in VARS),
                      ', '.join('n%d : %d' % (n + 1, w) for n, w in enumerate(self.rooms))),

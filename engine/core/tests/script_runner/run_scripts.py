@@ -15,9 +15,13 @@ Lines in a source:
   #>~ regex          the same, for a line that must match the regex whole
   #@ regex           log lines matching these, in this order, must exist
                      (other lines may come between them)
-  #phone CMD         a command for the simulated telephone, in order ("quit"
-                     is added); a set-up with a phone() method names the
-                     program that takes them instead of phonesim
+  #phone CMD         a command for the simulated telephone, in order, on
+                     its standard input; a set-up with a phone() method
+                     names the program that takes them instead of phonesim.
+                     "wait suspended BUILTIN [N]" is the runner's own: the
+                     commands after it wait for a task's N-th suspension in
+                     BUILTIN (see phone_feed.py). The phone keeps its line
+                     until the engine has ended.
   #out NAME          a file the case must have written in the run folder
   #check EXPR        a Python expression that must be true; it may use
                      wav_ms(name), tiff_pages(name) and read(name)
@@ -39,6 +43,7 @@ import tempfile
 import time
 import wave
 
+from phone_feed import PhoneFeed
 from qel_log import read_log, task_output, unmatched_patterns
 
 
@@ -215,28 +220,48 @@ def run_case(setup, src):
         if failed:
             return [failed]
         commands = directives(lines, '#phone')
-        phone = None
+        feed = None
         if commands or setup.phone_always:
             own = hasattr(setup, 'phone')
             caller = setup.phone() if own else [bin_path('phonesim')]
-            phone = subprocess.Popen(caller + commands + ['quit'], env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            phone = subprocess.Popen(caller, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
             if not own:
                 wait_for_phone_window(phone, env['QEL_RUNDIR'])
+            feed = PhoneFeed(phone, commands, os.path.join(tmp, 'QEL.log'), setup.timeout)
         try:
             host = setup.host()
-            engine = subprocess.run((host if isinstance(host, list) else [host]) + ['app.pym'], cwd=tmp, env=env,
-                                    capture_output=True, text=True, timeout=setup.timeout)
+            args = (host if isinstance(host, list) else [host]) + ['app.pym']
+            engine = subprocess.Popen(args, cwd=tmp, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True)
             problems = []
-            if phone:
-                phone_out = phone.communicate(timeout=30)[0]
-                if phone.returncode != 0:
-                    problems.append('phonesim exit %s: %s' % (phone.returncode, phone_out))
-            return check(setup, lines, [t for _, t in programs], tmp, engine) + problems
+            try:
+                out, err = engine.communicate(timeout=setup.timeout)
+            except subprocess.TimeoutExpired:
+                engine.kill()
+                out, err = engine.communicate()
+                problems.append('the engine did not end within %d s; %s' % (
+                    setup.timeout, feed.where() if feed else 'no phone'))
+            if feed:
+                problems += phone_problems(feed)
+                feed = None
+            done = subprocess.CompletedProcess(args, engine.returncode, out, err)
+            return problems + check(setup, lines, [t for _, t in programs], tmp, done)
         finally:
-            if phone:
-                phone.kill()
+            if feed:
+                feed.phone.kill()
+                feed.finish()
+
+
+def phone_problems(feed):
+    """Once the engine has ended: what went wrong with the phone."""
+    out, code = feed.finish()
+    problems = [feed.problem] if feed.problem else []
+    if code is None:
+        problems.append('the phone did not end within 30 s of the engine: %s' % out)
+    elif code != 0:
+        problems.append('phone exit %s: %s' % (code, out))
+    return problems
 
 
 def compare(got, expected):

@@ -522,6 +522,26 @@ TEST_F(IndexedTable, FailedSyncIsReportedAndTheIndexRebuilt) {
   EXPECT_EQ(table_keys(dbf).size(), 2u);
 }
 
+// An index built again at its opening is not taken while what was built
+// may not be on disk: the opening fails and keeps the mark, and the next
+// opening builds it again.
+TEST_F(IndexedTable, AnIndexBuiltAgainWhoseSyncFailsIsRefused) {
+  append_keys(3);
+  TearDown();
+  poke(ntx, kHdrChanging, "\1");
+  setup_tables();
+  // The sync before the building goes through, the one of the pages built fails.
+  fail_syncs_after(1);
+  const int refused = dbf_open(dbf, 1, 0);
+  fail_syncs(false);
+  EXPECT_LT(refused, 0);
+  EXPECT_EQ(file_bytes(ntx)[kHdrChanging], 1);
+  bd = dbf_open(dbf, 1, 0);
+  ASSERT_GE(bd, 0);
+  EXPECT_EQ(index_entries(ntx), table_keys(dbf));
+  EXPECT_EQ(file_bytes(ntx)[kHdrChanging], 0);
+}
+
 }  // namespace
 
 namespace {
@@ -784,6 +804,34 @@ TEST(PageStore, ChangedPagesReachTheFileAtTheFlush) {
     SCOPED_TRACE(budget);
     changes_reach_the_file_at_the_flush(budget);
   }
+}
+
+// A page put where every buffer holds a changed page that cannot be
+// written is refused for want of a buffer, and changes nothing; an offset
+// that is not a page's is refused as a write.
+TEST(PageCache, APutThatGetsNoBufferSaysSo) {
+  ClipperIndex ix(0);
+  for (int rec = 1; rec <= 300; ++rec) ASSERT_EQ(ix_insert(ix.named(key_of(rec * 7919u), rec)), 1) << rec;
+  ASSERT_EQ(ix_flush(0), 0);
+  NtxSettings settings;
+  settings.buffers = 3;
+  ix_close(0);
+  ntx_setup(settings);
+  ntx_store_setup(settings.maxOpen, 0);
+  ASSERT_EQ(ix_open(ix.path, false, 0), 0);
+  ASSERT_GE(ntx_slot(0)->eof, 6u * kNtxPage);
+  std::uint8_t page[kNtxPage];
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(ntx_get_page(0, n * kNtxPage, page));
+    ASSERT_EQ(ntx_put_page(0, n * kNtxPage, page), 1);
+  }
+  ntx_slot(0)->writeError = EIO;
+  const std::string before = file_bytes(ix.path);
+  std::memset(page, 'x', sizeof page);
+  EXPECT_EQ(ntx_put_page(0, 4 * kNtxPage, page), kNtxNoBuffer);
+  EXPECT_EQ(ntx_put_page(0, 4 * kNtxPage + 1, page), kNtxWriteFail);
+  EXPECT_EQ(file_bytes(ix.path), before);
+  ntx_slot(0)->writeError = 0;
 }
 
 TEST(KeyOrder, EightBytesAtATimeIsByteOrder) {

@@ -439,6 +439,58 @@ endprogram
         check(w == (b'ab' if mode == 'overlapped' else b'\xff\xfeab'), '%s: unicode buffer file %r' % (mode, w))
 
 
+def case_names_that_are_not_files(root):
+    """A FIFO nobody opens, a device or a folder named where a script opens a
+    file is refused at once, in both modes: the calling task gets an error,
+    another task ticks on to its end, and the engine ends."""
+    d = os.path.join(root, 'nf')
+    os.makedirs(d)
+    os.mkfifo(os.path.join(d, 'fifo'))
+    open(os.path.join(d, 'plain.txt'), 'w').write('plain')
+    opener = '''program
+  pymlog("w ", fil_open("D/fifo", "wc"));
+  pymlog("r ", fil_open("D/fifo", "r"));
+  pymlog("rw ", fil_open("D/fifo", "rws"));
+  pymlog("dev ", fil_open("/dev/zero", "r"));
+  pymlog("dir ", fil_open("D", "r"));
+  pymlog("copy ", fil_copy("D/fifo", "D/copy.dat"), " ", fil_copy("D/plain.txt", "D/fifo"));
+  pymlog("db ", db_open("D/fifo", 0, 0));
+  pymlog("end");
+endprogram
+'''.replace('D/', d + '/').replace('"D"', '"%s"' % d)
+    ticker = '''dec var i:5; enddec
+program
+  for (i = 0; i < 5; i++)
+    pymlog("tick ", i);
+    sleep(1);
+  endfor
+endprogram
+'''
+    ticks = ['tick %d' % i for i in range(5)]
+    for mode, extra, refused in (('overlapped', '', 'CreateFile() failed.:Access is denied.'),
+                                 ('synchronous', '[Task]\nSynchronousFileIO=1\n', '088 error 5')):
+        e = Engine(os.path.join(root, mode), 'nf', {'opener': opener, 'ticker': ticker}, extra)
+        p = e.start()
+        try:
+            p.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            raise AssertionError('%s: the engine did not end: a task held it up on the FIFO' % mode)
+        check(p.returncode == 0, '%s: engine exit %d' % (mode, p.returncode))
+        got = e.lines()
+        check([l for l in got if l.startswith('tick ')] == ticks, '%s: ticks %r' % (mode, got))
+        results = dict(l.split(' ', 1) for l in got if l.split(' ')[0] in ('w', 'r', 'rw', 'dev', 'dir', 'copy', 'db'))
+        want = {'w': '-5', 'r': '-5', 'rw': '-5', 'dev': '-5', 'dir': '-5', 'copy': '-1 -1'}
+        for key, value in want.items():
+            check(results.get(key) == value, '%s: %s gave %r, expected %r: %r' % (mode, key, results.get(key), value, got))
+        check(results.get('db', '0').startswith('-'), '%s: db_open of a FIFO %r' % (mode, got))
+        check('end' in got, '%s: the opening task did not end: %r' % (mode, got))
+        for name in ('fifo', 'D'):
+            line = '@F fil_open(%s,r): %s' % (os.path.join(d, name) if name == 'fifo' else d, refused)
+            check(line in got, '%s: no line %r in %r' % (mode, line, got))
+
+
 def case_sync_tasks(root):
     """Synchronous mode: a task's handle refused to another task, the
     handles and regions of a task given back at its end, the tables' limits."""
@@ -517,7 +569,8 @@ endprogram
         socat.wait()
 
 
-CASES = [case_serial, case_file_size_limit, case_files, case_file_transfers, case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends,
+CASES = [case_serial, case_file_size_limit, case_files, case_file_transfers, case_names_that_are_not_files,
+         case_sync_tasks, case_dbf_roundtrip, case_table_made_by_script, case_other_holder, case_concurrent_appends,
          case_two_engines_in_each_mode]
 
 

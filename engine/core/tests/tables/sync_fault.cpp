@@ -9,12 +9,21 @@
 
 namespace {
 std::atomic<bool> g_failing{false};
+std::atomic<int> g_passing{0};
+}  // namespace
+
+void fail_syncs(bool on) {
+  g_passing = 0;
+  g_failing = on;
 }
 
-void fail_syncs(bool on) { g_failing = on; }
+void fail_syncs_after(int passing) {
+  g_passing = passing;
+  g_failing = true;
+}
 
 extern "C" int fdatasync(int fd) {
-  if (g_failing) {
+  if (g_failing && g_passing-- <= 0) {
     errno = EIO;
     return -1;
   }

@@ -3,3 +3,6 @@
 #pragma once
 
 void fail_syncs(bool on);
+// From now on the next 'passing' syncs go through and those after them
+// fail, until fail_syncs(false).
+void fail_syncs_after(int passing);

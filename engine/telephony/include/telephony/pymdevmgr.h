@@ -58,6 +58,8 @@ bool close_dev_elem(int task, RESTYPE type, int index);
 // refuses the tasks queued for it and lets it go.
 void let_go_closed_dev(CPymDev& elem);
 bool queue_dev_waiter(RESTYPE type, int index);
+// Gives a released device to the first task of its queue that can take
+// it; a task that cannot (it holds twenty devices) is refused with "0".
 bool hand_dev_to_waiter(RESTYPE type, int index);
 // Whether the task waits (engine state Wait) in a device's queue; it waits
 // in at most one.

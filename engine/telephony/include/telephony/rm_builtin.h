@@ -14,6 +14,7 @@
 //     });
 //   }
 #pragma once
+#include <functional>
 #include <string>
 
 #include "velim/enums.h"
@@ -77,6 +78,9 @@ void rm_warningf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void rm_task_error(int task, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 // A trace line stamped as written by 'task' (used outside its builtins).
 void rm_task_trace(int task, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Runs 'step' as 'task', outside the builtin that runs: the errors it
+// reports are error lines of 'task', not that builtin's failure.
+bool rm_task_step(int task, const std::function<bool()>& step);
 
 // Argument k (from 0) as an integer, or 'fallback' when it is not given.
 int rm_arg_int(int k, int fallback);

@@ -16,6 +16,7 @@
 #include "telephony/pymdev.h"
 #include "telephony/pymdevmonitor.h"
 #include "telephony/pymtask.h"
+#include "telephony/rm_builtin.h"
 #include "velim/dev.h"
 #include "velim/devmgr.h"
 #include "velim/enum_names.h"
@@ -100,16 +101,37 @@ int pop_waiter(CPymDev& elem) {
   return head;
 }
 
-// A device that closes is handed to none of the tasks queued for it: each
-// still waiting gets "0" (a builtin queued on its way is not run again).
+// The task taken off a queue, when it still waits there: one that ended or
+// was sent on while it waited is passed over.
+TaskContext* waiting_task(int task) {
+  TaskContext* t = task_by_number(task);
+  return t && t->state == TaskState::Wait ? t : nullptr;
+}
+
+// A queued task that does not get the device: "0" (a builtin queued on its
+// way is not run again).
+void refuse_waiter(TaskContext* t) {
+  CPymTask* rec = nullptr;
+  if (get_pym_task(t->number, &rec)) rec->ClearWaiting();
+  ResumeTask(t, u"0");
+}
+
+// A device that closes is handed to none of the tasks queued for it.
 void refuse_waiters(CPymDev& elem) {
-  for (int head; (head = pop_waiter(elem)) >= 0;) {
-    TaskContext* t = task_by_number(head);
-    if (!t || t->state != TaskState::Wait) continue;
-    CPymTask* rec = nullptr;
-    if (get_pym_task(head, &rec)) rec->ClearWaiting();
-    ResumeTask(t, u"0");
-  }
+  for (int head; (head = pop_waiter(elem)) >= 0;)
+    if (TaskContext* t = waiting_task(head)) refuse_waiter(t);
+}
+
+// A queued task takes the device as owner and current device, or takes
+// nothing. Its refusal (all twenty slots held) is an error line of its own,
+// not a failure of the builtin that gave the device back.
+bool take_for_waiter(int task, RESTYPE type, int index) {
+  return rm_task_step(task, [&] {
+    if (!task_add_dev(task, type, index)) return false;
+    if (task_set_current_dev(task, type, index)) return true;
+    task_remove_dev(task, type, index);
+    return false;
+  });
 }
 
 }  // namespace
@@ -404,10 +426,14 @@ bool hand_dev_to_waiter(RESTYPE type, int index) {
   CPymDev* elem = CPymDevMgr::FindUsed(type, index);
   if (!elem) return true;
   for (int head; (head = pop_waiter(*elem)) >= 0;) {
-    // A task that ended or was sent on while it waited is passed over.
-    TaskContext* t = task_by_number(head);
-    if (!t || t->state != TaskState::Wait) continue;
-    if (!task_add_dev(head, type, index) || !task_set_current_dev(head, type, index)) return false;
+    TaskContext* t = waiting_task(head);
+    if (!t) continue;
+    // A task that cannot take the device does not wait for ever: it is
+    // refused, and the device goes on to the next task in the queue.
+    if (!take_for_waiter(head, type, index)) {
+      refuse_waiter(t);
+      continue;
+    }
     // A builtin that queued for the device on its way to its own command
     // runs again; a Use builtin gets "1".
     CPymTask* rec = nullptr;

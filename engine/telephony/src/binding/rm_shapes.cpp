@@ -179,4 +179,13 @@ void rm_task_error(int task, const char* fmt, ...) {
   as_task(task, [&] { log_error("%s", msg); });
 }
 
+bool rm_task_step(int task, const std::function<bool()>& step) {
+  const int builtin = g_call.current;
+  g_call.current = -1;
+  bool ok = false;
+  as_task(task, [&] { ok = step(); });
+  g_call.current = builtin;
+  return ok;
+}
+
 bool rm_suspended() { return g_cur_task && g_cur_task->state != TaskState::Exec; }

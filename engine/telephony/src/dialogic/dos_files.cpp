@@ -1,5 +1,8 @@
 #include "dos_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <iterator>
 #include <string>
 
@@ -81,7 +84,16 @@ std::string route_path(const IoRoute& r, const char16_t* path, bool opening) {
   return ansi;
 }
 
+// A FIFO or device would hold up every task in the opening: refused as a
+// file the caller may not open, before either route tries it.
+bool not_a_file(const char16_t* path) {
+  struct stat st;
+  std::string found = plat::ResolvePath(plat::U16ToUtf8(path ? path : u""));
+  return !found.empty() && ::stat(found.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 int open_on(const IoRoute& r, const char16_t* path, int flags, int share, bool opening) {
+  if (not_a_file(path)) return -errno_to_dos(EACCES);
   std::string name = route_path(r, path, opening);
   return checked(r, r.open(name.c_str(), flags | crt::kBinary, share, crt::kPermRead | crt::kPermWrite));
 }

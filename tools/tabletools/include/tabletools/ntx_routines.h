@@ -25,7 +25,8 @@ void NtxAllocCache(NtxIndex& ix, int pages, int clipper = 0);
 // A read-only opening reads the index as it stands, without checking links
 // first: the caller guards its own steps.
 int NtxOpen(const std::string& path, NtxIndex& ix, int mode);
-void NtxClose(NtxIndex& ix);
+// 0, or kNtxWriteFail when the index could not all be written to disk.
+int NtxClose(NtxIndex& ix);
 // A cursor on the index.
 NtxCursor NtxCursorOn(const NtxIndex& ix);
 inline int NtxSeek(NtxCursor& c, bool forInsert) { return ix_search(c, forInsert); }

@@ -83,7 +83,8 @@ QString DebugSourceView::StatusText() const {
 
 void DebugSourceView::SetCaretPos(int col, int line) {
   CSourceViewMfc::SetCaretPos(col, line);
-  if (!model_ || !model_->Bound()) return;
+  // Not while the text leaves the window, as it does when the window closes.
+  if (!model_ || !model_->Bound() || !GetSourceDoc()) return;
   model_->SetCursorMark(m_caret.line + 1);
   host_.ShowStatus(StatusText());
 }
@@ -133,9 +134,10 @@ void DebugSourceView::ReportError(int command, int docError, int viewError) {
 
 void DebugSourceView::keyPressEvent(QKeyEvent* event) {
   const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  // A key does what its menu item does, and nothing while the item is greyed.
   for (const RunKey& k : kRunKeys)
     if (event->key() == k.key && modifiers == k.modifiers) {
-      host_.Command(k.command, model_->TaskNumber());
+      if (CommandEnabled(k.command)) host_.Command(k.command, model_->TaskNumber());
       return;
     }
   CSourceViewMfc::keyPressEvent(event);
@@ -180,6 +182,22 @@ QString DebugSourceView::VariableText(QPoint point) {
   return QString::fromStdU16String(word + u"=" + value);
 }
 
+bool DebugSourceView::CommandEnabled(DebugCommand command) const {
+  const CDebugTask* task = model_->Task();
+  const bool paused = task && task->Paused();
+  switch (command) {
+    case DebugCommand::StepOut: return paused && task->canStepOut;
+    case DebugCommand::Pause: return !paused;
+    case DebugCommand::NextStatement:
+    case DebugCommand::Resume:
+    case DebugCommand::Restart:
+    case DebugCommand::StepNext:
+    case DebugCommand::StepInto: return paused;
+    case DebugCommand::ToggleBreakpoint: return model_->CursorMarkValid();
+    default: return true;
+  }
+}
+
 std::unique_ptr<QMenu> DebugSourceView::BuildContextMenu(QPoint point) {
   auto menu = std::make_unique<QMenu>(this);
   const QString variable = VariableText(point);
@@ -187,8 +205,6 @@ std::unique_ptr<QMenu> DebugSourceView::BuildContextMenu(QPoint point) {
     menu->addAction(variable)->setEnabled(false);
     menu->addSeparator();
   }
-  const CDebugTask* task = model_->Task();
-  const bool paused = task && task->Paused();
   for (const DebugCommandText& item : kSourceMenu) {
     if (!item.menuText) {
       menu->addSeparator();
@@ -196,14 +212,7 @@ std::unique_ptr<QMenu> DebugSourceView::BuildContextMenu(QPoint point) {
     }
     QAction* action = menu->addAction(QString::fromUtf8(item.menuText));
     const DebugCommand command = item.command;
-    bool enabled = true;
-    if (command == DebugCommand::StepOut) enabled = task && task->canStepOut;
-    if (command == DebugCommand::Pause) enabled = !paused;
-    if (command == DebugCommand::NextStatement || command == DebugCommand::Resume ||
-        command == DebugCommand::Restart || command == DebugCommand::StepNext || command == DebugCommand::StepInto)
-      enabled = enabled && paused;
-    if (command == DebugCommand::ToggleBreakpoint) enabled = model_->CursorMarkValid();
-    action->setEnabled(enabled);
+    action->setEnabled(CommandEnabled(command));
     QObject::connect(action, &QAction::triggered, this, [this, command] {
       if (command == DebugCommand::ToggleBreakpoint)
         model_->ToggleBreakpoint(host_.Breakpoints());

@@ -141,7 +141,8 @@ bool DebugWindows::ShowSource(std::int32_t task, int file, int line) {
   DebugSourceView* view = item->document ? SourceView(task, file) : OpenSource(*item);
   if (!view) return false;
   view->ShowLine(line);
-  view->Model().SetCursorMark(line);
+  // The caret goes to the line, so the cursor mark and the status text follow.
+  view->MoveCaret(0, line - 1, true);
   view->show();
   view->raise();
   return true;

@@ -1,5 +1,6 @@
 #include "debugwinqt/tasks_window.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "debugwin/task_pictures.h"
+#include "debugwinqt/window_frame.h"
 
 namespace {
 
@@ -202,4 +204,9 @@ void TasksWindow::SetExpandedFrom(QTreeWidgetItem* widget, const std::function<b
   if (widget->isExpanded() != expand) widget->setExpanded(expand);
   else if (tree_) tree_->SetExpanded(*item, expand);
   for (int i = 0; i < widget->childCount(); ++i) SetExpandedFrom(widget->child(i), open);
+}
+
+void TasksWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  HideFramed(this);
 }

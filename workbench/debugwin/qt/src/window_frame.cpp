@@ -11,6 +11,14 @@ QWidget* WindowFrame(QWidget* window) {
   return sub ? static_cast<QWidget*>(sub) : window;
 }
 
+// The shown window that was active last before 'leaving', or none.
+QMdiSubWindow* NextShown(QMdiArea& area, const QMdiSubWindow* leaving) {
+  const QList<QMdiSubWindow*> order = area.subWindowList(QMdiArea::ActivationHistoryOrder);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (*it != leaving && (*it)->isVisible()) return *it;
+  return nullptr;
+}
+
 }  // namespace
 
 void ShowFramed(QWidget* window) {
@@ -22,4 +30,11 @@ void ShowFramed(QWidget* window) {
   frame->raise();
 }
 
-void HideFramed(QWidget* window) { WindowFrame(window)->hide(); }
+void HideFramed(QWidget* window) {
+  QWidget* frame = WindowFrame(window);
+  auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  // Handed over while this one is still shown, so a maximised area stays so.
+  if (area && area->activeSubWindow() == sub) area->setActiveSubWindow(NextShown(*area, sub));
+  frame->hide();
+}

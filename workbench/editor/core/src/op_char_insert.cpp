@@ -8,8 +8,47 @@ template <class Char>
 CChInsertOp<Char>::CChInsertOp(int col, int line, Char ch, bool overwrite)
     : m_col(col), m_line(line), m_ch(ch), m_bOverwrite(overwrite) {}
 
+// The run's characters in order; a refused one takes back those before it.
 template <class Char>
 bool CChInsertOp<Char>::Do(Doc* doc) {
+  if (!DoOne(doc)) return false;
+  for (std::size_t i = 0; i < m_following.size(); ++i) {
+    if (m_following[i]->DoOne(doc)) continue;
+    while (i-- > 0) m_following[i]->UndoOne(doc);
+    UndoOne(doc);
+    return false;
+  }
+  return true;
+}
+
+template <class Char>
+void CChInsertOp<Char>::Undo(Doc* doc) {
+  for (auto it = m_following.rbegin(); it != m_following.rend(); ++it) (*it)->UndoOne(doc);
+  UndoOne(doc);
+}
+
+template <class Char>
+bool CChInsertOp<Char>::Absorb(std::unique_ptr<CSourceOp<Char>>& next) {
+  auto* typed = dynamic_cast<CChInsertOp*>(next.get());
+  const CChInsertOp& last = m_following.empty() ? *this : *m_following.back();
+  if (!typed || !last.ContinuedBy(*typed)) return false;
+  next.release();
+  m_following.push_back(std::unique_ptr<CChInsertOp>(typed));
+  return true;
+}
+
+// A word character continues a word, a blank any character of the line; a
+// character that had to pad the line starts a step of its own.
+template <class Char>
+bool CChInsertOp<Char>::ContinuedBy(const CChInsertOp& next) const {
+  if (next.m_fallback || next.m_line != m_line || next.m_col != m_col + 1 || next.m_bOverwrite != m_bOverwrite)
+    return false;
+  if (m_ch == Char(kLF) || next.m_ch == Char(kLF)) return false;
+  return IsWordUnit(next.m_ch) ? IsWordUnit(m_ch) : IsBlankUnit(next.m_ch);
+}
+
+template <class Char>
+bool CChInsertOp<Char>::DoOne(Doc* doc) {
   if (m_fallback) return m_fallback->Do(doc);
   if (m_line < doc->GetLineCount() && doc->GetLineLength(m_line) >= m_col) {
     if (m_ch == Char(kLF)) {
@@ -40,7 +79,7 @@ bool CChInsertOp<Char>::Do(Doc* doc) {
 }
 
 template <class Char>
-void CChInsertOp<Char>::Undo(Doc* doc) {
+void CChInsertOp<Char>::UndoOne(Doc* doc) {
   if (m_fallback) {
     m_fallback->Undo(doc);
     return;

@@ -60,7 +60,7 @@ bool CSourceDoc<Char>::Execute(std::unique_ptr<Op> op) {
     return false;
   }
   const bool ok = op->Do(this);
-  if (ok && m_bUndoEnabled) AddOp(std::move(op));
+  if (ok && m_bUndoEnabled && !JoinCurrent(op)) AddOp(std::move(op));
   SetModified(true);
   return ok;
 }
@@ -176,6 +176,14 @@ void CSourceDoc<Char>::AddOp(std::unique_ptr<Op> op) {
   m_undoList.push_back(std::move(op));
   ++m_nDone;
   while (int(m_undoList.size()) > m_nUndoLimit) DropOldest();
+}
+
+// The last operation takes the new one into itself when nothing was undone
+// since and the file was not loaded or saved at it (that state stays as it was).
+template <class Char>
+bool CSourceDoc<Char>::JoinCurrent(std::unique_ptr<Op>& op) {
+  if (m_nDone == 0 || m_nDone != int(m_undoList.size()) || CurrentNode() == m_savedNode) return false;
+  return m_undoList.back()->Absorb(op);
 }
 
 // Once the oldest operation goes, neither its node nor the state before it

@@ -1,5 +1,6 @@
-// The undo history: scripted edits undone to the start and redone, the
-// modified flag against the saved node, and the 256-operation limit.
+// The undo history: scripted edits undone to the start and redone, typed
+// words undone a word at a time, the modified flag against the saved node,
+// and the 256-operation limit.
 #include <functional>
 
 #include "editor_fixture.h"
@@ -135,7 +136,90 @@ TEST_F(HistoryTest, ScriptsUndoToTheStartAndRedoToTheEnd) {
   }
 }
 
-Op Typing(int col) { return std::make_unique<CChInsertOp<W>>(col, 0, u'x', false); }
+// Punctuation: every character typed is a step of its own.
+Op Typing(int col) { return std::make_unique<CChInsertOp<W>>(col, 0, u'+', false); }
+
+// Types 'text' from (col, line) one character at a time, as the keys do.
+void Type(WDoc& doc, int col, int line, std::u16string_view text, bool overwrite = false) {
+  for (char16_t ch : text) {
+    Run(doc, Make<CChInsertOp<W>>(col, line, ch, overwrite));
+    if (ch == u'\n') col = 0, ++line;
+    else ++col;
+  }
+}
+
+// The document after each undo, down to the start.
+std::vector<std::string> UndoSteps(WDoc& doc) {
+  std::vector<std::string> steps;
+  while (doc.CanUndo()) {
+    doc.Undo();
+    steps.push_back(Lines(doc));
+  }
+  return steps;
+}
+
+TEST_F(HistoryTest, TypedWordsUndoAWordAtATime) {
+  struct Case {
+    const char* name;
+    std::function<void(WDoc&)> edit;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"a word with its blanks, punctuation and a number",
+       [](WDoc& doc) { Type(doc, 0, 0, u"total = 10;"); },
+       {"total = 10|abcd", "total = |abcd", "total |abcd", "|abcd"}},
+      {"overwriting", [](WDoc& doc) { Type(doc, 0, 1, u"xy", true); }, {"|abcd"}},
+      {"a line break ends the word", [](WDoc& doc) { Type(doc, 0, 0, u"ab\ncd"); },
+       {"ab||abcd", "ab|abcd", "|abcd"}},
+      {"the caret moved between",
+       [](WDoc& doc) {
+         Type(doc, 0, 0, u"ab");
+         Type(doc, 3, 1, u"cd");
+       },
+       {"ab|abcd", "|abcd"}},
+      {"insert, then overwrite",
+       [](WDoc& doc) {
+         Type(doc, 0, 1, u"x");
+         Type(doc, 1, 1, u"y", true);
+       },
+       {"|xabcd", "|abcd"}},
+      {"a character that pads the line starts a step",
+       [](WDoc& doc) {
+         Type(doc, 4, 1, u"z");
+         Type(doc, 6, 1, u"xy");
+       },
+       {"|abcdz", "|abcd"}},
+      {"typing on after an undo",
+       [](WDoc& doc) {
+         Type(doc, 0, 0, u"ab+");
+         doc.Undo();
+         Type(doc, 2, 0, u"c");
+       },
+       {"ab|abcd", "|abcd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WDoc doc;
+    SetText(doc, u"\nabcd");
+    c.edit(doc);
+    const std::string edited = Lines(doc);
+    EXPECT_EQ(UndoSteps(doc), c.steps);
+    while (doc.CanRedo()) doc.Redo();
+    EXPECT_EQ(Lines(doc), edited);
+  }
+}
+
+TEST_F(HistoryTest, TypingAfterASaveStartsAStep) {
+  const std::string path = WriteFile("w.txt", "");
+  WDoc doc;
+  ASSERT_TRUE(doc.Load(path));
+  Type(doc, 0, 0, u"ab");
+  ASSERT_TRUE(doc.Save(path));
+  Type(doc, 2, 0, u"cd");
+  doc.Undo();
+  EXPECT_EQ(Lines(doc), "ab");
+  EXPECT_FALSE(doc.IsModified()) << "back at the saved text";
+}
 
 TEST_F(HistoryTest, ModifiedFollowsTheSavedNode) {
   const std::string path = WriteFile("m.txt", "text");

@@ -211,7 +211,7 @@ TEST_F(ViewKeysTest, EditsThroughTheWindowUndoToTheStartAndRedo) {
   EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
   int steps = 0;
   while (doc->CanUndo()) Key(Qt::Key_Z, Qt::ControlModifier), ++steps;
-  EXPECT_EQ(steps, 10);
+  EXPECT_EQ(steps, 9) << "the typed xy is one step";
   EXPECT_EQ(Lines(), original);
   EXPECT_FALSE(doc->IsModified());
   while (doc->CanRedo()) Key(Qt::Key_Y, Qt::ControlModifier);

@@ -32,9 +32,16 @@ std::string ArchiveCauseText(int cause);
 // "File not found" and the like, for the causes of file failures.
 std::string FileCauseText(int cause);
 
+// Why a file could not be opened, read or written, from its errno value:
+// the file cause's text ("File not found", "Access denied", ...), else the
+// system's own.
+std::string FileErrorText(int error);
+
 // Message box "Error reading file <path> (<context>): <cause text>." (or
-// "writing").
+// "writing"), the full stop not doubled after a cause text's own.
 void ReportArchiveError(const ArchiveError& error, bool loading, const std::string& path,
                         const std::string& context);
+// The same for a file that could not be opened, read or written.
+void ReportFileError(int error, bool loading, const std::string& path, const std::string& context);
 
 }  // namespace wb

@@ -15,4 +15,8 @@ bool IsOldProject(const std::string& path);
 // True when the file exists and nobody may write it (no write bit set).
 bool IsFileReadOnly(const std::string& path);
 
+// 0 when the file can be opened for reading, else why not as an errno
+// value (a folder gives EISDIR).
+int ReadError(const std::string& path);
+
 }  // namespace wb

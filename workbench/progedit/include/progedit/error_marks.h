@@ -1,5 +1,6 @@
 // The compiler's error lines of a program window: read from the ".err" file
-// beside the program, drawn in red while the text is unchanged, and walked
+// beside the program, drawn in red until the text is edited (a save does not
+// bring them back: the text is no longer the one compiled), and walked
 // through with Next Error, wrapping from the last to the first.
 #pragma once
 #include <cstdint>
@@ -16,6 +17,9 @@ class ErrorMarks {
   // Appends the lines the file names; a missing file changes nothing.
   void ReadErrorFile(const std::string& documentPath);
   void Clear();
+  // The text was edited: no line is drawn marked until the lines are read
+  // again. True when marks were drawn until now.
+  bool TextChanged();
   bool Empty() const { return lines_.empty(); }
   const std::vector<std::uint16_t>& Lines() const { return lines_; }
   bool IsMarked(int line, bool documentModified) const;
@@ -25,4 +29,5 @@ class ErrorMarks {
  private:
   std::vector<std::uint16_t> lines_;
   std::uint16_t next_ = 0;
+  bool edited_ = false;
 };

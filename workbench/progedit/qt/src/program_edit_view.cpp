@@ -83,6 +83,13 @@ editor::CSourceTokenInfo* ProgramEditView::GetLineTokenInfo(int line) {
   return marks_.IsMarked(line, doc_.IsModified()) ? &errorLine_ : nullptr;
 }
 
+// An edit leaves the compiled text behind: its error lines are drawn
+// plain until the next compile reads them again.
+void ProgramEditView::OnDocUpdate(editor::CSourceDocObserver* sender, int hint, const editor::CSourceUpdate* update) {
+  CSourceViewMfc::OnDocUpdate(sender, hint, update);
+  if (hint == editor::kHintEdit && marks_.TextChanged()) InvalidateAll();
+}
+
 void ProgramEditView::GotoLine(int line) {
   MoveCaret(0, line, true);
   EnsureCaretVisible();

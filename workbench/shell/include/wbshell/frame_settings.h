@@ -22,10 +22,16 @@ struct WindowPlacement {
   int showCmd = kShowNormal;
   int minX = -1, minY = -1, maxX = -1, maxY = -1;
   Rect normal{50, 50, 600, 400};
+  // False until a placement was saved: the first start places the window
+  // by the screen (FirstPlacement).
+  bool stored = false;
 
   void Load();
   void Save() const;
 };
+
+// A first start's window: most of the screen's work area, centred.
+Rect FirstPlacement(const Rect& workArea);
 
 // "ProgramSize" for the Project Window, "OutputBarSize" for the Output Window.
 struct BarSettings {

@@ -21,6 +21,9 @@ class DebugSourceView : public editor::CSourceViewMfc<char16_t> {
   ~DebugSourceView() override;
 
   CVedDoc& Model() { return *model_; }
+  // Whether the window's task can take the command now: the context menu
+  // greys what it cannot, and its keys do nothing then.
+  bool CommandEnabled(DebugCommand command) const;
   // The context menu for a click at 'point', built as it is shown.
   std::unique_ptr<QMenu> BuildContextMenu(QPoint point);
   // The variable item's text for the word at 'point' ("i=3"), empty when the

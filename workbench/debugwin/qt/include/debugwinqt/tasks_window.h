@@ -43,6 +43,8 @@ class TasksWindow : public QTreeWidget, public TaskTreeListener {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Its frame's Close hides it, as the menu does; the run keeps it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Forget(CTaskTreeItem& item);

@@ -9,4 +9,7 @@ class QWidget;
 
 // Shows the window and its frame, and brings them to the top.
 void ShowFramed(QWidget* window);
+// Hides them; the document area's last active shown window takes over (kept
+// maximised when this one was), so the main window's title and menus stop
+// naming the hidden one.
 void HideFramed(QWidget* window);

@@ -168,6 +168,7 @@ class CSourceDoc {
   void BeginLoad(bool readOnly);
   std::string SaveBytes(bool& ok) const;
   void DropOldest();
+  bool JoinCurrent(std::unique_ptr<Op>& op);
   const Op* CurrentNode() const { return m_nDone ? m_undoList[m_nDone - 1].get() : nullptr; }
   void MarkSaved();
   void SetModifiedFromHistory();

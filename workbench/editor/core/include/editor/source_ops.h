@@ -24,6 +24,9 @@ class CSourceOp {
   virtual ~CSourceOp() = default;
   virtual bool Do(Doc* doc) = 0;
   virtual void Undo(Doc* doc) = 0;
+  // Takes 'next', which has just run, into this operation when one undo
+  // should take both back; false leaves 'next' to the caller.
+  virtual bool Absorb(std::unique_ptr<CSourceOp>&) { return false; }
 
  protected:
   static void Notify(Doc* doc, const CSourceUpdate& update) { doc->UpdateAllViews(nullptr, kHintEdit, &update); }
@@ -78,6 +81,8 @@ class CDeleteOp : public CInsertOp<Char> {
 
 // One typed character; a position past the line's end or the document's end
 // becomes an insertion of the one-character text, which pads with blanks.
+// The characters typed after it that continue its word (or the blanks after
+// it) join it, so that a word undoes as one step.
 template <class Char>
 class CChInsertOp : public CSourceOp<Char> {
  public:
@@ -85,8 +90,14 @@ class CChInsertOp : public CSourceOp<Char> {
   CChInsertOp(int col, int line, Char ch, bool overwrite);
   bool Do(Doc* doc) override;
   void Undo(Doc* doc) override;
+  bool Absorb(std::unique_ptr<CSourceOp<Char>>& next) override;
 
  private:
+  bool DoOne(Doc* doc);
+  void UndoOne(Doc* doc);
+  // Whether 'next' was typed right after this character and continues it.
+  bool ContinuedBy(const CChInsertOp& next) const;
+
   int m_col;
   int m_line;
   Char m_ch;
@@ -94,6 +105,7 @@ class CChInsertOp : public CSourceOp<Char> {
   Char m_old = 0;
   bool m_bReplaced = false;  // an overwrite that replaced a unit of the line
   std::unique_ptr<CInsertOp<Char>> m_fallback;
+  std::vector<std::unique_ptr<CChInsertOp>> m_following;  // the rest of the typed run
 };
 
 // An insertion that owns the deletion of the moved text at its source. The

@@ -77,6 +77,7 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   editor::CSourceTokenInfo* GetLineTokenInfo(int line) override;
   bool IsOption(int mask) const override;
   void DrawLineBackground(editor::CSourcePaintContext& ctx) override;
+  void OnDocUpdate(editor::CSourceDocObserver* sender, int hint, const editor::CSourceUpdate* update) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
