@@ -1,7 +1,8 @@
 // With more runnable tasks than the nearer caches hold, a pass reads ahead
 // from the run order; its steps still follow the run list, whatever order
 // the tasks stand in, and tasks killed in the middle of a pass (among them
-// the one due next) leave it as they do with few tasks.
+// the one due next) leave it as they do with few tasks; once the engine
+// stops, their memory goes back to the system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "engine/runtime.h"
 #include "engine/scheduler.h"
 #include "engine/task.h"
+#include "engine/task_memory.h"
 #include "engine/text.h"
 #include "engine_fixture.h"
 #include "run_order.h"
@@ -118,4 +120,9 @@ TEST(SchedulerMany, StepsFollowTheRunListWhenPassesReadAhead) {
     }
   }
   EXPECT_GT(killed, 0);
+
+  // The engine's stop frees every record, and with them the task memory
+  // goes back to the system.
+  TaskOnPymStop();
+  EXPECT_EQ(task_memory::blocks_held(), 0u) << "task memory kept after every task was freed";
 }

@@ -101,10 +101,9 @@ using WakeCallback = void (*)(TaskContext* task);
 struct TaskList;
 
 // The fields a step and the scheduler's pass reach come first, in the
-// record's first two cache lines, and what the pass itself reads in the
-// first: with thousands of runnable tasks each pass reaches every record,
-// and the lines it reaches are what it costs. Records and their areas come
-// from the task memory, side by side.
+// record's first two cache lines: with thousands of runnable tasks each
+// pass reaches every record, and the lines it reaches are what it costs.
+// Records and their areas come from the task memory, side by side.
 struct alignas(64) TaskContext {
   static void* operator new(std::size_t bytes) { return task_memory::take(bytes); }
   static void operator delete(void* p, std::size_t bytes) { task_memory::give_back(p, bytes); }
@@ -117,21 +116,21 @@ struct alignas(64) TaskContext {
   std::uint32_t pc = 0;
   std::uint32_t depth = 0;
   std::uint32_t strTop = 1;
+  std::uint32_t frame = 0;
+  std::uint32_t stackCapacity = 0;
+  int number = 0;
+  // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
+  std::uint32_t quickDepth = 0, quickStrTop = 0;
   std::uint32_t instrStart = 0;
   TaskState state = TaskState::None;
   std::uint8_t flags = 0;
   std::uint8_t deferDepth = 0;
   std::uint8_t argCount = 0;
-  int number = 0;
-  std::uint32_t stackCapacity = 0;
-  std::uint32_t stringCapacity = 0;      // characters usable in the string area, beside the area
-  // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
-  std::uint32_t quickDepth = 0, quickStrTop = 0;
   const ExprOp* exprOps = nullptr;        // the program's, as LoadedProgram holds them
   const std::uint16_t* varLengths = nullptr;
-  TaskVector<StackItem> items;          // value-stack items
-  TaskVector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
-  std::uint32_t frame = 0;
+  TaskVector<StackItem> items;           // value-stack items
+  TaskVector<VarNumber> varNumbers;      // what the interpreter knows of each variable, then of each element
+  std::uint32_t stringCapacity = 0;      // characters usable in the string area, beside the area
   StringArea strings;                    // string area (index 0 stays empty)
   TaskVector<char16_t*> vars;            // variable pointer table
   TaskVector<ArrayView> arrays;          // array table

@@ -49,7 +49,6 @@ Arena& arena() {
   return *a;
 }
 
-
 // A block aligned to its size, so that one huge page can hold it.
 char* new_block(bool huge) {
   void* p = mmap(nullptr, 2 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -65,7 +64,11 @@ char* new_block(bool huge) {
 }
 
 void release_all(Arena& a) {
-  for (void* b : a.blocks) munmap(b, kBlock);
+  for (void* b : a.blocks) {
+    // Whatever the system maps here next must not find it poisoned.
+    TASK_MEMORY_UNPOISON(b, kBlock);
+    munmap(b, kBlock);
+  }
   a.blocks.clear();
   a.freeLists.fill(nullptr);
   a.top = a.end = nullptr;
