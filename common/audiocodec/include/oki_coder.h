@@ -75,8 +75,10 @@ inline constexpr auto kMoves = [] {
 inline constexpr auto kIndexAfterByte = [] {
   std::array<std::array<std::uint8_t, 256>, kStepCount> after{};
   for (int i = 0; i < kStepCount; ++i)
-    for (int byte = 0; byte < 256; ++byte)
-      after[i][byte] = static_cast<std::uint8_t>(kStepRows[kStepRows[i].next[(byte >> 4) & kMagnitude]].next[byte & kMagnitude]);
+    for (int byte = 0; byte < 256; ++byte) {
+      const int between = kStepRows[i].next[(byte >> 4) & kMagnitude];
+      after[i][byte] = static_cast<std::uint8_t>(kStepRows[between].next[byte & kMagnitude]);
+    }
   return after;
 }();
 
