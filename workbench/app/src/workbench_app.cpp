@@ -101,13 +101,12 @@ std::string CWorkbenchApp::Program(const std::string& name) const { return plat:
 bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   PinWindowsDirectory();
   installDir_ = ReadInstallDirectory();
+  SeedUserSettings(installDir_);
   CommandLine line = ParseCommandLine(args);
   if (line.registerOnly) {
     if (!RegisterFileTypes(plat::ExecutablePath())) Fail("The workbench's file types could not be registered.");
     return false;
   }
-  // A registration run leaves the user's settings alone; a session needs them.
-  SeedUserSettings(installDir_);
   UpdateFileTypes(plat::ExecutablePath());
   QSplashScreen* splash = options_.splash ? CreateSplash() : nullptr;
   if (splash) splash->show();
