@@ -226,8 +226,11 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   ASSERT_TRUE(Wait([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window"));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
   EXPECT_TRUE(Wait([&] { return Ended(logServer); }, "the log server's end after its phone's"));
-  // The line learns it only as it tells the phone the runtime has gone.
-  EXPECT_NE(Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed"), std::string::npos) << Output() << Log();
+  // The line learns it only as it tells the phone the runtime has gone; its
+  // last lines may reach the Output window after the runtime's end.
+  EXPECT_TRUE(Wait([this] { return Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed") != std::string::npos; },
+                   "the line's failed post to the gone phone in the Output window"))
+      << Output() << Log();
 
   // No phone at all: the debugging run's line cannot start one.
   app_->frame()->outputBar()->ResetList();
