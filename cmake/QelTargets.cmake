@@ -73,18 +73,56 @@ endfunction()
 # without that guess.
 set(QEL_LSAN_OPTIONS "intercept_tls_get_addr=0")
 
+# How long a windowed test may run before CTest stops it: a test that hangs
+# fails within a few minutes, named, instead of taking CI's whole time.
+if(QEL_SANITIZE)
+  set(QEL_GUI_TEST_TIMEOUT 300)
+else()
+  set(QEL_GUI_TEST_TIMEOUT 180)
+endif()
+
+# qel_test_names(<out> <sources...>)
+# "Suite.Test" of each TEST and TEST_F in the sources; the configuration is
+# made again when one of them changes.
+function(qel_test_names out)
+  set(names)
+  foreach(src ${ARGN})
+    get_filename_component(path ${src} ABSOLUTE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+    file(READ ${path} text)
+    string(REGEX MATCHALL "\n[A-Z_]*TEST[A-Z_]*\\(" heads "\n${text}")
+    string(REGEX MATCHALL "\nTEST(_F)?\\([ \t\n]*[A-Za-z0-9_]+,[ \t\n]*[A-Za-z0-9_]+[ \t\n]*\\)" tests "\n${text}")
+    list(LENGTH heads headCount)
+    list(LENGTH tests testCount)
+    if(NOT headCount EQUAL testCount)
+      message(FATAL_ERROR "${src}: a test per process takes plain TEST and TEST_F only")
+    endif()
+    foreach(test ${tests})
+      string(REGEX REPLACE "^\nTEST(_F)?\\([ \t\n]*([A-Za-z0-9_]+),[ \t\n]*([A-Za-z0-9_]+).*" "\\2.\\3" test "${test}")
+      list(APPEND names ${test})
+    endforeach()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 # qel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>]
-#              [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
+#              [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>]
+#              [EACH_TEST])
 # Registers the tests of the given sources with CTest as <name>: in the
 # module's test program when there is one (qel_test_program), else as a
 # GoogleTest program of their own. Labels: unit, e2e, gui, slow, screenshots,
 # shipped (qel_shipped_tests_target; every gui test has it).
 # LAUNCHER runs the program through another command (xvfb-run).
+# EACH_TEST registers each test of the sources as an entry of its own,
+# <name>.<Suite>.<Test>, run in a process of its own: for tests that start
+# programs, so that each test's run folder is the one its whole process
+# binds (a process binds its window endpoint once) and no test meets
+# another's programs. The entries' names are left in <name>_ENTRIES.
 function(qel_add_test name)
   if(NOT QEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   if(QEL_TEST_PROGRAM)
     set(sources)
     foreach(src ${T_SOURCES})
@@ -95,15 +133,26 @@ function(qel_add_test name)
     endforeach()
     target_link_libraries(${QEL_TEST_PROGRAM} PRIVATE ${T_LIBS})
     string(JOIN "," sources ${sources})
-    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${QEL_TEST_PROGRAM}> --sources=${sources}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(command ${T_LAUNCHER} $<TARGET_FILE:${QEL_TEST_PROGRAM}> --sources=${sources})
   else()
     add_executable(${name} ${T_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QEL_TEST_TARGETS ${name})
     qel_test_compile_options(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} qel_testmain GTest::gtest GTest::gmock pthread)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(command ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+  endif()
+  set(entries)
+  if(T_EACH_TEST)
+    qel_test_names(tests ${T_SOURCES})
+    foreach(test ${tests})
+      add_test(NAME ${name}.${test} COMMAND ${command} --gtest_filter=${test}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      list(APPEND entries ${name}.${test})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(entries ${name})
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -117,14 +166,17 @@ function(qel_add_test name)
       set_property(GLOBAL APPEND PROPERTY QEL_SHIPPED_TEST_TARGETS ${name})
     endif()
   endif()
-  if(NOT T_TIMEOUT)
+  if(NOT T_TIMEOUT AND "gui" IN_LIST T_LABELS)
+    set(T_TIMEOUT ${QEL_GUI_TEST_TIMEOUT})
+  elseif(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QEL_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QEL_BUILD_DIR=${CMAKE_BINARY_DIR};QEL_LIBPATH=${CMAKE_BINARY_DIR}/lib/qel;LSAN_OPTIONS=${QEL_LSAN_OPTIONS};${T_ENV}")
+  set(${name}_ENTRIES ${entries} PARENT_SCOPE)
 endfunction()
 
-# qel_add_screenshots(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>])
+# qel_add_screenshots(<name> SOURCES <files...> [LIBS <libs...>] [ENV <VAR=value...>] [EACH_TEST])
 # A module's screenshots, in its windowed test program (qel_qt_test_program):
 # tests that open each window and save it with qeltest::screenshot. The entry
 # runs on a real X server started by xvfb-run, on a free display from :150
@@ -134,7 +186,7 @@ function(qel_add_screenshots name)
   if(NOT QEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(S "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(S "EACH_TEST" "" "SOURCES;LIBS;ENV" ${ARGN})
   find_program(QEL_XVFB_RUN xvfb-run)
   if(QEL_XVFB_RUN)
     set(launcher LAUNCHER ${QEL_XVFB_RUN} -n 150 -a -s "-screen 0 1280x1024x24")
@@ -143,9 +195,14 @@ function(qel_add_screenshots name)
     message(WARNING "xvfb-run not found (Debian package xvfb): ${name} draws on the offscreen platform")
     set(platform offscreen)
   endif()
-  qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher}
+  set(each)
+  if(S_EACH_TEST)
+    set(each EACH_TEST)
+  endif()
+  qel_add_test(${name} SOURCES ${S_SOURCES} LIBS ${S_LIBS} LABELS gui screenshots ${launcher} ${each}
     ENV QT_QPA_PLATFORM=${platform} QEL_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots
     "LSAN_OPTIONS=${QEL_LSAN_OPTIONS}:suppressions=${CMAKE_SOURCE_DIR}/common/testing/qt/lsan.supp" ${S_ENV})
+  set(${name}_ENTRIES ${${name}_ENTRIES} PARENT_SCOPE)
 endfunction()
 
 # qel_shipped_tests_target()

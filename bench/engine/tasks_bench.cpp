@@ -1,5 +1,7 @@
-// Instructions per second of the scheduler with 1 to 10,000 tasks, each
-// running an endless counting loop (one instruction per task per pass); and
+// Instructions per second of the scheduler with 1 to 50,000 tasks, each
+// running an endless counting loop (one instruction per task per pass), with
+// the run list in the order the tasks were made and in a random order (as
+// after tasks have waited and woken in an order of their own); and
 // the cost per task of starting 1,000 to 50,000 tasks from a program, each
 // going to sleep at once. A loaded program that no task runs gives its place
 // to the next program loaded, so each benchmark loads its program right
@@ -9,10 +11,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/builtins.h"
 #include "engine/log.h"
@@ -76,7 +81,14 @@ void stop_all() {
   }
 }
 
-void BM_TasksLooping(benchmark::State& state) {
+// The tasks stand on the run list in a random order (the same each run).
+void shuffle_run_list(std::vector<TaskContext*> tasks) {
+  std::shuffle(tasks.begin(), tasks.end(), std::mt19937(7));
+  for (TaskContext* t : tasks) list_unlink(t);
+  for (TaskContext* t : tasks) list_push_front(g_run_list, t);
+}
+
+void tasks_looping(benchmark::State& state, bool shuffled) {
   static bool ready = start_engine();
   LoadedProgram* loop = ready ? loaded(u"loop") : nullptr;
   if (!loop) {
@@ -93,6 +105,7 @@ void BM_TasksLooping(benchmark::State& state) {
     }
     tasks.push_back(t);
   }
+  if (shuffled) shuffle_run_list(tasks);
   const int passes = std::max(16, 4000000 / n);
   std::int64_t ran = 0;
   for (auto _ : state)
@@ -111,6 +124,9 @@ void BM_TasksLooping(benchmark::State& state) {
   TaskOnPymStop();
   TaskOnPymStart();
 }
+
+void BM_TasksLooping(benchmark::State& state) { tasks_looping(state, false); }
+void BM_TasksLoopingShuffled(benchmark::State& state) { tasks_looping(state, true); }
 
 // A program starts N tasks in a loop; each goes to sleep at once. Timed until
 // no task is left runnable. The task table starts empty each time and the
@@ -159,6 +175,7 @@ void BM_TasksStartAndSleep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TasksLooping)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TasksLooping)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TasksLoopingShuffled)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TasksStartAndSleep)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

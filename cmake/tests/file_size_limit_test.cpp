@@ -295,8 +295,11 @@ TEST_F(FileSizeLimit, EveryWritingProgramEndsWithItsErrorNotTheSignal) {
       {.name = "engine-log", .program = "engine", .args = {"app.pym"}, .files = kLoggingProgram,
        .prepare = {{"compiler", {"log.ks", "app.pym"}, ""}}, .limit = 64 * 1024, .code = 0,
        .says = {"QEL.log write=", "The file size exceeds the limit allowed"}, .once = true, .leaves = "ran.txt"},
-      // Windowed: the file types registered, the settings' working copy.
-      {.name = "workbench", .program = "workbench", .args = {"-r"}, .limit = 0, .savesIn = "data/mime/packages"},
+      // Windowed: the file types registered, the settings' working copy. The
+      // workbench's first start seeds the user's settings, whose refusal is a
+      // box of its own: a start without the limit has done that already.
+      {.name = "workbench", .program = "workbench", .args = {"-r"}, .prepare = {{"workbench", {"-r"}, ""}},
+       .limit = 0, .savesIn = "data/mime/packages"},
       {.name = "cfgtool", .program = "cfgtool", .args = {"big.pym"},
        .files = {{"big.pym", "[Engine]\n" + std::string(4096, ';') + "\n"}}, .limit = 1024, .savesIn = "tmp"},
   };

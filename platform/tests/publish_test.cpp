@@ -14,7 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -153,6 +157,36 @@ TEST_F(Published, PeerThatEndsIsNoLongerFoundOrReachable) {
   }
   EXPECT_EQ(FindWindow("QelPeerEnds", nullptr), 0u);
   EXPECT_EQ(SendMessage(h, WM_USER + 1, 1, 0), 0);
+}
+
+// A process's windows end with it, killed included: no cleanup of its own
+// ran, and it is not reaped yet.
+TEST_F(Published, WindowsOfAKilledPeerAreGoneBeforeItIsReaped) {
+  Peer peer("QelPeerKilled", "k");
+  ASSERT_TRUE(peer.Ready());
+  const HWND h = FindWindow("QelPeerKilled", nullptr);
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(kill(peer.Pid(), SIGKILL), 0);
+  siginfo_t info{};
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (waitid(P_PID, id_t(peer.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0 &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(info.si_pid, peer.Pid()) << "the killed peer's end";
+  EXPECT_EQ(FindWindow("QelPeerKilled", nullptr), 0u);
+  EXPECT_FALSE(PostMessage(h, WM_USER + 1, 1, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A publication left by an ended process whose id a live process without
+// windows here now has is not found.
+TEST_F(Published, APublicationOfAnEndedProcessWhoseIdIsTakenIsNotFound) {
+  char name[32];
+  std::snprintf(name, sizeof name, "w%016llx", static_cast<unsigned long long>(HWND(getppid()) << 32 | 1));
+  const std::string path = RunDir().Path() + "/windows/" + name;
+  std::ofstream(path) << "QelStaleClass\nold\n";
+  EXPECT_EQ(FindWindow("QelStaleClass", nullptr), 0u);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(Published, SendFailsWhenThePeerDiesWhileHandling) {

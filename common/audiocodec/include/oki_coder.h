@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "oki_adpcm.h"
 
@@ -45,19 +46,61 @@ inline constexpr auto kStepRows = [] {
   return rows;
 }();
 
+// The predictor after a move: it can pass only the bound on the side it
+// moves to, so the two bounds are checked side by side rather than one
+// after the other, which shortens the chain a run of samples waits on.
+inline int Move(int predictor, int move) {
+  const int to = predictor + move;
+  const int up = to > 32767 ? 32767 : to, down = to < -32768 ? -32768 : to;
+  return move >= 0 ? up : down;
+}
+
 // The predictor after a code.
 inline int Follow(int predictor, const StepRow& r, int code) {
   const int d = r.delta[code & kMagnitude];
-  return std::clamp(code & kSign ? predictor - d : predictor + d, -32768, 32767);
+  return Move(predictor, code & kSign ? -d : d);
 }
+
+// The decoder's rows by step index: the predictor's move for each whole
+// code (its sign applied), and the step index after both codes of a byte.
+inline constexpr auto kMoves = [] {
+  std::array<std::array<int, 16>, kStepCount> moves{};
+  for (int i = 0; i < kStepCount; ++i)
+    for (int code = 0; code < 16; ++code) {
+      const int d = kStepRows[i].delta[code & kMagnitude];
+      moves[i][code] = code & kSign ? -d : d;
+    }
+  return moves;
+}();
+inline constexpr auto kIndexAfterByte = [] {
+  std::array<std::array<std::uint8_t, 256>, kStepCount> after{};
+  for (int i = 0; i < kStepCount; ++i)
+    for (int byte = 0; byte < 256; ++byte) {
+      const int between = kStepRows[i].next[(byte >> 4) & kMagnitude];
+      after[i][byte] = static_cast<std::uint8_t>(kStepRows[between].next[byte & kMagnitude]);
+    }
+  return after;
+}();
 
 // Takes one code (the low four bits) and gives the next 16-bit sample. A
 // run of decoding waits on the step index, which an add and a clamp give
 // sooner than the row's load would.
 inline int Decode(Coder& c, int code) {
-  c.predictor = Follow(c.predictor, kStepRows[c.index], code);
+  c.predictor = Move(c.predictor, kMoves[c.index][code & 15]);
   c.index = std::clamp(c.index + kIndexChange[code & kMagnitude], 0, kMaxStepIndex);
   return c.predictor;
+}
+
+// Takes the two codes of a byte, the high one first, and gives their
+// samples. A run of bytes waits on the step index, which one load a byte
+// gives sooner than two adds and clamps would.
+inline void DecodeByte(Coder& c, unsigned byte, int& first, int& second) {
+  const int high = static_cast<int>(byte >> 4), low = static_cast<int>(byte & 15);
+  const int between = std::clamp(c.index + kIndexChange[high & kMagnitude], 0, kMaxStepIndex);
+  first = Move(c.predictor, kMoves[c.index][high]);
+  second = Move(first, kMoves[between][low]);
+  c.predictor = second;
+  c.index = kIndexAfterByte[c.index][byte & 255];
 }
 
 // The code of a 16-bit sample (its distance from the prediction in quarter

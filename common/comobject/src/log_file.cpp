@@ -10,6 +10,9 @@
 #include "platform/sync.h"
 #include "platform/text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -53,7 +56,13 @@ bool start_server(std::u16string* error) {
     *error = u"CLogFile::StartServer - Log server registration data corrupted.";
     return false;
   }
-  HANDLE child = plat::Spawn({server.path});
+  // Started as a service is: none of this process's terminal or output
+  // passes to a server that serves every client and outlives its starter.
+  plat::SpawnOptions detached;
+  const int none = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  detached.stdinFd = detached.stdoutFd = detached.stderrFd = none;
+  HANDLE child = plat::Spawn({server.path}, detached);
+  if (none >= 0) ::close(none);
   if (!child) {
     *error = u"CLogFile::StartServer - Unable to start log server.";
     return false;

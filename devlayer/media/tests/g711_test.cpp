@@ -72,6 +72,13 @@ TEST_P(G711, DecoderMatchesSoxOnEveryCode) {
   ASSERT_TRUE(dec->Open(CDataFormat(law.coding, 8000, 8, 1), CDataFormat(CODING_Linear, 8000, 16, 1)));
   const std::string got = ConvertAll(*dec, codes);
   EXPECT_EQ(mediatest::ToSamples(got), mediatest::ToSamples(expected));
+  // Buffers that are no whole number of the decoder's steps, from every start.
+  for (std::size_t length : {1, 7, 9, 15, 17, 255})
+    for (std::size_t start : {0, 3, 128}) {
+      if (start + length > codes.size()) continue;
+      const std::string part = ConvertAll(*dec, codes.substr(start, length));
+      EXPECT_EQ(part, expected.substr(2 * start, 2 * length)) << length << " codes from " << start;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, G711, ::testing::ValuesIn(kLaws),

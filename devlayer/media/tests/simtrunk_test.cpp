@@ -1,6 +1,8 @@
 // The simulated trunk against the phonesim program: start, ring with ANI and
 // DNIS, answer, keypad digits to the listened media, dial with call-progress
 // and hang-up from the phone.
+#include <signal.h>
+
 #include <fstream>
 
 #include "mediadev_support.h"
@@ -123,6 +125,31 @@ TEST_F(SimTrunkTest, AnswersARingCollectsKeysAndHearsTheHangUp) {
   Phone("quit");
   EXPECT_EQ(phone.Stop(), 0u);
   EXPECT_NE(phone.Output().find("trunk\napp 1\nline 0\n"), std::string::npos) << phone.Output();
+}
+
+// A killed phone leaves the line no window to keep: a reset starts no phone,
+// the next call looks for a phone, starts one from phonesim.ini as the open
+// does, and the new phone learns the trunk and takes the call.
+TEST_F(SimTrunkTest, ACallAfterThePhoneWasKilledGoesToANewPhone) {
+  StartPhone();
+  OpenTrunk();
+  ASSERT_TRUE(PumpUntil([&] { return phone.Output().find("line 0\n") != std::string::npos; }, 5000))
+      << phone.Output();
+  ASSERT_EQ(kill(plat::ProcessId(phone.Process()), SIGKILL), 0);
+  // Ended; not reaped before the phone is stopped.
+  ASSERT_EQ(WaitForSingleObject(phone.Process(), 10000), WAIT_OBJECT_0) << "the killed phone's end";
+  WriteExePath("/nonexistent/phonesim");
+  bool pending = false;
+  ASSERT_TRUE(trunk->Reset(&pending));
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Idle));
+  WriteExePath(simtest::PhoneSimPath() + " \"wait line 1\" \"digits 9#\" quit");
+  ASSERT_TRUE(trunk->Call("777", false));
+  ASSERT_TRUE(WaitTrunk(DEVSTATE_Connected));
+  EXPECT_TRUE(PumpUntil([&] { return media->keys == "9#"; }, 10000)) << "keys from the new phone: " << media->keys;
+  EXPECT_TRUE(boxes.empty());
+  // The new phone quits after its keys; no later test may find it.
+  EXPECT_TRUE(PumpUntil([] { return FindWindow(kSimPhoneWindowClass, nullptr) == 0; }, 10000)) << "the new phone's end";
 }
 
 TEST_F(SimTrunkTest, APhoneThatCannotStartFailsTheOpen) {

@@ -225,6 +225,48 @@ TEST(EngineRun, AFailingStartStepLeavesItsNameInStartupLog) {
   }
 }
 
+// A settings file the engine may not replace (read-only, root too) stays as
+// it was and the engine says so: a start note QEL.INI refuses ends the start
+// with the fatal box's text and status 1; a setting a script changes that the
+// settings file refuses is an error line of the log, and the run goes on.
+TEST(EngineRun, ReadOnlySettingsFilesAreKeptAndTheRefusalIsTold) {
+  const char* kCtrlBreak = "program\n  errctl(2);\n  pymlog(\"went on\");\nendprogram\n";
+  struct Case {
+    const char* file;      // made read-only, under the run's folder
+    const char* program;   // hello.kx's source
+    int code;
+    bool inLog;            // told in QEL.log, else on standard error
+  } const cases[] = {
+      {"win/QEL.INI", kHello, 1, false},
+      {"app.pym", kCtrlBreak, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    RunDir d;
+    d.write("app.pym", pym());
+    d.write("win/QEL.INI", "[StartupLog]\nLastStep=Before\n");
+    d.compile("hello", c.program);
+    const std::string before = d.read(c.file);
+    ASSERT_EQ(chmod(d.path(c.file).c_str(), 0444), 0);
+    const int fd = open(d.path("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    plat::SpawnOptions opt;
+    opt.workingDir = d.dir;
+    opt.extraEnv = d.env();
+    opt.stderrFd = fd;
+    void* engine = plat::Spawn({testhost_path(), "app.pym"}, opt);
+    close(fd);
+    EXPECT_EQ(d.wait(engine, 30000), c.code);
+    EXPECT_EQ(d.read(c.file), before);
+    const std::string told = c.inLog ? d.log() : d.read("stderr.txt");
+    const std::string text = c.inLog ? "@E Failed to write to " + d.path(c.file) + ": Access is denied."
+                                     : "Failed to write to QEL.INI";
+    EXPECT_TRUE(has(told, text)) << told;
+    if (c.inLog) {
+      EXPECT_TRUE(has(told, "went on")) << told;
+    }
+  }
+}
+
 TEST(EngineRun, StartStepsAreAnnouncedUpToTheLast) {
   RunDir d;
   d.write("app.pym", pym());

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "engine/console.h"
+#include "engine/log.h"
 #include "engine/monitor.h"
 #include "key_map.h"
 #include "platform/window.h"
@@ -73,6 +74,8 @@ ConsoleView::ConsoleView(QWidget* parent) : QWidget(parent), palette_(palette_fr
   using namespace setting_row;
   set_console_font(QString::fromStdString(setting_string(PymBox_Font)), setting_int(PymBox_FontSize),
                    setting_bool(PymBox_FontItalic), setting_int(PymBox_FontWeight), palette_.text());
+  // No one asked for this write: the log tells of a failure, no box.
+  log_settings_write_failure();
 }
 
 void ConsoleView::set_console_font(const QString& face, int points, bool italic, int weight, Rgb text) {

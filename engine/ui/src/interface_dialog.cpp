@@ -101,6 +101,7 @@ bool InterfaceDialog::apply() {
     return false;
   for (const CheckRow& c : kChecks) setting_set_bool(c.row, check(c.id)->isChecked());
   for (const TextRow& t : kTexts) setting_set_string(t.row, text(t.id)->text().left(kMaxText).toStdString());
+  ui::tell_settings_write_failure(this);
   HostWindow* host = HostWindow::instance();
   if (!host) return true;
   host->tray_set_visible(check(1002)->isChecked());
@@ -130,6 +131,7 @@ void InterfaceDialog::choose_font() {
   Rgb rgb{static_cast<std::uint8_t>(text.red()), static_cast<std::uint8_t>(text.green()), static_cast<std::uint8_t>(text.blue())};
   if (HostWindow* host = HostWindow::instance())
     host->view()->set_console_font(f.family(), f.pointSize(), f.italic(), f.weight(), rgb);
+  ui::tell_settings_write_failure(this);
 }
 
 void InterfaceDialog::choose_background() {
@@ -138,10 +140,14 @@ void InterfaceDialog::choose_background() {
   QColor old(setting_int(PymBox_BkRed), setting_int(PymBox_BkGreen), setting_int(PymBox_BkBlue));
   QColor c = QColorDialog::getColor(old, this, "QEL Box Color");
   for (int i = 0; i < 16; ++i) setting_set_int(Colors_Custom0 + i, colorref(QColorDialog::customColor(i)));
-  if (!c.isValid() || c == old) return;
-  setting_set_int(PymBox_BkRed, c.red());
-  setting_set_int(PymBox_BkGreen, c.green());
-  setting_set_int(PymBox_BkBlue, c.blue());
+  const bool chosen = c.isValid() && c != old;
+  if (chosen) {
+    setting_set_int(PymBox_BkRed, c.red());
+    setting_set_int(PymBox_BkGreen, c.green());
+    setting_set_int(PymBox_BkBlue, c.blue());
+  }
+  ui::tell_settings_write_failure(this);
+  if (!chosen) return;
   Rgb rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
   if (HostWindow* host = HostWindow::instance()) host->view()->set_background(rgb);
 }

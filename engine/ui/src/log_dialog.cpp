@@ -116,6 +116,7 @@ void LogDialog::store() {
   bool override = check(1083)->isChecked();
   trace_save_settings(set, override);
   trace_apply(nullptr, &set, override);
+  ui::tell_settings_write_failure(this);
 }
 
 void LogDialog::accept() {

@@ -73,5 +73,6 @@ void RllsDialog::accept() {
   bool number = false;
   int maxArgv = maxArgv_->text().trimmed().toInt(&number);
   if (number) setting_set_int(setting_row::RLLParameters_MaxArgvLength, maxArgv);
+  ui::tell_settings_write_failure(this);
   QDialog::accept();
 }

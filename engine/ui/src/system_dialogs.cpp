@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "settings/settings.h"
+#include "ui_boxes.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ void PrioritiesDialog::apply() {
   setting_set_int(setting_row::Prio_GuiThread, gui);
   setting_set_bool(setting_row::Prio_PrimaryBoost, check(1032)->isChecked());
   setting_set_bool(setting_row::Prio_GuiBoost, check(1033)->isChecked());
+  ui::tell_settings_write_failure(this);
 }
 
 void PrioritiesDialog::accept() {

@@ -220,5 +220,6 @@ void AutoStartDialog::accept() {
     }
     setting_set_string(setting_row::AutoStart_KXProgram1 + slot++, path.toStdString());
   }
+  ui::tell_settings_write_failure(this);
   QDialog::accept();
 }

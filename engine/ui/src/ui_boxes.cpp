@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "engine/log.h"
 #include "platform/debug.h"
 
 namespace ui {
@@ -52,6 +53,11 @@ int box(QWidget* owner, const QString& text, const QString& caption, unsigned fl
   QMessageBox m(icon_of(flags), caption, text, buttons_of(flags), owner);
   if (flags & MB_TOPMOST) m.setWindowFlag(Qt::WindowStaysOnTopHint);
   return button_id(m.exec());
+}
+
+void tell_settings_write_failure(QWidget* owner) {
+  const std::string text = log_settings_write_failure();
+  if (!text.empty()) box(owner, QString::fromStdString(text), "QEL", MB_OK | MB_ICONERROR);
 }
 
 QString choose_open_file(QWidget* owner, const QString& title, const QString& filter) {

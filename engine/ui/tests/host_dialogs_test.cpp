@@ -1,9 +1,11 @@
 // Each host dialog opens with the current settings, checks its fields and
 // writes what it applies.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCheckBox>
 #include <algorithm>
+#include <functional>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/trace.h"
 #include "interface_dialog.h"
+#include "platform/debug.h"
 #include "log_dialog.h"
 #include "rlls_dialog.h"
 #include "settings/settings.h"
@@ -122,6 +125,68 @@ TEST_F(HostDialogs, AutoStartKeepsSixteenEntriesInOrder) {
   EXPECT_EQ(setting("AutoStart", "KXProgram2"), "p0.kx");
   EXPECT_EQ(setting("AutoStart", "KXProgram15"), "p13.kx");
   EXPECT_EQ(setting("AutoStart", "KXProgram16"), "");
+}
+
+// A settings file that refuses the dialog's writes (read-only, root too)
+// stays as it was; the box and the log's error line name it and the cause.
+TEST_F(HostDialogs, SettingsTheFileRefusesAreShownAndLogged) {
+  start_engine();
+  const std::string pym = settings_file_name();
+  const std::string before = dir->read("app.pym");
+  ASSERT_EQ(::chmod(pym.c_str(), 0444), 0);
+  struct Case {
+    const char* dialog;
+    std::function<void()> apply;
+  };
+  const Case cases[] = {
+      {"User Interface",
+       [] {
+         InterfaceDialog d(nullptr);
+         d.text(1055)->setText("Desk 3");
+         d.apply();
+       }},
+      {"Log",
+       [] {
+         LogDialog d(nullptr);
+         d.text(1081)->setText("4096");
+         d.store();
+       }},
+      {"Auto Start",
+       [this] {
+         AutoStartDialog d(nullptr);
+         files.push_back("p.kx");
+         qeltest::click(&d, "id1035");
+         d.accept();
+       }},
+      {"Runtime Link Libraries",
+       [this] {
+         RllsDialog d(nullptr);
+         files.push_back("n.dll");
+         qeltest::click(&d, "id1035");
+         d.accept();
+       }},
+      {"Priorities",
+       [] {
+         PrioritiesDialog d(nullptr);
+         d.check(1032)->setChecked(true);
+         d.apply();
+       }},
+  };
+  const std::string text = "Failed to write to " + pym + ": Access is denied.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    clear_boxes();
+    c.apply();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text.toStdString(), text);
+    EXPECT_TRUE(boxes()[0].type & MB_ICONERROR);
+    EXPECT_EQ(dir->read("app.pym"), before);
+  }
+  const std::string log = dir->log();
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = log.find("@E " + text, at)) != std::string::npos; ++at) ++lines;
+  EXPECT_EQ(lines, std::size(cases)) << log;
+  ::chmod(pym.c_str(), 0644);
 }
 
 TEST_F(HostDialogs, ControlPanelTitleAndButtons) {

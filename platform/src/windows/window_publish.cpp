@@ -30,6 +30,11 @@ std::string PublicationPath(HWND hwnd) {
 
 bool ProcessAlive(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
+// A window lives as long as its process's endpoint: a killed process that
+// is not yet reaped still answers kill(), and a process that took the id of
+// an ended one has not published that one's windows.
+bool PublisherGone(int pid) { return !ProcessAlive(pid) || EndpointGone(pid); }
+
 bool ReadPublication(const std::string& path, std::string* cls, std::string* title) {
   std::ifstream f(path, std::ios::binary);
   if (!f || !std::getline(f, *cls)) return false;
@@ -107,9 +112,11 @@ void RemoveFilesOfEndedProcesses() {
     unsigned long long id = 0;
     int pid = 0;
     char tail = 0;
-    if (std::sscanf(e->d_name, "w%16llx%c", &id, &tail) == 1) pid = int(id >> 32);
-    else if (std::sscanf(e->d_name, "p%d%c", &pid, &tail) != 1) continue;
-    if (!ProcessAlive(pid)) ::unlink(JoinPath(dir, e->d_name).c_str());
+    bool ended = false;
+    // An endpoint is left to a live process with its id, which may be binding it.
+    if (std::sscanf(e->d_name, "w%16llx%c", &id, &tail) == 1) ended = PublisherGone(int(id >> 32));
+    else if (std::sscanf(e->d_name, "p%d%c", &pid, &tail) == 1) ended = !ProcessAlive(pid);
+    if (ended) ::unlink(JoinPath(dir, e->d_name).c_str());
   }
   ::closedir(d);
 }
@@ -133,6 +140,10 @@ HWND FindPublishedWindow(const char* className, const char* title) {
     std::string cls, text;
     if (!ReadPublication(path, &cls, &text) || !NameMatches(className, cls) || !NameMatches(title, text))
       continue;
+    if (EndpointGone(pid)) {
+      ::unlink(path.c_str());
+      continue;
+    }
     if (best == 0 || id < best) best = id;
   }
   ::closedir(d);

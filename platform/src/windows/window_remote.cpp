@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x514C5744;
 constexpr DWORD kRemoteSendTimeoutMs = 30000;
-enum Kind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3, kProbe = 4 };
+enum Kind : std::uint32_t { kPost = 1, kSend = 2, kReply = 3 };
 
 struct Wire {
   std::uint32_t magic;
@@ -89,12 +89,6 @@ bool SendWireWaiting(int pid, const Wire& w, DWORD timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
-}
-
-// A process whose endpoint refuses datagrams has ended (even when not yet reaped).
-bool EndpointGone(int pid) {
-  if (SendWire(pid, Wire{kMagic, kProbe, 0, 0, 0, 0, 0, 0})) return false;
-  return errno == ECONNREFUSED || errno == ENOENT;
 }
 
 void Reply(int pid, std::uint64_t id, bool handled, LRESULT result) {
@@ -244,6 +238,19 @@ void NotePublished(HWND hwnd, bool published) {
     ep.published.insert(hwnd);
   else
     ep.published.erase(hwnd);
+}
+
+// A connect() reaches the endpoint's socket without sending it anything; the
+// socket closes with its process's other descriptors, before it is reaped.
+bool EndpointGone(int pid) {
+  sockaddr_un addr;
+  if (!FillAddress(pid, &addr)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool gone = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 &&
+                    (errno == ECONNREFUSED || errno == ENOENT);
+  ::close(fd);
+  return gone;
 }
 
 bool IsRemoteWindow(HWND hwnd) {

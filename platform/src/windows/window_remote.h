@@ -28,8 +28,12 @@ HWND FindPublishedWindow(const char* className, const char* title);
 bool StartEndpoint();
 // Keeps the list of publication files removed when the process exits.
 void NotePublished(HWND hwnd, bool published);
+// Whether process 'pid' has no endpoint here that takes datagrams: it has
+// ended, killed or not yet reaped included.
+bool EndpointGone(int pid);
 // Removes the endpoints and publications of processes that have ended (a
-// process that was killed leaves them).
+// process that was killed leaves them), and publications left by an ended
+// process with the caller's id.
 void RemoveFilesOfEndedProcesses();
 
 }  // namespace plat::detail

@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <QListWidget>
 #include <QTest>
 #include <fstream>
+#include <vector>
 
 #include "config_window.h"
 #include "platform/debug.h"
@@ -59,6 +62,48 @@ TEST_F(MainWindowFile, EnterSavesAndEnds) {
   EXPECT_FALSE(window.document().modified());
   EXPECT_EQ(Bytes(path), Bytes(window.document().workingCopy()));
   EXPECT_NE(Bytes(path), kText);
+}
+
+// A read-only settings file in a folder the user may write (root too) is
+// kept by every way of saving from the window: the system's error is shown,
+// the window stays open with its changes, and a later save can still work.
+TEST_F(MainWindowFile, EveryWayOfSavingKeepsAReadOnlyFileAndShowsTheError) {
+  enum class Way { Menu, Enter, CloseYes };
+  const struct {
+    const char* name;
+    Way way;
+    std::vector<QString> boxes;
+  } cases[] = {
+      {"File, Save", Way::Menu, {"Permission denied"}},
+      {"Enter", Way::Enter, {"Permission denied"}},
+      {"closing, Yes", Way::CloseYes, {QString::fromStdString("Save changes to " + path + "?"), "Permission denied"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::chmod(path.c_str(), 0644);
+    std::ofstream(path, std::ios::binary) << kText;
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CConfigWindow window(nullptr, path);
+    window.show();
+    PageOk(window);
+    clear_boxes();
+    answer_boxes(IDYES);
+    switch (c.way) {
+      case Way::Menu: qeltest::find_action(&window, "&Save")->trigger(); break;
+      case Way::Enter: QTest::keyClick(qeltest::find<QListWidget>(&window, "1000"), Qt::Key_Return); break;
+      case Way::CloseYes: window.close(); break;
+    }
+    std::vector<QString> texts;
+    for (const qeltest::Box& b : boxes()) texts.push_back(b.text);
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(boxes().back().caption, "cfgtool");
+    EXPECT_EQ(Bytes(path), kText);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.document().modified());
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(window.OnSave()) << "the working copy is still there";
+    EXPECT_NE(Bytes(path), kText);
+  }
 }
 
 }  // namespace

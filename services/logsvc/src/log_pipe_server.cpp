@@ -10,7 +10,9 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,10 @@ namespace {
 // listener's backlog until one leaves.
 constexpr std::uint32_t kMaxClients = 255;
 constexpr DWORD kPipeTimeoutMs = 1000;
+// The client that started the server tries every 300 ms: a server that no
+// client reaches within this ends, so one whose starter went away first
+// does not wait for ever.
+constexpr std::chrono::milliseconds kFirstClientWait{10000};
 
 std::u16string_view Units(const char* bytes, DWORD count) {
   return {reinterpret_cast<const char16_t*>(bytes), count / 2};
@@ -62,10 +68,16 @@ void CLogPipeServer::Unwatch(int fd) { epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, null
 
 void CLogPipeServer::Run() {
   epoll_event events[64];
+  const auto firstClientBy = std::chrono::steady_clock::now() + kFirstClientWait;
   while (!ended_) {
-    int n = epoll_wait(epoll_, events, 64, -1);
+    int waitMs = -1;
+    if (count_ == 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(firstClientBy - std::chrono::steady_clock::now());
+      waitMs = int(std::max<std::int64_t>(left.count(), 0));
+    }
+    int n = epoll_wait(epoll_, events, 64, waitMs);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;
+    if (n < 0 || (n == 0 && count_ == 0)) return;
     for (int i = 0; i < n && !ended_; ++i) {
       int fd = events[i].data.fd;
       if (waiting_ != INVALID_HANDLE_VALUE && fd == waitingFd_) {

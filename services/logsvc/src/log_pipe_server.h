@@ -1,6 +1,7 @@
 // The listener of the log pipe: one epoll loop over the instance that waits
 // for the next client and the connected clients' instances. Each message is
-// read whole and handled at once; the loop ends when the last client leaves.
+// read whole and handled at once; the loop ends when the last client leaves,
+// or when none has come within a few seconds of the start.
 // No call on the loop waits: a caller that is refused leaves the listener
 // listening, and a client whose replies back up is dropped.
 #pragma once
@@ -23,7 +24,8 @@ class CLogPipeServer {
 
   // Creates the first instance; false when the pipe cannot be had.
   bool Start();
-  // Serves until the last client has gone.
+  // Serves until the last client has gone, or until no client has come
+  // within the first-client bound.
   void Run();
 
  private:

@@ -13,6 +13,8 @@
 #include "server_lock.h"
 #include "server_log_file.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,9 @@ bool Register() {
 void Unregister() { RegDeleteKey(HKEY_LOCAL_MACHINE, logpipe::kServerKey); }
 
 int Serve() {
+  // The server of every client, not of the process that started it: a
+  // signal to that one's process group does not end it under the others.
+  ::setsid();
   if (plat::RuntimeDir().empty()) {
     std::fprintf(stderr, "logsvc: %s\n", plat::RuntimeDirProblem().c_str());
     return 1;

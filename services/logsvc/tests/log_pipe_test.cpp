@@ -10,6 +10,10 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -34,6 +38,25 @@ class LogPipeTest : public LogDirTest {
   static bool Send(HANDLE pipe, const std::u16string& units) {
     DWORD put = 0;
     return WriteFile(pipe, units.data(), DWORD(units.size() * 2), &put, nullptr) && put == units.size() * 2;
+  }
+  // A running child of this process that runs 'program'; 0 when none.
+  static pid_t ChildRunning(const std::string& program) {
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::canonical(program, ec);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = Bytes(entry.path() / "stat");
+      const std::size_t close = stat.rfind(')');
+      char state = 0;
+      int ppid = 0;
+      if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2 ||
+          ppid != getpid() || state == 'Z')
+        continue;
+      if (std::filesystem::read_symlink(entry.path() / "exe", ec) == wanted)
+        return static_cast<pid_t>(std::stoi(pid));
+    }
+    return 0;
   }
   static DWORD Ended(HANDLE process) {
     DWORD code = STILL_ACTIVE;
@@ -123,6 +146,31 @@ TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
   EXPECT_EQ(Ended(Start({"/u"})), 0u);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+// A server that no client reaches (its starter went away first) ends by
+// itself, its log closed.
+TEST_F(LogPipeTest, AServerThatNoClientReachesEnds) {
+  EXPECT_EQ(Ended(Start()), 0u);
+  EXPECT_NE(Unicode(LogFile("WYX.log")).find("Log Server Ended"), std::string::npos);
+}
+
+// The server a client starts runs as a service does: on none of the
+// client's output and in a session of its own, so it holds nothing of the
+// process that happened to start it.
+TEST_F(LogPipeTest, AServerAClientStartsHoldsNothingOfItsStarter) {
+  ASSERT_EQ(Ended(Start({"-r"})), 0u);
+  CLogFile log;
+  ASSERT_TRUE(log.Print("hello\n"));
+  const pid_t server = ChildRunning(Server());
+  ASSERT_GT(server, 0) << "the started server";
+  for (const char* fd : {"0", "1", "2"})
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server) + "/fd/" + fd), "/dev/null") << fd;
+  EXPECT_EQ(getsid(server), server);
+  log.Close();
+  for (int i = 0; i < 200 && WaitNamedPipe(logpipe::kPipeName, 0); ++i) Sleep(50);
+  EXPECT_FALSE(WaitNamedPipe(logpipe::kPipeName, 0)) << "the server ends with its client";
+  EXPECT_EQ(Ended(Start({"/u"})), 0u);
 }
 
 TEST_F(LogPipeTest, OtherSwitchesEndAtOnce) {

@@ -93,6 +93,13 @@ TEST_F(KlDump, ExtractsTextsByteForByte) {
   r = RunTool("kldump", {"-fAlpha", "../cut.kl"}, dir_ / "x");
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(ReadFile(dir_ / "x/Alpha.fun"), "kept");
+
+  // A read-only file in a folder the user may write is kept, root or not.
+  fs::permissions(dir_ / "x/Alpha.fun", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  r = RunTool("kldump", {"-fAlpha", "../lib.KL"}, dir_ / "x");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Alpha.fun\nError: Create .FUN file fails.\n");
+  EXPECT_EQ(ReadFile(dir_ / "x/Alpha.fun"), "kept");
 }
 
 TEST_F(KlDump, NamesThatWouldLeaveTheFolderAreNotWritten) {

@@ -91,15 +91,15 @@ bool CBuildController::SaveDocuments() {
   return true;
 }
 
-void CBuildController::ClearErrorMarks(const std::string& part) {
-  if (ProgramDocument* doc = app_.frame()->FindDocument(DocType::Program, part)) {
+void CBuildController::ClearErrorMarks(const std::string& name) {
+  if (ProgramDocument* doc = app_.frame()->FindDocument(DocType::Program, name)) {
     doc->ClearErrorMarks();
     doc->view()->update();
   }
 }
 
-void CBuildController::ReadErrorFile(const std::string& part) {
-  if (ProgramDocument* doc = app_.frame()->FindDocument(DocType::Program, part)) {
+void CBuildController::ReadErrorFile(const std::string& name) {
+  if (ProgramDocument* doc = app_.frame()->FindDocument(DocType::Program, name)) {
     doc->ReadErrorFile();
     doc->view()->update();
   }

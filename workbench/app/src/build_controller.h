@@ -36,8 +36,8 @@ class CBuildController : public QObject, public BuildHost, public SequenceHost {
   void WhenEnded(HANDLE process, std::function<void()> done) override;
   void Post(std::function<void()> call) override;
   bool SaveDocuments() override;
-  void ClearErrorMarks(const std::string& part) override;
-  void ReadErrorFile(const std::string& part) override;
+  void ClearErrorMarks(const std::string& name) override;
+  void ReadErrorFile(const std::string& name) override;
   void CompilationComplete() override;
   void StepFailed() override;
   void StartDebugging(const std::string& program) override;

@@ -20,6 +20,8 @@
 #include "project_bar.h"
 #include "save_prompt.h"
 #include "task_list_frame.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "wbhelpers/file_identity.h"
 #include "wbshell/hide_ui.h"
 #include "wbshell/frame_title.h"
@@ -96,7 +98,7 @@ struct CMainFrame::Document {
 class CMainFrame::Finder : public DocumentFinder {
  public:
   explicit Finder(CMainFrame& frame) : frame_(frame) {}
-  int FindOpen(DocType type, const std::string& part) override { return Id(frame_.FindDocument(type, part)); }
+  int FindOpen(DocType type, const std::string& file) override { return Id(frame_.FindDocument(type, file)); }
   int Open(const std::string& path, DocType type) override { return Id(frame_.OpenDocument(path, type)); }
   void GotoLine(int document, int line) override {
     ProgramDocument* doc = frame_.documents_[static_cast<std::size_t>(document)]->doc.get();
@@ -479,11 +481,13 @@ ProgramDocument* CMainFrame::NewDocument(DocType type, const std::string& path) 
   return doc;
 }
 
-ProgramDocument* CMainFrame::FindDocument(DocType type, const std::string& part) const {
-  QString wanted = QString::fromStdString(part);
-  for (const auto& d : documents_)
-    if (d->type == type && QString::fromStdString(d->doc->path()).contains(wanted, Qt::CaseInsensitive))
-      return d->doc.get();
+ProgramDocument* CMainFrame::FindDocument(DocType type, const std::string& file) const {
+  const bool bareName = file.find('/') == std::string::npos;
+  for (const auto& d : documents_) {
+    if (d->type != type) continue;
+    const std::string path = d->doc->path();
+    if (bareName ? plat::IEquals(plat::BaseName(path), file) : SameFile(path, file)) return d->doc.get();
+  }
   return nullptr;
 }
 

@@ -81,8 +81,9 @@ class CMainFrame : public QMainWindow {
   // The open document of that file, however it was named; null when none is.
   ProgramDocument* FindFile(const std::string& path) const;
   ProgramDocument* NewDocument(DocType type, const std::string& path);
-  // An open document of the type whose path contains 'part' (any case).
-  ProgramDocument* FindDocument(DocType type, const std::string& part) const;
+  // The open document of the type that is 'file': the same file for a path,
+  // the document of that file name (any case) for a bare name.
+  ProgramDocument* FindDocument(DocType type, const std::string& file) const;
   void Activate(ProgramDocument* document);
   std::vector<ProgramDocument*> documents() const;
   void CloseAllDocuments();

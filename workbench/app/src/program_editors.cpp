@@ -4,6 +4,7 @@
 
 #include "build_controller.h"
 #include "editor/font_list.h"
+#include "editor/source_ops.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
 #include "help.h"
@@ -49,8 +50,9 @@ class ProgramEditDocument : public ProgramDocument {
   void GotoLine(int line) override { view_->GotoLine(line < 0 ? 0 : line); }
   void ClearErrorMarks() override { view_->Marks().Clear(); }
   void ReadErrorFile() override { view_->Marks().ReadErrorFile(doc_->GetPathName()); }
+  // An edit like any other: it marks the document modified and can be undone.
   void InsertText(int column, int line, const std::string& text) override {
-    doc_->InsertText(column, line, plat::Utf8ToU16(text));
+    doc_->Execute(std::make_unique<editor::CInsertOp<char16_t>>(column, line, plat::Utf8ToU16(text)));
   }
   void ApplySettings(const EditorSettings& settings, const TextColors&) override { view_->ApplySettings(settings); }
   bool SaveDocument() override { return view_->SaveDocument(); }

@@ -1,6 +1,7 @@
 // Compiling, running and debugging from the workbench with the real compiler
 // and runtime host of this build, and the task list of a debugging run.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "build_controller.h"
 #include "linedb/line_schema.h"
@@ -23,6 +26,7 @@
 #include "project_bar.h"
 #include "task_list_frame.h"
 #include "wbproject/project_doc.h"
+#include "wbshell/user_defaults.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -269,6 +273,94 @@ TEST_F(BuildRun, APlugInTheCompilerCannotLoadIsNamedInAWindowWithTheSettingsFile
       "The compiler could not load the plug-in noplug.dll (Module not found). It is named in the [RLLs] section of " +
           Path("proj/Sales.pym") + ".");
   EXPECT_FALSE(HasFile("main.kx"));
+}
+
+// A settings write that the file refuses (read-only in a folder the user may
+// write, for root as well) is shown with the file and the cause, the file
+// stays as it was, and nothing goes on as if it had been written.
+TEST_F(BuildRun, SettingsAFileRefusesAreShownAndNothingGoesOnWithoutThem) {
+  std::map<std::string, std::string> frozen;
+  auto freeze = [&](const std::string& name) {
+    frozen[name] = Read(name);
+    ASSERT_EQ(::chmod(Path(name).c_str(), 0444), 0);
+  };
+  struct Case {
+    const char* what;
+    const char* file;    // what the box names
+    const char* entry;   // what it says could not be written
+    std::function<void()> save;
+  };
+  const Case cases[] = {
+      {"run", "proj/Sales.pym", "[AutoStart] KXProgram1",
+       [&] {
+         Open({"main.ks"});
+         Write("proj/main.ks", kGoodProgram);
+         freeze("proj/Sales.pym");
+         build().sequence().OnRun({"main.ks", false});
+         WaitIdle("the compile and the refused run");
+         EXPECT_TRUE(HasFile("main.kx")) << "compiled";
+         EXPECT_FALSE(HasFile("QEL.log")) << "never run";
+       }},
+      {"compile with a plug-in", "proj/Sales.pym", "[RLLs]",
+       [&] {
+         wb::CWorkbenchApp& app = Open({"main.ks"});
+         Write("proj/main.ks", kGoodProgram);
+         app.project()->AddFile("/lib/p.dll", "", false);
+         freeze("proj/Sales.pym");
+         EXPECT_FALSE(build().sequence().OnCompile({"main.ks", false}));
+         WaitIdle("the refused compile");
+         EXPECT_FALSE(HasFile("main.kx"));
+       }},
+      {"plug-in added to the project", "proj/Sales.pym", "[RLLs]",
+       [&] {
+         wb::CWorkbenchApp& app = Open({"main.ks"});
+         freeze("proj/Sales.pym");
+         app.project()->AddFile("/lib/p.dll", "", true);
+       }},
+      {"the phone a new project's line starts", "windows/phonesim.ini", "[Program] ExePath",
+       [&] {
+         Start();
+         Write("windows/phonesim.ini", "[Phone]\nSmall=1\n");
+         freeze("windows/phonesim.ini");
+         wb::EnsureSimulatedPhone(Path("bin/phonesim"));
+       }},
+      {"the installation's defaults at the start", "windows/QEL.INI", "[GUI] ShowCtlPanel",
+       [&] {
+         Write("install/Defaults/QEL.INI", "[GUI]\nShowCtlPanel=1\nConfirmStop=0\n");
+         Write("windows/QEL.INI", "[Service]\nDebug=0\n");
+         freeze("windows/QEL.INI");
+         Start();
+         std::filesystem::remove(Path("install/Defaults/QEL.INI"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_boxes();
+    c.save();
+    ASSERT_EQ(boxes().size(), 1u) << Output().join('|').toStdString();
+    EXPECT_EQ(boxes()[0].text.toStdString(),
+              "Cannot write " + std::string(c.entry) + " into " + Path(c.file) + ": Access denied.");
+    EXPECT_TRUE(boxes()[0].type & MB_ICONERROR);
+    EXPECT_EQ(Read(c.file), frozen[c.file]);
+    EXPECT_FALSE(build().driver().running());
+    ::chmod(Path(c.file).c_str(), 0644);
+    Stop();
+  }
+}
+
+// A file that already holds what a run writes is not written: read-only,
+// it still runs.
+TEST_F(BuildRun, ARunWhoseReadOnlySettingsAlreadyNameItsProgramGoesOn) {
+  Open({"main.ks"});
+  Write("proj/main.ks", kGoodProgram);
+  Write("proj/Sales.pym", "[AutoStart]\nKXProgram1=main.kx\n");
+  ASSERT_EQ(::chmod(Path("proj/Sales.pym").c_str(), 0444), 0);
+  ASSERT_TRUE(build().sequence().OnRun({"main.ks", false}));
+  ASSERT_TRUE(WaitIdle("the compile and the run"));
+  EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
+  std::string log = Read("proj/QEL.log");
+  std::u16string wide(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
+  EXPECT_NE(wide.find(u"digits 42#"), std::u16string::npos);
 }
 
 TEST_F(BuildRun, AProjectCompilesItsProgramsInTurnAndRunsOnlyWithTrunks) {

@@ -7,6 +7,8 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include "debug_run_fixture.h"
 #include "debugger/debug_client.h"
@@ -128,6 +130,27 @@ TEST_F(DebugRunTest, StopDebuggingWhilePausedEndsTheRunAndKeepsTheMainWindow) {
   EXPECT_TRUE(app_->frame()->isVisible());
   EXPECT_NE(app_->frame()->FindDocument(wb::DocType::Program, "loop.ks"), nullptr) << "the program stays open";
   EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
+}
+
+// A settings file that refuses the program's name (read-only, root too)
+// ends the debugging run before the runtime starts, with the file and the
+// cause in the box; the file stays as it was.
+TEST_F(DebugRunTest, SettingsThatCannotNameTheProgramEndTheRunWithTheirError) {
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  const std::string before = Read("proj/Sales.pym");
+  ASSERT_EQ(::chmod(Path("proj/Sales.pym").c_str(), 0444), 0);
+  editor->RunCommand(AppCommand::Debug);
+  ASSERT_TRUE(Wait([this] { return !boxes().empty(); }, "the settings file's error"));
+  EXPECT_EQ(boxes()[0].text.toStdString(), "Cannot write [AutoStart] KXProgram1 into " +
+                                                app_->project()->projectDir() + "/Sales.pym: Access denied.");
+  EXPECT_TRUE(Wait([&] { return editor->CommandState(AppCommand::Debug).enabled; }, "Debug enabled again"));
+  EXPECT_FALSE(app_->state().debugging);
+  EXPECT_EQ(Windows(), nullptr);
+  EXPECT_EQ(Read("proj/Sales.pym"), before);
+  EXPECT_EQ(boxes().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(Path("proj/QEL.log"))) << "no runtime started";
+  ::chmod(Path("proj/Sales.pym").c_str(), 0644);
 }
 
 // What a task logged is in QEL.log on disk while it stands at a

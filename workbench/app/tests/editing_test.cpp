@@ -104,6 +104,34 @@ TEST_F(Editing, EveryWayOfClosingAModifiedProgramAsksAndCancelKeepsItOpen) {
   }
 }
 
+// Text a command puts in (the window's InsertText) is an edit as a typed one
+// is: the program is modified, closing asks, Yes saves the text with it, and
+// Undo takes it back.
+TEST_F(Editing, InsertedTextIsAnEditThatClosingAsksToSave) {
+  for (int answer : {IDYES, IDCANCEL}) {
+    SCOPED_TRACE(answer);
+    wb::CWorkbenchApp& app = StartEditing();
+    ProgramEditView* view = Open("proj/main.ks");
+    ASSERT_NE(view, nullptr);
+    wb::ProgramDocument* doc = app.frame()->ActiveDocument();
+    doc->InsertText(0, 1, "  x = 1;\n");
+    EXPECT_TRUE(doc->modified());
+    clear_boxes();
+    answer_boxes(answer);
+    Window(view)->close();
+    ASSERT_EQ(BoxTexts(), std::vector<QString>{QString::fromStdString("Save changes to " + Path("proj/main.ks") + "?")});
+    if (answer == IDYES) {
+      EXPECT_EQ(Read("proj/main.ks"), "program\r\n  x = 1;\r\nendprogram\r\n");
+    } else {
+      EXPECT_EQ(Read("proj/main.ks"), kProgram);
+      QTest::keySequence(view, QKeySequence::Undo);
+      EXPECT_FALSE(doc->modified()) << "the insert undone";
+    }
+    answer_boxes(IDNO);
+    Stop();
+  }
+}
+
 TEST_F(Editing, AModifiedProjectAsksBeforeItIsSaved) {
   for (int answer : {IDCANCEL, IDNO, IDYES}) {
     SCOPED_TRACE(answer);

@@ -22,6 +22,7 @@
 #include "platform/ini.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "wbbuild/build_steps.h"
 
 namespace wbtest {
 namespace {
@@ -36,6 +37,13 @@ bool ReadStat(const std::string& pid, char* state, int* ppid) {
   const std::string stat = ReadText("/proc/" + pid + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", state, ppid) == 2;
+}
+
+// How often 'text' holds 'what'.
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
 }
 
 }  // namespace
@@ -153,7 +161,28 @@ int InstalledWorkbench::CallWaits(const std::string& program) const {
 
 bool InstalledWorkbench::Call(const std::string& program, int nth, const std::string& dnis) {
   if (!Wait([&] { return CallWaits(program) >= nth; }, "the program's wait for a call")) return false;
-  const std::string commands = "ring 5551234 " + dnis + "\nwait line 1\ndigits 42#\nwait line 0\n";
+  // A program's first wait opens the line: the phone rings once it has
+  // heard from this run's line (not the last run's), and the line takes
+  // calls only once it is open: a ring that comes before is refused, and
+  // rung again.
+  for (;;) {
+    const int answers = Answers(), refusals = Refusals();
+    if (!TellPhone("wait app 1\nring 5551234 " + dnis + "\n")) return false;
+    if (!Wait([&] { return Answers() > answers || Refusals() > refusals; }, "the call's answer or its refusal")) {
+      ADD_FAILURE() << "the runtime's output:\n" << ReadText(Project(wb::kStepLogName)) << "boxes:\n" << Boxes();
+      return false;
+    }
+    if (Answers() > answers) return TellPhone("wait line 1\ndigits 42#\nwait line 0\n");
+  }
+}
+
+int InstalledWorkbench::Answers() const { return Count(Log(), "@B TrunkAnswerCall()"); }
+
+int InstalledWorkbench::Refusals() const {
+  return Count(ReadText(Project(wb::kStepLogName)), "Simulated Phone: Cannot Ring");
+}
+
+bool InstalledWorkbench::TellPhone(const std::string& commands) {
   return write(phoneInput_, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size());
 }
 

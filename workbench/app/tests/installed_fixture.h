@@ -56,9 +56,14 @@ class InstalledWorkbench : public qeltest::GuiTest {
   // How often the builtins' trace shows 'program' waiting for a call.
   int CallWaits(const std::string& program) const;
   // Sends the scripted phone a call once 'program' has waited for a call
-  // 'nth' times: a ring with the caller's and the dialled number, 42#, and
-  // the hang-up it waits for.
+  // 'nth' times: a ring with the caller's and the dialled number once the
+  // phone knows the run's line (again while the line refuses it), 42# once
+  // it is answered, and the hang-up it waits for.
   bool Call(const std::string& program, int nth, const std::string& dnis = "800");
+  bool TellPhone(const std::string& commands);
+  // The answers in QEL.log; the rings the line refused, in the runtime's output.
+  int Answers() const;
+  int Refusals() const;
   // The scripted phone's process, once it has started.
   pid_t ScriptedPhone() const;
 

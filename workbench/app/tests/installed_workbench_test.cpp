@@ -3,6 +3,8 @@
 // simulated telephone that the line starts, Run Project through the master
 // program with a trunk assigned, a DNIS trunk routing calls by their dialled
 // number, and a debugging run of the project opened as the README opens it.
+#include <QDialog>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTest>
@@ -208,14 +210,27 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   std::vector<pid_t> phones = Children(engines[0], "phonesim");
   ASSERT_EQ(phones.size(), 1u) << "the phone the line started";
   ASSERT_NE(FindWindow("SIMPHIDDEN", nullptr), 0u);
+  // The log server the phone started outlives neither the phone nor the run.
+  pid_t logServer = 0;
+  ASSERT_TRUE(Wait(
+      [&] {
+        std::vector<pid_t> servers = Children(phones[0], "logsvc");
+        logServer = servers.empty() ? 0 : servers[0];
+        return logServer != 0;
+      },
+      "the phone's log server"));
   kill(phones[0], SIGKILL);
   // Until it has ended (its sockets closed) a post to its window still goes
   // through; a sanitizer build's phone takes a while to end.
   ASSERT_TRUE(Wait([&] { return Ended(phones[0]); }, "the phone's end"));
   ASSERT_TRUE(Wait([] { return wb::CBuildManager::StopRuntime(); }, "the runtime's window"));
   ASSERT_TRUE(WaitIdle("the runtime's end"));
-  // The line learns it only as it tells the phone the runtime has gone.
-  EXPECT_NE(Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed"), std::string::npos) << Output() << Log();
+  EXPECT_TRUE(Wait([&] { return Ended(logServer); }, "the log server's end after its phone's"));
+  // The line learns it only as it tells the phone the runtime has gone; its
+  // last lines may reach the Output window after the runtime's end.
+  EXPECT_TRUE(Wait([this] { return Output().find("SimTrunk0 SendPhoneSimCommand, PostMessage failed") != std::string::npos; },
+                   "the line's failed post to the gone phone in the Output window"))
+      << Output() << Log();
 
   // No phone at all: the debugging run's line cannot start one.
   app_->frame()->outputBar()->ResetList();
@@ -223,7 +238,19 @@ TEST_F(GuideOnTheInstalledTree, TheLineStartsTheInstalledPhoneAndItsFailuresShow
   editor->RunCommand(AppCommand::Debug);
   QAction* resume = app_->frame()->action(wb::kCmdResume);
   ASSERT_TRUE(Wait([&] { return resume->isEnabled(); }, "the new task's first stop")) << Output();
+  // The debugger breaks on the wait's failure (its default) with the error.
+  std::string breakText;
+  qeltest::when_modal([&](QWidget* dialog) {
+    breakText = dialog->windowTitle().toStdString() + ": " +
+                qeltest::find<QLineEdit>(dialog, "eventText")->text().toStdString();
+    static_cast<QDialog*>(dialog)->accept();
+  });
   resume->trigger();
+  ASSERT_TRUE(Wait([&] { return !breakText.empty(); }, "the break on the wait's failure")) << Output();
+  EXPECT_EQ(breakText.rfind("Task   0: Built-In Function Error: TrunkWaitCall(): ", 0), 0u) << breakText;
+  EXPECT_NE(breakText.find("Starting Simulated Phone, WinExec(\"" + Installed("bin/nosuchphone") + "\")"),
+            std::string::npos)
+      << breakText;
   const std::string failure = "Error starting Simulated Phone from \"" + Installed("bin/nosuchphone") + "\"";
   EXPECT_TRUE(Wait([&] { return Output().find(failure) != std::string::npos; }, "the failure in the Output window"))
       << Output();

@@ -1,5 +1,6 @@
 #include "wbbuild/build_manager.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/debug.h"
@@ -10,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "wbbuild/compile_log.h"
+#include "wbhelpers/archive.h"
 #include "wbproject/project_doc.h"
 #include "wbshell/installation.h"
 #include "wbshell/workbench_message.h"
@@ -102,7 +104,9 @@ bool CBuildManager::Compile(const std::string& program, bool runAfter, bool debu
   errorFile_ = plat::JoinPath(dir, base_ + ".err");
   RemoveFile(errorFile_);
   RemoveFile(plat::JoinPath(dir, base_ + ".kx"));
-  project_->WritePluginSettings();
+  // The compiler loads the plug-ins the settings file names: a file that
+  // cannot be made to name the project's would build something else.
+  if (!project_->WritePluginSettings()) return false;
   StartStep(BuildStep::PreCompile);
   return true;
 }
@@ -111,7 +115,14 @@ bool CBuildManager::Run(const std::string& program) {
   if (!project_ || busy() || running_) return false;
   program_ = program;
   base_ = program.substr(0, program.find('.'));
-  WritePrivateProfileString(kAutoStart, kFirstProgram, (base_ + ".kx").c_str(), project_->settingsPath().c_str());
+  // The runtime starts what the settings file names: without the program
+  // there, the run would start another one or none.
+  const std::string& settings = project_->settingsPath();
+  if (!WritePrivateProfileString(kAutoStart, kFirstProgram, (base_ + ".kx").c_str(), settings.c_str())) {
+    ShowWorkbenchMessage(SettingsWriteErrorText(errno, kAutoStart, kFirstProgram, settings), MB_ICONERROR,
+                         kHelpBuildErrors);
+    return false;
+  }
   SetRunning(true);
   StartStep(BuildStep::PreRun);
   return true;

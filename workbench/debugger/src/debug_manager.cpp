@@ -11,6 +11,7 @@
 #include "platform/debug.h"
 #include "platform/ini.h"
 #include "platform/text.h"
+#include "wbhelpers/archive.h"
 
 namespace {
 
@@ -108,10 +109,16 @@ void CDebugManager::StartDebugging(const std::string& programPath) {
   }
   debuggingActive_ = true;
   std::string settingsFile = project.directory + "/" + project.settingsName;
+  // The runtime starts what the settings file names: without the program
+  // there, it would debug another one or none.
   if (chdir(project.directory.c_str()) != 0 ||
-      !WritePrivateProfileString("AutoStart", "KXProgram1", compiled.c_str(), settingsFile.c_str()))
-    MessageBox(0, ("Cannot write [AutoStart] KXProgram1 into " + settingsFile).c_str(), "Error",
+      !WritePrivateProfileString("AutoStart", "KXProgram1", compiled.c_str(), settingsFile.c_str())) {
+    MessageBox(0, wb::SettingsWriteErrorText(errno, "AutoStart", "KXProgram1", settingsFile).c_str(), "Error",
                MB_OK | MB_ICONERROR);
+    EndDebugging();
+    shell_.SetWaitCursor(false);
+    return;
+  }
   DebugStartRuntime(plat::Utf8ToU16(project.settingsName).c_str());
   shell_.WatchServer(DebugClient().Socket());
   if (!reader_.Start(pipeRead_, shell_.MessageSink())) MessageBox(0, "Fatal", "Cannot create Msg thread", MB_ICONERROR);

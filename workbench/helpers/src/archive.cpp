@@ -56,8 +56,10 @@ constexpr ErrnoCause kErrnoCauses[] = {
     {ENOSPC, kFileDiskFull},     {EDQUOT, kFileDiskFull},
 };
 
+const char* FullStopAfter(const std::string& why) { return why.ends_with('.') ? "" : "."; }
+
 void Report(bool loading, const std::string& path, const std::string& context, const std::string& why) {
-  const char* stop = why.ends_with('.') ? "" : ".";
+  const char* stop = FullStopAfter(why);
   std::string text = plat::Format("Error %s file %s (%s): %s%s", loading ? "reading" : "writing", path.c_str(),
                                   context.c_str(), why.c_str(), stop);
   MessageBox(0, text.c_str(), "workbench", MB_OK);
@@ -83,6 +85,18 @@ void ReportArchiveError(const ArchiveError& error, bool loading, const std::stri
 
 void ReportFileError(int error, bool loading, const std::string& path, const std::string& context) {
   Report(loading, path, context, FileErrorText(error));
+}
+
+std::string SettingsWriteErrorText(int error, const std::string& section, const std::string& key,
+                                   const std::string& path) {
+  const std::string why = FileErrorText(error);
+  const std::string entry = key.empty() ? "[" + section + "]" : "[" + section + "] " + key;
+  return plat::Format("Cannot write %s into %s: %s%s", entry.c_str(), path.c_str(), why.c_str(), FullStopAfter(why));
+}
+
+void ReportSettingsWriteError(int error, const std::string& section, const std::string& key,
+                              const std::string& path) {
+  MessageBox(0, SettingsWriteErrorText(error, section, key, path).c_str(), "workbench", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace wb

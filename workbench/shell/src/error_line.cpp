@@ -21,6 +21,13 @@ std::string InDirectory(const std::string& directory, const std::string& name) {
 
 bool FileExists(const std::string& path) { return !plat::ResolvePath(path).empty(); }
 
+// The file an open document must be: the one found in 'directory' (any
+// case), else the name as the line gives it.
+std::string WantedFile(const std::string& directory, const std::string& name) {
+  std::string found = plat::ResolvePath(InDirectory(directory, name));
+  return found.empty() ? plat::NormalizeSeparators(name) : found;
+}
+
 }  // namespace
 
 std::optional<ErrorLine> ParseErrorLine(const std::string& text) {
@@ -45,7 +52,7 @@ bool GoToErrorLine(const std::string& text, const std::string& directory, Docume
   std::optional<ErrorLine> error = ParseErrorLine(text);
   if (!error) return false;
   int line = error->line - 1;
-  int doc = documents.FindOpen(DocType::Program, plat::NormalizeSeparators(error->program));
+  int doc = documents.FindOpen(DocType::Program, WantedFile(directory, error->program));
   if (doc < 0) {
     std::string path = InDirectory(directory, error->program);
     if (FileExists(path)) doc = documents.Open(plat::ResolvePath(path), DocType::Program);
@@ -53,7 +60,7 @@ bool GoToErrorLine(const std::string& text, const std::string& directory, Docume
   if (doc < 0) {
     std::string path = InDirectory(directory, error->file);
     if (!FileExists(path)) return false;
-    doc = documents.FindOpen(DocType::Function, plat::NormalizeSeparators(error->file));
+    doc = documents.FindOpen(DocType::Function, WantedFile(directory, error->file));
     if (doc < 0) doc = documents.Open(plat::ResolvePath(path), DocType::Function);
   }
   if (doc < 0) return false;

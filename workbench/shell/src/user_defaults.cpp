@@ -1,5 +1,6 @@
 #include "wbshell/user_defaults.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "wbhelpers/archive.h"
 
 namespace wb {
 namespace {
@@ -20,6 +22,14 @@ constexpr DWORD kProfileWriterMs = 60000;
 std::string UserFile(const char* name) {
   std::string found = plat::WindowsDirFile(name);
   return found.empty() ? plat::JoinPath(plat::WindowsDir(), name) : found;
+}
+
+// A key written into the user's file; a refusal is shown.
+bool WriteSetting(const std::string& file, const std::string& section, const std::string& key,
+                  const std::string& value) {
+  if (plat::IniSet(file, section, key, value)) return true;
+  ReportSettingsWriteError(errno, section, key, file);
+  return false;
 }
 
 }  // namespace
@@ -38,9 +48,12 @@ void SeedUserSettings(const std::string& installDir) {
     std::string defaults = plat::ResolvePath(plat::JoinPath(installDir, std::string("Defaults/") + name));
     if (defaults.empty()) continue;
     std::string user = UserFile(name);
+    // One box for a file that refuses: the next key would only say it again.
+    bool refused = false;
     for (const std::string& section : plat::IniSectionNames(defaults))
       for (const auto& [key, value] : plat::IniSection(defaults, section))
-        if (plat::IniGet(user, section, key).empty()) plat::IniSet(user, section, key, value);
+        if (!refused && plat::IniGet(user, section, key).empty())
+          refused = !WriteSetting(user, section, key, value);
   }
 }
 
@@ -50,7 +63,7 @@ void EnsureSimulatedPhone(const std::string& program) {
   // A quoted path is quoted once more: a read takes off the outer pair.
   std::string command = plat::JoinCommandLine({program});
   if (command.front() == '"') command = '"' + command + '"';
-  plat::IniSet(settings, "Program", "ExePath", command);
+  WriteSetting(settings, "Program", "ExePath", command);
 }
 
 bool EnsureSimulatedLineProfile(const std::string& program) {

@@ -1,7 +1,9 @@
 // The fixture: message boxes recorded through the platform's hook, the
-// previous hook put back, and no step left waiting for a window.
+// previous hook put back, no modal dialog left unanswered and no step left
+// waiting for a window.
 #include <mutex>
 
+#include "modal_watchdog.h"
 #include "pending_steps.h"
 #include "platform/debug.h"
 #include "qeltest/gui.h"
@@ -24,9 +26,11 @@ void GuiTest::SetUp() {
         r->boxes.push_back({QString::fromStdString(text), QString::fromStdString(caption), type});
         return r->answer ? r->answer : plat::DefaultButton(type);
       });
+  watchdog_ = std::make_shared<ModalWatchdog>();
 }
 
 void GuiTest::TearDown() {
+  watchdog_.reset();
   plat::SetMessageBoxHook(recorder_->previous);
   if (int left = drop_pending_steps())
     ADD_FAILURE() << left << " step(s) waiting for a modal dialog or a menu never ran";

@@ -23,6 +23,13 @@ std::set<QTimer*>& pending() {
   return timers;
 }
 
+// Steps that are running: one may wait inside for its dialog's work (a
+// progress dialog until its run ends), which is the test's own wait.
+int& running() {
+  static int steps = 0;
+  return steps;
+}
+
 void finish(QTimer* timer) {
   pending().erase(timer);
   timer->stop();
@@ -42,7 +49,9 @@ void when_up(std::function<QWidget*()> current, std::function<void(QWidget*)> st
     QWidget* w = current();
     if (w && w != before) {
       finish(timer);
+      ++running();
       step(w);
+      --running();
     } else if (clock->elapsed() > ms) {
       finish(timer);
       ADD_FAILURE() << "no " << what << " opened within " << ms << " ms";
@@ -58,6 +67,8 @@ int drop_pending_steps() {
   for (QTimer* t : std::set<QTimer*>(pending())) finish(t);
   return left;
 }
+
+bool steps_pending() { return !pending().empty() || running() > 0; }
 
 bool wait_for(const std::function<bool()>& done, const char* what, int ms) {
   QElapsedTimer clock;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -103,6 +104,18 @@ TEST_F(Harness, ModalStepsRunOnTheNextDialog) {
         QTest::qWait(300);
       },
       "no modal dialog opened within 100 ms");
+}
+
+// A dialog that no step answers would wait for a user: the test fails with
+// what the dialog says, and the dialog is closed so that the test goes on.
+TEST_F(Harness, AnUnexpectedModalDialogFailsTheTestAndIsClosed) {
+  QDialog d;
+  d.setWindowTitle("Runtime Error");
+  auto* layout = new QVBoxLayout(&d);
+  layout->addWidget(new QLabel("PostMessage failed 1400"));
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(result = d.exec(), "\"Runtime Error\" | PostMessage failed 1400");
+  EXPECT_EQ(result, QDialog::Rejected);
 }
 
 TEST_F(Harness, AStepThatNeverRanFailsTheTest) {

@@ -71,9 +71,10 @@ bool CCvt4ADPCMTo16Lin::DoConvert(void* buffer, long bytes, long* out) {
   const uint8_t* codes = p + 3 * bytes;
   oki::Coder c = State();
   for (long i = 0; i < bytes; ++i) {
-    const uint8_t b = codes[i];
-    cvt::Store16(p + 4 * i, static_cast<int16_t>(oki::Decode(c, b >> 4)));
-    cvt::Store16(p + 4 * i + 2, static_cast<int16_t>(oki::Decode(c, b & 15)));
+    int first, second;
+    oki::DecodeByte(c, codes[i], first, second);
+    cvt::Store16(p + 4 * i, static_cast<int16_t>(first));
+    cvt::Store16(p + 4 * i + 2, static_cast<int16_t>(second));
   }
   SetState(c);
   *out = 4 * bytes;

@@ -15,9 +15,24 @@ void Encode(void* buffer, long bytes, long* out, const uint8_t* table) {
   *out = n;
 }
 
+// Backwards, as a sample takes twice a code's room. Eight codes a step, read
+// before their samples are written: the samples of codes i to i + 7 fill
+// bytes 2i to 2i + 15, none of which holds a code still to be read.
 void Decode(void* buffer, long bytes, long* out, const int16_t* table) {
   auto* p = static_cast<uint8_t*>(buffer);
-  for (long i = bytes - 1; i >= 0; --i) cvt::Store16(p + 2 * i, table[p[i]]);
+  long i = bytes;
+  while (i % 8) {
+    --i;
+    cvt::Store16(p + 2 * i, table[p[i]]);
+  }
+  while (i > 0) {
+    i -= 8;
+    uint8_t codes[8];
+    std::memcpy(codes, p + i, sizeof codes);
+    int16_t samples[8];
+    for (int k = 0; k < 8; ++k) samples[k] = table[codes[k]];
+    std::memcpy(p + 2 * i, samples, sizeof samples);
+  }
   *out = 2 * bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/debug.h"
+#include "platform/error.h"
 #include "platform/window.h"
 #include "velim/devfactory.h"
 #include "velim/enum_names.h"
@@ -40,9 +41,11 @@ void CSimTrunk::ClearMembers() {
   m_szANI[0] = m_szDNIS[0] = m_szCallerName[0] = 0;
 }
 
+// A phone that has gone is not started again to be told goodbye.
 bool CSimTrunk::SendGoodbye() {
-  bool ok = SendPhoneSimCommand(SPM_LINESTATE, 0);
-  ok = SendPhoneSimCommand(SPM_APPSTATE, 0) && ok;
+  bool ok = PostToPhone(SPM_LINESTATE, 0);
+  ok = PostToPhone(SPM_APPSTATE, 0) && ok;
+  if (!ok) PostFailed();
   ClearMembers();
   return ok;
 }
@@ -53,10 +56,13 @@ bool CSimTrunk::DoOpen() {
   if (!m_uCommandMsg) return SIMSTORE(), Win32Err(4, "CSimTrunk::Open, RegisterWindowMessage");
   // The phone lives in another process: it must reach the trunk's window.
   plat::PublishWindow(GetHiddenWindow());
-  if (!SendPhoneSimCommand(SPM_TRUNKWND, static_cast<LPARAM>(GetHiddenWindow())) ||
-      !SendPhoneSimCommand(SPM_APPSTATE, 1) || !SendPhoneSimCommand(SPM_LINESTATE, 0))
-    return false;
+  if (!IntroduceTrunk(0)) return PostFailed();
   return SetState(DEVSTATE_Idle, true, __FILE__, __LINE__);
+}
+
+bool CSimTrunk::IntroduceTrunk(LPARAM lineState) {
+  return PostToPhone(SPM_TRUNKWND, static_cast<LPARAM>(GetHiddenWindow())) && PostToPhone(SPM_APPSTATE, 1) &&
+         PostToPhone(SPM_LINESTATE, lineState);
 }
 
 bool CSimTrunk::DoClose() {
@@ -92,9 +98,10 @@ bool CSimTrunk::NeedMediaForDial(bool* need) { return *need = true; }
 bool CSimTrunk::NeedMediaForCPA(bool* need) { return *need = true; }
 bool CSimTrunk::NeedMediaForIncomingCall(bool* need) { return *need = true; }
 
+// A call the line places needs a phone: one that has gone is started again.
 bool CSimTrunk::DoCall() {
-  if (IsCPARequested()) return SendPhoneSimCmdStr(SPM_DIAL, GetDialNumber());
-  SendPhoneSimCommand(SPM_LINESTATE, 1);
+  if (IsCPARequested()) return SendText(SPM_DIAL, GetDialNumber(), true);
+  SendToPhone(SPM_LINESTATE, 1, true);
   return SetState(DEVSTATE_Connected, true, __FILE__, __LINE__);
 }
 
@@ -144,13 +151,30 @@ bool CSimTrunk::DoGetCallerName(char* buffer, int size, int* length) {
   return OvCopyString(m_szCallerName, buffer, size, length);
 }
 
-bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) {
+bool CSimTrunk::PostToPhone(int code, LPARAM value) {
   if (m_hPhoneWnd && PostMessage(m_hPhoneWnd, m_uCommandMsg, static_cast<WPARAM>(code), value))
     return true;
-  return SIMSTORE(), Win32Err(11, "SendPhoneSimCommand, PostMessage failed");
+  if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) m_hPhoneWnd = 0;
+  return false;
 }
 
-bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) {
+bool CSimTrunk::PostFailed() { return SIMSTORE(), Win32Err(11, "SendPhoneSimCommand, PostMessage failed"); }
+
+bool CSimTrunk::SendPhoneSimCommand(int code, LPARAM value) { return SendToPhone(code, value, false); }
+
+bool CSimTrunk::SendToPhone(int code, LPARAM value, bool mayStart) {
+  if (PostToPhone(code, value)) return true;
+  const DWORD error = GetLastError();
+  if (!m_hPhoneWnd && ReachPhone(mayStart) && IntroduceTrunk(GetState() == DEVSTATE_Connected ? 1 : 0) &&
+      PostToPhone(code, value))
+    return true;
+  SetLastError(error);
+  return PostFailed();
+}
+
+bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) { return SendText(code, text, false); }
+
+bool CSimTrunk::SendText(int code, const char* text, bool mayStart) {
   char buffer[32];
   if (!text || !*text) {
     std::strcpy(buffer, " ");
@@ -167,7 +191,7 @@ bool CSimTrunk::SendPhoneSimCmdStr(int code, const char* text) {
   }
   ATOM atom = GlobalAddAtom(buffer);
   if (!atom) return SIMSTORE(), Win32Err(10, "CSimTrunk::SendPhoneSimCmdStr : GlobalAddAtom");
-  if (SendPhoneSimCommand(code, atom)) return true;
+  if (SendToPhone(code, atom, mayStart)) return true;
   GlobalDeleteAtom(atom);
   return false;
 }

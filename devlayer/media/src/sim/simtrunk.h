@@ -1,7 +1,8 @@
 // CSimTrunk: the simulated telephone seen as one trunk. Call control travels
 // as "SPM_COMMAND" window messages between the trunk's hidden window and the
 // phonesim program's hidden "SIMPHIDDEN" window; the phone is started from
-// phonesim.ini [Program] ExePath when no such window exists.
+// phonesim.ini [Program] ExePath when no such window exists, at the open and
+// when a call the line places finds that the phone's window has gone.
 // Errors are reported with the source "SimTrunk".
 #pragma once
 #include "velim/trunkdev.h"
@@ -68,6 +69,18 @@ class CSimTrunk : public CTrunkDev {
   bool OnCPAResult(LPARAM value);
   bool ReadAtom(LPARAM atom, char* field, int size, int code, const char* what);
   bool SendGoodbye();
+  // Posts one command; a phone window that has gone is forgotten. False
+  // without a report; PostFailed reports error 11.
+  bool PostToPhone(int code, LPARAM value);
+  bool PostFailed();
+  // With the phone's window gone the line looks for a phone again (one
+  // started since, by hand or by another line) or, when 'mayStart', starts
+  // one as the open does; the phone it reaches is told the trunk first.
+  bool SendToPhone(int code, LPARAM value, bool mayStart);
+  bool SendText(int code, const char* text, bool mayStart);
+  bool ReachPhone(bool mayStart);
+  // The trunk's window, the application's start and the line's state.
+  bool IntroduceTrunk(LPARAM lineState);
   void ClearMembers();
 
   HWND m_hPhoneWnd = 0;

@@ -34,6 +34,12 @@ bool CSimTrunk::FindOrStartPhone() {
   return m_hPhoneWnd || StartPhone();
 }
 
+bool CSimTrunk::ReachPhone(bool mayStart) {
+  if (mayStart) return FindOrStartPhone();
+  m_hPhoneWnd = FindWindow(kSimPhoneWindowClass, nullptr);
+  return m_hPhoneWnd != 0;
+}
+
 bool CSimTrunk::StartPhone() {
   char cmd[260];
   GetPrivateProfileString("Program", "ExePath", "", cmd, sizeof cmd, "phonesim.ini");

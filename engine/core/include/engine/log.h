@@ -19,6 +19,10 @@ void log_flush_all();
 void log_flush_idle();
 void log_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void log_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A write of the settings file that failed since the last call: logged as an
+// error, "Failed to write to <file>: <cause>", and that text returned; empty
+// when every write held.
+std::string log_settings_write_failure();
 bool log_set_stamp(bool on);
 int log_save_as(const std::u16string& path, bool deleteFirst);
 std::string log_file_path();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/string_area.h"
+#include "engine/task_memory.h"
 
 enum class TaskState : std::uint8_t { None = 0, Exec = 1, Stop = 2, Sleep = 3, WaitR4Event = 4, Wait = 5, Break = 6 };
 
@@ -100,7 +101,11 @@ struct TaskList;
 // The fields a step and the scheduler's pass reach come first, in the
 // record's first two cache lines: with thousands of runnable tasks each
 // pass reaches every record, and the lines it reaches are what it costs.
+// Records and their areas come from the task memory, side by side.
 struct alignas(64) TaskContext {
+  static void* operator new(std::size_t bytes) { return task_memory::take(bytes); }
+  static void operator delete(void* p, std::size_t bytes) { task_memory::give_back(p, bytes); }
+
   TaskContext* next = nullptr;
   TaskList* list = nullptr;              // the list the task is on, or null
   const std::uint8_t* code = nullptr;
@@ -121,16 +126,16 @@ struct alignas(64) TaskContext {
   std::uint8_t argCount = 0;
   const ExprOp* exprOps = nullptr;        // the program's, as LoadedProgram holds them
   const std::uint16_t* varLengths = nullptr;
-  std::vector<StackItem> items;          // value-stack items
-  std::vector<VarNumber> varNumbers;     // what the interpreter knows of each variable, then of each element
+  TaskVector<StackItem> items;           // value-stack items
+  TaskVector<VarNumber> varNumbers;      // what the interpreter knows of each variable, then of each element
   std::uint32_t stringCapacity = 0;      // characters usable in the string area, beside the area
   StringArea strings;                    // string area (index 0 stays empty)
-  std::vector<char16_t*> vars;           // variable pointer table
-  std::vector<ArrayView> arrays;         // array table
+  TaskVector<char16_t*> vars;            // variable pointer table
+  TaskVector<ArrayView> arrays;          // array table
   TaskContext* prev = nullptr;
   LoadedProgram* program = nullptr;
   std::uint16_t varCount = 0, arrayCount = 0;
-  std::vector<char16_t> varBlock;        // values of variables and arrays
+  TaskVector<char16_t> varBlock;         // values of variables and arrays
   std::uint32_t baseDepth = 0, baseStrTop = 1;
   std::uint32_t onsignal = 0;
   std::uint32_t savedPc = 0, savedDepth = 0, savedFrame = 0, savedStrTop = 0;
@@ -138,6 +143,7 @@ struct alignas(64) TaskContext {
   std::int64_t wakeTime = 0;
   std::uint64_t sleepOrder = 0;          // on the sleep list: tasks of equal wake time wake in this order
   std::uint32_t sleepPlace = 0;          // on the sleep list: the task's place in it
+  std::uint32_t runPlace = 0;            // on the run list: its place in the run order (run_order.h)
   WakeCallback wakeCallback = nullptr;
   bool noResult = false;
   bool waitingEvent = false;

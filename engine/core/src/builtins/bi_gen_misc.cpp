@@ -66,11 +66,15 @@ void bi_exit() {
 }
 
 void bi_errctl() {
-  switch (bi_int(0, -1)) {
+  const int op = bi_int(0, -1);
+  switch (op) {
     case 0: return task_set_errors_off(cur_task_nr(), false);
     case 1: return task_set_errors_off(cur_task_nr(), true);
-    case 2: setting_set_bool(setting_row::PymBox_EnableCtrlBreak, true); return;
-    case 3: setting_set_bool(setting_row::PymBox_EnableCtrlBreak, false); return;
+    case 2:
+    case 3:
+      setting_set_bool(setting_row::PymBox_EnableCtrlBreak, op == 2);
+      log_settings_write_failure();
+      return;
     case 4: g_error_base = error_count(); return;
     case 5: return bi_ret_int(error_count() - g_error_base);
     default: return;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/log.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "settings/settings.h"
@@ -9,6 +10,12 @@
 namespace {
 
 std::string s8(const char16_t* s) { return utf8(s); }
+
+// The plug-in hears of a failed write by the result; the log tells the user.
+bool logged(bool written) {
+  if (!written) log_settings_write_failure();
+  return written;
+}
 
 char16_t* heap_copy(const std::u16string& s) {
   auto* p = static_cast<char16_t*>(std::malloc((s.size() + 1) * 2));
@@ -27,7 +34,7 @@ int GetPymFileInt(const char16_t* section, const char16_t* key) {
 }
 
 bool SetPymFileInt(const char16_t* section, const char16_t* key, int value) {
-  return settings_set_int(s8(section), s8(key), value);
+  return logged(settings_set_int(s8(section), s8(key), value));
 }
 
 bool GetPymFileBool(const char16_t* section, const char16_t* key) {
@@ -35,7 +42,7 @@ bool GetPymFileBool(const char16_t* section, const char16_t* key) {
 }
 
 bool SetPymFileBool(const char16_t* section, const char16_t* key, bool value) {
-  return settings_set_bool(s8(section), s8(key), value);
+  return logged(settings_set_bool(s8(section), s8(key), value));
 }
 
 // A table key gives the table's own text; any other key a copy the caller frees.
@@ -46,7 +53,7 @@ const char16_t* GetPymFileString(const char16_t* section, const char16_t* key) {
 }
 
 bool SetPymFileString(const char16_t* section, const char16_t* key, const char16_t* text) {
-  return settings_set_string(s8(section), s8(key), s8(text));
+  return logged(settings_set_string(s8(section), s8(key), s8(text)));
 }
 
 int GetDefaultPymFileInt(const char16_t* section, const char16_t* key) {

@@ -3,6 +3,7 @@
 #include "engine/scheduler.h"
 
 #include <chrono>
+#include <vector>
 
 #include "engine/device_hooks.h"
 #include "engine/interp.h"
@@ -12,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/spin.h"
 #include "platform/window.h"
+#include "run_order.h"
 #include "settings/settings.h"
 
 namespace {
@@ -56,6 +58,52 @@ int reload(int row, int fallback) {
   return v > 0 ? v : fallback;
 }
 
+// A pass over this many tasks or more asks for what it will reach some
+// steps ahead, which it reads from the run order rather than by walking the
+// records' links: fewer tasks stay in the nearer caches anyway, while many
+// in an order of their own (after waits and wakes) would make each step wait
+// for memory.
+constexpr std::size_t kFetchAheadFrom = 1024;
+// How far ahead: the records' first two lines, and (their records by then at
+// hand) what is known of the tasks' variables.
+constexpr std::size_t kRecordsAhead = 16, kAreasAhead = 8;
+
+// Inline: as a function of its own it has no effect the compiler sees, and
+// its calls go.
+[[gnu::always_inline]] inline void fetch_ahead(const std::vector<TaskContext*>& order, std::size_t place) {
+  if (place >= kRecordsAhead)
+    if (const TaskContext* t = order[place - kRecordsAhead]) {
+      __builtin_prefetch(t);
+      __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+    }
+  if (place >= kAreasAhead)
+    if (const TaskContext* t = order[place - kAreasAhead]) __builtin_prefetch(t->varNumbers.data());
+}
+
+template <bool kAhead>
+std::uint32_t pass() {
+  const std::vector<TaskContext*>& order = run_order();
+  std::uint32_t ran = 0;
+  TaskContext* cur = g_run_list.head;
+  std::size_t place = order.size() - 1;  // cur's in the run order, while order[place] is cur
+  while (cur) {
+    if (cur->state != TaskState::Exec || cur->list != &g_run_list) cur = g_run_list.head;
+    if (!cur) break;
+    TaskContext* next = cur->next;
+    if constexpr (kAhead) {
+      if (place >= order.size() || order[place] != cur) place = cur->runPlace;
+      fetch_ahead(order, place);
+      --place;  // next's, unless a hole lies between
+    }
+    g_cur_task = cur;
+    g_cur_task_nr = cur->number;
+    run_instruction(cur);
+    ++ran;
+    cur = next;
+  }
+  return ran;
+}
+
 }  // namespace
 
 std::uint32_t loop_tick() { return g_loop_tick; }
@@ -71,21 +119,7 @@ void expect_handback() { g_handback_until = std::chrono::steady_clock::now() + k
 // the task due next have left the list or stopped running during a step, the
 // pass goes on from the head again, where tasks that had their step in this
 // pass get another.
-std::uint32_t schedule_pass() {
-  std::uint32_t ran = 0;
-  TaskContext* cur = g_run_list.head;
-  while (cur) {
-    if (cur->state != TaskState::Exec || cur->list != &g_run_list) cur = g_run_list.head;
-    if (!cur) break;
-    TaskContext* next = cur->next;
-    g_cur_task = cur;
-    g_cur_task_nr = cur->number;
-    run_instruction(cur);
-    ++ran;
-    cur = next;
-  }
-  return ran;
-}
+std::uint32_t schedule_pass() { return run_order().size() >= kFetchAheadFrom ? pass<true>() : pass<false>(); }
 
 std::uint32_t schedule_passes(std::uint32_t passes, std::uint32_t loneStretch) {
   std::uint32_t ran = 0;

@@ -17,6 +17,7 @@
 #include "kx/opcodes.h"
 #include "object_calls.h"
 #include "partition.h"
+#include "run_order.h"
 #include "plugin_interface.h"
 #include "engine/text.h"
 #include "engine/trace.h"
@@ -91,12 +92,14 @@ void list_push_front(TaskList& l, TaskContext* t) {
   else l.tail = t;
   l.head = t;
   t->list = &l;
+  if (&l == &g_run_list) run_order_add(t);
 }
 
 void list_unlink(TaskContext* t) {
   TaskList* l = t->list;
   if (!l) return;
   if (l == &g_sleep_list) return sleep_list_remove(t);
+  if (l == &g_run_list) run_order_remove(t);
   if (t->prev) t->prev->next = t->next;
   else l->head = t->next;
   if (t->next) t->next->prev = t->prev;
@@ -119,6 +122,7 @@ bool TaskOnPymStart() {
 
 void TaskOnPymStop() {
   g_run_list = g_free_list = TaskList{};
+  run_order_clear();
   sleep_list_clear();
   g_tasks.clear();
   g_cur_task = nullptr;

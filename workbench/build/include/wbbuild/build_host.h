@@ -19,10 +19,10 @@ class BuildHost {
   virtual void Post(std::function<void()> call) = 0;
   // Saves the project and its open program documents; false ends the compile.
   virtual bool SaveDocuments() = 0;
-  // The first open program document whose path contains 'part' (any case):
-  // its compile-error marks cleared, or read again from its ".err" file.
-  virtual void ClearErrorMarks(const std::string& part) = 0;
-  virtual void ReadErrorFile(const std::string& part) = 0;
+  // The open program document of that file name (any case): its
+  // compile-error marks cleared, or read again from its ".err" file.
+  virtual void ClearErrorMarks(const std::string& name) = 0;
+  virtual void ReadErrorFile(const std::string& name) = 0;
   // One compile has ended (posted): the project's build goes on.
   virtual void CompilationComplete() = 0;
   // A step did not start: what was to follow it is dropped.

@@ -44,4 +44,12 @@ void ReportArchiveError(const ArchiveError& error, bool loading, const std::stri
 // The same for a file that could not be opened, read or written.
 void ReportFileError(int error, bool loading, const std::string& path, const std::string& context);
 
+// "Cannot write [<section>] <key> into <path>: <cause text>." for a settings
+// write that failed ("[<section>]" alone for a whole section).
+std::string SettingsWriteErrorText(int error, const std::string& section, const std::string& key,
+                                   const std::string& path);
+// That text in the workbench's error box.
+void ReportSettingsWriteError(int error, const std::string& section, const std::string& key,
+                              const std::string& path);
+
 }  // namespace wb

@@ -35,7 +35,9 @@ class CProjectDoc {
   bool FindItemByName(const std::string& name) const;
   int CountPlugins() const;
   bool GetPlugin(int n, std::string& out) const;
-  void WritePluginSettings();
+  // Mirrors the plug-ins into the settings file's [RLLs]; a write that
+  // failed is shown, and false.
+  bool WritePluginSettings();
   void ReadPluginSettings();
   // The database plug-in from the installation's values (the machine's QEL key
   // first), or "INVALID.dll".

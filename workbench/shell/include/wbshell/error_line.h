@@ -24,8 +24,9 @@ bool HasErrors(const std::vector<std::string>& lines);
 class DocumentFinder {
  public:
   virtual ~DocumentFinder() = default;
-  // An open document of the type whose path contains 'part' (any case), or -1.
-  virtual int FindOpen(DocType type, const std::string& part) = 0;
+  // The open document of the type that is 'file' (a path: the same file; a
+  // bare name: the document of that file name, any case), or -1.
+  virtual int FindOpen(DocType type, const std::string& file) = 0;
   // Opens a file as a document of the type; -1 when it cannot.
   virtual int Open(const std::string& path, DocType type) = 0;
   // Brings the document's frame to the top and selects the line (from 0).

@@ -13,12 +13,13 @@ namespace wb {
 void PinWindowsDirectory();
 
 // Writes each key of the installation's default files that the user's file
-// of the same name does not set; keys the user set stay as they are.
+// of the same name does not set; keys the user set stay as they are. A file
+// that refuses the write is shown once.
 void SeedUserSettings(const std::string& installDir);
 
 // Names 'program' as the phone the simulated line starts ("phonesim.ini"
 // [Program] ExePath, read by the line from the Windows directory) unless the
-// user's file names one already.
+// user's file names one already; a refused write is shown.
 void EnsureSimulatedPhone(const std::string& program);
 
 // Writes the device profile of the simulated line with the installation's

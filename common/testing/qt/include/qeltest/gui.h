@@ -7,7 +7,9 @@
 // qeltest::GuiTest, which records the platform's message boxes (MessageBox
 // and every box routed through its hook) instead of showing them, and drive
 // the windows with the helpers below; every wait is bounded and fails the
-// test when its time runs out.
+// test when its time runs out. A modal dialog that no when_modal step waits
+// for fails the test with its text once it has stayed up for kWaitMs, and
+// is closed: a dialog nobody answers ends the test instead of hanging it.
 //
 // Screenshots: a module adds one entry to its own test program,
 //   qel_add_screenshots(<module>_screenshots SOURCES screenshots_test.cpp LIBS ...)
@@ -41,6 +43,8 @@ struct Box {
   unsigned type;   // the MB_ button and icon bits
 };
 
+class ModalWatchdog;
+
 class GuiTest : public testing::Test {
  protected:
   void SetUp() override;
@@ -55,6 +59,7 @@ class GuiTest : public testing::Test {
  private:
   struct Recorder;
   std::shared_ptr<Recorder> recorder_;
+  std::shared_ptr<ModalWatchdog> watchdog_;
 };
 
 // The child of 'root' called 'name' of type W; null, with a failure, when
