@@ -672,15 +672,20 @@ struct Literal {
   return {t->pc, 0};
 }
 
+// Where a test of a range (r.k to r.high) sends value x: its jump goes one way.
+[[gnu::always_inline]] inline std::uint32_t range_jump(const JoinedStep& r, std::int32_t x) {
+  const auto low = static_cast<std::uint32_t>(r.k);
+  const bool inside = static_cast<std::uint32_t>(x) - low <= static_cast<std::uint32_t>(r.high) - low;
+  return inside == (r.op2 != 0) ? r.jump : r.next;
+}
+
 // x against a literal, then a conditional jump: the loader made the test
 // one of a range (r.k to r.high) where the jump goes one way.
 template <class Operand>
 [[gnu::always_inline]] inline std::uint32_t test_jump(TaskContext* t, std::uint32_t at, const JoinedStep& r,
                                                      const Operand& x) {
   if (!pushes_fit(t, x, at, 2, 11)) return at;
-  auto low = static_cast<std::uint32_t>(r.k);
-  bool inside = static_cast<std::uint32_t>(x.value(t)) - low <= static_cast<std::uint32_t>(r.high) - low;
-  std::uint32_t next = inside == (r.op2 != 0) ? r.jump : r.next;
+  std::uint32_t next = range_jump(r, x.value(t));
   t->pc = next;
   return next;
 }
@@ -1117,7 +1122,7 @@ L_Unrun:
 // What run_calls does with each step it meets (by its code): go on with it
 // in the run, or leave it to the interpreter.
 enum class CallGo : std::uint8_t {
-  Leave, CallStep, ArgTest, RetArg, RetVar, Ret, Pop, RetV, Arith, ArithRet, Store, ArithStore
+  Leave, CallStep, ArgTest, RetArg, RetVar, Ret, VarTest, StepTest, Pop, RetV, Arith, ArithRet, Store, ArithStore
 };
 constexpr std::array<CallGo, 256> kCallGo = [] {
   std::array<CallGo, 256> go{};
@@ -1128,6 +1133,9 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   go[quick::code_of(Step::RetArg)] = CallGo::RetArg;
   go[quick::code_of(Step::RetVar)] = go[quick::code_of(Step::RetVarW)] = CallGo::RetVar;
   go[quick::code_of(Step::Ret)] = go[quick::code_of(Step::EndF)] = CallGo::Ret;
+  go[quick::code_of(Step::VarTestJump)] = go[quick::code_of(Step::VarWTestJump)] = CallGo::VarTest;
+  for (Step s : {Step::PreIncTest, Step::PostIncTest, Step::PreDecTest, Step::PostDecTest})
+    go[quick::code_of(s)] = CallGo::StepTest;
   go[quick::code_of(Step::Pop)] = CallGo::Pop;
   go[quick::code_of(Step::RetV)] = CallGo::RetV;
   for (Step s : {Step::Add, Step::Sub, Step::Mul}) go[quick::code_of(s)] = CallGo::Arith;
@@ -1205,10 +1213,14 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
       &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   // By CallGo: the step to go on with, and where a number goes back to.
-  static constexpr void* kNext[] = {&&L_Exit, &&N_CallStep, &&N_ArgTest, &&N_RetArg, &&N_RetVar, &&N_Ret,
-                                    &&L_Exit, &&L_Exit,     &&L_Exit,    &&L_Exit,   &&L_Exit,   &&L_Exit};
-  static constexpr void* kBack[] = {&&L_Place, &&L_Place, &&L_Place, &&L_Place,    &&L_Place, &&L_Place,
-                                    &&B_Pop,   &&B_RetV,  &&B_Arith, &&B_ArithRet, &&B_Store, &&B_ArithStore};
+  static constexpr void* kNext[] = {&&L_Exit,    &&N_CallStep, &&N_ArgTest, &&N_RetArg, &&N_RetVar,
+                                    &&N_Ret,     &&N_VarTest,  &&N_StepTest, &&L_Exit,  &&L_Exit,
+                                    &&L_Exit,    &&L_Exit,     &&L_Exit,    &&L_Exit};
+  static constexpr void* kBack[] = {&&L_Place, &&B_Step,  &&L_Place, &&L_Place, &&L_Place,
+                                    &&L_Place, &&L_Place, &&L_Place, &&B_Pop,   &&B_RetV,
+                                    &&B_Arith, &&B_ArithRet, &&B_Store, &&B_ArithStore};
+  static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::ArithStore) + 1);
+  static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::ArithStore) + 1);
   StackItem* const items = t->items.data();
   const std::uint32_t given = left;
   // The stack's top (items below 'top', characters below 'at') and frame.
@@ -1220,6 +1232,9 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   Slot e;
   StackItem* it;
   bool expression = false;  // the step running now is an expression step, not a call step
+  bool taken = false;       // that step took v as its first operand without its push
+  // The characters a number's push takes at most: its longest writing and its end.
+  constexpr std::uint32_t kMaxValueRoom = 12;
   std::int32_t v = 0;       // a number going back to the caller
   std::uint32_t len = 0;    // its writing's length, 0 not counted yet
 // Argument k of a call about to be made, whose arguments end at the top.
@@ -1275,6 +1290,16 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   do {                  \
     --left;             \
     t->instrStart = pc; \
+  } while (0)
+// A new expression step at pc, v its first operand where 'took'. The
+// task's top is the step's start, where an unrun step leaves it.
+#define START_EXPRESSION(took) \
+  do {                         \
+    NEW_STEP();                \
+    expression = true;         \
+    taken = (took);            \
+    t->depth = top;            \
+    t->strTop = at;            \
   } while (0)
   switch (how) {
     case CallEntry::Step: goto L_Step;
@@ -1393,6 +1418,7 @@ L_Call:
 N_CallStep:
   op = t->exprOps + t->joinedAt[pc];
   if (op->small == quick::kRoomCall) {
+  L_CallStep:
     NEW_STEP();
     expression = false;
     goto L_Step;
@@ -1401,11 +1427,7 @@ N_CallStep:
   if (op->small != 0 || top + op->var > t->stackCapacity ||
       at + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)
     goto L_Exit;
-  NEW_STEP();
-  expression = true;
-  // The task's top is the step's start, where an unrun step leaves it.
-  t->depth = top;
-  t->strTop = at;
+  START_EXPRESSION(false);
   goto* kLabels[(++op)->code];
 
   // An expression step's ends, To after each; what they cannot end whole
@@ -1501,6 +1523,31 @@ N_ArgTest: {
   pc = holds == (r.op2 != 0) ? r.jump : r.next;
   GO_ON();
 }
+N_VarTest: {
+  // A test of a variable and its jump (a loop's test, whose loop is not run
+  // as one here), where any joined step's pushes fit.
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  if (r.loop || !ROOMY(0)) goto L_Exit;
+  const unsigned var = Step(code[pc]) == Step::VarWTestJump ? ReadU16(code + pc + 1) : code[pc + 1];
+  NEW_STEP();
+  pc = range_jump(r, var_int(t, var));
+  GO_ON();
+}
+N_StepTest: {
+  // A for loop's step and its test, where the step's number fits its
+  // variable whole and any joined step's pushes fit.
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  if (r.loop || !ROOMY(0)) goto L_Exit;
+  const unsigned var = code[pc + 1];
+  const Step s = Step(code[pc]);
+  const std::int32_t delta = s == Step::PreIncTest || s == Step::PostIncTest ? 1 : -1;
+  const std::int32_t now = wrap(std::int64_t(var_int(t, var)) + delta);
+  if (!room_holds(now, t->varLengths[var])) goto L_Exit;
+  NEW_STEP();
+  t->varNumbers[var] = VarNumber{now, VarKnown::Unwritten, 0};
+  pc = range_jump(r, now);
+  GO_ON();
+}
 N_RetArg:
   // As the argument's push would fit.
   it = QEL_ARG_ITEM(code[pc + 1]);
@@ -1542,6 +1589,26 @@ N_Ret:
   at += 1;
   GO_ON();
 
+B_Step:
+  // v placed, then the call step at once (the slice has a step left for it);
+  // an expression step whose first operand is the item below its start,
+  // where v would lie, takes v straight into acc, and v is pushed only where
+  // the step cannot run whole. Its room is checked as with v pushed, v
+  // taken at its longest; where that does not settle it, v is pushed.
+  op = t->exprOps + t->joinedAt[pc];
+  if (op->small == quick::kRoomCall) {
+    if (!len) len = value_len(v);
+    PUT(v, len);
+    goto L_CallStep;
+  }
+  if (op->small != 0 || X(op[1].code) != X::Drop || op[1].small != 1 || X(op[2].code) != X::LoadStack ||
+      op[2].small != 0 || top + 1 + op->var > t->stackCapacity ||
+      at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)
+    goto L_Place;
+  START_EXPRESSION(true);
+  acc = v;
+  op += 2;
+  goto* kLabels[(++op)->code];
 B_Pop:
   NEW_STEP();
   pc = go_on(code, pc + 1);
@@ -1608,6 +1675,10 @@ L_Unrun:
     ++left;
     top = t->depth;
     at = t->strTop;
+    if (taken) {
+      if (!len) len = value_len(v);
+      PUT(v, len);
+    }
     goto L_Exit;
   }
   t->frame = frame;
@@ -1617,6 +1688,7 @@ L_Exit:
   SYNC();
   t->pc = pc;
   return {pc, given - left};
+#undef START_EXPRESSION
 #undef NEW_STEP
 #undef RETURN_V
 #undef GIVE_BACK

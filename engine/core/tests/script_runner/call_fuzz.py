@@ -4,7 +4,8 @@ programs of recursive functions (one to four arguments; entry tests of an
 argument against a number or another argument; arguments that are numbers,
 sums, texts, truth values, quotients by 0, elements and variables; results
 dropped, stored whole or cut by a short variable, added to, taken on by
-further arithmetic and returned in turn; tests, stores and returns of
+further arithmetic (as its first operand too) and returned in turn; calls
+in for loops; tests, stores and returns of
 expressions between the calls; returns of arguments, variables, numbers,
 quotients, texts and nothing; stacks and string areas small enough to fill) run once as the only task, where the engine runs
 calls and returns on without coming back to its dispatch, and once as two
@@ -85,7 +86,13 @@ class Program:
                                                                      r.choice(self.params(f)), r.randint(0, 9), v,
                                                                      r.choice(self.params(f))),
                  lambda: 'if (%s %s %s) %s = %s; endif' % (r.choice(self.params(f)), r.choice(COMPARES),
-                                                          self.value(f), v, self.call(f))]
+                                                          self.value(f), v, self.call(f)),
+                 lambda: '%s = %s * %d + %s;' % (v, self.call(f), r.randint(-3, 3), self.value(f)),
+                 lambda: '%s = %s / %s;' % (v, self.call(f), self.value(f)),
+                 lambda: 'if (%s %% 3 > 1) %s = 1; endif' % (self.call(f), v),
+                 # The loop's variable, the function's own, ends each run past its bound.
+                 lambda: 'for (k%d = 0; k%d < 2; k%d++) %s = %s + %s; endfor' % (f, f, f, v, v, self.call(f)),
+                 lambda: 'for (k%d = 2; k%d > 0; --k%d) %s = %s; endfor' % (f, f, f, v, self.call(f))]
         if r.random() < 0.1:
             forms.append(lambda: 'pymlog("s%d ", n, " ", %s);' % (f, v))
         return r.choice(forms)()
@@ -100,7 +107,8 @@ class Program:
 
     def function(self, f):
         r = self.r
-        lines = ['func f%d(%s)' % (f, ', '.join(self.params(f))), '  dec', '    var l%d : %d;' % (f, r.choice(WIDTHS)),
+        lines = ['func f%d(%s)' % (f, ', '.join(self.params(f))), '  dec',
+                 '    var l%d : %d, k%d : %d;' % (f, r.choice(WIDTHS), f, r.choice(WIDTHS)),
                  '  enddec', '  ' + self.entry_test(f)]
         if not lines[-1].startswith('  if (n < 1)'):
             lines.append('  if (n < 1) %s endif' % self.leaf(f))
