@@ -90,9 +90,11 @@ class Program:
                  lambda: '%s = %s * %d + %s;' % (v, self.call(f), r.randint(-3, 3), self.value(f)),
                  lambda: '%s = %s / %s;' % (v, self.call(f), self.value(f)),
                  lambda: 'if (%s %% 3 > 1) %s = 1; endif' % (self.call(f), v),
-                 # The loop's variable, the function's own, ends each run past its bound.
+                 # Each loop's variable is the function's own and only loops of
+                 # its one direction use it, so a recursion leaves it past the
+                 # bound of the loop it returns to.
                  lambda: 'for (k%d = 0; k%d < 2; k%d++) %s = %s + %s; endfor' % (f, f, f, v, v, self.call(f)),
-                 lambda: 'for (k%d = 2; k%d > 0; --k%d) %s = %s; endfor' % (f, f, f, v, self.call(f))]
+                 lambda: 'for (j%d = 2; j%d > 0; --j%d) %s = %s; endfor' % (f, f, f, v, self.call(f))]
         if r.random() < 0.1:
             forms.append(lambda: 'pymlog("s%d ", n, " ", %s);' % (f, v))
         return r.choice(forms)()
@@ -108,7 +110,7 @@ class Program:
     def function(self, f):
         r = self.r
         lines = ['func f%d(%s)' % (f, ', '.join(self.params(f))), '  dec',
-                 '    var l%d : %d, k%d : %d;' % (f, r.choice(WIDTHS), f, r.choice(WIDTHS)),
+                 '    var l%d : %d, k%d : %d, j%d : %d;' % (f, r.choice(WIDTHS), f, r.choice(WIDTHS), f, r.choice(WIDTHS)),
                  '  enddec', '  ' + self.entry_test(f)]
         if not lines[-1].startswith('  if (n < 1)'):
             lines.append('  if (n < 1) %s endif' % self.leaf(f))
