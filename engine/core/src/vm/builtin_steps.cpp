@@ -10,8 +10,6 @@ namespace quick {
 
 namespace {
 
-std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-
 // The literal text at p pushed, its room checked: a number where it is at
 // most nine plain digits, as the push of the literal makes it.
 void place_code_text(TaskContext* t, const std::uint8_t* p) {

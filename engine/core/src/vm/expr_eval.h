@@ -136,8 +136,8 @@ namespace quick {
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
-// of the runner's dispatch. The runner has t, op, acc, b, zero, saved, n and
-// wrap, defines QEL_MICRO_NEXT() to go on to the next operation and
+// of the runner's dispatch. The runner has t, op, acc, b, zero, saved and n,
+// defines QEL_MICRO_NEXT() to go on to the next operation and
 // QEL_ARG_ITEM(k) to find argument k of the current call (arg_item), and
 // the label L_Unrun, where an operation that cannot run whole gives its step
 // back to be run as it stands.

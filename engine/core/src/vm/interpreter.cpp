@@ -138,8 +138,6 @@ inline bool pop_ints(TaskContext* t, std::int32_t& a, std::int32_t& b) {
   return true;
 }
 
-inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-
 // A comparison by its code, from eq to le: a table of whether it holds when
 // a is less than, equal to or greater than b (bits 0, 1, 2).
 [[gnu::always_inline]] inline bool compare(Step op, std::int32_t a, std::int32_t b) {
@@ -452,7 +450,7 @@ std::uint32_t plain_call(TaskContext* t, const std::uint8_t* code, std::uint32_t
 // the result, the top level), the arithmetic runs alone.
 [[gnu::always_inline]] inline CallEnd arith_return(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
                                                   Step op, std::uint32_t left) {
-  if (t->frame == 0 || t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
+  if (t->frame == 0 || t->depth < 2 || t->items[t->depth - 2].mark + kMaxValueRoom > t->stringCapacity + 1) {
     t->pc = pc + 1;
     arith(t, Step(quick::kOriginal[quick::code_of(op)]));
     return {pc + 1, 0};
@@ -771,7 +769,7 @@ template <class Operand>
   const std::uint8_t* ass = code + pc + 1;
   bool wide = quick::kOriginal[*ass] == kx::Op::AssW;
   unsigned v = wide ? ReadU16(ass + 1) : ass[1];
-  if (t->depth < 2 || t->items[t->depth - 2].mark + 12 > t->stringCapacity + 1) {
+  if (t->depth < 2 || t->items[t->depth - 2].mark + kMaxValueRoom > t->stringCapacity + 1) {
     t->pc = pc + 1;
     arith(t, op);
     return pc + 1;
@@ -1233,8 +1231,6 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   StackItem* it;
   bool expression = false;  // the step running now is an expression step, not a call step
   bool taken = false;       // that step took v as its first operand without its push
-  // The characters a number's push takes at most: its longest writing and its end.
-  constexpr std::uint32_t kMaxValueRoom = 12;
   std::int32_t v = 0;       // a number going back to the caller
   std::uint32_t len = 0;    // its writing's length, 0 not counted yet
 // Argument k of a call about to be made, whose arguments end at the top.
@@ -1247,6 +1243,10 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, n_}; \
     at += n_ + 1;                                                                        \
   } while (0)
+// Whether the item below the top is a number whose place a result of +, -
+// or * with it can take, the result at its longest.
+#define BELOW_TAKES_V() \
+  (top >= 1 && item_has_number(items[top - 1]) && items[top - 1].mark + kMaxValueRoom <= t->stringCapacity + 1)
 // "1" or the empty text, as push_truth writes it.
 #define PUT_TRUTH(value)                                         \
   do {                                                           \
@@ -1510,15 +1510,14 @@ N_ArgTest: {
   const StackItem* x = QEL_ARG_ITEM(code[pc + 1]);
   if (!ROOMY(0) || (x && !item_is_value(*x))) goto L_Exit;
   const std::int32_t a = x ? static_cast<std::int32_t>(x->aux) : 0;
-  bool holds;
   if (Step(code[pc]) == Step::ArgTestJump) {
-    const auto low = static_cast<std::uint32_t>(r.k);
-    holds = static_cast<std::uint32_t>(a) - low <= static_cast<std::uint32_t>(r.high) - low;
-  } else {
-    const StackItem* y = QEL_ARG_ITEM(r.var);
-    if (y && !item_is_value(*y)) goto L_Exit;
-    holds = compare(Step(r.op), a, y ? static_cast<std::int32_t>(y->aux) : 0);
+    NEW_STEP();
+    pc = range_jump(r, a);
+    GO_ON();
   }
+  const StackItem* y = QEL_ARG_ITEM(r.var);
+  if (y && !item_is_value(*y)) goto L_Exit;
+  const bool holds = compare(Step(r.op), a, y ? static_cast<std::int32_t>(y->aux) : 0);
   NEW_STEP();
   pc = holds == (r.op2 != 0) ? r.jump : r.next;
   GO_ON();
@@ -1620,7 +1619,7 @@ B_RetV:
 B_Arith:
   // +, - or * with the number below v: the result goes back on to the next
   // instruction, where that number was.
-  if (top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1) goto L_Place;
+  if (!BELOW_TAKES_V()) goto L_Place;
   NEW_STEP();
   v = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
   len = 0;
@@ -1629,8 +1628,7 @@ B_Arith:
   GIVE_BACK();
 B_ArithRet:
   // The result goes where the number below v was.
-  if (frame == 0 || top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1)
-    goto L_Place;
+  if (frame == 0 || !BELOW_TAKES_V()) goto L_Place;
   NEW_STEP();
   v = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
   len = 0;
@@ -1647,7 +1645,7 @@ B_Store: {
 }
 B_ArithStore: {
   // Where the sum is cut by its variable's room, the step runs alone.
-  if (top < 1 || !item_has_number(items[top - 1]) || items[top - 1].mark + 12 > t->stringCapacity + 1) goto L_Place;
+  if (!BELOW_TAKES_V()) goto L_Place;
   std::uint32_t after;
   const unsigned var = assigned_var(code, pc + 1, after);
   const std::int32_t sum = arith3(Step(code[pc]), static_cast<std::int32_t>(items[top - 1].aux), v);
@@ -1696,6 +1694,7 @@ L_Exit:
 #undef ROOMY
 #undef SYNC
 #undef PUT_TRUTH
+#undef BELOW_TAKES_V
 #undef PUT
 #undef QEL_ARG_ITEM
 #undef CALL_ARG

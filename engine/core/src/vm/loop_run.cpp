@@ -43,12 +43,10 @@ Slot element_at(const ArrayView& d, VarNumber* c) {
   else store_cut_int(element_at(d, c), v);
 }
 
-std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-
 // +, - or * by its file code.
 [[gnu::always_inline]] inline std::int32_t arith(std::uint8_t op, std::int32_t a, std::int32_t b) {
   const auto o = kx::Op(op);
-  return wrapped(o == kx::Op::Add ? std::int64_t(a) + b : o == kx::Op::Sub ? std::int64_t(a) - b : std::int64_t(a) * b);
+  return wrap(o == kx::Op::Add ? std::int64_t(a) + b : o == kx::Op::Sub ? std::int64_t(a) - b : std::int64_t(a) * b);
 }
 
 // The value an element store (Step::ElemStore) stores; 'zero' when it is a
@@ -60,7 +58,7 @@ std::int32_t wrapped(std::int64_t v) { return static_cast<std::int32_t>(static_c
   const auto o = kx::Op(r.op);
   if (o != kx::Op::Div && o != kx::Op::Mod) return arith(r.op, a, b);
   zero = b == 0;
-  if (zero || b == -1) return o == kx::Op::Mod || zero ? 0 : wrapped(-std::int64_t(a));
+  if (zero || b == -1) return o == kx::Op::Mod || zero ? 0 : wrap(-std::int64_t(a));
   return o == kx::Op::Div ? a / b : a % b;
 }
 
@@ -85,7 +83,6 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #undef QEL_LOOP_TEST_LABELS
       &&L_TestElem, &&L_BuiltinStep, &&L_Exit, &&L_Next, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
-  auto wrap = wrapped;
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
   unsigned n = 0;

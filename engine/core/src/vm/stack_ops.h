@@ -279,6 +279,14 @@ inline char16_t* slot_text(const Slot& s) {
   if (c.known == VarKnown::Reading) mark_number(t, c.value);
 }
 
+// n cut to 32 bits, as the engine's numbers wrap.
+[[gnu::always_inline]] inline std::int32_t wrap(std::int64_t v) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+// The characters a number's push takes at most: its longest writing and its end.
+constexpr std::uint32_t kMaxValueRoom = 12;
+
 // Whether n's decimal writing takes at most 'cap' (at most 10) characters.
 // The numbers whose writing takes at most cap characters lie from
 // kFitLow[cap] to kFitHigh[cap]: a minus sign takes a digit's place, 0 takes
