@@ -54,6 +54,12 @@ DebugWindows::~DebugWindows() {
     HideFramed(watch);
   }
   keeping_.SetRun(nullptr);
+  // Hidden first, each handing the document area on while it is shown: the
+  // window left active is one that stays (an editor, maximised when the
+  // area was), and the main window's title names it.
+  for (auto& [doc, view] : views_)
+    if (view) HideFramed(view.data());
+  if (tasks_) HideFramed(tasks_.data());
   // Each view's destructor erases itself from views_, so take the map first.
   auto views = std::move(views_);
   views_.clear();
