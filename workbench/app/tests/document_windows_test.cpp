@@ -152,26 +152,34 @@ TEST_F(DocumentWindows, ANewProgramShowsItsTemplateAtOnce) {
 }
 
 // A double click on an error line of a file already open goes to its
-// window, and the keys typed next go there too, not to the Output window.
+// window, and the keys typed next go there too, not to the Output window:
+// whether another window or this one was the active one.
 TEST_F(DocumentWindows, AfterAnErrorLineTheKeysGoToTheProgram) {
-  wb::CWorkbenchApp& app = StartEditing();
-  ProgramEditView* view = Open("proj/main.ks");
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(Open("proj/other.ks"), nullptr);
-  app.frame()->ShowOutputBar();
-  wb::COutputBar* output = app.frame()->outputBar();
-  output->AddLine(QString::fromStdString(Path("proj/main.ks") + "(2) : Error: unknown name 'x'"));
-  app.frame()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame()));
-  QListWidget* list = output->list();
-  list->setFocus();
-  const QRect row = list->visualItemRect(list->item(0));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
-  EXPECT_EQ(app.frame()->ActiveDocument()->view(), view);
-  EXPECT_EQ(QApplication::focusWidget(), view);
-  QTest::keyClicks(QApplication::focusWidget(), "x");
-  EXPECT_EQ(Text(view), u"program\nx") << "typed over the error line it selected";
+  for (bool otherActive : {false, true}) {
+    SCOPED_TRACE(otherActive ? "another window active" : "its window active");
+    Write("proj/main.ks", kShortProgram);
+    wb::CWorkbenchApp& app = StartEditing();
+    ProgramEditView* view = Open("proj/main.ks");
+    ASSERT_NE(view, nullptr);
+    if (otherActive) ASSERT_NE(Open("proj/other.ks"), nullptr);
+    app.frame()->ShowOutputBar();
+    wb::COutputBar* output = app.frame()->outputBar();
+    output->AddLine(QString::fromStdString(Path("proj/main.ks") + "(2) : Error: unknown name 'x'"));
+    app.frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.frame()));
+    QListWidget* list = output->list();
+    list->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const QRect row = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(app.frame()->ActiveDocument()->view(), view);
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    EXPECT_EQ(Text(view), u"program\nx") << "typed over the error line it selected";
+    answer_boxes(IDNO);
+    Stop();
+  }
 }
 
 // Typing over a selection is one edit: one Undo gives the selected text
