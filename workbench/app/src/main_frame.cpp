@@ -543,9 +543,15 @@ void CMainFrame::PlaceInArea(QMdiSubWindow* window, AreaPane pane) {
       shown.push_back({other->x(), other->y()});
   const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
   const Rect r = PlaceInPane(pane, area.width(), area.height(), step, shown);
+  // A window that needs more than its share (the watch's buttons) takes it,
+  // moved back inside the area where it then reaches past an edge.
+  const QSize least = window->minimumSizeHint().boundedTo(area);
+  QRect place(r.left, r.top, std::max(r.right - r.left, least.width()), std::max(r.bottom - r.top, least.height()));
+  if (place.right() >= area.width()) place.moveRight(area.width() - 1);
+  if (place.bottom() >= area.height()) place.moveBottom(area.height() - 1);
   // Placed here, the area's own placement (which may put it partly outside)
   // leaves it where it is.
-  window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  window->setGeometry(place);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
