@@ -287,9 +287,10 @@ TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea)
   EXPECT_FALSE(WindowListed(QStringLiteral("Tasks")));
 }
 
-// Stop Debugging with the Variables Watch shown: the run's windows go, and
-// the program's window is left active as the area was, maximised, the main
-// window's title naming it and no window of the run.
+// Close All closes the run's source windows, Stop Debugging (the Variables
+// Watch shown) every window of the run: each time the window left active is
+// maximised as the area was, and the main window's title names no closed
+// window; at the end the program's window is the active one.
 TEST_F(DebugSessionTest, StopDebuggingLeavesTheProgramWindowAsTheAreaWas) {
   ProgramEditView* editor = OpenLoop(kCallSource);
   ASSERT_NE(editor, nullptr);
@@ -303,6 +304,11 @@ TEST_F(DebugSessionTest, StopDebuggingLeavesTheProgramWindowAsTheAreaWas) {
   ASSERT_TRUE(StartWatchFromSourceWindow());
   QApplication::processEvents();
   ASSERT_TRUE(WatchFrame()->isVisible());
+  ASSERT_TRUE(Trigger(wb::kCmdCloseAllSources, "Close All"));
+  ASSERT_TRUE(Windows()->Tree().OpenSources().empty());
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  EXPECT_TRUE(area->activeSubWindow()->isMaximized());
+  EXPECT_FALSE(frame->windowTitle().contains(source)) << frame->windowTitle().toStdString();
   ASSERT_TRUE(Trigger(wb::kCmdStopDebugging, "Stop Debugging"));
   ASSERT_TRUE(Wait([&] { return Windows() == nullptr && !app_->state().debugging; }, "the run's end"));
   QApplication::processEvents();
