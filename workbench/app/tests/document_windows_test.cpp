@@ -161,7 +161,9 @@ TEST_F(DocumentWindows, AfterAnErrorLineTheKeysGoToTheProgram) {
     wb::CWorkbenchApp& app = StartEditing();
     ProgramEditView* view = Open("proj/main.ks");
     ASSERT_NE(view, nullptr);
-    if (otherActive) ASSERT_NE(Open("proj/other.ks"), nullptr);
+    if (otherActive) {
+      ASSERT_NE(Open("proj/other.ks"), nullptr);
+    }
     app.frame()->ShowOutputBar();
     wb::COutputBar* output = app.frame()->outputBar();
     output->AddLine(QString::fromStdString(Path("proj/main.ks") + "(2) : Error: unknown name 'x'"));
