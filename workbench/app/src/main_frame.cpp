@@ -81,6 +81,8 @@ constexpr const char kTaskBarState[] = "Debug Status";
 // Whether document windows open maximised, as the last one was left.
 constexpr const char kChildWindow[] = "ChildWindow";
 constexpr const char kStartMaximized[] = "StartMaximized";
+// A window's place in the document area as first given.
+constexpr const char kPlacedAt[] = "placedAt";
 
 Rect WorkArea(const QScreen* screen) {
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -537,10 +539,14 @@ void CMainFrame::PlaceWindow(QWidget* window, bool closes, AreaPane pane) {
 void CMainFrame::PlaceInArea(QMdiSubWindow* window, AreaPane pane) {
   // Before the first show the area is not laid out: a share of the frame.
   const QSize area = mdi_->isVisible() ? mdi_->viewport()->size() : size() * 3 / 4;
+  // A maximised window counts at the place it comes back to, so that
+  // windows opened maximised do not all come back on top of each other.
   std::vector<Corner> shown;
-  for (QMdiSubWindow* other : mdi_->subWindowList())
-    if (other != window && other->isVisible() && !other->isMaximized() && !other->isMinimized())
-      shown.push_back({other->x(), other->y()});
+  for (QMdiSubWindow* other : mdi_->subWindowList()) {
+    if (other == window || !other->isVisible() || other->isMinimized()) continue;
+    const QPoint at = other->isMaximized() ? other->property(kPlacedAt).toPoint() : other->pos();
+    shown.push_back({at.x(), at.y()});
+  }
   const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
   const Rect r = PlaceInPane(pane, area.width(), area.height(), step, shown);
   // A window that needs more than its share (the watch's buttons) takes it,
@@ -552,6 +558,7 @@ void CMainFrame::PlaceInArea(QMdiSubWindow* window, AreaPane pane) {
   // Placed here, the area's own placement (which may put it partly outside)
   // leaves it where it is.
   window->setGeometry(place);
+  window->setProperty(kPlacedAt, place.topLeft());
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

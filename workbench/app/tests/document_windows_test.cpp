@@ -119,6 +119,22 @@ TEST_F(DocumentWindows, NewWindowsOpenInsideTheAreaCascaded) {
   EXPECT_LT(corners[0].x(), corners[1].x());
 }
 
+// Windows opened maximised come back, restored, each at a place of its own.
+TEST_F(DocumentWindows, WindowsOpenedMaximisedComeBackCascaded) {
+  wb::CWorkbenchApp& app = StartEditing(true);
+  app.frame()->resize(900, 700);
+  ASSERT_NE(Open("proj/main.ks"), nullptr);
+  ASSERT_NE(Open("proj/other.ks"), nullptr);
+  const QList<QMdiSubWindow*> windows = Area()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(windows.size(), 2);
+  EXPECT_TRUE(windows[1]->isMaximized());
+  windows[1]->showNormal();
+  windows[0]->showNormal();
+  const QRect area = AreaRect(Area());
+  EXPECT_NE(windows[0]->pos(), windows[1]->pos());
+  for (QMdiSubWindow* window : windows) EXPECT_TRUE(area.contains(window->geometry()));
+}
+
 // File, New, QEL Program: the window shows the template at once, from its
 // first line, without a click or a key.
 TEST_F(DocumentWindows, ANewProgramShowsItsTemplateAtOnce) {
