@@ -48,6 +48,12 @@ void Parser::objectDeclaration() {
   }
   expect(';');
   if (ctx_.verbose >= 4) std::printf("DeclareObjectByCoClass(%s, %s)\n", object.c_str(), first.c_str());
+  // An object may not take the name of a variable or constant: member uses
+  // and assignments would read either.
+  if (sym_.declaresValue(object)) {
+    about(at, [&] { diag_.error(format("%s already declared", object.c_str())); });
+    return;
+  }
   about(at, [&] { ctx_.objects.declareByCoClass(object, first); });
 }
 

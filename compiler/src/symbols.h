@@ -88,6 +88,8 @@ class Symbols {
                     const std::u16string& upper, const std::u16string& elemSize);
 
   const std::u16string* constantValue(const std::string& name);
+  // A variable or constant of that name is visible here.
+  bool declaresValue(const std::string& name) { return findVisible(name) != nullptr; }
   // Reading a name in an expression (declares unknown names).
   NameRef readName(const std::string& name);
   // Variable number of an assignment target (declares unknown names).
