@@ -1,5 +1,5 @@
-// On the entry's 640 x 480 screen, the size a plain xvfb-run gives, the
-// editor's main window, its Edit Multiple IDs dialog and the help window
+// On the entry's small screen (640 x 480), smaller than the editor's own
+// size, its main window, its Edit Multiple IDs dialog and the help window
 // opened from it lie inside the screen.
 #include <QDialog>
 #include <QGuiApplication>

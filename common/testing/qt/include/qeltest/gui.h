@@ -13,8 +13,8 @@
 //
 // The windowed tests run with the rules every program installs for its
 // windows (qtwindows::InstallWindowRules). An entry given
-// ENV ${QEL_SMALL_SCREEN} runs on a 640 x 480 offscreen screen, the size a
-// plain xvfb-run gives, for the tests of windows on a small screen.
+// ENV ${QEL_SMALL_SCREEN} runs on a small (640 x 480) offscreen screen, for
+// the tests of windows larger than the screen they open on.
 //
 // Screenshots: a module adds one entry to its own test program,
 //   qel_add_screenshots(<module>_screenshots SOURCES screenshots_test.cpp LIBS ...)
