@@ -122,17 +122,23 @@ TEST_F(DocumentWindows, NewWindowsOpenInsideTheAreaCascaded) {
 // Windows opened maximised come back, restored, each at a place of its own.
 TEST_F(DocumentWindows, WindowsOpenedMaximisedComeBackCascaded) {
   wb::CWorkbenchApp& app = StartEditing(true);
+  Write("proj/third.ks", kShortProgram);
   app.frame()->resize(900, 700);
   ASSERT_NE(Open("proj/main.ks"), nullptr);
   ASSERT_NE(Open("proj/other.ks"), nullptr);
+  ASSERT_NE(Open("proj/third.ks"), nullptr);
   const QList<QMdiSubWindow*> windows = Area()->subWindowList(QMdiArea::CreationOrder);
-  ASSERT_EQ(windows.size(), 2);
-  EXPECT_TRUE(windows[1]->isMaximized());
-  windows[1]->showNormal();
-  windows[0]->showNormal();
+  ASSERT_EQ(windows.size(), 3);
+  EXPECT_TRUE(windows[2]->isMaximized());
+  for (QMdiSubWindow* window : windows) window->showNormal();
   const QRect area = AreaRect(Area());
-  EXPECT_NE(windows[0]->pos(), windows[1]->pos());
-  for (QMdiSubWindow* window : windows) EXPECT_TRUE(area.contains(window->geometry()));
+  std::vector<QPoint> corners;
+  for (QMdiSubWindow* window : windows) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    EXPECT_TRUE(area.contains(window->geometry()));
+    EXPECT_EQ(std::count(corners.begin(), corners.end(), window->pos()), 0) << "no title bar under another";
+    corners.push_back(window->pos());
+  }
 }
 
 // File, New, QEL Program: the window shows the template at once, from its
