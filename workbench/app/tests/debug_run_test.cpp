@@ -134,6 +134,15 @@ TEST_F(DebugRunTest, TheRunsWindowsShareTheDocumentArea) {
   EXPECT_GE(source->x(), tasks->geometry().right()) << "beside the Tasks window";
   EXPECT_GE(source->width(), inside.width() / 2);
   EXPECT_GE(source->height(), inside.height() / 2);
+  // The Variables Watch needs more than its share: it gets its least size,
+  // buttons and all, still inside the area.
+  app_->frame()->UpdateCommands();
+  app_->frame()->action(wb::kCmdVariablesWindow)->trigger();
+  ASSERT_NE(Windows()->Watch(), nullptr);
+  QWidget* watch = Windows()->Watch();
+  EXPECT_TRUE(inside.contains(watch->parentWidget()->geometry()));
+  EXPECT_GE(watch->width(), watch->minimumSizeHint().width());
+  EXPECT_GE(watch->height(), watch->minimumSizeHint().height());
 }
 
 // Debug > Stop Debugging while the task is paused at a breakpoint, its
