@@ -175,7 +175,10 @@ TEST_F(ShellOpen, ACallerHoldsAtMostItsRequestsAndItsIdleTime) {
 
   std::vector<HANDLE> silent;
   for (std::size_t i = 0; i < wb::ShellOpenServer::kMaxClients + 1; ++i) silent.push_back(Connect());
-  EXPECT_TRUE(ServeToClients(server, wb::ShellOpenServer::kMaxClients)) << "the one past the bound waits";
+  EXPECT_TRUE(ServeToClients(server, wb::ShellOpenServer::kMaxClients));
+  // Its connection is there to take at once, were the pipe listening.
+  server.OnReadable();
+  EXPECT_EQ(server.clients(), wb::ShellOpenServer::kMaxClients) << "the one past the bound waits";
   ASSERT_TRUE(server.NextDeadline().has_value());
   server.DropIdle(*server.NextDeadline() - std::chrono::milliseconds(1));
   EXPECT_EQ(server.clients(), wb::ShellOpenServer::kMaxClients) << "not idle yet";
