@@ -157,7 +157,11 @@ bool CWorkbenchApp::ServeShellOpen(const std::vector<std::string>& named) {
         if (frame_) OpenFile(path);
       },
       [this] {
-        if (frame_) BringToFront();
+        if (!frame_) return;
+        BringToFront();
+        // Already in front, it was not activated: a handed file that another
+        // program changed is put to the user here.
+        frame_->CheckFilesOnDisk();
       });
   switch (shellOpen_->Serve()) {
     case ShellOpenServer::Claim::Served: return true;

@@ -1,14 +1,17 @@
 // One workbench per user and display, through the main window: the real
 // workbench program started a second time hands its files to the running
-// one, which opens or activates them, and ends with 0.
+// one, which opens or activates them (asking about one changed elsewhere),
+// and ends with 0.
 #include <QApplication>
 #include <QDialog>
 #include <cstdlib>
 #include <filesystem>
 
 #include "main_frame.h"
+#include "platform/debug.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "program_editors.h"
 #include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
@@ -91,6 +94,25 @@ TEST_F(OneWorkbench, ASecondStartHandsItsFilesToTheRunningOneAndEnds) {
     EXPECT_EQ(app.frame()->ActiveDocument()->path(), main);
   }
   EXPECT_TRUE(boxes().empty()) << boxes()[0].text.toStdString();
+}
+
+// A file it holds, changed by another program, handed over again: the
+// running workbench asks whether to read it again, though it was in front.
+TEST_F(OneWorkbench, AFileChangedElsewhereAndHandedOverIsAskedAbout) {
+  wb::CWorkbenchApp& app = StartServing();
+  wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
+  const std::string main = Path("proj/main.ks");
+  ASSERT_EQ(SecondStart({"main.ks"}), 0);
+  ASSERT_TRUE(qeltest::wait_for([&] { return OpenPaths() == std::vector<std::string>{main}; }, "main.ks open"));
+  const std::string temp = Path("proj/main.ks.elsewhere");
+  Write("proj/main.ks.elsewhere", "program\r\nelsewhere\r\n");
+  std::filesystem::rename(temp, main);
+  answer_boxes(IDNO);
+  EXPECT_EQ(SecondStart({"main.ks"}), 0);
+  ASSERT_TRUE(qeltest::wait_for([&] { return !boxes().empty(); }, "the question about main.ks"));
+  EXPECT_EQ(boxes()[0].text.toStdString(), main + " has been changed outside the workbench. Reload it?");
+  EXPECT_EQ(OpenPaths(), std::vector<std::string>{main});
+  EXPECT_EQ(app.frame()->ActiveDocument()->path(), main);
 }
 
 // A file handed over while the running workbench shows a dialog opens once
