@@ -15,8 +15,10 @@
 #include "engine/files.h"
 #include "engine/interp.h"
 #include "partition.h"
+#include "expr_ops.h"
 #include "plugin_interface.h"
 #include "quick_ops.h"
+#include "stack_ops.h"
 #include "settings/settings.h"
 
 namespace {
@@ -69,6 +71,11 @@ int fill_program(const CKxFile& kx, LoadedProgram* p) {
     widest = std::max<std::uint32_t>(widest, d->elemSize);
   }
   quick::quicken_code(*p, interpreter_keeps_line_marks());
+  for (const ExprOp& op : p->exprOps) {
+    if (quick::X(op.code) != quick::X::Room) continue;
+    p->stepItems = std::max<std::uint32_t>(p->stepItems, op.var + 1u);
+    p->stepChars = std::max<std::uint32_t>(p->stepChars, static_cast<std::uint32_t>(op.k) + kMaxValueRoom);
+  }
   p->slotRoom = widest + 1;
   p->varChars = chars;
   p->stackDepth = h.stackDepth;
