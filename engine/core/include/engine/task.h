@@ -168,6 +168,9 @@ class LoadedProgram {
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
   std::vector<ExprOp> exprOps;    // expression steps' micro-code
+  // The line marks' offsets in order, where the interpreter stops at them
+  // (the debugging build); empty otherwise.
+  std::vector<std::uint32_t> lineMarks;
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values

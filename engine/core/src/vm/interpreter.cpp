@@ -62,6 +62,19 @@ constexpr bool kKeepsLineMarks = true;
 void report_restart(TaskContext* t) {
   if (g_interp_hooks.restarted) g_interp_hooks.restarted(t);
 }
+
+[[gnu::always_inline]] inline bool attention() { return g_interp_attention.load(std::memory_order_relaxed); }
+
+// Control goes on at 'to' after a step of a running task: where that is at
+// or before the step's start (a loop's jump back, a call or a return to an
+// earlier place) the hook may stop the task there (true).
+[[gnu::noinline, gnu::cold]] bool stop_back(TaskContext* t, std::uint32_t to) {
+  return t->state == TaskState::Exec && g_interp_hooks.back && g_interp_hooks.back(t, to);
+}
+[[gnu::always_inline]] inline bool went_back(TaskContext* t, std::uint32_t to) {
+  if (attention() && to <= t->instrStart) [[unlikely]] return stop_back(t, to);
+  return false;
+}
 #else
 constexpr bool kKeepsLineMarks = false;
 inline void stored_var(TaskContext*, unsigned, bool) {}
@@ -69,6 +82,8 @@ inline void stored_number(TaskContext*, unsigned) {}
 inline void report_index(TaskContext*, unsigned, std::int32_t) {}
 inline void at_line(TaskContext*, std::uint32_t) {}
 inline void report_restart(TaskContext*) {}
+constexpr bool attention() { return false; }
+constexpr bool went_back(TaskContext*, std::uint32_t) { return false; }
 #endif
 
 using quick::go_on;
@@ -1324,10 +1339,12 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 // On to the step at pc where it is one the run knows and the slice has a
 // step left; each place that goes on dispatches on its own, so that each
 // jump is foreseen by where it stands.
-#define GO_ON()                                            \
-  do {                                                     \
-    if (left <= 1) goto L_Exit;                            \
-    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])]; \
+// A way back (a loop's, a call's to an earlier place) where a pause may be
+// asked for is the interpreter's, which offers it to the debugger.
+#define GO_ON()                                                        \
+  do {                                                                 \
+    if (left <= 1 || (attention() && pc <= t->instrStart)) goto L_Exit; \
+    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])];             \
   } while (0)
 // v going back to the caller, whose step is at pc.
 #define GIVE_BACK()                                        \
@@ -1968,6 +1985,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 #define NEXT(at)                                                     \
   do {                                                               \
     pc = (at);                                                       \
+    if (went_back(t, pc)) return n - left + 1;                       \
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     DISPATCH();                                                      \
   } while (0)
@@ -1995,6 +2013,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 #define NEXT_TEST(at)                                                \
   do {                                                               \
     pc = (at);                                                       \
+    if (went_back(t, pc)) return n - left + 1;                       \
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     t->instrStart = pc;                                              \
     if (Step(code[pc]) == Step::VarTestJump) goto L_VarTestJump;     \
@@ -2166,6 +2185,7 @@ L_underflow:
 L_slow: {
   Step op = Step(code[pc]);
   slow_step(t, code, pc, op);
+  if (went_back(t, t->pc)) return n - left + 1;
   if (--left == 0 || t->state != TaskState::Exec) return n - left;
   // Others may make another task runnable, chain the task to another
   // program or move its counter.
