@@ -1287,6 +1287,8 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&L_Exit};
   static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomBuiltin == 3);
   StackItem* const items = t->items.data();
+  // A task's stack is never empty: an argument's place is never null.
+  if (!items) __builtin_unreachable();
   const std::uint32_t given = left;
   // The stack's top (items below 'top', characters below 'at') and frame.
   std::uint32_t top = t->depth, at = t->strTop, frame = t->frame;
@@ -1371,7 +1373,6 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     NEW_STEP();                \
     exprStep = true;           \
     taken = (took);            \
-    n = 0;                     \
     t->depth = top;            \
     t->strTop = at;            \
   } while (0)
@@ -1505,7 +1506,6 @@ S_Expression:
 L_CallStep:
   NEW_STEP();
   exprStep = false;
-  n = 0;
   goto L_Step;
 
   // An expression step's ends, To after each; what they cannot end whole
@@ -1535,7 +1535,7 @@ E_StoreNumber: EXPR_STORE(var_slot(t, op[1].var), acc, 0);
 E_StoreElemQuotient:
   if (zero) goto L_Unrun;
 E_StoreElemNumber:
-  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  if (!element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
   EXPR_STORE(e, acc, 0);
 E_CopyNumber: EXPR_STORE(var_slot(t, op[1].var), op->k, 0);
 E_CopyVar:
@@ -1551,12 +1551,12 @@ E_CopyElem:
   EXPR_STORE(var_slot(t, op[1].var), e.number->value, e.number->len);
 E_CopyVarToElem: {
   const VarNumber c = t->varNumbers[op->var];
-  if (c.known < VarKnown::Written || !element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  if (c.known < VarKnown::Written || !element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
   EXPR_STORE(e, c.value, c.len);
 }
 E_CopyElemToElem: {
   Slot from;
-  if (!element_slot(t, op->small, acc, from) || !slot_is_value(from) || !element_slot(t, op[1].small, saved[0], e))
+  if (!element_slot(t, op->small, acc, from) || !slot_is_value(from) || !element_slot(t, op[1].small, saved[--n], e))
     goto L_Unrun;
   EXPR_STORE(e, from.number->value, from.number->len);
 }
