@@ -1225,7 +1225,8 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 
 // A run of calls and returns, the stack's top, frame and place in the code
 // kept in registers and written to the task when the run ends (on its way
-// it calls only pass_step, around which they are written and read back).
+// it calls only pass_step and builtin_step, around which they are written
+// and read back).
 // It starts as 'how' says and goes
 // on while the slice has steps left and the next step is one it knows, each
 // counted as a step:
@@ -1250,9 +1251,10 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 // - expression steps that end with a number pushed, stored whole or
 //   returned, or with a test, and tests of arguments (ArgTestJump,
 //   ArgArgTestJump) anywhere in a function;
-// - the joined stores and increments whose value is dropped (pass_step), a
-//   pop, line marks passed and jumps: the statements around calls, in the
-//   callers' loops and in the functions called, stay in the run.
+// - the joined stores and increments whose value is dropped (pass_step),
+//   builtin steps (builtin_step), a pop, line marks passed and jumps: the
+//   statements around calls, in the callers' loops and in the functions
+//   called, stay in the run.
 // Steps of other kinds, and these where they could not run whole, are the
 // interpreter's; an expression step the run starts with that it cannot run
 // whole, expression() runs. 'left' counts the step running now.
@@ -1262,10 +1264,10 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   static constexpr void* kLabels[] = {
       &&L_Unrun, QEL_MICRO_VALUE_LABELS
       // An expression step's ends: those of numbers, tests and returns.
-      &&E_PushNumber, &&E_PushTruth, &&E_PushQuotient, &&E_StoreNumber, &&L_Unrun, &&E_StoreQuotient,
-      &&E_StoreElemNumber, &&L_Unrun, &&E_StoreElemQuotient, &&E_ReturnNumber, &&L_Unrun, &&E_ReturnQuotient,
-      &&E_ReturnVar, &&L_Unrun, &&E_JumpIfTrue,
-      &&E_JumpIfFalse, &&E_CopyVar, &&E_CopyArg, &&E_CopyElem, &&E_CopyNumber, &&E_CopyVarToElem, &&L_Unrun,
+      &&E_PushNumber, &&E_PushTruth, &&E_PushQuotient, &&E_StoreNumber, &&E_StoreTruth, &&E_StoreQuotient,
+      &&E_StoreElemNumber, &&E_StoreElemTruth, &&E_StoreElemQuotient, &&E_ReturnNumber, &&L_Unrun,
+      &&E_ReturnQuotient, &&E_ReturnVar, &&L_Unrun, &&E_JumpIfTrue,
+      &&E_JumpIfFalse, &&E_CopyVar, &&E_CopyArg, &&E_CopyElem, &&E_CopyNumber, &&E_CopyVarToElem, &&E_CopyArgToElem,
       &&E_CopyElemToElem,
 #define QEL_CALL_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_CALL_LABEL)
@@ -1284,7 +1286,7 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::JumpW) + 1);
   static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::JumpW) + 1);
   // By a step's Room's kind (expr_ops.h).
-  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&L_Exit};
+  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Builtin};
   static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomBuiltin == 3);
   StackItem* const items = t->items.data();
   // A task's stack is never empty: an argument's place is never null.
@@ -1495,8 +1497,8 @@ L_Call:
   }
 
 N_CallStep:
-  // By its Room's kind: an expression step, a call step, or a loop's test or
-  // a builtin step (the interpreter's).
+  // By its Room's kind: an expression step, a call step, a builtin step, or
+  // a loop's test (the interpreter's).
   op = t->exprOps + t->joinedAt[pc];
   goto* kKinds[op->small];
 S_Expression:
@@ -1507,6 +1509,15 @@ L_CallStep:
   NEW_STEP();
   exprStep = false;
   goto L_Step;
+S_Builtin:
+  // As the interpreter runs it (builtin_step), out of the run's way.
+  NEW_STEP();
+  SYNC();
+  pc = builtin_step(t, code, pc, op);
+  top = t->depth;
+  at = t->strTop;
+  if (t->state != TaskState::Exec) goto L_Exit;
+  GO_ON();
 
   // An expression step's ends, To after each; what they cannot end whole
   // (a value cut by its room, a text, an index out of bounds) is the
@@ -1537,6 +1548,16 @@ E_StoreElemQuotient:
 E_StoreElemNumber:
   if (!element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
   EXPR_STORE(e, acc, 0);
+  // A truth value ("1" or the empty text) where its room holds it whole.
+E_StoreTruth:
+  e = var_slot(t, op[1].var);
+  goto L_StoreTruth;
+E_StoreElemTruth:
+  if (!element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
+L_StoreTruth:
+  if (acc != 0 && e.cap == 0) goto L_Unrun;
+  quick::store_truth(e, acc != 0);
+  EXPR_ON();
 E_CopyNumber: EXPR_STORE(var_slot(t, op[1].var), op->k, 0);
 E_CopyVar:
   e = var_slot(t, op->var);
@@ -1560,6 +1581,10 @@ E_CopyElemToElem: {
     goto L_Unrun;
   EXPR_STORE(e, from.number->value, from.number->len);
 }
+E_CopyArgToElem:
+  it = QEL_ARG_ITEM(op->small);
+  if (!it || !item_is_value(*it) || !element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
+  EXPR_STORE(e, static_cast<std::int32_t>(it->aux), it->len);
 E_JumpIfTrue:
   pc = static_cast<std::uint32_t>(acc != 0 ? op->k : op[1].k);
   GO_ON();

@@ -6,10 +6,11 @@ sums, texts, truth values, quotients by 0, elements and variables; results
 dropped, stored whole or cut by a short variable, added to, taken on by
 further arithmetic (as its first operand too) and returned in turn; calls
 in for and while loops among other statements, in the main program too;
-globals changed inside the called functions by joined stores, increments
-and element stores and updates at a variable's index (cut by short
-variables, out of bounds); loops without calls inside called functions;
-tests, stores and returns of expressions between the calls; returns of
+globals changed inside the called functions by joined stores, increments,
+truth values, and element stores (of arguments and truth values too) and
+updates at a variable's index (cut by short variables, out of bounds);
+loops without calls inside called functions; tests, stores and returns of
+expressions between the calls; returns of
 arguments, variables, numbers, quotients, texts and nothing; stacks and
 string areas small enough to fill) run once as the only task, where the
 engine runs calls and returns on without coming back to its dispatch, and
@@ -89,7 +90,11 @@ class Program:
                  lambda: 'e[%s] = %s %s %d;' % (index, u, r.choice(['+', '*', '/', '%']), r.randint(0, 4)),
                  lambda: 'e[%s] = e[%s] + %d;' % (index, index, r.randint(1, 9)),
                  lambda: '%s%s;' % (v, r.choice(['++', '--'])),
-                 lambda: '%s%s;' % (r.choice(['++', '--']), v)]
+                 lambda: '%s%s;' % (r.choice(['++', '--']), v),
+                 # Truth values and arguments stored.
+                 lambda: '%s = %s %s %s;' % (v, r.choice(self.params(f)), r.choice(COMPARES), self.value(f)),
+                 lambda: 'e[%s] = %s %s %d;' % (index, u, r.choice(COMPARES), r.randint(-2, 9)),
+                 lambda: 'e[%s] = %s;' % (index, r.choice(self.params(f)))]
         return r.choice(forms)()
 
     def body(self, f):
