@@ -1174,7 +1174,7 @@ constexpr Step kPassSteps[] = {
 // in the run, or leave it to the interpreter.
 enum class CallGo : std::uint8_t {
   Leave, CallStep, ArgTest, RetArg, RetVar, Ret, VarTest, StepTest, Pop, RetV, Arith, ArithRet, Store, ArithStore,
-  Pass, Skip, Jump, JumpW
+  Pass, Skip, Jump, JumpW, SelfUpdate
 };
 constexpr std::array<CallGo, 256> kCallGo = [] {
   std::array<CallGo, 256> go{};
@@ -1195,6 +1195,7 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   go[quick::code_of(Step::AssPop)] = go[quick::code_of(Step::AssWPop)] = CallGo::Store;
   for (Step s : {Step::AddStore, Step::SubStore, Step::MulStore}) go[quick::code_of(s)] = CallGo::ArithStore;
   for (Step s : kPassSteps) go[quick::code_of(s)] = CallGo::Pass;
+  go[quick::code_of(Step::SelfUpdateLit)] = go[quick::code_of(Step::SelfUpdateVar)] = CallGo::SelfUpdate;
   go[quick::code_of(Step::Skip)] = CallGo::Skip;
   go[quick::code_of(Step::Jump)] = CallGo::Jump;
   go[quick::code_of(Step::JumpW)] = CallGo::JumpW;
@@ -1279,12 +1280,12 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   static constexpr void* kNext[] = {&&L_Exit,       &&N_CallStep,   &&N_ArgTest, &&N_RetArg, &&N_RetVar,
                                     &&N_Ret,        &&N_VarTest,    &&N_StepTest, &&N_Pop,   &&L_Exit,
                                     &&L_Exit,       &&L_Exit,       &&L_Exit,    &&L_Exit,   &&N_Pass,
-                                    &&N_Skip,       &&N_Jump,       &&N_JumpW};
+                                    &&N_Skip,       &&N_Jump,       &&N_JumpW,   &&N_SelfUpdate};
   static constexpr void* kBack[] = {&&L_Place, &&B_Step,  &&L_Place,    &&L_Place,  &&L_Place,  &&L_Place, &&L_Place,
                                     &&L_Place, &&B_Pop,   &&B_RetV,     &&B_Arith,  &&B_ArithRet, &&B_Store,
-                                    &&B_ArithStore, &&L_Place, &&L_Place, &&L_Place, &&L_Place};
-  static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::JumpW) + 1);
-  static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::JumpW) + 1);
+                                    &&B_ArithStore, &&L_Place, &&L_Place, &&L_Place, &&L_Place, &&L_Place};
+  static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
+  static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   // By a step's Room's kind (expr_ops.h).
   static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Builtin};
   static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomBuiltin == 3);
@@ -1701,6 +1702,19 @@ N_Pass:
   at = t->strTop;
   if (t->state != TaskState::Exec) goto L_Exit;
   GO_ON();
+N_SelfUpdate: {
+  // `a = a op L` and `a = a op b` (8-bit a), the commonest updates of a
+  // global, run here where the number fits a whole; the others as above.
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  const unsigned var = code[pc + 1];
+  const std::int32_t x = Step(code[pc]) == Step::SelfUpdateLit ? r.k : var_int(t, r.var);
+  const std::int32_t now = arith3(Step(r.op), var_int(t, var), x);
+  if (!ROOMY(0) || !room_holds(now, t->varLengths[var])) goto N_Pass;
+  NEW_STEP();
+  t->varNumbers[var] = VarNumber{now, VarKnown::Unwritten, 0};
+  pc = r.next;
+  GO_ON();
+}
 N_Pop:
   if (top < 1) goto L_Exit;
   NEW_STEP();
