@@ -65,6 +65,21 @@ endprogram
 )";
 constexpr int kSpinLine = 6;
 
+// A loop whose body calls a recursion (within the default stack's depth):
+// a pause may come in either.
+constexpr const char* kDeep = R"(dec
+  var i : 12, n : 12;
+enddec
+program
+  n = 2000000000;
+  for (i = 0; i < n; i++) deep(12); endfor
+endprogram
+func deep(k)
+  if (k > 0) deep(k - 1); endif
+endfunc
+)";
+constexpr int kDeepLines[] = {6, 9, 10};
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { project_.UseDebugLibrary(Env("QEL_ENGINED")); }
@@ -259,6 +274,28 @@ TEST_F(EngineTest, BreakAndBreakAllStopTasksSpinningOnALineOfTheirOwn) {
   std::sort(stopped.begin(), stopped.end());
   EXPECT_EQ(stopped, (std::vector<std::int32_t>{0, 1}));
   EXPECT_FALSE(Value(0, Var(u"i")).empty()) << "the first task ran its loop";
+}
+
+TEST_F(EngineTest, BreakStopsATaskInALoopOfCallsOrDeepInItsRecursion) {
+  options_.values = {{"NewTasksPaused", 0}};
+  Start("deep", kDeep);
+  std::vector<std::int32_t> marks;
+  for (int line : kDeepLines) marks.push_back(Mark(line));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(shell_.sink.NextTaskList(
+        [](const kdm::TaskList& l) { return !l.tasks.empty() && l.tasks[0].state == dbg::kTaskExecuting; }))
+        << "no task list with the task running";
+    ASSERT_EQ(DebugBreakTask(0), dbg::kDbgOk);
+    kdm::StopRecord s = NextStop();
+    EXPECT_EQ(s.task, 0);
+    EXPECT_NE(std::find(marks.begin(), marks.end(), s.offset), marks.end())
+        << "stopped at " << s.offset << ", on none of the loop's or the function's lines";
+    auto paused = shell_.sink.NextTaskList([](const kdm::TaskList& l) { return l.tasks[0].state == dbg::kTaskPaused; });
+    ASSERT_TRUE(paused) << "no task list with the task paused";
+    EXPECT_EQ(paused->tasks[0].offset, s.offset + kdm::kPausedOffsetBias) << "the list shows the stop's line";
+    ASSERT_EQ(DebugResumeTask(0), dbg::kDbgOk);
+  }
 }
 
 }  // namespace
