@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "program_services.h"
-#include "qt_message_boxes.h"
+#include "qt_boxes.h"
 #include "window_rules.h"
 #include "workbench_app.h"
 #include "platform/process.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("workbench");
-  wb::InstallQtMessageBoxes();
+  qtboxes::InstallQtMessageBoxes();
   qtwindows::InstallWindowRules();
   std::vector<std::string> args(argv + 1, argv + argc);
   wb::AppOptions options;

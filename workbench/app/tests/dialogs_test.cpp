@@ -23,7 +23,7 @@
 #include "new_dialog.h"
 #include "program_editors.h"
 #include "platform/debug.h"
-#include "qt_message_boxes.h"
+#include "qt_boxes.h"
 #include "wbshell/installation.h"
 #include "wbshell/profile.h"
 #include "workbench_fixture.h"
@@ -40,7 +40,7 @@ TEST_F(Dialogs, EnterInAMessageBoxGivesItsDefaultButton) {
     plat::MessageBoxHook recording;
     ~Restore() { plat::SetMessageBoxHook(recording); }
   } restore{plat::SetMessageBoxHook(nullptr)};
-  wb::InstallQtMessageBoxes();
+  qtboxes::InstallQtMessageBoxes();
   struct Case {
     UINT type;
     int answer;
