@@ -70,7 +70,9 @@ TEST(Threads, HandleOfAThreadStartedElsewhere) {
     WaitForSingleObject(go, INFINITE);
   });
   const bool opened = qeltest::WaitUntil([&] { return handle.load() != nullptr; }, "the other thread's handle");
-  if (opened) EXPECT_EQ(WaitForSingleObject(handle, 20), WAIT_TIMEOUT);
+  if (opened) {
+    EXPECT_EQ(WaitForSingleObject(handle, 20), WAIT_TIMEOUT);
+  }
   SetEvent(go);
   other.join();
   ASSERT_TRUE(opened);
