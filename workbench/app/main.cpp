@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
   wb::InstallQtMessageBoxes();
   qtwindows::InstallWindowRules();
   std::vector<std::string> args(argv + 1, argv + argc);
-  wb::CWorkbenchApp workbench;
+  wb::AppOptions options;
+  options.shellOpen = true;
+  wb::CWorkbenchApp workbench(options);
   wb::CProgramServices services(workbench);
-  if (!workbench.InitInstance(args)) return 0;
+  if (!workbench.InitInstance(args)) return workbench.exitCode();
   return QApplication::exec();
 }

@@ -38,12 +38,24 @@ int Answer(int pressed) {
   }
 }
 
+QMessageBox::StandardButton ButtonOf(int id) {
+  switch (id) {
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    case IDRETRY: return QMessageBox::Retry;
+    default: return QMessageBox::Ok;
+  }
+}
+
 }  // namespace
 
 void InstallQtMessageBoxes() {
   plat::SetMessageBoxHook([](const std::string& text, const std::string& caption, UINT type) {
     QMessageBox box(QtIconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type),
                     QApplication::activeWindow());
+    // The question's safe answer (No to overwriting) is what Enter gives.
+    box.setDefaultButton(ButtonOf(plat::DefaultButton(type)));
     return Answer(box.exec());
   });
 }

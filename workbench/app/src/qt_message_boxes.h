@@ -1,5 +1,5 @@
 // The program's own message boxes: the platform's message-box hook shows
-// them as Qt boxes with the flags' buttons and icon.
+// them as Qt boxes with the flags' buttons, default button and icon.
 #pragma once
 
 namespace wb {
