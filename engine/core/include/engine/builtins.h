@@ -12,12 +12,24 @@ using Builtin = kx::Builtin;
 constexpr int kMaxBuiltinArgs = 16;
 using BuiltinHandler = void (*)();
 
+struct TaskContext;
+
+// What the running call leaves to its end, when its task's stack is the
+// call's own again (see task_push_call_value, JumpToOnsignal).
+constexpr std::uint8_t kCallValueGiven = 0x01, kCallToHandler = 0x02, kCallEventsWait = 0x04;
+
 struct BuiltinCall {
   int number = -1;      // builtin or plug-in function number of the call
   int argc = 0;
   const char16_t* args[kMaxBuiltinArgs] = {};
   std::int32_t ints[kMaxBuiltinArgs] = {};
   int current = -1;     // builtin running now, -1 when none
+  // The task whose builtin, plug-in or object call runs (null when none),
+  // the depth while it runs and the end of its arguments' items above it.
+  TaskContext* task = nullptr;
+  std::uint32_t first = 0, end = 0;
+  std::uint8_t atEnd = 0;   // kCall... flags
+  std::u16string value;     // the call's value given while it ran
 };
 extern BuiltinCall g_call;
 
@@ -43,11 +55,12 @@ BuiltinHandler bi_handler(int n);
 // changed but arguments' numbers written as text, when the form does not
 // take the call; the builtin then runs as usual. Registering another
 // handler for the builtin drops its stack form.
-struct TaskContext;
 using StackForm = bool (*)(TaskContext* t, unsigned nargs);
 void bi_register_stack_form(Builtin b, StackForm fn);
 extern StackForm g_stack_forms[kBuiltinCount];
 bool in_builtin();
+// Whether t is inside its own builtin, plug-in or object call.
+inline bool in_call_of(const TaskContext* t) { return t && g_call.task == t; }
 void bi_dispatch();
 
 // Result of the running builtin; its length, and whether it is the decimal

@@ -147,7 +147,7 @@ void bi_task_hangup() {
   }
   device_cancel_wait(n);
   if (t == g_cur_task) {
-    task_push_str(t, u"");
+    task_push_call_value(t, u"");
     JumpToOnsignal(t);
     task_sleep(t, 0, continue_without_result);
   } else if (t->state == TaskState::Sleep) {

@@ -472,6 +472,20 @@ void push_result(TaskContext* t) {
   else push_bytes(t, bi_result(), bi_result_len());
 }
 
+// What a call left to its end (g_call.atEnd): the value given while it ran
+// (or the empty text, where it went to the handler) in place of its
+// result, the handler's entry, the object events that came meanwhile.
+[[gnu::noinline, gnu::cold]] void end_call(TaskContext* t, std::uint8_t atEnd) {
+  if (t->state == TaskState::Stop) return;
+  bool pushed = true;
+  if (atEnd & kCallValueGiven) pushed = push_text(t, g_call.value.c_str());
+  else if (atEnd & kCallToHandler) pushed = push_bytes(t, u"", 0);
+  else if (t->state == TaskState::Exec) push_result(t);
+  if (!pushed) return;
+  if (atEnd & kCallToHandler) task_enter_onsignal(t);
+  if ((atEnd & kCallEventsWait) && t->state == TaskState::Exec) object_do_event(t);
+}
+
 void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) {
   if (nargs > t->depth) return stack_underflow(t);
   g_call.number = static_cast<int>(number);
@@ -482,17 +496,20 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
     g_call.ints[i] = item_int(t, t->items[first + i]);
   }
   pop_items(t, nargs);
-  std::uint32_t depthAfterPop = t->depth;
-  if (plugin) {
-    g_plugin_call(number);
-    if (t->state == TaskState::Exec && t->depth == depthAfterPop) push_result(t);
-    return;
+  g_call.task = t;
+  g_call.first = first;
+  g_call.end = first + static_cast<std::uint32_t>(g_call.argc);
+  if (plugin) g_plugin_call(number);
+  else bi_dispatch();
+  g_call.task = nullptr;
+  if (const std::uint8_t atEnd = g_call.atEnd) [[unlikely]] {
+    g_call.atEnd = 0;
+    return end_call(t, atEnd);
   }
-  bi_dispatch();
   if (t->state == TaskState::Exec) return push_result(t);
   // A call the task waits in may be made again, reading its arguments again
   // (a task that stopped, slept or chained has no call to make again).
-  if (t->state == TaskState::Wait) task_keep_items(t, first, first + nargs);
+  if (t->state == TaskState::Wait && !plugin) task_keep_items(t, first, first + nargs);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
