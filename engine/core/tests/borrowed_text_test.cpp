@@ -1,8 +1,8 @@
-// A long variable that a comparison, an append or a builtin only reads is
-// read where it lies, not copied; a change from outside the interpreter
-// between the push and the step that reads it must not reach that step: a
-// change by the monitor, by the onsignal handler or an object's event
-// handler entered between the steps, or while a builtin waits to run again.
+// A long variable that an append or a builtin's call only reads is read
+// where it lies, not copied; a change from outside the interpreter between
+// the push and the step that reads it must not reach that step: a change by
+// the monitor, by the onsignal handler or an object's event handler entered
+// between the steps, or while a builtin waits to run again.
 #include <gtest/gtest.h>
 
 #include "engine/builtins.h"
@@ -17,20 +17,24 @@ bool top_borrowed(TaskContext* t) { return t->depth > 0 && t->items[t->depth - 1
 
 const char* kOneEngine = "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=4\n";
 
-// a is variable 0, b variable 1. (A comparison with a literal reads a in
-// one step and pushes nothing: c stands for the literal.) The handler named
-// comes after the program.
+// A comparison, or a builtin that only computes, reads a variable in one
+// step and pushes nothing: the tests read it through strupr's stand-in, an
+// echo that runs as a call of its own.
+void borrowed_echo() { bi_ret_str(bi_arg(0)); }
+void echo_as_strupr() { bi_register(Builtin::strupr, borrowed_echo); }
+const char* kComparison = "  if (strupr(a) streq c) b = \"kept\"; else b = \"changed\"; endif\n";
+
+// a is variable 0, b variable 1. The handler named comes after the program.
 std::string comparison(const std::string& declarations, const std::string& handler) {
   return "dec\n var a : 40, b : 40, c : 40;\n" + declarations +
          "enddec\nprogram\n"
-         "  a = \"abcdefghijklmnopqrstuvwxyz\";\n  c = a;\n"
-         "  if (a streq c) b = \"kept\"; else b = \"changed\"; endif\n"
+         "  a = \"abcdefghijklmnopqrstuvwxyz\";\n  c = a;\n" + std::string(kComparison) +
          "  while (1)\n    c = \"x\";\n  endwhile\nendprogram\n" +
          handler;
 }
 
 // Runs the comparison's task to the push of a, lets 'change' change a, and
-// runs it on to the store of b, which tells what the comparison read.
+// runs it on to the store of b, which tells what strupr read.
 void compare_across(TaskContext* t, const std::function<void()>& change) {
   ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of a";
   change();
@@ -44,18 +48,17 @@ void compare_across(TaskContext* t, const std::function<void()>& change) {
 TEST(BorrowedTexts, AVariableChangedAfterItsPushKeepsThePushedText) {
   RunDir d;
   start_engine_in_process(d, kOneEngine);
-  // a is variable 0, b variable 1. (A comparison with a literal reads a in
-  // one step and pushes nothing: c stands for the literal.)
+  echo_as_strupr();
+  // a is variable 0, b variable 1.
   LoadedProgram* p = load_in_process(d, "borrow",
                                      "dec\n var a : 40, b : 40, c : 40;\nenddec\nprogram\n"
-                                     "  a = \"abcdefghijklmnopqrstuvwxyz\";\n  c = a;\n"
-                                     "  if (a streq c) b = \"kept\"; else b = \"changed\"; endif\n"
+                                     "  a = \"abcdefghijklmnopqrstuvwxyz\";\n  c = a;\n" + std::string(kComparison) +
                                      "  b = b & a;\n  while (1)\n    a = \"x\";\n  endwhile\nendprogram\n");
   ASSERT_NE(p, nullptr);
   TaskContext* t = nullptr;
   ASSERT_EQ(MakeTask(p, &t, -1), 0);
 
-  // streq's operand a, then a new a before the comparison.
+  // strupr's argument a, then a new a before the call.
   ASSERT_TRUE(step_until([t] { return top_borrowed(t); })) << "the push of a";
   ASSERT_EQ(task_set_var(t->number, 0, u"0123456789"), 0);
   ASSERT_TRUE(step_until([t] { return !var_text(t, 1).empty(); })) << "the store of b";
@@ -69,11 +72,12 @@ TEST(BorrowedTexts, AVariableChangedAfterItsPushKeepsThePushedText) {
   StopTask(t, nullptr);
 }
 
-// A hang-up between the push and the comparison sends the task to its
-// handler, which changes a and returns to the comparison.
+// A hang-up between the push and the call sends the task to its handler,
+// which changes a and returns to the call.
 TEST(BorrowedTexts, TheOnsignalHandlerChangesAVariableAfterItsPush) {
   RunDir d;
   start_engine_in_process(d, kOneEngine);
+  echo_as_strupr();
   LoadedProgram* p =
       load_in_process(d, "signal", comparison("", "onsignal\n  a = \"0123456789\";\nendonsignal\n"));
   ASSERT_NE(p, nullptr);
@@ -86,11 +90,12 @@ TEST(BorrowedTexts, TheOnsignalHandlerChangesAVariableAfterItsPush) {
   StopTask(t, nullptr);
 }
 
-// An object's event between the push and the comparison runs its handler in
-// the task, which changes a and returns to the comparison.
+// An object's event between the push and the call runs its handler in the
+// task, which changes a and returns to the call.
 TEST(BorrowedTexts, AnObjectsEventHandlerChangesAVariableAfterItsPush) {
   RunDir d;
   start_engine_in_process(d, kOneEngine);
+  echo_as_strupr();
   copy_sample_typeinfo(d);
   LoadedProgram* p = load_in_process(d, "event",
                                      comparison("  typelib \"counter.tinfo\";\n  object k : Counter;\n",
@@ -116,7 +121,7 @@ void wait_then_echo() {
     g_cur_task->state = TaskState::Wait;
     return;
   }
-  bi_ret_str(g_call.args[0]);
+  bi_ret_str(bi_arg(0));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 std::function<void(TaskContext*)> g_inside;
 void arrive_then_echo() {
   g_inside(g_cur_task);
-  bi_ret_str(g_call.args[0]);
+  bi_ret_str(bi_arg(0));
 }
 bool arrive_then_give(TaskContext* t, unsigned, const std::uint8_t*) {
   g_inside(t);

@@ -167,6 +167,7 @@ class LoadedProgram {
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
   std::vector<ExprOp> exprOps;    // expression steps' micro-code
+  std::vector<char16_t> texts;    // the literal texts their builtins read, each ended by 0
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values

@@ -15,7 +15,7 @@
 #include "engine/log.h"
 #include "engine/text.h"
 #include "engine/trace.h"
-#include "builtin_steps.h"
+#include "builtin_args.h"
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
@@ -464,14 +464,6 @@ std::uint32_t plain_call(TaskContext* t, const std::uint8_t* code, std::uint32_t
   return give_back(t, code, r, value_len(r), left);
 }
 
-// Pushes a builtin's result: a number as a value item, whose reading the
-// next instruction need not work out again.
-void push_result(TaskContext* t) {
-  std::int32_t v;
-  if (bi_result_number(v)) push_value_n(t, v, static_cast<std::uint32_t>(bi_result_len()));
-  else push_bytes(t, bi_result(), bi_result_len());
-}
-
 // What a call left to its end (g_call.atEnd): the value given while it ran
 // (or the empty text, where it went to the handler) in place of its
 // result, the handler's entry, the object events that came meanwhile.
@@ -480,21 +472,38 @@ void push_result(TaskContext* t) {
   bool pushed = true;
   if (atEnd & kCallValueGiven) pushed = push_text(t, g_call.value.c_str());
   else if (atEnd & kCallToHandler) pushed = push_bytes(t, u"", 0);
-  else if (t->state == TaskState::Exec) push_result(t);
+  else if (t->state == TaskState::Exec) pushed = push_result(t);
   if (!pushed) return;
   if (atEnd & kCallToHandler) task_enter_onsignal(t);
   if ((atEnd & kCallEventsWait) && t->state == TaskState::Exec) object_do_event(t);
 }
 
+// The call globals' arguments made from the 'argc' items from 'first' on.
+[[gnu::always_inline]] inline void take_args(TaskContext* t, std::uint32_t first, int argc) {
+  g_call.argc = argc;
+  g_call.args = g_call.places;
+  const StackItem* it = t->items.data() + first;
+  for (int i = 0; i < argc; ++i) item_arg(t, it[i], g_call.places[i]);
+}
+
+// A builtin that only computes, run on its 'nargs' arguments at the top as
+// its call would run it, without its traces.
+[[gnu::noinline]] void builtin_in_place(TaskContext* t, BuiltinHandler fn, unsigned number, unsigned nargs) {
+  take_args(t, t->depth - nargs, static_cast<int>(nargs));
+  bi_run_pure(fn, number, static_cast<int>(nargs));
+  pop_items(t, nargs);
+  push_result(t);
+}
+
 void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) {
   if (nargs > t->depth) return stack_underflow(t);
-  g_call.number = static_cast<int>(number);
-  g_call.argc = nargs < kMaxBuiltinArgs ? static_cast<int>(nargs) : kMaxBuiltinArgs;
-  std::uint32_t first = t->depth - nargs;
-  for (int i = 0; i < g_call.argc; ++i) {
-    g_call.args[i] = item_text(t, t->items[first + i]);
-    g_call.ints[i] = item_int(t, t->items[first + i]);
+  if (!plugin) {
+    const BuiltinHandler pure = bi_pure(number, nargs);
+    if (pure && !trace_builtins_on() && !t->noResult) return builtin_in_place(t, pure, number, nargs);
   }
+  g_call.number = static_cast<int>(number);
+  std::uint32_t first = t->depth - nargs;
+  take_args(t, first, nargs < kMaxBuiltinArgs ? static_cast<int>(nargs) : kMaxBuiltinArgs);
   pop_items(t, nargs);
   g_call.task = t;
   g_call.first = first;
@@ -506,7 +515,10 @@ void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) 
     g_call.atEnd = 0;
     return end_call(t, atEnd);
   }
-  if (t->state == TaskState::Exec) return push_result(t);
+  if (t->state == TaskState::Exec) {
+    push_result(t);
+    return;
+  }
   // A call the task waits in may be made again, reading its arguments again
   // (a task that stopped, slept or chained has no call to make again).
   if (t->state == TaskState::Wait && !plugin) task_keep_items(t, first, first + nargs);
@@ -981,7 +993,7 @@ template <class Operand>
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
       &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem,
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_Drop, &&L_LoadStack, &&L_To};
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_PushResult, &&L_StoreResult, &&L_Drop, &&L_LoadStack, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1086,6 +1098,16 @@ L_CopyElemToElem: {
   quick::copy_slot(from, e);
   goto L_Next;
 }
+  // A builtin's result pushed or stored as its call and an assignment
+  // would, where its push fits at the step's start.
+L_PushResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  push_result(t);
+  goto L_Next;
+L_StoreResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  cut = quick::store_result(var_slot(t, op[1].var));
+  goto L_Stored;
 L_To:  // never run: each end reads it
   goto L_Next;
 L_Stored:
@@ -1100,21 +1122,6 @@ L_Unrun:
   return {expr_first_alone(t, code, pc), 0};
 #undef QEL_ARG_ITEM
 #undef QEL_MICRO_NEXT
-}
-
-// A builtin step (builtin_steps.h). Where its builtin cannot run in place,
-// the step is its values' pushes and ends at the builtin, which runs on its
-// own; where a value cannot be pushed whole, the first instruction runs alone.
-[[gnu::noinline]] std::uint32_t builtin_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                             const ExprOp* op) {
-  const quick::BuiltinEnd end = quick::run_builtin_step(t, op, false);
-  switch (end.how) {
-    case quick::BuiltinRun::Unrun: return expr_first_alone(t, code, pc);
-    case quick::BuiltinRun::Ran: stored_var(t, end.var, end.cut); break;
-    case quick::BuiltinRun::Plain: break;
-  }
-  t->pc = end.next;
-  return end.next;
 }
 
 // do_return on a run's registers (see run_calls): the frame left, pc where
@@ -2042,7 +2049,6 @@ CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
     goto L_loop;
 L_expression:
   if (expr->small == quick::kRoomCall) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, expr, 0, 0));
-  if (expr->small == quick::kRoomBuiltin) NEXT(builtin_step(t, code, pc, expr));
   NEXT_RETURN(expression(t, code, pc, expr, left));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
@@ -2053,14 +2059,15 @@ CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
 
-// A builtin with a stack form runs it in place, unless builtins are traced
-// or the stack is short; any other runs as a step of its own.
+// A builtin that only computes runs on its arguments where they lie, unless
+// builtins are traced or the stack is short; any other runs as a step of
+// its own.
 CASE(Builtin) {
-  StackForm form = g_stack_forms[p[1]];
-  if (!form || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
+  const BuiltinHandler pure = bi_pure(p[1], p[0]);
+  if (!pure || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
   next = pc + 3;
   t->pc = next;
-  if (!form(t, p[0])) goto L_slow;
+  builtin_in_place(t, pure, p[1], p[0]);
   NEXT(next);
 }
 

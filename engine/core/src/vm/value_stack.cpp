@@ -52,7 +52,7 @@ void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to) {
     copy[it.len] = 0;
     it.kind = kItemString;
     // The running call reads its arguments through the call globals.
-    if (running && i >= g_call.first && i < g_call.end) g_call.args[i - g_call.first] = copy;
+    if (running && i >= g_call.first && i < g_call.end) g_call.args[i - g_call.first].text = copy;
   }
 }
 
