@@ -88,6 +88,7 @@ struct BuiltinResult {
   ResultKind kind = ResultKind::Empty;
   std::int32_t number = 0;
   std::uint32_t len = 0;   // Text: its length
+  const char16_t* text = nullptr;   // Text: where it lies
 };
 extern BuiltinResult g_result;
 

@@ -37,8 +37,16 @@ void set_result(const char16_t* s, std::size_t n) {
                static_cast<int>(n));
     n = max;
   }
-  std::memmove(g_text.get(), s, n * 2);
-  g_text[n] = 0;
+  char16_t* to = g_text.get();
+  // Most results are a few characters, which a loop copies sooner than a
+  // library call; forward, as s may lie further on in the buffer.
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = s[i];
+  } else {
+    std::memmove(to, s, n * 2);
+  }
+  to[n] = 0;
+  g_result.text = to;
   g_result.len = static_cast<std::uint32_t>(n);
   g_result.kind = ResultKind::Text;
 }
@@ -50,6 +58,7 @@ BuiltinResult g_result;
 bool VariableOnPymStart() {
   try {
     g_text = empty_result();
+    g_result = BuiltinResult{};
     g_ansi_args.assign(kMaxBuiltinArgs, std::string());
   } catch (const std::bad_alloc&) {
     return false;

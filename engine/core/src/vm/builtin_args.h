@@ -52,7 +52,8 @@
 // or its text where it lies in the result buffer.
 [[gnu::always_inline]] inline void result_arg(BuiltinArg& a) {
   if (g_result.kind == ResultKind::Number) return number_arg(g_result.number, a);
-  a = BuiltinArg{bi_result(), 0, static_cast<std::uint32_t>(bi_result_len()), ArgKind::Text};
+  if (g_result.kind == ResultKind::Text) a = BuiltinArg{g_result.text, 0, g_result.len, ArgKind::Text};
+  else a = BuiltinArg{u"", 0, 0, ArgKind::Text};
 }
 
 // The result's integer reading, or its truth.
@@ -77,7 +78,8 @@
 // when read.
 [[gnu::always_inline]] inline bool push_result(TaskContext* t) {
   if (g_result.kind == ResultKind::Number) return push_value(t, g_result.number);
-  return push_bytes(t, bi_result(), bi_result_len());
+  if (g_result.kind == ResultKind::Text) return push_bytes(t, g_result.text, g_result.len);
+  return push_bytes(t, u"", 0);
 }
 
 // Whether texts a and b (of arguments) are equal.

@@ -134,7 +134,7 @@ namespace quick {
     store_empty(d);
     return false;
   }
-  return store_text(d, bi_result(), g_result.len, false, 0);
+  return store_text(d, g_result.text, g_result.len, false, 0);
 }
 
 // Element i of array a as a builtin's argument; false when i is out of its bounds.
