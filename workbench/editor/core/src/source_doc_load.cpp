@@ -13,6 +13,7 @@
 #include "editor/ansi_text.h"
 #include "editor/source_doc.h"
 #include "editor/text_units.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -163,7 +164,8 @@ void CSourceDoc<Char>::BeginLoad(bool readOnly) {
 
 template <class Char>
 bool CSourceDoc<Char>::LoadWide(const std::string& path) {
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // A pipe or a device is refused without waiting on it.
+  FileHandle file(plat::OpenRegularFile(path, O_RDONLY));
   struct stat st;
   if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0) {
     m_nError = kErrOpen;
@@ -199,9 +201,9 @@ bool CSourceDoc<Char>::LoadWide(const std::string& path) {
 template <class Char>
 bool CSourceDoc<Char>::LoadNarrow(const std::string& path) {
   bool readOnly = false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = plat::OpenRegularFile(path, O_RDWR);
   if (fd < 0) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = plat::OpenRegularFile(path, O_RDONLY);
     readOnly = true;
   }
   FileHandle file(fd);
