@@ -14,6 +14,7 @@
 #include "engine/console.h"
 #include "engine/log.h"
 #include "engine/monitor.h"
+#include "engine/scheduler.h"
 #include "engine/task.h"
 #include "engine/text.h"
 #include "engine/trace.h"
@@ -156,4 +157,12 @@ std::u16string var_text(TaskContext* t, int var) {
   char16_t buf[64] = {};
   EXPECT_EQ(task_get_var(t->number, var, buf, 64), 0);
   return buf;
+}
+
+bool step_until(const std::function<bool()>& done, int limit) {
+  for (int i = 0; i < limit && !done(); ++i) schedule_passes(1);
+  bool held = done();
+  g_cur_task = nullptr;
+  g_cur_task_nr = -1;
+  return held;
 }

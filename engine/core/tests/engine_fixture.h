@@ -1,6 +1,7 @@
 // Test fixtures: a private run directory, compiling programs, running the
 // engine hosts as child processes and reading what they left behind.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,8 @@ std::u16string var_text(TaskContext* t, int var);
 // Compiles 'source' as name.ks and loads it into the engine of the process;
 // null (after a test failure) when it does not load.
 LoadedProgram* load_in_process(RunDir& d, const std::string& name, const std::string& source);
+
+// Runs the engine of the process one pass at a time (one step of a lone
+// task) until 'done' holds; false after 'limit' passes. No task is current
+// afterwards.
+bool step_until(const std::function<bool()>& done, int limit = 200);

@@ -30,7 +30,7 @@ std::vector<Logged> g_many_logged;
 
 void note_many_log() {
   std::string text;
-  for (const char16_t* c = g_call.args[0]; *c; ++c) text += static_cast<char>(*c);
+  for (const char16_t* c = bi_arg(0); *c; ++c) text += static_cast<char>(*c);
   g_many_logged.push_back({g_cur_task_nr, text});
 }
 

@@ -23,7 +23,7 @@ std::string g_logged;
 void note_log() {
   g_logged += std::to_string(g_cur_task_nr) + ":";
   for (int k = 0; k < g_call.argc; ++k)
-    for (const char16_t* c = g_call.args[k]; *c; ++c) g_logged += static_cast<char>(*c);
+    for (const char16_t* c = bi_arg(k); *c; ++c) g_logged += static_cast<char>(*c);
   g_logged += ' ';
 }
 

@@ -168,6 +168,7 @@ class LoadedProgram {
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
   std::vector<ExprOp> exprOps;    // expression steps' micro-code
+  std::vector<char16_t> texts;    // the literal texts their builtins read, each ended by 0
   // The line marks' offsets in order, where the interpreter stops at them
   // (the debugging build); empty otherwise.
   std::vector<std::uint32_t> lineMarks;
@@ -218,6 +219,12 @@ inline const char16_t* item_text(TaskContext* t, StackItem& it) {
 void task_keep_borrowed(TaskContext* t);
 // The same for items from .. to - 1 (above the depth too).
 void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to);
+// Pushes the value of the builtin, plug-in or object call the task waits in
+// or was interrupted in (a wake-up's result, the empty text a hang-up
+// gives). While that call still runs, the value is pushed when it returns:
+// nothing goes on the stack while the call may still read its arguments
+// above it.
+bool task_push_call_value(TaskContext* t, const char16_t* s);
 
 // Task manager.
 bool TaskOnPymStart();
@@ -236,6 +243,8 @@ int OnWakeupTask(int n, const char16_t* result);
 // answer to an ended generation reaches nobody (-1).
 int OnWakeupTaskGen(int n, std::uint32_t generation, const char16_t* result);
 void JumpToOnsignal(TaskContext* t);
+// The entry into the handler, the task's state already checked.
+void task_enter_onsignal(TaskContext* t);
 int task_state(int n, TaskState* out);
 int task_get_var(int n, int var, char16_t* buf, int bufChars);
 int task_set_var(int n, int var, const char16_t* text);

@@ -1,4 +1,5 @@
-// 32-bit bit builtins; shift counts are taken modulo 32.
+// 32-bit bit builtins; shift counts are taken modulo 32. They only compute
+// (PureArgs).
 #include <cstdint>
 
 #include "bi_args.h"
@@ -22,8 +23,8 @@ void bi_get() { ret((u(0) >> shift()) & 1u); }
 
 void register_bit_builtins() {
   bi_register({
-      {Builtin::bit_not, bi_not}, {Builtin::bit_and, bi_and}, {Builtin::bit_or, bi_or},
-      {Builtin::bit_xor, bi_xor}, {Builtin::bit_shr, bi_shr}, {Builtin::bit_shl, bi_shl},
-      {Builtin::bit_get, bi_get},
+      {Builtin::bit_not, bi_not, kAnyArgs}, {Builtin::bit_and, bi_and, kAnyArgs}, {Builtin::bit_or, bi_or, kAnyArgs},
+      {Builtin::bit_xor, bi_xor, kAnyArgs}, {Builtin::bit_shr, bi_shr, kAnyArgs}, {Builtin::bit_shl, bi_shl, kAnyArgs},
+      {Builtin::bit_get, bi_get, kAnyArgs},
   });
 }

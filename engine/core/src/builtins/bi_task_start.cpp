@@ -95,7 +95,7 @@ void bi_chain() {
   // dispatcher's after-call trace still reads them.
   static std::vector<std::u16string> held;
   held = copy_args(0);
-  for (int i = 0; i < g_call.argc; ++i) g_call.args[i] = held[static_cast<std::size_t>(i)].c_str();
+  for (int i = 0; i < g_call.argc; ++i) bi_hold_arg(i, held[static_cast<std::size_t>(i)]);
   std::u16string name = held[0];
   std::vector<std::u16string> args(held.begin() + 1, held.end());
   LoadedProgram* p = nullptr;
@@ -147,7 +147,7 @@ void bi_task_hangup() {
   }
   device_cancel_wait(n);
   if (t == g_cur_task) {
-    task_push_str(t, u"");
+    task_push_call_value(t, u"");
     JumpToOnsignal(t);
     task_sleep(t, 0, continue_without_result);
   } else if (t->state == TaskState::Sleep) {

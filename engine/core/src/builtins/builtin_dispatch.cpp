@@ -13,7 +13,8 @@
 #include "kx/opcodes.h"
 
 BuiltinCall g_call;
-StackForm g_stack_forms[kBuiltinCount] = {};
+BuiltinHandler g_pure_handlers[kBuiltinCount] = {};
+PureArgs g_pure_args[kBuiltinCount] = {};
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string joined_args(const char* sep) {
   std::string s;
   for (int i = 0; i < g_call.argc; ++i) {
     if (i) s += sep;
-    s += utf8(g_call.args[i]);
+    s += utf8(bi_arg(i));
     if (s.size() > 900) {
       s.resize(900);
       break;
@@ -66,21 +67,31 @@ const char* builtin_name(int n) {
   return buf;
 }
 
-bool bi_register(Builtin b, BuiltinHandler fn) {
+bool bi_register(Builtin b, BuiltinHandler fn, PureArgs pure) {
   const int n = static_cast<int>(b);
   if (n >= kBuiltinCount) return false;
   g_handlers[n] = fn;
-  g_stack_forms[n] = nullptr;
+  g_pure_handlers[n] = pure.least <= pure.most ? fn : nullptr;
+  g_pure_args[n] = pure;
   return true;
 }
 
-void bi_register_stack_form(Builtin b, StackForm fn) {
-  const int n = static_cast<int>(b);
-  if (n < kBuiltinCount) g_stack_forms[n] = fn;
+void bi_register(std::initializer_list<BuiltinEntry> rows) {
+  for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn, r.pure);
 }
 
-void bi_register(std::initializer_list<BuiltinEntry> rows) {
-  for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn);
+const char16_t* bi_arg_write(int k) {
+  BuiltinArg& a = g_call.args[k];
+  char16_t* at = g_call.writings[&a - g_call.places];
+  a.len = static_cast<std::uint32_t>(int_to_text(a.number, at));
+  a.text = at;
+  return at;
+}
+
+void bi_hold_arg(int k, const std::u16string& held) {
+  BuiltinArg& a = g_call.args[k];
+  a.text = held.c_str();
+  a.len = static_cast<std::uint32_t>(held.size());
 }
 
 int builtin_slot(const char* name) {
@@ -160,7 +171,7 @@ void register_core_builtins() {
   bi_register(Builtin::watchvar, [] { bi_error("341 Requires Debug version of QEL"); });
   bi_register(Builtin::trace, trace_builtin);
   bi_register(Builtin::log_save, [] {
-    int r = log_save_as(g_call.argc > 0 ? g_call.args[0] : u"", g_call.argc > 1 && g_call.ints[1] != 0);
+    int r = log_save_as(bi_arg(0), bi_int(1, 0) != 0);
     if (r != 0) bi_error("999 Failed to save log file");
     bi_ret_int(r);
   });

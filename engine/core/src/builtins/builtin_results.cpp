@@ -1,4 +1,5 @@
-// The result buffer of builtins, its helpers and the ANSI argument area.
+// The result of builtins (a number, or a text in the result buffer), its
+// helpers and the ANSI argument area.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -26,11 +27,7 @@ std::unique_ptr<char16_t[]> empty_result() {
   r[0] = 0;
   return r;
 }
-std::unique_ptr<char16_t[]> g_result = empty_result();
-std::size_t g_result_len = 0;
-// The result is the decimal writing of this number.
-bool g_result_is_number = false;
-std::int32_t g_result_number = 0;
+std::unique_ptr<char16_t[]> g_text = empty_result();
 std::vector<std::string> g_ansi_args(kMaxBuiltinArgs);
 
 void set_result(const char16_t* s, std::size_t n) {
@@ -40,24 +37,28 @@ void set_result(const char16_t* s, std::size_t n) {
                static_cast<int>(n));
     n = max;
   }
-  std::memmove(g_result.get(), s, n * 2);
-  g_result[n] = 0;
-  g_result_len = n;
-  g_result_is_number = false;
-}
-
-void set_number(std::int32_t v) {
-  char16_t buf[16];
-  set_result(buf, static_cast<std::size_t>(int_to_text(v, buf)));
-  g_result_is_number = true;
-  g_result_number = v;
+  char16_t* to = g_text.get();
+  // Most results are a few characters, which a loop copies sooner than a
+  // library call; forward, as s may lie further on in the buffer.
+  if (n <= 8) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = s[i];
+  } else {
+    std::memmove(to, s, n * 2);
+  }
+  to[n] = 0;
+  g_result.text = to;
+  g_result.len = static_cast<std::uint32_t>(n);
+  g_result.kind = ResultKind::Text;
 }
 
 }  // namespace
 
+BuiltinResult g_result;
+
 bool VariableOnPymStart() {
   try {
-    g_result = empty_result();
+    g_text = empty_result();
+    g_result = BuiltinResult{};
     g_ansi_args.assign(kMaxBuiltinArgs, std::string());
   } catch (const std::bad_alloc&) {
     return false;
@@ -67,22 +68,27 @@ bool VariableOnPymStart() {
 
 void VariableOnPymStop() { g_ansi_args.assign(kMaxBuiltinArgs, std::string()); }
 
-const char16_t* bi_result() { return g_result.get(); }
-std::size_t bi_result_len() { return g_result_len; }
-
-bool bi_result_number(std::int32_t& value) {
-  value = g_result_number;
-  return g_result_is_number;
+const char16_t* bi_result() {
+  switch (g_result.kind) {
+    case ResultKind::Empty: return u"";
+    case ResultKind::Number: int_to_text(g_result.number, g_text.get()); return g_text.get();
+    case ResultKind::Text: break;
+  }
+  return g_text.get();
 }
 
-void bi_ret_empty() {
-  g_result[0] = 0;
-  g_result_len = 0;
-  g_result_is_number = false;
+std::size_t bi_result_len() {
+  switch (g_result.kind) {
+    case ResultKind::Empty: return 0;
+    case ResultKind::Number: {
+      const std::int32_t v = g_result.number;
+      const std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+      return static_cast<std::size_t>(decimal_digits(u) + (v < 0));
+    }
+    case ResultKind::Text: break;
+  }
+  return g_result.len;
 }
-
-void bi_ret_bool(bool v) { set_number(v); }
-void bi_ret_int(long v) { set_number(static_cast<std::int32_t>(v)); }
 
 void bi_ret_str(const char16_t* s) {
   if (!s) return bi_ret_empty();
@@ -137,13 +143,13 @@ int wide_to_ansi(std::string& out, const char16_t* text, std::size_t limit) {
 
 const std::string& bi_arg_ansi(int k) {
   std::string& slot = g_ansi_args[static_cast<std::size_t>(k)];
-  const char16_t* arg = k < g_call.argc ? g_call.args[k] : u"";
+  const char16_t* arg = bi_arg(k);
   if (wide_to_ansi(slot, arg, 65535) < 0)
     log_errorf("Unicode to ANSI conversion failed for argument #%d '%s'.", k, utf8(arg).c_str());
   return slot;
 }
 
-std::string bi_arg_utf8(int k) { return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string(); }
+std::string bi_arg_utf8(int k) { return bi_has(k) ? plat::U16ToUtf8(bi_arg(k)) : std::string(); }
 
 const std::string& bi_arg_ansi_short(int k) {
   std::string& slot = const_cast<std::string&>(bi_arg_ansi(k));

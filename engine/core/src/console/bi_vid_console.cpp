@@ -21,7 +21,7 @@ std::uint16_t attr_word(unsigned attribute) { return static_cast<std::uint16_t>(
 
 std::u16string joined_args() {
   std::u16string s;
-  for (int i = 0; i < g_call.argc; ++i) s += g_call.args[i];
+  for (int i = 0; i < g_call.argc; ++i) s += bi_arg(i);
   return s;
 }
 
@@ -30,7 +30,7 @@ void vid_write() { console().write_line(joined_args(), attr_of(vid_current_task(
 void vid_print() {
   VidTaskRef t = vid_current_task();
   for (int i = 0; i < g_call.argc; ++i) {
-    std::u16string_view text = g_call.args[i];
+    std::u16string_view text = bi_arg(i);
     console().put(t.row, t.col, text, attr_of(t));
     t.col = static_cast<std::uint8_t>((static_cast<std::size_t>(t.col) + text.size()) % kConsoleCols);
   }

@@ -64,7 +64,7 @@ void BiTraceOnPymStop() {
 }
 
 void trace_builtin() {
-  int n = g_call.argc > 0 ? g_call.ints[0] : 0;
+  int n = bi_int(0, 0);
   TraceSet s = g_script;
   switch (n) {
     case 0: s = TraceSet{}; break;

@@ -150,7 +150,7 @@ void write_text(bool line) {
   FileEntry* f = file_checked(bi_int(0, 0));
   if (!f) return bi_ret_int(-6);
   if (line) lseek(f->fd, 0, SEEK_END);
-  std::string bytes = encoded(*f, g_call.argc > 1 ? g_call.args[1] : u"", line);
+  std::string bytes = encoded(*f, bi_arg(1), line);
   if (file_async_on()) return file_async_submit(bi_int(0, 0), kXferTextWrite, position(*f), std::move(bytes), 0, 0);
   bi_ret_int(file_write_all(f->fd, bytes.data(), bytes.size()) ? 0 : -1);
 }

@@ -182,7 +182,7 @@ void write_text(bool lineEnd) {
   if (!o) return bi_ret_int(-6);
   if (lineEnd) lseek(fd, 0, SEEK_END);
   std::string bytes =
-      file_text_bytes(o->unicode, at_start(fd), g_call.argc > 1 ? g_call.args[1] : u"", lineEnd);
+      file_text_bytes(o->unicode, at_start(fd), bi_arg(1), lineEnd);
   if (!file_write_all(fd, bytes.data(), bytes.size())) {
     bi_error("393 Write code=%ld", dos_error());
     return bi_ret_int(-1);

@@ -213,13 +213,13 @@ bool timeout_ok(int k) {
 void ser_put() {
   Port* p = port_arg(true);
   if (!p || busy(p->wr, "438 Task nr %d using port")) return;
-  start_write(*p, char_bytes(*p, g_call.argc > 1 ? g_call.args[1] : u"", true), 1, true);
+  start_write(*p, char_bytes(*p, bi_arg(1), true), 1, true);
 }
 
 void ser_write() {
   Port* p = port_arg(true);
   if (!p || busy(p->wr, "438 Task nr %d using port") || !timeout_ok(2)) return;
-  std::string bytes = char_bytes(*p, g_call.argc > 1 ? g_call.args[1] : u"", false);
+  std::string bytes = char_bytes(*p, bi_arg(1), false);
   if (static_cast<long>(bytes.size()) > g_buffBytes) {
     bi_error("440 String exceeds ser_buff size");
     return bi_ret_int(-9);

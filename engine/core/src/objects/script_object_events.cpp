@@ -1,6 +1,7 @@
 #include <new>
 #include <thread>
 
+#include "engine/builtins.h"
 #include "engine/log.h"
 #include "settings/settings.h"
 #include "engine/text.h"
@@ -53,8 +54,11 @@ void queue_event(TaskContext* t, TaskObjects& objs, QueuedEvent e) {
     list_push_front(g_run_list, t);
     t->state = TaskState::Exec;
   }
-  if (t->state == TaskState::Exec && objs.handlerDepth == 0 && objs.callsInProgress == 0)
-    run_next_event(t);
+  if (t->state != TaskState::Exec || objs.handlerDepth != 0 || objs.callsInProgress != 0) return;
+  // Inside the task's own builtin or plug-in call (one that lets the
+  // engine's messages through) the handler waits for the call's end.
+  if (in_call_of(t)) g_call.atEnd |= kCallEventsWait;
+  else run_next_event(t);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string arg_list(const PluginFunction& f) {
   for (int i = 0; i < g_call.argc; ++i) {
     if (i) out += ",";
     const bool secret = i < 32 && (f.secret >> i & 1u);
-    out += secret ? "****" : utf8(g_call.args[i]);
+    out += secret ? "****" : utf8(bi_arg(i));
   }
   return out;
 }
@@ -35,7 +35,10 @@ bool task_suspended() {
 // Returns false when the function gave no result.
 bool call_function(const PluginRecord& p, const PluginFunction& f) {
   if (p.unicode) {
-    const char16_t* r = reinterpret_cast<WideFn>(f.address)(g_call.argc, g_call.args);
+    // The C contract: an array of the arguments' texts.
+    const char16_t* argv[kMaxBuiltinArgs];
+    for (int i = 0; i < g_call.argc; ++i) argv[i] = bi_arg(i);
+    const char16_t* r = reinterpret_cast<WideFn>(f.address)(g_call.argc, argv);
     if (r) bi_ret_str(r);
     return r != nullptr;
   }

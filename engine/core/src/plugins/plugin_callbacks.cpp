@@ -155,7 +155,7 @@ int wakeup(int task, const char* result) {
 int hangup_t(int task) {
   if (!rll_on_engine_thread()) return static_cast<int>(send_to_engine(kMsgHangupTask, static_cast<WPARAM>(task), 0));
   TaskContext* t = task_by_number(task);
-  if (t && t == g_cur_task && t->state == TaskState::Exec) task_push_str(t, u"");
+  if (t && t == g_cur_task && t->state == TaskState::Exec) task_push_call_value(t, u"");
   return rll_hangup_task(task);
 }
 

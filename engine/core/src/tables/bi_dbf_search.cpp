@@ -80,7 +80,7 @@ void db_first_bi() {
   std::string key = bi_arg_ansi_short(2);
   key.resize(static_cast<std::size_t>(f.width), ' ');
   std::memcpy(c->searchKey, key.data(), key.size());
-  c->searchRec = g_call.argc > 3 ? bi_int(3, 0) : -1;
+  c->searchRec = bi_int(3, -1);
   if (ix_lock(c->slot) != 0) return bi_ret_int(kDbConflict);
   int r = ix_search(*c, false);
   ix_unlock(c->slot);
@@ -136,5 +136,5 @@ void db_prev_bi() {
 }
 
 std::string arg_path(int k) {
-  return g_call.argc > k ? plat::U16ToUtf8(g_call.args[k]) : std::string();
+  return g_call.argc > k ? plat::U16ToUtf8(bi_arg(k)) : std::string();
 }

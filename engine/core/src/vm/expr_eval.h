@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "builtin_args.h"
+#include "engine/trace.h"
 #include "expr_ops.h"
 #include "stack_ops.h"
 
@@ -123,6 +125,42 @@ namespace quick {
   return store_text(d, text, item_len(t, it), item_has_number(it), static_cast<std::int32_t>(it.aux));
 }
 
+// The result of the builtin run last stored in a slot, as its push and an
+// assignment would store it; true when the slot's room cut it.
+[[gnu::always_inline]] inline bool store_result(const Slot& d) {
+  if (g_result.kind == ResultKind::Number) [[likely]]
+    return !store_int(d, g_result.number);
+  if (g_result.kind == ResultKind::Empty) {
+    store_empty(d);
+    return false;
+  }
+  return store_text(d, g_result.text, g_result.len, false, 0);
+}
+
+// Element i of array a as a builtin's argument; false when i is out of its bounds.
+[[gnu::always_inline]] inline bool element_arg(TaskContext* t, unsigned a, std::int32_t i, BuiltinArg& out) {
+  Slot e;
+  if (!element_slot(t, a, i, e)) return false;
+  slot_arg(e, out);
+  return true;
+}
+
+// An argument of the current call (its item, null for none) as a builtin's argument.
+[[gnu::always_inline]] inline void call_arg(TaskContext* t, const StackItem* it, BuiltinArg& out) {
+  if (it) item_arg(t, *it, out);
+  else out = BuiltinArg{u"", 0, 0, ArgKind::Text};
+}
+
+// Runs the builtin of a Pure operation; false where it cannot run here (its
+// handler was taken away, or builtins are traced).
+[[gnu::always_inline]] inline bool run_pure(const ExprOp* op) {
+  const BuiltinHandler fn = g_pure_handlers[op->var];
+  if (!fn || trace_builtins_on()) return false;
+  g_call.args = g_call.places + op->small;
+  bi_run_pure(fn, op->var, op->k & 0xFF);
+  return true;
+}
+
 }  // namespace quick
 
 // The labels of those shared operations (below) in their codes' order,
@@ -131,8 +169,9 @@ namespace quick {
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
 #define QEL_MICRO_VALUE_LABELS                                                                                 \
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
-      &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not,                         \
-      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+      &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
+      &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
+      &&L_Pure, &&L_ResultRoom, &&L_TextEq, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -183,7 +222,38 @@ namespace quick {
   acc = saved[--n];                                                     \
   goto L_##name;
 
+// A builtin's arguments put at their places, the builtin run, its result
+// read, and texts compared (see X::ArgNumber to X::TextEq).
+#define QEL_MICRO_BUILTINS                                                                   \
+  L_ArgNumber : number_arg(acc, g_call.places[op->small]);                                 \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgTruth : truth_arg(acc != 0, g_call.places[op->small]);                              \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgQuotient : quotient_arg(acc, zero, g_call.places[op->small]);                       \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgVar : slot_arg(var_slot(t, op->var), g_call.places[op->small]);                     \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgElem : if (!quick::element_arg(t, op->var, acc, g_call.places[op->small])) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgArg : quick::call_arg(t, QEL_ARG_ITEM(op->var), g_call.places[op->small]);          \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgLit : number_arg(op->k, g_call.places[op->small]);                                  \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgText : g_call.places[op->small] =                                                   \
+      BuiltinArg{t->program->texts.data() + op->k, 0, kLenUnknown, ArgKind::Text};         \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ArgResult : result_arg(g_call.places[op->small]);                                      \
+  QEL_MICRO_NEXT();                                                                        \
+  L_Pure : if (!quick::run_pure(op)) goto L_Unrun;                                          \
+  if (!(op->k & quick::kPureResult)) acc = (op->k & quick::kPureTruth) ? result_truth() : result_int(); \
+  QEL_MICRO_NEXT();                                                                        \
+  L_ResultRoom : if (!result_fits(t, op->var, static_cast<std::size_t>(op->k))) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextEq : acc = args_equal(g_call.places[op->small], g_call.places[op->small + 1]);     \
+  QEL_MICRO_NEXT();
+
 #define QEL_MICRO_VALUE_OPS                                             \
+  QEL_MICRO_BUILTINS                                                    \
   L_Save : saved[n++] = acc;                                            \
   QEL_MICRO_NEXT();                                                     \
   L_Neg : acc = wrap(-std::int64_t(acc));                               \

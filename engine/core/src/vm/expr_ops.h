@@ -25,13 +25,10 @@ namespace quick {
 #define QEL_CALL_CODES(X)                                                                                 \
   X(PutNumber) X(PutTruth) X(PutQuotient) X(PutVar) X(PutArg) X(PutElem) X(PutLit) X(PutArgAdd) X(PutVarAdd) \
   X(Call)
-// A builtin step's values are pushed as a call step's, and besides: variable
-// 'var' borrowed (see kItemBorrowed), the literal text at code offset k;
-// then the builtin (its stack form) of 'small' arguments numbered 'var',
-// whose instruction is at k, followed by To, or the same with its result
-// assigned to To's variable and popped (BuiltinStore). Only the builtin
-// steps' runner runs these (builtin_steps.h).
-#define QEL_BUILTIN_CODES(X) X(PutBorrow) X(PutText) X(Builtin) X(BuiltinStore)
+// The ends of a step whose value is the result of the builtin run last
+// (Pure): pushed, or stored in To's variable, as the call and an assignment
+// would. The step's Room has kRoomResult.
+#define QEL_BUILTIN_CODES(X) X(PushResult) X(StoreResult)
 // A step that takes items below its start as operands: Drop 'small' of them
 // first (it pushes nothing before its end), then LoadStack reads the one
 // 'small' places above the new depth as an integer into acc. Only the
@@ -61,6 +58,24 @@ enum class X : std::uint8_t {
   Save,       // saved value = acc
   Neg,        // acc = -acc
   Not,        // acc = 1 when acc is 0, else 0
+  // A builtin's argument, put at place 'small' of the call globals' places
+  // (BuiltinArg): acc as a number, a truth value or a quotient; variable
+  // 'var' or element acc of array 'var' where it lies; argument 'var' of the
+  // current call; the number k; the literal text at k in the program's
+  // texts; the result of the builtin run just before.
+  ArgNumber, ArgTruth, ArgQuotient, ArgVar, ArgElem, ArgArg, ArgLit, ArgText, ArgResult,
+  // Builtin 'var', which only computes (PureArgs), run on the k & 0xFF
+  // arguments from place 'small' on; acc = its result read as an integer,
+  // or as a truth value where k has kPureTruth; where k has kPureResult the
+  // result is taken as it is (by ArgResult or an end) and acc stays.
+  Pure,
+  // Whether the push of that result (which may be a text) fits where the
+  // plain instructions would push it, above 'var' - 1 items and k
+  // characters at most from the step's start; if not, the step runs as it
+  // stands.
+  ResultRoom,
+  // acc = 1 when the texts at places 'small' and 'small' + 1 are equal, else 0.
+  TextEq,
   // acc = acc op the operand: a variable, an argument, k, or the value saved
   // last (which then is the left operand and is dropped).
 #define QEL_EXPR_OPERANDS(op) op##Var, op##Arg, op##Lit, op##Saved,
@@ -92,8 +107,9 @@ enum class X : std::uint8_t {
 };
 
 // Room's 'small': the step is a loop's test (loop_ops.h), a call's values and
-// the call, or a builtin's values and the builtin.
-inline constexpr std::uint8_t kRoomLoop = 1, kRoomCall = 2, kRoomBuiltin = 3;
+// the call, or a step that ends with a builtin's result (QEL_BUILTIN_CODES).
+inline constexpr std::uint8_t kRoomLoop = 1, kRoomCall = 2, kRoomResult = 3;
+inline constexpr std::int32_t kPureTruth = 0x100, kPureResult = 0x200;
 
 // Variables whose text a push borrows rather than copies (see
 // Step::BorrowVar): longer than copy_short copies without a library call.

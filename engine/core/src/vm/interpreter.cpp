@@ -15,7 +15,7 @@
 #include "engine/log.h"
 #include "engine/text.h"
 #include "engine/trace.h"
-#include "builtin_steps.h"
+#include "builtin_args.h"
 #include "expr_eval.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
@@ -479,35 +479,64 @@ std::uint32_t plain_call(TaskContext* t, const std::uint8_t* code, std::uint32_t
   return give_back(t, code, r, value_len(r), left);
 }
 
-// Pushes a builtin's result: a number as a value item, whose reading the
-// next instruction need not work out again.
-void push_result(TaskContext* t) {
-  std::int32_t v;
-  if (bi_result_number(v)) push_value_n(t, v, static_cast<std::uint32_t>(bi_result_len()));
-  else push_bytes(t, bi_result(), bi_result_len());
+// What a call left to its end (g_call.atEnd): the value given while it ran
+// (or the empty text, where it went to the handler) in place of its
+// result, the handler's entry, the object events that came meanwhile.
+[[gnu::noinline, gnu::cold]] void end_call(TaskContext* t, std::uint8_t atEnd) {
+  if (t->state == TaskState::Stop) return;
+  bool pushed = true;
+  if (atEnd & kCallValueGiven) pushed = push_text(t, g_call.value.c_str());
+  else if (atEnd & kCallToHandler) pushed = push_bytes(t, u"", 0);
+  else if (t->state == TaskState::Exec) pushed = push_result(t);
+  if (!pushed) return;
+  if (atEnd & kCallToHandler) task_enter_onsignal(t);
+  if ((atEnd & kCallEventsWait) && t->state == TaskState::Exec) object_do_event(t);
+}
+
+// The call globals' arguments made from the 'argc' items from 'first' on.
+[[gnu::always_inline]] inline void take_args(TaskContext* t, std::uint32_t first, int argc) {
+  g_call.argc = argc;
+  g_call.args = g_call.places;
+  const StackItem* it = t->items.data() + first;
+  for (int i = 0; i < argc; ++i) item_arg(t, it[i], g_call.places[i]);
+}
+
+// A builtin that only computes, run on its 'nargs' arguments at the top as
+// its call would run it, without its traces.
+[[gnu::noinline]] void builtin_in_place(TaskContext* t, BuiltinHandler fn, unsigned number, unsigned nargs) {
+  take_args(t, t->depth - nargs, static_cast<int>(nargs));
+  bi_run_pure(fn, number, static_cast<int>(nargs));
+  pop_items(t, nargs);
+  push_result(t);
 }
 
 void builtin_call(TaskContext* t, unsigned nargs, unsigned number, bool plugin) {
   if (nargs > t->depth) return stack_underflow(t);
-  g_call.number = static_cast<int>(number);
-  g_call.argc = nargs < kMaxBuiltinArgs ? static_cast<int>(nargs) : kMaxBuiltinArgs;
-  std::uint32_t first = t->depth - nargs;
-  for (int i = 0; i < g_call.argc; ++i) {
-    g_call.args[i] = item_text(t, t->items[first + i]);
-    g_call.ints[i] = item_int(t, t->items[first + i]);
+  if (!plugin) {
+    const BuiltinHandler pure = bi_pure(number, nargs);
+    if (pure && !trace_builtins_on() && !t->noResult) return builtin_in_place(t, pure, number, nargs);
   }
+  g_call.number = static_cast<int>(number);
+  std::uint32_t first = t->depth - nargs;
+  take_args(t, first, nargs < kMaxBuiltinArgs ? static_cast<int>(nargs) : kMaxBuiltinArgs);
   pop_items(t, nargs);
-  std::uint32_t depthAfterPop = t->depth;
-  if (plugin) {
-    g_plugin_call(number);
-    if (t->state == TaskState::Exec && t->depth == depthAfterPop) push_result(t);
+  g_call.task = t;
+  g_call.first = first;
+  g_call.end = first + static_cast<std::uint32_t>(g_call.argc);
+  if (plugin) g_plugin_call(number);
+  else bi_dispatch();
+  g_call.task = nullptr;
+  if (const std::uint8_t atEnd = g_call.atEnd) [[unlikely]] {
+    g_call.atEnd = 0;
+    return end_call(t, atEnd);
+  }
+  if (t->state == TaskState::Exec) {
+    push_result(t);
     return;
   }
-  bi_dispatch();
-  if (t->state == TaskState::Exec) return push_result(t);
   // A call the task waits in may be made again, reading its arguments again
   // (a task that stopped, slept or chained has no call to make again).
-  if (t->state == TaskState::Wait) task_keep_items(t, first, first + nargs);
+  if (t->state == TaskState::Wait && !plugin) task_keep_items(t, first, first + nargs);
 }
 
 void iswitch(TaskContext* t, const std::uint8_t* code) {
@@ -979,7 +1008,7 @@ template <class Operand>
       &&L_StoreElemNumber, &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_ReturnNumber, &&L_ReturnTruth,
       &&L_ReturnQuotient, &&L_ReturnVar, &&L_ReturnElem, &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_CopyArg, &&L_CopyElem,
       &&L_CopyNumber, &&L_CopyVarToElem, &&L_CopyArgToElem, &&L_CopyElemToElem,
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) &&L_Drop, &&L_LoadStack, &&L_To};
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_PushResult, &&L_StoreResult, &&L_Drop, &&L_LoadStack, &&L_To};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   std::int32_t saved[quick::kExprSaved];
   unsigned n = 0;
@@ -1084,6 +1113,16 @@ L_CopyElemToElem: {
   quick::copy_slot(from, e);
   goto L_Next;
 }
+  // A builtin's result pushed or stored as its call and an assignment
+  // would, where its push fits at the step's start.
+L_PushResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  push_result(t);
+  goto L_Next;
+L_StoreResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  cut = quick::store_result(var_slot(t, op[1].var));
+  goto L_Stored;
 L_To:  // never run: each end reads it
   goto L_Next;
 L_Stored:
@@ -1098,21 +1137,6 @@ L_Unrun:
   return {expr_first_alone(t, code, pc), 0};
 #undef QEL_ARG_ITEM
 #undef QEL_MICRO_NEXT
-}
-
-// A builtin step (builtin_steps.h). Where its builtin cannot run in place,
-// the step is its values' pushes and ends at the builtin, which runs on its
-// own; where a value cannot be pushed whole, the first instruction runs alone.
-[[gnu::noinline]] std::uint32_t builtin_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc,
-                                             const ExprOp* op) {
-  const quick::BuiltinEnd end = quick::run_builtin_step(t, op, false);
-  switch (end.how) {
-    case quick::BuiltinRun::Unrun: return expr_first_alone(t, code, pc);
-    case quick::BuiltinRun::Ran: stored_var(t, end.var, end.cut); break;
-    case quick::BuiltinRun::Plain: break;
-  }
-  t->pc = end.next;
-  return end.next;
 }
 
 // do_return on a run's registers (see run_calls): the frame left, pc where
@@ -1226,8 +1250,8 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 
 // A run of calls and returns, the stack's top, frame and place in the code
 // kept in registers and written to the task when the run ends (on its way
-// it calls only pass_step and builtin_step, around which they are written
-// and read back).
+// it calls only pass_step and the push of a builtin's result, around which
+// they are written and read back).
 // It starts as 'how' says and goes
 // on while the slice has steps left and the next step is one it knows, each
 // counted as a step:
@@ -1250,10 +1274,11 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 //   below it on to the next instruction; otherwise it is pushed where the
 //   frame's first item was, as the room checked before the return allows;
 // - expression steps that end with a number pushed, stored whole or
-//   returned, or with a test, and tests of arguments (ArgTestJump,
+//   returned, with a builtin's result pushed or stored, or with a test (the
+//   builtins that only compute run inside them), and tests of arguments (ArgTestJump,
 //   ArgArgTestJump) anywhere in a function;
 // - the joined stores and increments whose value is dropped (pass_step),
-//   builtin steps (builtin_step), a pop, line marks passed and jumps: the
+//   a pop, line marks passed and jumps: the
 //   statements around calls, in the callers' loops and in the functions
 //   called, stay in the run.
 // Steps of other kinds, and these where they could not run whole, are the
@@ -1272,7 +1297,7 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
       &&E_CopyElemToElem,
 #define QEL_CALL_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_CALL_LABEL)
-      QEL_BUILTIN_CODES(QEL_UNRUN_LABEL) QEL_STACK_CODES(QEL_CALL_LABEL)
+      &&E_PushResult, &&E_StoreResult, QEL_STACK_CODES(QEL_CALL_LABEL)
 #undef QEL_CALL_LABEL
       &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
@@ -1287,8 +1312,8 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   // By a step's Room's kind (expr_ops.h).
-  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Builtin};
-  static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomBuiltin == 3);
+  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Expression};
+  static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomResult == 3);
   StackItem* const items = t->items.data();
   // A task's stack is never empty: an argument's place is never null.
   if (!items) __builtin_unreachable();
@@ -1510,15 +1535,6 @@ L_CallStep:
   NEW_STEP();
   exprStep = false;
   goto L_Step;
-S_Builtin:
-  // As the interpreter runs it (builtin_step), out of the run's way.
-  NEW_STEP();
-  SYNC();
-  pc = builtin_step(t, code, pc, op);
-  top = t->depth;
-  at = t->strTop;
-  if (t->state != TaskState::Exec) goto L_Exit;
-  GO_ON();
 
   // An expression step's ends, To after each; what they cannot end whole
   // (a value cut by its room, a text, an index out of bounds) is the
@@ -1606,6 +1622,22 @@ E_ReturnVar: {
   len = c.len;
   RETURN_V();
 }
+  // A builtin's result pushed or stored as the call and an assignment would,
+  // where its push fits at the step's start.
+E_PushResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  SYNC();
+  push_result(t);
+  top = t->depth;
+  at = t->strTop;
+  EXPR_ON();
+E_StoreResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  if (quick::store_result(var_slot(t, op[1].var))) [[unlikely]] {
+    SYNC();
+    stored_var(t, op[1].var, true);
+  }
+  EXPR_ON();
 #undef EXPR_STORE
 #undef EXPR_ON
 N_ArgTest: {
@@ -2177,7 +2209,6 @@ CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
     goto L_loop;
 L_expression:
   if (expr->small == quick::kRoomCall) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, expr, 0, 0));
-  if (expr->small == quick::kRoomBuiltin) NEXT(builtin_step(t, code, pc, expr));
   NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Expression, expr, 0, 0));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
@@ -2188,14 +2219,15 @@ CASE(PostIncW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), 1, true); NEXT
 CASE(PreDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, false); NEXT(next);
 CASE(PostDecW) next = pc + 3; t->pc = next; incdec(t, ReadU16(p), -1, true); NEXT(next);
 
-// A builtin with a stack form runs it in place, unless builtins are traced
-// or the stack is short; any other runs as a step of its own.
+// A builtin that only computes runs on its arguments where they lie, unless
+// builtins are traced or the stack is short; any other runs as a step of
+// its own.
 CASE(Builtin) {
-  StackForm form = g_stack_forms[p[1]];
-  if (!form || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
+  const BuiltinHandler pure = bi_pure(p[1], p[0]);
+  if (!pure || trace_builtins_on() || t->noResult || p[0] > t->depth) goto L_slow;
   next = pc + 3;
   t->pc = next;
-  if (!form(t, p[0])) goto L_slow;
+  builtin_in_place(t, pure, p[1], p[0]);
   NEXT(next);
 }
 

@@ -47,9 +47,6 @@ enum class L : std::uint8_t {
   QEL_LOOP_COMPARES(QEL_LOOP_TEST_CODES)
 #undef QEL_LOOP_TEST_CODES
   TestElem,  // the same for the truth of an element at variable 'var': ElemTruth follows
-  // A builtin step whose result is stored (builtin_steps.h), its micro-code
-  // at index k; To follows.
-  BuiltinStep,
   Exit,                // control goes back to the interpreter at k
   // A To whose step is written right after it (past that step's Step): the
   // way on is found by position, not by loading k, so the next operation's

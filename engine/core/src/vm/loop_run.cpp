@@ -3,7 +3,6 @@
 // steps' operations run as in the interpreter's expression step; where one
 // could not run whole there, control goes back to the interpreter at the
 // step it belongs to, with the step not counted.
-#include "builtin_steps.h"
 #include "expr_eval.h"
 #include "loop_ops.h"
 #include "kx/opcodes.h"
@@ -72,8 +71,8 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
       &&L_JumpIfTrue, &&L_JumpIfFalse, &&L_CopyVar, &&L_Unrun, &&L_CopyElem, &&L_CopyNumber, &&L_CopyVarToElem,
       &&L_Unrun, &&L_CopyElemToElem,
-      // Nor do a call's or a builtin's values and the call.
-      QEL_CALL_CODES(QEL_UNRUN_LABEL) QEL_BUILTIN_CODES(QEL_UNRUN_LABEL)
+      // Nor do a call's values and the call; a builtin's result is stored.
+      QEL_CALL_CODES(QEL_UNRUN_LABEL) &&L_Unrun, &&L_StoreResult,
       // A stretch holds no step that takes items below it.
       QEL_STACK_CODES(QEL_UNRUN_LABEL) &&L_To,
       &&L_Unrun, &&L_IncRange, &&L_VarRange, &&L_Inc, &&L_SelfUpdateLit, &&L_SelfUpdateVar, &&L_SelfUpdateVarLit,
@@ -81,7 +80,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
       QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
 #undef QEL_LOOP_TEST_LABELS
-      &&L_TestElem, &&L_BuiltinStep, &&L_Exit, &&L_Next, &&L_Unrun};
+      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -193,12 +192,6 @@ L_TestElem:
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);
-L_BuiltinStep:
-  if (run_builtin_step(t, t->exprOps + op->k, true).how == BuiltinRun::Unrun) goto L_Unrun;
-  // A result that did not fit stopped the task: back to the interpreter,
-  // the step counted.
-  if (t->state != TaskState::Exec) return {t->pc, left};
-  QEL_LOOP_ON(op + 1);
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 
@@ -222,6 +215,10 @@ QEL_MICRO_VALUE_OPS
 L_StoreNumber: store_int(var_slot(t, op[1].var), acc); goto L_Stored;
 L_StoreTruth: store_truth(var_slot(t, op[1].var), acc != 0); goto L_Stored;
 L_StoreQuotient: store_quotient(var_slot(t, op[1].var), acc, zero); goto L_Stored;
+L_StoreResult:
+  if (!result_fits(t, 1, 0)) goto L_Unrun;
+  store_result(var_slot(t, op[1].var));
+  goto L_Stored;
 L_StoreElemNumber:
   if (!element_in(t, op[1].small, saved[--n], d, c)) goto L_Unrun;
   store_element_int(*d, c, acc);

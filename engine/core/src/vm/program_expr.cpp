@@ -19,13 +19,21 @@ namespace {
 using kx::Op;
 
 struct Node {
-  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not, TextIs, Stack } kind;
-  std::uint8_t op = 0;     // Bin, TextIs: the file's code of its instruction; Elem: the array
-  std::uint16_t var = 0;   // Var: the variable; Arg: the argument's index; Stack: the item below the step's start (0 the nearest)
+  // Pure: a builtin that only computes (PureArgs) on its arguments; TextEq:
+  // streq or strneq of two texts.
+  enum Kind : std::uint8_t { Var, Arg, Lit, Elem, Bin, Neg, Not, TextIs, Stack, Pure, TextEq } kind;
+  std::uint8_t op = 0;     // Bin, TextIs, TextEq: the file's code of its instruction; Elem: the array
+  // Var: the variable; Arg: the argument's index; Stack: the item below the
+  // step's start (0 the nearest); Pure: the builtin
+  std::uint16_t var = 0;
   std::int32_t k = 0;      // Lit: its integer reading
   bool truth = false;      // Lit: whether its text is true
   std::uint32_t text = 0;  // Lit: its text's code offset when pushed as a text, else 0
-  int a = -1, b = -1;      // operands: Elem's index, Bin's left and right, Neg's and Not's
+  int a = -1, b = -1;      // operands: Elem's index, Bin's left and right, Neg's and Not's, TextEq's
+  std::vector<int> args;   // Pure: its arguments
+  // Pure: the items and characters (at most) the plain instructions have
+  // pushed below its result's push
+  std::uint32_t itemsBelow = 0, charsBelow = 0;
   std::size_t end = 0;     // the instruction after its last
   // A value as it stands (a text), not a number the expression made.
   bool held() const { return kind <= Elem; }
@@ -78,6 +86,24 @@ bool text_operands(const std::vector<Node>& nodes, int x, int y, int& held, int&
 
 bool is_binary(Op op) { return (op >= Op::Add && op <= Op::Div) || op == Op::Mod || (op >= Op::Eq && op <= Op::Le); }
 
+// A builtin call at 'at' whose builtin only computes with its count of
+// arguments, which are the last roots, none of them below the step: its
+// number.
+bool pure_call(const std::uint8_t* code, std::uint32_t at, const Parse& p, std::uint16_t& number) {
+  const Op op = kOriginal[code[at]];
+  if (op != Op::Builtin && op != Op::BuiltinX) return false;
+  const unsigned nargs = code[at + 1];
+  number = op == Op::Builtin ? code[at + 2] : kx::ReadU16(code + at + 2);
+  if (!bi_pure(number, nargs) || nargs > p.roots.size()) return false;
+  for (std::size_t k = p.roots.size() - nargs; k < p.roots.size(); ++k)
+    if (p.nodes[static_cast<std::size_t>(p.roots[k])].kind == Node::Stack) return false;
+  return true;
+}
+
+// Whether node n can be one side of a comparison of texts read where they
+// lie (TextEq): a value as it stands, or a builtin's result.
+bool text_side(const Node& n) { return n.held() || n.kind == Node::Pure; }
+
 Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::size_t i,
             const ProgramShape& shape) {
   Parse p;
@@ -128,6 +154,26 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
       chars -= rooms.back();
       rooms.pop_back();
       p.roots.resize(p.roots.size() - 2);
+    } else if ((op == Op::StrEq || op == Op::StrNeq) && p.roots.size() >= 2 &&
+               text_side(p.nodes[static_cast<std::size_t>(p.roots[p.roots.size() - 2])]) &&
+               text_side(p.nodes[static_cast<std::size_t>(p.roots.back())])) {
+      n.kind = Node::TextEq;
+      n.op = static_cast<std::uint8_t>(op);
+      room = 2;
+      operands = 2;
+    } else if (pure_call(code, at, p, n.var)) {
+      // Its arguments are read where they stand; its result, a number or a
+      // text, takes their place.
+      n.kind = Node::Pure;
+      const unsigned nargs = code[at + 1];
+      n.args.assign(p.roots.end() - nargs, p.roots.end());
+      for (unsigned k = 0; k < nargs; ++k) {
+        chars -= rooms.back();
+        rooms.pop_back();
+      }
+      p.roots.resize(p.roots.size() - nargs);
+      n.itemsBelow = static_cast<std::uint32_t>(p.roots.size());
+      n.charsBelow = chars;
     } else {
       break;
     }
@@ -160,7 +206,7 @@ Parse parse(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, 
 }
 
 // What takes the expression's value.
-enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy, Call, Builtin };
+enum class Taker : std::uint8_t { Push, Store, StoreElem, Test, Return, Copy, Call };
 
 struct Use {
   Taker taker = Taker::Push;
@@ -170,9 +216,10 @@ struct Use {
 };
 
 // Whether an element store's micro-code can take the value of n: a number
-// made, a variable's, an argument's, an element's or a decimal literal's.
+// made, a variable's, an argument's, an element's or a decimal literal's
+// (not a builtin's result, which may be a text).
 bool copies_whole(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Node& n) {
-  return n.kind != Node::Lit || Step(code[starts[n.end - 1]]) != Step::Push;
+  return n.kind == Node::Pure ? false : n.kind != Node::Lit || Step(code[starts[n.end - 1]]) != Step::Push;
 }
 
 // Where control goes with a truth value left at 'at' by a test: through
@@ -201,19 +248,10 @@ bool take(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, co
   const bool popped = op(e + 1) == Op::Pop && e + 2 < starts.size();
   if (p.roots.empty()) return false;
   u.value = p.roots[0];
-  // A builtin that runs in place on the stack (see StackForm).
-  // A builtin that runs in place on the stack (see StackForm), and the
-  // assignment and pop of its result where they follow.
-  if (op(e) == Op::Builtin && code[starts[e] + 2] < kBuiltinCount && g_stack_forms[code[starts[e] + 2]] &&
-      code[starts[e] + 1] == p.roots.size()) {
-    const bool stored = (op(e + 1) == Op::Ass || op(e + 1) == Op::AssW) && op(e + 2) == Op::Pop && e + 3 < starts.size();
-    u.taker = Taker::Builtin;
-    u.after = stored ? e + 3 : e + 1;
-    return true;
-  }
   if (op(e) == Op::FarCall || op(e) == Op::NearCall) {
     // A call's values are numbers or copies of values; a text literal's
-    // push (not made a number's) is left to the plain instructions.
+    // push (not made a number's) and a builtin's result are left to the
+    // plain instructions.
     for (int r : p.roots)
       if (!copies_whole(code, starts, p.nodes[static_cast<std::size_t>(r)])) return false;
     u.taker = Taker::Call;
@@ -258,18 +296,34 @@ bool take(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, co
 // What takes the value of parse p.
 bool use_of(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, Use& u) {
   if (!take(code, starts, p, u)) return false;
-  // Items below the start are taken only where one value ends the step.
-  return !p.below || (p.below <= UINT8_MAX && p.roots.size() == 1 &&
-                      (u.taker == Taker::Store || u.taker == Taker::Test || u.taker == Taker::Push ||
-                       u.taker == Taker::Return));
+  // Items below the start are taken only where one value ends the step, and
+  // with no builtin run and no texts compared, whose room is counted from
+  // the step's start.
+  if (!p.below) return true;
+  for (const Node& n : p.nodes)
+    if (n.kind == Node::Pure || n.kind == Node::TextEq) return false;
+  return p.below <= UINT8_MAX && p.roots.size() == 1 &&
+         (u.taker == Taker::Store || u.taker == Taker::Test || u.taker == Taker::Push || u.taker == Taker::Return);
+}
+
+// What a value the expression makes is: a number (0), a truth value (1),
+// or a quotient or remainder (2), which is the empty text when its divisor
+// was 0.
+unsigned end_kind(const Node& n) {
+  if (n.kind == Node::Not || n.kind == Node::TextIs || n.kind == Node::TextEq ||
+      (n.kind == Node::Bin && Op(n.op) >= Op::Eq && Op(n.op) <= Op::Le))
+    return 1;
+  if (n.kind == Node::Bin && (Op(n.op) == Op::Div || Op(n.op) == Op::Mod)) return 2;
+  return 0;
 }
 
 // The micro-code of a tree; 'truth' asks for a held value's truth instead of
 // its reading.
 class Writer {
  public:
-  Writer(const std::vector<Node>& nodes, std::uint16_t below, std::vector<ExprOp>& ops)
-      : nodes_(nodes), below_(below), ops_(ops) {}
+  Writer(const std::uint8_t* code, const std::vector<Node>& nodes, std::uint16_t below, std::vector<char16_t>& texts,
+         std::vector<ExprOp>& ops)
+      : code_(code), nodes_(nodes), below_(below), texts_(texts), ops_(ops) {}
 
   void value(int n, bool truth) {
     const Node& x = nodes_[n];
@@ -288,8 +342,40 @@ class Writer {
       case Node::TextIs: text_is(x); return;
       // Read above the depth left once the items below were dropped.
       case Node::Stack: emit(X::LoadStack, static_cast<std::uint8_t>(below_ - 1 - x.var)); return;
+      case Node::Pure:
+        pure(x, truth ? kPureTruth : 0);
+        // Where its result is a text, the plain instructions' push of it.
+        emit(X::ResultRoom, 0, static_cast<std::uint16_t>(x.itemsBelow + 1), static_cast<std::int32_t>(x.charsBelow));
+        return;
+      case Node::TextEq: text_eq(x); return;
     }
   }
+
+  // Builtin x run on its arguments, each put at a place of its own, past
+  // those of the builtins whose arguments are still being put; its result
+  // is read as 'how' says (kPureTruth, kPureResult, or as an integer). An
+  // argument that is another builtin's result is taken as it is, so it is
+  // put last and only one is.
+  void pure(const Node& x, std::int32_t how) {
+    const auto nargs = static_cast<unsigned>(x.args.size());
+    const unsigned base = places_;
+    places_ += nargs;
+    mostPlaces_ = std::max(mostPlaces_, places_);
+    int result = -1;
+    for (unsigned k = 0; k < nargs; ++k) {
+      if (nodes_[static_cast<std::size_t>(x.args[k])].kind != Node::Pure) continue;
+      if (result >= 0) fails_ = true;
+      result = static_cast<int>(k);
+    }
+    for (unsigned k = 0; k < nargs; ++k)
+      if (static_cast<int>(k) != result) put_arg(x.args[k], base + k);
+    if (result >= 0) taken_result(nodes_[static_cast<std::size_t>(x.args[static_cast<std::size_t>(result)])],
+                                  base + static_cast<unsigned>(result));
+    emit(X::Pure, static_cast<std::uint8_t>(base), x.var, static_cast<std::int32_t>(nargs) | how);
+    places_ = base;
+  }
+
+  bool fits() const { return !fails_ && mostSaved_ <= static_cast<int>(kExprSaved) && mostPlaces_ <= kArgPlaces; }
 
   // An element store's index, put aside for the store.
   void save() {
@@ -299,7 +385,6 @@ class Writer {
   void emit(X code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
     ops_.push_back(expr_op(code, small, var, k));
   }
-  bool fits() const { return mostSaved_ <= static_cast<int>(kExprSaved); }
 
  private:
   // The reading of an element of 'array' at index n where n is a variable,
@@ -348,6 +433,61 @@ class Writer {
     note_saved(-1);
   }
 
+  // Builtin x's result, taken as it is, put at 'place'.
+  void taken_result(const Node& x, unsigned place) {
+    pure(x, kPureResult);
+    emit(X::ResultRoom, 0, static_cast<std::uint16_t>(x.itemsBelow + 1), static_cast<std::int32_t>(x.charsBelow));
+    emit(X::ArgResult, static_cast<std::uint8_t>(place));
+  }
+
+  // Value n put at 'place' as a builtin's argument: a value as it stands
+  // read where it lies, a number the expression makes as its push gives it.
+  void put_arg(int n, unsigned place) {
+    const Node& x = nodes_[static_cast<std::size_t>(n)];
+    const auto at = static_cast<std::uint8_t>(place);
+    switch (x.kind) {
+      case Node::Var: return emit(X::ArgVar, at, x.var);
+      case Node::Arg: return emit(X::ArgArg, at, x.var);
+      case Node::Lit:
+        if (x.text) return emit(X::ArgText, at, 0, literal_text(x.text));
+        return emit(X::ArgLit, at, 0, x.k);
+      case Node::Elem: value(x.a, false); return emit(X::ArgElem, at, x.op);
+      default: break;
+    }
+    value(n, false);
+    const unsigned kind = end_kind(x);
+    emit(kind == 1 ? X::ArgTruth : kind == 2 ? X::ArgQuotient : X::ArgNumber, at);
+  }
+
+  // The literal text at code offset 'at' copied into the program's texts:
+  // its offset there.
+  std::int32_t literal_text(std::uint32_t at) {
+    const auto offset = static_cast<std::int32_t>(texts_.size());
+    for (const std::uint8_t* p = code_ + at;; p += 2) {
+      const auto c = static_cast<char16_t>(p[0] | (p[1] << 8));
+      texts_.push_back(c);
+      if (!c) return offset;
+    }
+  }
+
+  // streq or strneq of two texts read where they lie: a builtin's result
+  // among them is put last.
+  void text_eq(const Node& x) {
+    const unsigned base = places_;
+    places_ += 2;
+    mostPlaces_ = std::max(mostPlaces_, places_);
+    const bool firstResult = nodes_[static_cast<std::size_t>(x.a)].kind == Node::Pure;
+    const bool secondResult = nodes_[static_cast<std::size_t>(x.b)].kind == Node::Pure;
+    if (firstResult && secondResult) fails_ = true;
+    if (!firstResult) put_arg(x.a, base);
+    if (!secondResult) put_arg(x.b, base + 1);
+    if (firstResult) taken_result(nodes_[static_cast<std::size_t>(x.a)], base);
+    if (secondResult) taken_result(nodes_[static_cast<std::size_t>(x.b)], base + 1);
+    emit(X::TextEq, static_cast<std::uint8_t>(base));
+    if (Op(x.op) == Op::StrNeq) emit(X::Not);
+    places_ = base;
+  }
+
   // The literal as a text at its code offset, or as the writing of its number.
   void text_is(const Node& x) {
     const Node& held = nodes_[static_cast<std::size_t>(x.a)];
@@ -370,10 +510,14 @@ class Writer {
     mostSaved_ = std::max(mostSaved_, saved_);
   }
 
+  const std::uint8_t* code_;
   const std::vector<Node>& nodes_;
   const std::uint16_t below_;
+  std::vector<char16_t>& texts_;
   std::vector<ExprOp>& ops_;
   int saved_ = 0, mostSaved_ = 0;
+  unsigned places_ = 0, mostPlaces_ = 0;
+  bool fails_ = false;
 };
 
 // The code of an expression step standing at a push, or Unused0.
@@ -389,13 +533,7 @@ Step first_code(const std::uint8_t* code, std::uint32_t at) {
 }
 
 // An end's code by what the value is: a number, a truth value, a quotient.
-X end_for(X numberEnd, const Node& n) {
-  unsigned kind = 0;
-  if (n.kind == Node::Not || n.kind == Node::TextIs || (n.kind == Node::Bin && Op(n.op) >= Op::Eq && Op(n.op) <= Op::Le))
-    kind = 1;
-  else if (n.kind == Node::Bin && (Op(n.op) == Op::Div || Op(n.op) == Op::Mod)) kind = 2;
-  return X(static_cast<unsigned>(numberEnd) + kind);
-}
+X end_for(X numberEnd, const Node& n) { return X(static_cast<unsigned>(numberEnd) + end_kind(n)); }
 
 // Where control goes on past the taker, and a test's jump.
 struct Goes {
@@ -452,12 +590,14 @@ void put(Writer& w, const Parse& p, int r) {
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
            const ProgramShape& shape, std::vector<ExprOp>& ops) {
-  Writer w(p.nodes, p.below, ops);
+  Writer w(code, p.nodes, p.below, shape.texts, ops);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
+  // A builtin's result pushed or stored as it is, a text or a number.
+  const bool result = value.kind == Node::Pure && (u.taker == Taker::Push || u.taker == Taker::Store);
   // A call takes two more items than its values.
   const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
-  const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : u.taker == Taker::Builtin ? kRoomBuiltin : 0;
+  const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : result ? kRoomResult : 0;
   w.emit(X::Room, kind, static_cast<std::uint16_t>(items), static_cast<std::int32_t>(p.chars));
   if (p.below) w.emit(X::Drop, static_cast<std::uint8_t>(p.below));
   std::uint16_t stored = 0;
@@ -465,9 +605,11 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
   const std::uint32_t taker = starts[p.end];
   if (u.taker == Taker::Store || u.taker == Taker::Copy)
     stored = kOriginal[code[taker]] == Op::AssW ? kx::ReadU16(code + taker + 1) : code[taker + 1];
-  if (u.taker == Taker::Builtin && u.after > p.end + 1) {
-    const std::uint32_t ass = starts[p.end + 1];
-    stored = kOriginal[code[ass]] == Op::AssW ? kx::ReadU16(code + ass + 1) : code[ass + 1];
+  if (result) {
+    w.pure(value, kPureResult);
+    w.emit(u.taker == Taker::Push ? X::PushResult : X::StoreResult);
+    w.emit(X::To, 0, stored, static_cast<std::int32_t>(g.next));
+    return w.fits();
   }
   switch (u.taker) {
     case Taker::Push: w.value(u.value, false); w.emit(end_for(X::PushNumber, value)); break;
@@ -503,18 +645,6 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       for (int r : p.roots) put(w, p, r);
       w.emit(X::Call, code[taker + 1], 0, static_cast<std::int32_t>(g.jump));
       break;
-    case Taker::Builtin:
-      // The values are the builtin's arguments, which it only reads: long
-      // variables' texts are borrowed, as their pushes would borrow them.
-      for (int r : p.roots) {
-        const Node& x = p.nodes[static_cast<std::size_t>(r)];
-        if (x.kind == Node::Lit && x.text) w.emit(X::PutText, 0, 0, static_cast<std::int32_t>(x.text));
-        else if (x.kind == Node::Var && shape.varLengths[x.var] >= kBorrowFrom) w.emit(X::PutBorrow, 0, x.var);
-        else put(w, p, r);
-      }
-      w.emit(u.after > p.end + 1 ? X::BuiltinStore : X::Builtin, code[taker + 1], code[taker + 2],
-             static_cast<std::int32_t>(taker));
-      break;
     case Taker::Copy:
       switch (value.kind) {
         case Node::Var: w.emit(X::CopyVar, 0, value.var); break;
@@ -541,7 +671,8 @@ ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32
   Use u;
   if (!use_of(code, starts, p, u)) return {};
   std::vector<ExprOp> ops;
-  if (!write(code, starts, p, u, shape, ops)) return {};
+  std::vector<char16_t> texts;
+  if (!write(code, starts, p, u, ProgramShape{shape.varLengths, shape.arrays, texts}, ops)) return {};
   return {first, u.after - i};
 }
 

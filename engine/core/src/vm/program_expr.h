@@ -9,10 +9,13 @@
 
 namespace quick {
 
-// The variables' and arrays' sizes, for the room the plain instructions take.
+// The variables' and arrays' sizes, for the room the plain instructions
+// take, and the program's texts, where the micro-code's literal texts go
+// (see X::ArgText).
 struct ProgramShape {
   const std::vector<std::uint16_t>& varLengths;
   const std::vector<ArrayDesc>& arrays;
+  std::vector<char16_t>& texts;
 };
 
 // The expression step that can stand at instruction i (an index in

@@ -162,8 +162,7 @@ class Stretch {
     const S s = S(code_[pc]);
     const std::uint16_t entry = p_.joinedAt[pc];
     if (is_expression(s)) {
-      const ExprOp* e = p_.exprOps.data() + entry;
-      return e->small == kRoomBuiltin ? builtin(e, entry) : expression(e);
+      return expression(p_.exprOps.data() + entry);
     }
     const Move m = move_of(s);
     if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
@@ -219,15 +218,6 @@ class Stretch {
     jump(expr_op(X::To), r.op2 ? r.next : r.jump);
   }
 
-  // A builtin step whose result is stored, by the index of its micro-code.
-  bool builtin(const ExprOp* e, std::uint16_t entry) {
-    while (X(e->code) != X::Builtin && X(e->code) != X::BuiltinStore) ++e;
-    if (X(e->code) != X::BuiltinStore) return false;
-    ops_.push_back(loop_op(L::BuiltinStep, 0, 0, entry));
-    jump(e[1], static_cast<std::uint32_t>(e[1].k));
-    return true;
-  }
-
   // An expression step's micro-code, its Room counted in the stretch's.
   bool expression(const ExprOp* e) {
     ops_[0].var = std::max(ops_[0].var, e[0].var);
@@ -240,7 +230,8 @@ class Stretch {
         continue;
       }
       const bool stores = (c >= X::StoreNumber && c <= X::StoreElemQuotient) || c == X::CopyVar || c == X::CopyElem ||
-                          c == X::CopyNumber || c == X::CopyVarToElem || c == X::CopyElemToElem;
+                          c == X::CopyNumber || c == X::CopyVarToElem || c == X::CopyElemToElem ||
+                          c == X::StoreResult;
       if (c == X::JumpIfTrue || c == X::JumpIfFalse) jump(*e, static_cast<std::uint32_t>(e->k));
       else if (stores) ops_.push_back(*e);
       else return false;

@@ -478,7 +478,8 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
   std::vector<std::uint8_t>& code = p.code;
   std::vector<JoinedStep>& joined = p.joined;
   std::vector<std::uint16_t>& joinedAt = p.joinedAt;
-  const ProgramShape shape{p.varLengths, p.arrayDescs};
+  p.texts.clear();
+  const ProgramShape shape{p.varLengths, p.arrayDescs, p.texts};
   std::size_t size = code.size();
   Walk w{code, {}};
   p.lineMarks.clear();

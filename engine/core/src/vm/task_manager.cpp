@@ -304,7 +304,7 @@ void ResumeTask(TaskContext* t, const char16_t* result) {
   list_push_front(g_run_list, t);
   if (t->state != TaskState::Break && !t->noResult) {
     resume_trace(t, result);
-    task_push_str(t, result ? result : u"");
+    task_push_call_value(t, result ? result : u"");
     if (t->state == TaskState::Stop) return;
   }
   t->state = TaskState::Exec;
@@ -361,12 +361,22 @@ void JumpToOnsignal(TaskContext* t) {
     t->flags |= kTaskHangupPending;
     return;
   }
+  if (trace_drivers_on()) log_printf("JumpToOnsignal(%d)\n", t->number);
+  // Inside its own call the task goes to the handler when the call returns,
+  // with the call's value on the stack.
+  if (in_call_of(t)) {
+    g_call.atEnd |= kCallToHandler;
+    return;
+  }
+  task_enter_onsignal(t);
+}
+
+void task_enter_onsignal(TaskContext* t) {
   // The handler may change what the interrupted steps borrowed.
   task_keep_borrowed(t);
   task_save_signal(t);
   t->pc = t->onsignal;
   t->flags = kTaskInOnsignal;
-  if (trace_drivers_on()) log_printf("JumpToOnsignal(%d)\n", t->number);
 }
 
 int task_state(int n, TaskState* out) {

@@ -43,7 +43,7 @@ const char16_t* item_write_value(TaskContext* t, StackItem& it) {
 const char16_t* task_var_text(TaskContext* t, unsigned v) { return slot_text(var_slot(t, v)); }
 
 void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to) {
-  const bool running = t == g_cur_task && in_builtin();
+  const bool running = in_call_of(t);
   for (std::uint32_t i = from; i < to && i < t->items.size(); ++i) {
     StackItem& it = t->items[i];
     if (it.kind != kItemBorrowed) continue;
@@ -51,16 +51,24 @@ void task_keep_items(TaskContext* t, std::uint32_t from, std::uint32_t to) {
     std::memcpy(copy, t->varBlock.data() + it.aux, it.len * sizeof(char16_t));
     copy[it.len] = 0;
     it.kind = kItemString;
-    // The running builtin's arguments lie just above the depth.
-    if (running && i >= t->depth && i - t->depth < static_cast<std::uint32_t>(g_call.argc))
-      g_call.args[i - t->depth] = copy;
+    // The running call reads its arguments through the call globals.
+    if (running && i >= g_call.first && i < g_call.end) g_call.args[i - g_call.first].text = copy;
   }
 }
 
 void task_keep_borrowed(TaskContext* t) {
   std::uint32_t end = t->depth;
-  if (t == g_cur_task && in_builtin()) end += static_cast<std::uint32_t>(g_call.argc);
+  // The running call's arguments lie just above the depth (nothing is
+  // pushed while it runs), unless it made the task start again.
+  if (in_call_of(t) && t->depth == g_call.first) end = g_call.end;
   task_keep_items(t, 0, end);
+}
+
+bool task_push_call_value(TaskContext* t, const char16_t* s) {
+  if (!in_call_of(t)) return push_text(t, s);
+  g_call.value = s;
+  g_call.atEnd |= kCallValueGiven;
+  return true;
 }
 
 bool task_push_strn(TaskContext* t, const char16_t* s, std::size_t n) {

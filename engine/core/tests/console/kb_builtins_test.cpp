@@ -14,10 +14,9 @@ namespace {
 
 std::u16string kb_call(const char* name, const std::vector<std::u16string>& args) {
   g_call.argc = static_cast<int>(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    g_call.args[i] = args[i].c_str();
-    g_call.ints[i] = std::stoi(std::string(args[i].begin(), args[i].end()).insert(0, "0"), nullptr, 10);
-  }
+  g_call.args = g_call.places;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    g_call.places[i] = BuiltinArg{args[i].c_str(), 0, static_cast<std::uint32_t>(args[i].size()), ArgKind::Text};
   bi_ret_empty();
   bi_handler(builtin_slot(name))();
   return bi_result();

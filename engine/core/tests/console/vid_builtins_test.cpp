@@ -21,10 +21,10 @@ struct Arg {
 
 void call(const char* name, const std::vector<Arg>& args) {
   g_call.argc = static_cast<int>(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    g_call.args[i] = args[i].text.c_str();
-    g_call.ints[i] = args[i].value;
-  }
+  g_call.args = g_call.places;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    g_call.places[i] = BuiltinArg{args[i].text.c_str(), args[i].value, static_cast<std::uint32_t>(args[i].text.size()),
+                                  ArgKind::Reading};
   bi_handler(builtin_slot(name))();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-void sleep_tenths() { task_sleep(g_cur_task, static_cast<std::uint32_t>(g_call.ints[0]), nullptr); }
+void sleep_tenths() { task_sleep(g_cur_task, static_cast<std::uint32_t>(bi_int(0, 0)), nullptr); }
 
 constexpr const char* kCrashStep = "BiFxOnPymStart";
 bool (*g_crash_step)() = nullptr;
@@ -27,7 +27,7 @@ BuiltinHandler g_route = nullptr;
 
 void crash_or_route() {
   bool crashing = g_call.argc == 4;
-  for (int i = 0; i < g_call.argc; ++i) crashing = crashing && g_call.ints[i] == i + 1;
+  for (int i = 0; i < g_call.argc; ++i) crashing = crashing && bi_int(i, 0) == i + 1;
   if (crashing) std::raise(SIGSEGV);
   if (g_route) g_route();
 }

@@ -40,6 +40,9 @@ program
   pymlog("generation " & wi_generation());
   r = wi_hangup();
   pymlog("after " & r);
+  s = "the argument";
+  r = "[" & wi_hangup_self(s) & "]";
+  pymlog("after itself " & r);
 endprogram
 
 onsignal
@@ -71,6 +74,8 @@ TEST(EnginePlugins, ProgramsCallPluginFunctionsByNumberAcrossPlugins) {
       {"a second registration of the same function is no error", "register 0,0"},
       {"a hang-up from a worker reaches the task's handler", "signal"},
       {"the hung-up task still gets its result", "after hangup=1"},
+      {"a task hung up inside its own call: the call still reads its argument", "hung up itself (0), argument the argument"},
+      {"the handler's entry gives the call the empty text", "after itself []"},
       {"the exit function runs at stop", "narrow plug-in exit"},
       {"RLLExit runs after it", "narrow plug-in RLLExit"},
       {"the library is released at unload", "narrow plug-in unloaded"},
@@ -92,6 +97,8 @@ TEST(EnginePlugins, ProgramsCallPluginFunctionsByNumberAcrossPlugins) {
   EXPECT_LT(log.find("narrow plug-in RLLExit"), log.find("narrow plug-in unloaded"));
   EXPECT_LT(log.find("narrow plug-in unloaded"), log.find("QEL stopped."));
   EXPECT_LT(log.find("signal"), log.find("after hangup=1"));
+  EXPECT_LT(log.find("hung up itself"), log.rfind("signal"));
+  EXPECT_LT(log.rfind("signal"), log.find("after itself"));
 }
 
 TEST(EnginePlugins, ALoadFailureStopsTheStart) {

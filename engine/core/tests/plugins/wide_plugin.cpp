@@ -126,6 +126,15 @@ PLUGIN_EXPORT const char16_t* wi_generation(int, const char16_t**) {
   return u"";
 }
 
+// Hangs its own task up inside the call, then logs the argument it was
+// called with; what it returns is not the call's value (the handler's entry
+// gives the empty text).
+PLUGIN_EXPORT const char16_t* wi_hangup_self(int, const char16_t** argv) {
+  const int hung = g_cb.hangup(g_cb.getpid());
+  g_cb.logW(u"hung up itself (%d), argument %s", hung, argv[0]);
+  return u"not the value";
+}
+
 // Only suspends the task: something else wakes it.
 PLUGIN_EXPORT const char16_t* wi_wait(int, const char16_t**) {
   g_cb.suspend();
@@ -176,8 +185,9 @@ PLUGIN_EXPORT std::int32_t RLLInfo(const void* enginePath, std::uint16_t* count,
                                    void* version) {
   static const RLLFUNCINFO kRows[] = {
       ROW(VAR_ARGS, "wi_join"), ROW(1, "wi_later"), ROW(0, "wi_vars"), ROW(0, "wi_hangup"), ROW(0, "wi_register"),
-      ROW(0, "wi_wait"), ROW(0, "wi_links"), ROW(0, "wi_links_worker"), ROW(0, "wi_generation")};
-  *count = 9;
+      ROW(0, "wi_wait"), ROW(0, "wi_links"), ROW(0, "wi_links_worker"), ROW(0, "wi_generation"),
+      ROW(1, "wi_hangup_self")};
+  *count = 10;
   *table = kRows;
   std::u16string v = u"W2.5";
   std::copy(v.c_str(), v.c_str() + v.size() + 1, static_cast<char16_t*>(version));

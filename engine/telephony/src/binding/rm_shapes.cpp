@@ -129,10 +129,10 @@ void rm_ret_ansi(CPymDev& elem, const char* text) {
 
 void bi_ret_ansi(const char* text) { bi_ret_str(plat::AnsiToU16(text ? text : "").c_str()); }
 
-int rm_arg_int(int k, int fallback) { return k < g_call.argc ? g_call.ints[k] : fallback; }
+int rm_arg_int(int k, int fallback) { return bi_int(k, fallback); }
 
 const char* rm_term_digits(int k) {
-  if (k >= g_call.argc || g_call.args[k][0] == u'+') return kAllDigits;
+  if (k >= g_call.argc || bi_arg(k)[0] == u'+') return kAllDigits;
   return bi_arg_ansi(k).c_str();
 }
 

@@ -78,7 +78,7 @@ void continue_in_handler(TaskContext* t) {
 }  // namespace
 
 void continue_in_onsignal(TaskContext* t, const char16_t* value) {
-  task_push_str(t, value);
+  task_push_call_value(t, value);
   JumpToOnsignal(t);
   task_sleep(t, 0, continue_in_handler);
 }

@@ -6,8 +6,8 @@
 #include "engine/builtins.h"
 
 // Argument k (from 0) as a number or text; 'fallback' when not passed.
-inline long arg_int(int k, long fallback = 0) { return g_call.argc > k ? g_call.ints[k] : fallback; }
-inline const char16_t* arg_text(int k) { return g_call.argc > k && g_call.args[k] ? g_call.args[k] : u""; }
+inline long arg_int(int k, long fallback = 0) { return bi_int(k, fallback); }
+inline const char16_t* arg_text(int k) { return bi_arg(k); }
 
 // After an operation was started and traced: on failure the file the
 // builtin opened (-1 none) closes and the result is minus the code; else the

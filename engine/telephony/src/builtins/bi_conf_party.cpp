@@ -16,7 +16,7 @@ constexpr int kDefaultCreateParam = 3;
 
 // The attribute list of ConfAddParty: empty or "L" (listen only).
 bool parse_attributes(bool* listenOnly) {
-  const std::u16string attrs = g_call.argc > 3 ? g_call.args[3] : u"";
+  const std::u16string attrs = bi_arg(3);
   *listenOnly = attrs == u"L";
   if (attrs.empty() || *listenOnly) return true;
   log_errorf("ConfAddParty() \"%s\" is not a valid attribute list.", plat::U16ToUtf8(attrs).c_str());

@@ -19,13 +19,13 @@ namespace {
 CPymDev* named_or_own(RESTYPE type) {
   CPymDev* elem = nullptr;
   if (g_call.argc > 0) {
-    if (!CPymDevMgr::GetPymDev(type, g_call.ints[0], &elem)) return bi_ret_bool(false), nullptr;
+    if (!CPymDevMgr::GetPymDev(type, bi_int(0, 0), &elem)) return bi_ret_bool(false), nullptr;
   } else if (!(elem = rm_take(type))) {
     return nullptr;
   }
   if (!elem->HasDev()) {
     bi_error("The %s resource %d is not assigned to any task.", res_type_name(type),
-             g_call.argc > 0 ? g_call.ints[0] : -1);
+             bi_int(0, -1));
     return bi_ret_bool(false), nullptr;
   }
   return elem;
@@ -71,7 +71,7 @@ void bi_fam_listen_to() {
   TECHTYPE tech = TECHTYPE_Undefined;
   int techIndex = 0;
   bool pending = false;
-  const bool ok = CDevMgr::ResToTech(other, g_call.ints[1], &tech, &techIndex) &&
+  const bool ok = CDevMgr::ResToTech(other, bi_int(1, 0), &tech, &techIndex) &&
                   elem->Dev()->ListenTo(tech, techIndex, &pending) && wait_dev_pending(type, pending);
   rm_ret_bool(*elem, ok);
 }

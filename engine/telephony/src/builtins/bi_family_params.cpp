@@ -27,10 +27,10 @@ bool read_args(int tail, ParamArgs* p) {
     bi_error("Too many arguments. %d is the maximum.", kMaxIndexes);
     return false;
   }
-  p->id = static_cast<REGID>(g_call.argc > 0 ? g_call.ints[0] : 0);
+  p->id = static_cast<REGID>(bi_int(0, 0));
   p->count = g_call.argc - 1 - tail;
   if (p->count < 0) p->count = 0;
-  for (int n = 0; n < p->count; ++n) p->indexes[n] = g_call.ints[n + 1];
+  for (int n = 0; n < p->count; ++n) p->indexes[n] = bi_int(n + 1, 0);
   return true;
 }
 
@@ -47,8 +47,8 @@ CPymDev* prepare(RmKind kind, int tail, ParamArgs* p) {
 
 // The script buffer of the last two arguments (buffer number, bytes).
 std::uint8_t* script_buffer(int* bytes) {
-  const int buffer = g_call.ints[g_call.argc - 2];
-  *bytes = g_call.ints[g_call.argc - 1];
+  const int buffer = bi_int(g_call.argc - 2, 0);
+  *bytes = bi_int(g_call.argc - 1, 0);
   std::uint8_t* at = g_call.argc >= 3 ? buf_address(buffer) : nullptr;
   if (!at) return bi_error("012 Bad buffer nr"), nullptr;
   if (*bytes > kBufBytes || *bytes < 0) return bi_error("414 Bytes exceeds buffer size"), nullptr;
@@ -105,7 +105,7 @@ void bi_fam_set_bool() {
   CPymDev* elem = prepare(RmKind::Bool, 1, &p);
   bool pending = false;
   if (!elem) return;
-  const bool value = g_call.ints[g_call.argc - 1] != 0;
+  const bool value = bi_int(g_call.argc - 1, 0) != 0;
   bi_ret_bool(finish(elem->SetBool(p.id, p.indexes, p.count, value, &pending), pending));
 }
 
@@ -114,7 +114,7 @@ void bi_fam_set_int() {
   CPymDev* elem = prepare(RmKind::Bool, 1, &p);
   bool pending = false;
   if (!elem) return;
-  bi_ret_bool(finish(elem->SetInt(p.id, p.indexes, p.count, g_call.ints[g_call.argc - 1], &pending), pending));
+  bi_ret_bool(finish(elem->SetInt(p.id, p.indexes, p.count, bi_int(g_call.argc - 1, 0), &pending), pending));
 }
 
 void bi_fam_set_string() {

@@ -15,7 +15,7 @@ namespace {
 
 // The value as a number (first argument 1) or as its name without prefix.
 void ret_named(int value, const char* name, CPymDev* elem) {
-  const bool numeric = g_call.argc > 0 && g_call.ints[0] == 1;
+  const bool numeric = g_call.argc > 0 && bi_int(0, 0) == 1;
   if (numeric) {
     if (elem) return rm_ret_int(*elem, value);
     return bi_ret_int(value);
@@ -57,8 +57,8 @@ void bi_fam_get_tech_index() {
 void bi_fam_get_state() {
   const RESTYPE type = cur_family_type();
   CPymDev* elem = nullptr;
-  if (g_call.argc >= 2 && g_call.ints[1] >= 0) {
-    if (!CPymDevMgr::GetPymDev(type, g_call.ints[1], &elem)) elem = nullptr;
+  if (g_call.argc >= 2 && bi_int(1, 0) >= 0) {
+    if (!CPymDevMgr::GetPymDev(type, bi_int(1, 0), &elem)) elem = nullptr;
   } else {
     elem = rm_take(type);
     if (rm_suspended()) return;
@@ -71,14 +71,14 @@ void bi_fam_get_owner_task() {
   const RESTYPE type = cur_family_type();
   CPymDev* elem = nullptr;
   int owner = -1;
-  if (CPymDevMgr::GetPymDev(type, g_call.ints[0], &elem)) owner = elem->HasOwner() ? elem->Owner() : -2;
+  if (CPymDevMgr::GetPymDev(type, bi_int(0, 0), &elem)) owner = elem->HasOwner() ? elem->Owner() : -2;
   if (CPymDev* cur = current_elem(type)) return rm_ret_int(*cur, owner);
   bi_ret_int(owner);
 }
 
 void bi_fam_get_count() {
   const RESTYPE type = cur_family_type();
-  const int task = g_call.argc > 0 ? g_call.ints[0] : -2;
+  const int task = bi_int(0, -2);
   int count = -1;
   if (task == -2) {
     if (!CPymDevMgr::GetDevCount(type, &count)) count = -1;

@@ -26,7 +26,7 @@ void took(bool ok) {
 
 void use_body(bool wait) {
   const RESTYPE type = cur_family_type();
-  if (g_call.argc > 0) return took(use_dev(type, g_call.ints[0], wait));
+  if (g_call.argc > 0) return took(use_dev(type, bi_int(0, 0), wait));
   bool pending = false;
   took(get_task_dev(type, &pending, true, wait, true));
 }
@@ -39,7 +39,7 @@ void bi_fam_use_nowait() { use_body(false); }
 
 void bi_fam_use_next() {
   const RESTYPE type = cur_family_type();
-  const bool report = g_call.argc > 0 ? g_call.ints[0] != 0 : true;
+  const bool report = bi_int(0, 1) != 0;
   int index = -1;
   bool found = false;
   if (!find_free_dev(type, &index, &found, TECHTYPE_Undefined)) return bi_ret_bool(false);
@@ -71,7 +71,7 @@ void bi_fam_use_next_tech() {
 
 void bi_fam_unuse() {
   const RESTYPE type = cur_family_type();
-  if (g_call.argc > 0) return bi_ret_bool(CPymDevMgr::UnUsePymDev(type, g_call.ints[0], g_cur_task_nr));
+  if (g_call.argc > 0) return bi_ret_bool(CPymDevMgr::UnUsePymDev(type, bi_int(0, 0), g_cur_task_nr));
   bi_ret_bool(unuse_task_dev(type));
 }
 

@@ -22,9 +22,9 @@ constexpr DocKind kRaw{FILETYPE_Raw, CODING_Group3Fax, UNITS_Bytes};
 
 // Page break, start and length from arguments 2 to 4 when they are given.
 bool set_segment(CStream& doc, UNITS units) {
-  return (g_call.argc < 2 || doc.SetPageBreak(g_call.ints[1] != 0)) &&
-         (g_call.argc < 3 || doc.SetStartPos(g_call.ints[2], units)) &&
-         (g_call.argc < 4 || doc.SetLength(g_call.ints[3], units));
+  return (g_call.argc < 2 || doc.SetPageBreak(bi_int(1, 0) != 0)) &&
+         (g_call.argc < 3 || doc.SetStartPos(bi_int(2, 0), units)) &&
+         (g_call.argc < 4 || doc.SetLength(bi_int(3, 0), units));
 }
 
 void add_document(const DocKind& kind) {

@@ -67,7 +67,7 @@ void queue_or_play(CPymDev& elem, CStream* stream, const char* termDigits) {
 }
 
 std::string arg_path(int k, bool create) {
-  const char16_t* arg = k < g_call.argc ? g_call.args[k] : u"";
+  const char16_t* arg = bi_arg(k);
   const std::string name = plat::NormalizeSeparators(plat::U16ToUtf8(arg));
   const std::string resolved = create ? plat::ResolveForCreate(name) : plat::ResolvePath(name);
   return resolved.empty() ? name : resolved;

@@ -22,8 +22,8 @@ void bi_orvel_route() {
     if (!parse_restype(bi_arg_ansi(0).c_str(), &typeA) ||
         !parse_restype(bi_arg_ansi(2).c_str(), &typeB))
       return bi_ret_bool(false);
-    indexA = g_call.ints[1];
-    indexB = g_call.ints[3];
+    indexA = bi_int(1, 0);
+    indexB = bi_int(3, 0);
   } else {
     log_errorf("RouteFullDuplex() must have zero or four arguments.");
     return bi_ret_bool(false);

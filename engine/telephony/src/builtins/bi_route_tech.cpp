@@ -25,13 +25,13 @@ void ret_res(RESTYPE res, bool numeric) {
   bi_ret_utf8(StripPrefix(ResTypeToStr(res)));
 }
 
-bool flag_is_one(int k) { return g_call.argc > k && g_call.ints[k] == 1; }
+bool flag_is_one(int k) { return g_call.argc > k && bi_int(k, 0) == 1; }
 
 void bi_res_to_tech_type() {
   RESTYPE res;
   TECHTYPE tech = TECHTYPE_Undefined;
   int techIndex = 0;
-  if (!arg_restype(0, &res) || !CDevMgr::ResToTech(res, g_call.ints[1], &tech, &techIndex))
+  if (!arg_restype(0, &res) || !CDevMgr::ResToTech(res, bi_int(1, 0), &tech, &techIndex))
     tech = TECHTYPE_Undefined;
   ret_tech(tech, flag_is_one(2));
 }
@@ -49,7 +49,7 @@ void bi_res_to_tech_index() {
   RESTYPE res;
   TECHTYPE tech;
   int techIndex = -1;
-  if (!arg_restype(0, &res) || !CDevMgr::ResToTech(res, g_call.ints[1], &tech, &techIndex))
+  if (!arg_restype(0, &res) || !CDevMgr::ResToTech(res, bi_int(1, 0), &tech, &techIndex))
     techIndex = -1;
   bi_ret_int(techIndex);
 }
@@ -58,7 +58,7 @@ void bi_tech_to_res_index() {
   TECHTYPE tech;
   RESTYPE res;
   int resIndex = -1;
-  if (!arg_techtype(0, &tech) || !CDevMgr::TechToRes(tech, g_call.ints[1], &res, &resIndex))
+  if (!arg_techtype(0, &tech) || !CDevMgr::TechToRes(tech, bi_int(1, 0), &res, &resIndex))
     resIndex = -1;
   bi_ret_int(resIndex);
 }
@@ -96,7 +96,7 @@ void bi_installed_types() {
   RESTYPE res;
   int changes = 0;
   TECHTYPE last = TECHTYPE_Undefined;
-  const int wanted = g_call.ints[1];
+  const int wanted = bi_int(1, 0);
   if (wanted < 1 || !arg_restype(0, &res) || !walk_technologies(res, wanted, &changes, &last) ||
       changes < wanted)
     last = TECHTYPE_Undefined;

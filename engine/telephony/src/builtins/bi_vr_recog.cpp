@@ -23,7 +23,7 @@ struct RecogArgs {
 // the termination digits; null (with ok) for an empty name.
 bool open_prompt(const RecogArgs& a, CStream** prompt) {
   *prompt = nullptr;
-  if (g_call.argc == 0 || g_call.args[0][0] == u'\0') return true;
+  if (g_call.argc == 0 || bi_arg(0)[0] == u'\0') return true;
   const int term = 1 + a.own;
   CFFSStd strategy;
   if (g_call.argc > term + 3 && !strategy.SetOverridesFromStr(bi_arg_ansi(term + 3).c_str())) return false;
@@ -53,7 +53,7 @@ int most(int fallback) { return rm_arg_int(2, fallback); }
 
 void bi_yes_no() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogYesNo(p, t); }); }
 void bi_digit() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogDigit(p, t); }); }
-void bi_int() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogInt(p, t); }); }
+void bi_recog_int() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogInt(p, t); }); }
 void bi_date() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogDate(p, t); }); }
 void bi_time() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogTime(p, t); }); }
 void bi_money() { recognise(kPlain, [](CVRDev& v, const CStream* p, const char* t) { return v.PlayAndRecogMoney(p, t); }); }
@@ -111,7 +111,7 @@ void RegisterVrBuiltins() {
       {Builtin::VrPlayAndRecogYesNo, bi_yes_no},
       {Builtin::VrPlayAndRecogDigit, bi_digit},
       {Builtin::VrPlayAndRecogDigits, bi_digits},
-      {Builtin::VrPlayAndRecogInt, bi_int},
+      {Builtin::VrPlayAndRecogInt, bi_recog_int},
       {Builtin::VrPlayAndRecogDate, bi_date},
       {Builtin::VrPlayAndRecogTime, bi_time},
       {Builtin::VrPlayAndRecogPhoneNumber, bi_phone_number},

@@ -18,7 +18,7 @@ bool drivers_present() {
   return false;
 }
 
-long arg_int(int k) { return g_call.argc > k ? g_call.ints[k] : 0; }
+long arg_int(int k) { return bi_int(k, 0); }
 
 void bi_sc_use() {
   TaskContext* t = g_cur_task;

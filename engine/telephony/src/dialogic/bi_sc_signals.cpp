@@ -64,7 +64,7 @@ constexpr const char* kEventNames[] = {nullptr,
                                        "Tone done"};
 
 void bi_sc_evtname() {
-  long code = g_call.argc > 0 ? g_call.ints[0] : 0;
+  long code = bi_int(0, 0);
   const char* name = code >= 0 && code < static_cast<long>(std::size(kEventNames)) ? kEventNames[code] : nullptr;
   bi_ret_utf8(name ? name : "[Unknown event code]");
 }
@@ -80,7 +80,7 @@ void to_handler_if_pending(TaskContext* t) {
 
 void bi_sc_sigctl() {
   TaskContext* t = g_cur_task;
-  const char16_t* arg = g_call.argc > 0 ? g_call.args[0] : u"";
+  const char16_t* arg = bi_arg(0);
   switch (arg[0]) {
     case u'(':
       ++t->deferDepth;

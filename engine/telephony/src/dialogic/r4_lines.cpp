@@ -65,7 +65,7 @@ int sc_hangup_line(unsigned line) {
   if (!l) return 7;
   TaskContext* t = l->usingTask;
   if (!t) return 0;
-  if (t == g_cur_task && t->state == TaskState::Exec) task_push_str(t, u"");
+  if (t == g_cur_task && t->state == TaskState::Exec) task_push_call_value(t, u"");
   deliver_line_hangup(t, line);
   return 0;
 }

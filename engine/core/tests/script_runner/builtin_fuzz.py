@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Builtins run inside expressions and loops against builtins run as calls:
+random programs full of builtin calls (bit operations, text comparisons
+with strcmp, streq and strneq of variables, elements and results, lengths,
+slices, searches, conversions between numbers and texts, builtins nested in
+each other's arguments and in arithmetic, quotients by 0 and truth values
+as arguments, results cut by short variables and elements, indexes out of
+bounds, results longer than the longest text, stacks and string areas small
+enough to fill) run three ways: once as the only task, where the engine
+runs builtins that only compute inside its expression steps and loops run
+as one; once as two tasks of the same program, where it takes one step of
+each task in turn; and once with builtins traced, where every builtin runs
+as a call of its own (the trace lines left out). Every task must log the
+same lines.
+
+Usage: builtin_fuzz.py [COUNT]
+  QEL_FUZZ_SEED=n replays a run (its seed is printed first).
+"""
+import os
+import random
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from loop_fuzz import run  # noqa: E402
+
+WIDTHS = [1, 2, 3, 6, 12, 40]
+NUMS = ['x', 'y', 'z']
+TEXTS = ['s', 'u', 'w']
+COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
+
+
+class Program:
+    def __init__(self, rnd):
+        self.r = rnd
+
+    def number(self, depth=0):
+        """A numeric expression, builtins among its terms."""
+        r = self.r
+        forms = [lambda: r.choice(NUMS), lambda: str(r.randint(-5, 300)), lambda: 'i',
+                 lambda: 'e[i % 6]', lambda: '%s / %s' % (r.choice(NUMS), r.choice(NUMS + ['0', '3'])),
+                 lambda: '(%s %s %s)' % (r.choice(NUMS), r.choice(COMPARES), r.randint(-2, 9))]
+        if depth < 2:
+            forms += [lambda: self.call(depth + 1)] * 4
+            forms += [lambda: '%s %s %s' % (self.number(depth + 1), r.choice(['+', '-', '*']), self.number(depth + 1))]
+        return r.choice(forms)()
+
+    def text(self, depth=0):
+        """A text: a variable, an element, a literal, a builtin's text result."""
+        r = self.r
+        forms = [lambda: r.choice(TEXTS), lambda: 'e[i % 6]', lambda: 'k[i % 4]',
+                 lambda: '"%s"' % r.choice(['', 'ab', 'abc', '007', ' 12', 'zz', 'Qa', '-3x'])]
+        if depth < 2:
+            forms += [lambda: 'substr(%s, %s, %d)' % (self.text(depth + 1), self.number(depth + 1), r.randint(0, 4)),
+                      lambda: 'substr(%s, %d)' % (self.text(depth + 1), r.randint(-1, 5)),
+                      lambda: 'strupr(%s)' % self.text(depth + 1), lambda: 'itox(%s)' % self.number(depth + 1),
+                      lambda: 'itoc(65 + %s %% 26)' % self.number(depth + 1),
+                      lambda: 'rjust(%s, %d, "*")' % (self.text(depth + 1), r.choice([0, 3, 9, 60, 200])),
+                      lambda: 'strend(%s, %d)' % (self.text(depth + 1), r.randint(0, 4)),
+                      lambda: 'strltrim(%s, "a")' % self.text(depth + 1)]
+        return r.choice(forms)()
+
+    def call(self, depth):
+        """A builtin giving a number."""
+        r = self.r
+        forms = [lambda: 'bit_xor(%s, %s)' % (self.number(depth), self.number(depth)),
+                 lambda: 'bit_and(%s, %s)' % (self.number(depth), r.choice(['255', '65535', self.number(depth)])),
+                 lambda: 'bit_or(%s, %s)' % (self.number(depth), self.number(depth)),
+                 lambda: 'bit_shl(%s, %d)' % (self.number(depth), r.randint(0, 33)),
+                 lambda: 'bit_shr(%s, %d)' % (self.number(depth), r.randint(0, 9)),
+                 lambda: 'bit_not(%s)' % self.number(depth), lambda: 'bit_get(%s, %d)' % (self.number(depth), r.randint(0, 31)),
+                 lambda: 'strcmp(%s, %s)' % (self.text(depth), self.text(depth)),
+                 lambda: 'length(%s)' % self.text(depth), lambda: 'strpos(%s, %s)' % (self.text(depth), self.text(depth)),
+                 lambda: 'strcnt(%s, %s)' % (self.text(depth), self.text(depth)),
+                 lambda: 'xtoi(%s)' % self.text(depth), lambda: 'ctoi(%s)' % self.text(depth),
+                 lambda: 'strindex(%s, "ab", %s, "007")' % (self.text(depth), self.text(depth))]
+        return r.choice(forms)()
+
+    def test(self):
+        r = self.r
+        forms = [lambda: '%s %s %s' % (self.call(1), r.choice(COMPARES), self.number(1)),
+                 lambda: '%s %s %s' % (self.text(1), r.choice(['streq', 'strneq']), self.text(1)),
+                 lambda: 'strcmp(e[i %% 6], %s) > 0' % r.choice(TEXTS),
+                 lambda: 'e[i %% 6] streq %s' % r.choice(TEXTS + ['k[i % 4]']),
+                 lambda: self.call(1)]
+        return r.choice(forms)()
+
+    def statement(self, depth):
+        r, pad = self.r, '  ' * depth
+        target = r.choice(NUMS + TEXTS + ['e[i % 6]'])
+        forms = [lambda: '%s = %s;' % (target, self.number()),
+                 lambda: '%s = %s;' % (r.choice(TEXTS + ['e[i % 6]']), self.text()),
+                 lambda: '%s = %s;' % (r.choice(NUMS), self.call(0)),
+                 lambda: 'if (%s) %s = %s; else %s = %s; endif' % (self.test(), r.choice(NUMS), self.number(1),
+                                                                  r.choice(TEXTS), self.text(1)),
+                 lambda: 'if (%s and %s) %s = %s + 1; endif' % (self.test(), self.test(), r.choice(NUMS), r.choice(NUMS)),
+                 lambda: 'pymlog("v ", %s, " ", %s);' % (self.text(), self.number())]
+        if depth < 2 and r.random() < 0.2:
+            return self.loop(depth + 1)
+        return [pad + r.choice(forms)()]
+
+    def loop(self, depth):
+        r, pad = self.r, '  ' * depth
+        counter = 'i' if depth == 1 else 'j'
+        if r.random() < 0.5:
+            head = ['%sfor (%s = %d; %s <= %d; %s++)' % (pad, counter, r.randint(-1, 2), counter, r.randint(3, 12), counter)]
+            tail = pad + 'endfor'
+        else:
+            head = ['%s%s = 0;' % (pad, counter),
+                    '%swhile (%s < %d and not (e[%s %% 6] streq %s))' % (pad, counter, r.randint(3, 12), counter,
+                                                                          r.choice(TEXTS))]
+            tail = pad + 'endwhile'
+        body = [l for _ in range(r.randint(1, 4)) for l in self.statement(depth + 1)]
+        if tail.endswith('endwhile'):
+            body.append('%s  %s++;' % (pad, counter))
+        return head + body + [tail]
+
+    def program(self):
+        r = self.r
+        lines = ['dec',
+                 '  var %s, i : 10, j : 10;' % ', '.join('%s : %d' % (v, r.choice(WIDTHS)) for v in NUMS + TEXTS),
+                 '  var e[0..5] : %d, k[0..3] : %d;' % (r.choice(WIDTHS), r.choice(WIDTHS)),
+                 'enddec', 'program']
+        lines += ['  %s = %d;' % (v, r.randint(-300, 70000)) for v in NUMS]
+        lines += ['  %s = "%s";' % (v, r.choice(['abc', 'ab', 'Zebra', '12', 'qqqqqqqqqqqqqqqqqqqqqqq', ''])) for v in TEXTS]
+        lines += ['  e[%d] = "%s";' % (n, r.choice(['ab', 'abc', '7', 'zz', 'Apple', ''])) for n in range(6)]
+        lines += ['  k[%d] = %d;' % (n, r.randint(0, 99)) for n in range(4)]
+        lines.append('  i = 0;')
+        for _ in range(r.randint(2, 5)):
+            lines += r.choice([self.loop(1), self.statement(1)])
+            lines.append('  pymlog("r ", %s);' % ', " ", '.join(NUMS + TEXTS + ['e[0]', 'k[1]']))
+        return lines + ['endprogram']
+
+    def settings(self):
+        r = self.r
+        return ['#pym [KLC] StackDepth=%d' % r.choice([12, 40, 1000, 1000]),
+                '#pym [KLC] StackSize=%d' % r.choice([60, 200, 60000, 60000]),
+                '#pym [Task] MaxStringLength=%d' % r.choice([127, 1000, 1000])]
+
+
+def traced(text):
+    """The program with builtins traced from its start."""
+    at = text.index('program') + 1
+    return text[:at] + ['  trace(2);'] + text[at:]
+
+
+def untraced(lines):
+    return [l for l in (lines or []) if not l.startswith('@B ') and not l.startswith('@b ')]
+
+
+def main(argv):
+    count = int(argv[0]) if argv else 100
+    seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
+    print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
+    rnd = random.Random(seed)
+    with tempfile.TemporaryDirectory(prefix='qel-builtinfuzz-') as root:
+        for n in range(count):
+            program = Program(rnd)
+            text, settings = program.program(), program.settings()
+            whole = run(os.path.join(root, '%d-one' % n), [('p', text)], settings)
+            apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('p', text)], settings)
+            calls = run(os.path.join(root, '%d-traced' % n), [('p', traced(text))], settings)
+            expected = whole.get(0, [])
+            runs = (('step by step', apart.get(0)), ('step by step, second task', apart.get(1)),
+                    ('as calls', untraced(calls.get(0))))
+            if not expected or any(lines != expected for _, lines in runs):
+                print('program %d differs:\n%s' % (n, '\n'.join(list(settings) + text)))
+                for name, lines in (('in expressions',  expected),) + runs:
+                    print('%s:\n  %s' % (name, '\n  '.join(lines or ['(nothing)'])))
+                return 1
+    print('%d programs gave the same lines in expressions, step by step and as calls' % count)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
