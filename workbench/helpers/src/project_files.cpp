@@ -37,7 +37,8 @@ bool IsFileReadOnly(const std::string& path) {
 }
 
 int ReadError(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never waits on a FIFO put under the name.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
   const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
