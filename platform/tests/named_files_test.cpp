@@ -100,9 +100,10 @@ TEST_F(NamedFiles, AFifoIsRefusedAtOnce) {
     SCOPED_TRACE(o.what);
     auto opening = std::async(std::launch::async, [&] { return o.open(fifo); });
     if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);   // lets the opening go
-      const Opened got = opening.get();
+      // The other end it waits for, at once gone again: the opening goes on to its end.
+      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
       if (peer >= 0) ::close(peer);
+      const Opened got = opening.get();
       if (got.fd >= 0) ::close(got.fd);
       ADD_FAILURE() << "the opening waited for the FIFO's other end";
       continue;
@@ -184,9 +185,9 @@ TEST_F(NamedFiles, ACopyIsBetweenRegularFilesOnly) {
     SCOPED_TRACE(c.what);
     auto copying = std::async(std::launch::async, [&] { return plat::CopyRegularFile(c.from, c.to); });
     if (copying.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);   // lets the copy go
-      copying.wait();
+      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);   // lets the copy go on to its end
       if (peer >= 0) ::close(peer);
+      copying.wait();
       ADD_FAILURE() << "the copy waited for the FIFO's other end";
       continue;
     }

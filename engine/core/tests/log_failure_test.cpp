@@ -16,6 +16,7 @@
 #include "engine_fixture.h"
 #include "platform/debug.h"
 #include "platform/process.h"
+#include "velim/client_exports.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(LogWriteFailure, LinesOfAnyLengthAreWrittenWhole) {
       {"log_error", [&] { log_error("%s", text.c_str()); }, "@E " + text},
       {"log_warning", [&] { log_warning("%s", text.c_str()); }, "@W " + text},
       {"trace_printf", [&] { trace_printf("@T %s\n", text.c_str()); }, "@T " + text},
+      {"the device layer's writer", [&] { OvGetLogWritef()("@D %s\n", text.c_str()); }, "@D " + text},
   };
   for (const Case& c : cases) {
     c.write();

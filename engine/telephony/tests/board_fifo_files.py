@@ -20,7 +20,7 @@ from qel_log import read_log, task_output  # noqa: E402
 COMPILER = os.environ['QEL_COMPILER']
 HOST = os.environ['QEL_ENGINE_TESTHOST']
 ENGINE_LIMIT = 120
-PLAYS = 60
+PLAYS = 3000
 TICKS = 4
 
 TICKER = '''dec var i:5; enddec

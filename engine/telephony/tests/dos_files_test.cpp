@@ -154,8 +154,8 @@ TEST_P(DosFiles, NamesThatAreNotFilesAreRefusedAtOnce) {
     if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       // Let the held opening go before failing.
       const int peer = ::open(accentedOnDisk().c_str(), O_RDWR | O_NONBLOCK);
-      const int fd = opening.get();
       if (peer >= 0) ::close(peer);
+      const int fd = opening.get();
       if (fd >= 0) io_close(fd);
       ADD_FAILURE() << "the opening waited for the FIFO's other end";
       continue;

@@ -165,7 +165,7 @@ TEST_F(ServerLogFileTest, AFifoInPlaceOfTheLogIsRefusedAtOnce) {
   CServerLogFile log(LogSettings::Read());
   auto opening = std::async(std::launch::async, [&] { return log.Open(); });
   if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    const int reader = open(LogFile("WYX.log").c_str(), O_RDONLY | O_NONBLOCK);   // lets the opening go
+    const int reader = open(LogFile("WYX.log").c_str(), O_RDWR | O_NONBLOCK);   // lets the opening go
     opening.wait();
     if (reader >= 0) close(reader);
     FAIL() << "the opening waited for a reader of the FIFO";

@@ -151,9 +151,10 @@ TEST_F(DocumentTest, AFifoIsRefusedWithoutWaiting) {
     NDoc bytes;
     auto loading = std::async(std::launch::async, [&] { return narrow ? bytes.Load(fifo) : wide.Load(fifo); });
     if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);   // lets the load go
-      loading.wait();
+      // A writer that is gone again at once: the load reads the end of the FIFO.
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
+      loading.wait();
       ADD_FAILURE() << "the load waited for a writer of the FIFO";
       continue;
     }
