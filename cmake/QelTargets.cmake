@@ -81,6 +81,10 @@ else()
   set(QEL_GUI_TEST_TIMEOUT 180)
 endif()
 
+# The environment of a windowed test entry on a small screen (640 x 480):
+# ENV ${QEL_SMALL_SCREEN}.
+set(QEL_SMALL_SCREEN "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/common/testing/qt/small_screen.json")
+
 # qel_test_names(<out> <sources...>)
 # "Suite.Test" of each TEST and TEST_F in the sources; the configuration is
 # made again when one of them changes.

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
@@ -32,8 +34,45 @@ class HelpKey : public QObject {
   std::function<void()> show_;
 };
 
-// F1 on its way to the focus widget: the help of the nearest widget around
-// it in its window takes the key before the window's shortcuts see it.
+// The help bound to the widget itself.
+const HelpKey* BoundKey(const QWidget* widget) {
+  for (const QObject* child : widget->children())
+    if (const auto* key = dynamic_cast<const HelpKey*>(child)) return key;
+  return nullptr;
+}
+
+bool IsHelpLabel(QString text) {
+  text.remove('&');
+  text = text.trimmed();
+  if (text.endsWith("...")) text.chop(3);
+  return text.compare("Help", Qt::CaseInsensitive) == 0;
+}
+
+bool IsHelpButton(QAbstractButton* button) {
+  if (auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget()))
+    if (box->buttonRole(button) == QDialogButtonBox::HelpRole) return true;
+  return qobject_cast<QPushButton*>(button) && IsHelpLabel(button->text());
+}
+
+// What F1 on the widget does: the help bound nearest around it in its
+// window, else the window's Help button, else the same in the window that
+// owns it, and so on out; none when there is nothing.
+std::function<void()> HelpAt(QWidget* widget) {
+  while (widget) {
+    QWidget* window = widget->window();
+    for (QWidget* w = widget; w; w = w == window ? nullptr : w->parentWidget())
+      if (const HelpKey* key = BoundKey(w)) return [key] { key->Show(); };
+    if (QPointer<QAbstractButton> button = HelpButton(window))
+      return [button] {
+        if (button) button->click();
+      };
+    widget = window->parentWidget();
+  }
+  return {};
+}
+
+// F1 on its way to the focus widget: its help takes the key before the
+// window's shortcuts see it.
 class HelpKeys : public QObject {
  public:
   using QObject::QObject;
@@ -43,19 +82,13 @@ class HelpKeys : public QObject {
     const bool override = event->type() == QEvent::ShortcutOverride;
     if (!override && event->type() != QEvent::KeyPress) return false;
     if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::HelpContents)) return false;
-    const HelpKey* key = Nearest(qobject_cast<QWidget*>(target));
-    if (!key) return false;
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget) return false;
+    const std::function<void()> help = HelpAt(widget);
+    if (!help) return false;
     event->accept();
-    if (!override) key->Show();
+    if (!override) help();
     return true;
-  }
-
- private:
-  static const HelpKey* Nearest(QWidget* widget) {
-    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
-      for (const QObject* child : widget->children())
-        if (const auto* key = dynamic_cast<const HelpKey*>(child)) return key;
-    return nullptr;
   }
 };
 
@@ -153,13 +186,32 @@ qelinstall::HelpTarget ShownPage() {
   return {page.toLocalFile().toStdString(), page.fragment().toStdString()};
 }
 
-void BindHelpKey(QWidget* widget, std::function<void()> show) {
+void InstallHelpKeys() {
   static QPointer<HelpKeys> keys;
-  if (!keys) {
-    keys = new HelpKeys(qApp);
-    qApp->installEventFilter(keys);
-  }
+  if (keys) return;
+  keys = new HelpKeys(qApp);
+  qApp->installEventFilter(keys);
+}
+
+void BindHelpKey(QWidget* widget, std::function<void()> show) {
+  InstallHelpKeys();
   new HelpKey(widget, std::move(show));
+}
+
+bool ShowBoundHelp(QWidget* widget) {
+  const HelpKey* key = BoundKey(widget);
+  if (key) key->Show();
+  return key != nullptr;
+}
+
+QAbstractButton* HelpButton(QWidget* window) {
+  QAbstractButton* hidden = nullptr;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+    if (button->window() != window || !button->isEnabled() || !IsHelpButton(button)) continue;
+    if (button->isVisibleTo(window)) return button;
+    if (!hidden) hidden = button;
+  }
+  return hidden;
 }
 
 }  // namespace qthelp

@@ -15,6 +15,7 @@
 
 #include "installation/installation_values.h"
 
+class QAbstractButton;
 class QTextBrowser;
 
 namespace qthelp {
@@ -51,5 +52,17 @@ qelinstall::HelpTarget ShownPage();
 // such widget around the focus wins, before any shortcut of the window
 // (as the main window's own F1), so a window inside another has its own.
 void BindHelpKey(QWidget* widget, std::function<void()> show);
+// Runs the help bound to 'widget' itself; false when it has none.
+bool ShowBoundHelp(QWidget* widget);
+
+// F1 where no bound help is nearer presses the window's Help button, so
+// every dialog with one answers F1 as that button does; a window with
+// neither passes F1 to the window that owns it. Installed once for the
+// application; BindHelpKey installs it too.
+void InstallHelpKeys();
+// The window's Help button: a button box's button in the help role, or a
+// push button labelled Help; an enabled one of the window itself (not of a
+// window inside it), a shown one before a hidden one. Null when none.
+QAbstractButton* HelpButton(QWidget* window);
 
 }  // namespace qthelp

@@ -36,18 +36,32 @@ void ActiveXObjects::loadTypeLibrary(const std::string& path) {
   libraries_.push_back(std::move(lib));
 }
 
-bool ActiveXObjects::declare(const std::string& object, const com::TypeLibrary& lib,
-                             const com::TypeCoClass* coclass,
-                             const com::TypeInterface* dispatch) {
-  const com::TypeInterface* events = nullptr;
-  if (coclass) {
-    dispatch = lib.DefaultInterface(*coclass);
-    if (!dispatch) {
-      diag_.error(format("No dispinterfaces in coclass %s", coclass->name.c_str()));
-      return false;
-    }
-    events = lib.EventInterface(*coclass);
+bool ActiveXObjects::interfacesOf(const com::TypeLibrary& lib, const com::TypeCoClass& coclass,
+                                  const com::TypeInterface*& dispatch, const com::TypeInterface*& events,
+                                  std::string& error) {
+  const com::TypeImplemented* incoming = coclass.Incoming();
+  if (!incoming) {
+    error = coclass.interfaces.empty() ? format("No dispinterfaces in coclass %s", coclass.name.c_str())
+                                       : format("No incoming dispinterface in typelib %s", lib.name.c_str());
+    return false;
   }
+  dispatch = lib.FindInterface(incoming->interfaceName);
+  if (!dispatch) {
+    error = format("dispinterface %s not found in typelib %s", incoming->interfaceName.c_str(), lib.name.c_str());
+    return false;
+  }
+  events = nullptr;
+  const com::TypeImplemented* source = coclass.Source();
+  if (source && !(events = lib.FindInterface(source->interfaceName))) {
+    error = format("dispinterface [source] %s not found in typelib %s", source->interfaceName.c_str(),
+                   lib.name.c_str());
+    return false;
+  }
+  return true;
+}
+
+void ActiveXObjects::declare(const std::string& object, const com::TypeCoClass* coclass,
+                             const com::TypeInterface* dispatch, const com::TypeInterface* events) {
   DeclaredObject o;
   o.number = static_cast<int>(byNumber_.size());
   o.name = object;
@@ -56,15 +70,21 @@ bool ActiveXObjects::declare(const std::string& object, const com::TypeLibrary& 
   o.coclass = coclass;
   auto it = objects_.emplace(object, o).first;
   byNumber_.push_back(&it->second);
-  return true;
 }
 
-bool ActiveXObjects::declareFrom(const std::string& object, const com::TypeLibrary& lib,
-                                 const std::string& name) {
-  if (const com::TypeCoClass* c = lib.FindCoClass(name)) return declare(object, lib, c, nullptr);
-  if (const com::TypeInterface* i = lib.FindInterface(name))
-    return declare(object, lib, nullptr, i);
-  return false;
+void ActiveXObjects::declareFrom(const std::string& object, const com::TypeLibrary& lib, const std::string& name) {
+  if (const com::TypeCoClass* c = lib.FindCoClass(name)) {
+    const com::TypeInterface* dispatch = nullptr;
+    const com::TypeInterface* events = nullptr;
+    std::string error;
+    if (!interfacesOf(lib, *c, dispatch, events, error)) {
+      diag_.error(error);
+      return;
+    }
+    declare(object, c, dispatch, events);
+    return;
+  }
+  if (const com::TypeInterface* i = lib.FindInterface(name)) declare(object, nullptr, i, nullptr);
 }
 
 void ActiveXObjects::declareByCoClass(const std::string& object, const std::string& name) {
@@ -110,10 +130,12 @@ void ActiveXObjects::declareByProgId(const std::string& object, const std::strin
   }
   const com::TypeLibrary* lib = nullptr;
   const com::TypeCoClass* coclass = nullptr;
+  const com::TypeInterface* dispatch = nullptr;
+  const com::TypeInterface* events = nullptr;
   HRESULT hr = S_OK;
   std::string error;
-  if (resolveProgId(progId, lib, coclass, hr, error)) {
-    declare(object, *lib, coclass, nullptr);
+  if (resolveProgId(progId, lib, coclass, hr, error) && interfacesOf(*lib, *coclass, dispatch, events, error)) {
+    declare(object, coclass, dispatch, events);
   } else if (hr == CO_E_CLASSSTRING) {
     diag_.error(format("Object %s: ProgID \"%s\" not found", object.c_str(), progId.c_str()));
   } else {

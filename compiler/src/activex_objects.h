@@ -57,9 +57,16 @@ class ActiveXObjects {
   bool empty() const { return objects_.empty(); }
 
  private:
-  bool declare(const std::string& object, const com::TypeLibrary& lib,
-               const com::TypeCoClass* coclass, const com::TypeInterface* dispatch);
-  bool declareFrom(const std::string& object, const com::TypeLibrary& lib, const std::string& name);
+  // The default and event dispinterfaces of a class; false with the error
+  // text when it has no incoming one or the library lacks one it names.
+  static bool interfacesOf(const com::TypeLibrary& lib, const com::TypeCoClass& coclass,
+                           const com::TypeInterface*& dispatch, const com::TypeInterface*& events,
+                           std::string& error);
+  void declare(const std::string& object, const com::TypeCoClass* coclass, const com::TypeInterface* dispatch,
+               const com::TypeInterface* events);
+  // The class or dispinterface 'name' of the library; an error when the class
+  // cannot give its interfaces.
+  void declareFrom(const std::string& object, const com::TypeLibrary& lib, const std::string& name);
   // The registered class of a ProgID and the coclass of its type library;
   // false with 'hr' and the error text ("<code name> <failing call>").
   bool resolveProgId(const std::string& progId, const com::TypeLibrary*& lib,

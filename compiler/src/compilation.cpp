@@ -74,11 +74,8 @@ void Compilation::reportUnused() {
 }
 
 void Compilation::errorAtFirstCall(const Function& f, const std::string& text) {
-  std::string file = diag_.file();
-  int line = diag_.line();
-  diag_.setLocation(f.firstCallFile, f.firstCallLine);
+  Diagnostics::At scope(diag_, f.firstCall);
   diag_.error(text);
-  diag_.setLocation(file, line);
 }
 
 int Compilation::onPushFile(const std::string& name) {
@@ -126,16 +123,14 @@ bool Compilation::fetchFunctionFile(Function& f) {
     std::vector<std::string> paths;
     if (longNames) {
       if (dir.size() + f.name.size() + 5 > 260) {
-        diag_.error(format("FUNCDIR (%s) + function name (%s) too long", dir.c_str(),
-                           f.name.c_str()));
+        errorAtFirstCall(f, format("FUNCDIR (%s) + function name (%s) too long", dir.c_str(), f.name.c_str()));
         return false;
       }
       paths.push_back(dir + "\\" + f.name + ".fun");
     }
     if (shortNames) {
       if (dir.size() + 13 > 260) {
-        diag_.error(format("FUNCDIR (%s) + function name (%8s) too long", dir.c_str(),
-                           shortName.c_str()));
+        errorAtFirstCall(f, format("FUNCDIR (%s) + function name (%8s) too long", dir.c_str(), shortName.c_str()));
         return false;
       }
       paths.push_back(dir + "\\" + shortName + ".FUN");

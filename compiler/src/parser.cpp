@@ -126,10 +126,11 @@ void Parser::declaration() {
     case Tok::TypeLib: {
       advance();
       if (kind() != Tok::String) syntaxError();
+      Diagnostics::Place at = place();
       std::string path = toUtf8(tok_.text);
       advance();
       expect(';');
-      ctx_.objects.loadTypeLibrary(path);
+      about(at, [&] { ctx_.objects.loadTypeLibrary(path); });
       return;
     }
     case Tok::Object: objectDeclaration(); return;
@@ -167,6 +168,7 @@ void Parser::functionDefinition() {
   advance();
   int eventArgs = -1;
   std::string name;
+  Diagnostics::Place at = place();
   if (kind() == Tok::ObjectIdentifier) {
     eventArgs = eventHandlerHead(name);
   } else {
@@ -188,11 +190,13 @@ void Parser::functionDefinition() {
     while (accept(charTok(',')));
   }
   expect(')');
-  if (eventArgs >= 0 && static_cast<int>(sym_.current()->paramNames.size()) != eventArgs)
-    diag_.error(format("Event '%s' requires %d arguments", name.substr(name.find('.') + 1).c_str(),
-                       eventArgs));
-  sym_.current()->eventArgs = eventArgs;
-  sym_.endParameters();
+  // Told at the name, though the parameters may have spread over lines.
+  about(at, [&] {
+    if (eventArgs >= 0 && static_cast<int>(sym_.current()->paramNames.size()) != eventArgs)
+      diag_.error(format("Event '%s' requires %d arguments", name.substr(name.find('.') + 1).c_str(), eventArgs));
+    sym_.current()->eventArgs = eventArgs;
+    sym_.endParameters();
+  });
   functionBody();
   if (eventArgs >= 0) {
     code_.op(Op::RetEvt);
@@ -312,6 +316,7 @@ std::u16string Parser::constExpr(int level) {
   std::u16string left = constExpr(nextLevel(level));
   while (binaryLevel(kind()) == level) {
     Tok t = kind();
+    Diagnostics::Place opAt = place();
     advance();
     std::u16string right = constExpr(nextLevel(level));
     if (t == Tok::Or || t == Tok::And) {
@@ -331,7 +336,7 @@ std::u16string Parser::constExpr(int level) {
     long long a = textToLong(left), b = textToLong(right);
     Op op = binaryOp(t);
     if ((op == Op::Div || op == Op::Mod) && b == 0) {
-      diag_.error("Division by zero in constant expression");
+      about(opAt, [&] { diag_.error("Division by zero in constant expression"); });
       left.assign(1, u'0');
       continue;
     }
@@ -422,8 +427,8 @@ void Parser::expressionStatement() {
   code_.op(Op::Pop);
 }
 
-void Parser::warnAssignment(bool plainAssign) {
-  if (plainAssign) diag_.warning("W1001 '=' gives TRUE/FALSE result; should be eq/streq?");
+void Parser::warnAssignment(const Assignment& assignment) {
+  if (assignment) about(*assignment, [&] { diag_.warning("W1001 '=' gives TRUE/FALSE result; should be eq/streq?"); });
 }
 
 void Parser::ifStatement() {
@@ -554,9 +559,10 @@ void Parser::switchStatement() {
 void Parser::iswitchStatement() {
   advance();
   expect('(');
+  Diagnostics::Place at = place();
   std::string name = expectIdentifier();
   expect(')');
-  int var = sym_.targetVariable(name);
+  int var = about(at, [&] { return sym_.targetVariable(name); });
   code_.op(Op::ISwitch);
   code_.u16(static_cast<unsigned>(var));
   std::uint32_t table = code_.offset();
@@ -615,10 +621,11 @@ void Parser::iswitchStatement() {
 }
 
 void Parser::loopJump(bool isBreak) {
+  Diagnostics::Place at = place();
   advance();
   expect(';');
   if (loopDepth_ == 0) {
-    diag_.error(isBreak ? "E1037 'break' outside of loop" : "E1038 'continue' outside of loop");
+    about(at, [&] { diag_.error(isBreak ? "E1037 'break' outside of loop" : "E1038 'continue' outside of loop"); });
     return;
   }
   code_.op(Op::Jump);
@@ -627,10 +634,12 @@ void Parser::loopJump(bool isBreak) {
 
 void Parser::gotoStatement() {
   advance();
+  Diagnostics::Place at = place();
   std::string name = expectIdentifier();
   expect(';');
   code_.op(Op::JumpW);
   Label& label = sym_.gotoLabel(name);
+  label.use(at);
   if (label.defined) {
     code_.u32(label.offset);
   } else {
@@ -640,8 +649,10 @@ void Parser::gotoStatement() {
 }
 
 void Parser::jumpStatement() {
+  Diagnostics::Place jumpAt = place();
   advance();
   if (accept(charTok(':'))) {
+    if (lastJumpInd_ < 0) firstJumpInd_ = jumpAt;
     expr();
     code_.op(Op::JumpInd);
     std::uint32_t at = code_.offset();
@@ -651,10 +662,12 @@ void Parser::jumpStatement() {
     code_.op(Op::Pop);
     return;
   }
+  Diagnostics::Place at = place();
   std::string name = expectIdentifier();
   expect(';');
   code_.op(Op::JLabel);
   Label& label = sym_.jumpLabel(name);
+  label.use(at);
   if (label.defined) {
     code_.u32(label.offset);
   } else {
@@ -664,10 +677,11 @@ void Parser::jumpStatement() {
 }
 
 void Parser::returnStatement() {
+  Diagnostics::Place at = place();
   advance();
   Function* f = sym_.current();
   if (accept(charTok(';'))) {
-    if (!f) diag_.error("E1053 'return' not in function");
+    if (!f) about(at, [&] { diag_.error("E1053 'return' not in function"); });
     if (f && f->eventArgs >= 0) {
       code_.op(Op::RetEvt);
       code_.u8(static_cast<unsigned>(f->eventArgs));
@@ -679,8 +693,10 @@ void Parser::returnStatement() {
   expr();
   expect(';');
   f = sym_.current();
-  if (!f) diag_.error("E1053 'return' not in function");
-  else if (f->isSignal) diag_.error("E1053 Cannot return value from 'onsignal/onhangup'");
+  about(at, [&] {
+    if (!f) diag_.error("E1053 'return' not in function");
+    else if (f->isSignal) diag_.error("E1053 Cannot return value from 'onsignal/onhangup'");
+  });
   code_.op(Op::RetV);
 }
 
@@ -707,7 +723,8 @@ void Parser::labelStatement() {
 void Parser::finishCode() {
   const std::vector<Label>& labels = sym_.jumpLabels();
   for (const Label& l : labels)
-    if (!l.defined) diag_.error(format("Label '%s' used in 'jump' but not defined", l.name.c_str()));
+    if (!l.defined)
+      about(l.firstUse, [&] { diag_.error(format("Label '%s' used in 'jump' but not defined", l.name.c_str())); });
   if (labels.size() > 32767) {
     diag_.error("Too many jump : labels used");
   } else if (!labels.empty()) {
@@ -721,20 +738,20 @@ void Parser::finishCode() {
       at = next == 0xFFFFFFFFu ? -1 : static_cast<std::int64_t>(next);
     }
   } else if (lastJumpInd_ >= 0) {
-    diag_.error("'jump :' used but no jump label defined");
+    about(firstJumpInd_, [&] { diag_.error("'jump :' used but no jump label defined"); });
   }
   code_.opRaw(Op::EndFile);
 }
 
 // ---- expressions -----------------------------------------------------------
 
-bool Parser::expr() {
+Parser::Assignment Parser::expr() {
   DepthGuard guard(*this);
   return ternary();
 }
 
-bool Parser::ternary() {
-  bool cond = binary(3);
+Parser::Assignment Parser::ternary() {
+  Assignment cond = binary(3);
   if (!accept(charTok('?'))) return cond;
   warnAssignment(cond);
   code_.op(Op::JFalse);
@@ -746,13 +763,13 @@ bool Parser::ternary() {
   code_.patchRel(toElse, code_.offset());
   ternary();
   code_.patchRel(toEnd, code_.offset());
-  return false;
+  return {};
 }
 
 // Precedence climbing: operators binding at least as tightly as minLevel;
 // every binary operator groups from the left.
-bool Parser::binary(int minLevel) {
-  bool left = unary();
+Parser::Assignment Parser::binary(int minLevel) {
+  Assignment left = unary();
   for (;;) {
     Tok t = kind();
     int level = binaryLevel(t);
@@ -768,22 +785,22 @@ bool Parser::binary(int minLevel) {
       binary(nextLevel(level));
       code_.op(binaryOp(t));
     }
-    left = false;
+    left.reset();
   }
 }
 
-bool Parser::unary() {
+Parser::Assignment Parser::unary() {
   DepthGuard guard(*this);
   if (pending_.kind == Pending::None) {
     if (accept(Tok::Not)) {
       warnAssignment(binary(6));
       code_.op(Op::Not);
-      return false;
+      return {};
     }
     if (accept(charTok('-'))) {
       unary();
       code_.op(Op::Chs);
-      return false;
+      return {};
     }
   }
   return primary();
@@ -798,26 +815,26 @@ void Parser::pushText(const std::u16string& text) {
   code_.text(text);
 }
 
-bool Parser::primary() {
+Parser::Assignment Parser::primary() {
   if (pending_.kind != Pending::None) {
     Pending p = std::move(pending_);
     pending_ = Pending{};
     if (p.kind == Pending::Ident) return identifierExpr(p.name, p.at);
-    pushText(decimal(about(p.at, [&] { return sym_.jumpLabel(p.name).number; })));
-    return false;
+    labelNumber(p.name, p.at);
+    return {};
   }
   switch (kind()) {
     case Tok::Integer: {
       std::u16string text = widen(tok_.name);
       advance();
       pushText(text);
-      return false;
+      return {};
     }
     case Tok::String: {
       std::u16string text = tok_.text;
       advance();
       pushText(text);
-      return false;
+      return {};
     }
     case Tok::Identifier: {
       std::string name = tok_.name;
@@ -832,33 +849,36 @@ bool Parser::primary() {
       if (kind() != Tok::ObjectIdentifier) syntaxError();
       pushText(decimal(ctx_.objects.find(tok_.name)->number));
       advance();
-      return false;
+      return {};
     }
-    case Tok::Label:
+    case Tok::Label: {
       advance();
-      pushText(decimal(sym_.jumpLabel(expectIdentifier()).number));
-      return false;
+      Diagnostics::Place at = place();
+      labelNumber(expectIdentifier(), at);
+      return {};
+    }
     case Tok::PlusPlus: case Tok::MinusMinus: {
       bool inc = kind() == Tok::PlusPlus;
       advance();
       int var = sym_.targetVariable(expectIdentifier());
       code_.varOp(inc ? Op::PreInc : Op::PreDec, inc ? Op::PreIncW : Op::PreDecW, var);
-      return false;
+      return {};
     }
     default: break;
   }
   if (accept(charTok('('))) {
     expr();
     expect(')');
-    return false;
+    return {};
   }
   if (accept(charTok('&'))) {
     pushText(decimal(sym_.targetVariable(expectIdentifier())));
-    return false;
+    return {};
   }
   if (accept(charTok('*'))) {
     NameRef ref = sym_.indirection(expectIdentifier());
     bool param = ref.kind == NameRef::Param;
+    Diagnostics::Place assignAt = place();
     if (accept(charTok('='))) {
       expr();
       if (param) {
@@ -867,7 +887,7 @@ bool Parser::primary() {
       } else {
         code_.varOp(Op::AssInd, Op::AssIndW, ref.index);
       }
-      return true;
+      return assignAt;
     }
     if (param) {
       code_.op(Op::PshIndArg);
@@ -875,39 +895,41 @@ bool Parser::primary() {
     } else {
       code_.varOp(Op::PushInd, Op::PushIndW, ref.index);
     }
-    return false;
+    return {};
   }
   syntaxError();
 }
 
-bool Parser::identifierExpr(const std::string& name, const Diagnostics::Place& at) {
+Parser::Assignment Parser::identifierExpr(const std::string& name, const Diagnostics::Place& at) {
   // What follows the name is read before the name is looked up.
   auto variable = [&] { return about(at, [&] { return sym_.targetVariable(name); }); };
   Tok t = kind();
   if (t == charTok('(')) {
-    call(name);
-    return false;
+    call(name, at);
+    return {};
   }
   if (t == charTok('[')) {
     advance();
     expr();
     expect(']');
     int array = about(at, [&] { return sym_.arrayNumber(name); });
+    Diagnostics::Place assignAt = place();
     if (accept(charTok('='))) {
       expr();
       code_.op(Op::ArrAss);
       code_.u8(static_cast<unsigned>(array));
-      return true;
+      return assignAt;
     }
     code_.op(Op::PushArr);
     code_.u8(static_cast<unsigned>(array));
-    return false;
+    return {};
   }
   if (t == charTok('=')) {
+    Diagnostics::Place assignAt = place();
     advance();
     expr();
     code_.varOp(Op::Ass, Op::AssW, variable());
-    return true;
+    return assignAt;
   }
   if (t == Tok::AddEq) {
     advance();
@@ -916,7 +938,7 @@ bool Parser::identifierExpr(const std::string& name, const Diagnostics::Place& a
     code_.varOp(Op::PushVar, Op::PushVarW, var);
     code_.op(Op::Add);
     code_.varOp(Op::Ass, Op::AssW, var);
-    return false;
+    return {};
   }
   if (t == Tok::SubEq || t == Tok::MulEq || t == Tok::DivEq || t == Tok::ModEq) {
     int var = variable();
@@ -926,17 +948,23 @@ bool Parser::identifierExpr(const std::string& name, const Diagnostics::Place& a
     code_.op(t == Tok::SubEq ? Op::Sub : t == Tok::MulEq ? Op::Mul : t == Tok::DivEq ? Op::Div
                                                                                       : Op::Mod);
     code_.varOp(Op::Ass, Op::AssW, var);
-    return false;
+    return {};
   }
   if (t == Tok::PlusPlus || t == Tok::MinusMinus) {
     advance();
     int var = variable();
     bool inc = t == Tok::PlusPlus;
     code_.varOp(inc ? Op::PostInc : Op::PostDec, inc ? Op::PostIncW : Op::PostDecW, var);
-    return false;
+    return {};
   }
   readName(name, at);
-  return false;
+  return {};
+}
+
+void Parser::labelNumber(const std::string& name, const Diagnostics::Place& at) {
+  Label& label = sym_.jumpLabel(name);
+  label.use(at);
+  pushText(decimal(label.number));
 }
 
 void Parser::readName(const std::string& name, const Diagnostics::Place& at) {
@@ -955,7 +983,7 @@ void Parser::readName(const std::string& name, const Diagnostics::Place& at) {
   }
 }
 
-void Parser::call(const std::string& name) {
+void Parser::call(const std::string& name, const Diagnostics::Place& at) {
   advance();
   int count = 0;
   if (kind() != charTok(')')) {
@@ -965,6 +993,12 @@ void Parser::call(const std::string& name) {
     } while (accept(charTok(',')));
   }
   expect(')');
+  // The arguments may have spread over lines: the call is where its name is,
+  // for its own messages and as a first call told of later.
+  about(at, [&] { callCode(name, count); });
+}
+
+void Parser::callCode(const std::string& name, int count) {
   if (const BuiltinRow* row = BuiltinTable::find(name)) {
     if (count < row->lowest || count > row->highest) {
       if (row->lowest == row->highest)

@@ -11,6 +11,7 @@
 #include "symbols.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,21 +125,26 @@ class Parser {
   void expressionStatement();
   void closeLoop(std::uint32_t continueAt, std::uint32_t breakAt);
 
-  // Expressions; each gives whether it was a plain assignment.
-  bool expr();
-  bool ternary();
-  bool binary(int minLevel);
-  bool unary();
-  bool primary();
-  bool identifierExpr(const std::string& name, const Diagnostics::Place& at);
-  void call(const std::string& name);
+  // Expressions; each gives where its '=' stood when it was a plain
+  // assignment, where W1001 is told of it.
+  using Assignment = std::optional<Diagnostics::Place>;
+  Assignment expr();
+  Assignment ternary();
+  Assignment binary(int minLevel);
+  Assignment unary();
+  Assignment primary();
+  Assignment identifierExpr(const std::string& name, const Diagnostics::Place& at);
+  void call(const std::string& name, const Diagnostics::Place& at);
+  void callCode(const std::string& name, int count);
   void pushText(const std::u16string& text);
   void readName(const std::string& name, const Diagnostics::Place& at);
-  void warnAssignment(bool plainAssign);
+  // label X as a value: the jump label's number.
+  void labelNumber(const std::string& name, const Diagnostics::Place& at);
+  void warnAssignment(const Assignment& assignment);
 
   // Object member uses (the arguments are on the stack before the instruction).
   void objectStatement();
-  bool objectExpr();
+  Assignment objectExpr();
   int objectArguments();
   std::string memberName();
   void objectRead(const std::string& object, const std::string& member, int given,
@@ -161,6 +167,7 @@ class Parser {
   std::vector<LoopJump> breaks_;
   std::vector<LoopJump> continues_;
   std::int64_t lastJumpInd_ = -1;
+  Diagnostics::Place firstJumpInd_;
   std::uint32_t signalOffset_ = 0;
   bool pluginUsed_ = false;
 };

@@ -17,9 +17,12 @@ constexpr int kMaxObjectArgs = 16;
 constexpr unsigned kNoTarget = 0xFFFF;
 }  // namespace
 
+// Each message of a declaration is told at the name it declares, though the
+// declaration is acted on once its ';' is read.
 void Parser::objectDeclaration() {
   advance();
   if (kind() != Tok::Identifier && kind() != Tok::ObjectIdentifier) syntaxError();
+  Diagnostics::Place at = place();
   std::string object = tok_.name;
   advance();
   expect(':');
@@ -28,7 +31,7 @@ void Parser::objectDeclaration() {
     advance();
     expect(';');
     if (ctx_.verbose >= 4) std::printf("DeclareObjectByProgId(%s, %s)\n", object.c_str(), progId.c_str());
-    ctx_.objects.declareByProgId(object, progId);
+    about(at, [&] { ctx_.objects.declareByProgId(object, progId); });
     return;
   }
   if (kind() != Tok::Identifier && kind() != Tok::ObjectIdentifier) syntaxError();
@@ -40,12 +43,18 @@ void Parser::objectDeclaration() {
     if (ctx_.verbose >= 4)
       std::printf("DeclareObjectByTypelibAndCoClass(%s, %s.%s)\n", object.c_str(), first.c_str(),
                   second.c_str());
-    ctx_.objects.declareByTypelibAndCoClass(object, first, second);
+    about(at, [&] { ctx_.objects.declareByTypelibAndCoClass(object, first, second); });
     return;
   }
   expect(';');
   if (ctx_.verbose >= 4) std::printf("DeclareObjectByCoClass(%s, %s)\n", object.c_str(), first.c_str());
-  ctx_.objects.declareByCoClass(object, first);
+  // An object may not take the name of a variable or constant: member uses
+  // and assignments would read either.
+  if (sym_.declaresValue(object)) {
+    about(at, [&] { diag_.error(format("%s already declared", object.c_str())); });
+    return;
+  }
+  about(at, [&] { ctx_.objects.declareByCoClass(object, first); });
 }
 
 int Parser::eventHandlerHead(std::string& name) {
@@ -87,6 +96,7 @@ int Parser::objectArguments() {
 
 void Parser::objectStatement() {
   std::string object = tok_.name;
+  Diagnostics::Place at = place();
   advance();
   if (accept(charTok('='))) {
     if (ctx_.verbose >= 4) std::printf("AssignObjectToObject(%s,%s)\n", object.c_str(), tok_.name.c_str());
@@ -101,18 +111,20 @@ void Parser::objectStatement() {
     advance();
     DeclaredObject* to = ctx_.objects.find(object);
     if (accept(charTok('.'))) {
+      Diagnostics::Place memberAt = place();
       std::string member = memberName();
       int given = objectArguments();
       expect(';');
-      objectRead(source, member, given, to);
+      about(memberAt, [&] { objectRead(source, member, given, to); });
       code_.op(Op::Pop);
       return;
     }
     expect(';');
     DeclaredObject* from = ctx_.objects.find(source);
     if (!(to->dispatch && from->dispatch && to->dispatch->iid == from->dispatch->iid)) {
-      diag_.error(format("Objects '%s', '%s' different types, cannot assign", object.c_str(),
-                         source.c_str()));
+      about(at, [&] {
+        diag_.error(format("Objects '%s', '%s' different types, cannot assign", object.c_str(), source.c_str()));
+      });
       return;
     }
     code_.op(Op::AssObj);
@@ -121,7 +133,7 @@ void Parser::objectStatement() {
     return;
   }
   expect('.');
-  Diagnostics::Place at = place();
+  at = place();
   std::string member = memberName();
   int given = objectArguments();
   if (accept(charTok('='))) {
@@ -134,25 +146,28 @@ void Parser::objectStatement() {
   code_.op(Op::Pop);
 }
 
-bool Parser::objectExpr() {
+Parser::Assignment Parser::objectExpr() {
   std::string object = tok_.name;
   Diagnostics::Place at = place();
   advance();
   if (!accept(charTok('.'))) {
     about(at, [&] { diag_.error(format("Illegal use of object '%s' in an expression", object.c_str())); });
     pushText(u"");
-    return false;
+    return {};
   }
   at = place();
   std::string member = memberName();
   int given = objectArguments();
+  Diagnostics::Place assignAt = place();
   if (accept(charTok('='))) {
     expr();
     about(at, [&] { objectWrite(object, member, given); });
-    return true;
+    // A write of a property with index arguments is no plain assignment.
+    if (given == 0) return assignAt;
+    return {};
   }
   about(at, [&] { objectRead(object, member, given, nullptr); });
-  return false;
+  return {};
 }
 
 bool Parser::checkObjectArgs(const char* what, const com::TypeMember& m, int given) {

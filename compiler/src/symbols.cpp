@@ -280,8 +280,11 @@ void Symbols::endFunction() {
 }
 
 void Symbols::checkGotoLabels() {
-  for (const Label& l : gotoLabels_)
-    if (!l.defined) diag_.error(format("Label '%s' used in 'goto' but not defined", l.name.c_str()));
+  for (const Label& l : gotoLabels_) {
+    if (l.defined) continue;
+    Diagnostics::At scope(diag_, l.firstUse);
+    diag_.error(format("Label '%s' used in 'goto' but not defined", l.name.c_str()));
+  }
   gotoLabels_.clear();
 }
 
@@ -328,8 +331,7 @@ Function* Symbols::callFunction(const std::string& name, int argCount) {
   if (!f) {
     f = &newFunction(name, true);
     f->expected = argCount;
-    f->firstCallFile = diag_.file();
-    f->firstCallLine = diag_.line();
+    f->firstCall = {diag_.file(), diag_.line()};
   } else if (argCount != f->expected) {
     diag_.error(format("E1023 %s() called with %d, defined with %d args", name.c_str(), argCount,
                        f->expected));
@@ -340,14 +342,14 @@ Function* Symbols::callFunction(const std::string& name, int argCount) {
 Label& Symbols::gotoLabel(const std::string& name) {
   for (Label& l : gotoLabels_)
     if (l.name == name) return l;
-  gotoLabels_.push_back(Label{name, false, 0, {}, -1});
+  gotoLabels_.push_back(Label{name, false, 0, {}, -1, {}});
   return gotoLabels_.back();
 }
 
 Label& Symbols::jumpLabel(const std::string& name) {
   for (Label& l : jumpLabels_)
     if (l.name == name) return l;
-  jumpLabels_.push_back(Label{name, false, 0, {}, static_cast<int>(jumpLabels_.size())});
+  jumpLabels_.push_back(Label{name, false, 0, {}, static_cast<int>(jumpLabels_.size()), {}});
   return jumpLabels_.back();
 }
 

@@ -42,8 +42,7 @@ struct Function {
   int funcNr = -1;  // -1 until defined
   int fileNr = 0;
   int line = 0;
-  std::string firstCallFile;
-  int firstCallLine = 0;
+  Diagnostics::Place firstCall;  // of the first call before the definition
   std::vector<std::uint32_t> fixups;
   bool isSignal = false;
   int eventArgs = -1;  // an event handler's argument count
@@ -55,6 +54,11 @@ struct Label {
   std::uint32_t offset = 0;
   std::vector<std::uint32_t> fixups;
   int number = -1;
+  Diagnostics::Place firstUse;  // where a label never defined is told of
+
+  void use(const Diagnostics::Place& at) {
+    if (firstUse.line == 0) firstUse = at;
+  }
 };
 
 // What reading a name gives.
@@ -84,6 +88,8 @@ class Symbols {
                     const std::u16string& upper, const std::u16string& elemSize);
 
   const std::u16string* constantValue(const std::string& name);
+  // A variable or constant of that name is visible here.
+  bool declaresValue(const std::string& name) { return findVisible(name) != nullptr; }
   // Reading a name in an expression (declares unknown names).
   NameRef readName(const std::string& name);
   // Variable number of an assignment target (declares unknown names).

@@ -129,6 +129,7 @@ TEST(Symbols, NumberedErrors) {
 // reads the token after it (from the next line or the including file)
 // before it looks the name up.
 TEST(Symbols, ErrorsAreToldAtTheLineOfTheirName) {
+  const std::string v = "dec var x:1; enddec program\n";
   ErrorCase cases[] = {
       {"statement at a line's end", "program\n  pymlog(\"a\"); oops\nendprogram\n",
        "e.ks(2) : Error: E1035 Undefined identifier 'oops'"},
@@ -142,11 +143,65 @@ TEST(Symbols, ErrorsAreToldAtTheLineOfTheirName) {
        "e.ks(2) : Error: E1013 Illegal size for 'a', range is 1 to 65535"},
       {"syntax error at the token after the name", "program\n  pymlog(\"a\"); oops\nendprogram\n",
        "e.ks(3) : Error: Syntax error"},
+      // Told once the arguments, the body or the program are read.
+      {"undefined function, arguments over lines", v + "  x = nofunc(1,\n  2,\n  3);\nendprogram\n",
+       "e.ks(2) : Error: E1059 Function nofunc() not defined (nofunc.fun not found)"},
+      {"undefined function, '(' on the next line", v + "  x = nofunc\n  (1);\nendprogram\n",
+       "e.ks(2) : Error: E1059 Function nofunc() not defined"},
+      {"builtin's argument count", v + "  x = length(1,\n  2);\nendprogram\n",
+       "e.ks(2) : Error: E1039 length() needs 1 args, called with 2"},
+      {"argument count of a defined function", "program endprogram\nfunc f(a) endfunc\nfunc g()\n  f(1,\n  2);\nendfunc\n",
+       "e.ks(4) : Error: E1022 f() called with 2, defined with 1 args"},
+      {"argument count of a later call", "program\n  f(1);\n  f(\n  );\nendprogram\nfunc f(a) endfunc\n",
+       "e.ks(3) : Error: E1023 f() called with 0, defined with 1 args"},
+      {"definition unlike the first call", "program f(1); endprogram\nfunc f(a,\n  b)\nendfunc\n",
+       "e.ks(2) : Error: E1027 f() called with 1, defined with 2 arguments"},
+      {"goto label", "program\n  goto nowhere;\n  stop;\nendprogram\n",
+       "e.ks(2) : Error: Label 'nowhere' used in 'goto' but not defined"},
+      {"goto label in a function", "program endprogram\nfunc f()\n  stop;\n  goto\n  out;\nendfunc\n",
+       "e.ks(5) : Error: Label 'out' used in 'goto' but not defined"},
+      {"jump label", "program\n  jump elsewhere;\n  stop;\nendprogram\n",
+       "e.ks(2) : Error: Label 'elsewhere' used in 'jump' but not defined"},
+      {"jump label as a value", v + "  x = label away;\nendprogram\n",
+       "e.ks(2) : Error: Label 'away' used in 'jump' but not defined"},
+      {"jump to a value without labels", v + "  x = 1;\n  jump : x;\n  jump : x;\nendprogram\n",
+       "e.ks(3) : Error: 'jump :' used but no jump label defined"},
+      // Told once the statement's end is read.
+      {"return outside a function", "program\n  return 1 +\n  2;\nendprogram\n",
+       "e.ks(2) : Error: E1053 'return' not in function"},
+      {"return without a value outside a function", "program\n  return\n  ;\nendprogram\n",
+       "e.ks(2) : Error: E1053 'return' not in function"},
+      {"return of a value from onsignal", "program endprogram\nonsignal\n  return 1\n  ;\nendonsignal\n",
+       "e.ks(3) : Error: E1053 Cannot return value from 'onsignal/onhangup'"},
+      {"break outside a loop", "program\n  break\n  ;\nendprogram\n", "e.ks(2) : Error: E1037 'break' outside of loop"},
+      {"continue outside a loop", "program\n  continue\n  ;\nendprogram\n",
+       "e.ks(2) : Error: E1038 'continue' outside of loop"},
+      {"iswitch variable", "program\n  iswitch (v\n  ) icase 1: endiswitch\nendprogram\n",
+       "e.ks(2) : Error: E1035 Undefined variable 'v'"},
+      {"constant divided by zero", "dec\n  const Z = 1 /\n  0;\nenddec program endprogram\n",
+       "e.ks(2) : Error: Division by zero in constant expression"},
+      {"size divided by zero", "dec\n  var y : 1\n  % 0\n  ;\nenddec program endprogram\n",
+       "e.ks(3) : Error: Division by zero in constant expression"},
+      // Told once the test's end is read.
+      {"assignment as a test", v + "  if (x =\n  1)\n  endif\nendprogram\n",
+       "e.ks(2) : Warning: W1001 '=' gives TRUE/FALSE result; should be eq/streq?"},
+      {"assignment to an element as a test", "dec var a[1..2]:1; enddec program\n  while (a[1] = 1\n  ) endwhile\nendprogram\n",
+       "e.ks(2) : Warning: W1001"},
+      {"assignment after 'not'", v + "  x = not x =\n  1;\nendprogram\n", "e.ks(2) : Warning: W1001"},
+      {"assignment after 'or'", v + "  if (x or\n  x = 2\n  ) endif\nendprogram\n", "e.ks(3) : Warning: W1001"},
   };
   for (const ErrorCase& e : cases) {
     auto c = compileText(e.source, plainSettings(), "e.ks");
     EXPECT_TRUE(c.has(e.message)) << e.name << "\n" << c.messages;
   }
+}
+
+// A function file that cannot be looked for is told of at the first call.
+TEST(Symbols, FunctionFilePathTooLongIsToldAtTheFirstCall) {
+  auto s = plainSettings();
+  s.funDirs = {std::string(258, 'd')};
+  auto c = compileText("program\n  f(1,\n  2);\nendprogram\n", s, "e.ks");
+  EXPECT_TRUE(c.has("e.ks(2) : Error: FUNCDIR (" + s.funDirs[0] + ") + function name (f) too long")) << c.messages;
 }
 
 TEST(Symbols, DeepExpressionsOverflowTheParserStack) {

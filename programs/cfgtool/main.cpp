@@ -4,6 +4,7 @@
 #include "config_window.h"
 #include "installation/installation_values.h"
 #include "qt_boxes.h"
+#include "window_rules.h"
 #include "settings/settings.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qtwindows::InstallWindowRules();
   qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
   // The rest of the command line is the file, blanks and all.
   std::string path;

@@ -3,6 +3,7 @@
 
 #include "program_services.h"
 #include "qt_message_boxes.h"
+#include "window_rules.h"
 #include "workbench_app.h"
 #include "platform/process.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("workbench");
   wb::InstallQtMessageBoxes();
+  qtwindows::InstallWindowRules();
   std::vector<std::string> args(argv + 1, argv + argc);
   wb::CWorkbenchApp workbench;
   wb::CProgramServices services(workbench);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -84,6 +86,21 @@ qelinstall::HelpTarget PressHelpKey(QWidget* window) {
                     "the window active, as shortcuts need");
   QTest::keyClick(window->windowHandle(), Qt::Key_F1);
   return qthelp::ShownPage();
+}
+
+qelinstall::HelpTarget ExpectHelpKeyPressesHelp(QWidget* dialog) {
+  const std::string title = dialog->windowTitle().toStdString();
+  QAbstractButton* button = qthelp::HelpButton(dialog);
+  EXPECT_NE(button, nullptr) << "a Help button in " << title;
+  if (!button) return {};
+  QSignalSpy pressed(button, &QAbstractButton::clicked);
+  const qelinstall::HelpTarget byKey = PressHelpKey(dialog);
+  EXPECT_EQ(pressed.count(), 1) << "F1 pressed the Help button of " << title;
+  if (qthelp::Window()) qthelp::Window()->hide();
+  button->click();
+  const qelinstall::HelpTarget byButton = qthelp::ShownPage();
+  EXPECT_EQ(byKey, byButton) << "F1 and Help in " << title;
+  return byButton;
 }
 
 void ExpectUsableBeside(QWidget* dialog) {

@@ -29,6 +29,10 @@ class BuiltGuide {
 // page it shows then (empty when none).
 qelinstall::HelpTarget PressHelpKey(QWidget* window);
 
+// F1 in the dialog 'dialog' presses its Help button (once) and shows what a
+// click of that button shows; answers that page (empty when none).
+qelinstall::HelpTarget ExpectHelpKeyPressesHelp(QWidget* dialog);
+
 // With the help window open beside the modal 'dialog', checks through the
 // window system's input, which the toolkit withholds from a window that a
 // modal one blocks, that keys and the scroll bar scroll the help's page, a

@@ -42,7 +42,9 @@ TEST(RunOrder, FollowsTheRunListThroughJoinsAndLeaves) {
       const bool leave = rng() % 10 < ph.leaveInTen;
       if (leave && t->list == &g_run_list) list_unlink(t);
       else if (!leave && !t->list) list_push_front(g_run_list, t);
-      if (s % 97 == 0) ASSERT_EQ(by_order(), by_links()) << "step " << s;
+      if (s % 97 == 0) {
+        ASSERT_EQ(by_order(), by_links()) << "step " << s;
+      }
     }
     const std::vector<TaskContext*> listed = by_links();
     ASSERT_EQ(by_order(), listed);

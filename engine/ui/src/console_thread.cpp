@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "settings/settings.h"
 #include "engine/thread_stats.h"
+#include "window_rules.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ void console_thread(std::promise<void>* ready) {
   QApplication app(argc, argv);
   qInstallMessageHandler(previous);
   app.setQuitOnLastWindowClosed(false);
+  qtwindows::InstallWindowRules();
   {
     HostWindow host;
     app.setWindowIcon(host.tray()->frame_icon(0));

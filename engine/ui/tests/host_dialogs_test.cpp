@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <algorithm>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "about_dialog.h"
 #include "control_panel.h"
@@ -211,6 +213,11 @@ TEST_F(HostDialogs, ControlPanelTitleAndButtons) {
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_TRUE(boxes()[0].text.startsWith("Error ")) << boxes()[0].text.toStdString();
   EXPECT_TRUE(boxes()[0].text.endsWith("accessing registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Halvern\\Velim\\QEL"));
+  p.activateWindow();
+  ASSERT_TRUE(qeltest::wait_for([&p] { return QApplication::activeWindow() == &p; }, "the panel active"));
+  QTest::keyClick(p.windowHandle(), Qt::Key_F1);
+  ASSERT_EQ(boxes().size(), 2u) << "F1 does what Help does";
+  EXPECT_EQ(boxes()[1].text, boxes()[0].text);
 }
 
 TEST_F(HostDialogs, ControlPanelOpensThePlugInAndResourceDialogs) {

@@ -59,29 +59,42 @@ class Parser {
     return Fail(error, "unknown record '" + std::string(kw) + "'");
   }
 
-  bool Finish(std::string& error) {
+  // References are checked once every record is read: a member may name an
+  // interface or enumeration declared after it. A class naming an interface
+  // the library lacks is refused only when an object of it is declared.
+  bool Finish(int& line, std::string& error) {
+    line = 0;
     if (!seenHeader_) return Fail(error, "not a type-information file");
+    for (const Reference& r : refs_) {
+      line = r.line;
+      if (r.vt == VT_PTR && !lib_.FindInterface(r.name))
+        return Fail(error, "unknown interface '" + r.name + "'");
+      if (r.vt == VT_USERDEFINED && !lib_.FindEnum(r.name))
+        return Fail(error, "unknown enum '" + r.name + "'");
+    }
     for (TypeInterface& i : lib_.interfaces)
-      for (TypeMember& m : i.members) {
-        if (!Resolvable(m.vt, m.refType, error)) return false;
-        for (const TypeParam& p : m.params)
-          if (!Resolvable(p.vt, p.refType, error)) return false;
+      for (TypeMember& m : i.members)
         if (m.vt == VT_PTR) m.resultIid = lib_.FindInterface(m.refType)->iid;
-      }
-    for (const TypeCoClass& c : lib_.coclasses)
-      for (const TypeImplemented& t : c.interfaces)
-        if (!lib_.FindInterface(t.interfaceName))
-          return Fail(error, "unknown interface '" + t.interfaceName + "'");
     return true;
   }
+
+  void SetLine(int line) { line_ = line; }
 
  private:
   std::string_view Field(std::size_t i) const { return i < f_.size() ? f_[i] : std::string_view(); }
   std::string Help(std::size_t i) const { return std::string(Field(i)); }
 
-  bool Resolvable(VARTYPE vt, const std::string& ref, std::string& error) const {
-    if (vt == VT_PTR && !lib_.FindInterface(ref)) return Fail(error, "unknown interface '" + ref + "'");
-    if (vt == VT_USERDEFINED && !lib_.FindEnum(ref)) return Fail(error, "unknown enum '" + ref + "'");
+  struct Reference {
+    int line;
+    VARTYPE vt;
+    std::string name;
+  };
+
+  // A type of a member or parameter; one naming an interface or enumeration
+  // is checked by Finish.
+  bool Type(std::size_t i, VARTYPE& vt, std::string& ref, std::string& error) {
+    if (!ParseType(Field(i), vt, ref)) return Fail(error, "bad type '" + std::string(Field(i)) + "'");
+    if (!ref.empty()) refs_.push_back({line_, vt, ref});
     return true;
   }
 
@@ -134,7 +147,7 @@ class Parser {
     std::int64_t id;
     if (!ParseInt(Field(2), id) || id < INT32_MIN || id > INT32_MAX) return Fail(error, "bad DISPID");
     m.id = static_cast<DISPID>(id);
-    if (!ParseType(Field(3), m.vt, m.refType)) return Fail(error, "bad type '" + std::string(Field(3)) + "'");
+    if (!Type(3, m.vt, m.refType, error)) return false;
     m.help = Help(4);
     lib_.interfaces.back().members.push_back(std::move(m));
     return true;
@@ -145,7 +158,7 @@ class Parser {
       return Fail(error, "param outside a member");
     TypeParam p;
     p.name = Field(1);
-    if (!ParseType(Field(2), p.vt, p.refType)) return Fail(error, "bad type '" + std::string(Field(2)) + "'");
+    if (!Type(2, p.vt, p.refType, error)) return false;
     for (std::size_t i = 3; i < f_.size(); ++i) {
       if (f_[i] == "optional") {
         p.optional = true;
@@ -191,7 +204,27 @@ class Parser {
   TypeLibrary& lib_;
   std::vector<std::string_view> f_;
   bool seenHeader_ = false;
+  int line_ = 0;
+  std::vector<Reference> refs_;
 };
+
+// The text's library, or the number of the line at fault (0: the whole
+// text) and what is wrong with it.
+bool ParseText(std::string_view text, TypeLibrary& out, int& line, std::string& error) {
+  TypeLibrary lib;
+  Parser parser(lib);
+  line = 0;
+  while (!text.empty()) {
+    std::size_t nl = text.find('\n');
+    std::string_view record = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    parser.SetLine(++line);
+    if (!parser.Line(record, error)) return false;
+  }
+  if (!parser.Finish(line, error)) return false;
+  out = std::move(lib);
+  return true;
+}
 
 }  // namespace
 
@@ -214,22 +247,10 @@ const TypeMember* TypeInterface::FindById(DISPID id, MemberKind kind) const {
 }
 
 bool TypeLibrary::Parse(std::string_view text, TypeLibrary& out, std::string& error) {
-  TypeLibrary lib;
-  Parser parser(lib);
-  int lineNo = 0;
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    ++lineNo;
-    if (!parser.Line(line, error)) {
-      error = "line " + std::to_string(lineNo) + ": " + error;
-      return false;
-    }
-  }
-  if (!parser.Finish(error)) return false;
-  out = std::move(lib);
-  return true;
+  int line = 0;
+  if (ParseText(text, out, line, error)) return true;
+  if (line > 0) error = "line " + std::to_string(line) + ": " + error;
+  return false;
 }
 
 bool TypeLibrary::Load(const std::string& path, TypeLibrary& out, std::string& error) {
@@ -239,11 +260,10 @@ bool TypeLibrary::Load(const std::string& path, TypeLibrary& out, std::string& e
     error = path + ": cannot read";
     return false;
   }
-  if (!Parse(text, out, error)) {
-    error = path + ":" + error.substr(5);
-    return false;
-  }
-  return true;
+  int line = 0;
+  if (ParseText(text, out, line, error)) return true;
+  error = path + (line > 0 ? ":" + std::to_string(line) + ": " : ": ") + error;
+  return false;
 }
 
 const TypeCoClass* TypeLibrary::FindCoClass(std::string_view n) const {
@@ -283,19 +303,29 @@ const TypeEnum* TypeLibrary::FindEnum(std::string_view n) const {
   return nullptr;
 }
 
-const TypeInterface* TypeLibrary::DefaultInterface(const TypeCoClass& c) const {
+const TypeImplemented* TypeCoClass::Incoming() const {
   const TypeImplemented* pick = nullptr;
-  for (std::size_t k = 0; k < c.interfaces.size(); ++k) {
-    const TypeImplemented& t = c.interfaces[k];
+  for (std::size_t k = 0; k < interfaces.size(); ++k) {
+    const TypeImplemented& t = interfaces[k];
     if ((k == 0 || t.isDefault) && !t.isSource) pick = &t;
   }
-  return pick ? FindInterface(pick->interfaceName) : nullptr;
+  return pick;
+}
+
+const TypeImplemented* TypeCoClass::Source() const {
+  for (const TypeImplemented& t : interfaces)
+    if (t.isSource) return &t;
+  return nullptr;
+}
+
+const TypeInterface* TypeLibrary::DefaultInterface(const TypeCoClass& c) const {
+  const TypeImplemented* t = c.Incoming();
+  return t ? FindInterface(t->interfaceName) : nullptr;
 }
 
 const TypeInterface* TypeLibrary::EventInterface(const TypeCoClass& c) const {
-  for (const TypeImplemented& t : c.interfaces)
-    if (t.isSource) return FindInterface(t.interfaceName);
-  return nullptr;
+  const TypeImplemented* t = c.Source();
+  return t ? FindInterface(t->interfaceName) : nullptr;
 }
 
 }  // namespace com

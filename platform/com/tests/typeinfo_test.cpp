@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -189,10 +191,8 @@ TEST(TypeInfoText, RefusesMalformedText) {
       {head + iface + "method\tM\tx\tVT_I4\n", "line 4: bad DISPID"},
       {head + iface + "method\tM\t1\tVT_NOPE\n", "line 4: bad type 'VT_NOPE'"},
       {head + iface + "method\tM\t1\tVT_PTR\n", "line 4: bad type 'VT_PTR'"},
-      {head + iface + "method\tM\t1\tVT_PTR:Missing\n", "unknown interface 'Missing'"},
-      {head + iface + "method\tM\t1\tVT_I4\nparam\tP\tVT_USERDEFINED:Nope\n", "unknown enum 'Nope'"},
-      {head + "coclass\tC\t{00000004-0000-0000-0000-000000000000}\nimplements\tGone\n",
-       "unknown interface 'Gone'"},
+      {head + iface + "method\tM\t1\tVT_PTR:Missing\n", "line 4: unknown interface 'Missing'"},
+      {head + iface + "method\tM\t1\tVT_I4\nparam\tP\tVT_USERDEFINED:Nope\n", "line 5: unknown enum 'Nope'"},
       {head + iface + "method\tM\t1\tVT_I4\nparam\tP\tVT_I4\tmaybe\n", "line 5: bad param flag 'maybe'"},
       {head + iface + "param\tP\tVT_I4\n", "line 4: param outside a member"},
       {head + "interface\tI\t{00000001-0000-0000-0000-000000000000}\tcustom\n",
@@ -206,10 +206,80 @@ TEST(TypeInfoText, RefusesMalformedText) {
     EXPECT_FALSE(TypeLibrary::Parse(c.text, lib, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
+}
+
+// A file's errors name the file, then the line at fault where there is one;
+// the reader's text follows whole.
+TEST(TypeInfoText, LoadErrorsNameTheFileAndLine) {
+  char tmpl[] = "/tmp/qel_typeinfo_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string head = "qel-typeinfo\t1\nlibrary\tL\t{0152367C-035F-47AA-AA96-E8403498B9FA}\n";
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", ": not a type-information file"},
+      {"# only a comment\n", ": not a type-information file"},
+      {"qel-typeinfo\t2\n", ":1: not a type-information file"},
+      {head + "frobnicate\n", ":3: unknown record 'frobnicate'"},
+      {head + "interface\tI\t{00000001-0000-0000-0000-000000000000}\tdual\nmethod\tM\t1\tVT_PTR:Gone\n",
+       ":4: unknown interface 'Gone'"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/x.tinfo";
+    {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.text.data(), 1, c.text.size(), f);
+      std::fclose(f);
+    }
+    TypeLibrary lib;
+    std::string error;
+    EXPECT_FALSE(TypeLibrary::Load(path, lib, error)) << c.text;
+    EXPECT_EQ(error, path + c.error) << c.text;
+  }
+  std::filesystem::remove_all(dir);
   TypeLibrary lib;
   std::string error;
   EXPECT_FALSE(TypeLibrary::Load("/nonexistent/x.tinfo", lib, error));
   EXPECT_EQ(error, "/nonexistent/x.tinfo: cannot read");
+}
+
+// A class naming an interface the library lacks leaves the rest of the
+// library usable; only that class has no interface to give.
+TEST(TypeInfoText, ClassNamingAMissingInterfaceLeavesTheRest) {
+  const char* text =
+      "qel-typeinfo\t1\n"
+      "library\tL\t{0152367C-035F-47AA-AA96-E8403498B9FA}\n"
+      "interface\tA\t{00000001-0000-0000-0000-000000000000}\tdispatch\n"
+      "interface\tE\t{00000003-0000-0000-0000-000000000000}\tdispatch\n"
+      "coclass\tNoDefault\t{00000004-0000-0000-0000-000000000000}\n"
+      "implements\tGone\tdefault\n"
+      "implements\tE\tsource\n"
+      "coclass\tNoEvents\t{00000005-0000-0000-0000-000000000000}\n"
+      "implements\tA\tdefault\n"
+      "implements\tLost\tsource\n"
+      "coclass\tGood\t{00000006-0000-0000-0000-000000000000}\n"
+      "implements\tA\tdefault\n"
+      "implements\tE\tsource\n";
+  TypeLibrary lib;
+  std::string error;
+  ASSERT_TRUE(TypeLibrary::Parse(text, lib, error)) << error;
+  const com::TypeCoClass* noDefault = lib.FindCoClass("NoDefault");
+  ASSERT_NE(noDefault, nullptr);
+  EXPECT_EQ(noDefault->Incoming()->interfaceName, "Gone");
+  EXPECT_EQ(lib.DefaultInterface(*noDefault), nullptr);
+  EXPECT_EQ(lib.EventInterface(*noDefault)->name, "E");
+  const com::TypeCoClass* noEvents = lib.FindCoClass("NoEvents");
+  ASSERT_NE(noEvents, nullptr);
+  EXPECT_EQ(noEvents->Source()->interfaceName, "Lost");
+  EXPECT_EQ(lib.EventInterface(*noEvents), nullptr);
+  const com::TypeCoClass* good = lib.FindCoClass("Good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(lib.DefaultInterface(*good)->name, "A");
+  EXPECT_EQ(lib.EventInterface(*good)->name, "E");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <filesystem>
@@ -290,29 +291,31 @@ TEST_F(Sheet, HelpOpensEachWindowsTopic) {
   EXPECT_EQ(topics, (std::vector<int>{kHelpTrunkRangeDialog, kHelpPhoneNumberDialog}));
 }
 
-// F1 opens the topic of the page that has one, else the sheet's.
-TEST_F(Sheet, HelpKeyOpensThePageOrTheSheetTopic) {
+// Each page's help: the ANI and DNIS pages' own, the sheet's on the trunk
+// page; by F1 in the page, F1 on the tab bar and the Help button alike.
+TEST_F(Sheet, HelpOnEachPageIsThatPagesTopic) {
   HelpGuide guide;
-  std::vector<int> topics;
   Open();
-  sheet->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));  // shortcuts need an active window
+  QTabBar* tabs = sheet->pages()->tabBar();
+  QAbstractButton* help = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help);
+  const int pageTopics[] = {kHelpSheet, kHelpAniPage, kHelpDnisPage};
   for (int page : {0, 1, 2}) {
-    sheet->pages()->setCurrentIndex(page);
-    QTreeWidget* list = qeltest::find<QTreeWidget>(Page(page), page ? "1000" : "1015");
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_F1);
-    topics.push_back(guide.Shown());
-    sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    tabs->setCurrentIndex(page);
+    for (QWidget* focus : {static_cast<QWidget*>(List(page)), static_cast<QWidget*>(tabs)}) {
+      sheet->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));  // shortcuts need an active window
+      focus->setFocus();
+      QTest::keyClick(sheet->windowHandle(), Qt::Key_F1);
+      EXPECT_EQ(guide.Shown(), pageTopics[page]) << "F1 on page " << page << " in " << focus->metaObject()->className();
+    }
+    ASSERT_TRUE(qeltest::click(help));
+    EXPECT_EQ(guide.Shown(), pageTopics[page]) << "Help on page " << page;
   }
-  qeltest::click(sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help));
-  topics.push_back(guide.Shown());
-  EXPECT_EQ(topics, (std::vector<int>{kHelpSheet, kHelpAniPage, kHelpDnisPage, kHelpSheet}));
 }
 
 // F1 in each window of the sheet opens its own section of the guide the
-// build writes: a page's, else the sheet's, or the dialog's.
+// build writes: a page's, else the sheet's, or the dialog's, where it
+// presses the dialog's Help button.
 TEST_F(Sheet, F1OpensEachWindowsSectionOfTheGuide) {
   struct Case {
     const char* window;
@@ -325,7 +328,8 @@ TEST_F(Sheet, F1OpensEachWindowsSectionOfTheGuide) {
       {"the ANI page", 1, nullptr, "calling-numbers-ani"},
       {"the DNIS page", 2, nullptr, "dialled-numbers-dnis"},
       {"the trunk range dialog", 0, "1004", "a-range-of-trunks"},
-      {"the phone number dialog", 2, "1004", "a-phone-number"},
+      {"the ANI number dialog", 1, "1004", "a-phone-number"},
+      {"the DNIS number dialog", 2, "1004", "a-phone-number"},
   };
   qthelptest::BuiltGuide guide;
   Open();
@@ -333,7 +337,7 @@ TEST_F(Sheet, F1OpensEachWindowsSectionOfTheGuide) {
     sheet->pages()->setCurrentIndex(c.page);
     qelinstall::HelpTarget shown;
     if (c.button) {
-      InDialog(Page(c.page), c.button, [&](QWidget* d) { shown = qthelptest::PressHelpKey(d); });
+      InDialog(Page(c.page), c.button, [&](QWidget* d) { shown = qthelptest::ExpectHelpKeyPressesHelp(d); });
     } else {
       List(c.page)->setFocus();
       shown = qthelptest::PressHelpKey(sheet.get());

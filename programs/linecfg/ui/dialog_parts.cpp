@@ -20,7 +20,6 @@ QLayout* OkCancelHelp(QDialog* dialog, int topic) {
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(help, &QPushButton::clicked, dialog, [topic] { ShowHtmlHelp(topic); });
-  BindHelpKey(dialog, topic);
   return row;
 }
 

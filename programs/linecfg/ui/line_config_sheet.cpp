@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "about_box.h"
 #include "help.h"
+#include "help_window.h"
 #include "line_configuration_page.h"
 #include "phone_number_page.h"
 
@@ -43,7 +43,7 @@ CLineConfigSheet::CLineConfigSheet(QWidget* parent, LineConfigModel& model) : QD
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHtmlHelp(kHelpSheet); });
+  connect(buttons, &QDialogButtonBox::helpRequested, this, &CLineConfigSheet::ShowPageHelp);
 
   // The window menu of other systems is this sheet's context menu.
   auto* about = new QAction(kAboutItem, this);
@@ -74,11 +74,9 @@ void CLineConfigSheet::accept() {
 
 void CLineConfigSheet::closeEvent(QCloseEvent* event) { event->ignore(); }
 
-void CLineConfigSheet::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::HelpContents))
-    ShowHtmlHelp(kHelpSheet);
-  else
-    QDialog::keyPressEvent(event);
+// The shown page's help, and the sheet's for a page without its own.
+void CLineConfigSheet::ShowPageHelp() {
+  if (!qthelp::ShowBoundHelp(pages_->currentWidget())) ShowHtmlHelp(kHelpSheet);
 }
 
 }  // namespace linecfg

@@ -1,6 +1,6 @@
 // "Trunk Configuration": the three pages with OK, Cancel, Apply and Help.
-// Apply and OK write the model; the sheet closes only through OK or Cancel,
-// and its menu offers the About box.
+// Apply and OK write the model, Help opens the shown page's section; the
+// sheet closes only through OK or Cancel, and its menu offers the About box.
 #pragma once
 #include <QDialog>
 
@@ -22,11 +22,11 @@ class CLineConfigSheet : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // F1 that no page took opens the sheet's topic.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetModified();
+  // Help, and F1 where no page takes it (the tab bar, the buttons).
+  void ShowPageHelp();
 
   LineConfigModel& model_;
   QTabWidget* pages_;

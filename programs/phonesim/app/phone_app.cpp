@@ -11,6 +11,7 @@
 #include "qt_boxes.h"
 #include "simback/qt_cpa_dialog.h"
 #include "simback_ctl.h"
+#include "window_rules.h"
 
 namespace {
 void StartError(const std::string& text) { qtboxes::Box(text, kPhoneCaption, MB_OK | MB_ICONERROR); }
@@ -19,7 +20,12 @@ void StartError(const std::string& text) { qtboxes::Box(text, kPhoneCaption, MB_
 int RunPhoneDialog(int argc, char** argv) {
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qtwindows::InstallWindowRules();
   qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
+  return RunPhone([](PhoneEvents& events) { return CSimBackCtl::Create(events, nullptr); });
+}
+
+int RunPhone(const PhoneControlMaker& make) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
     StartError("::CoInitializeEx failed.");
     return 1;
@@ -29,7 +35,7 @@ int RunPhoneDialog(int argc, char** argv) {
     StartError(dialog.startError().toStdString());
     return 1;
   }
-  std::unique_ptr<CSimBackCtl> control = CSimBackCtl::Create(dialog, nullptr);
+  std::unique_ptr<PhoneControl> control = make(dialog);
   if (!control) {
     StartError(kNoControlText);
     return 1;

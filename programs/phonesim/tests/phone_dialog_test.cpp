@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "fake_phone_control.h"
+#include "phone_app.h"
 #include "phone_dialog.h"
 #include "help_checks.h"
 #include "help_window.h"
@@ -51,19 +53,30 @@ class PhoneDialog : public qeltest::GuiTest {
     return true;
   }
   void Close() { dialog->close(); }
+  // The program's run over a stand-in control, 'control' while it runs.
+  PhoneControlMaker OverFake() {
+    return [this](PhoneEvents&) {
+      auto fake = std::make_unique<FakePhoneControl>();
+      running = fake.get();
+      return std::unique_ptr<PhoneControl>(std::move(fake));
+    };
+  }
 
   std::unique_ptr<RegistryDir> dir;
   FakePhoneControl control;
+  FakePhoneControl* running = nullptr;
   std::unique_ptr<CPhoneSimDlg> dialog;
 };
 
-TEST_F(PhoneDialog, FirstStartIsNormalOnTopAtMinusOneWithEmptyTexts) {
+// The stored place (-1, -1) would leave a pixel off the screen: the
+// window opens at the screen's corner.
+TEST_F(PhoneDialog, FirstStartIsNormalOnTopAtTheScreensCornerWithEmptyTexts) {
   CPhoneSimDlg& d = Open();
   EXPECT_FALSE(d.smallLayout());
   EXPECT_FALSE(Get<QCheckBox>(1028)->isChecked());
   EXPECT_TRUE(Get<QCheckBox>(1025)->isChecked());
   EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(d.pos(), QPoint(-1, -1));
+  EXPECT_EQ(d.pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
   EXPECT_EQ(d.windowTitle(), "Simulated Phone");
   EXPECT_EQ(control.calls, (std::vector<std::string>{"SetANI ", "SetDNIS ", "SetCallerName "}));
   EXPECT_EQ(Digits(), "<empty>");
@@ -178,6 +191,61 @@ TEST_F(PhoneDialog, SmallShowsOnlyTheHookAndADoubleClickBringsThePhoneBack) {
   EXPECT_TRUE(Get<QPushButton>(1026)->isVisible());
   EXPECT_FALSE(d.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(d.hookIcon(), 104);
+}
+
+// The phone as the program runs it, on the simulated-phone control: Small,
+// a double click and Keep on Top change the window, each in a turn of the
+// phone's own loop, while the phone runs on, modal, until it is closed; the
+// settings are saved then.
+TEST_F(PhoneDialog, SmallAndKeepOnTopChangeTheRunningPhoneWhichSavesThemAtTheEnd) {
+  enum class Act { Small, KeepOnTop, DoubleClick };
+  struct Step {
+    const char* what;
+    Act act;
+    bool small, onTop;
+  };
+  const Step steps[] = {
+      {"Small", Act::Small, true, true},
+      {"a double click on the small phone", Act::DoubleClick, false, true},
+      {"Keep on Top", Act::KeepOnTop, false, false},
+      {"Small again", Act::Small, true, false},
+  };
+  std::size_t done = 0;
+  bool closed = false;
+  QTimer turns;
+  qeltest::when_modal([&](QWidget* up) {
+    auto* phone = dynamic_cast<CPhoneSimDlg*>(up);
+    ASSERT_NE(phone, nullptr);
+    QObject::connect(&turns, &QTimer::timeout, phone, [&, phone] {
+      if (done == std::size(steps)) {
+        turns.stop();
+        closed = true;
+        running->ani = "5551234";
+        phone->close();
+        return;
+      }
+      const Step& s = steps[done++];
+      EXPECT_EQ(QApplication::activeModalWidget(), phone) << "the phone is up and modal before " << s.what;
+      switch (s.act) {
+        case Act::Small: qeltest::click(qeltest::find<QCheckBox>(phone, "1028")); break;
+        case Act::KeepOnTop: qeltest::click(qeltest::find<QCheckBox>(phone, "1025")); break;
+        case Act::DoubleClick: QTest::mouseDClick(qeltest::find<QLabel>(phone, "1023"), Qt::LeftButton, {}, {5, 5});
+      }
+      EXPECT_EQ(phone->smallLayout(), s.small) << s.what;
+      EXPECT_EQ(bool(phone->windowFlags() & Qt::WindowStaysOnTopHint), s.onTop) << s.what;
+      EXPECT_TRUE(phone->isVisible()) << "shown after " << s.what;
+    });
+    turns.start(10);
+  });
+  EXPECT_EQ(RunPhone(OverFake()), 0);
+  turns.stop();
+  EXPECT_EQ(done, std::size(steps)) << "every change made while the phone ran";
+  EXPECT_TRUE(closed) << "the phone ended when it was closed, not before";
+  const PhoneSettings saved = LoadPhoneSettings();
+  EXPECT_TRUE(saved.bShrink);
+  EXPECT_FALSE(saved.bAlwaysOnTop);
+  EXPECT_EQ(saved.ANI, "5551234") << "the control's texts as they are at the end";
+  EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(PhoneDialog, TheSevenValuesPersistAcrossStarts) {
@@ -304,6 +372,34 @@ TEST_F(PhoneDialog, HelpFromTheModalPhoneIsUsableWhileItStaysOpen) {
     Close();
   });
   dialog->exec();
+  EXPECT_TRUE(boxes().empty());
+}
+
+// F1 in each window of the phone as the program runs it opens the phone's
+// section of the guide the build writes: in the phone it presses the Help
+// button, hidden in the small layout too; Line Properties and the About box
+// have none and pass F1 to the phone.
+TEST_F(PhoneDialog, F1InEachWindowOfTheRunningPhoneGivesThePhonesHelp) {
+  qthelptest::BuiltGuide guide;
+  const qelinstall::HelpTarget page = guide.Page("workbench.html", "running-it-against-the-simulated-phone");
+  qeltest::when_modal([&](QWidget* up) {
+    EXPECT_EQ(qthelptest::ExpectHelpKeyPressesHelp(up), page) << "the phone";
+    const std::pair<const char*, std::function<void()>> inner[] = {
+        {"Line Properties", [up] { qeltest::click(up, "1024"); }},
+        {"About", [up] { qeltest::find_action(up, "About Simulated Phone")->trigger(); }},
+    };
+    for (const auto& [window, open] : inner) {
+      qeltest::when_modal([&, window = window](QWidget* dialog) {
+        EXPECT_EQ(qthelptest::PressHelpKey(dialog), page) << window;
+        static_cast<QDialog*>(dialog)->reject();
+      });
+      open();
+    }
+    ASSERT_TRUE(qeltest::click(qeltest::find<QCheckBox>(up, "1028")));
+    EXPECT_EQ(qthelptest::PressHelpKey(up), page) << "the small phone";
+    up->close();
+  });
+  EXPECT_EQ(RunPhone(OverFake()), 0);
   EXPECT_TRUE(boxes().empty());
 }
 

@@ -16,7 +16,6 @@
 #include "keypad.h"
 #include "line_properties_dialog.h"
 #include "phone_about_dialog.h"
-#include "help_window.h"
 #include "phone_help.h"
 #include "phone_texts.h"
 #include "platform/debug.h"
@@ -113,7 +112,6 @@ QWidget* CPhoneSimDlg::BuildNormalPanel() {
   calls->addWidget(hangUp_);
   auto* help = Numbered(new QPushButton("&Help", panel), 1027);
   connect(help, &QPushButton::clicked, this, [] { ShowPhoneHelp(); });
-  qthelp::BindHelpKey(this, [] { ShowPhoneHelp(); });
   calls->addWidget(help);
   auto* exitButton = Numbered(new QPushButton("&Exit", panel), 1033);
   exitButton->hide();
@@ -252,7 +250,8 @@ void CPhoneSimDlg::OnKeepOnTop(bool on) {
   settings_.bAlwaysOnTop = on;
   const QRect frame = frameGeometry();
   const bool shown = isVisible();
-  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  Qt::WindowFlags flags = windowFlags();
+  ChangeFlags(flags.setFlag(Qt::WindowStaysOnTopHint, on));
   move(frame.topLeft());
   if (shown) show();
 }
@@ -282,6 +281,19 @@ void CPhoneSimDlg::PlaceWindow(QPoint at) {
   move(placed.x, placed.y);
 }
 
+// The window system takes new flags only on a new window: the old one is
+// hidden on the way, which is no end of the phone, so its loop runs on.
+void CPhoneSimDlg::ChangeFlags(Qt::WindowFlags flags) {
+  changingFlags_ = true;
+  setWindowFlags(flags);
+  changingFlags_ = false;
+}
+
+void CPhoneSimDlg::setVisible(bool visible) {
+  if (!visible && changingFlags_) return QWidget::setVisible(false);
+  QDialog::setVisible(visible);
+}
+
 void CPhoneSimDlg::Relayout(bool switched) {
   relayout_ = true;
   const bool shown = isVisible();
@@ -292,7 +304,7 @@ void CPhoneSimDlg::Relayout(bool switched) {
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
   if (settings_.bShrink) flags = Qt::Dialog | Qt::FramelessWindowHint;
   if (settings_.bAlwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
-  setWindowFlags(flags);
+  ChangeFlags(flags);
   ShowHookPicture();
   if (!settings_.bShrink) {
     lineState_->layout()->addWidget(hook_);

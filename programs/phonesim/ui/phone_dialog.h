@@ -44,6 +44,7 @@ class CPhoneSimDlg : public QDialog, public PhoneEvents {
   void OnOnHook() override;
 
   void reject() override;
+  void setVisible(bool visible) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -71,6 +72,7 @@ class CPhoneSimDlg : public QDialog, public PhoneEvents {
   bool ConfirmExit();
   void SaveSettings();
   void PlaceWindow(QPoint at);
+  void ChangeFlags(Qt::WindowFlags flags);
 
   PictureLoader pictures_;
   PhoneControl* control_ = nullptr;
@@ -81,6 +83,7 @@ class CPhoneSimDlg : public QDialog, public PhoneEvents {
   int hookIcon_ = 102;
   bool active_ = false;
   bool relayout_ = false;
+  bool changingFlags_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;
   QSize normalSize_;

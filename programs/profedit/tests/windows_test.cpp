@@ -300,10 +300,7 @@ TEST_F(Windows, HelpOpensEachWindowsSectionAndIsUsableBesideTheDialog) {
   const qelinstall::HelpTarget dialog = guide.Page("workbench.html", "edit-multiple-ids");
   EXPECT_EQ(qthelptest::PressHelpKey(app_.get()), program) << "F1 in the main window";
   qeltest::when_modal([&](QWidget* up) {
-    EXPECT_EQ(qthelptest::PressHelpKey(up), dialog) << "F1 in Edit Multiple IDs";
-    qthelp::Window()->hide();
-    qeltest::click(up, "9");
-    EXPECT_EQ(qthelp::ShownPage(), dialog) << "Help in Edit Multiple IDs";
+    EXPECT_EQ(qthelptest::ExpectHelpKeyPressesHelp(up), dialog) << "F1 and Help in Edit Multiple IDs";
     qthelptest::ExpectUsableBeside(up);
     qeltest::click(up, "2");
   });

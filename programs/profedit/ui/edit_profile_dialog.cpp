@@ -17,7 +17,6 @@
 #include "dialog_ids.h"
 #include "error_text.h"
 #include "help.h"
-#include "help_window.h"
 #include "name_tables.h"
 #include "profile_view.h"
 
@@ -94,7 +93,6 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent, CProfEditView* view) : QDialog
   connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] { ShowHelp(kHelpEditMultipleIds); });
-  qthelp::BindHelpKey(this, [] { ShowHelp(kHelpEditMultipleIds); });
 }
 
 bool CEditProfileDlg::Start(const std::string& profileText) {

@@ -10,6 +10,7 @@
 #include "runtime_host.h"
 #include "service_control.h"
 #include "service_trace.h"
+#include "window_rules.h"
 
 #include <QApplication>
 
@@ -20,6 +21,7 @@ namespace {
 int ShowPanel(int argc, char** argv) {
   QApplication app(argc, argv);
   qtboxes::InstallQtMessageBoxes();
+  qtwindows::InstallWindowRules();
   qelinstall::SetInstallationRoot(qelinstall::RunningProgramRoot());
   PanelDialog panel;
   panel.exec();

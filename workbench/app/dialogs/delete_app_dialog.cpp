@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "help.h"
+#include "wbshell/installation.h"
 #include "wbshell/profile.h"
 
 namespace wb {
@@ -21,6 +23,7 @@ CDeleteAppDlg::CDeleteAppDlg(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpDeleteApplication); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text);
   layout->addWidget(dontShow_);

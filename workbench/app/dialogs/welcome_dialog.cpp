@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "help.h"
-#include "help_window.h"
 #include "wbshell/installation.h"
 
 namespace wb {
@@ -40,7 +39,6 @@ CWelcomeDlg::CWelcomeDlg(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kHelpWelcome); });
-  qthelp::BindHelpKey(this, [] { ShowHelp(kHelpWelcome); });
   auto* layout = new QVBoxLayout(this);
   auto* first = new QGroupBox("What would you like to do first?");
   first->setObjectName("firstChoice");

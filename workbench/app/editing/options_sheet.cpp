@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "help.h"
-#include "help_window.h"
 #include "wbproject/project_doc.h"
 
 namespace wb {
@@ -103,7 +102,6 @@ CCellPropertySheet::CCellPropertySheet(CProjectDoc& project, QWidget* parent) : 
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(apply_, &QPushButton::clicked, this, &CCellPropertySheet::Apply);
   connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelp(kOptionsHelpTopic); });
-  qthelp::BindHelpKey(this, [] { ShowHelp(kOptionsHelpTopic); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
   layout->addWidget(buttons);

@@ -1,5 +1,5 @@
 // The shell's dialogs: New with its checks and the New command behind it,
-// Editor Options, Text Colors, the insert dialog's targets.
+// Editor Options, Text Colors, the insert dialog's targets, F1 and Help.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,12 +13,16 @@
 #include <filesystem>
 
 #include "colour_dialog.h"
+#include "delete_app_dialog.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
 #include "help_checks.h"
 #include "main_frame.h"
+#include "message_dialog.h"
 #include "new_dialog.h"
 #include "program_editors.h"
+#include "platform/debug.h"
+#include "wbshell/installation.h"
 #include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
@@ -209,6 +213,38 @@ TEST_F(Dialogs, ProgramEditorSaveAsAndEditorOptions) {
   EXPECT_EQ(editor->GetTabSize(), 3) << "the open editor follows";
 }
 
+// F1 in each of the shell's dialogs with a Help button presses that button,
+// which opens the dialog's section of the guide the build writes (the
+// Welcome dialog and the options sheet below, as the program opens them).
+TEST_F(Dialogs, F1InEachDialogWithAHelpButtonPressesIt) {
+  qthelptest::BuiltGuide guide;
+  const wb::EditorSettings settings;
+  const wb::TextColors colours = wb::TextColors::Defaults(wb::WindowColour());
+  struct Case {
+    const char* dialog;
+    std::function<QDialog*()> make;
+    const char* section;
+  };
+  const Case cases[] = {
+      {"New", [] { return new wb::CNewDialog(nullptr, true, "", ""); }, "a-new-project"},
+      {"Editor Options", [&] { return new wb::CEditorOptionsDlg(nullptr, settings, {"Monospace"}); },
+       "writing-and-compiling-a-program"},
+      {"Text Colors", [&] { return new wb::CTextColorDlg(nullptr, colours, [](const wb::TextColors&) {}); },
+       "writing-and-compiling-a-program"},
+      {"Delete Application", [] { return new wb::CDeleteAppDlg(nullptr); }, "removing-an-application"},
+      {"workbench Message",
+       [] { return new wb::CWorkbenchMessageDlg(nullptr, "The build failed.", MB_ICONERROR, wb::kHelpBuildErrors); },
+       "writing-and-compiling-a-program"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<QDialog> dialog(c.make());
+    dialog->show();
+    EXPECT_EQ(qthelptest::ExpectHelpKeyPressesHelp(dialog.get()), guide.Page("workbench.html", c.section))
+        << c.dialog;
+  }
+  EXPECT_TRUE(boxes().empty());
+}
+
 // The Welcome dialog at start and the options sheet are modal: F1 opens
 // their section of the guide the build writes, which scrolls, follows a
 // link and closes while the dialog stays open.
@@ -218,7 +254,7 @@ TEST_F(Dialogs, HelpFromTheModalWelcomeAndOptionsIsUsableWhileTheyStayOpen) {
   qthelptest::BuiltGuide guide;
   auto usable = [&](const char* window, const char* section) {
     qeltest::when_modal([=, &guide](QWidget* up) {
-      EXPECT_EQ(qthelptest::PressHelpKey(up), guide.Page("workbench.html", section)) << window;
+      EXPECT_EQ(qthelptest::ExpectHelpKeyPressesHelp(up), guide.Page("workbench.html", section)) << window;
       qthelptest::ExpectUsableBeside(up);
       static_cast<QDialog*>(up)->reject();
     });

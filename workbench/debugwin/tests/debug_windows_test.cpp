@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -308,13 +309,16 @@ TEST_F(DebugRunWindows, InspectWatchesAWholeArray) {
     EXPECT_EQ(qeltest::find<QLineEdit>(w, QStringLiteral("last"))->text(), QStringLiteral("10"));
     qeltest::click(w, QStringLiteral("startWatch"));
     qeltest::click(w, QStringLiteral("help"));
+    w->activateWindow();
+    ASSERT_TRUE(qeltest::wait_for([w] { return QApplication::activeWindow() == w; }, "Inspect Variable active"));
+    QTest::keyClick(w->windowHandle(), Qt::Key_F1);
     qeltest::click(w, QStringLiteral("ok"));
   });
   int helps = 0;
   windows->inspectHelp = [&] { ++helps; };
   windows->Command(DebugCommand::Inspect, 0);
   EXPECT_TRUE(shown);
-  EXPECT_EQ(helps, 1);
+  EXPECT_EQ(helps, 2) << "Help, then F1";
   EXPECT_EQ(windows->Watches().Entries().size(), 10u);
   ASSERT_NE(windows->Watch(), nullptr);
   EXPECT_TRUE(windows->Watch()->isVisible()) << "shown after the watch list changed";

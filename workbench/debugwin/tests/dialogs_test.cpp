@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,9 +190,14 @@ TEST_F(DebugDialogs, EachDialogsHelpOpensItsTopic) {
       {std::make_unique<WatchWindow>(windows->Watches(), windows->Run(), calls), kHelpVariablesWatch},
   };
   for (Case& c : cases) {
+    QDialog* dialog = c.dialog.get();
     topics.clear();
-    ASSERT_TRUE(qeltest::click(c.dialog.get(), QStringLiteral("help"))) << c.dialog->windowTitle().toStdString();
-    EXPECT_EQ(topics, std::vector<int>{c.topic}) << c.dialog->windowTitle().toStdString();
+    ASSERT_TRUE(qeltest::click(dialog, QStringLiteral("help"))) << dialog->windowTitle().toStdString();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(qeltest::wait_for([dialog] { return QApplication::activeWindow() == dialog; }, "the dialog active"));
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_F1);
+    EXPECT_EQ(topics, (std::vector<int>{c.topic, c.topic})) << dialog->windowTitle().toStdString() << ": Help, then F1";
   }
   SetDebugHelpViewer(nullptr);
 }

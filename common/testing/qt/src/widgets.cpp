@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 
 #include "qeltest/gui.h"
@@ -61,6 +62,23 @@ bool click(QAbstractButton* button) {
   if (!usable(button, "button")) return false;
   button->click();
   return true;
+}
+
+bool on_screen(QWidget* window) {
+  if (!window || !window->isVisible()) {
+    ADD_FAILURE() << describe(window).toStdString() << " is not shown";
+    return false;
+  }
+  const QRect frame = window->frameGeometry();
+  const QScreen* screen = window->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  if (area.contains(frame)) return true;
+  auto text = [](const QRect& r) {
+    return QString("(%1, %2) %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+  };
+  ADD_FAILURE() << describe(window).toStdString() << " at " << text(frame) << " is not inside the screen's "
+                << text(area);
+  return false;
 }
 
 bool click(const QObject* root, const QString& name) {

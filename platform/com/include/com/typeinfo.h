@@ -70,6 +70,13 @@ struct TypeCoClass {
   std::string help;
   std::vector<std::string> progIds;   // the class's own ProgID first
   std::vector<TypeImplemented> interfaces;
+
+  // The incoming interface: among the interfaces without the source flag, the
+  // last one that is the first entry or carries the default flag; null when
+  // there is none.
+  const TypeImplemented* Incoming() const;
+  // The first interface with the source flag; null: the class has no events.
+  const TypeImplemented* Source() const;
 };
 
 class TypeLibrary {
@@ -81,7 +88,10 @@ class TypeLibrary {
   std::vector<TypeInterface> interfaces;
   std::vector<TypeCoClass> coclasses;
 
-  // False with 'error' set ("<path>:<line>: <what>") on a read or format error.
+  // False with 'error' set ("<path>:<line>: <what>", "<path>: <what>" for the
+  // text as a whole) on a read or format error. A class may name an interface
+  // the library lacks: it stays in the library, and an object of it cannot
+  // be made (DefaultInterface and EventInterface give null).
   static bool Load(const std::string& path, TypeLibrary& out, std::string& error);
   static bool Parse(std::string_view text, TypeLibrary& out, std::string& error);
 
@@ -94,11 +104,9 @@ class TypeLibrary {
   const TypeInterface* FindInterfaceByIid(const IID& iid) const;
   const TypeEnum* FindEnum(std::string_view name) const;
 
-  // The class's incoming interface: among its interfaces without the source
-  // flag, the last one that is the first entry or carries the default flag.
-  // Null when there is none or it is not an interface of this library.
+  // The class's incoming and source interfaces (TypeCoClass); null also when
+  // the library lacks the interface the class names.
   const TypeInterface* DefaultInterface(const TypeCoClass& c) const;
-  // The first interface with the source flag (null: the class has no events).
   const TypeInterface* EventInterface(const TypeCoClass& c) const;
 };
 

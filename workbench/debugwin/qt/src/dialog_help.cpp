@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-#include "help_window.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ QPushButton* AddHelpButton(QDialog* dialog, int topic, QDialogButtonBox* box) {
     if (Viewer()) Viewer()(topic);
   };
   QObject::connect(button, &QPushButton::clicked, dialog, show);
-  qthelp::BindHelpKey(dialog, show);
   if (box) box->addButton(button, QDialogButtonBox::HelpRole);
   return button;
 }

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,10 +77,6 @@ InspectDialog::InspectDialog(InspectModel& model, std::function<void()> help, QW
   QPushButton* helpButton = button("Help", "help");
   helpButton->setEnabled(static_cast<bool>(help));
   connect(helpButton, &QPushButton::clicked, this, [help] { help(); });
-  if (help) {
-    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, [help] { help(); });
-  }
   buttons->addStretch();
   grid->addLayout(buttons, 0, 2, 4, 1);
 

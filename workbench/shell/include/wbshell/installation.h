@@ -25,5 +25,7 @@ constexpr int kHelpProgramEditor = 80;
 constexpr int kHelpEditorOptions = 112;
 constexpr int kHelpTutorial = 118;
 constexpr int kHelpInspectVariable = 520;
+// The Delete Application dialog's own number: it has no topic of its own.
+constexpr int kHelpDeleteApplication = 5016;
 
 }  // namespace wb

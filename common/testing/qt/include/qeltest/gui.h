@@ -11,6 +11,11 @@
 // for fails the test with its text once it has stayed up for kWaitMs, and
 // is closed: a dialog nobody answers ends the test instead of hanging it.
 //
+// The windowed tests run with the rules every program installs for its
+// windows (qtwindows::InstallWindowRules). An entry given
+// ENV ${QEL_SMALL_SCREEN} runs on a small (640 x 480) offscreen screen, for
+// the tests of windows larger than the screen they open on.
+//
 // Screenshots: a module adds one entry to its own test program,
 //   qel_add_screenshots(<module>_screenshots SOURCES screenshots_test.cpp LIBS ...)
 // whose tests open each window and call qeltest::screenshot(window,
@@ -121,6 +126,11 @@ class SignalWait : public QSignalSpy {
 void when_modal(std::function<void(QWidget*)> step, int ms = kWaitMs);
 // The same for the next popup menu.
 void when_popup(std::function<void(QMenu*)> step, int ms = kWaitMs);
+
+// Whether all of the shown 'window', frame and all, lies inside the
+// available area of its screen; false, with a failure naming the window and
+// both rectangles, when it does not.
+bool on_screen(QWidget* window);
 
 // Shows 'window' if it is hidden, waits until it is exposed and painted and
 // saves a picture of it, its title in the picture's text, as

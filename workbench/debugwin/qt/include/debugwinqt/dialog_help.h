@@ -1,4 +1,4 @@
-// The "Help" button and F1 of the debugger's dialogs: each opens its topic
+// The "Help" button of the debugger's dialogs (F1 too): each opens its topic
 // through the viewer the program installs (none: the button is greyed).
 #pragma once
 #include <functional>

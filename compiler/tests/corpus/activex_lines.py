@@ -1,0 +1,4 @@
+import os
+import shutil
+
+shutil.copy(os.environ["QEL_SAMPLE_TINFO"], "counter.tinfo")
