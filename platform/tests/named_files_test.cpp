@@ -23,6 +23,7 @@
 #include "platform/crtfile.h"
 #include "platform/fdio.h"
 #include "platform/fileio.h"
+#include "platform/ini.h"
 #include "platform/path.h"
 
 namespace {
@@ -78,6 +79,12 @@ const Opener kOpeners[] = {
        // A read that got a FIFO's (empty) content would pass for a file.
        if (!plat::ReadWholeFile(p, text)) return Opened{-1, errno};
        return Opened{plat::OpenRegularFile("/proc/self/stat", O_RDONLY), 0};
+     }},
+    {"an INI file's value",
+     [](const std::string& p) {
+       // Only waiting counts here: a FIFO and the swapped-in empty file both give the default.
+       plat::IniGet(p, "Section", "Key", "none");
+       return Opened{-1, EACCES};
      }},
 };
 
