@@ -128,13 +128,17 @@ TEST_F(NamedFiles, AFifoIsRefusedAtOnce) {
 // every opening gives a regular file or is refused, and none waits.
 TEST_F(NamedFiles, AFifoRenamedOverTheNameIsNeverOpened) {
   const std::string name = dir_ + "/played", fifo = dir_ + "/next.fifo", plain = dir_ + "/next.file";
+  // The one FIFO put under the name, kept under a name of its own too, so an
+  // opening held on it can be let go whatever the name shows by then.
+  const std::string kept = dir_ + "/kept.fifo";
+  ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
   constexpr int kOpenings = 400;
   for (const Opener& o : kOpeners) {
     SCOPED_TRACE(o.what);
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
       while (!stop) {
-        ::mkfifo(fifo.c_str(), 0600);
+        ::link(kept.c_str(), fifo.c_str());
         ::rename(fifo.c_str(), name.c_str());
         ::close(::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         ::rename(plain.c_str(), name.c_str());
@@ -151,12 +155,12 @@ TEST_F(NamedFiles, AFifoRenamedOverTheNameIsNeverOpened) {
       }
       return notFiles;
     });
-    const bool done = openings.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const bool done = openings.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     stop = true;
     if (!done) {
       // Let a held opening go: its FIFO gets a writer and a reader.
       while (openings.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        const int peer = ::open(name.c_str(), O_RDWR | O_NONBLOCK);
+        const int peer = ::open(kept.c_str(), O_RDWR | O_NONBLOCK);
         if (peer >= 0) ::close(peer);
       }
     }
