@@ -19,6 +19,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/crtfile.h"
 #include "platform/fdio.h"
@@ -172,29 +173,32 @@ TEST_F(NamedFiles, AFifoRenamedOverTheNameIsNeverOpened) {
 }
 
 // A copy opens both ends as regular files only: a FIFO at either end is
-// refused at once, and a file copied onto itself keeps its content.
+// refused at once, and a file copied onto itself, or onto a file the copy
+// may not replace, keeps its content.
 TEST_F(NamedFiles, ACopyIsBetweenRegularFilesOnly) {
-  const std::string fifo = dir_ + "/fifo", file = dir_ + "/file", copy = dir_ + "/copy";
+  const std::string fifo = dir_ + "/fifo", file = dir_ + "/file", copy = dir_ + "/copy", other = dir_ + "/other";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
+  for (const auto& [name, text] : {std::pair{file, "content"}, std::pair{other, "other content"}}) {
+    std::FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("content", f);
+    std::fputs(text, f);
     std::fclose(f);
   }
   struct Case {
     const char* what;
     std::string from, to;
+    bool replace;
     int error;
   } const cases[] = {
-      {"from a FIFO", fifo, copy, EACCES},
-      {"onto a FIFO", file, fifo, EACCES},
-      {"onto itself", file, file, EEXIST},
-      {"to a new file", file, copy, 0},
+      {"from a FIFO", fifo, copy, true, EACCES},
+      {"onto a FIFO", file, fifo, true, EACCES},
+      {"onto itself", file, file, true, EEXIST},
+      {"to a new file", file, copy, true, 0},
+      {"onto a file it may not replace", other, copy, false, EEXIST},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto copying = std::async(std::launch::async, [&] { return plat::CopyRegularFile(c.from, c.to); });
+    auto copying = std::async(std::launch::async, [&] { return plat::CopyRegularFile(c.from, c.to, c.replace); });
     if (copying.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
       const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);   // lets the copy go on to its end
       if (peer >= 0) ::close(peer);

@@ -56,11 +56,12 @@ int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
   return fd;
 }
 
-int CopyRegularFile(const std::string& from, const std::string& to) {
+int CopyRegularFile(const std::string& from, const std::string& to, bool replace) {
   const int in = OpenRegularFile(from, O_RDONLY);
   if (in < 0) return errno;
   struct stat source, target;
-  int out = ::fstat(in, &source) == 0 ? OpenRegularFile(to, O_WRONLY | O_CREAT, source.st_mode & 07777) : -1;
+  const int flags = O_WRONLY | O_CREAT | (replace ? 0 : O_EXCL);
+  int out = ::fstat(in, &source) == 0 ? OpenRegularFile(to, flags, source.st_mode & 07777) : -1;
   int err = out < 0 ? errno : 0;
   if (!err && ::fstat(out, &target) != 0) err = errno;
   if (!err && source.st_dev == target.st_dev && source.st_ino == target.st_ino) err = EEXIST;
