@@ -21,7 +21,7 @@ const DebugHooks kTaskHooks = {
 struct Install {
   Install() {
     set_debug_hooks(&kTaskHooks);
-    g_interp_hooks = InterpHooks{OnLine, OnTruncated, OnIndexRange, OnRestarted};
+    g_interp_hooks = InterpHooks{OnLine, OnTruncated, OnIndexRange, OnRestarted, OnBack};
     InstallEngineCalls();
   }
 } g_install;

@@ -65,6 +65,15 @@ bool IsLineMark(const TaskContext* t, std::int32_t offset) {
          code[static_cast<std::size_t>(offset)] == kLine;
 }
 
+// The line mark of the line that holds the instruction at 'at': the last
+// mark before it (each function starts with one), else the first.
+std::uint32_t LineOf(const TaskContext* t, std::uint32_t at) {
+  const std::vector<std::uint32_t>& marks = t->program->lineMarks;
+  auto after = std::upper_bound(marks.begin(), marks.end(), at);
+  if (after != marks.begin()) return *(after - 1);
+  return marks.empty() ? at : marks.front();
+}
+
 }  // namespace
 
 TaskDebug* DebugOf(int n) {
@@ -228,6 +237,15 @@ void OnLine(TaskContext* t, std::uint32_t mark) {
   PauseAt(t, *d, mark, stepped ? kdm::kTypeStepStop : kdm::kTypeStop);
   for (const Watch& w : changed)
     SendEvent(t, dbg::kEventVarChanged, static_cast<std::int32_t>(w.var), 0, w.last);
+}
+
+bool OnBack(TaskContext* t, std::uint32_t to) {
+  TaskDebug* d = DebugOf(t->number);
+  // A line mark there stops the task itself, at its own line.
+  if (!d || d->mode != RunMode::Pause || IsLineMark(t, static_cast<std::int32_t>(to))) return false;
+  t->pc = to;
+  PauseAt(t, *d, LineOf(t, to), kdm::kTypeStop);
+  return true;
 }
 
 void OnTaskStarted(TaskContext* t) {

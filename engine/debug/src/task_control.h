@@ -1,6 +1,7 @@
 // Per-task state of the debugger and the run control over tasks: pauses at
-// line marks, steps, breakpoints, watched variables and the automatic
-// breaks. Everything here runs on the engine thread.
+// line marks and where control goes back, steps, breakpoints, watched
+// variables and the automatic breaks. Everything here runs on the engine
+// thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,9 +13,10 @@ struct TaskContext;
 
 namespace dbgengine {
 
-// How a running task goes on: to the next line mark it reaches (Pause,
-// StepInto), to the next one in its own or an outer call (StepNext), or in
-// an outer call (StepOut).
+// How a running task goes on: to the next line mark it reaches (StepInto;
+// Pause too, or to where control next goes back, whichever comes first), to
+// the next one in its own or an outer call (StepNext), or in an outer call
+// (StepOut).
 enum class RunMode : std::uint8_t { Run, Pause, StepInto, StepNext, StepOut };
 
 struct Watch {
@@ -57,6 +59,9 @@ void HoldNextTask(int hold);
 
 // The hooks (engine/debug_hooks.h, interp_hooks.h).
 void OnLine(TaskContext* t, std::uint32_t mark);
+// A pause asked for is taken where control goes back past no line mark
+// (interp_hooks.h), shown at the line of the instruction it stops before.
+bool OnBack(TaskContext* t, std::uint32_t to);
 void OnTaskStarted(TaskContext* t);
 void OnTaskEnded(TaskContext* t);
 void OnBuiltinFailed(TaskContext* t, const char* text);

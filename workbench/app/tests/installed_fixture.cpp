@@ -191,10 +191,21 @@ pid_t InstalledWorkbench::ScriptedPhone() const {
   return pid.empty() ? 0 : static_cast<pid_t>(std::stoi(pid));
 }
 
+// A killed process's first thread turns zombie while its others may still be
+// ending, holding the descriptors (sockets) they share: it has ended when no
+// other thread is left.
 bool InstalledWorkbench::Ended(pid_t pid) {
   char state = 0;
   int ppid = 0;
-  return !ReadStat(std::to_string(pid), &state, &ppid) || state == 'Z' || state == 'X';
+  const std::string name = std::to_string(pid);
+  if (!ReadStat(name, &state, &ppid)) return true;
+  if (state != 'Z' && state != 'X') return false;
+  std::error_code ec;
+  int threads = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + name + "/task", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++threads;
+  return threads <= 1;
 }
 
 std::vector<pid_t> InstalledWorkbench::Children(pid_t parent, const std::string& name) const {

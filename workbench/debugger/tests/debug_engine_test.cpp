@@ -3,6 +3,8 @@
 // reader gets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "debug_fixture.h"
 #include "debugger/debug_client.h"
 #include "kx/kxfile.h"
@@ -51,6 +53,32 @@ func deeper(n)
   return deeper(n + 1);
 endfunc
 )";
+
+// A loop on one line jumps back past its only line mark.
+constexpr const char* kSpin = R"(dec
+  var i : 12, n : 12;
+enddec
+program
+  n = 2000000000;
+  for (i = 0; i < n; i++) endfor
+endprogram
+)";
+constexpr int kSpinLine = 6;
+
+// A loop whose body calls a recursion (within the default stack's depth):
+// a pause may come in either.
+constexpr const char* kDeep = R"(dec
+  var i : 12, n : 12;
+enddec
+program
+  n = 2000000000;
+  for (i = 0; i < n; i++) deep(12); endfor
+endprogram
+func deep(k)
+  if (k > 0) deep(k - 1); endif
+endfunc
+)";
+constexpr int kDeepLines[] = {6, 9, 10};
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -217,6 +245,57 @@ TEST_F(EngineTest, AnErrorThatEndsATaskIsSentAsItsText) {
   EXPECT_EQ(text.rfind("513 Stack depth overflow ", 0), 0u) << text;
   EXPECT_NE(text.find("--task stopped"), std::string::npos) << text;
   EXPECT_TRUE(shell_.sink.NextTaskList([](const kdm::TaskList& l) { return l.tasks[0].state == dbg::kTaskStopped; }));
+}
+
+TEST_F(EngineTest, BreakAndBreakAllStopTasksSpinningOnALineOfTheirOwn) {
+  options_.values = {{"NewTasksPaused", 0}};
+  Start("spin", kSpin);
+  ASSERT_TRUE(shell_.sink.NextTaskList(
+      [](const kdm::TaskList& l) { return !l.tasks.empty() && l.tasks[0].state == dbg::kTaskExecuting; }))
+      << "no task list with the task running";
+  ASSERT_EQ(DebugBreakTask(0), dbg::kDbgOk);
+  kdm::StopRecord first = NextStop();
+  EXPECT_EQ(first.task, 0);
+  EXPECT_EQ(first.offset, Mark(kSpinLine));
+
+  ASSERT_EQ(DebugResumeTask(0), dbg::kDbgOk);
+  std::u16string program = (project_.Dir() / "spin").u16string();
+  ASSERT_EQ(DebugLoadTask(program.c_str(), 0, nullptr, false), dbg::kDbgOk);
+  ASSERT_TRUE(shell_.sink.NextTaskList([](const kdm::TaskList& l) {
+    return l.tasks.size() == 2 && l.tasks[0].state == dbg::kTaskExecuting && l.tasks[1].state == dbg::kTaskExecuting;
+  })) << "no task list with both tasks running";
+  ASSERT_EQ(DebugClient().BreakAllTasks(), dbg::kDbgOk);
+  std::vector<std::int32_t> stopped;
+  for (int k = 0; k < 2; ++k) {
+    kdm::StopRecord s = NextStop();
+    stopped.push_back(s.task);
+    EXPECT_EQ(s.offset, Mark(kSpinLine)) << "task " << s.task;
+  }
+  std::sort(stopped.begin(), stopped.end());
+  EXPECT_EQ(stopped, (std::vector<std::int32_t>{0, 1}));
+  EXPECT_FALSE(Value(0, Var(u"i")).empty()) << "the first task ran its loop";
+}
+
+TEST_F(EngineTest, BreakStopsATaskInALoopOfCallsOrDeepInItsRecursion) {
+  options_.values = {{"NewTasksPaused", 0}};
+  Start("deep", kDeep);
+  std::vector<std::int32_t> marks;
+  for (int line : kDeepLines) marks.push_back(Mark(line));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(shell_.sink.NextTaskList(
+        [](const kdm::TaskList& l) { return !l.tasks.empty() && l.tasks[0].state == dbg::kTaskExecuting; }))
+        << "no task list with the task running";
+    ASSERT_EQ(DebugBreakTask(0), dbg::kDbgOk);
+    kdm::StopRecord s = NextStop();
+    EXPECT_EQ(s.task, 0);
+    EXPECT_NE(std::find(marks.begin(), marks.end(), s.offset), marks.end())
+        << "stopped at " << s.offset << ", on none of the loop's or the function's lines";
+    auto paused = shell_.sink.NextTaskList([](const kdm::TaskList& l) { return l.tasks[0].state == dbg::kTaskPaused; });
+    ASSERT_TRUE(paused) << "no task list with the task paused";
+    EXPECT_EQ(paused->tasks[0].offset, s.offset + kdm::kPausedOffsetBias) << "the list shows the stop's line";
+    ASSERT_EQ(DebugResumeTask(0), dbg::kDbgOk);
+  }
 }
 
 }  // namespace

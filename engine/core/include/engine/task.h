@@ -117,7 +117,8 @@ struct alignas(64) TaskContext {
   std::uint32_t frame = 0;
   std::uint32_t stackCapacity = 0;
   int number = 0;
-  // Below these depth and string top, any joined step's pushes fit (see task_lay_out).
+  // Below these depth and string top, the pushes of any joined step and of
+  // any step with micro-code fit (see task_lay_out).
   std::uint32_t quickDepth = 0, quickStrTop = 0;
   std::uint32_t instrStart = 0;
   TaskState state = TaskState::None;
@@ -167,12 +168,18 @@ class LoadedProgram {
   std::vector<JoinedStep> joined;
   std::vector<std::uint16_t> joinedAt;
   std::vector<ExprOp> exprOps;    // expression steps' micro-code
+  // The line marks' offsets in order, where the interpreter stops at them
+  // (the debugging build); empty otherwise.
+  std::vector<std::uint32_t> lineMarks;
   std::vector<std::uint16_t> varLengths;
   std::vector<ArrayDesc> arrayDescs;
   std::uint32_t varChars = 0;     // characters of all variable and array values
   std::uint32_t stackDepth = 0;
   std::uint32_t stringChars = 0;
   std::uint32_t slotRoom = 12;    // characters the push of any variable or element takes at most
+  // The most items and characters the plain instructions of any step with
+  // micro-code push, a number given back below it counted.
+  std::uint32_t stepItems = 0, stepChars = 0;
   std::uint32_t onsignal = 0;
   int taskCount = 0;
   std::uint8_t partition = 255;  // reserved record of a PART.PAR partition, 255 none

@@ -34,8 +34,10 @@ inline std::int32_t text_to_int(const char16_t* s) {
 
 // Decimal digits of u (1 to 10), from its bit length: numbers of one bit
 // length have d or d + 1 digits, and the entry for that length adds to u
-// what carries into the top half just when u reaches 10^d.
-inline constexpr std::array<std::uint64_t, 32> kDigitsByBits = [] {
+// what carries into the top half just when u reaches 10^d. The table is
+// each source's own, so it is read without going through a library's
+// symbol table.
+static constexpr std::array<std::uint64_t, 32> kDigitsByBits = [] {
   std::array<std::uint64_t, 32> table{};
   for (int bits = 1; bits <= 32; ++bits) {
     std::uint64_t low = std::uint64_t(1) << (bits - 1), high = (std::uint64_t(1) << bits) - 1;

@@ -17,10 +17,15 @@ struct InterpHooks {
   void (*index_range)(TaskContext* t, unsigned array, std::int32_t index);
   // The task went back to the start of its program.
   void (*restarted)(TaskContext* t);
+  // Control goes back to 'to', at or before the step that ran (a loop's
+  // jump back, a call or a return to an earlier place), before the step
+  // there runs. The hook may stop the task there (true): a loop that
+  // passes no line mark still stops.
+  bool (*back)(TaskContext* t, std::uint32_t to);
 };
 
-// Defined by the debugging build's interpreter. The line hook runs only
-// while 'attention' is set: without breakpoints, steps, pauses or watches a
-// line mark costs a test of it.
+// Defined by the debugging build's interpreter. The line and back hooks run
+// only while 'attention' is set: without breakpoints, steps, pauses or
+// watches a line mark or a step costs a test of it.
 [[gnu::visibility("hidden")]] extern InterpHooks g_interp_hooks;
 [[gnu::visibility("hidden")]] extern std::atomic<bool> g_interp_attention;

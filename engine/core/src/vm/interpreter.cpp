@@ -62,6 +62,19 @@ constexpr bool kKeepsLineMarks = true;
 void report_restart(TaskContext* t) {
   if (g_interp_hooks.restarted) g_interp_hooks.restarted(t);
 }
+
+[[gnu::always_inline]] inline bool attention() { return g_interp_attention.load(std::memory_order_relaxed); }
+
+// Control goes on at 'to' after a step of a running task: where that is at
+// or before the step's start (a loop's jump back, a call or a return to an
+// earlier place) the hook may stop the task there (true).
+[[gnu::noinline, gnu::cold]] bool stop_back(TaskContext* t, std::uint32_t to) {
+  return t->state == TaskState::Exec && g_interp_hooks.back && g_interp_hooks.back(t, to);
+}
+[[gnu::always_inline]] inline bool went_back(TaskContext* t, std::uint32_t to) {
+  if (attention() && to <= t->instrStart) [[unlikely]] return stop_back(t, to);
+  return false;
+}
 #else
 constexpr bool kKeepsLineMarks = false;
 inline void stored_var(TaskContext*, unsigned, bool) {}
@@ -69,6 +82,8 @@ inline void stored_number(TaskContext*, unsigned) {}
 inline void report_index(TaskContext*, unsigned, std::int32_t) {}
 inline void at_line(TaskContext*, std::uint32_t) {}
 inline void report_restart(TaskContext*) {}
+constexpr bool attention() { return false; }
+constexpr bool went_back(TaskContext*, std::uint32_t) { return false; }
 #endif
 
 using quick::go_on;
@@ -377,9 +392,9 @@ struct CallEnd {
 }
 
 // How a run of calls (run_calls) starts: at a call's micro-code (a call
-// step's or a plain call's), or with a number returned to the caller, the
-// frame already left.
-enum class CallEntry : std::uint8_t { Step, GiveBack };
+// step's or a plain call's), at an expression step's (never as a loop's
+// test), or with a number returned to the caller, the frame already left.
+enum class CallEntry : std::uint8_t { Step, Expression, GiveBack };
 
 CallEnd run_calls(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, std::uint32_t left, CallEntry how,
                   const ExprOp* op, std::uint32_t x, std::uint32_t y);
@@ -1117,10 +1132,49 @@ L_Unrun:
   return true;
 }
 
+// The joined stores and the increments whose value is dropped.
+constexpr Step kPassSteps[] = {
+    Step::SelfUpdateLit, Step::SelfUpdateLitW, Step::SelfUpdateVar, Step::SelfUpdateVarW, Step::SelfUpdateVarLit,
+    Step::SelfUpdateVarLitW, Step::SelfUpdateElem, Step::SelfUpdateElemW, Step::ElemStore, Step::ElemStoreW,
+    Step::ElemUpdateLit, Step::ElemUpdateLitW, Step::PreIncPop, Step::PostIncPop, Step::PreDecPop, Step::PostDecPop,
+    Step::PreIncWPop, Step::PostIncWPop, Step::PreDecWPop, Step::PostDecWPop};
+
+// One of kPassSteps at pc, run as the interpreter runs it (its first
+// instruction alone where the whole could stop the task on the way); where
+// control goes on. Out of the call runner's way, whose registers it would
+// crowd.
+[[gnu::noinline]] std::uint32_t pass_step(TaskContext* t, const std::uint8_t* code, std::uint32_t pc) {
+  const std::uint8_t* p = code + pc + 1;
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  switch (Step(code[pc])) {
+    case Step::SelfUpdateLit: return self_update(t, pc, r, p[0], 1, Step::SelfUpdateLit);
+    case Step::SelfUpdateVar: return self_update(t, pc, r, p[0], 1, Step::SelfUpdateVar);
+    case Step::SelfUpdateVarLit: return self_update(t, pc, r, p[0], 1, Step::SelfUpdateVarLit);
+    case Step::SelfUpdateElem: return self_update(t, pc, r, p[0], 1, Step::SelfUpdateElem);
+    case Step::SelfUpdateLitW: return self_update(t, pc, r, ReadU16(p), 2, Step::SelfUpdateLit);
+    case Step::SelfUpdateVarW: return self_update(t, pc, r, ReadU16(p), 2, Step::SelfUpdateVar);
+    case Step::SelfUpdateVarLitW: return self_update(t, pc, r, ReadU16(p), 2, Step::SelfUpdateVarLit);
+    case Step::SelfUpdateElemW: return self_update(t, pc, r, ReadU16(p), 2, Step::SelfUpdateElem);
+    case Step::ElemStore: return element_store(t, pc, r, p[0], 1);
+    case Step::ElemStoreW: return element_store(t, pc, r, ReadU16(p), 2);
+    case Step::ElemUpdateLit: return element_update(t, pc, r, p[0], 1);
+    case Step::ElemUpdateLitW: return element_update(t, pc, r, ReadU16(p), 2);
+    case Step::PreIncPop: return incdec_pop(t, code, p[0], 1, false, pc + 3);
+    case Step::PostIncPop: return incdec_pop(t, code, p[0], 1, true, pc + 3);
+    case Step::PreDecPop: return incdec_pop(t, code, p[0], -1, false, pc + 3);
+    case Step::PostDecPop: return incdec_pop(t, code, p[0], -1, true, pc + 3);
+    case Step::PreIncWPop: return incdec_pop(t, code, ReadU16(p), 1, false, pc + 4);
+    case Step::PostIncWPop: return incdec_pop(t, code, ReadU16(p), 1, true, pc + 4);
+    case Step::PreDecWPop: return incdec_pop(t, code, ReadU16(p), -1, false, pc + 4);
+    default: return incdec_pop(t, code, ReadU16(p), -1, true, pc + 4);
+  }
+}
+
 // What run_calls does with each step it meets (by its code): go on with it
 // in the run, or leave it to the interpreter.
 enum class CallGo : std::uint8_t {
-  Leave, CallStep, ArgTest, RetArg, RetVar, Ret, VarTest, StepTest, Pop, RetV, Arith, ArithRet, Store, ArithStore
+  Leave, CallStep, ArgTest, RetArg, RetVar, Ret, VarTest, StepTest, Pop, RetV, Arith, ArithRet, Store, ArithStore,
+  Pass, Skip, Jump, JumpW, SelfUpdate
 };
 constexpr std::array<CallGo, 256> kCallGo = [] {
   std::array<CallGo, 256> go{};
@@ -1140,6 +1194,11 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   for (Step s : {Step::AddRet, Step::SubRet, Step::MulRet}) go[quick::code_of(s)] = CallGo::ArithRet;
   go[quick::code_of(Step::AssPop)] = go[quick::code_of(Step::AssWPop)] = CallGo::Store;
   for (Step s : {Step::AddStore, Step::SubStore, Step::MulStore}) go[quick::code_of(s)] = CallGo::ArithStore;
+  for (Step s : kPassSteps) go[quick::code_of(s)] = CallGo::Pass;
+  go[quick::code_of(Step::SelfUpdateLit)] = go[quick::code_of(Step::SelfUpdateVar)] = CallGo::SelfUpdate;
+  go[quick::code_of(Step::Skip)] = CallGo::Skip;
+  go[quick::code_of(Step::Jump)] = CallGo::Jump;
+  go[quick::code_of(Step::JumpW)] = CallGo::JumpW;
   return go;
 }();
 
@@ -1166,8 +1225,10 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 }
 
 // A run of calls and returns, the stack's top, frame and place in the code
-// kept in registers and written to the task when the run ends (it calls
-// nothing on its way, so they stay there). It starts as 'how' says and goes
+// kept in registers and written to the task when the run ends (on its way
+// it calls only pass_step and builtin_step, around which they are written
+// and read back).
+// It starts as 'how' says and goes
 // on while the slice has steps left and the next step is one it knows, each
 // counted as a step:
 // - a call step (expr_ops.h): the call's values pushed one after the other,
@@ -1190,19 +1251,24 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 //   frame's first item was, as the room checked before the return allows;
 // - expression steps that end with a number pushed, stored whole or
 //   returned, or with a test, and tests of arguments (ArgTestJump,
-//   ArgArgTestJump) anywhere in a function.
+//   ArgArgTestJump) anywhere in a function;
+// - the joined stores and increments whose value is dropped (pass_step),
+//   builtin steps (builtin_step), a pop, line marks passed and jumps: the
+//   statements around calls, in the callers' loops and in the functions
+//   called, stay in the run.
 // Steps of other kinds, and these where they could not run whole, are the
-// interpreter's. 'left' counts the step running now.
+// interpreter's; an expression step the run starts with that it cannot run
+// whole, expression() runs. 'left' counts the step running now.
 [[gnu::noinline]] CallEnd run_calls(TaskContext* t, const std::uint8_t* code, std::uint32_t pc, std::uint32_t left,
                                     CallEntry how, const ExprOp* op, std::uint32_t x, std::uint32_t y) {
   using quick::X;
   static constexpr void* kLabels[] = {
       &&L_Unrun, QEL_MICRO_VALUE_LABELS
       // An expression step's ends: those of numbers, tests and returns.
-      &&E_PushNumber, &&E_PushTruth, &&E_PushQuotient, &&E_StoreNumber, &&L_Unrun, &&E_StoreQuotient,
-      &&E_StoreElemNumber, &&L_Unrun, &&E_StoreElemQuotient, &&E_ReturnNumber, &&L_Unrun, &&E_ReturnQuotient,
-      &&E_ReturnVar, &&L_Unrun, &&E_JumpIfTrue,
-      &&E_JumpIfFalse, &&E_CopyVar, &&E_CopyArg, &&E_CopyElem, &&E_CopyNumber, &&E_CopyVarToElem, &&L_Unrun,
+      &&E_PushNumber, &&E_PushTruth, &&E_PushQuotient, &&E_StoreNumber, &&E_StoreTruth, &&E_StoreQuotient,
+      &&E_StoreElemNumber, &&E_StoreElemTruth, &&E_StoreElemQuotient, &&E_ReturnNumber, &&L_Unrun,
+      &&E_ReturnQuotient, &&E_ReturnVar, &&L_Unrun, &&E_JumpIfTrue,
+      &&E_JumpIfFalse, &&E_CopyVar, &&E_CopyArg, &&E_CopyElem, &&E_CopyNumber, &&E_CopyVarToElem, &&E_CopyArgToElem,
       &&E_CopyElemToElem,
 #define QEL_CALL_LABEL(name) &&L_##name,
       QEL_CALL_CODES(QEL_CALL_LABEL)
@@ -1211,15 +1277,21 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
       &&L_Unrun};
   static_assert(sizeof kLabels / sizeof kLabels[0] == quick::kMicroCodes);
   // By CallGo: the step to go on with, and where a number goes back to.
-  static constexpr void* kNext[] = {&&L_Exit,    &&N_CallStep, &&N_ArgTest, &&N_RetArg, &&N_RetVar,
-                                    &&N_Ret,     &&N_VarTest,  &&N_StepTest, &&L_Exit,  &&L_Exit,
-                                    &&L_Exit,    &&L_Exit,     &&L_Exit,    &&L_Exit};
-  static constexpr void* kBack[] = {&&L_Place, &&B_Step,  &&L_Place, &&L_Place, &&L_Place,
-                                    &&L_Place, &&L_Place, &&L_Place, &&B_Pop,   &&B_RetV,
-                                    &&B_Arith, &&B_ArithRet, &&B_Store, &&B_ArithStore};
-  static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::ArithStore) + 1);
-  static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::ArithStore) + 1);
+  static constexpr void* kNext[] = {&&L_Exit,       &&N_CallStep,   &&N_ArgTest, &&N_RetArg, &&N_RetVar,
+                                    &&N_Ret,        &&N_VarTest,    &&N_StepTest, &&N_Pop,   &&L_Exit,
+                                    &&L_Exit,       &&L_Exit,       &&L_Exit,    &&L_Exit,   &&N_Pass,
+                                    &&N_Skip,       &&N_Jump,       &&N_JumpW,   &&N_SelfUpdate};
+  static constexpr void* kBack[] = {&&L_Place, &&B_Step,  &&L_Place,    &&L_Place,  &&L_Place,  &&L_Place, &&L_Place,
+                                    &&L_Place, &&B_Pop,   &&B_RetV,     &&B_Arith,  &&B_ArithRet, &&B_Store,
+                                    &&B_ArithStore, &&L_Place, &&L_Place, &&L_Place, &&L_Place, &&L_Place};
+  static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
+  static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
+  // By a step's Room's kind (expr_ops.h).
+  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Builtin};
+  static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomBuiltin == 3);
   StackItem* const items = t->items.data();
+  // A task's stack is never empty: an argument's place is never null.
+  if (!items) __builtin_unreachable();
   const std::uint32_t given = left;
   // The stack's top (items below 'top', characters below 'at') and frame.
   std::uint32_t top = t->depth, at = t->strTop, frame = t->frame;
@@ -1229,8 +1301,8 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   bool zero = false;
   Slot e;
   StackItem* it;
-  bool expression = false;  // the step running now is an expression step, not a call step
-  bool taken = false;       // that step took v as its first operand without its push
+  bool exprStep = false;  // the step running now is an expression step, not a call step
+  bool taken = false;     // that step took v as its first operand without its push
   std::int32_t v = 0;       // a number going back to the caller
   std::uint32_t len = 0;    // its writing's length, 0 not counted yet
 // Argument k of a call about to be made, whose arguments end at the top.
@@ -1263,15 +1335,21 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     t->strTop = at;   \
     t->frame = frame; \
   } while (0)
-// Whether the pushes of any joined step fit with 'more' items above the top.
+// Whether the pushes of any joined step, and those of any step with
+// micro-code, fit with 'more' items above the top.
 #define ROOMY(more) (at <= t->quickStrTop && top + (more) <= t->quickDepth)
+// Whether the pushes of the step whose Room is op fit.
+#define STEP_FITS() \
+  (top + op->var <= t->stackCapacity && at + static_cast<std::uint32_t>(op->k) <= t->stringCapacity + 1)
 // On to the step at pc where it is one the run knows and the slice has a
 // step left; each place that goes on dispatches on its own, so that each
 // jump is foreseen by where it stands.
-#define GO_ON()                                            \
-  do {                                                     \
-    if (left <= 1) goto L_Exit;                            \
-    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])]; \
+// A way back (a loop's, a call's to an earlier place) where a pause may be
+// asked for is the interpreter's, which offers it to the debugger.
+#define GO_ON()                                                        \
+  do {                                                                 \
+    if (left <= 1 || (attention() && pc <= t->instrStart)) goto L_Exit; \
+    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])];             \
   } while (0)
 // v going back to the caller, whose step is at pc.
 #define GIVE_BACK()                                        \
@@ -1296,13 +1374,18 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
 #define START_EXPRESSION(took) \
   do {                         \
     NEW_STEP();                \
-    expression = true;         \
+    exprStep = true;           \
     taken = (took);            \
     t->depth = top;            \
     t->strTop = at;            \
   } while (0)
   switch (how) {
     case CallEntry::Step: goto L_Step;
+    case CallEntry::Expression:
+      // The interpreter's step: where it cannot run whole, expression() runs it.
+      exprStep = true;
+      if (!ROOMY(0) && !STEP_FITS()) [[unlikely]] goto L_Unrun;
+      goto* kLabels[(++op)->code];
     case CallEntry::GiveBack:
       v = static_cast<std::int32_t>(x);
       len = y;
@@ -1315,8 +1398,7 @@ L_Step:
   // an unrun step goes back to.
   t->depth = top;
   t->strTop = at;
-  if (top + op->var > t->stackCapacity || at + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1) [[unlikely]]
-    goto L_Unrun;
+  if (!ROOMY(0) && !STEP_FITS()) [[unlikely]] goto L_Unrun;
   QEL_MICRO_NEXT();
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
@@ -1416,19 +1498,27 @@ L_Call:
   }
 
 N_CallStep:
+  // By its Room's kind: an expression step, a call step, a builtin step, or
+  // a loop's test (the interpreter's).
   op = t->exprOps + t->joinedAt[pc];
-  if (op->small == quick::kRoomCall) {
-  L_CallStep:
-    NEW_STEP();
-    expression = false;
-    goto L_Step;
-  }
-  // An expression step (a loop's test or a builtin step is the interpreter's).
-  if (op->small != 0 || top + op->var > t->stackCapacity ||
-      at + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)
-    goto L_Exit;
+  goto* kKinds[op->small];
+S_Expression:
+  if (!ROOMY(0) && !STEP_FITS()) goto L_Exit;
   START_EXPRESSION(false);
   goto* kLabels[(++op)->code];
+L_CallStep:
+  NEW_STEP();
+  exprStep = false;
+  goto L_Step;
+S_Builtin:
+  // As the interpreter runs it (builtin_step), out of the run's way.
+  NEW_STEP();
+  SYNC();
+  pc = builtin_step(t, code, pc, op);
+  top = t->depth;
+  at = t->strTop;
+  if (t->state != TaskState::Exec) goto L_Exit;
+  GO_ON();
 
   // An expression step's ends, To after each; what they cannot end whole
   // (a value cut by its room, a text, an index out of bounds) is the
@@ -1457,8 +1547,18 @@ E_StoreNumber: EXPR_STORE(var_slot(t, op[1].var), acc, 0);
 E_StoreElemQuotient:
   if (zero) goto L_Unrun;
 E_StoreElemNumber:
-  if (!element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  if (!element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
   EXPR_STORE(e, acc, 0);
+  // A truth value ("1" or the empty text) where its room holds it whole.
+E_StoreTruth:
+  e = var_slot(t, op[1].var);
+  goto L_StoreTruth;
+E_StoreElemTruth:
+  if (!element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
+L_StoreTruth:
+  if (acc != 0 && e.cap == 0) goto L_Unrun;
+  quick::store_truth(e, acc != 0);
+  EXPR_ON();
 E_CopyNumber: EXPR_STORE(var_slot(t, op[1].var), op->k, 0);
 E_CopyVar:
   e = var_slot(t, op->var);
@@ -1473,15 +1573,19 @@ E_CopyElem:
   EXPR_STORE(var_slot(t, op[1].var), e.number->value, e.number->len);
 E_CopyVarToElem: {
   const VarNumber c = t->varNumbers[op->var];
-  if (c.known < VarKnown::Written || !element_slot(t, op[1].small, saved[0], e)) goto L_Unrun;
+  if (c.known < VarKnown::Written || !element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
   EXPR_STORE(e, c.value, c.len);
 }
 E_CopyElemToElem: {
   Slot from;
-  if (!element_slot(t, op->small, acc, from) || !slot_is_value(from) || !element_slot(t, op[1].small, saved[0], e))
+  if (!element_slot(t, op->small, acc, from) || !slot_is_value(from) || !element_slot(t, op[1].small, saved[--n], e))
     goto L_Unrun;
   EXPR_STORE(e, from.number->value, from.number->len);
 }
+E_CopyArgToElem:
+  it = QEL_ARG_ITEM(op->small);
+  if (!it || !item_is_value(*it) || !element_slot(t, op[1].small, saved[--n], e)) goto L_Unrun;
+  EXPR_STORE(e, static_cast<std::int32_t>(it->aux), it->len);
 E_JumpIfTrue:
   pc = static_cast<std::uint32_t>(acc != 0 ? op->k : op[1].k);
   GO_ON();
@@ -1588,6 +1692,48 @@ N_Ret:
   at += 1;
   GO_ON();
 
+  // A joined store or an increment whose value is dropped (pass_step), a
+  // pop and the ways on.
+N_Pass:
+  NEW_STEP();
+  SYNC();
+  pc = pass_step(t, code, pc);
+  top = t->depth;
+  at = t->strTop;
+  if (t->state != TaskState::Exec) goto L_Exit;
+  GO_ON();
+N_SelfUpdate: {
+  // `a = a op L` and `a = a op b` (8-bit a), the commonest updates of a
+  // global, run here where the number fits a whole; the others as above.
+  const JoinedStep& r = t->joined[t->joinedAt[pc]];
+  const unsigned var = code[pc + 1];
+  const std::int32_t x = Step(code[pc]) == Step::SelfUpdateLit ? r.k : var_int(t, r.var);
+  const std::int32_t now = arith3(Step(r.op), var_int(t, var), x);
+  if (!ROOMY(0) || !room_holds(now, t->varLengths[var])) goto N_Pass;
+  NEW_STEP();
+  t->varNumbers[var] = VarNumber{now, VarKnown::Unwritten, 0};
+  pc = r.next;
+  GO_ON();
+}
+N_Pop:
+  if (top < 1) goto L_Exit;
+  NEW_STEP();
+  at = items[--top].mark;
+  ++pc;
+  GO_ON();
+N_Skip:
+  NEW_STEP();
+  pc = ReadU32(code + pc + 1);
+  GO_ON();
+N_Jump:
+  NEW_STEP();
+  pc = static_cast<std::uint32_t>(pc + 1 + ReadI16(code + pc + 1));
+  GO_ON();
+N_JumpW:
+  NEW_STEP();
+  pc = ReadU32(code + pc + 1);
+  GO_ON();
+
 B_Step:
   // v placed, then the call step at once (the slice has a step left for it);
   // an expression step whose first operand is the item below its start,
@@ -1601,8 +1747,9 @@ B_Step:
     goto L_CallStep;
   }
   if (op->small != 0 || X(op[1].code) != X::Drop || op[1].small != 1 || X(op[2].code) != X::LoadStack ||
-      op[2].small != 0 || top + 1 + op->var > t->stackCapacity ||
-      at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)
+      op[2].small != 0 ||
+      (!ROOMY(0) && (top + 1 + op->var > t->stackCapacity ||
+                     at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)))
     goto L_Place;
   START_EXPRESSION(true);
   acc = v;
@@ -1669,10 +1816,12 @@ L_Unrun:
   // An expression step goes back to the interpreter uncounted, as it
   // stands; a call step runs its first instruction alone, the task's top
   // the step's start.
-  if (expression) {
-    ++left;
+  if (exprStep) {
     top = t->depth;
     at = t->strTop;
+    // The step the run started with is run whole by expression().
+    if (left == given) return expression(t, code, pc, t->exprOps + t->joinedAt[pc], given);
+    ++left;
     if (taken) {
       if (!len) len = value_len(v);
       PUT(v, len);
@@ -1691,6 +1840,7 @@ L_Exit:
 #undef RETURN_V
 #undef GIVE_BACK
 #undef GO_ON
+#undef STEP_FITS
 #undef ROOMY
 #undef SYNC
 #undef PUT_TRUTH
@@ -1874,6 +2024,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 #define NEXT(at)                                                     \
   do {                                                               \
     pc = (at);                                                       \
+    if (went_back(t, pc)) return n - left + 1;                       \
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     DISPATCH();                                                      \
   } while (0)
@@ -1901,6 +2052,7 @@ std::uint32_t run_lone_task(TaskContext* t, std::uint32_t n) {
 #define NEXT_TEST(at)                                                \
   do {                                                               \
     pc = (at);                                                       \
+    if (went_back(t, pc)) return n - left + 1;                       \
     if (--left == 0 || t->state != TaskState::Exec) return n - left; \
     t->instrStart = pc;                                              \
     if (Step(code[pc]) == Step::VarTestJump) goto L_VarTestJump;     \
@@ -2026,7 +2178,7 @@ CASE(ExprVar) CASE(ExprVarW) CASE(ExprArg) CASE(ExprDigit) CASE(ExprInt)
 L_expression:
   if (expr->small == quick::kRoomCall) NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Step, expr, 0, 0));
   if (expr->small == quick::kRoomBuiltin) NEXT(builtin_step(t, code, pc, expr));
-  NEXT_RETURN(expression(t, code, pc, expr, left));
+  NEXT_RETURN(run_calls(t, code, pc, left, CallEntry::Expression, expr, 0, 0));
 CASE(PreInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, false); NEXT(next);
 CASE(PostInc) next = pc + 2; t->pc = next; incdec(t, p[0], 1, true); NEXT(next);
 CASE(PreDec) next = pc + 2; t->pc = next; incdec(t, p[0], -1, false); NEXT(next);
@@ -2072,6 +2224,7 @@ L_underflow:
 L_slow: {
   Step op = Step(code[pc]);
   slow_step(t, code, pc, op);
+  if (went_back(t, t->pc)) return n - left + 1;
   if (--left == 0 || t->state != TaskState::Exec) return n - left;
   // Others may make another task runnable, chain the task to another
   // program or move its counter.

@@ -15,8 +15,10 @@
 #include "engine/files.h"
 #include "engine/interp.h"
 #include "partition.h"
+#include "expr_ops.h"
 #include "plugin_interface.h"
 #include "quick_ops.h"
+#include "stack_ops.h"
 #include "settings/settings.h"
 
 namespace {
@@ -51,6 +53,19 @@ LoadedProgram* find_shared(const std::u16string& name) {
   return nullptr;
 }
 
+// The most the plain instructions of a step with micro-code push, as its
+// Room says, with a number given back below the step.
+void note_step_room(LoadedProgram& p) {
+  std::uint32_t items = 0, chars = 0;
+  for (const ExprOp& op : p.exprOps) {
+    if (quick::X(op.code) != quick::X::Room) continue;
+    items = std::max<std::uint32_t>(items, op.var + 1u);
+    chars = std::max<std::uint32_t>(chars, static_cast<std::uint32_t>(op.k) + kMaxValueRoom);
+  }
+  p.stepItems = items;
+  p.stepChars = chars;
+}
+
 int fill_program(const CKxFile& kx, LoadedProgram* p) {
   kx::KxHeader h = kx.GetHeader();
   p->code.assign(kx.Code(), kx.Code() + kx.CodeSize());
@@ -69,6 +84,7 @@ int fill_program(const CKxFile& kx, LoadedProgram* p) {
     widest = std::max<std::uint32_t>(widest, d->elemSize);
   }
   quick::quicken_code(*p, interpreter_keeps_line_marks());
+  note_step_room(*p);
   p->slotRoom = widest + 1;
   p->varChars = chars;
   p->stackDepth = h.stackDepth;

@@ -481,6 +481,7 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
   const ProgramShape shape{p.varLengths, p.arrayDescs};
   std::size_t size = code.size();
   Walk w{code, {}};
+  p.lineMarks.clear();
   for (std::size_t pos = 0; pos < size;) {
     std::size_t length = kx::InstructionLength(code.data(), size, pos);
     if (length == 0) {
@@ -491,6 +492,7 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
     }
     w.starts.push_back(static_cast<std::uint32_t>(pos));
     if (S(code[pos]) == S::Push) quicken_push(&code[pos], length);
+    if (keepLineMarks && S(code[pos]) == S::Line) p.lineMarks.push_back(static_cast<std::uint32_t>(pos));
     pos += length;
   }
   for (std::size_t i = 0; i + 1 < w.starts.size(); ++i) join(w, i, shape);

@@ -58,11 +58,13 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   t->stackCapacity = p->stackDepth;
   t->stringCapacity = p->stringChars;
   // A joined step pushes at most three items: three variables' or elements'
-  // values and a literal or an intermediate result.
-  std::uint32_t joinChars = 3 * p->slotRoom + 24;
-  bool roomy = t->stackCapacity >= 3 && t->stringCapacity + 1 >= joinChars;
-  t->quickDepth = roomy ? t->stackCapacity - 3 : 0;
-  t->quickStrTop = roomy ? t->stringCapacity + 1 - joinChars : 0;
+  // values and a literal or an intermediate result; the steps with
+  // micro-code as their Room says.
+  std::uint32_t quickItems = std::max(3u, p->stepItems);
+  std::uint32_t quickChars = std::max(3 * p->slotRoom + 24, p->stepChars);
+  bool roomy = t->stackCapacity >= quickItems && t->stringCapacity + 1 >= quickChars;
+  t->quickDepth = roomy ? t->stackCapacity - quickItems : 0;
+  t->quickStrTop = roomy ? t->stringCapacity + 1 - quickChars : 0;
   t->vars.resize(t->varCount);
   t->arrays.resize(t->arrayCount);
   char16_t* at = t->varBlock.data();

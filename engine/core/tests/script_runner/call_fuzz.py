@@ -5,12 +5,17 @@ argument against a number or another argument; arguments that are numbers,
 sums, texts, truth values, quotients by 0, elements and variables; results
 dropped, stored whole or cut by a short variable, added to, taken on by
 further arithmetic (as its first operand too) and returned in turn; calls
-in for loops; tests, stores and returns of
-expressions between the calls; returns of arguments, variables, numbers,
-quotients, texts and nothing; stacks and string areas small enough to fill) run once as the only task, where the engine runs
-calls and returns on without coming back to its dispatch, and once as two
-tasks of the same program, where the engine takes one step of each task in
-turn. Every task must log the same lines.
+in for and while loops among other statements, in the main program too;
+globals changed inside the called functions by joined stores, increments,
+truth values, and element stores (of arguments and truth values too) and
+updates at a variable's index (cut by short variables, out of bounds);
+loops without calls inside called functions; tests, stores and returns of
+expressions between the calls; returns of
+arguments, variables, numbers, quotients, texts and nothing; stacks and
+string areas small enough to fill) run once as the only task, where the
+engine runs calls and returns on without coming back to its dispatch, and
+once as two tasks of the same program, where the engine takes one step of
+each task in turn. Every task must log the same lines.
 
 Usage: call_fuzz.py [COUNT]
   QEL_FUZZ_SEED=n replays a run (its seed is printed first).
@@ -72,6 +77,33 @@ class Program:
                                                           self.leaf(f)))
         return r.choice(forms)()
 
+    def update(self, f):
+        """A store of a global or an element the loader joins, or an increment."""
+        r = self.r
+        v, u = r.choice(GLOBALS), r.choice(GLOBALS)
+        index = r.choice(GLOBALS + ['k%d' % f])
+        forms = [lambda: '%s = %s %s %d;' % (v, v, r.choice(['+', '-', '*']), r.randint(1, 9)),
+                 lambda: '%s = %s %s %s;' % (v, v, r.choice(['+', '-', '*']), u),
+                 lambda: '%s = %s + %s * %d;' % (v, v, u, r.randint(1, 5)),
+                 lambda: '%s = %s - e[%s];' % (v, v, index),
+                 lambda: 'e[%s] = %d;' % (index, r.randint(-5, 50)),
+                 lambda: 'e[%s] = %s %s %d;' % (index, u, r.choice(['+', '*', '/', '%']), r.randint(0, 4)),
+                 lambda: 'e[%s] = e[%s] + %d;' % (index, index, r.randint(1, 9)),
+                 lambda: '%s%s;' % (v, r.choice(['++', '--'])),
+                 lambda: '%s%s;' % (r.choice(['++', '--']), v),
+                 # Truth values and arguments stored.
+                 lambda: '%s = %s %s %s;' % (v, r.choice(self.params(f)), r.choice(COMPARES), self.value(f)),
+                 lambda: 'e[%s] = %s %s %d;' % (index, u, r.choice(COMPARES), r.randint(-2, 9)),
+                 lambda: 'e[%s] = %s;' % (index, r.choice(self.params(f)))]
+        return r.choice(forms)()
+
+    def body(self, f):
+        """A loop's body: a call among stores and updates."""
+        r = self.r
+        parts = [self.update(f) for _ in range(r.randint(0, 2))]
+        parts.insert(r.randint(0, len(parts)), '%s = %s + %s;' % (r.choice(GLOBALS), r.choice(GLOBALS), self.call(f)))
+        return ' '.join(parts)
+
     def statement(self, f):
         r = self.r
         v = r.choice(GLOBALS + ['l%d' % f])
@@ -94,7 +126,12 @@ class Program:
                  # its one direction use it, so a recursion leaves it past the
                  # bound of the loop it returns to.
                  lambda: 'for (k%d = 0; k%d < 2; k%d++) %s = %s + %s; endfor' % (f, f, f, v, v, self.call(f)),
-                 lambda: 'for (j%d = 2; j%d > 0; --j%d) %s = %s; endfor' % (f, f, f, v, self.call(f))]
+                 lambda: 'for (j%d = 2; j%d > 0; --j%d) %s = %s; endfor' % (f, f, f, v, self.call(f)),
+                 lambda: 'for (k%d = 0; k%d < 2; k%d++) %s endfor' % (f, f, f, self.body(f)),
+                 lambda: 'j%d = 2; while (j%d > 0) %s j%d--; endwhile' % (f, f, self.body(f), f),
+                 # A loop without calls, which the engine runs as one.
+                 lambda: 'for (k%d = 0; k%d < 3; k%d++) %s = %s + k%d; endfor' % (f, f, f, v, v, f),
+                 lambda: self.update(f), lambda: self.update(f)]
         if r.random() < 0.1:
             forms.append(lambda: 'pymlog("s%d ", n, " ", %s);' % (f, v))
         return r.choice(forms)()
@@ -120,14 +157,19 @@ class Program:
 
     def text(self):
         r = self.r
-        lines = ['dec', '  var %s, e[0..3] : %d, r : 20;' % (', '.join('%s : %d' % (g, r.choice(WIDTHS)) for g in GLOBALS),
-                                                             r.choice(WIDTHS)),
+        lines = ['dec', '  var %s, e[0..3] : %d, r : 20, i : 12;' % (
+                     ', '.join('%s : %d' % (g, r.choice(WIDTHS)) for g in GLOBALS), r.choice(WIDTHS)),
                  'enddec', 'program']
         lines += ['  %s = %d;' % (g, r.randint(-9, 9)) for g in GLOBALS]
         lines += ['  e[%d] = %d;' % (k, r.randint(0, 20)) for k in range(4)]
         for _ in range(r.randint(1, 3)):
             lines.append('  r = %s;' % self.call(None, str(r.randint(2, 6))))
             lines.append('  pymlog("r ", r, " ", %s, " ", e[0], " ", e[3]);' % ', " ", '.join(GLOBALS))
+        if r.random() < 0.5:
+            call = self.call(None, str(r.randint(2, 4)))
+            lines.append('  for (i = 0; i < %d; i++) %s = %s + 1; r = %s; e[i] = e[i] + 1; endfor' % (
+                r.randint(1, 4), r.choice(GLOBALS), r.choice(GLOBALS), call))
+            lines.append('  pymlog("l ", r, " ", %s, " ", e[1], " ", e[2]);' % ', " ", '.join(GLOBALS))
         lines.append('endprogram')
         for f in range(3):
             lines += self.function(f)
