@@ -241,6 +241,31 @@ function(qel_shipped_tests_target)
   add_dependencies(shipped_tests ${needed})
 endfunction()
 
+# qel_clean_test_environment()
+# Every test starts without what it would otherwise take from its caller: a
+# display, a platform plug-in, the headless switch, the Windows and runtime
+# folders. CTest reads a file that clears them from its own environment
+# before it starts any test, in whichever build folder it runs; a test that
+# needs one sets it (ENV of qel_add_test, ENVIRONMENT, or its own code), so
+# `QEL_HEADLESS=1 ctest` gives what plain `ctest` gives. Called once, after
+# every component folder.
+set(QEL_TEST_CLEARED_VARIABLES QEL_HEADLESS DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QEL_WINDIR QEL_RUNDIR)
+function(qel_clean_test_environment)
+  if(NOT QEL_TESTS)
+    return()
+  endif()
+  set(file ${CMAKE_BINARY_DIR}/qel_test_environment.cmake)
+  set(text "# The caller's values of these do not reach the tests.\n")
+  foreach(var ${QEL_TEST_CLEARED_VARIABLES})
+    string(APPEND text "unset(ENV{${var}})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}")
+  qel_build_folders(folders)
+  foreach(dir IN LISTS folders)
+    set_property(DIRECTORY ${dir} APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+  endforeach()
+endfunction()
+
 # qel_add_bench(<name> SOURCES <files...> [LIBS <libs...>])
 function(qel_add_bench name)
   if(NOT QEL_BENCH)

@@ -13,6 +13,7 @@ QMessageBox::StandardButtons ButtonsOf(UINT type) {
     case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
     case MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
     default: return QMessageBox::Ok;
   }
 }
@@ -32,7 +33,18 @@ int ButtonId(int pressed) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
     default: return IDOK;
+  }
+}
+
+QMessageBox::StandardButton ButtonOf(int id) {
+  switch (id) {
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    case IDRETRY: return QMessageBox::Retry;
+    default: return QMessageBox::Ok;
   }
 }
 
@@ -43,6 +55,8 @@ void InstallQtMessageBoxes() {
     QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QMessageBox box(IconOf(type), QString::fromStdString(caption), QString::fromStdString(text), ButtonsOf(type), owner);
     if (type & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The question's safe answer (No to overwriting) is what Enter gives.
+    box.setDefaultButton(ButtonOf(plat::DefaultButton(type)));
     return ButtonId(box.exec());
   });
 }

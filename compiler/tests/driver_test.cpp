@@ -15,6 +15,7 @@
 #include "kx/kxfile.h"
 #include "platform/process.h"
 #include "settings/settings.h"
+#include "testing/waits.h"
 
 namespace qelc {
 namespace {
@@ -90,8 +91,8 @@ class FolderCompile : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   int Compile(const std::vector<std::string>& args, rlim_t maxFileSize = RLIM_INFINITY,
               const char* output = nullptr) {
-    pid_t child = ::fork();
-    if (child == 0) {
+    qeltest::Child child(::fork());
+    if (child.pid() == 0) {
       plat::IgnoreFileSizeSignal();
       rlimit limit{};
       ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -102,9 +103,8 @@ class FolderCompile : public ::testing::Test {
       std::fflush(stdout);
       ::_exit(code);
     }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = child.Wait("the compiler's run");
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   }
   std::string Read(const char* name) const {
     std::ifstream in(dir_ / name, std::ios::binary);

@@ -35,6 +35,16 @@ export IVR_CALLS=${#calls[@]} IVR_LINES=1 IVR_AUDIO="$work/audio" IVR_OUT="$out"
 engine_rc=0
 (cd "$work/app" && timeout 180 "$build/bin/engine" ivr.pym >"$work/engine.txt" 2>&1) || engine_rc=$?
 phone_rc=0
+# The phone quits after its last call; one still up a while after the
+# engine's end is ended, not waited for.
+for _ in $(seq 300); do
+  kill -0 "$phone_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$phone_pid" 2>/dev/null; then
+  echo "run_phone.sh: phonesim did not quit within 30 s of the engine's end" >&2
+  kill "$phone_pid"
+fi
 wait "$phone_pid" || phone_rc=$?
 phone_pid=""
 cp "$work/app/QEL.log" "$out/QEL.log" 2>/dev/null || true

@@ -58,6 +58,16 @@ await "waiting for a call"
 await "waiting for keys"
 "$build/bin/simctl" --board "$control" dtmf 1 42# > /dev/null
 rc=0
+# The demo ends once the keys are in and its recording is made.
+for _ in $(seq 600); do
+  kill -0 "$demo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$demo_pid" 2>/dev/null; then
+  cat "$work/demo.txt" "$work/demo.err" >&2
+  echo "run.sh: voiceobj-demo did not end within 60 s of the keys" >&2
+  exit 1
+fi
 wait "$demo_pid" || rc=$?
 demo_pid=""
 cat "$work/demo.txt"

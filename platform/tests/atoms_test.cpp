@@ -2,6 +2,7 @@
 #include "window_support.h"
 
 #include "platform/error.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,21 +20,26 @@ class Atoms : public ::testing::Test {
   test::TempRunDir run_;
 };
 
-// Runs 'fn' in a child process and returns what it returned.
+// Runs 'fn' in a child process and returns what it returned; a child that
+// does not answer fails the test and is ended.
 unsigned InChild(const std::function<unsigned()>& fn) {
   int fds[2];
   if (pipe(fds) != 0) return ~0u;
-  const pid_t pid = fork();
-  if (pid == 0) {
+  qeltest::Child child(fork());
+  if (child.pid() == 0) {
     const unsigned v = fn();
     [[maybe_unused]] auto n = write(fds[1], &v, sizeof v);
     _exit(0);
   }
   close(fds[1]);
-  unsigned v = ~0u;
-  if (read(fds[0], &v, sizeof v) != sizeof v) v = ~0u;
+  const unsigned v = qeltest::Bounded(
+      [fd = fds[0]] {
+        unsigned got = ~0u;
+        return read(fd, &got, sizeof got) == sizeof got ? got : ~0u;
+      },
+      "the child's answer", [&] { child.Kill(); });
   close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  child.Wait("the child's end");
   return v;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "temp_windir.h"
 #include "testing/stale_temporaries.h"
+#include "testing/waits.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -396,11 +397,11 @@ TEST_F(IniTest, ReadBatchAnswersFromOneReading) {
 
 TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     constexpr int kWriters = 4, kKeys = 25;
-    std::vector<pid_t> children;
+    std::vector<qeltest::Child> children;
     for (int w = 0; w < kWriters; ++w) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        qeltest::Child child(::fork());
+        ASSERT_GE(child.pid(), 0);
+        if (child.pid() == 0) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
                 std::string key = "w" + std::to_string(w) + "k" + std::to_string(k);
@@ -408,13 +409,9 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
             }
             ::_exit(ok ? 0 : 1);
         }
-        children.push_back(pid);
+        children.push_back(std::move(child));
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (qeltest::Child& child : children) EXPECT_EQ(child.ExitCode("a writer's end"), 0);
     EXPECT_EQ(IniSection("Test.ini", "shared").size(), std::size_t(kWriters * kKeys));
 }
 

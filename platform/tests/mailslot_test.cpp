@@ -6,6 +6,7 @@
 #include "platform/pipe.h"
 #include "platform/sync.h"
 #include "temp_windir.h"
+#include "testing/waits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,8 +141,8 @@ TEST_F(MailslotTest, MessagesOfAnotherUserAreDropped) {
   const char* name = R"(\\.\mailslot\qel-guarded)";
   HANDLE slot = CreateMailslot(name, 0, 0, nullptr);
   ASSERT_NE(slot, INVALID_HANDLE_VALUE);
-  pid_t child = fork();
-  if (child == 0) {
+  qeltest::Child child(fork());
+  if (child.pid() == 0) {
     // Open the modes so only the credential check stands in the way.
     std::string run = root_ + "/run";
     for (const std::string& d : {root_, run, run + "/mailslot"}) chmod(d.c_str(), 0755);
@@ -150,9 +151,7 @@ TEST_F(MailslotTest, MessagesOfAnotherUserAreDropped) {
     HANDLE w = Writer(name);
     _exit(w != INVALID_HANDLE_VALUE && Send(w, "intruder") ? 0 : 4);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(child.ExitCode("the stranger's send"), 0);
   HANDLE w = Writer(name);
   ASSERT_TRUE(Send(w, "friend"));
   DWORD count = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/sync.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -93,7 +94,10 @@ TEST(WaitMessage, ReturnsOnceInputIsQueued) {
     std::this_thread::sleep_for(20ms);
     PostThreadMessage(me, WM_USER + 3, 0, 0);
   });
-  EXPECT_TRUE(WaitMessage());
+  {
+    qeltest::Deadline deadline("WaitMessage's return for the posted message");
+    EXPECT_TRUE(WaitMessage());
+  }
   t.join();
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
@@ -114,7 +118,10 @@ TEST(WaitMessage, ReturnsOnceAMessageSentFromAnotherThreadIsHandled) {
     got = SendMessage(w, WM_USER + 4, 0, 0);
   });
   // Nothing else arrives: only the sent message can end the wait.
-  EXPECT_TRUE(WaitMessage());
+  {
+    qeltest::Deadline deadline("WaitMessage's return for the sent message");
+    EXPECT_TRUE(WaitMessage());
+  }
   EXPECT_TRUE(handled);
   t.join();
   EXPECT_EQ(got, 7);

@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "platform/error.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,10 @@ TEST(MessagesAcrossThreads, PostThreadMessageNeedsAQueue) {
   const DWORD id = idp.get_future().get();
   EXPECT_FALSE(PostThreadMessage(id, WM_USER, 0, 0));   // no queue yet
   go.set_value();
-  while (!PostThreadMessage(id, WM_USER + 8, 0, 0)) std::this_thread::yield();
+  // A thread whose queue never comes waits in GetMessage for ever.
+  if (!qeltest::WaitUntil([&] { return PostThreadMessage(id, WM_USER + 8, 0, 0) != FALSE; },
+                          "the waiting thread's queue"))
+    qeltest::EndTestProgram("a thread waiting for a message that cannot be posted");
   t.join();
   EXPECT_EQ(got.load(), WM_USER + 8);
 }

@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "temp_windir.h"
+#include "testing/waits.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,23 +254,26 @@ TEST_F(PipeTest, InstancesServeOneClientEach) {
 TEST_F(PipeTest, NameServedByAnotherProcessIsRefused) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  qeltest::Child child(fork());
+  ASSERT_GE(child.pid(), 0);
+  if (child.pid() == 0) {
     HANDLE h = Server(kMessageMode);
     char c = h == INVALID_HANDLE_VALUE ? 'n' : 'y';
     (void)!write(ready[1], &c, 1);
     for (;;) pause();   // serves the name until the parent ends it
   }
   close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_EQ(c, 'y');
+  const char c = qeltest::Bounded(
+      [fd = ready[0]] {
+        char got = 0;
+        return read(fd, &got, 1) == 1 ? got : '\0';
+      },
+      "the other process's server", [&] { child.Kill(); });
+  close(ready[0]);
+  ASSERT_EQ(c, 'y');
   EXPECT_EQ(Server(kMessageMode, 4), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
+  child.Kill();
   HANDLE mine = Server(kMessageMode);   // a dead holder's name is free again
   EXPECT_NE(mine, INVALID_HANDLE_VALUE);
   CloseHandle(mine);
@@ -345,14 +349,15 @@ TEST_F(PipeTest, ClientOfAnotherUserIsRefused) {
     }
     return child;
   };
-  int status = 0;
-  pid_t child = asNobody(false);
-  waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 10);
+  EXPECT_EQ(qeltest::Child(asNobody(false)).ExitCode("the stranger's end at the socket's mode"), 10);
 
-  child = asNobody(true);
+  // A server that took the stranger would wait for its message for ever,
+  // and the stranger for the server's: the stranger's bounded end (it is
+  // killed when it does not end) ends that wait too.
+  qeltest::Child stranger(asNobody(true));
+  int strangerCode = -1;
   std::thread legit([&] {
-    waitpid(child, &status, 0);
+    strangerCode = stranger.ExitCode("the stranger's end once the server drops it");
     HANDLE c = Client();
     EXPECT_TRUE(WriteAll(c, "me"));
     CloseHandle(c);
@@ -361,7 +366,7 @@ TEST_F(PipeTest, ClientOfAnotherUserIsRefused) {
   EXPECT_TRUE(ok || GetLastError() == ERROR_PIPE_CONNECTED);
   EXPECT_EQ(ReadSome(server, 10, &ok), "me");
   legit.join();
-  EXPECT_EQ(WEXITSTATUS(status), 11);
+  EXPECT_EQ(strangerCode, 11);
   CloseHandle(server);
 }
 

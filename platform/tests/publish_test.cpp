@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/sync.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Starts the peer helper and waits for its "ready".
+// Starts the peer helper and waits for its "ready"; ends it with the test.
 class Peer {
  public:
   Peer(const std::string& cls, const std::string& title) {
@@ -39,31 +40,26 @@ class Peer {
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     const char* argv[] = {exe.c_str(), cls.c_str(), title.c_str(), nullptr};
-    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, const_cast<char**>(argv), environ) == 0)
+      child_ = qeltest::Child(pid);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
-    char buf[6] = {};
-    ready_ = pid_ != 0 && read(fds[0], buf, 5) == 5 && std::string(buf) == "ready";
+    ready_ = child_.started() && qeltest::Bounded(
+                                     [fd = fds[0]] {
+                                       char buf[6] = {};
+                                       return read(fd, buf, 5) == 5 && std::string(buf) == "ready";
+                                     },
+                                     "the peer's \"ready\"", [&] { child_.Kill(); });
     close(fds[0]);
   }
-  ~Peer() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGKILL);
-    Wait();
-  }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
   bool Ready() const { return ready_; }
-  pid_t Pid() const { return pid_; }
-  int Wait() {
-    int status = 0;
-    if (pid_ != 0) waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return status;
-  }
+  pid_t Pid() const { return child_.pid(); }
+  // Its wait status once it has ended by itself; -1 when it had to be ended.
+  int Wait() { return child_.Wait("the peer's end").value_or(-1); }
 
  private:
-  pid_t pid_ = 0;
+  qeltest::Child child_;
   bool ready_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 #include "temp_windir.h"
+#include "testing/waits.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -277,23 +278,19 @@ TEST_F(RegistryTest, WideFormsConvertNamesAndText) {
 
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kWriters = 4, kValues = 20;
-    std::vector<pid_t> children;
+    std::vector<qeltest::Child> children;
     for (int w = 0; w < kWriters; ++w) {
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        qeltest::Child child(::fork());
+        ASSERT_GE(child.pid(), 0);
+        if (child.pid() == 0) {
             bool ok = true;
             for (int v = 0; v < kValues; ++v)
                 ok = RegSetDword(HKEY_LOCAL_MACHINE, "Shared", "w" + std::to_string(w) + "v" + std::to_string(v), 1) && ok;
             ::_exit(ok ? 0 : 1);
         }
-        children.push_back(pid);
+        children.push_back(std::move(child));
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (qeltest::Child& child : children) EXPECT_EQ(child.ExitCode("a writer's end"), 0);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Shared", 0, KEY_READ, &key), 0);
     DWORD count = 0;

@@ -1,6 +1,7 @@
 // Runs platform-selfcheck as the demo does and expects every check to pass.
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,18 +20,20 @@ TEST(Selfcheck, EveryCheckPasses) {
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
   plat::SpawnOptions opt;
   opt.stdoutFd = p[1];
-  HANDLE h = plat::Spawn({program}, opt);
+  qeltest::Spawned checks(plat::Spawn({program}, opt));
   close(p[1]);
-  ASSERT_TRUE(h);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  ASSERT_TRUE(checks.started());
+  // A check that hangs is ended with the program, which ends the output.
+  const std::string out = qeltest::Bounded(
+      [fd = p[0]] {
+        std::string text;
+        char buf[512];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+        return text;
+      },
+      "the checks' output", [&] { checks.End(); }, std::chrono::seconds(60));
   close(p[0]);
-  ASSERT_EQ(WaitForSingleObject(h, 60000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  plat::GetExitCode(h, &code);
-  CloseHandle(h);
-  EXPECT_EQ(code, 0u) << out;
+  EXPECT_EQ(checks.ExitCode("the checks' end"), 0u) << out;
   std::istringstream lines(out);
   int ok = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/sync.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,19 @@ TEST(SendMessage, HandlerThatSendsBackToTheWaitingSender) {
   test::Handler mine = [](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
     return m == WM_USER + 1 ? LRESULT(w + 1000) : 0;
   };
-  const HWND a = test::MakeWindow(&mine);
-  RemoteWindow b([&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
-    if (m != WM_USER) return 0;
-    return SendMessage(a, WM_USER + 1, w, 0) * 2;
-  });
-  for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(SendMessage(b.hwnd, WM_USER, i, 0), LRESULT(2 * (i + 1000)));
-  DestroyWindow(a);
+  // A deadlock would hold the sender for ever: it sends from a thread the
+  // test can give up on.
+  qeltest::ReturnsWithin(
+      [&] {
+        const HWND a = test::MakeWindow(&mine);
+        RemoteWindow b([&](HWND, UINT m, WPARAM w, LPARAM) -> LRESULT {
+          if (m != WM_USER) return 0;
+          return SendMessage(a, WM_USER + 1, w, 0) * 2;
+        });
+        for (WPARAM i = 0; i < 200; ++i) ASSERT_EQ(SendMessage(b.hwnd, WM_USER, i, 0), LRESULT(2 * (i + 1000)));
+        DestroyWindow(a);
+      },
+      "200 sends answered by a handler that sends back");
 }
 
 // Two loop threads each send to the other's window from inside a handler at
@@ -89,7 +96,9 @@ TEST(SendMessage, TwoThreadsSendingToEachOtherAtOnce) {
   peerOfY = x.hwnd;
   PostMessage(x.hwnd, WM_USER + 1, 0, 0);
   PostMessage(y.hwnd, WM_USER + 1, 0, 0);
-  while (finished.load() < 2) std::this_thread::sleep_for(1ms);
+  // Two threads stuck in each other's sends cannot be ended.
+  if (!qeltest::WaitUntil([&] { return finished.load() == 2; }, "both threads' rounds of sends to each other"))
+    qeltest::EndTestProgram("two threads sending to each other");
   EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -101,16 +110,21 @@ TEST(SendMessage, SentMessagesRunInsideWaitsBeforePostedOnes) {
     if (m >= WM_USER) order.push_back(m);
     return 0;
   };
-  const HWND w = test::MakeWindow(&h);
-  PostMessage(w, WM_USER + 1, 0, 0);
-  std::thread sender([&] { SendMessage(w, WM_USER + 2, 0, 0); });
-  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE), WAIT_OBJECT_0);
-  sender.join();
-  MSG m;
-  ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
-  DispatchMessage(&m);
+  // The window's thread waits without a limit of its own.
+  qeltest::ReturnsWithin(
+      [&] {
+        const HWND w = test::MakeWindow(&h);
+        PostMessage(w, WM_USER + 1, 0, 0);
+        std::thread sender([&] { SendMessage(w, WM_USER + 2, 0, 0); });
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_SENDMESSAGE), WAIT_OBJECT_0);
+        sender.join();
+        MSG m;
+        ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+        DispatchMessage(&m);
+        DestroyWindow(w);
+      },
+      "the sent message's handling inside a wait");
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 2, WM_USER + 1}));
-  DestroyWindow(w);
 }
 
 TEST(SendMessage, TimeoutWhenTheOwnerDoesNotPump) {
@@ -119,10 +133,12 @@ TEST(SendMessage, TimeoutWhenTheOwnerDoesNotPump) {
   std::uintptr_t result = 7;
   std::atomic<LRESULT> ok{-1};
   std::atomic<DWORD> err{0};
-  std::thread([&] {
-    ok = SendMessageTimeout(w, WM_USER, 0, 0, SMTO_NORMAL, 50, &result);
-    err = GetLastError();
-  }).join();
+  qeltest::ReturnsWithin(
+      [&] {
+        ok = SendMessageTimeout(w, WM_USER, 0, 0, SMTO_NORMAL, 50, &result);
+        err = GetLastError();
+      },
+      "the send's end at its time-out of 50 ms");
   EXPECT_EQ(ok.load(), FALSE);
   EXPECT_EQ(err.load(), ERROR_TIMEOUT);
   EXPECT_EQ(result, 7u);
@@ -160,7 +176,9 @@ TEST(SendMessage, ToAWindowWhoseThreadEndedFailsInsteadOfHanging) {
     std::this_thread::sleep_for(20ms);
     release.set_value();
   });
-  EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 0);
+  EXPECT_EQ(qeltest::ReturnsWithin([&] { return SendMessage(w, WM_USER, 0, 0); },
+                                   "the send's end once the window's thread has ended"),
+            0);
   sender_thread.join();
   owner.join();
   EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), 0);
@@ -176,7 +194,9 @@ TEST(SendMessage, ReplyMessageReleasesTheSenderEarly) {
     finished.wait();   // the sender is already free
     return 1;
   });
-  EXPECT_EQ(SendMessage(remote.hwnd, WM_USER, 0, 0), 9);
+  EXPECT_EQ(qeltest::ReturnsWithin([&] { return SendMessage(remote.hwnd, WM_USER, 0, 0); },
+                                   "the sender's release by the reply"),
+            9);
   finish.set_value();
   EXPECT_FALSE(ReplyMessage(1));   // not inside a sent message here
 }

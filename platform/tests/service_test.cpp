@@ -7,6 +7,8 @@
 #include "platform/service.h"
 #include "platform/sync.h"
 #include "temp_windir.h"
+#include "testing/spawned.h"
+#include "testing/waits.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -34,7 +36,7 @@ class ServiceTest : public TempWindirTest {
     TempWindirTest::TearDown();
   }
 
-  // Starts the helper with its output in a pipe.
+  // Starts the helper with its output in a pipe; it is ended with the test.
   HANDLE Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     HANDLE w;
     EXPECT_TRUE(CreatePipe(&out_, &w, nullptr, 0));
@@ -43,25 +45,24 @@ class ServiceTest : public TempWindirTest {
     opt.extraEnv = env;
     std::vector<std::string> argv = {Helper()};
     argv.insert(argv.end(), args.begin(), args.end());
-    HANDLE child = plat::Spawn(argv, opt);
+    child_ = qeltest::Spawned(plat::Spawn(argv, opt));
     CloseHandle(w);
-    return child;
+    return child_.get();
   }
-  // Output read until 'want' has appeared or the child's output ends.
+  // Output read until 'want' has appeared or the child's output ends; a
+  // helper that neither writes it nor ends is ended.
   std::string ReadUntil(const std::string& want) {
-    char buf[256];
-    DWORD got = 0;
-    while (text_.find(want) == std::string::npos && ReadFile(out_, buf, sizeof buf, &got, nullptr))
-      text_.append(buf, got);
-    return text_;
+    return qeltest::Bounded(
+        [&] {
+          char buf[256];
+          DWORD got = 0;
+          while (text_.find(want) == std::string::npos && ReadFile(out_, buf, sizeof buf, &got, nullptr))
+            text_.append(buf, got);
+          return text_;
+        },
+        "the helper's output \"" + want + "\"", [&] { child_.End(); });
   }
-  static DWORD ExitCode(HANDLE child) {
-    EXPECT_EQ(WaitForSingleObject(child, 10000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    plat::GetExitCode(child, &code);
-    CloseHandle(child);
-    return code;
-  }
+  DWORD ExitCode() { return child_.ExitCode("the helper's end"); }
   void TearDownPipe() {
     if (out_) CloseHandle(out_);
     out_ = nullptr;
@@ -69,6 +70,7 @@ class ServiceTest : public TempWindirTest {
 
   HANDLE out_ = nullptr;
   std::string text_;
+  qeltest::Spawned child_;
 };
 
 TEST_F(ServiceTest, RunsInTheForegroundUntilInterrupted) {
@@ -77,7 +79,7 @@ TEST_F(ServiceTest, RunsInTheForegroundUntilInterrupted) {
   EXPECT_NE(ReadUntil("running\n").find("main QelFgSvc\nrunning\n"), std::string::npos) << text_;
   kill(plat::ProcessId(child), SIGINT);
   EXPECT_NE(ReadUntil("stopped\n").find("stop\nstopped\n"), std::string::npos) << text_;
-  EXPECT_EQ(ExitCode(child), 0u);
+  EXPECT_EQ(ExitCode(), 0u);
   TearDownPipe();
 }
 
@@ -85,7 +87,7 @@ TEST_F(ServiceTest, RefusesToRunWithoutAHost) {
   HANDLE child = Run({"QelNoHost"});
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(ReadUntil("\n"), "dispatcher error 1063\n");
-  EXPECT_EQ(ExitCode(child), 3u);
+  EXPECT_EQ(ExitCode(), 3u);
   TearDownPipe();
 }
 
@@ -109,7 +111,7 @@ TEST_F(ServiceTest, TellsSystemdWhenReadyAndWhenStopping) {
   kill(plat::ProcessId(child), SIGTERM);
   EXPECT_EQ(next(), "STOPPING=1\nSTATUS=Stopping");
   EXPECT_EQ(next(), "STATUS=Stopped");
-  EXPECT_EQ(ExitCode(child), 0u);
+  EXPECT_EQ(ExitCode(), 0u);
   close(fd);
   TearDownPipe();
 }

@@ -1,6 +1,7 @@
 // Looking out for a peer's hand-over: seen whenever it comes within the
 // budget, given up only once the whole budget has passed.
 #include "platform/spin.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,15 @@ TEST(AwaitHandover, GivesUpOnlyWhenTheBudgetHasPassed) {
     SCOPED_TRACE(budget.count());
     int looks = 0;
     const auto from = steady_clock::now();
-    EXPECT_FALSE(plat::AwaitHandover(budget, [&] {
-      ++looks;
-      return false;
-    }));
+    // A look-out that ignored its budget would never end.
+    EXPECT_FALSE(qeltest::ReturnsWithin(
+        [&] {
+          return plat::AwaitHandover(budget, [&] {
+            ++looks;
+            return false;
+          });
+        },
+        "the look-out's end at its budget"));
     EXPECT_GE(steady_clock::now() - from, budget);
     EXPECT_GE(looks, 1);
   }

@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,18 +19,14 @@ class CrossProcess : public ::testing::Test {
     return std::string("syncproc-") + what + "-" + std::to_string(getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  static HANDLE StartPeer(std::vector<std::string> args) {
+  // The peer, ended with the test if it still runs.
+  static qeltest::Spawned StartPeer(std::vector<std::string> args) {
     args.insert(args.begin(), std::string(getenv("QEL_TEST_HELPERS")) + "/plat_helper_syncpeer");
-    return plat::Spawn(args);
+    return qeltest::Spawned(plat::Spawn(args));
   }
   // Runs the peer to its end and gives its exit code.
   static DWORD RunPeer(const std::vector<std::string>& args) {
-    HANDLE h = StartPeer(args);
-    if (!h) return 1000;
-    DWORD code = 1001;
-    if (WaitForSingleObject(h, 30000) == WAIT_OBJECT_0) plat::GetExitCode(h, &code);
-    CloseHandle(h);
-    return code;
+    return StartPeer(args).ExitCode("the end of the peer " + args.front(), std::chrono::seconds(30));
   }
 };
 
@@ -37,19 +34,19 @@ TEST_F(CrossProcess, KilledOwnerAbandonsMutexToBlockedWaiter) {
   std::string mutexName = Name("mutex"), readyName = Name("ready");
   HANDLE m = CreateMutex(nullptr, FALSE, mutexName.c_str());
   HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, readyName.c_str());
-  HANDLE peer = StartPeer({"hold-mutex", mutexName, readyName});
-  ASSERT_TRUE(peer);
+  qeltest::Spawned peer = StartPeer({"hold-mutex", mutexName, readyName});
+  ASSERT_TRUE(peer.started());
   ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
   EXPECT_FALSE(ReleaseMutex(m)) << "not ours to release";
 
   DWORD seen = WAIT_FAILED;
   std::thread waiter([&] { seen = WaitForSingleObject(m, 60000); });
-  ASSERT_TRUE(plat::TerminateProcessHandle(peer, 9));
-  ASSERT_EQ(WaitForSingleObject(peer, 30000), WAIT_OBJECT_0);
+  EXPECT_TRUE(plat::TerminateProcessHandle(peer.get(), 9));
+  EXPECT_EQ(WaitForSingleObject(peer.get(), 30000), WAIT_OBJECT_0);
   waiter.join();
   EXPECT_EQ(seen, WAIT_ABANDONED);
-  CloseHandle(peer);
+  peer.End();
 
   // The waiter's thread ended owning it; this thread sees it abandoned again.
   EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
@@ -78,14 +75,10 @@ TEST_F(CrossProcess, EventsBothWays) {
   std::string name = Name("event");
   HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
   EXPECT_EQ(RunPeer({"wait-event", name, "50"}), 1u);
-  HANDLE peer = StartPeer({"wait-event", name, "30000"});
-  ASSERT_TRUE(peer);
+  qeltest::Spawned peer = StartPeer({"wait-event", name, "30000"});
+  ASSERT_TRUE(peer.started());
   SetEvent(ev);
-  ASSERT_EQ(WaitForSingleObject(peer, 30000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  plat::GetExitCode(peer, &code);
-  EXPECT_EQ(code, 0u);
-  CloseHandle(peer);
+  EXPECT_EQ(peer.ExitCode("the peer's end at the event", std::chrono::seconds(30)), 0u);
 
   ResetEvent(ev);
   EXPECT_EQ(RunPeer({"set-event", name}), 0u);
@@ -106,17 +99,17 @@ TEST_F(CrossProcess, SharedMemoryWrittenByPeer) {
 TEST_F(CrossProcess, WaitAnyOverProcessAndNamedEvent) {
   std::string name = Name("any");
   HANDLE ev = CreateEvent(nullptr, TRUE, FALSE, name.c_str());
-  HANDLE peer = StartPeer({"wait-event", Name("absent"), "0"});
-  ASSERT_TRUE(peer);
-  HANDLE hs[] = {ev, peer};
+  qeltest::Spawned peer = StartPeer({"wait-event", Name("absent"), "0"});
+  ASSERT_TRUE(peer.started());
+  HANDLE hs[] = {ev, peer.get()};
   EXPECT_EQ(WaitForMultipleObjects(2, hs, FALSE, 30000), WAIT_OBJECT_0 + 1);
   DWORD code = 0;
-  plat::GetExitCode(peer, &code);
+  plat::GetExitCode(peer.get(), &code);
   EXPECT_EQ(code, 3u);
   EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 10), WAIT_TIMEOUT);
   SetEvent(ev);
   EXPECT_EQ(WaitForMultipleObjects(2, hs, TRUE, 0), WAIT_OBJECT_0);
-  CloseHandle(peer);
+  peer.End();
   CloseHandle(ev);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "sync_shared.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,12 +92,11 @@ TEST_P(PerKind, EventResetModes) {
 
 TEST_P(PerKind, SetEventWakesBlockedWaiter) {
   Handle ev(CreateEvent(nullptr, FALSE, FALSE, Name("wake")));
-  DWORD r = WAIT_FAILED;
-  std::thread waiter([&] { r = WaitForSingleObject(ev, INFINITE); });
+  auto woke = std::async(std::launch::async, [&] { return WaitForSingleObject(ev, INFINITE); });
   Sleep(20);
   SetEvent(ev);
-  waiter.join();
-  EXPECT_EQ(r, WAIT_OBJECT_0);
+  if (!qeltest::WaitReady(woke, "the blocked waiter's wake")) qeltest::EndTestProgram("a waiter never woken");
+  EXPECT_EQ(woke.get(), DWORD(WAIT_OBJECT_0));
   EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
 }
 
@@ -149,7 +150,7 @@ TEST_P(PerKind, LastCloseWhileAnotherThreadOwns) {
     EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(ReleaseMutex(other));
   });
-  WaitForSingleObject(owned, INFINITE);
+  EXPECT_EQ(WaitForSingleObject(owned, DWORD(qeltest::kWaitBound.count())), WAIT_OBJECT_0) << "the owner's start";
   EXPECT_TRUE(CloseHandle(m));
   if (name) {
     EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, name), nullptr);
@@ -185,12 +186,11 @@ TEST_P(PerKind, SemaphoreCountsAndMaximum) {
   EXPECT_EQ(GetLastError(), 298u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(s, 10), WAIT_TIMEOUT);
-  DWORD r = WAIT_FAILED;
-  std::thread waiter([&] { r = WaitForSingleObject(s, INFINITE); });
+  auto woke = std::async(std::launch::async, [&] { return WaitForSingleObject(s, INFINITE); });
   Sleep(20);
-  ASSERT_TRUE(ReleaseSemaphore(s, 1, &prev));
-  waiter.join();
-  EXPECT_EQ(r, WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseSemaphore(s, 1, &prev));
+  if (!qeltest::WaitReady(woke, "the blocked waiter's wake")) qeltest::EndTestProgram("a waiter never woken");
+  EXPECT_EQ(woke.get(), DWORD(WAIT_OBJECT_0));
   EXPECT_EQ(prev, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/temp_file.h"
 #include "temp_windir.h"
 #include "testing/stale_temporaries.h"
+#include "testing/waits.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,8 +37,8 @@ bool IsRoot() { return ::geteuid() == 0; }
 int AsOtherUser(gid_t group, const std::function<bool()>& action, int* err = nullptr) {
     int report[2];
     if (::pipe(report) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
+    qeltest::Child child(::fork());
+    if (child.pid() == 0) {
         ::close(report[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
         const bool done = action();
@@ -46,13 +47,14 @@ int AsOtherUser(gid_t group, const std::function<bool()>& action, int* err = nul
         ::_exit(done ? 1 : 0);
     }
     ::close(report[1]);
-    int e = 0, status = 0;
-    const bool told = ::read(report[0], &e, sizeof e) == long(sizeof e);
+    int e = 0;
+    const bool told = qeltest::Bounded([&] { return ::read(report[0], &e, sizeof e) == long(sizeof e); },
+                                       "the other user's report", [&] { child.Kill(); });
     ::close(report[0]);
-    ::waitpid(child, &status, 0);
+    const std::optional<int> status = child.Wait("the other user's end");
     if (err) *err = e;
-    if (!told || !WIFEXITED(status) || WEXITSTATUS(status) == 2) return -1;
-    return WEXITSTATUS(status);
+    if (!told || !status || !WIFEXITED(*status) || WEXITSTATUS(*status) == 2) return -1;
+    return WEXITSTATUS(*status);
 }
 
 // A group of the user's other than their own, for a file whose group the

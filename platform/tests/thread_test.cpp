@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +69,13 @@ TEST(Threads, HandleOfAThreadStartedElsewhere) {
     handle = plat::OpenCurrentThread();
     WaitForSingleObject(go, INFINITE);
   });
-  while (!handle) Sleep(1);
-  EXPECT_EQ(WaitForSingleObject(handle, 20), WAIT_TIMEOUT);
+  const bool opened = qeltest::WaitUntil([&] { return handle.load() != nullptr; }, "the other thread's handle");
+  if (opened) {
+    EXPECT_EQ(WaitForSingleObject(handle, 20), WAIT_TIMEOUT);
+  }
   SetEvent(go);
   other.join();
+  ASSERT_TRUE(opened);
   EXPECT_EQ(WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
   DWORD code = 1;
   ASSERT_TRUE(GetExitCodeThread(handle, &code));

@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "platform/error.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -27,6 +28,8 @@ class Timers : public ::testing::Test {
   }
   test::Handler handler_;
   HWND w_ = 0;
+  // GetMessage waits for a tick that may never come.
+  qeltest::Deadline deadline_{"the test's timer ticks"};
 };
 
 TEST_F(Timers, WindowTimerFiresPeriodically) {

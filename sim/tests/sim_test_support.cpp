@@ -155,6 +155,7 @@ std::vector<DV_TPT> Tpt(std::initializer_list<std::pair<uint16_t, uint16_t>> con
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
 
 namespace simtest {
 
@@ -172,19 +173,21 @@ int RunSimctl(const std::vector<std::string>& args, std::string* out, const std:
   argv.insert(argv.end(), args.begin(), args.end());
   plat::SpawnOptions options;
   options.stdoutFd = options.stderrFd = plat::HandleFd(writeEnd);
-  HANDLE child = plat::Spawn(argv, options);
+  qeltest::Spawned child(plat::Spawn(argv, options));
   CloseHandle(writeEnd);
   out->clear();
-  char buffer[4096];
-  DWORD n;
-  while (child && ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0) out->append(buffer, n);
+  // A simctl that hangs is ended, which ends its output.
+  qeltest::Bounded(
+      [&] {
+        char buffer[4096];
+        DWORD n;
+        while (child.started() && ReadFile(readEnd, buffer, sizeof buffer, &n, nullptr) && n > 0)
+          out->append(buffer, n);
+      },
+      "simctl's output", [&] { child.End(); });
   CloseHandle(readEnd);
-  if (!child) return -1;
-  WaitForSingleObject(child, INFINITE);
-  DWORD code = 0;
-  plat::GetExitCode(child, &code);
-  CloseHandle(child);
-  return static_cast<int>(code);
+  if (!child.started()) return -1;
+  return static_cast<int>(child.ExitCode("simctl's end"));
 }
 
 }  // namespace simtest

@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "program_services.h"
-#include "qt_message_boxes.h"
+#include "qt_boxes.h"
 #include "window_rules.h"
 #include "workbench_app.h"
 #include "platform/process.h"
@@ -11,11 +11,13 @@ int main(int argc, char** argv) {
   plat::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName("workbench");
-  wb::InstallQtMessageBoxes();
+  qtboxes::InstallQtMessageBoxes();
   qtwindows::InstallWindowRules();
   std::vector<std::string> args(argv + 1, argv + argc);
-  wb::CWorkbenchApp workbench;
+  wb::AppOptions options;
+  options.shellOpen = true;
+  wb::CWorkbenchApp workbench(options);
   wb::CProgramServices services(workbench);
-  if (!workbench.InitInstance(args)) return 0;
+  if (!workbench.InitInstance(args)) return workbench.exitCode();
   return QApplication::exec();
 }

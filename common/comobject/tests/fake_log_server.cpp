@@ -1,6 +1,7 @@
 #include "fake_log_server.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -16,6 +17,9 @@
 extern char** environ;
 
 namespace {
+
+// How long the server may take to start and to end.
+constexpr std::chrono::seconds kStartBound{20};
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -42,9 +46,14 @@ FakeLogServer::FakeLogServer(const std::string& refuse, bool countOnly) {
   if (posix_spawn(&pid, python.c_str(), &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
+  // Its "ready" within the bound, or it is not ready (and ended with the object).
   char buf[16] = {};
   std::size_t got = 0;
+  const auto until = std::chrono::steady_clock::now() + kStartBound;
   while (pid_ > 0 && got < 6) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) != 1) break;
     ssize_t n = ::read(fds[0], buf + got, sizeof buf - 1 - got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -56,8 +65,17 @@ FakeLogServer::FakeLogServer(const std::string& refuse, bool countOnly) {
 FakeLogServer::~FakeLogServer() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
+  // One that does not end at the signal is killed.
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  const auto until = std::chrono::steady_clock::now() + kStartBound;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ::unlink(out_.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/text.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -152,7 +153,8 @@ TEST_F(HubObjectTest, ObjectsOnTwoThreadsExchangeMessages) {
     registered = true;
     got = Get(a.Get(), 50, &result);
   });
-  while (!registered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!qeltest::WaitUntil([&] { return registered.load(); }, "the receiver's registration"))
+    qeltest::EndTestProgram("a receiver that does not register");
   std::thread sender([&] {
     com::ComPtr<IHubObj> b = Client(u"thread-b");
     EXPECT_EQ(b->MsgSend(Text(u"thread-a"), Text(u"hi")), S_OK) << plat::U16ToUtf8(LastErrorText());

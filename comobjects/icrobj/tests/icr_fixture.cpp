@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "testing/spawned.h"
 
 namespace icrtest {
 
@@ -40,12 +41,17 @@ HANDLE StartService(const std::vector<std::string>& extra) {
   argv.insert(argv.end(), extra.begin(), extra.end());
   plat::SpawnOptions opt;
   opt.stdoutFd = out[1];
-  HANDLE child = plat::Spawn(argv, opt);
+  qeltest::Spawned child(plat::Spawn(argv, opt));
   close(out[1]);
-  char ready[6] = {};
-  const bool ok = child && read(out[0], ready, 5) == 5 && std::string(ready) == "ready";
+  // A service that never says it is ready is ended, which ends the read.
+  const bool ok = child.started() && qeltest::Bounded(
+                                         [fd = out[0]] {
+                                           char ready[6] = {};
+                                           return read(fd, ready, 5) == 5 && std::string(ready) == "ready";
+                                         },
+                                         "the routing service's \"ready\"", [&] { child.End(); });
   close(out[0]);
-  return ok ? child : nullptr;
+  return ok ? child.Release() : nullptr;
 }
 
 }  // namespace

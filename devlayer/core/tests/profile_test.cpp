@@ -8,6 +8,7 @@
 #include <vector>
 #include "layer_env.h"
 #include "velim/enum_names.h"
+#include "testing/waits.h"
 
 extern char** environ;
 
@@ -60,14 +61,19 @@ RunResult RunProgram(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);
   RunResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  qeltest::Child child(rc == 0 ? pid : -1);
+  // A program that neither ends nor closes its output is killed, which ends both.
+  qeltest::Bounded(
+      [&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+      },
+      "the output of " + args.front(), [&] { child.Kill(); });
   close(fds[0]);
   if (rc != 0) return r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::optional<int> status = child.Wait("the end of " + args.front());
+  r.status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
   return r;
 }
 

@@ -89,7 +89,7 @@ TEST_F(RefCount, AddRefWaitsForRunningShutdown) {
   Orvel_AddRef();
   bool doneWhenAdded = false;
   std::thread other([&] {
-    while (!g_shutdownStarted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!qeltest::WaitUntil([] { return g_shutdownStarted.load(); }, "the shutdown's start")) return;
     EXPECT_EQ(Orvel_AddRef(), 1);
     doneWhenAdded = g_shutdownDone;
   });

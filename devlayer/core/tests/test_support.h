@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client_probe.h"
 #include "platform/dynlib.h"
+#include "testing/waits.h"
 
 extern char** environ;
 
@@ -91,10 +95,27 @@ struct ChildResult {
   std::string err;
 };
 
+// A started program, killed and reaped with the object unless it was
+// waited for: a failed ASSERT leaves nothing running.
 struct Child {
   pid_t pid = -1;
   std::string outPath;
   std::string errPath;
+
+  Child() = default;
+  Child(Child&& other) noexcept
+      : pid(std::exchange(other.pid, -1)), outPath(std::move(other.outPath)), errPath(std::move(other.errPath)) {}
+  Child& operator=(Child&& other) noexcept {
+    std::swap(pid, other.pid);
+    std::swap(outPath, other.outPath);
+    std::swap(errPath, other.errPath);
+    return *this;
+  }
+  ~Child() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
 };
 
 // Starts a program with extra environment entries.
@@ -136,16 +157,19 @@ inline bool HasEnded(const Child& child) {
          info.si_pid == child.pid;
 }
 
-inline ChildResult WaitHelper(const Child& child) {
+// The child's exit code and output once it has ended; a child that does not
+// end within 'bound' fails the test and is killed (exit code -1).
+inline ChildResult WaitHelper(Child& child, std::chrono::milliseconds bound = std::chrono::minutes(2)) {
   ChildResult result;
   if (child.pid < 0) return result;
-  int status = 0;
-  waitpid(child.pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  qeltest::Child process(std::exchange(child.pid, -1));
+  if (const std::optional<int> status = process.Wait("the end of " + child.outPath + "'s program", bound))
+    result.exitCode = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
   result.out = ReadFile(child.outPath);
   result.err = ReadFile(child.errPath);
   return result;
 }
+inline ChildResult WaitHelper(Child&& child) { return WaitHelper(child); }
 
 // The path of a helper program of $QEL_TEST_HELPERS.
 inline std::string HelperPath(const std::string& name) {

@@ -17,6 +17,7 @@
 #include "sim/srl_scenario.h"
 #include "velim/enum_names.h"
 #include "velim/streamlist.h"
+#include "testing/waits.h"
 
 using namespace dxtest;
 
@@ -427,9 +428,16 @@ TEST_F(DxMedia, OneChannelsRoutineDoesNotHoldUpAnothers) {
     });
   });
   entered.get_future().wait();
-  // Under one lock for every channel this call would wait for ever.
-  EXPECT_EQ(DxWithDevice(b, -1, [&](CR4DxMedia& dev) { return &dev == second ? 1 : 0; }), 1);
-  release.set_value();
+  // Under one lock for every channel this call would wait for ever: the
+  // feeder lets go once the test has failed.
+  bool released = false;
+  auto letGo = [&] {
+    if (!std::exchange(released, true)) release.set_value();
+  };
+  EXPECT_EQ(qeltest::Bounded([&] { return DxWithDevice(b, -1, [&](CR4DxMedia& dev) { return &dev == second ? 1 : 0; }); },
+                             "the second channel's call while the first one's runs", letGo),
+            1);
+  letGo();
   feeder.join();
   DxUnregisterDevice(a);
   EXPECT_EQ(DxWithDevice(a, -2, [](CR4DxMedia&) { return 0; }), -2);

@@ -42,7 +42,7 @@ def simctl(*words):
     deadline = time.monotonic() + BUSY_SECONDS
     while True:
         r = subprocess.run([os.path.join(os.environ['QEL_BUILD_DIR'], 'bin', 'simctl')] + list(words),
-                           capture_output=True, text=True)
+                           capture_output=True, text=True, timeout=30)
         if r.returncode != 2 or not BOARD_SEEN[0] or time.monotonic() > deadline:
             break
         time.sleep(0.05)

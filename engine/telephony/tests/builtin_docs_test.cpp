@@ -166,10 +166,11 @@ struct Sources {
   std::vector<std::string> literals, builtinErrors;
 };
 
-// A library source: under a src folder, in its sub-folders too, not a test's.
+// A library source: under a src folder, in its sub-folders too, not a test's;
+// the folders above the tree (a checkout in a folder named tests) do not count.
 bool in_sources(const fs::path& p) {
   bool src = false;
-  for (const fs::path& part : p.parent_path()) {
+  for (const fs::path& part : p.lexically_relative(source_root()).parent_path()) {
     if (part == "tests") return false;
     src = src || part == "src";
   }

@@ -44,7 +44,7 @@ class Line:
         write_ini(os.path.join(env['QEL_WINDIR'], 'Velim.INI'), add_settings(sections, directives(lines, '#velim')))
         env = dict(env, IVR_AUDIO=audio, IVR_DIR=tmp)
         subprocess.run([bin_path('ivr-profile'), os.path.join(audio, 'digits.ipf'),
-                        os.path.join(EXAMPLES, 'digits.lang')], check=True, env=env)
+                        os.path.join(EXAMPLES, 'digits.lang')], check=True, env=env, timeout=60)
         return env
 
     def host(self):
@@ -108,7 +108,8 @@ class BoardLine(Line):
         env = dict(env, IVR_AUDIO=audio, IVR_DIR=tmp, QEL_SIMBOARD_CONTROL=control,
                    QEL_LIBPATH=os.path.join(os.environ['QEL_BUILD_DIR'], 'lib', 'qel'))
         for args in (['-S'], ['-C', keys]):
-            r = subprocess.run([bin_path('profcli')] + args, env=env, cwd=tmp, capture_output=True, text=True)
+            r = subprocess.run([bin_path('profcli')] + args, env=env, cwd=tmp, capture_output=True, text=True,
+                               timeout=60)
             if r.returncode != 0:
                 raise RuntimeError('profcli %s: %s%s' % (' '.join(args), r.stdout, r.stderr))
         return env

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "calls_fixture.h"
 #include "script_files.h"
 #include "testing/file_size_limit.h"
+#include "testing/waits.h"
 
 namespace fs = std::filesystem;
 
@@ -134,21 +136,34 @@ TEST_F(DbplugSavedFiles, AnAppendWaitsForAnotherHoldersLockForABoundedTime) {
   region.l_start = 2;
   region.l_len = 3;
   ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
-  int waits = 0;
+  std::atomic<int> waits = 0;
   const auto wait = std::chrono::milliseconds(300);
   const auto began = std::chrono::steady_clock::now();
-  errno = 0;
-  EXPECT_FALSE(dbp::AppendWhole(kept, "held", wait, [&] { ++waits; }));
-  EXPECT_EQ(errno, EAGAIN);
+  const auto unlock = [&] {
+    region.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
+  };
+  // An append that never gave up would wait for ever: the lock is let go
+  // once the test has failed, so that it returns.
+  const auto [appended, error] = qeltest::Bounded(
+      [&] {
+        errno = 0;
+        const bool ok = dbp::AppendWhole(kept, "held", wait, [&] { ++waits; });
+        return std::pair(ok, errno);
+      },
+      "the append's end at its wait of 300 ms for a lock that is held", unlock, wait + qeltest::kWaitBound);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(error, EAGAIN);
   EXPECT_GE(std::chrono::steady_clock::now() - began, wait) << "it gave up before its time";
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(Slurp(kept), "0123456789");
 
   waits = 0;
+  region.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
   EXPECT_TRUE(dbp::AppendWhole(kept, "free", dbp::kAppendLockWait, [&] {
     ++waits;
-    region.l_type = F_UNLCK;
-    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &region), 0);
+    unlock();
   }));
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(Slurp(kept), "0123456789free");

@@ -19,6 +19,7 @@
 #include "profile_files.h"
 #include "profile_fixture.h"
 #include "testing/stale_temporaries.h"
+#include "testing/waits.h"
 
 namespace profedit_test {
 namespace {
@@ -41,7 +42,7 @@ class SaveKill : public ProfileFolder {
   }
   // The writer, telling its steps (helpers/delta_writer.cpp).
   struct Writer {
-    pid_t pid = -1;
+    qeltest::Child child;
     FILE* steps = nullptr;
     int go = -1;
   };
@@ -57,22 +58,27 @@ class SaveKill : public ProfileFolder {
     }
     close(out[1]);
     close(in[0]);
-    return {pid, fdopen(out[0], "r"), in[1]};
+    return {qeltest::Child(pid), fdopen(out[0], "r"), in[1]};
   }
   // Kills the writer at its step 'at' (counted from 0): where that step is
   // a complete temporary, either while it waits for its rename or, let go,
   // at once on its way through the rename and the next save. False when
   // the writer ended before.
   static bool KillAt(Writer& w, int at, bool letGo) {
-    char step[32];
-    bool reached = false;
-    for (int n = 0; n <= at && std::fgets(step, sizeof step, w.steps); ++n) {
-      const bool held = std::string_view(step) == "complete\n";
-      reached = n == at;
-      if (held && (!reached || letGo) && write(w.go, "g", 1) != 1) break;
-    }
-    kill(w.pid, SIGKILL);
-    waitpid(w.pid, nullptr, 0);
+    // A writer that stops telling its steps is killed, which ends the reading.
+    const bool reached = qeltest::Bounded(
+        [&] {
+          char step[32];
+          bool there = false;
+          for (int n = 0; n <= at && std::fgets(step, sizeof step, w.steps); ++n) {
+            const bool held = std::string_view(step) == "complete\n";
+            there = n == at;
+            if (held && (!there || letGo) && write(w.go, "g", 1) != 1) break;
+          }
+          return there;
+        },
+        "the writer's step " + std::to_string(at), [&] { w.child.Kill(); });
+    w.child.Kill();
     std::fclose(w.steps);
     close(w.go);
     return reached;
@@ -97,7 +103,7 @@ TEST_F(SaveKill, AKilledSaveLeavesTheOldOrTheNewChangeList) {
   int leftTemporaries = 0;
   for (int run = 0; run < kKills; ++run) {
     Writer writer = StartWriter(std::filesystem::current_path());
-    ASSERT_GT(writer.pid, 0) << "the writer did not start";
+    ASSERT_GT(writer.child.pid(), 0) << "the writer did not start";
     const int at = step(random);
     ASSERT_TRUE(KillAt(writer, at, letGo(random))) << "the writer ended before its step " << at;
     const std::string left = Read(profedit::kChangeList);

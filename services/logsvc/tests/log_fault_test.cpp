@@ -7,6 +7,8 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
+#include "testing/waits.h"
 
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,14 +23,14 @@
 
 namespace {
 
-constexpr DWORD kFaultWaitMs = 20000;
+constexpr DWORD kFaultWaitMs = qeltest::kWaitBound.count();
 
 class LogFaultTest : public LogDirTest {
  protected:
-  static HANDLE Start() {
+  static qeltest::Spawned Start() {
     HANDLE h = plat::Spawn({std::getenv("QEL_LOGSVC")});
     EXPECT_NE(h, nullptr);
-    return h;
+    return qeltest::Spawned(h);
   }
   static HANDLE Connect() {
     EXPECT_TRUE(WaitNamedPipe(logpipe::kPipeName, kFaultWaitMs)) << "the server's pipe";
@@ -42,21 +44,20 @@ class LogFaultTest : public LogDirTest {
     std::u16string m(logpipe::kCommandMark.begin(), logpipe::kCommandMark.end());
     return m.append(name).append(target);
   }
-  // The reply's result byte, or -1 when none came.
-  static int Reply(HANDLE pipe) {
-    logpipe::Reply r{};
-    DWORD got = 0;
-    if (!ReadFile(pipe, r.data(), DWORD(r.size()), &got, nullptr) || got != r.size()) return -1;
-    return r[logpipe::kReplyResultAt];
+  // The reply's result byte, or -1 when none came; a server that does not
+  // answer is ended, which ends the read.
+  static int Reply(HANDLE pipe, qeltest::Spawned& server) {
+    return qeltest::Bounded(
+        [pipe] {
+          logpipe::Reply r{};
+          DWORD got = 0;
+          if (!ReadFile(pipe, r.data(), DWORD(r.size()), &got, nullptr) || got != r.size()) return -1;
+          return int(r[logpipe::kReplyResultAt]);
+        },
+        "the server's reply", [&] { server.End(); });
   }
   // The exit code, or STILL_ACTIVE after the server was stopped for hanging.
-  static DWORD Ended(HANDLE process) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, kFaultWaitMs) == WAIT_OBJECT_0) plat::GetExitCode(process, &code);
-    else plat::TerminateProcessHandle(process, 1);
-    CloseHandle(process);
-    return code;
-  }
+  static DWORD Ended(qeltest::Spawned server) { return server.ExitCode("the server's end with its last client"); }
   static std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -65,7 +66,7 @@ class LogFaultTest : public LogDirTest {
 };
 
 TEST_F(LogFaultTest, AClientThatNeverReadsItsRepliesIsDroppedAndTheOthersGoOn) {
-  HANDLE server = Start();
+  qeltest::Spawned server = Start();
   HANDLE deaf = Connect();
   HANDLE other = Connect();
   // Commands until the server gives up on the replies nobody reads; its
@@ -76,13 +77,14 @@ TEST_F(LogFaultTest, AClientThatNeverReadsItsRepliesIsDroppedAndTheOthersGoOn) {
     return sent;
   });
   EXPECT_TRUE(Send(other, u"the other client's line\n"));
-  bool dropped = deafWriter.wait_for(std::chrono::milliseconds(kFaultWaitMs)) == std::future_status::ready;
-  EXPECT_TRUE(dropped) << "the server stopped reading the deaf client";
+  const bool dropped = qeltest::WaitReady(deafWriter, "the server's drop of the client that never reads");
   CloseHandle(other);
-  if (!dropped) plat::TerminateProcessHandle(server, 1);
+  if (!dropped) server.End();
   EXPECT_LT(deafWriter.get(), 1000000);
   CloseHandle(deaf);
-  EXPECT_EQ(Ended(server), 0u);
+  if (dropped) {
+    EXPECT_EQ(Ended(std::move(server)), 0u);
+  }
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("the other client's line\n\r\n"), std::string::npos);
   EXPECT_EQ(Count(text, "@E Log client does not read its replies, disconnected."), 1u);
@@ -93,7 +95,7 @@ TEST_F(LogFaultTest, AClientThatNeverReadsItsRepliesIsDroppedAndTheOthersGoOn) {
 // clients it has instead of waiting in accept() for an acceptable one.
 TEST_F(LogFaultTest, ARefusedCallerDoesNotStopTheServer) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-  HANDLE server = Start();
+  qeltest::Spawned server = Start();
   HANDLE client = Connect();
   ASSERT_TRUE(Send(client, u"before the stranger\n"));
   std::string socketDir = root_ + "/run/pipe";
@@ -102,8 +104,8 @@ TEST_F(LogFaultTest, ARefusedCallerDoesNotStopTheServer) {
     if (e.is_socket()) socketPath = e.path();
   ASSERT_FALSE(socketPath.empty());
   for (const std::string& p : {root_, root_ + "/run", socketDir, socketPath}) chmod(p.c_str(), 0777);
-  pid_t child = fork();
-  if (child == 0) {
+  qeltest::Child child(fork());
+  if (child.pid() == 0) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
@@ -111,12 +113,10 @@ TEST_F(LogFaultTest, ARefusedCallerDoesNotStopTheServer) {
     bool ok = setuid(65534) == 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     _exit(ok ? 0 : 1);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stranger could not call";
+  ASSERT_EQ(child.ExitCode("the stranger's call"), 0) << "the stranger could not call";
   EXPECT_TRUE(Send(client, u"after the stranger\n"));
   CloseHandle(client);
-  EXPECT_EQ(Ended(server), 0u) << "the server ended with its last client";
+  EXPECT_EQ(Ended(std::move(server)), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("after the stranger\n"), std::string::npos);
   EXPECT_EQ(Count(text, "Log client connected"), 1u);
@@ -132,15 +132,15 @@ TEST_F(LogFaultTest, AtTheFileSizeLimitLinesAreLostWholeAndCounted) {
   rlimit small = old;
   small.rlim_cur = 16384;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  HANDLE server = Start();
+  qeltest::Spawned server = Start();
   setrlimit(RLIMIT_FSIZE, &old);
   HANDLE client = Connect();
   for (int i = 0; i < kLines; ++i)
     ASSERT_TRUE(Send(client, plat::Utf8ToU16("line " + std::to_string(i) + " of the full log\n")));
   ASSERT_TRUE(Send(client, Command(u"SLO", u"full.log")));
-  EXPECT_EQ(Reply(client), 1) << "the server answers after the limit";
+  EXPECT_EQ(Reply(client, server), 1) << "the server answers after the limit";
   CloseHandle(client);
-  EXPECT_EQ(Ended(server), 0u);
+  EXPECT_EQ(Ended(std::move(server)), 0u);
 
   std::string full = Unicode(LogFile("full.log"));
   ASSERT_FALSE(full.empty());

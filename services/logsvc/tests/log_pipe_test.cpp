@@ -9,27 +9,43 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
+#include "testing/waits.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <thread>
+#include <future>
 #include <vector>
 
 namespace {
 
-constexpr DWORD kWaitMs = 20000;
+constexpr DWORD kWaitMs = qeltest::kWaitBound.count();
 
 class LogPipeTest : public LogDirTest {
  protected:
+  // A server that a client started is this process's child too; its
+  // clients are gone by now, so it ends, or the test fails and it is ended
+  // before the folders it writes go.
+  void TearDown() override {
+    const pid_t left = ChildRunning(Server());
+    if (left && !qeltest::WaitUntil([] { return ChildRunning(Server()) == 0; },
+                                    "the end of the log server a client started, process " + std::to_string(left))) {
+      kill(left, SIGKILL);
+      waitpid(left, nullptr, 0);
+    }
+    LogDirTest::TearDown();
+  }
   static std::string Server() { return std::getenv("QEL_LOGSVC"); }
-  static HANDLE Start(const std::vector<std::string>& args = {}) {
+  static qeltest::Spawned Start(const std::vector<std::string>& args = {}) {
     std::vector<std::string> argv{Server()};
     argv.insert(argv.end(), args.begin(), args.end());
     HANDLE h = plat::Spawn(argv);
     EXPECT_NE(h, nullptr);
-    return h;
+    return qeltest::Spawned(h);
   }
   static HANDLE Connect() {
     EXPECT_TRUE(WaitNamedPipe(logpipe::kPipeName, kWaitMs)) << "the server's pipe";
@@ -58,28 +74,39 @@ class LogPipeTest : public LogDirTest {
     }
     return 0;
   }
-  static DWORD Ended(HANDLE process) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0) plat::GetExitCode(process, &code);
-    CloseHandle(process);
-    return code;
+  // The server's exit code; STILL_ACTIVE, with a failure, when it had to
+  // be ended.
+  static DWORD Ended(qeltest::Spawned server, const std::string& what) {
+    return server.ExitCode(what);
+  }
+  // Waits until the server that a client started is gone with its pipe.
+  static bool PipeGone(const std::string& what) {
+    return qeltest::WaitUntil([] { return !WaitNamedPipe(logpipe::kPipeName, 0); }, what);
   }
 };
 
 TEST_F(LogPipeTest, SixteenClientsEachLineOnceInOrder) {
   constexpr int kClients = 16, kLines = 10000;
-  HANDLE server = Start();
+  qeltest::Spawned server = Start();
   std::vector<HANDLE> pipes;
   for (int c = 0; c < kClients; ++c) pipes.push_back(Connect());
-  std::vector<std::thread> writers;
+  std::vector<std::future<void>> writers;
   for (int c = 0; c < kClients; ++c)
-    writers.emplace_back([&, c] {
+    writers.push_back(std::async(std::launch::async, [&, c] {
       for (int i = 0; i < kLines; ++i)
         ASSERT_TRUE(Send(pipes[c], plat::Utf8ToU16("c" + std::to_string(c) + " %d " + std::to_string(i) + "\n")));
-    });
-  for (auto& w : writers) w.join();
+    }));
+  // A server that stops reading leaves the writers blocked: ending it ends them.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (auto& w : writers)
+    if (w.wait_until(until) != std::future_status::ready) {
+      ADD_FAILURE() << "the server's reading of every client's lines: not within 2 minutes";
+      server.End();
+      break;
+    }
+  for (auto& w : writers) w.get();
   for (HANDLE p : pipes) CloseHandle(p);
-  EXPECT_EQ(Ended(server), 0u) << "the server ends with its last client";
+  EXPECT_EQ(Ended(std::move(server), "the server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   std::vector<int> next(kClients, 0);
   std::size_t lines = 0;
@@ -97,12 +124,12 @@ TEST_F(LogPipeTest, SixteenClientsEachLineOnceInOrder) {
 }
 
 TEST_F(LogPipeTest, OversizeMessageIsSkippedAndTheNextRead) {
-  HANDLE server = Start();
+  qeltest::Spawned server = Start();
   HANDLE pipe = Connect();
   EXPECT_TRUE(Send(pipe, std::u16string(20000, u'x')));
   EXPECT_TRUE(Send(pipe, u"after the big one"));
   CloseHandle(pipe);
-  EXPECT_EQ(Ended(server), 0u);
+  EXPECT_EQ(Ended(std::move(server), "the server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("@E Log message of 40000 bytes is longer than 32768 bytes, skipped."), std::string::npos);
   EXPECT_EQ(text.find("xxxx"), std::string::npos);
@@ -110,13 +137,13 @@ TEST_F(LogPipeTest, OversizeMessageIsSkippedAndTheNextRead) {
 }
 
 TEST_F(LogPipeTest, ASecondServerLeavesTheLogAlone) {
-  HANDLE first = Start();
+  qeltest::Spawned first = Start();
   HANDLE pipe = Connect();
   EXPECT_TRUE(Send(pipe, u"served by the first"));
-  EXPECT_EQ(Ended(Start()), 0u);
+  EXPECT_EQ(Ended(Start(), "the second server's end at once"), 0u);
   EXPECT_TRUE(Send(pipe, u"still the first"));
   CloseHandle(pipe);
-  EXPECT_EQ(Ended(first), 0u);
+  EXPECT_EQ(Ended(std::move(first), "the first server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("served by the first"), std::string::npos);
   EXPECT_NE(text.find("still the first"), std::string::npos);
@@ -124,7 +151,7 @@ TEST_F(LogPipeTest, ASecondServerLeavesTheLogAlone) {
 }
 
 TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
-  EXPECT_EQ(Ended(Start({"-Register"})), 0u);
+  EXPECT_EQ(Ended(Start({"-Register"}), "the registration's end"), 0u);
   std::string path;
   ASSERT_TRUE(plat::RegGetString(HKEY_LOCAL_MACHINE, logpipe::kServerKey, logpipe::kServerValue, path));
   EXPECT_EQ(std::filesystem::canonical(path), std::filesystem::canonical(Server()));
@@ -136,14 +163,13 @@ TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
     }
     Set("LogFileAppend", "Yes");
     // The server ends once its last client has gone: the pipe goes away.
-    for (int i = 0; i < 200 && WaitNamedPipe(logpipe::kPipeName, 0); ++i) Sleep(50);
-    EXPECT_FALSE(WaitNamedPipe(logpipe::kPipeName, 0)) << run;
+    EXPECT_TRUE(PipeGone(std::string("the end of the server of the ") + run + " with its last client"));
   }
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("[TEST] first run\r\n"), std::string::npos);
   EXPECT_NE(text.find("[TEST] second run\r\n"), std::string::npos);
   EXPECT_NE(text.find("Log Server Ended"), text.rfind("Log Server Ended")) << "two runs";
-  EXPECT_EQ(Ended(Start({"/u"})), 0u);
+  EXPECT_EQ(Ended(Start({"/u"}), "the removal's end"), 0u);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
@@ -151,7 +177,7 @@ TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
 // A server that no client reaches (its starter went away first) ends by
 // itself, its log closed.
 TEST_F(LogPipeTest, AServerThatNoClientReachesEnds) {
-  EXPECT_EQ(Ended(Start()), 0u);
+  EXPECT_EQ(Ended(Start(), "the end of the server without clients"), 0u);
   EXPECT_NE(Unicode(LogFile("WYX.log")).find("Log Server Ended"), std::string::npos);
 }
 
@@ -159,7 +185,7 @@ TEST_F(LogPipeTest, AServerThatNoClientReachesEnds) {
 // client's output and in a session of its own, so it holds nothing of the
 // process that happened to start it.
 TEST_F(LogPipeTest, AServerAClientStartsHoldsNothingOfItsStarter) {
-  ASSERT_EQ(Ended(Start({"-r"})), 0u);
+  ASSERT_EQ(Ended(Start({"-r"}), "the registration's end"), 0u);
   CLogFile log;
   ASSERT_TRUE(log.Print("hello\n"));
   const pid_t server = ChildRunning(Server());
@@ -168,13 +194,12 @@ TEST_F(LogPipeTest, AServerAClientStartsHoldsNothingOfItsStarter) {
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server) + "/fd/" + fd), "/dev/null") << fd;
   EXPECT_EQ(getsid(server), server);
   log.Close();
-  for (int i = 0; i < 200 && WaitNamedPipe(logpipe::kPipeName, 0); ++i) Sleep(50);
-  EXPECT_FALSE(WaitNamedPipe(logpipe::kPipeName, 0)) << "the server ends with its client";
-  EXPECT_EQ(Ended(Start({"/u"})), 0u);
+  EXPECT_TRUE(PipeGone("the server's end with its client"));
+  EXPECT_EQ(Ended(Start({"/u"}), "the removal's end"), 0u);
 }
 
 TEST_F(LogPipeTest, OtherSwitchesEndAtOnce) {
-  EXPECT_EQ(Ended(Start({"-x"})), 0u);
+  EXPECT_EQ(Ended(Start({"-x"}), "the end of a run with another switch"), 0u);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(LogFile("WYX.log")));

@@ -24,7 +24,10 @@ def command(cmd, target):
 
 
 def reply_of(sock, cmd):
-    reply = sock.recv(64)
+    try:
+        reply = sock.recv(64)
+    except socket.timeout:
+        raise SystemExit(f"the server's reply to {cmd}: not within {WAIT_S} s")
     assert len(reply) == 18, f"reply of {len(reply)} bytes"
     assert reply[0:6] == bytes([1, 0, 2, 0, 3, 0]), reply
     assert reply[6:8] == b"\0\0", reply
@@ -39,22 +42,30 @@ def log_text(path):
     return data[2:].decode("utf-16-le")
 
 
+# How long a step waits for the server: its pipe, a reply, its end.
+WAIT_S = 20
+
+
 def connect(rundir):
     path = os.path.join(rundir, "pipe", "pymlog")
-    for _ in range(400):
+    until = time.monotonic() + WAIT_S
+    while True:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
         try:
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
             s.connect(path)
+            s.settimeout(WAIT_S)
             return s
         except OSError:
             s.close()
+            if time.monotonic() >= until:
+                raise SystemExit(f"the server's log pipe: not within {WAIT_S} s")
             time.sleep(0.05)
-    raise SystemExit("no log pipe")
 
 
 def main():
     server = sys.argv[1]
     root = tempfile.mkdtemp(prefix="qel-logsvc-py-")
+    proc = None
     try:
         windir, rundir, logdir = (os.path.join(root, d) for d in ("win", "run", "logs"))
         os.makedirs(windir)
@@ -83,9 +94,18 @@ def main():
         assert not os.path.exists(os.path.join(logdir, "other.log"))
 
         sock.close()
-        assert proc.wait(timeout=20) == 0, "the server ends with its last client"
+        try:
+            code = proc.wait(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            raise SystemExit(f"the server's end with its last client: not within {WAIT_S} s")
+        assert code == 0, f"the server ended with {code}"
         print("1 passed, 0 failed")
     finally:
+        # A server that did not end is ended here, not left holding the
+        # test's output open.
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
         shutil.rmtree(root, ignore_errors=True)
 
 

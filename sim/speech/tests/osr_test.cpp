@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "speech/osr.h"
 #include "speech/speech_scenario.h"
 #include "test_audio.h"
+#include "testing/waits.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ class Osr : public ::testing::Test {
     EXPECT_EQ(SWIepStart(detector), SWIep_RESULT_SUCCESS);
     EXPECT_EQ(SWIrecRecognizerStart(rec), SWIrec_SUCCESS);
     std::string xml;
-    std::thread computing([&] {
+    auto computing = std::async(std::launch::async, [&] {
       for (;;) {
         SWIrecRecognizerStatus status = 1;
         SWIrecResultType type = 2;
@@ -80,7 +82,13 @@ class Osr : public ::testing::Test {
       }
       lastState = state;
     }
-    computing.join();
+    // A computation that never ends is stopped, and one that does not end
+    // then either holds the test for ever.
+    if (!qeltest::WaitReady(computing, "the recognition's result")) {
+      SWIrecRecognizerStop(rec);
+      if (!qeltest::WaitReady(computing, "the recognition's end once stopped"))
+        qeltest::EndTestProgram("a recognition that never ends");
+    }
     EXPECT_EQ(SWIepStop(detector), SWIep_RESULT_SUCCESS);
     return xml;
   }

@@ -15,6 +15,7 @@
 
 #include "speech/rcapi.h"
 #include "speech/speech_scenario.h"
+#include "testing/waits.h"
 
 // The library's exports under the names it gives them.
 #define PW(name) name##PublicWrapper
@@ -390,7 +391,7 @@ TEST(RcapiSim, DispatcherEntries) {
   EXPECT_STREQ(d->GetEntryDescription(entry), "ticker");
   EXPECT_FALSE(d->IsDispatching());
   std::thread loop([&] { d->Dispatch(); });
-  while (ticks < 3) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(qeltest::WaitUntil([] { return ticks >= 3; }, "three ticks of the timed entry"));
   EXPECT_TRUE(d->IsDispatching());
   EXPECT_TRUE(d->DisableEntry(entry));
   EXPECT_FALSE(d->EntryIsEnabled(entry));
@@ -404,7 +405,7 @@ TEST(RcapiSim, DispatcherEntries) {
   const int triggered = d->AddEntry(&trigger, [](int, void*) { ++fired; }, nullptr, "trigger");
   EXPECT_EQ(d->GetEntryTriggerable(triggered), &trigger);
   trigger.Trigger();
-  while (fired < 1) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(qeltest::WaitUntil([] { return fired >= 1; }, "the triggered entry's call"));
   EXPECT_TRUE(d->RemoveEntry(triggered));
   EXPECT_FALSE(d->EntryIsValid(triggered));
   EXPECT_FALSE(d->RemoveEntry(triggered));

@@ -13,7 +13,7 @@ tool = os.path.join(os.environ["QEL_BUILD_DIR"], "bin", "dbfbuild")
 with tempfile.TemporaryDirectory() as d:
     with open(os.path.join(d, "cust.def"), "w") as f:
         f.write("name,C,20\namount,N,10,2\nflag,L,1\nborn,D,8\n")
-    r = subprocess.run([tool, "CUST", "cust.def"], cwd=d, capture_output=True, text=True)
+    r = subprocess.run([tool, "CUST", "cust.def"], cwd=d, capture_output=True, text=True, timeout=60)
     assert r.returncode == 0, r.stdout + r.stderr
     path = os.path.join(d, "CUST.DBF")
     rows = [("Ann", "12.50", "T", "19991231"), ("Bob", "-3.00", "F", "20260105")]

@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -80,6 +81,8 @@ constexpr const char kTaskBarState[] = "Debug Status";
 // Whether document windows open maximised, as the last one was left.
 constexpr const char kChildWindow[] = "ChildWindow";
 constexpr const char kStartMaximized[] = "StartMaximized";
+// A window's place in the document area as first given.
+constexpr const char kPlacedAt[] = "placedAt";
 
 Rect WorkArea(const QScreen* screen) {
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -124,6 +127,10 @@ CMainFrame::CMainFrame() : mdi_(new QMdiArea(this)) {
     if (ProgramDocument* active = ActiveDocument()) active->Activated();
     UpdateTitle();
     UpdateCommands();
+  });
+  // Coming back from another program to any of the workbench's windows.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) QueueDiskCheck();
   });
   CreateMenus();
   print_ = std::make_unique<CPrintCommands>();
@@ -447,9 +454,9 @@ ProgramDocument* CMainFrame::AddWindow(std::unique_ptr<ProgramDocument> doc, Doc
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
   documents_.push_back(std::make_unique<Document>(Document{std::move(doc), type, window}));
-  // The view's own hint is a few lines; also the size a maximised one
+  // The view's own hint is a few lines; also the place a maximised one
   // comes back to.
-  window->resize(NewWindowSize());
+  PlaceInArea(window, AreaPane::Document);
   if (Profile::GetInt(kChildWindow, kStartMaximized, 1) != 0) window->showMaximized();
   else window->show();
   window->installEventFilter(this);
@@ -497,6 +504,8 @@ void CMainFrame::Activate(ProgramDocument* document) {
       if (d->window->isMinimized()) d->window->showNormal();
       else d->window->show();
       mdi_->setActiveSubWindow(d->window);
+      // The keys go to it too, wherever they went before (the Output window).
+      d->doc->view()->setFocus();
     }
 }
 
@@ -517,19 +526,39 @@ void CMainFrame::CloseAllDocuments() {
   UpdateTitle();
 }
 
-void CMainFrame::PlaceWindow(QWidget* window, bool closes) {
+void CMainFrame::PlaceWindow(QWidget* window, bool closes, AreaPane pane) {
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose, closes);
   // The owner may delete the window itself: its frame goes with it.
   connect(window, &QObject::destroyed, sub, &QObject::deleteLater);
+  PlaceInArea(sub, pane);
   sub->show();
   window->show();
 }
 
-QSize CMainFrame::NewWindowSize() const {
+void CMainFrame::PlaceInArea(QMdiSubWindow* window, AreaPane pane) {
   // Before the first show the area is not laid out: a share of the frame.
   const QSize area = mdi_->isVisible() ? mdi_->viewport()->size() : size() * 3 / 4;
-  return area * 3 / 4;
+  // A maximised window counts at the place it comes back to, so that
+  // windows opened maximised do not all come back on top of each other.
+  std::vector<Corner> shown;
+  for (QMdiSubWindow* other : mdi_->subWindowList()) {
+    if (other == window || !other->isVisible() || other->isMinimized()) continue;
+    const QPoint at = other->isMaximized() ? other->property(kPlacedAt).toPoint() : other->pos();
+    shown.push_back({at.x(), at.y()});
+  }
+  const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  const Rect r = PlaceInPane(pane, area.width(), area.height(), step, shown);
+  // A window that needs more than its share (the watch's buttons) takes it,
+  // moved back inside the area where it then reaches past an edge.
+  const QSize least = window->minimumSizeHint().boundedTo(area);
+  QRect place(r.left, r.top, std::max(r.right - r.left, least.width()), std::max(r.bottom - r.top, least.height()));
+  if (place.right() >= area.width()) place.moveRight(area.width() - 1);
+  if (place.bottom() >= area.height()) place.moveBottom(area.height() - 1);
+  // Placed here, the area's own placement (which may put it partly outside)
+  // leaves it where it is.
+  window->setGeometry(place);
+  window->setProperty(kPlacedAt, place.topLeft());
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -552,6 +581,31 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     UpdateTitle();
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// Queued: the activation may come from a box of the check itself.
+void CMainFrame::QueueDiskCheck() {
+  QMetaObject::invokeMethod(this, &CMainFrame::CheckFilesOnDisk, Qt::QueuedConnection);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  // The main window activated: from another program, or back from a dialog.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) QueueDiskCheck();
+  QMainWindow::changeEvent(event);
+}
+
+void CMainFrame::CheckFilesOnDisk() {
+  if (checkingDisk_) return;
+  checkingDisk_ = true;
+  // While a question is up other events run: a document that went
+  // meanwhile is not asked about.
+  for (ProgramDocument* doc : documents()) {
+    const std::vector<ProgramDocument*> open = documents();
+    if (std::find(open.begin(), open.end(), doc) != open.end() && !doc->CheckDisk()) CloseDocument(doc);
+  }
+  checkingDisk_ = false;
+  RefreshDocumentTitles();
+  UpdateCommands();
 }
 
 bool CMainFrame::GoToError(const QString& line, const std::string& directory) {

@@ -14,6 +14,7 @@
 #include "wbshell/error_line.h"
 #include "wbshell/frame_settings.h"
 #include "wbshell/text_colors.h"
+#include "wbshell/window_layout.h"
 
 class QLabel;
 class QMdiArea;
@@ -95,15 +96,20 @@ class CMainFrame : public QMainWindow {
   void RefreshDocumentTitles();
   ProgramDocument* ActiveDocument() const;
   CPrintCommands& printing() { return *print_; }
-  // Another window (the debugger's) in the document area; 'closes' lets its
-  // frame's close button delete it, else the button only hides it.
-  void PlaceWindow(QWidget* window, bool closes);
+  // Another window (the debugger's) in the document area, in its pane;
+  // 'closes' lets its frame's close button delete it, else the button only
+  // hides it.
+  void PlaceWindow(QWidget* window, bool closes, AreaPane pane);
   // Follows an "Error:" line of the Output window; 'directory' is the
   // project's, empty without one.
   bool GoToError(const QString& line, const std::string& directory);
+  // Each document whose file another program changed or removed is put to
+  // the user; the workbench does it each time it is activated.
+  void CheckFilesOnDisk();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -120,9 +126,10 @@ class CMainFrame : public QMainWindow {
   bool RunWindowCommand(int command);
   void ToggleBar(QWidget* bar);
   void SaveLayout();
+  void QueueDiskCheck();
   ProgramDocument* AddWindow(std::unique_ptr<ProgramDocument> doc, DocType type);
-  // A new document window's: most of the document area.
-  QSize NewWindowSize() const;
+  // A new window's place in the document area, whole inside it.
+  void PlaceInArea(QMdiSubWindow* window, AreaPane pane);
 
   QMdiArea* mdi_;
   COutputBar* output_;
@@ -144,6 +151,7 @@ class CMainFrame : public QMainWindow {
   BarSettings projectSize_{"ProgramSize"};
   EditorSettings editor_;
   TextColors colours_;
+  bool checkingDisk_ = false;
 };
 
 }  // namespace wb

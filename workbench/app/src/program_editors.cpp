@@ -3,13 +3,16 @@
 #include <optional>
 
 #include "build_controller.h"
+#include "editor/editor_messages.h"
 #include "editor/font_list.h"
 #include "editor/source_ops.h"
 #include "editor_options_dialog.h"
 #include "file_dialogs.h"
 #include "help.h"
 #include "main_frame.h"
+#include "platform/debug.h"
 #include "platform/text.h"
+#include "wbhelpers/file_identity.h"
 #include "wbproject/project_doc.h"
 #include "wbshell/installation.h"
 #include "workbench_app.h"
@@ -54,6 +57,14 @@ class ProgramEditDocument : public ProgramDocument {
   void InsertText(int column, int line, const std::string& text) override {
     doc_->Execute(std::make_unique<editor::CInsertOp<char16_t>>(column, line, plat::Utf8ToU16(text)));
   }
+  void SetText(const std::string& text) override {
+    doc_->Clear();
+    doc_->InsertText(0, 0, plat::Utf8ToU16(text));
+    doc_->UpdateLineStates(0, doc_->GetLineCount());
+    doc_->SetModified(true);
+    doc_->UpdateAllViews(nullptr, 0, nullptr);
+    view_->ScrollTo(0, 0);
+  }
   void ApplySettings(const EditorSettings& settings, const TextColors&) override { view_->ApplySettings(settings); }
   bool SaveDocument() override { return view_->SaveDocument(); }
   bool CommandEnabled(int command) override { return view_->DocumentCommandEnabled(command); }
@@ -74,6 +85,7 @@ class ProgramEditDocument : public ProgramDocument {
     return true;
   }
   void Activated() override { view_->ShowPosition(); }
+  bool CheckDisk() override { return view_->CheckDisk(); }
   bool Print(QPrinter& printer) override { return view_->Print(printer, false); }
   bool ReadOnly() const override { return view_->ReadOnly(); }
   bool Overwrite() const override { return editor::ViewSettings().overwrite; }
@@ -136,7 +148,16 @@ void CProgramEditors::SaveAs(ProgramDoc& doc) {
   const QStringList formats = doc.Unicode() ? QStringList{kUnicode, kAnsi} : QStringList{kAnsi, kUnicode};
   CDlgCustomFileSaveAs dialog(formats, QString::fromStdString(doc.OpeningPath()), kSaveAsFilter);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  doc.SaveAs(dialog.selectedFiles().first().toStdString(), dialog.format() == kUnicode);
+  const std::string path = dialog.selectedFiles().first().toStdString();
+  // One file, one document: another window's file is that window's to save.
+  const ProgramDocument* other = app_.frame() ? app_.frame()->FindFile(path) : nullptr;
+  if (other && !SameFile(other->path(), doc.GetPathName())) {
+    editor::ShowMessage(plat::Format("%s is open in another window. Close that window first, or choose another name.",
+                                     path.c_str()),
+                        MB_OK | MB_ICONWARNING);
+    return;
+  }
+  doc.SaveAs(path, dialog.format() == kUnicode);
   if (app_.frame()) app_.frame()->RefreshDocumentTitles();
 }
 

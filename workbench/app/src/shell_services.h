@@ -33,6 +33,9 @@ class ProgramDocument {
   // Marks the "Error:" lines of the program's ".err" file.
   virtual void ReadErrorFile() = 0;
   virtual void InsertText(int column, int line, const std::string& text) = 0;
+  // The whole text, as if read from a file (nothing to undo), shown from
+  // its first line; the document counts as modified.
+  virtual void SetText(const std::string& text) { InsertText(0, 0, text); }
   // After the editor settings or the text colours changed.
   virtual void ApplySettings(const EditorSettings& settings, const TextColors& colours) = 0;
   // Saves under its own path; an untitled document asks for a name first.
@@ -54,6 +57,9 @@ class ProgramDocument {
   }
   // The window has become the active one.
   virtual void Activated() {}
+  // After the workbench was activated: a file changed or removed outside
+  // it is put to the user. False when its window is to close.
+  virtual bool CheckDisk() { return true; }
   // Prints the whole text; false when it could not.
   virtual bool Print(QPrinter& printer) {
     (void)printer;

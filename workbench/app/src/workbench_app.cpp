@@ -28,6 +28,7 @@
 #include "recent_file_menu.h"
 #include "runtime_log.h"
 #include "save_prompt.h"
+#include "shell_open_service.h"
 #include "shell_services.h"
 #include "wbhelpers/archive.h"
 #include "wbhelpers/file_identity.h"
@@ -51,6 +52,8 @@ namespace {
 constexpr const char kWindow[] = "Window";
 constexpr const char kNotFound[] = "NotFound";
 constexpr int kSplashMs = 2000;
+// A running workbench answers at once unless it hangs.
+constexpr int kHandOverMs = 30000;
 constexpr const char kInsertFilter[] =
     "Project Files (*.ks; *.dll)|*.ks; *.dll|Application Files (*.fun; *.inc; *.dec; *.kl)|*.fun; *.inc; *.dec; "
     "*.kl||";
@@ -100,9 +103,11 @@ std::string CWorkbenchApp::Program(const std::string& name) const { return plat:
 
 bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   PinWindowsDirectory();
+  CommandLine line = ParseCommandLine(args);
+  // A second start only hands its files over.
+  if (!line.registerOnly && options_.shellOpen && !ServeShellOpen(line.files)) return false;
   installDir_ = ReadInstallDirectory();
   SeedUserSettings(installDir_);
-  CommandLine line = ParseCommandLine(args);
   if (line.registerOnly) {
     if (!RegisterFileTypes(plat::ExecutablePath())) Fail("The workbench's file types could not be registered.");
     return false;
@@ -130,12 +135,12 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   if (!hideUI_.Init(plat::WindowsDirFile("QEL.INI"))) return false;
   frame_->ApplyHideUI(hideUI_);
   // Named from the folder the user started in, before a project moves it;
-  // one that does not open has been reported and the workbench stays.
+  // opened in the shown window, whose area places them. One that does not
+  // open has been reported and the workbench stays.
   std::vector<std::string> files;
   for (const std::string& file : line.files) files.push_back(FullPath(file));
-  for (const std::string& file : files) OpenFile(file);
-
   frame_->ShowStored();
+  for (const std::string& file : files) OpenFile(file);
   frame_->UpdateCommands();
   if (splash) {
     splash->finish(frame_);
@@ -143,6 +148,43 @@ bool CWorkbenchApp::InitInstance(const std::vector<std::string>& args) {
   }
   if (Profile::GetInt(kWindow, "StartWindowShow", 1) != 0 && !line.fileGiven) ShowWelcome();
   return true;
+}
+
+bool CWorkbenchApp::ServeShellOpen(const std::vector<std::string>& named) {
+  // Handed files wait for the main window and for any dialog up in it.
+  shellOpen_ = std::make_unique<CShellOpenService>(
+      [this](const std::string& path) {
+        if (frame_) OpenFile(path);
+      },
+      [this] {
+        if (!frame_) return;
+        BringToFront();
+        // Already in front, it was not activated: a handed file that another
+        // program changed is put to the user here.
+        frame_->CheckFilesOnDisk();
+      });
+  switch (shellOpen_->Serve()) {
+    case ShellOpenServer::Claim::Served: return true;
+    case ShellOpenServer::Claim::Failed:
+      // Without a runtime folder of the user's own this one runs alone.
+      shellOpen_.reset();
+      return true;
+    case ShellOpenServer::Claim::Taken: break;
+  }
+  shellOpen_.reset();
+  std::vector<std::string> files;
+  for (const std::string& file : named) files.push_back(FullPath(file));
+  if (!HandOver(CShellOpenService::Display(), files, kHandOverMs)) {
+    Fail("The workbench already running on this display did not answer; the files were not opened.");
+    exitCode_ = 1;
+  }
+  return false;
+}
+
+void CWorkbenchApp::BringToFront() {
+  if (frame_->isMinimized()) frame_->showNormal();
+  frame_->raise();
+  frame_->activateWindow();
 }
 
 void CWorkbenchApp::ShowWelcome() {
@@ -416,7 +458,8 @@ bool CWorkbenchApp::NewProgram(const std::string& location, const std::string& n
   }
   ProgramDocument* doc = frame_->NewDocument(DocType::Program, "");
   if (!doc) return false;
-  doc->InsertText(0, 0, kNewProgramText);
+  // The template is the new program's text, shown from its first line.
+  doc->SetText(kNewProgramText);
   if (!doc->Save(path)) return false;
   // The window is titled after the file it now belongs to.
   frame_->RefreshDocumentTitles();
@@ -428,6 +471,11 @@ bool CWorkbenchApp::NewProgram(const std::string& location, const std::string& n
 
 bool CWorkbenchApp::NewText(const std::string& location, const std::string& name) {
   std::string path = name.empty() ? std::string() : plat::JoinPath(location, name);
+  const std::string conflict = path.empty() ? std::string() : NewTextConflict(path);
+  if (!conflict.empty()) {
+    Warn(conflict);
+    return false;
+  }
   return frame_->NewDocument(DocType::Program, path) != nullptr;
 }
 

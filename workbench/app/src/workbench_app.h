@@ -19,6 +19,7 @@ namespace wb {
 
 class CBuildController;
 class CMainFrame;
+class CShellOpenService;
 class CRecentFileMenu;
 class ProgramDocument;
 
@@ -26,6 +27,9 @@ struct AppOptions {
   // Where the programs the workbench starts are: the running program's folder.
   std::string programDir;
   bool splash = true;
+  // One workbench per user and display: a second start hands its files to
+  // the running one and ends. Off for windows that tests start side by side.
+  bool shellOpen = false;
 };
 
 class CWorkbenchApp : public QObject {
@@ -34,9 +38,11 @@ class CWorkbenchApp : public QObject {
   explicit CWorkbenchApp(AppOptions options = {});
   ~CWorkbenchApp() override;
 
-  // False ends the program: a start-up failure, or the register-only switch
-  // once the file types are registered.
+  // False ends the program: a start-up failure, the register-only switch
+  // once the file types are registered, or a second start once the running
+  // workbench has its files; exitCode() is then the program's.
   bool InitInstance(const std::vector<std::string>& args);
+  int exitCode() const { return exitCode_; }
 
   CMainFrame* frame() const { return frame_; }
   CBuildController* build() const { return build_.get(); }
@@ -67,6 +73,9 @@ class CWorkbenchApp : public QObject {
 
  private:
   void ShowWelcome();
+  // False when another workbench serves this display: the files went to it.
+  bool ServeShellOpen(const std::vector<std::string>& files);
+  void BringToFront();
   bool NewProject(const std::string& location, const std::string& name);
   bool NewProgram(const std::string& location, const std::string& name, bool addToProject);
   bool NewText(const std::string& location, const std::string& name);
@@ -91,6 +100,8 @@ class CWorkbenchApp : public QObject {
   CHideUI hideUI_;
   std::unique_ptr<PhoneLauncher> phone_;
   std::unique_ptr<CBuildController> build_;
+  std::unique_ptr<CShellOpenService> shellOpen_;
+  int exitCode_ = 0;
   std::string installDir_;
   bool busy_ = false;
   bool debugging_ = false;

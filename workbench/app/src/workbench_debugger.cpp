@@ -8,6 +8,7 @@
 #include "debugwinqt/debug_source_view.h"
 #include "debugwinqt/dialog_help.h"
 #include "debugwinqt/option_dialogs.h"
+#include "debugwinqt/watch_window.h"
 #include "debugwinqt/window_frame.h"
 #include "help.h"
 #include "wbshell/installation.h"
@@ -201,7 +202,11 @@ void CWorkbenchDebugger::ClearTaskLists() {
 bool CWorkbenchDebugger::OpenTasksWindow() {
   CMainFrame* frame = app_.frame();
   // Source windows close with their frame's button; the others only hide.
-  auto place = [frame](QWidget* window) { frame->PlaceWindow(window, dynamic_cast<DebugSourceView*>(window)); };
+  auto place = [frame](QWidget* window) {
+    const bool source = dynamic_cast<DebugSourceView*>(window) != nullptr;
+    const bool watch = dynamic_cast<WatchWindow*>(window) != nullptr;
+    frame->PlaceWindow(window, source, source ? AreaPane::Source : watch ? AreaPane::Watch : AreaPane::Tasks);
+  };
   windows_ = std::make_unique<DebugWindows>(frame, calls_, control_, place, &keeping_);
   windows_->UseOptions(options_);
   // A source window's place goes where an editor's does: one position shown.

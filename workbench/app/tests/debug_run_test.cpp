@@ -4,6 +4,7 @@
 // commands step it and run it to its end.
 #include <QComboBox>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 #include "debugger/debug_client.h"
 #include "platform/text.h"
 #include "main_frame.h"
+#include "wbshell/profile.h"
 #include "task_list_frame.h"
 
 namespace wbtest {
@@ -109,6 +111,38 @@ TEST_F(DebugRunTest, ATaskPickedInTheTasksWindowBecomesTheCurrentTask) {
     EXPECT_EQ(frame->taskList()->taskBox()->currentData().toInt(), task);
   }
   EXPECT_EQ(frame->taskList()->taskBox()->toolTip(), QStringLiteral("Current Task"));
+}
+
+// With documents not maximised the run's windows share the document area:
+// the Tasks window at its top left, the source beside it, each whole inside
+// and at a useful size.
+TEST_F(DebugRunTest, TheRunsWindowsShareTheDocumentArea) {
+  wb::Profile::WriteInt("ChildWindow", "StartMaximized", 0);
+  ProgramEditView* editor = OpenLoop();
+  ASSERT_NE(editor, nullptr);
+  app_->frame()->resize(900, 700);
+  ASSERT_TRUE(DebugToFirstStop(*editor));
+  QMdiArea* area = app_->frame()->findChild<QMdiArea*>();
+  const QRect inside(QPoint(0, 0), area->viewport()->size());
+  QWidget* tasks = Windows()->Tasks().parentWidget();
+  QWidget* source = SourceView()->parentWidget();
+  EXPECT_TRUE(inside.contains(tasks->geometry()));
+  EXPECT_TRUE(inside.contains(source->geometry()));
+  EXPECT_EQ(tasks->pos(), QPoint(0, 0));
+  EXPECT_GE(tasks->width(), inside.width() / 4);
+  EXPECT_GE(tasks->height(), inside.height() / 2);
+  EXPECT_GE(source->x(), tasks->geometry().right()) << "beside the Tasks window";
+  EXPECT_GE(source->width(), inside.width() / 2);
+  EXPECT_GE(source->height(), inside.height() / 2);
+  // The Variables Watch needs more than its share: it gets its least size,
+  // buttons and all, still inside the area.
+  app_->frame()->UpdateCommands();
+  app_->frame()->action(wb::kCmdVariablesWindow)->trigger();
+  ASSERT_NE(Windows()->Watch(), nullptr);
+  QWidget* watch = Windows()->Watch();
+  EXPECT_TRUE(inside.contains(watch->parentWidget()->geometry()));
+  EXPECT_GE(watch->width(), watch->minimumSizeHint().width());
+  EXPECT_GE(watch->height(), watch->minimumSizeHint().height());
 }
 
 // Debug > Stop Debugging while the task is paused at a breakpoint, its

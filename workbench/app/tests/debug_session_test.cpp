@@ -287,6 +287,40 @@ TEST_F(DebugSessionTest, AWatchStartedInInspectVariableIsDrawnInTheDocumentArea)
   EXPECT_FALSE(WindowListed(QStringLiteral("Tasks")));
 }
 
+// Close All closes the run's source windows, Stop Debugging (the Variables
+// Watch shown) every window of the run: each time the window left active is
+// maximised as the area was, and the main window's title names no closed
+// window; at the end the program's window is the active one.
+TEST_F(DebugSessionTest, StopDebuggingLeavesTheProgramWindowAsTheAreaWas) {
+  ProgramEditView* editor = OpenLoop(kCallSource);
+  ASSERT_NE(editor, nullptr);
+  wb::CMainFrame* frame = app_->frame();
+  QMdiArea* area = frame->findChild<QMdiArea*>();
+  auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+  ASSERT_NE(editorFrame, nullptr);
+  editorFrame->showMaximized();
+  ASSERT_TRUE(StartRun(*editor));
+  const QString source = QString::fromStdU16String(SourceView()->Model().Title());
+  ASSERT_TRUE(StartWatchFromSourceWindow());
+  QApplication::processEvents();
+  ASSERT_TRUE(WatchFrame()->isVisible());
+  ASSERT_TRUE(Trigger(wb::kCmdCloseAllSources, "Close All"));
+  ASSERT_TRUE(Windows()->Tree().OpenSources().empty());
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  EXPECT_TRUE(area->activeSubWindow()->isMaximized());
+  EXPECT_FALSE(frame->windowTitle().contains(source)) << frame->windowTitle().toStdString();
+  ASSERT_TRUE(Trigger(wb::kCmdStopDebugging, "Stop Debugging"));
+  ASSERT_TRUE(Wait([&] { return Windows() == nullptr && !app_->state().debugging; }, "the run's end"));
+  QApplication::processEvents();
+  EXPECT_EQ(area->activeSubWindow(), editorFrame);
+  EXPECT_TRUE(editorFrame->isMaximized());
+  // The area adds the maximised window's title in brackets.
+  const QString title = frame->windowTitle();
+  EXPECT_TRUE(title.startsWith(QStringLiteral("Sales.gkp - loop.ks"))) << title.toStdString();
+  for (const QString& gone : {QStringLiteral("Tasks"), QStringLiteral("Variables Watch"), source})
+    EXPECT_FALSE(title.contains(gone)) << title.toStdString();
+}
+
 // Stepping: the status bar shows the source window's position once, on the
 // line the task stands at; Step Out, greyed in the program body, does
 // nothing from its key either.

@@ -1,5 +1,6 @@
 // The shell's dialogs: New with its checks and the New command behind it,
-// Editor Options, Text Colors, the insert dialog's targets, F1 and Help.
+// Editor Options, Text Colors, the insert dialog's targets, F1 and Help;
+// the program's message boxes.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -22,6 +23,7 @@
 #include "new_dialog.h"
 #include "program_editors.h"
 #include "platform/debug.h"
+#include "qt_boxes.h"
 #include "wbshell/installation.h"
 #include "wbshell/profile.h"
 #include "workbench_fixture.h"
@@ -30,6 +32,32 @@ namespace wbtest {
 namespace {
 
 using Dialogs = WorkbenchTest;
+
+// The program's message boxes: Enter gives the button the caller made the
+// default (No to "Save over it?"), not always the first.
+TEST_F(Dialogs, EnterInAMessageBoxGivesItsDefaultButton) {
+  struct Restore {
+    plat::MessageBoxHook recording;
+    ~Restore() { plat::SetMessageBoxHook(recording); }
+  } restore{plat::SetMessageBoxHook(nullptr)};
+  qtboxes::InstallQtMessageBoxes();
+  struct Case {
+    UINT type;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OK, IDOK},
+      {MB_YESNO | MB_ICONWARNING, IDYES},
+      {MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    qeltest::when_modal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(MessageBox(0, "Save over it?", "QEL", c.type), c.answer);
+  }
+}
 
 TEST_F(Dialogs, NewRefusesANameWithASpaceAndStaysOpen) {
   wb::CNewDialog dialog(nullptr, true, "", "");

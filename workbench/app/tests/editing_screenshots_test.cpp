@@ -1,5 +1,6 @@
 // Pictures of the document windows' commands: the options sheet's two
-// pages, the Edit menu over a program and a program's print preview.
+// pages, the Edit menu over a program and a program's print preview; and
+// document windows opened one after the other, not maximised.
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -11,6 +12,7 @@
 #include "print_commands.h"
 #include "program_editors.h"
 #include "wbshell/new_file.h"
+#include "wbshell/profile.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -48,6 +50,25 @@ TEST_F(EditingScreenshots, OptionsEditMenuAndPrintPreview) {
   preview.resize(800, 900);
   if (auto* widget = preview.findChild<QPrintPreviewWidget*>()) widget->setZoomMode(QPrintPreviewWidget::FitToWidth);
   EXPECT_TRUE(qeltest::screenshot(&preview, "workbench_print_preview"));
+}
+
+// Three programs and the Runtime Log opened with documents not maximised:
+// each window whole inside the area, cascaded below the one before.
+TEST_F(EditingScreenshots, DocumentsOpenCascadedInsideTheArea) {
+  wb::Profile::WriteInt("ChildWindow", "StartMaximized", 0);
+  wb::CWorkbenchApp& app = Start({MakeProject("Sales", {"main.ks", "orders.ks", "stock.ks"})});
+  wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
+  wb::CMainFrame* frame = app.frame();
+  frame->resize(1000, 700);
+  for (const char* name : {"main.ks", "orders.ks", "stock.ks"}) {
+    Write(std::string("proj/") + name, wb::kNewProgramText);
+    ASSERT_TRUE(app.OpenFile(Path(std::string("proj/") + name)));
+  }
+  Write("proj/QEL.log", "261214 031310.65 main:008b[0] digits 42#\r\n");
+  frame->UpdateCommands();
+  frame->action(wb::kCmdRuntimeLog)->trigger();
+  EXPECT_EQ(frame->documents().size(), 4u);
+  EXPECT_TRUE(qeltest::screenshot(frame, "workbench_documents_cascaded"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,12 @@ bool InstalledWorkbench::Call(const std::string& program, int nth, const std::st
   // heard from this run's line (not the last run's), and the line takes
   // calls only once it is open: a ring that comes before is refused, and
   // rung again.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepMs);
   for (;;) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ADD_FAILURE() << "the call's answer: only refusals within " << kStepMs << " ms\n" << Boxes();
+      return false;
+    }
     const int answers = Answers(), refusals = Refusals();
     if (!TellPhone("wait app 1\nring 5551234 " + dnis + "\n")) return false;
     if (!Wait([&] { return Answers() > answers || Refusals() > refusals; }, "the call's answer or its refusal")) {

@@ -22,6 +22,7 @@
 #include "linedb/ado_connection.h"
 #include "linedb/line_config.h"
 #include "main_frame.h"
+#include "output_bar.h"
 #include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/sync.h"

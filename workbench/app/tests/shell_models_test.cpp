@@ -17,6 +17,7 @@
 #include "wbshell/path_search.h"
 #include "wbshell/tree_menu.h"
 #include "wbshell/tree_state.h"
+#include "wbshell/window_layout.h"
 #include "workbench_fixture.h"
 
 namespace wbtest {
@@ -225,6 +226,44 @@ TEST_F(ShellModels, FrameTitles) {
   EXPECT_EQ(wb::FrameTitle({"Sales.gkp", false, false, "", ""}), "Sales.gkp");
   EXPECT_EQ(wb::FrameTitle({"Sales.gkp", true, false, "main.ks", "main.ks"}), "Sales.gkp - main.ks");
   EXPECT_EQ(wb::FrameTitle({"", true, false, "main.ks", "main.ks"}), "main.ks");
+}
+
+// New windows of a 900 x 600 area with 20-pixel title bars: whole inside
+// their pane, cascading past the shown ones, round again when the pane is
+// full; the debugger's windows share the area.
+TEST_F(ShellModels, NewWindowsCascadeInsideTheirPartOfTheArea) {
+  using wb::AreaPane;
+  struct Case {
+    const char* name;
+    AreaPane pane;
+    std::vector<wb::Corner> shown;
+    wb::Rect place;
+  };
+  const Case cases[] = {
+      {"first document", AreaPane::Document, {}, {0, 0, 675, 450}},
+      {"second", AreaPane::Document, {{0, 0}}, {20, 20, 695, 470}},
+      {"a gap is filled first", AreaPane::Document, {{20, 20}}, {0, 0, 675, 450}},
+      {"the fourth", AreaPane::Document, {{0, 0}, {20, 20}, {40, 40}}, {60, 60, 735, 510}},
+      {"full pane: round again", AreaPane::Document,
+       {{0, 0}, {20, 20}, {40, 40}, {60, 60}, {80, 80}, {100, 100}, {120, 120}, {140, 140}},
+       {0, 0, 675, 450}},
+      {"Tasks", AreaPane::Tasks, {}, {0, 0, 300, 400}},
+      {"Watch", AreaPane::Watch, {{0, 0}}, {0, 400, 300, 600}},
+      {"first source", AreaPane::Source, {{0, 0}}, {300, 0, 860, 560}},
+      {"second source", AreaPane::Source, {{0, 0}, {300, 0}}, {320, 20, 880, 580}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wb::Rect r = wb::PlaceInPane(c.pane, 900, 600, 20, c.shown);
+    EXPECT_EQ(r, c.place) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 900);
+    EXPECT_LE(r.bottom, 600);
+  }
+  // An area too small for any step still gets one window whole inside.
+  const wb::Rect tiny = wb::PlaceInPane(AreaPane::Document, 30, 10, 20, {{0, 0}});
+  EXPECT_EQ(tiny, (wb::Rect{0, 0, 22, 7}));
 }
 
 TEST_F(ShellModels, FileTypesRegisterInTheUsersDataFolderOnly) {

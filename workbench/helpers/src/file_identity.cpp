@@ -1,5 +1,7 @@
 #include "wbhelpers/file_identity.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/path.h"
@@ -18,6 +20,14 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec) || CanonicalPath(a) == CanonicalPath(b);
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  // A replacing save gives another inode; a write in place another time or size.
+  return {true, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace wb

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "wbhelpers/archive.h"
 #include "wbhelpers/text_lines.h"
@@ -16,7 +17,7 @@ namespace wb {
 bool IsOldProject(const std::string& path) {
   std::string bytes;
   std::string file = plat::ResolvePath(path);
-  if (file.empty() || !plat::ReadWholeFile(file, bytes)) return false;
+  if (file.empty() || !ReadRegularFile(file, bytes)) return false;
   TextLineReader reader(bytes);
   reader.DetectBom();
   try {
@@ -37,13 +38,27 @@ bool IsFileReadOnly(const std::string& path) {
 }
 
 int ReadError(const std::string& path) {
-  // Never waits on a FIFO put under the name.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = plat::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno;
-  struct stat st;
-  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
   ::close(fd);
-  return folder ? EISDIR : 0;
+  return 0;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = plat::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  char buffer[65536];
+  long n;
+  while ((n = plat::ReadFull(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, std::size_t(n));
+  const int error = errno;
+  ::close(fd);
+  if (n < 0) {
+    bytes.clear();
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace wb

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "testing/file_size_limit.h"
+#include "testing/spawned.h"
 #include "wbproject/new_project.h"
 
 namespace wbtest {
@@ -81,13 +82,9 @@ TEST_F(NewProject, SalesEqualsTheGoldenFilesAndCompiles) {
   plat::SpawnOptions options;
   options.workingDir = Path("proj");
   std::vector<std::string> argv = {compiler, "Sales.pym", "Sales_master.ks"};
-  HANDLE child = plat::Spawn(argv, options);
-  ASSERT_NE(child, nullptr);
-  DWORD code = 99;
-  WaitForSingleObject(child, INFINITE);
-  ASSERT_TRUE(plat::GetExitCode(child, &code));
-  CloseHandle(child);
-  EXPECT_EQ(code, 0u);
+  qeltest::Spawned child(plat::Spawn(argv, options));
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.ExitCode("the compiler's end"), 0u);
   EXPECT_TRUE(std::filesystem::exists(Path("proj/Sales_master.kx")));
 }
 

@@ -60,4 +60,9 @@ std::string NewProgramConflict(const std::string& programPath, const std::string
   return {};
 }
 
+std::string NewTextConflict(const std::string& textPath) {
+  if (Exists(textPath)) return "This file name conflicts with an existing file, please choose another name.";
+  return {};
+}
+
 }  // namespace wb

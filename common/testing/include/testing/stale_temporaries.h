@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 
 #include "platform/path.h"
 #include "platform/temp_file.h"
+#include "testing/waits.h"
 
 namespace qeltest {
 
@@ -46,14 +46,13 @@ inline bool AgePastStale(const std::string& path) {
 inline std::string KilledSavesTemporary(const std::string& target) {
   const std::string dir = plat::DirName(target).empty() ? "." : plat::DirName(target);
   const std::vector<std::string> before = TemporariesIn(dir);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
+  Child writer(::fork());
+  if (writer.pid() == 0) {
     plat::SetAtomicWriteHook([](const std::string&) { ::_exit(0); });
     plat::WriteFileAtomic(target, "the content of a save that was killed");
     ::_exit(1);
   }
-  int status = 0;
-  if (writer < 0 || ::waitpid(writer, &status, 0) != writer) return {};
+  if (!writer.Wait("the end of the save that is killed")) return {};
   for (const std::string& path : TemporariesIn(dir))
     if (std::find(before.begin(), before.end(), path) == before.end()) return path;
   return {};

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -16,9 +17,12 @@ namespace {
 
 constexpr int kCheckMs = 100;
 
-// What a dialog says: its title and the texts of its labels and fields.
+// What a dialog says: its title and the texts of its labels and fields; a
+// menu, its items.
 QString dialog_text(const QWidget* dialog) {
   QStringList parts{"\"" + dialog->windowTitle() + "\""};
+  if (auto* menu = qobject_cast<const QMenu*>(dialog))
+    for (const QAction* a : menu->actions()) parts << a->text();
   if (auto* box = qobject_cast<const QMessageBox*>(dialog)) parts << box->text() << box->informativeText();
   for (auto* label : dialog->findChildren<QLabel*>()) parts << label->text();
   for (auto* field : dialog->findChildren<QLineEdit*>()) parts << field->text();
@@ -38,6 +42,7 @@ ModalWatchdog::ModalWatchdog() {
 
 void ModalWatchdog::check() {
   QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) modal = QApplication::activePopupWidget();
   if (!modal || steps_pending()) {
     seen_ = nullptr;
     return;
@@ -49,7 +54,8 @@ void ModalWatchdog::check() {
   }
   if (since_.elapsed() < kWaitMs) return;
   seen_ = nullptr;
-  ADD_FAILURE() << "a modal dialog that the test did not expect, closed after " << kWaitMs
+  const char* what = qobject_cast<QMenu*>(modal) ? "a menu" : "a modal dialog";
+  ADD_FAILURE() << what << " that the test did not expect, closed after " << kWaitMs
                 << " ms: " << dialog_text(modal).toStdString();
   if (auto* dialog = qobject_cast<QDialog*>(modal))
     dialog->reject();

@@ -1,7 +1,7 @@
-// Watches for a modal dialog that no step waits for: its exec() would wait
-// for a user who never comes, and the test would hang. Once such a dialog
-// has stayed up for the harness's wait bound, the test fails with the
-// dialog's text and the dialog is closed, so the test goes on to its end.
+// Watches for a modal dialog or a menu that no step waits for: its exec()
+// would wait for a user who never comes, and the test would hang. Once such
+// a window has stayed up for the harness's wait bound, the test fails with
+// its text and it is closed, so the test goes on to its end.
 #pragma once
 #include <QElapsedTimer>
 #include <QPointer>

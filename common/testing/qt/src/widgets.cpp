@@ -114,9 +114,15 @@ QAction* find_action(const QWidget* root, const QString& text) {
 
 bool choose(QMenu* menu, const QString& text) {
   QAction* a = find_action(menu, text);
-  if (!a) return false;
+  // A menu whose item cannot be chosen is closed, as a user would close it,
+  // so that the exec() that opened it returns.
+  if (!a) {
+    menu->close();
+    return false;
+  }
   if (!a->isEnabled() || !a->isVisible()) {
     ADD_FAILURE() << "menu item \"" << text.toStdString() << "\" cannot be chosen";
+    menu->close();
     return false;
   }
   menu->setActiveAction(a);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/debug.h"
@@ -23,6 +24,26 @@
 namespace {
 
 using Harness = qeltest::GuiTest;
+
+// The test's own last resort where the harness should close a window: a
+// window still up at three times the harness's bound is closed here, so that
+// the exec() showing it returns and the test ends, failing, by itself.
+class Backstop {
+ public:
+  static constexpr int kMs = 3 * qeltest::kWaitMs;
+  explicit Backstop(QWidget* w) {
+    QTimer::singleShot(kMs, w, [w, fired = fired_] {
+      if (!w->isVisible()) return;
+      *fired = true;
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+      else w->close();
+    });
+  }
+  bool fired() const { return *fired_; }
+
+ private:
+  std::shared_ptr<bool> fired_ = std::make_shared<bool>(false);
+};
 
 TEST_F(Harness, BoxesFromAnyThreadAreRecordedAndAnswered) {
   int answer = 0;
@@ -114,8 +135,21 @@ TEST_F(Harness, AnUnexpectedModalDialogFailsTheTestAndIsClosed) {
   auto* layout = new QVBoxLayout(&d);
   layout->addWidget(new QLabel("PostMessage failed 1400"));
   int result = -1;
+  Backstop backstop(&d);
   EXPECT_NONFATAL_FAILURE(result = d.exec(), "\"Runtime Error\" | PostMessage failed 1400");
   EXPECT_EQ(result, QDialog::Rejected);
+  EXPECT_FALSE(backstop.fired()) << "the harness left the dialog up for " << Backstop::kMs << " ms";
+}
+
+// So is a menu that no step chooses from.
+TEST_F(Harness, AnUnexpectedMenuFailsTheTestAndIsClosed) {
+  QMenu menu;
+  menu.addAction("&Open");
+  QAction* chosen = nullptr;
+  Backstop backstop(&menu);
+  EXPECT_NONFATAL_FAILURE(chosen = menu.exec(QPoint(0, 0)), "a menu that the test did not expect");
+  EXPECT_EQ(chosen, nullptr);
+  EXPECT_FALSE(backstop.fired()) << "the harness left the menu up for " << Backstop::kMs << " ms";
 }
 
 TEST_F(Harness, AStepThatNeverRanFailsTheTest) {
@@ -134,6 +168,11 @@ TEST_F(Harness, MenuItemsAreChosenByTheirText) {
   EXPECT_EQ(chosen, save);
   EXPECT_EQ(qeltest::find_action(&menu, "Open"), menu.actions().value(0));
   EXPECT_NONFATAL_FAILURE(qeltest::find_action(&menu, "Close"), "no action \"Close\"");
+  // An item that is not there fails the step and closes the menu.
+  qeltest::when_popup([](QMenu* m) { EXPECT_NONFATAL_FAILURE(qeltest::choose(m, "Close"), "no action \"Close\""); });
+  Backstop backstop(&menu);
+  EXPECT_EQ(menu.exec(QPoint(0, 0)), nullptr);
+  EXPECT_FALSE(backstop.fired()) << "the menu stayed up for " << Backstop::kMs << " ms";
 }
 
 TEST_F(Harness, ScreenshotsAreSavedWithTheirTitleAndBlankWindowsFail) {

@@ -12,6 +12,7 @@
 #include "g711.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "testing/spawned.h"
 #include "vendor/srl.h"
 #include "vendor/voice.h"
 #include "speech/speech_scenario.h"
@@ -301,10 +302,9 @@ namespace {
 // Words spoken by espeak-ng, as 8 kHz mu-law: what the caller says.
 std::string SpokenMulaw(const std::string& dir, const std::string& words) {
   const std::string wav = dir + "/spoken.wav";
-  HANDLE speaker = plat::Spawn({"espeak-ng", "-w", wav, words});
-  if (!speaker) return "";
-  WaitForSingleObject(speaker, INFINITE);
-  CloseHandle(speaker);
+  qeltest::Spawned speaker(plat::Spawn({"espeak-ng", "-w", wav, words}));
+  if (!speaker.started()) return "";
+  speaker.Wait("espeak-ng's end");
   const std::string file = velimtest::ReadFile(wav);
   const size_t data = file.find("data");
   if (file.size() < 44 || data == std::string::npos) return "";

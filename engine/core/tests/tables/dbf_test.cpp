@@ -13,6 +13,7 @@
 #include "dbf_table.h"
 #include "ntx_index.h"
 #include "table_fixture.h"
+#include "testing/waits.h"
 
 namespace {
 
@@ -140,16 +141,24 @@ TEST_F(Tables, OpeningThatDeniesWritersHoldsAcrossProcesses) {
     int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(done), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    qeltest::Child other(fork());
+    ASSERT_GE(other.pid(), 0);
+    if (other.pid() == 0) {
       char byte = dbf_open(dbf, c.theirs, 5) >= 0 ? 'y' : 'n';
       (void)!write(ready[1], &byte, 1);
       (void)!read(done[0], &byte, 1);
       _exit(0);
     }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[1]);
+    close(done[0]);
+    // The other process's opening may wait; one that never answers is ended.
+    const char byte = qeltest::Bounded(
+        [fd = ready[0]] {
+          char got = 0;
+          return read(fd, &got, 1) == 1 ? got : '\0';
+        },
+        "the other process's opening", [&] { other.Kill(); });
+    close(ready[0]);
     ASSERT_EQ(byte, 'y');
     int bd = dbf_open(dbf, c.mine, 0);
     EXPECT_EQ(bd < 0, c.refused) << c.mine << " beside " << c.theirs;
@@ -158,8 +167,8 @@ TEST_F(Tables, OpeningThatDeniesWritersHoldsAcrossProcesses) {
     }
     if (bd >= 0) dbf_close(bd, 0);
     (void)!write(done[1], "x", 1);
-    waitpid(pid, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    close(done[1]);
+    EXPECT_EQ(other.ExitCode("the other process's close"), 0);
     bd = dbf_open(dbf, c.mine, 0);   // free again once they closed
     EXPECT_GE(bd, 0);
     dbf_close(bd, 0);

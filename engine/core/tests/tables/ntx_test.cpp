@@ -27,6 +27,7 @@
 #include "sync_fault.h"
 #include "table_fixture.h"
 #include "testing/tool_run.h"
+#include "testing/waits.h"
 
 namespace {
 
@@ -314,22 +315,25 @@ TEST_F(IndexedTable, KillBetweenChangeAndReleaseLeavesTableAndIndexAgreeing) {
   }
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  qeltest::Child writer(fork());
+  ASSERT_GE(writer.pid(), 0);
+  if (writer.pid() == 0) {
     int rd = dbf_get(bd, 2, 2, 0);
     char byte = rd >= 0 && dbf_put_field(rd, 0, "NEW2") == 0 ? 'y' : 'n';
     (void)!write(ready[1], &byte, 1);
     pause();
     _exit(0);
   }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(byte, 'y');
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  close(ready[0]);
   close(ready[1]);
+  const char byte = qeltest::Bounded(
+      [fd = ready[0]] {
+        char got = 0;
+        return read(fd, &got, 1) == 1 ? got : '\0';
+      },
+      "the writer's change", [&] { writer.Kill(); });
+  EXPECT_EQ(byte, 'y');
+  writer.Kill();
+  close(ready[0]);
   const std::set<Entry> fromTable = table_keys(dbf);
   EXPECT_EQ(index_entries(ntx), fromTable);
   EXPECT_EQ(fromTable.count({"NEW2      ", 2}), 1u);
@@ -459,13 +463,16 @@ TEST_F(IndexedTable, ASharedOpeningWaitsForAWriterMidChange) {
   ASSERT_EQ(fcntl(writer, F_OFD_SETLK, &hold), 0);
   patch_u32(ntx, root + firstItem, end);
   auto opening = std::async(std::launch::async, [&] { return dbf_open(dbf, 1, 0); });
-  while (opening.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && !lock_waiter_on(ntx))
-    std::this_thread::yield();
-  ASSERT_NE(opening.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
-      << "opened while the writer held the index: " << opening.get();
+  auto opened = [&] { return opening.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+  EXPECT_TRUE(qeltest::WaitUntil([&] { return opened() || lock_waiter_on(ntx); },
+                                 "the opening's end or its wait for the writer's lock"));
+  const bool early = opened();
   std::ofstream(ntx, std::ios::binary | std::ios::app) << std::string(kNtxPage, '\0');
   ::close(writer);
-  EXPECT_GE(opening.get(), 0);
+  if (!qeltest::WaitReady(opening, "the opening once the writer let go"))
+    qeltest::EndTestProgram("an opening that never returns");
+  if (early) ADD_FAILURE() << "opened while the writer held the index: " << opening.get();
+  else EXPECT_GE(opening.get(), 0);
 }
 
 // A page that cannot be written (the file-size limit standing in for a full

@@ -57,8 +57,17 @@ DebugWindows::~DebugWindows() {
   // Each view's destructor erases itself from views_, so take the map first.
   auto views = std::move(views_);
   views_.clear();
-  for (auto& [doc, view] : views) delete view.data();
-  delete tasks_.data();
+  for (auto& [doc, view] : views) Close(view.data());
+  Close(tasks_.data());
+}
+
+// Hidden first, handing the document area on while it is shown: the window
+// left active is one that stays (maximised when the area was), and the main
+// window's title names it, not the closed one.
+void DebugWindows::Close(QWidget* window) {
+  if (!window) return;
+  HideFramed(window);
+  delete window;
 }
 
 void DebugWindows::Place(QWidget* window) {
@@ -209,7 +218,7 @@ void DebugWindows::SourceViewClosed(CVedDoc& doc) {
 void DebugWindows::CloseTaskDocs(std::int32_t task) {
   for (CTaskTreeItem* item : tree_.OpenSources(task)) {
     auto it = views_.find(item->document);
-    if (it != views_.end()) delete it->second.data();
+    if (it != views_.end()) Close(it->second.data());
   }
 }
 

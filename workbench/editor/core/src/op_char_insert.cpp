@@ -40,11 +40,10 @@ bool CChInsertOp<Char>::Absorb(std::unique_ptr<CSourceOp<Char>>& next) {
 // A word character continues a word, a blank any character of the line; a
 // character that had to pad the line starts a step of its own.
 template <class Char>
-bool CChInsertOp<Char>::ContinuedBy(const CChInsertOp& next) const {
-  if (next.m_fallback || next.m_line != m_line || next.m_col != m_col + 1 || next.m_bOverwrite != m_bOverwrite)
-    return false;
-  if (m_ch == Char(kLF) || next.m_ch == Char(kLF)) return false;
-  return IsWordUnit(next.m_ch) ? IsWordUnit(m_ch) : IsBlankUnit(next.m_ch);
+bool CChInsertOp<Char>::Continues(Char previous, CSourcePos at, bool overwrite) const {
+  if (m_fallback || m_line != at.line || m_col != at.col + 1 || m_bOverwrite != overwrite) return false;
+  if (previous == Char(kLF) || m_ch == Char(kLF)) return false;
+  return IsWordUnit(m_ch) ? IsWordUnit(previous) : IsBlankUnit(m_ch);
 }
 
 template <class Char>

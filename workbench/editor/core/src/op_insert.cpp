@@ -16,6 +16,32 @@ void CInsertOp<Char>::SetEndPos(int col2, int line2) {
 
 template <class Char>
 bool CInsertOp<Char>::Do(Doc* doc) {
+  if (!DoInsert(doc)) return false;
+  if (m_typedRun && !m_typedRun->Do(doc)) {
+    UndoInsert(doc);
+    return false;
+  }
+  return true;
+}
+
+template <class Char>
+void CInsertOp<Char>::Undo(Doc* doc) {
+  if (m_typedRun) m_typedRun->Undo(doc);
+  UndoInsert(doc);
+}
+
+template <class Char>
+bool CInsertOp<Char>::Absorb(std::unique_ptr<CSourceOp<Char>>& next) {
+  if (!m_bTyped) return false;
+  if (m_typedRun) return m_typedRun->Absorb(next);
+  auto* typed = dynamic_cast<CChInsertOp<Char>*>(next.get());
+  if (!typed || !typed->Continues(m_typedChar, {m_col, m_line}, false)) return false;
+  m_typedRun = std::move(next);
+  return true;
+}
+
+template <class Char>
+bool CInsertOp<Char>::DoInsert(Doc* doc) {
   m_origLastLine = doc->GetLineCount() - 1;
   m_origLastLen = doc->GetLineLength(m_origLastLine);
   if (m_bReplace && m_bFirst) {
@@ -58,7 +84,7 @@ bool CInsertOp<Char>::Do(Doc* doc) {
 }
 
 template <class Char>
-void CInsertOp<Char>::Undo(Doc* doc) {
+void CInsertOp<Char>::UndoInsert(Doc* doc) {
   const int countBefore = doc->GetLineCount();
   m_savedText = doc->GetText(m_col, m_line, m_end.col, m_end.line);
   doc->DeleteRange(m_col, m_line, m_end.col, m_end.line);

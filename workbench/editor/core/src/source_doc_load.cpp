@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -14,26 +13,13 @@
 #include "editor/ansi_text.h"
 #include "editor/source_doc.h"
 #include "editor/text_units.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
 namespace editor {
 
 namespace {
-
-// Opens without ever waiting on what the name is: a FIFO or device is
-// refused as a file that cannot be opened (a FIFO would hold up the
-// window); a folder opens and fails where it is first used.
-int OpenForLoad(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  struct stat st;
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) {
-    ::close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  return fd;
-}
 
 class FileHandle {
  public:
@@ -178,7 +164,8 @@ void CSourceDoc<Char>::BeginLoad(bool readOnly) {
 
 template <class Char>
 bool CSourceDoc<Char>::LoadWide(const std::string& path) {
-  FileHandle file(OpenForLoad(path, O_RDONLY));
+  // A pipe or a device is refused without waiting on it.
+  FileHandle file(plat::OpenRegularFile(path, O_RDONLY));
   struct stat st;
   if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0) {
     m_nError = kErrOpen;
@@ -214,9 +201,9 @@ bool CSourceDoc<Char>::LoadWide(const std::string& path) {
 template <class Char>
 bool CSourceDoc<Char>::LoadNarrow(const std::string& path) {
   bool readOnly = false;
-  int fd = OpenForLoad(path, O_RDWR);
+  int fd = plat::OpenRegularFile(path, O_RDWR);
   if (fd < 0) {
-    fd = OpenForLoad(path, O_RDONLY);
+    fd = plat::OpenRegularFile(path, O_RDONLY);
     readOnly = true;
   }
   FileHandle file(fd);

@@ -127,8 +127,8 @@ TEST_F(DocumentTest, LoadFailuresGiveTheirErrorCodes) {
   WDoc doc;
   EXPECT_FALSE(doc.Load(Path("missing.txt")));
   EXPECT_EQ(doc.m_nError, kErrOpen);
-  EXPECT_FALSE(doc.Load(Path("")));  // the test's folder: opens, cannot be mapped
-  EXPECT_EQ(doc.m_nError, kErrMap);
+  EXPECT_FALSE(doc.Load(Path("")));  // the test's folder is no file to open
+  EXPECT_EQ(doc.m_nError, kErrOpen);
   EXPECT_FALSE(doc.Load(WriteFile("odd.txt", std::string("\xFF\xFE" "a\0b", 5))));
   EXPECT_EQ(doc.m_nError, kErrFill);
 

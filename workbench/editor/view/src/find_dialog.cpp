@@ -108,6 +108,11 @@ bool CSourceFindDialog::Backward() const { return m_up && m_up->isChecked(); }
 bool CSourceFindDialog::MatchCase() const { return m_matchCase->isChecked(); }
 bool CSourceFindDialog::WholeWord() const { return m_wholeWord->isChecked(); }
 
+void CSourceFindDialog::SelectSearchText() {
+  m_search->setFocus(Qt::ShortcutFocusReason);
+  m_search->selectAll();
+}
+
 void CSourceFindDialog::Send(Command command) {
   if (onCommand) onCommand(command);
 }

@@ -48,6 +48,7 @@ void CSourceViewMfc<Char>::OpenFindDialog(bool findOnly) {
   state.dialog->show();
   state.dialog->raise();
   state.dialog->activateWindow();
+  state.dialog->SelectSearchText();
 }
 
 template <class Char>

@@ -167,7 +167,10 @@ void CSourceView<Char>::OnChar(Char ch) {
     } else {
       const String text = tabBlanks ? String(std::size_t(GetTabSize()), Char(kBlank)) : String(1, ch);
       const CSourcePos at = InsertionPoint();
-      Run(Replacing(std::make_unique<CInsertOp<Char>>(at.col, at.line, text)), kCmdEdit);
+      auto insert = std::make_unique<CInsertOp<Char>>(at.col, at.line, text);
+      // What is typed next joins it: one undo gives the selection back.
+      if (!tabBlanks) insert->SetTyped(ch);
+      Run(Replacing(std::move(insert)), kCmdEdit);
     }
   }
   if (!HasSelection()) m_anchor = m_selStart = m_caret;

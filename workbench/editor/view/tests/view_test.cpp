@@ -209,12 +209,15 @@ TEST_F(ViewKeysTest, EditsThroughTheWindowUndoToTheStartAndRedo) {
   const std::string edited = Lines();
   EXPECT_NE(edited, original);
   EXPECT_TRUE(boxes().empty()) << boxes().front().text.toStdString();
+  // A key that undid nothing would leave these loops for ever: they stop
+  // well past the steps there are.
+  constexpr int kMostSteps = 100;
   int steps = 0;
-  while (doc->CanUndo()) Key(Qt::Key_Z, Qt::ControlModifier), ++steps;
+  for (; doc->CanUndo() && steps < kMostSteps; ++steps) Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(steps, 9) << "the typed xy is one step";
   EXPECT_EQ(Lines(), original);
   EXPECT_FALSE(doc->IsModified());
-  while (doc->CanRedo()) Key(Qt::Key_Y, Qt::ControlModifier);
+  for (int redone = 0; doc->CanRedo() && redone < kMostSteps; ++redone) Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(Lines(), edited);
 }
 

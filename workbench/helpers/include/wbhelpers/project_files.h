@@ -1,4 +1,4 @@
-// Tests on project files before they are opened.
+// Tests on project files before they are opened, and their reading.
 #pragma once
 #include <string>
 
@@ -16,7 +16,11 @@ bool IsOldProject(const std::string& path);
 bool IsFileReadOnly(const std::string& path);
 
 // 0 when the file can be opened for reading, else why not as an errno
-// value (a folder gives EISDIR).
+// value (a folder, a pipe, a device or a socket give EACCES); the test
+// never waits.
 int ReadError(const std::string& path);
+// Reads a whole regular file; false with errno set (EACCES for a folder, a
+// pipe, a device or a socket, which are refused without waiting on them).
+bool ReadRegularFile(const std::string& path, std::string& bytes);
 
 }  // namespace wb

@@ -21,9 +21,34 @@ bool ExistingReadOnly(const std::string& path) {
 editor::CSourceLex<char16_t>* ProgramDoc::GetLexer() { return &SharedQelLexer(); }
 
 bool ProgramDoc::OnOpenDocument(const std::string& path) {
+  // Noted before the read: a change while it reads counts as a change.
+  const wb::FileStamp before = wb::StampOf(path);
   if (!CSourceDocTemplMfc::OnOpenDocument(path)) return false;
   openingPath_ = path;
+  disk_ = before;
   return true;
+}
+
+ProgramDoc::DiskChange ProgramDoc::ChangeOnDisk() const {
+  if (GetPathName().empty()) return DiskChange::None;
+  const wb::FileStamp now = wb::StampOf(GetPathName());
+  if (now == disk_) return DiskChange::None;
+  return now.exists ? DiskChange::Changed : DiskChange::Removed;
+}
+
+bool ProgramDoc::Reload() {
+  const std::string path = GetPathName(), opening = openingPath_;
+  if (!OnOpenDocument(path)) return false;
+  openingPath_ = opening;
+  UpdateAllViews(nullptr, 0, nullptr);
+  return true;
+}
+
+bool ProgramDoc::ConfirmOverwrite(const std::string& path) {
+  if (!wb::SameFile(path, GetPathName()) || ChangeOnDisk() != DiskChange::Changed) return true;
+  const std::string text = plat::Format(
+      "%s has been changed outside the workbench since it was opened or saved here. Save over it?", path.c_str());
+  return editor::ShowMessage(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 bool ProgramDoc::CheckAnsiSave(bool& lost) {
@@ -44,7 +69,7 @@ bool ProgramDoc::CheckAnsiSave(bool& lost) {
 
 bool ProgramDoc::Write(const std::string& path) {
   bool lost = false;
-  if (!CheckAnsiSave(lost)) return false;
+  if (!ConfirmOverwrite(path) || !CheckAnsiSave(lost)) return false;
   if (!CSourceDocTemplMfc::OnSaveDocument(path)) return false;
   if (lost) {
     // Show what the file now holds.
@@ -54,6 +79,7 @@ bool ProgramDoc::Write(const std::string& path) {
     SetPathName(keep);
     UpdateAllViews(nullptr, 0, nullptr);
   }
+  if (wb::SameFile(path, GetPathName())) disk_ = wb::StampOf(path);
   return true;
 }
 
@@ -75,5 +101,6 @@ bool ProgramDoc::SaveAs(const std::string& path, bool unicode) {
   if (!Write(path)) return false;
   SetPathName(path);
   openingPath_ = path;
+  disk_ = wb::StampOf(path);
   return true;
 }

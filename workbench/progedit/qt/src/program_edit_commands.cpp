@@ -1,10 +1,15 @@
 // The program editor's document commands: Save (an untitled document asks
-// for its name), Save As, and the Edit menu with the editor's rules.
+// for its name), Save As, the Edit menu with the editor's rules, and the
+// questions about a file changed outside the workbench.
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
+#include "editor/editor_messages.h"
 #include "editor/find_dialog.h"
+#include "platform/debug.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "progeditqt/program_edit_view.h"
 #include "wbshell/document_commands.h"
 
@@ -15,6 +20,41 @@ bool ProgramEditView::SaveDocument() {
     return !doc_.GetPathName().empty() && !doc_.IsModified();
   }
   return doc_.OnSaveDocument(doc_.GetPathName());
+}
+
+bool ProgramEditView::CheckDisk() {
+  const ProgramDoc::DiskChange change = doc_.ChangeOnDisk();
+  if (change == ProgramDoc::DiskChange::None) return true;
+  const char* path = doc_.GetPathName().c_str();
+  if (change == ProgramDoc::DiskChange::Removed) {
+    const std::string text =
+        plat::Format("%s has been deleted or moved outside the workbench. Keep it open here?", path);
+    const bool keep = editor::ShowMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    // Kept, the text here is what a save writes again; else it goes unasked.
+    doc_.TakeDiskState();
+    doc_.SetModified(keep);
+    return keep;
+  }
+  // What was typed here is kept unless the user gives it up.
+  const bool typed = doc_.IsModified();
+  const std::string text =
+      typed ? plat::Format("%s has been changed outside the workbench, and the changes made here are not saved. "
+                           "Reload it and lose them?",
+                           path)
+            : plat::Format("%s has been changed outside the workbench. Reload it?", path);
+  const unsigned style = typed ? MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 : MB_YESNO | MB_ICONQUESTION;
+  if (editor::ShowMessage(text, style) == IDYES && doc_.Reload()) {
+    readOnly_ = plat::HasReadOnlyAttribute(doc_.GetPathName());
+    const editor::CSourcePos at = doc_.ClampPos(GetCaret());
+    ClearSelection();
+    MoveCaret(at.col, at.line, true);
+  } else {
+    // Kept: the text here differs from the file, and saving it asks no more.
+    doc_.TakeDiskState();
+    doc_.SetModified(true);
+  }
+  InvalidateAll();
+  return true;
 }
 
 bool ProgramEditView::DocumentCommandEnabled(int command) {

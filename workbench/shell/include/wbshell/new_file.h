@@ -28,6 +28,9 @@ std::string NewFilePath(const std::string& location, const std::string& name, co
 std::string NewProjectConflict(const std::string& projectPath);
 // Empty when neither the program nor its chart exists.
 std::string NewProgramConflict(const std::string& programPath, const std::string& chartPath);
+// A new text file never takes the place of a file that exists (open in a
+// window or not): the warning, or empty.
+std::string NewTextConflict(const std::string& textPath);
 
 // The text a new program starts with.
 extern const char kNewProgramText[];

@@ -7,9 +7,10 @@
 // qeltest::GuiTest, which records the platform's message boxes (MessageBox
 // and every box routed through its hook) instead of showing them, and drive
 // the windows with the helpers below; every wait is bounded and fails the
-// test when its time runs out. A modal dialog that no when_modal step waits
-// for fails the test with its text once it has stayed up for kWaitMs, and
-// is closed: a dialog nobody answers ends the test instead of hanging it.
+// test when its time runs out. A modal dialog (or a menu) that no
+// when_modal (when_popup) step waits for fails the test with its text once
+// it has stayed up for kWaitMs, and is closed: a dialog nobody answers ends
+// the test instead of hanging it.
 //
 // The windowed tests run with the rules every program installs for its
 // windows (qtwindows::InstallWindowRules). An entry given
@@ -103,7 +104,8 @@ bool type_text(QWidget* field, const QString& text);
 // is 'text', '&' marks ignored; null, with a failure, when there is none.
 // Windows with menus call ->trigger() on it.
 QAction* find_action(const QWidget* root, const QString& text);
-// Chooses an item of an open menu with the keyboard, as a user would.
+// Chooses an item of an open menu with the keyboard, as a user would; false,
+// with a failure and the menu closed, when it has no such item to choose.
 bool choose(QMenu* menu, const QString& text);
 
 // Processes events until 'done' holds; false, with a failure naming 'what',

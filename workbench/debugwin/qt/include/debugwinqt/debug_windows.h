@@ -111,6 +111,8 @@ class DebugWindows : public QObject, public DebugWindowHost, public BreakpointMa
   void KeepTask(std::int32_t task);
   void SetTaskGoing(CDebugTask& task, std::int32_t state);
   void Place(QWidget* window);
+  // Deletes one of the run's windows once it has handed the area on.
+  static void Close(QWidget* window);
   // The task bar's task's breakpoint for a line of a file; none when the
   // line holds no statement of its program.
   std::optional<CBreakpoint> FileBreakpoint(const std::string& path, int line);

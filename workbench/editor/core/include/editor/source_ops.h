@@ -43,8 +43,16 @@ class CInsertOp : public CSourceOp<Char> {
 
   CInsertOp(int col, int line, View text);
   void SetEndPos(int col2, int line2);
+  // Marks the insertion as the character 'ch' typed over a selection: the
+  // characters typed right after it that continue its word join it, so
+  // that one undo gives the selection back.
+  void SetTyped(Char ch) {
+    m_bTyped = true;
+    m_typedChar = ch;
+  }
   bool Do(Doc* doc) override;
   void Undo(Doc* doc) override;
+  bool Absorb(std::unique_ptr<CSourceOp<Char>>& next) override;
   CSourcePos GetStart() const { return {m_col, m_line}; }
   CSourcePos GetEnd() const { return m_end; }
 
@@ -68,6 +76,14 @@ class CInsertOp : public CSourceOp<Char> {
   int m_origLastLen = 0;
   int m_origLastLine = 0;
   int m_nPadding = 0;  // blanks the insertion put before it on a line above the last
+
+ private:
+  bool DoInsert(Doc* doc);
+  void UndoInsert(Doc* doc);
+
+  bool m_bTyped = false;
+  Char m_typedChar = 0;
+  std::unique_ptr<CSourceOp<Char>> m_typedRun;  // the characters typed after it
 };
 
 template <class Char>
@@ -91,12 +107,15 @@ class CChInsertOp : public CSourceOp<Char> {
   bool Do(Doc* doc) override;
   void Undo(Doc* doc) override;
   bool Absorb(std::unique_ptr<CSourceOp<Char>>& next) override;
+  // Whether this character, typed right after 'previous' was typed at
+  // 'at' (overwriting or not), continues its word or its blanks.
+  bool Continues(Char previous, CSourcePos at, bool overwrite) const;
 
  private:
   bool DoOne(Doc* doc);
   void UndoOne(Doc* doc);
   // Whether 'next' was typed right after this character and continues it.
-  bool ContinuedBy(const CChInsertOp& next) const;
+  bool ContinuedBy(const CChInsertOp& next) const { return next.Continues(m_ch, {m_col, m_line}, m_bOverwrite); }
 
   int m_col;
   int m_line;

@@ -28,6 +28,8 @@ class CSourceFindDialog : public QDialog {
   bool Backward() const;
   bool MatchCase() const;
   bool WholeWord() const;
+  // The search text selected, with the keys: what is typed replaces it.
+  void SelectSearchText();
 
   std::function<void(Command)> onCommand;
 

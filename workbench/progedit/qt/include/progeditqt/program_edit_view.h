@@ -66,6 +66,10 @@ class ProgramEditView : public editor::CSourceViewMfc<char16_t> {
   void RunDocumentCommand(int command);
   // Saves under the document's path; an untitled one asks for a name.
   bool SaveDocument();
+  // The file changed or went away outside the workbench since this window
+  // read or wrote it: the user says whether to read it again (or, gone,
+  // whether to keep the window). False when the window is to close.
+  bool CheckDisk();
   // A click in the margin beside a line (0-based).
   void MarginClicked(int line);
 
