@@ -1,5 +1,5 @@
 // The temporaries of saves: private from their creation, given the old
-// file's mode and group just before the rename, locked while their writer
+// file's owner, group and mode just before the rename, locked while their writer
 // lives; and the sweep, which removes only what a killed writer of the
 // sweeping user provably left.
 #include "platform/path.h"
@@ -194,6 +194,40 @@ TEST_F(TempFileTest, BeforeTheRenameTheNewContentHasTheOldFilesModeAndGroup) {
     SetAtomicWriteHook(nullptr);
     ::umask(saved);
     if (!leftOut.empty()) GTEST_SKIP() << "needs root, or a user in a second group:" << leftOut;
+}
+
+// Root's save of a user's file leaves it the user's, with its group and
+// mode, and the user's own next save of it in their folder works.
+TEST_F(TempFileTest, ARootSaveOfAUsersFileLeavesItTheirs) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to save another user's file and to act as that user";
+    const std::string home = dir_ + "/home";
+    fs::create_directory(home);
+    ASSERT_EQ(::chown(home.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;
+    } const cases[] = {{"notes.ini", 0644}, {"private.ini", 0600}, {"shared.ini", 0664}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = home + "/" + c.name;
+        WriteBytes(file, "Owner=theirs\n");
+        ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        ASSERT_TRUE(WriteFileAtomic(file, "Owner=saved by root\n")) << std::strerror(errno);
+        struct stat st{};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUser);
+        EXPECT_EQ(st.st_gid, kOtherGroup);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        int err = 0;
+        EXPECT_EQ(AsOtherUser(kOtherGroup, [&] { return WriteFileAtomic(file, "Owner=theirs again\n"); }, &err), 1)
+            << "the user's own save: " << std::strerror(err);
+        EXPECT_EQ(ReadBytes(file), "Owner=theirs again\n");
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUser);
+    }
+    EXPECT_TRUE(TemporariesIn(home).empty());
 }
 
 // A save the user may not make fails with the user's error and leaves

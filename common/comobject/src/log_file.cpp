@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -20,7 +21,10 @@
 
 namespace {
 
-constexpr std::size_t kLineUnits = 1024;
+// One pipe message carries at most 32,768 bytes: the time and name in front
+// of a line, then the line.
+constexpr std::size_t kMessageUnits = 16384, kPrefixUnits = 64;
+constexpr std::size_t kLineUnits = kMessageUnits - kPrefixUnits;
 constexpr std::size_t kNameChars = 31;
 constexpr int kOpenTries = 10;
 constexpr DWORD kRetryMs = 300;
@@ -170,29 +174,22 @@ bool CLogFile::PrintAt(int minimum, const char* fmt, va_list ap) {
   return level_ < minimum || VPrint(fmt, ap);
 }
 
-// Cuts the text into lines; a line goes out when its line feed arrives or
-// when it fills the line buffer (what does not fit then is dropped). Texts
-// are UTF-8, as the objects hold them.
+// Cuts the text into lines; a line goes out whole when its line feed
+// arrives. Only a line longer than one pipe message can carry goes out in
+// pieces of that size: nothing of it is dropped, and nothing of the next
+// line is glued to it. Texts are UTF-8, as the objects hold them.
 bool CLogFile::VPrint(const char* fmt, va_list ap) {
   std::lock_guard lock(Pipe().lock);
-  char buf[kLineUnits + 1];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  std::u16string text = plat::Utf8ToU16(buf);
+  std::u16string text = plat::Utf8ToU16(plat::PrintfV(fmt, ap));
   bool ok = true;
-  std::size_t start = 0;
-  for (std::size_t lf = text.find(u'\n'); lf != std::u16string::npos; lf = text.find(u'\n', start)) {
-    std::size_t free = kLineUnits - line_.size();
-    line_.append(text, start, std::min(lf + 1 - start, free));
-    start = lf + 1;
-    if (!opened_ && !Open()) ok = false;
-    if (!Flush()) ok = false;
-  }
-  std::size_t rest = text.size() - start;
-  std::size_t free = kLineUnits - line_.size();
-  if (rest < free) {
-    line_.append(text, start, rest);
-  } else {
-    line_.append(text, start, free);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t lf = text.find(u'\n', start);
+    const std::size_t end = lf == std::u16string::npos ? text.size() : lf + 1;
+    const std::size_t take = std::min(end - start, kLineUnits - line_.size());
+    line_.append(text, start, take);
+    start += take;
+    const bool lineEnds = lf != std::u16string::npos && start == lf + 1;
+    if (!lineEnds && line_.size() < kLineUnits) continue;
     if (!opened_ && !Open()) ok = false;
     if (!Flush()) ok = false;
   }

@@ -68,13 +68,32 @@ TEST_F(LogServerTest, LinesGoOutWhenTheirLineFeedArrives) {
   EXPECT_TRUE(log.Print("A\nB\nC"));
   EXPECT_TRUE(log.Print("D\n"));
   EXPECT_TRUE(log.Print("%s", std::string(1100, 'x').c_str()));
-  EXPECT_TRUE(log.Print("%s", std::string(1024, 'y').c_str()));
+  EXPECT_TRUE(log.Print("%s\nE\n", std::string(3000, 'y').c_str()));
   EXPECT_TRUE(log.PrintEnabled("not at level 0\n"));
   log.SetEnabled();
   EXPECT_TRUE(log.PrintEnabled("enabled\n"));
   EXPECT_TRUE(log.PrintDetailed("not detailed\n"));
-  std::vector<std::string> expected = {"A", "B", "CD", std::string(1024, 'x'), std::string(1024, 'y'), "enabled"};
+  std::vector<std::string> expected = {"A", "B", "CD", std::string(1100, 'x') + std::string(3000, 'y'), "E", "enabled"};
   EXPECT_EQ(Until(log, from, "end of lines"), expected);
+}
+
+// A line longer than one pipe message (32,768 bytes) goes out in pieces of
+// that size: every character arrives, and the next line is a line of its own.
+TEST_F(LogServerTest, ALineLongerThanAMessageLosesNothing) {
+  CLogFile log;
+  log.SetTimeStamp(false);
+  std::size_t from = server_->Lines().size();
+  const std::string text(40000, 'z');
+  EXPECT_TRUE(log.Print("%s\nnext\n", text.c_str()));
+  std::vector<std::string> got = Until(log, from, "end of lines");
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.back(), "next");
+  std::string joined;
+  for (std::size_t i = 0; i + 1 < got.size(); ++i) {
+    EXPECT_LE(got[i].size() * 2, 32768u) << "piece " << i;
+    joined += got[i];
+  }
+  EXPECT_EQ(joined, text);
 }
 
 TEST_F(LogServerTest, EachLineCarriesTheTimeAndTheName) {

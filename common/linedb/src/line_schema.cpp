@@ -1,7 +1,11 @@
 #include "linedb/line_schema.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "linedb/sql_name.h"
 
@@ -50,13 +54,16 @@ std::span<const TableDef> LineTables() { return kTables; }
 std::string SelectAll(const char* table) { return std::string("Select * From ") + table; }
 
 bool CreateLineDatabase(const std::string& path, std::string& error) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    error = path + " exists already";
+  // An empty file is an empty database: made here, so that a file put under
+  // the name since it was chosen is never taken over.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno == EEXIST ? path + " exists already" : path + ": " + std::strerror(errno);
     return false;
   }
+  ::close(fd);
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   char* message = nullptr;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, CreateStatements().c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {

@@ -1,6 +1,7 @@
 #include "hub_log.h"
 
 #include "hub_protocol.h"
+#include "platform/text.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -18,11 +19,7 @@ const char* base_name(const char* file) {
   return slash ? slash + 1 : file;
 }
 
-std::string format(const char* fmt, va_list ap) {
-  char buf[kTraceChars + 1];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  return buf;
-}
+std::string format(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
 
 void emit(HubLog* log, int level, const std::string& text) {
   if (log) log->Write(level, text);

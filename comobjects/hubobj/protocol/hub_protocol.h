@@ -18,7 +18,6 @@ constexpr std::size_t kUriNameUnits = 1296;
 constexpr std::size_t kUriHostChars = 512;
 constexpr std::size_t kReasonChars = 1024;
 constexpr std::size_t kVersionChars = 31;
-constexpr std::size_t kTraceChars = 959;
 
 // Connection buffers and queue limits.
 constexpr std::size_t kFifoBytes = 32768;

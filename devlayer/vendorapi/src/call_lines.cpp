@@ -14,87 +14,76 @@ namespace {
 bool IsFileCall(const char* fmt) { return std::strstr(fmt, "dx_file") && !std::strstr(fmt, "dx_fileerrno"); }
 
 void NotFound(LOGWRITEF w, const char* why, const char* fmt, va_list ap) {
-  char line[kLineSize];
-  FormatCallText(line, fmt, ap);
-  w("@X %s : %s\n", line, why);
+  std::string line = CallText(fmt, ap);
+  w("@X %s : %s\n", line.c_str(), why);
   SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 }  // namespace
 
-int FormatCallText(char* line, const char* fmt, va_list ap) {
-  int n = VendorVsnprintf(line, kLineSize, fmt, ap);
-  return n < 0 ? 0 : (n >= kLineSize ? kLineSize - 1 : n);
-}
+std::string CallText(const char* fmt, va_list ap) { return VendorPrintfV(fmt, ap); }
 
-void AppendText(char* line, const char* fmt, ...) {
-  std::size_t used = std::strlen(line);
-  if (used + 1 >= static_cast<std::size_t>(kLineSize)) return;
+void AppendText(std::string& line, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  VendorVsnprintf(line + used, kLineSize - used, fmt, ap);
+  line += VendorPrintfV(fmt, ap);
   va_end(ap);
 }
 
 void TraceOnEntry(LOGWRITEF w, const char* fmt, ...) {
   if (!IsLogOnEntry() || WritesNothing(w)) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
-  w("@O %s ON ENTRY\n", line);
+  w("@O %s ON ENTRY\n", line.c_str());
 }
 
 void TraceResult(LOGWRITEF w, long status, const char* fmt, ...) {
   if ((!IsLogExit() && (status >= 0 || !LogErrors())) || WritesNothing(w)) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
   if (status >= 0) {
-    w("@D %s\n", line);
+    w("@D %s\n", line.c_str());
     return;
   }
   if (IsFileCall(fmt)) AppendText(line, ", errno=%d", dx_fileerrno());
-  w("@X %s\n", line);
+  w("@X %s\n", line.c_str());
 }
 
 void TraceBoolResult(LOGWRITEF w, long value, unsigned error, const char* fmt, ...) {
   if ((!IsLogExit() && value != 0) || WritesNothing(w)) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
   if (value != 0)
-    w("@D %s\n", line);
+    w("@D %s\n", line.c_str());
   else
-    w("@X %s (Error #%d)\n", line, static_cast<int>(error));
+    w("@X %s (Error #%d)\n", line.c_str(), static_cast<int>(error));
 }
 
 void TracePtrResult(LOGWRITEF w, const void* value, unsigned error, const char* fmt, ...) {
   if ((!IsLogExit() && value) || WritesNothing(w)) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
   if (value)
-    w("@D %s\n", line);
+    w("@D %s\n", line.c_str());
   else
-    w("@X %s (Error #%d)\n", line, static_cast<int>(error));
+    w("@X %s (Error #%d)\n", line.c_str(), static_cast<int>(error));
 }
 
 void TraceVoidResult(LOGWRITEF w, const char* fmt, ...) {
   if (!IsLogExit() || WritesNothing(w)) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
-  w("@D %s\n", line);
+  w("@D %s\n", line.c_str());
 }
 
 void TraceDllNotFound(LOGWRITEF w, const char* fmt, ...) {

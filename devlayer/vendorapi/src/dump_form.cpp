@@ -46,12 +46,11 @@ StructDump::~StructDump() {
 }
 
 void StructDump::Field(const char* field, const char* fmt, ...) {
-  char value[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  VendorVsnprintf(value, sizeof value, fmt, ap);
+  std::string value = VendorPrintfV(fmt, ap);
   va_end(ap);
-  WriteLine(m_w, "@S      %-*s= %s\n", m_column, field, value);
+  WriteLine(m_w, "@S      %-*s= %s\n", m_column, field, value.c_str());
 }
 
 void StructDump::Named(const char* field, unsigned value, const ValueName* names) {

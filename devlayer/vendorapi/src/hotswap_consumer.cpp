@@ -37,12 +37,11 @@ void* RowOf(Row row) {
 void NotFound(Row row, const char* fmt, ...) VAPI_PRINTF(2, 3);
 void NotFound(Row row, const char* fmt, ...) {
   void* fn = RowOf(row);
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
-  TraceNotFound(LogWriter(), Unbound(fn) ? fn : nullptr, "%s", line);
+  TraceNotFound(LogWriter(), Unbound(fn) ? fn : nullptr, "%s", line.c_str());
 }
 
 template <class Fn>

@@ -11,10 +11,9 @@ void AtdxLine(LOGWRITEF w, bool failed, long dev, const char* fmt, va_list ap) {
   long error = 0;
   if (failed && LogErrors()) error = ATDV_LASTERR(dev);
   if (!error && !IsLogExit() && (!failed || !LogErrors())) return;
-  char line[kLineSize];
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   if (error) AppendText(line, " ATDV_LASTERR(%d)=%ld %s", static_cast<int>(dev), error, SafeStr(ATDV_ERRMSGP(dev)));
-  w(error || failed ? "@X %s\n" : "@D %s\n", line);
+  w(error || failed ? "@X %s\n" : "@D %s\n", line.c_str());
 }
 
 }  // namespace

@@ -27,12 +27,12 @@ void PriCrnLine(LOGWRITEF w, long result, long crn, const char* fmt, va_list ap)
   if (Names(fmt, "cc_CRN2LineDev")) return;
   int linedev = -1;
   const int mapped = cc_CRN2LineDev(crn, &linedev);
-  char line[kLineSize];
+  std::string line;
   if (mapped < 0) {
     if (!LogErrors()) return;
-    FormatCallText(line, fmt, ap);
+    line = CallText(fmt, ap);
     AppendText(line, " cc_CRN2LineDev(%d)=%d", static_cast<int>(crn), mapped);
-    w("@D %s\n", line);
+    w("@D %s\n", line.c_str());
     return;
   }
   int cause = 0;
@@ -42,14 +42,14 @@ void PriCrnLine(LOGWRITEF w, long result, long crn, const char* fmt, va_list ap)
   }
   const bool haveCause = cause > 0;
   if (!(haveCause && LogErrors()) && !IsLogExit()) return;
-  FormatCallText(line, fmt, ap);
+  line = CallText(fmt, ap);
   if (haveCause) {
     if (Names(fmt, "cc_ResultMsg")) return;
     char* msg = nullptr;
     cc_ResultMsg(linedev, cause, &msg);
     AppendText(line, ", cc_CauseValue(%d)=%d, %s", linedev, cause, SafeStr(msg));
   }
-  w("@D %s\n", line);
+  w("@D %s\n", line.c_str());
 }
 
 }  // namespace
@@ -65,10 +65,9 @@ void TraceGcResult(LOGWRITEF w, long result, const char* fmt, ...) {
     }
   }
   if (!(LogErrors() && (general || libraryError)) && !IsLogExit()) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
   if (libraryError) {
     if (Names(fmt, "gc_ResultMsg")) return;
@@ -77,17 +76,16 @@ void TraceGcResult(LOGWRITEF w, long result, const char* fmt, ...) {
     AppendText(line, ", lib %d gen_error 0x%x loc_error 0x%x, %s", library, static_cast<unsigned>(general),
                static_cast<unsigned>(libraryError), text ? text : "");
   }
-  w(result < 0 ? "@X %s\n" : "@D %s\n", line);
+  w(result < 0 ? "@X %s\n" : "@D %s\n", line.c_str());
 }
 
 void TraceGcParmResult(LOGWRITEF w, const void* parm, const char* fmt, ...) {
   if (!IsLogExit()) return;
-  char line[kLineSize];
   va_list ap;
   va_start(ap, fmt);
-  FormatCallText(line, fmt, ap);
+  std::string line = CallText(fmt, ap);
   va_end(ap);
-  w("@D %s\n", line);
+  w("@D %s\n", line.c_str());
   if (!IsLogStructs() || !parm || !Readable(parm, 5)) return;
   GC_PARM_DATA data;
   std::memcpy(&data, parm, 5);

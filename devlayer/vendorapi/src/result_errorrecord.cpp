@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text.h"
 #include "vendor/cnf.h"
 #include "vendor/devmgmt.h"
 #include "vendorapi/results.h"
@@ -16,37 +17,36 @@ namespace {
 struct ErrorRecordKind {
   const char* query;
   const char* noValue;
-  bool (*ask)(char* suffix, std::size_t size);
+  bool (*ask)(std::string* suffix);
 };
 
 void ErrorRecordLine(LOGWRITEF w, long result, const ErrorRecordKind& kind, const char* fmt, va_list ap) {
-  char suffix[kLineSize] = "";
+  std::string suffix;
   const bool explain = result == -1 && LogErrors();
   if (explain) {
     if (std::strstr(fmt, kind.query)) return;
-    if (!kind.ask(suffix, sizeof suffix)) w("%s", kind.noValue);
+    if (!kind.ask(&suffix)) w("%s", kind.noValue);
   }
   if (!explain && !IsLogExit()) return;
-  char line[kLineSize];
-  FormatCallText(line, fmt, ap);
-  AppendText(line, "%s", suffix);
-  w(result < 0 ? "@X %s\n" : "@D %s\n", line);
+  std::string line = CallText(fmt, ap);
+  line += suffix;
+  w(result < 0 ? "@X %s\n" : "@D %s\n", line.c_str());
 }
 
-bool AskDevice(char* suffix, std::size_t size) {
+bool AskDevice(std::string* suffix) {
   DEV_ERRINFO info{};
   if (dev_ErrorInfo(&info) == -1) return false;
   info.ErrMsg[DEV_ERRMSG_SIZE - 1] = '\0';
-  std::snprintf(suffix, size, ", error 0x%x, suberror 0x%x, msg %s", info.ErrValue, info.SubErrValue, info.ErrMsg);
+  *suffix = plat::Printf(", error 0x%x, suberror 0x%x, msg %s", info.ErrValue, info.SubErrValue, info.ErrMsg);
   return true;
 }
 
-bool AskConference(char* suffix, std::size_t size) {
+bool AskConference(std::string* suffix) {
   CNF_ERROR_INFO info{};
   if (cnf_GetErrorInfo(&info) == -1) return false;
   const char* text = info.szErrorString ? SafeStr(info.szErrorString) : "Error info unavailable";
   const char* more = info.szAdditionalInfo ? SafeStr(info.szAdditionalInfo) : "";
-  std::snprintf(suffix, size, ", error 0x%x, %s %s", info.unErrorCode, text, more);
+  *suffix = plat::Printf(", error 0x%x, %s %s", info.unErrorCode, text, more);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
 #include "vendorapi/trace.h"
 
 namespace {
@@ -64,8 +65,8 @@ int LogErrors() { return g_errors.load(std::memory_order_relaxed)(); }
 int DumpBracket(int phase) { return g_bracket.load(std::memory_order_relaxed)(phase); }
 void AfterLine() { g_afterLine.load(std::memory_order_relaxed)(); }
 
-int VendorVsnprintf(char* buf, std::size_t size, const char* fmt, va_list ap) {
-  if (!std::strstr(fmt, "%p")) return std::vsnprintf(buf, size, fmt, ap);
+std::string VendorPrintfV(const char* fmt, va_list ap) {
+  if (!std::strstr(fmt, "%p")) return plat::PrintfV(fmt, ap);
   // Each "%p" becomes "%016lX": an address has the width of an unsigned long.
   static_assert(sizeof(void*) == sizeof(unsigned long));
   std::string wide;
@@ -80,14 +81,10 @@ int VendorVsnprintf(char* buf, std::size_t size, const char* fmt, va_list ap) {
       wide += *at;
     }
   }
-  return std::vsnprintf(buf, size, wide.c_str(), ap);
+  return plat::PrintfV(wide.c_str(), ap);
 }
 
-void WriteLineV(LOGWRITEF writer, const char* fmt, va_list ap) {
-  char line[1024];
-  VendorVsnprintf(line, sizeof line, fmt, ap);
-  writer("%s", line);
-}
+void WriteLineV(LOGWRITEF writer, const char* fmt, va_list ap) { writer("%s", VendorPrintfV(fmt, ap).c_str()); }
 
 void WriteLine(LOGWRITEF writer, const char* fmt, ...) {
   va_list ap;

@@ -145,6 +145,17 @@ TEST_F(TraceLines, FailuresAreWrittenWhateverTheResultSwitch) {
   }
 }
 
+// A failure's detail of any length is in its line whole, the line end after it.
+TEST_F(TraceLines, ALongDetailIsWrittenWhole) {
+  const std::string message(3000, 'm');
+  vfake_set_result("dx_stopch", -1);
+  vfake_set_result("ATDV_LASTERR", 9);
+  vapitest::FakeReturns("ATDV_ERRMSGP", message.c_str());
+  SetDialogicAPILog(LOG_DEFAULT);
+  EXPECT_EQ(dx_stopch(5, EV_SYNC), -1);
+  EXPECT_EQ(Take(), "@X dx_stopch(5[dxxxB1C1], EV_SYNC)=-1 ATDV_LASTERR(5)=9 " + message + "\n");
+}
+
 TEST_F(TraceLines, ResultFormsAndArgumentTexts) {
   vfake_set_result("ATDX_LINEST", 5);
   vfake_set_result("dx_close", 0);

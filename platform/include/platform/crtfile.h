@@ -2,7 +2,9 @@
 // against: DOS open flags and sharing modes, byte-range locking from the
 // current position, and error numbers in that run time's numbering (EDEADLOCK
 // is 36 there, not this system's 35). Paths are UTF-8 and may be written the
-// Windows way; they are resolved as every other path of the system is.
+// Windows way; they are resolved as every other path of the system is. Only
+// a regular file opens: a FIFO, device or folder is refused with EACCES and
+// never waited on (fdio.h: OpenRegularFile).
 #pragma once
 
 namespace plat::crt {

@@ -21,4 +21,11 @@ long WriteFull(int fd, const void* buffer, std::size_t size, std::size_t* done =
 // is closed again). The descriptor blocks as usual. -1 with errno set.
 int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0666);
 
+// Copies a regular file over another, made when missing with the source's
+// mode; both are opened as OpenRegularFile opens them, so neither end is
+// ever waited on. A file copied onto itself is refused (EEXIST) before
+// anything of it is cut. With 'replace' false an existing target is never
+// touched (EEXIST), however late it appeared. 0, or the errno of the failure.
+int CopyRegularFile(const std::string& from, const std::string& to, bool replace = true);
+
 }  // namespace plat

@@ -63,7 +63,14 @@ void SetAtomicWriteHook(AtomicWriteHook hook);
 // a few minutes and locked by no writer. A program calls it at start for
 // the folder it saves in.
 void RemoveStaleTemporaries(const std::string& dir);
+// The whole content of a regular file; a FIFO, device or folder is refused
+// (EACCES) without waiting on it (fdio.h: OpenRegularFile).
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Renames 'from' to 'to' only when no file of that name exists, in one step
+// (a file made there meanwhile is never replaced): false with EEXIST then,
+// as a rename onto an existing file fails on Windows.
+bool RenameNoReplace(const std::string& from, const std::string& to);
 
 // The Windows read-only attribute of a file: its owner may not write it, or
 // this process may not. False when the file cannot be examined.
@@ -73,7 +80,8 @@ bool HasReadOnlyAttribute(const std::string& path);
 // for the owner and the owner's group only.
 constexpr unsigned kCallerDataFileMode = 0640;
 // fopen for "wb" or "ab" (binary), creating a missing file with 'mode' less
-// the umask; null with errno set.
+// the umask; null with errno set. Only a regular file is opened, as
+// OpenRegularFile does (fdio.h).
 std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode);
 
 }  // namespace plat

@@ -36,8 +36,9 @@ public:
     const std::string& Path() const { return path_; }
 
     // Once the content is written: synced when forced, given the target's
-    // mode and, where the user may, its group (a new file's mode when there
-    // is no target), and the written descriptor closed. The lock stays.
+    // mode and, where the user may, its owner and group (a new file's mode
+    // when there is no target), and the written descriptor closed. The lock
+    // stays.
     // False with errno set.
     bool Finish(Sync sync);
     // Renames the temporary over the target. False with errno set; the

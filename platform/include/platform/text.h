@@ -41,5 +41,8 @@ std::string Format(const char* fmt, ...);
 std::string FormatV(const char* fmt, va_list ap);
 std::u16string FormatW(const char16_t* fmt, ...);
 std::u16string FormatWV(const char16_t* fmt, va_list ap);
+// snprintf itself (this system's sizes and conversions), of any length.
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string PrintfV(const char* fmt, va_list ap);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include "path_cache.h"
 #include "path_lock.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -28,7 +29,7 @@ StampedCache<Document>& Cache() {
 // A note's file, opened read-write once per note (-1 with the open's error
 // when it cannot be).
 struct NoteFile {
-    explicit NoteFile(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)), err(errno) {}
+    explicit NoteFile(const std::string& path) : fd(OpenRegularFile(path, O_RDWR)), err(errno) {}
     ~NoteFile() { Close(); }
     NoteFile(const NoteFile&) = delete;
     NoteFile& operator=(const NoteFile&) = delete;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/fdio.h"
 #include "platform/path.h"
 
 namespace plat::crt {
@@ -21,7 +22,7 @@ int fail(int err = errno) {
 
 int posix_flags(int flags) {
   int access = flags & kAccessMask;
-  int f = (access == kWrOnly ? O_WRONLY : access == kRdWr ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int f = access == kWrOnly ? O_WRONLY : access == kRdWr ? O_RDWR : O_RDONLY;
   if (flags & kAppend) f |= O_APPEND;
   if (flags & kCreat) f |= O_CREAT;
   if (flags & kExcl) f |= O_EXCL;
@@ -50,8 +51,8 @@ int SOpen(const char* path, int flags, int share, int pmode) {
   if (!path || (flags & kAccessMask) == 3) return fail(EINVAL);
   std::string resolved = flags & kCreat ? ResolveForCreate(path) : ResolvePath(path);
   if (resolved.empty()) return fail(ENOENT);
-  mode_t mode = (pmode & kPermRead ? 0444 : 0) | (pmode & kPermWrite ? 0222 : 0);
-  int fd = ::open(resolved.c_str(), posix_flags(flags), mode);
+  unsigned mode = (pmode & kPermRead ? 0444 : 0) | (pmode & kPermWrite ? 0222 : 0);
+  int fd = OpenRegularFile(resolved, posix_flags(flags), mode);
   if (fd < 0) return fail();
   // The file is emptied only once its sharing mode allows this opener in.
   if (::flock(fd, share_lock(share) | LOCK_NB) != 0 || ((flags & kTrunc) && ::ftruncate(fd, 0) != 0)) {

@@ -3,6 +3,7 @@
 #include "io_object.h"
 #include "io_open.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/fileio.h"
 #include "platform/path.h"
 #include "platform/pipe.h"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +21,10 @@
 #include <string>
 
 namespace {
+
+// A file made and removed again by others between two openings: so many
+// rounds, then the opening fails as the last one did.
+constexpr int kCreateTries = 3;
 
 // A write to a pipe nobody reads must fail, not raise SIGPIPE: the signal is
 // blocked in this thread around the write and a pending one is consumed.
@@ -134,7 +138,7 @@ HANDLE StdHandle(int fd) {
 }
 
 int OpenFlags(DWORD access, DWORD disposition) {
-  int flags = O_CLOEXEC;
+  int flags = 0;
   bool r = access & GENERIC_READ, w = access & GENERIC_WRITE;
   flags |= r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY;
   switch (disposition) {
@@ -145,6 +149,28 @@ int OpenFlags(DWORD access, DWORD disposition) {
     case OPEN_EXISTING: return flags;
     default: return -1;
   }
+}
+
+// Opens only a regular file, never waiting on a FIFO or device; whether the
+// file was there comes from the opening itself (a new file is tried first,
+// exclusively), never from a look at the name before it.
+int OpenTellingExisting(const std::string& path, int flags, bool* existed) {
+  *existed = false;
+  if (!(flags & O_CREAT) || (flags & O_EXCL)) {
+    *existed = !(flags & O_CREAT);
+    return plat::OpenRegularFile(path, flags, 0666);
+  }
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    int fd = plat::OpenRegularFile(path, flags | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    // There: opened as it is, unless it went meanwhile.
+    fd = plat::OpenRegularFile(path, flags & ~O_CREAT, 0666);
+    if (fd >= 0 || errno != ENOENT) {
+      *existed = fd >= 0;
+      return fd;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -181,9 +207,8 @@ HANDLE OpenPlainFile(const char* name, DWORD access, DWORD disposition) {
   bool mustExist = disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING;
   std::string path = mustExist ? ResolvePath(name) : ResolveForCreate(name);
   if (path.empty()) return SetLastError(ERROR_FILE_NOT_FOUND), INVALID_HANDLE_VALUE;
-  struct stat st;
-  bool existed = stat(path.c_str(), &st) == 0;
-  int fd = open(path.c_str(), flags, 0666);
+  bool existed = false;
+  int fd = OpenTellingExisting(path, flags, &existed);
   if (fd < 0) {
     SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrnoToWin(errno));
     return INVALID_HANDLE_VALUE;

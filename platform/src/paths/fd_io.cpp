@@ -9,6 +9,8 @@ namespace plat {
 
 namespace {
 
+constexpr std::size_t kCopyBlock = 65536;
+
 template <class Transfer>
 long Full(std::size_t size, std::size_t* done, Transfer transfer) {
   std::size_t moved = 0;
@@ -52,6 +54,32 @@ int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
     return errno = EACCES, -1;
   }
   return fd;
+}
+
+int CopyRegularFile(const std::string& from, const std::string& to, bool replace) {
+  const int in = OpenRegularFile(from, O_RDONLY);
+  if (in < 0) return errno;
+  struct stat source, target;
+  const int flags = O_WRONLY | O_CREAT | (replace ? 0 : O_EXCL);
+  int out = ::fstat(in, &source) == 0 ? OpenRegularFile(to, flags, source.st_mode & 07777) : -1;
+  int err = out < 0 ? errno : 0;
+  if (!err && ::fstat(out, &target) != 0) err = errno;
+  if (!err && source.st_dev == target.st_dev && source.st_ino == target.st_ino) err = EEXIST;
+  if (!err && ::ftruncate(out, 0) != 0) err = errno;
+  char buffer[kCopyBlock];
+  while (!err) {
+    const long n = ReadFull(in, buffer, sizeof buffer);
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    errno = 0;
+    if (n > 0 && WriteFull(out, buffer, std::size_t(n)) != n) err = errno ? errno : EIO;
+    if (n < long(sizeof buffer)) break;
+  }
+  if (out >= 0 && ::close(out) != 0 && !err) err = errno;
+  ::close(in);
+  return err;
 }
 
 }  // namespace plat

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/fdio.h"
+
 namespace plat {
 
 FileStamp StampOf(const struct stat& st) {
@@ -26,7 +28,9 @@ HeldFile& HeldFile::operator=(HeldFile&& o) noexcept {
 }
 
 bool HeldFile::Read(const std::string& path, std::string& data) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A regular file only: a FIFO under a settings file's name would hold
+    // up every reader of it.
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) {

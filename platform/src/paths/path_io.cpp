@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +60,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, Sync sync) 
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(std::size_t(st.st_size));
@@ -80,6 +81,15 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a link is refused just as surely.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 bool HasReadOnlyAttribute(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -87,8 +97,8 @@ bool HasReadOnlyAttribute(const std::string& path) {
 }
 
 std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how[0] == 'a' ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, mode_t(mode));
+    const int flags = O_WRONLY | O_CREAT | (how[0] == 'a' ? O_APPEND : O_TRUNC);
+    const int fd = OpenRegularFile(path, flags, mode);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, how);
     if (!f) {

@@ -41,14 +41,27 @@ bool LockWhole(int fd) {
     return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
-// The mode and group the new content gets: the target's, or a new file's.
+// Where the saver may, the new content gets the owner (when 'withOwner')
+// and group of the file it replaces: root saving a user's file leaves it the
+// user's. A saver who may not give it that owner gives it the group alone,
+// and where the saver may not give that either it keeps the saver's own.
+void TakeTargetsOwner(int fd, const struct stat& old, bool withOwner) {
+    struct stat own;
+    if (::fstat(fd, &own) != 0) return;
+    if (withOwner && own.st_uid != old.st_uid && ::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+    if (own.st_gid != old.st_gid) (void)::fchown(fd, uid_t(-1), old.st_gid);
+}
+
+// The owner, group and mode the new content gets: the replaced file's, or a
+// new file's. The owner comes only from a regular file the rename replaces
+// itself, never from what a link in its place points to (that lends its
+// mode and group, as it always did).
 bool TakeTargetsMode(int fd, const std::string& target) {
     struct stat old;
-    if (::stat(target.c_str(), &old) != 0) return ::fchmod(fd, kNewFileMode & ~CurrentUmask()) == 0;
-    struct stat own;
-    // Where the user may not give it the target's group, it keeps the
-    // user's, as every file the user makes does.
-    if (::fstat(fd, &own) == 0 && own.st_gid != old.st_gid) (void)::fchown(fd, uid_t(-1), old.st_gid);
+    const bool entry = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (!entry && ::stat(target.c_str(), &old) != 0) return ::fchmod(fd, kNewFileMode & ~CurrentUmask()) == 0;
+    // The mode after the owner: a change of owner clears the set-id bits.
+    TakeTargetsOwner(fd, old, entry);
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 

@@ -275,6 +275,28 @@ std::string FormatV(const char* fmt, va_list ap) { return Formatter<char>(fmt, a
 
 std::u16string FormatWV(const char16_t* fmt, va_list ap) { return Formatter<char16_t>(fmt, ap).Run(); }
 
+std::string PrintfV(const char* fmt, va_list ap) {
+    va_list measure;
+    va_copy(measure, ap);
+    const int n = std::vsnprintf(nullptr, 0, fmt ? fmt : "", measure);
+    va_end(measure);
+    if (n <= 0) return {};
+    std::string out(std::size_t(n), '\0');
+    va_list copy;
+    va_copy(copy, ap);
+    std::vsnprintf(out.data(), out.size() + 1, fmt ? fmt : "", copy);
+    va_end(copy);
+    return out;
+}
+
+std::string Printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = PrintfV(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
 std::string Format(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);

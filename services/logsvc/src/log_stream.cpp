@@ -1,5 +1,6 @@
 #include "log_stream.h"
 
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -16,8 +17,9 @@ constexpr char kByteOrderMark[] = "\xFF\xFE";
 bool LogStream::Open(const std::string& path, bool append) {
   Close();
   // Appending always: a cut after a rollover moves the next write back with it.
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (append ? 0 : O_TRUNC);
-  int fd = open(path.c_str(), flags, plat::kCallerDataFileMode);
+  // Only a regular file: a FIFO in its place would hold up every client.
+  int flags = O_WRONLY | O_CREAT | O_APPEND | (append ? 0 : O_TRUNC);
+  int fd = plat::OpenRegularFile(path, flags, plat::kCallerDataFileMode);
   if (fd < 0) return false;
   fd_ = fd;
   if (unicode_ && Length() == 0 && !WriteBytes(std::string(kByteOrderMark, 2))) {

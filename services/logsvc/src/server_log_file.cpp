@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kLineChars = 1024;
 constexpr char kStampedLine[] = "%02d:%02d:%02d.%02d                 %s";
 
 struct LocalTime {
@@ -91,13 +90,11 @@ void CServerLogFile::DeleteOldFile(const std::string& path) {
     WriteServerLine("@E Error deleting logfile '%s'. Error %d during DeleteFile.\r\n", path.c_str(), errno);
 }
 
+// Whole, whatever its length: a cut line would lose its line end.
 std::u16string CServerLogFile::StampedLine(const char* fmt, va_list ap) {
   LocalTime t = Now();
-  char format[kLineChars];
-  std::snprintf(format, sizeof format, kStampedLine, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.hundredths, fmt);
-  char line[kLineChars];
-  std::vsnprintf(line, sizeof line, format, ap);
-  return plat::Utf8ToU16(line);
+  std::string format = plat::Printf(kStampedLine, t.tm.tm_hour, t.tm.tm_min, t.tm.tm_sec, t.hundredths, fmt);
+  return plat::Utf8ToU16(plat::PrintfV(format.c_str(), ap));
 }
 
 void CServerLogFile::WriteServerLine(const char* fmt, ...) {
@@ -170,15 +167,14 @@ bool CServerLogFile::StopSizeChecks(const std::string& line) {
 // The open file is renamed and stays open until its successor is: a
 // successor that cannot be made leaves the log where and as it was.
 bool CServerLogFile::SaveAndRename(const std::string& target, bool overwrite) {
-  struct stat st;
-  if (lstat(target.c_str(), &st) == 0) {
-    if (!overwrite) return StopSizeChecks("@E Error renaming logfile.  File exists and Overwrite is disabled.\r\n");
-    if (unlink(target.c_str()) != 0)
-      return StopSizeChecks(plat::Format("@E Error renaming logfile.  %d during Save and Rename.\r\n", errno));
-  } else if (errno != ENOENT) {
-    return StopSizeChecks(plat::Format("@E Error renaming logfile.  %d during Save and Rename.\r\n", errno));
+  // Without overwriting, the rename itself refuses a name that is taken: a
+  // file made there since is never replaced.
+  if (!overwrite && !plat::RenameNoReplace(logPath_, target)) {
+    if (errno == EEXIST) return StopSizeChecks("@E Error renaming logfile.  File exists and Overwrite is disabled.\r\n");
+    return StopSizeChecks(
+        plat::Format("@E Error renaming logfile - %d.  Cannot reassign current logfile to %s.\n", errno, target.c_str()));
   }
-  if (rename(logPath_.c_str(), target.c_str()) != 0)
+  if (overwrite && rename(logPath_.c_str(), target.c_str()) != 0)
     return StopSizeChecks(
         plat::Format("@E Error renaming logfile - %d.  Cannot reassign current logfile to %s.\n", errno, target.c_str()));
   LogStream next(settings_.logUnicode);

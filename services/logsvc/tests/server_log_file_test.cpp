@@ -3,9 +3,13 @@
 #include "server_log_file.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -138,6 +142,38 @@ TEST_F(ServerLogFileTest, TargetsOutsideLogDirAreRefused) {
   EXPECT_NE(text.find("@E Error renaming logfile.  '..\\elsewhere\\victim' is not a file in LogDir."), std::string::npos);
   EXPECT_NE(text.find("Log Server Started"), std::string::npos) << "the log went on in the same file";
   EXPECT_TRUE(log.SizeChecksEnabled());
+}
+
+// A line of the server's own that carries a peer's long name is written
+// whole, its line end with it: the next line starts a line of its own.
+TEST_F(ServerLogFileTest, OwnLinesOfAnyLengthAreWrittenWhole) {
+  CServerLogFile log(LogSettings::Read());
+  ASSERT_TRUE(log.Open());
+  const std::string name = "../" + std::string(3000, 'n');
+  EXPECT_FALSE(log.SaveAs(plat::Utf8ToU16(name), true));
+  log.WriteClientLine(Line("next client line"));
+  log.Close();
+  std::string text = Unicode(LogFile("WYX.log"));
+  EXPECT_NE(text.find("'" + name + "' is not a file in LogDir.\r\nnext client line\r\n"), std::string::npos)
+      << text.size() << " characters";
+}
+
+// A FIFO in place of WYX.log is refused at once: the server does not wait
+// for a reader and never writes to it.
+TEST_F(ServerLogFileTest, AFifoInPlaceOfTheLogIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(LogFile("WYX.log").c_str(), 0600), 0);
+  CServerLogFile log(LogSettings::Read());
+  auto opening = std::async(std::launch::async, [&] { return log.Open(); });
+  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    const int reader = open(LogFile("WYX.log").c_str(), O_RDWR | O_NONBLOCK);   // lets the opening go
+    opening.wait();
+    if (reader >= 0) close(reader);
+    FAIL() << "the opening waited for a reader of the FIFO";
+  }
+  EXPECT_FALSE(opening.get());
+  struct stat st {};
+  ASSERT_EQ(lstat(LogFile("WYX.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 bool SaveWithoutDescriptors(CServerLogFile& log) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::size_t kTextChars = 1024;
 constexpr char kErrorCaption[] = "QEL Service Error";
 
 std::atomic<bool> gRunningAsService{false};
@@ -33,11 +32,8 @@ TraceFile& Trace() {
   return *t;
 }
 
-std::string Formatted(const char* fmt, va_list ap) {
-  char buf[kTextChars];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  return buf;
-}
+// Whole: a cut text would lose the line end that ends its trace line.
+std::string Formatted(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
 
 // Opens the file at the first line; false when the trace is off.
 bool OpenTrace(TraceFile& t) {

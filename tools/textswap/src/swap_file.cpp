@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/debug.h"
+#include "platform/fdio.h"
+#include "platform/path.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 #include "qel/build_stamp.h"
 #include "swap_text.h"
@@ -23,18 +24,6 @@ std::string fmt(const char* format, const std::string& a, const std::string& b =
   char buf[2048];
   std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str());
   return buf;
-}
-
-// The temporary file: beside the file, so that it can take the file's place
-// by a rename; the first free name SearchReplace<n>, created exclusively.
-std::FILE* create_temp(const std::string& file, std::string& name) {
-  fs::path dir = fs::path(file).parent_path();
-  for (int n = 0; n < 100000; ++n) {
-    name = (dir / ("SearchReplace" + std::to_string(n))).string();
-    if (std::FILE* f = std::fopen(name.c_str(), "wbx")) return f;
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
 }
 
 bool has_bom(const std::string& bytes) {
@@ -85,20 +74,22 @@ bool replace_8(const std::string& bytes, const Job& job, std::string& out, int& 
   return true;
 }
 
-// Puts the temporary file in the file's place, keeping its permissions (made
-// writable). One rename, so the file is never missing.
-bool put_in_place(const std::string& temp, const Job& job) {
+// Puts the temporary file in the file's place, with the file's owner, group
+// and permissions, made writable. One rename, so the file is never missing.
+bool put_in_place(plat::TempFile& temp, const Job& job) {
+  if (!temp.Finish(plat::Sync::Forced)) {
+    show_error(fmt("Failed to write temporary file '%s'", temp.Path()), &job);
+    return false;
+  }
   std::error_code ec;
-  fs::perms mode = fs::status(job.file, ec).permissions() | fs::perms::owner_write;
-  fs::permissions(job.file, mode, ec);
+  fs::permissions(temp.Path(), fs::perms::owner_write, fs::perm_options::add, ec);
   if (ec) {
     errno = ec.value();
     show_error(fmt("Cannot make '%s' writeable", job.file), &job);
   }
-  fs::permissions(temp, mode, ec);
-  if (std::rename(temp.c_str(), job.file.c_str()) != 0) {
-    show_error(fmt("Could not rename '%s' to '%s'", temp, job.file), &job);
-    std::remove(temp.c_str());
+  const std::string from = temp.Path();
+  if (!temp.PutInPlace()) {
+    show_error(fmt("Could not rename '%s' to '%s'", from, job.file), &job);
     return false;
   }
   return true;
@@ -127,34 +118,27 @@ bool run(const Job& job) {
     show_error("The search string is empty.", &job);
     return false;
   }
-  std::ifstream in(job.file, std::ios::binary);
-  if (!in) {
+  // The file is read whole and only as a regular file: a FIFO named here
+  // would never end.
+  std::string bytes, result;
+  if (!plat::ReadWholeFile(job.file, bytes)) {
     show_error(fmt("Open('%s') for read failed.", job.file), &job);
     return false;
   }
-  std::string temp;
-  std::FILE* out = create_temp(job.file, temp);
-  if (!out) {
-    show_error(fmt("Open('%s') for write failed.", temp), &job);
+  // The temporary beside the file: private until it takes the file's place.
+  plat::TempFile temp(job.file);
+  if (!temp.Ok()) {
+    const std::string folder = plat::DirName(job.file);
+    show_error(fmt("Open('%s') for write failed.", folder.empty() ? "." : folder), &job);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  std::string bytes = all.str(), result;
   int count = 0;
   bool ok = has_bom(bytes) ? replace_16(bytes, job, result, count) : replace_8(bytes, job, result, count);
-  if (ok && !result.empty() && std::fwrite(result.data(), 1, result.size(), out) != result.size()) {
-    show_error(fmt("Failed to write temporary file '%s'", temp), &job);
+  if (ok && plat::WriteFull(temp.Fd(), result.data(), result.size()) != long(result.size())) {
+    show_error(fmt("Failed to write temporary file '%s'", temp.Path()), &job);
     ok = false;
   }
-  if (std::fclose(out) != 0 && ok) {
-    show_error(fmt("Failed to write temporary file '%s'", temp), &job);
-    ok = false;
-  }
-  if (!ok || count == 0) {
-    std::remove(temp.c_str());
-    if (!ok) return false;
-  }
+  if (!ok) return false;
   char summary[4096];
   std::snprintf(summary, sizeof summary, "%d translations from '%s' to '%s' on file '%s'.", count, job.search.c_str(),
                 job.replacement.c_str(), job.file.c_str());

@@ -8,6 +8,7 @@
 
 #include "platform/debug.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "wbhelpers/error_code.h"
@@ -48,9 +49,10 @@ bool CopyOneFile(const std::string& name, const std::string& srcDir, const std::
     ShowError("Error %s occurred while attempting to access source file'%s'", src);
     return false;
   }
-  std::error_code ec;
-  if (!fs::copy_file(src, dst, fs::copy_options::none, ec)) {
-    SetLastErrorFrom(ec);
+  // Regular files only, never waiting on a FIFO at either end, and never
+  // over a file that appeared under the target's name meanwhile.
+  if (const int err = plat::CopyRegularFile(src, dst, false)) {
+    SetLastError(plat::ErrnoToWin(err));
     ShowError("Error %s occurred while attempting to copy '%s' to '%s'", src, dst);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "comobject/object_module.h"
 #include "comobject/wyx_dev_monitor.h"
 #include "platform/dynlib.h"
+#include "platform/text.h"
 #include "velim/client_exports.h"
 #include "velim/ovglobal.h"
 
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kTextChars = 1023;
-constexpr int kTraceChars = 255;
 
 // The module's log is named after the writing thread for each line, under
 // its lock: the device layer writes from threads of its own.
@@ -68,9 +68,7 @@ int LogWritef(const char* fmt, ...) {
   } else {
     std::lock_guard lock(ModuleLogLock());
     NameModuleLog("P%03dT%03d       ");
-    char text[kTraceChars + 1];
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    ModuleLogFile().PrintEnabled("%s", text);
+    ModuleLogFile().PrintEnabled("%s", plat::PrintfV(fmt, ap).c_str());
   }
   va_end(ap);
   return 0;

@@ -1,6 +1,7 @@
 #include "comobject/wyx_dev_monitor.h"
 
 #include "comobject/object_framework.h"
+#include "platform/text.h"
 #include "velim/dev.h"
 #include "velim/enum_names.h"
 
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int kTextChars = 1023;
-constexpr int kTraceChars = 255;
 
 }  // namespace
 
@@ -34,9 +34,8 @@ void CWYXDevMonitor::OnErrData(const ERR_DATA& data) {
 void CWYXDevMonitor::LogPrintf(const char* fmt, va_list ap) {
   CObjectFramework* owner = nullptr;
   if (!GetOwner(&owner)) return;
-  char text[kTraceChars + 1];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  owner->Log().PrintEnabled("%s", text);
+  // The whole line: a cut one would lose its line end.
+  owner->Log().PrintEnabled("%s", plat::PrintfV(fmt, ap).c_str());
 }
 
 void CWYXDevMonitor::DeviceName(CDev* dev, char* buf, int size) {

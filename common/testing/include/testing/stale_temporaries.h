@@ -7,6 +7,7 @@
 //   EXPECT_TRUE(qeltest::TemporariesIn(dir).empty());
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -47,7 +47,7 @@ std::string DiskPathOf(const char* name, bool forCreate) {
 class InFile {
  public:
   InFile(const char* name, int openCode) : m_name(name) {
-    m_fd = open(DiskPathOf(name, false).c_str(), O_RDONLY | O_CLOEXEC);
+    m_fd = plat::OpenRegularFile(DiskPathOf(name, false), O_RDONLY);
     if (m_fd < 0) {
       plat::SetLastErrorFromErrno();
       FILE_ERRSTORE();

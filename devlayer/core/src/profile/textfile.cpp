@@ -60,7 +60,7 @@ bool CTextFile::Fail() {
 bool CTextFile::Open(const char* fileName) {
   Close();
   std::string path = plat::ResolvePath(fileName ? fileName : "");
-  m_fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_fd = path.empty() ? -1 : plat::OpenRegularFile(path, O_RDONLY);
   if (m_fd < 0) {
     if (path.empty())
       SetLastError(ERROR_FILE_NOT_FOUND);

@@ -1,5 +1,6 @@
 #include "r4streamhandle.h"
 
+#include "r4boardfile.h"
 #include "vendor/voice.h"
 #include "velim/errors.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr int kOpenRead = 0x8000;
 constexpr int kOpenWrite = 0x8302;
 constexpr int kOpenAppend = 0x8102;
-constexpr int kShareDenyNone = 0x20;
-constexpr int kPermissions = 0x1B6;
 }  // namespace
 
 CR4StreamHandle::~CR4StreamHandle() { Close(); }
@@ -22,7 +21,7 @@ bool CR4StreamHandle::Open(const CStream& stream, bool forWriting) {
   bool writing = false;
   if (!s.GetFileName(&name, &writing) || !name) return false;
   const int flags = !forWriting ? kOpenRead : s.IsAppending() ? kOpenAppend : kOpenWrite;
-  const int handle = dx_filesopen(name, flags, kShareDenyNone, kPermissions);
+  const int handle = OpenBoardFile(name, flags);
   if (handle < 0) return ErrStore("R4Handle", __LINE__), ApiErr_(2, "");
   m_handle = handle;
   return true;

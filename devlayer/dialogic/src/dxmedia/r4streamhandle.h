@@ -1,6 +1,6 @@
-// CR4StreamHandle: a file of a stream opened with the voice library's own
-// file functions, so the board reads or writes it itself. Errors under the
-// source "R4Handle".
+// CR4StreamHandle: a file of a stream handed to the voice library's own
+// file functions (r4boardfile.h), so the board reads or writes it itself.
+// Errors under the source "R4Handle".
 #pragma once
 #include "velim/streamhandle.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "../dxmedia/r4boardfile.h"
 #include "faxinternal.h"
 #include "r4fxfax.h"
 #include "velim/enum_names.h"
@@ -16,14 +17,13 @@ namespace {
 constexpr int kUserHeader2Limit = 132;
 constexpr int kFaceNameRoom = 31;
 constexpr int kFontFileFlags = 0x8000;  // read-only, untranslated
-constexpr int kFontFilePermissions = 0x1B6;
 
 // Dispatch codes of one operation: bad index count, unknown REGID.
 struct DispatchCodes {
   int badCount, unknown;
 };
-constexpr DispatchCodes kGetInt{244, 245}, kGetBool{241, 251}, kGetStr{239, 249};
-constexpr DispatchCodes kSetInt{242, 243}, kSetBool{240, 250}, kSetStr{238, 248};
+constexpr DispatchCodes kFaxGetInt{244, 245}, kFaxGetBool{241, 251}, kFaxGetStr{239, 249};
+constexpr DispatchCodes kFaxSetInt{242, 243}, kFaxSetBool{240, 250}, kFaxSetStr{238, 248};
 
 // A parameter id from an index parameter: the ids use all 32 bits.
 unsigned long ParmId(int index) { return static_cast<uint32_t>(index); }
@@ -98,7 +98,7 @@ bool CR4FxFax::DoGetInt(REGID id, const int* indexes, int count, int* value) {
   const bool known = field16 || field8 || id == REGID_ScBusTransmitSlot || id == REGID_R4ATDV_LASTERR ||
                      id == REGID_R4FxFaxEStat || id == REGID_R4FxFaxTermMsk || id == REGID_R4FxFaxGetParm ||
                      id == REGID_R4FxDevHandle || id == REGID_R4FxLastEventType;
-  if (!CheckIndexCount(id, count, kGetInt.badCount, kGetInt.unknown, known)) return false;
+  if (!CheckIndexCount(id, count, kFaxGetInt.badCount, kFaxGetInt.unknown, known)) return false;
   int answer = 0;
   if (field16) {
     answer = *field16;
@@ -124,7 +124,7 @@ bool CR4FxFax::DoGetInt(REGID id, const int* indexes, int count, int* value) {
 }
 
 bool CR4FxFax::DoGetBool(REGID id, const int*, int count, bool* value) {
-  if (!CheckIndexCount(id, count, kGetBool.badCount, kGetBool.unknown, id == REGID_R4FxFaxIsT38)) return false;
+  if (!CheckIndexCount(id, count, kFaxGetBool.badCount, kFaxGetBool.unknown, id == REGID_R4FxFaxIsT38)) return false;
   bool t38 = false;
   if (!GetDevBool(REGID_R4FxFaxIsT38, &t38)) t38 = false;
   *value = t38;
@@ -133,7 +133,7 @@ bool CR4FxFax::DoGetBool(REGID id, const int*, int count, bool* value) {
 
 bool CR4FxFax::DoGetStr(REGID id, const int* indexes, int count, char* buffer, int size, int* needed) {
   const bool known = id == REGID_R4ATDV_ERRMSGP || id == REGID_R4FxFaxGetParm;
-  if (!CheckIndexCount(id, count, kGetStr.badCount, kGetStr.unknown, known)) return false;
+  if (!CheckIndexCount(id, count, kFaxGetStr.badCount, kFaxGetStr.unknown, known)) return false;
   if (id == REGID_R4FxFaxGetParm) {
     if (!GetParmStr(indexes[0], buffer, size, needed)) return false;
   } else {
@@ -159,7 +159,7 @@ bool CR4FxFax::DoSetInt(REGID id, const int* indexes, int count, int value) {
   const bool font = (id >= REGID_R4FxFaxDSPFont0Height && id <= REGID_R4FxFaxDSPFont0PitchAndFamily) ||
                     (id >= REGID_R4FxFaxDSPFont3Height && id <= REGID_R4FxFaxDSPFont3PitchAndFamily);
   const bool known = field16 || field8 || font || id == REGID_ScBusListenSlot || id == REGID_R4FxFaxSetParm;
-  if (!CheckIndexCount(id, count, kSetInt.badCount, kSetInt.unknown, known)) return false;
+  if (!CheckIndexCount(id, count, kFaxSetInt.badCount, kFaxSetInt.unknown, known)) return false;
   if (field16) {
     *field16 = static_cast<uint16_t>(value);
   } else if (field8) {
@@ -182,14 +182,14 @@ bool CR4FxFax::DoSetInt(REGID id, const int* indexes, int count, int value) {
 }
 
 bool CR4FxFax::DoSetBool(REGID id, const int*, int count, bool value) {
-  if (!CheckIndexCount(id, count, kSetBool.badCount, kSetBool.unknown, id == REGID_EnableDevice)) return false;
+  if (!CheckIndexCount(id, count, kFaxSetBool.badCount, kFaxSetBool.unknown, id == REGID_EnableDevice)) return false;
   return SwitchDevice(value);
 }
 
 bool CR4FxFax::DoSetStr(REGID id, const int* indexes, int count, const char* value) {
   const bool known = id == REGID_R4FxFaxLoadFont || id == REGID_R4FxFaxUserHeader2 || id == REGID_R4FxFaxSetParm ||
                      id == REGID_R4FxFaxDSPFont0 || id == REGID_R4FxFaxDSPFont3;
-  if (!CheckIndexCount(id, count, kSetStr.badCount, kSetStr.unknown, known)) return false;
+  if (!CheckIndexCount(id, count, kFaxSetStr.badCount, kFaxSetStr.unknown, known)) return false;
   switch (id) {
     case REGID_R4FxFaxLoadFont:
       return LoadFontFile(value);
@@ -211,7 +211,7 @@ bool CR4FxFax::DoSetStr(REGID id, const int* indexes, int count, const char* val
 }
 
 bool CR4FxFax::LoadFontFile(const char* name) {
-  m_fontFileHandle = dx_fileopen(name, kFontFileFlags, kFontFilePermissions);
+  m_fontFileHandle = OpenBoardFile(name, kFontFileFlags);
   if (m_fontFileHandle == -1) return FXGSERR(), ApiErr(5);
   if (fx_loadfont(m_handle, m_fontFileHandle, EV_ASYNC) != 0) {
     FXGSERR(), ApiErr(6);

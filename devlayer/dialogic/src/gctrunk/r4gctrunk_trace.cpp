@@ -20,6 +20,8 @@ namespace {
 // path being below the Windows directory.
 constexpr char kTraceDefault[] = "TraceEvt.dmt";
 constexpr long kDataOverwritten = 0x54A;
+// A new trace file's permissions before the umask, as fopen gives them.
+constexpr unsigned kTraceFileMode = 0666;
 
 FILE* g_traceFile = nullptr;
 std::string g_tracePath;
@@ -102,7 +104,7 @@ bool CR4GcTrunk::TraceEvents(const char* option) {
   const std::string path = start ? TracePath() : g_tracePath;
   if (g_traceFile && path != g_tracePath) std::fclose(g_traceFile), g_traceFile = nullptr;
   if (start && !g_traceFile) {
-    if (!(g_traceFile = std::fopen(path.c_str(), "ab")))
+    if (!(g_traceFile = plat::OpenFileCreating(path, "ab", kTraceFileMode)))
       return GCGSERR(), Err(186, "Cannot open %s, error %d", path.c_str(), errno);
     g_tracePath = path;
   }

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <string>
 
 #include "inikeys/ini_keys.h"
+#include "platform/path.h"
 #include "simdevclasses.h"
 #include "velim/errors.h"
 #include "velim/handlefactory.h"
@@ -52,10 +52,11 @@ int TiffPages(const std::vector<unsigned char>& b) {
   return pages;
 }
 
+// A regular file only: a FIFO named for a page would hold up the device.
 bool ReadFile(const char* name, std::vector<unsigned char>* bytes) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!plat::ReadWholeFile(name, text)) return false;
+  bytes->assign(text.begin(), text.end());
   return true;
 }
 

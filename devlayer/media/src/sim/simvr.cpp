@@ -1,11 +1,11 @@
 // The simulated recogniser: plays the prompt on its media partner, then takes
 // its result from the next line of the results file.
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
 #include "inikeys/ini_keys.h"
+#include "platform/path.h"
 #include "simdevclasses.h"
 #include "velim/errors.h"
 #include "velim/handlefactory.h"
@@ -33,7 +33,9 @@ std::string NextLine() {
     g_resultFile = path;
     g_linesTaken = 0;
   }
-  std::ifstream in(path);
+  std::string text;
+  plat::ReadWholeFile(path, text);   // a regular file only, never a FIFO to wait on
+  std::istringstream in(text);
   std::string line;
   for (size_t n = 0; std::getline(in, line); ++n)
     if (n == g_linesTaken) {

@@ -2,10 +2,15 @@
 // the input WAV file from its start through the layer's own file stream,
 // converted to the opened format when they differ. Without RealTime=1 the
 // audio moves as fast as its owner takes it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "inikeys/ini_keys.h"
+#include "platform/fdio.h"
+#include "platform/path.h"
 #include "velim/cvtmgr.h"
 #include "velim/dataformat.h"
 #include "velim/streammgr.h"
@@ -14,6 +19,8 @@
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
+// A new output file's permissions before the umask, as fopen gives them.
+constexpr unsigned kNewFileMode = 0666;
 
 void Put16(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -109,7 +116,7 @@ class CWaveFileBackend : public CWaveBackend {
     unsigned char h[kHeaderBytes];
     Header(h, format, 0);
     if (ini_read(ini_key::WaveDevice_OutputAppend) && Continue(h)) return MMSYSERR_NOERROR;
-    m_pOut = std::fopen(m_sPath.c_str(), "wb");
+    m_pOut = plat::OpenFileCreating(m_sPath, "wb", kNewFileMode);
     m_uWritten = 0;
     if (m_pOut && std::fwrite(h, 1, sizeof h, m_pOut) == sizeof h) return MMSYSERR_NOERROR;
     *detail = "cannot write \"" + m_sPath + "\"";
@@ -120,7 +127,9 @@ class CWaveFileBackend : public CWaveBackend {
 
   // Appends to an output file of ours in the same format; false: start afresh.
   bool Continue(const unsigned char* header) {
-    m_pOut = std::fopen(m_sPath.c_str(), "r+b");
+    const int fd = plat::OpenRegularFile(m_sPath, O_RDWR);
+    m_pOut = fd < 0 ? nullptr : ::fdopen(fd, "r+b");
+    if (fd >= 0 && !m_pOut) ::close(fd);
     unsigned char have[kHeaderBytes];
     if (m_pOut && std::fread(have, 1, kHeaderBytes, m_pOut) == kHeaderBytes &&
         std::memcmp(have + 8, header + 8, 32) == 0 && std::fseek(m_pOut, 0, SEEK_END) == 0) {

@@ -12,6 +12,7 @@
 #include "velim/handlefactory.h"
 #include "velim/ovglobal.h"
 #include "velim/stream.h"
+#include "platform/path.h"
 
 #define VRSTORE() ErrStore("Sapi5VR", __LINE__)
 
@@ -206,7 +207,8 @@ bool CSapi5VR::StartRecording() {
 void CSapi5VR::OpenSaveFile(int warning) {
   CloseSaveFile();
   if (!saveAudio) return;
-  saveFile = std::fopen(saveFileName, "wb");
+  // A caller's voice: for the owner and group only, and never a FIFO to wait on.
+  saveFile = plat::OpenFileCreating(saveFileName, "wb", plat::kCallerDataFileMode);
   if (!saveFile) VRSTORE(), Warn(warning, "Could not open audio data file (for audio saving)");
 }
 

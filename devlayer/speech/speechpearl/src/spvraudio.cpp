@@ -15,6 +15,7 @@
 #include "velim/ovglobal.h"
 #include "velim/stream.h"
 #include "velim/vrshared.h"
+#include "platform/path.h"
 
 #define VRSTORE() ErrStore("SPVr", __LINE__)
 
@@ -184,7 +185,8 @@ bool CSPVR::StartRecognition(const char* termDigits) {
   xpb.wBitsPerSample = 8;
   CloseSaveFile();
   if (audioSave) {
-    audioFile = std::fopen(audioFilename, "wb");
+    // A caller's voice: for the owner and group only, and never a FIFO to wait on.
+    audioFile = plat::OpenFileCreating(audioFilename, "wb", plat::kCallerDataFileMode);
     if (!audioFile) VRSTORE(), Warn(134, "Could not open audio data file (for audio saving)");
   }
   recordStream->ClearBuffer();

@@ -172,7 +172,7 @@ bool CSPVR::ReadGrammarFile(const char* path, std::unique_ptr<char[]>& text, siz
     ~Fd() {
       if (fd >= 0) close(fd);
     }
-  } file{open(path, O_RDONLY | O_CLOEXEC)};
+  } file{open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};   // never waits on a FIFO: it has no size
   if (file.fd < 0) return GSSTORE(), Err(63, "Error opening file '%s'", path);
   struct stat st {};
   if (fstat(file.fd, &st) != 0) return GSSTORE(), Err(64, "Error getting size of file '%s'", path);

@@ -1,7 +1,9 @@
 // Writers of the call lines. Each takes the wrapper's line writer, decides
 // from the flag word and the result whether a line is written, and formats
-// the call text into one 1024-byte line only when it is.
+// the call text only when it is.
 #pragma once
+#include <string>
+
 #include "vendorapi/trace.h"
 
 #define VAPI_PRINTF(f, a) __attribute__((format(printf, f, a)))
@@ -24,9 +26,7 @@ void TraceFunctionNotFound(LOGWRITEF w, const char* fmt, ...) VAPI_PRINTF(2, 3);
 // "EXCEPTION THROWN BY <member>".
 void TraceException(LOGWRITEF w, const char* member);
 
-// Formats the call text into 'line' (1024 bytes, always terminated) and
-// returns its length.
-int FormatCallText(char* line, const char* fmt, va_list ap);
-// Appends to the text in 'line', cut to the room left.
-void AppendText(char* line, const char* fmt, ...) VAPI_PRINTF(2, 3);
-constexpr int kLineSize = 1024;
+// The call text, whole: a line is never cut.
+std::string CallText(const char* fmt, va_list ap);
+// Appends to the text in 'line'.
+void AppendText(std::string& line, const char* fmt, ...) VAPI_PRINTF(2, 3);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 // printf-style line writer; its result is not used.
 using LOGWRITEF = int (*)(const char* fmt, ...);
@@ -60,11 +61,12 @@ int LogErrors();
 int DumpBracket(int phase);
 void AfterLine();
 
-// vsnprintf, except that "%p" prints an address as 16 upper-case hex digits
-// without a prefix, as the trace texts expect (they write "0x%p").
-int VendorVsnprintf(char* buf, std::size_t size, const char* fmt, va_list ap);
+// vsnprintf of any length, except that "%p" prints an address as 16
+// upper-case hex digits without a prefix, as the trace texts expect (they
+// write "0x%p").
+std::string VendorPrintfV(const char* fmt, va_list ap);
 
-// Formats one line of at most 1023 characters and hands it to 'writer' as "%s".
+// Formats one line, whole, and hands it to 'writer' as "%s".
 void WriteLine(LOGWRITEF writer, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void WriteLineV(LOGWRITEF writer, const char* fmt, va_list ap);
 // WriteLine through the trace writer when 'flag' is set in the word.

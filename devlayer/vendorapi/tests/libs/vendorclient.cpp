@@ -12,11 +12,15 @@ std::mutex g_lock;
 std::string g_trace, g_snapshot;
 int g_firstLoads = 0;
 
+// Each line whole, whatever its length.
 int Keep(const char* fmt, ...) {
-  char line[2048];
-  va_list ap;
+  va_list ap, measure;
   va_start(ap, fmt);
-  int n = std::vsnprintf(line, sizeof line, fmt, ap);
+  va_copy(measure, ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, measure);
+  va_end(measure);
+  std::string line(n > 0 ? std::size_t(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, fmt, ap);
   va_end(ap);
   std::lock_guard guard(g_lock);
   g_trace += line;

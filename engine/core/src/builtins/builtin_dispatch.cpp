@@ -11,6 +11,7 @@
 #include "engine/text.h"
 #include "engine/trace.h"
 #include "kx/opcodes.h"
+#include "platform/text.h"
 
 BuiltinCall g_call;
 BuiltinHandler g_pure_handlers[kBuiltinCount] = {};
@@ -49,9 +50,7 @@ void after_trace() {
 
 // "name(args): message", the failure as its trace line gives it.
 std::string failure_text(const char* fmt, va_list ap) {
-  char msg[1024];
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
-  return std::string(builtin_name(g_call.number)) + "(" + joined_args(",") + "): " + msg;
+  return std::string(builtin_name(g_call.number)) + "(" + joined_args(",") + "): " + plat::PrintfV(fmt, ap);
 }
 
 void unsupported() {
@@ -143,13 +142,12 @@ void bi_warning(const char* fmt, ...) {
 }
 
 void log_errorf(const char* fmt, ...) {
-  char msg[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  std::string msg = plat::PrintfV(fmt, ap);
   va_end(ap);
-  if (in_builtin() && g_cur_task) bi_error("%s", msg);
-  else log_error("%s", msg);
+  if (in_builtin() && g_cur_task) bi_error("%s", msg.c_str());
+  else log_error("%s", msg.c_str());
 }
 
 void RewindBuiltin(int taskNr) {

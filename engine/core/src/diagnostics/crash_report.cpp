@@ -18,6 +18,7 @@
 #include "engine/trace.h"
 #include "platform/process.h"
 #include "settings/settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -137,14 +138,13 @@ void restore_signal_stack() {
 }
 
 void raise_error(const char* fmt, ...) {
-  char buf[1025];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   error_count_add();
-  message_box(buf, 0x10);
-  engine_exit(9, buf);
+  message_box(text, 0x10);
+  engine_exit(9, text.c_str());
 }
 
 const char* sc_event_name(int code) {

@@ -249,11 +249,8 @@ void close_locked() {
   s.writeFailing = false;
 }
 
-std::string vformat(const char* fmt, va_list ap) {
-  char buf[1024];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  return buf;
-}
+// Any length: a line is never cut, least of all its line end.
+std::string vformat(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
 
 }  // namespace
 
@@ -373,7 +370,7 @@ int log_save_as(const std::u16string& path16, bool deleteFirst) {
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
   // A rename onto an existing file fails as it does on Windows.
-  bool ok = access(path.c_str(), F_OK) != 0 && std::rename(s.logPath.c_str(), path.c_str()) == 0;
+  bool ok = plat::RenameNoReplace(s.logPath, path);
   close_locked();
   log_open();
   return ok ? 0 : -1;

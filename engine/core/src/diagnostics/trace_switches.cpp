@@ -89,12 +89,11 @@ void trace_builtin() {
 }
 
 void trace_printf(const char* fmt, ...) {
-  char buf[1025];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string line = plat::PrintfV(fmt, ap);
   va_end(ap);
-  std::u16string text = plat::Utf8ToU16(buf);
+  std::u16string text = plat::Utf8ToU16(line);
   trace_text(text.c_str());
 }
 
@@ -114,10 +113,9 @@ void trace_text(const char16_t* text) {
 }
 
 void debug_printf(const char* fmt, ...) {
-  char buf[1025];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
-  OutputDebugString(buf);
+  OutputDebugString(text.c_str());
 }

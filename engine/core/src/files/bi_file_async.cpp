@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include <cerrno>
 #include <map>
@@ -25,6 +24,7 @@
 #include "engine/task.h"
 #include "engine/text.h"
 #include "platform/error.h"
+#include "platform/fdio.h"
 #include "platform/window.h"
 #include "worker_pool.h"
 
@@ -59,9 +59,8 @@ WorkerPool g_copies([] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 
 
 void run(Transfer* t) {
   if (t->kind == kXferCopy) {
-    std::error_code ec;
-    std::filesystem::copy_file(t->data, t->target, std::filesystem::copy_options::overwrite_existing, ec);
-    t->error = ec.value();
+    // Regular files only: a FIFO swapped in under either name is never waited on.
+    t->error = plat::CopyRegularFile(t->data, t->target);
   } else if (t->kind == kXferTextWrite || t->kind == kXferBufWrite) {
     t->moved = pwrite(t->fd, t->data.data(), t->data.size(), t->at);
   } else {

@@ -129,14 +129,13 @@ const std::string& engine_module_path() { return g_module_path; }
 int message_box(const std::string& text, unsigned flags) { return PymMessageBox(flags, text); }
 
 bool startup_error(const char* fmt, ...) {
-  char buf[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
-  OutputDebugString(buf);
-  if (log_is_open()) log_printf("QEL Startup Error\n%s\n", buf);
-  message_box(buf, 0x10);
+  OutputDebugString(text.c_str());
+  if (log_is_open()) log_printf("QEL Startup Error\n%s\n", text.c_str());
+  message_box(text, 0x10);
   return false;
 }
 

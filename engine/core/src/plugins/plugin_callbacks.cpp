@@ -81,17 +81,16 @@ int rll_hangup_line(unsigned line) { return device_line_hangup(line) == 0 ? 0 : 
 
 namespace {
 
-// A formatted line of at most 254 characters.
-std::u16string line_of(const char16_t* fmt, va_list ap) {
-  std::u16string text = fmt ? plat::FormatWV(fmt, ap) : std::u16string();
-  if (text.size() > 254) text.resize(254);
-  return text;
-}
+constexpr std::size_t kConsoleLineChars = 254;
 
-std::u16string line_of(const char* fmt, va_list ap) {
-  char buf[255];
-  std::vsnprintf(buf, sizeof buf, fmt ? fmt : "", ap);
-  return plat::AnsiToU16(buf);
+// A plug-in's formatted text, whole: a log line of any length is written so.
+std::u16string formatted(const char16_t* fmt, va_list ap) { return fmt ? plat::FormatWV(fmt, ap) : std::u16string(); }
+std::u16string formatted(const char* fmt, va_list ap) { return plat::AnsiToU16(plat::PrintfV(fmt ? fmt : "", ap)); }
+
+// A console line holds at most 254 characters.
+std::u16string console_cut(std::u16string text) {
+  if (text.size() > kConsoleLineChars) text.resize(kConsoleLineChars);
+  return text;
 }
 
 void console_line(const std::u16string& text) {
@@ -162,7 +161,7 @@ int hangup_t(int task) {
 void pymlog(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = line_of(fmt, ap);
+  std::u16string line = formatted(fmt, ap);
   va_end(ap);
   log_write((line + u"\n").c_str());
 }
@@ -170,7 +169,7 @@ void pymlog(const char* fmt, ...) {
 void pymlogW(const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = line_of(fmt, ap);
+  std::u16string line = formatted(fmt, ap);
   va_end(ap);
   log_write((line + u"\n").c_str());
 }
@@ -178,7 +177,7 @@ void pymlogW(const char16_t* fmt, ...) {
 void vid_write(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = line_of(fmt, ap);
+  std::u16string line = console_cut(formatted(fmt, ap));
   va_end(ap);
   console_line(line);
 }
@@ -186,7 +185,7 @@ void vid_write(const char* fmt, ...) {
 void vid_writeW(const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = line_of(fmt, ap);
+  std::u16string line = console_cut(formatted(fmt, ap));
   va_end(ap);
   console_line(line);
 }

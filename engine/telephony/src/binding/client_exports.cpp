@@ -10,16 +10,16 @@
 #include "settings/settings.h"
 #include "velim/client_exports.h"
 #include "velim/layer.h"
+#include "platform/text.h"
 
 namespace {
 
-// At most 1,023 characters to the log (and, with [Trace] OutputToPymBox,
-// the console, which trace_printf decides).
+// The whole line to the log (and, with [Trace] OutputToPymBox, the
+// console, which trace_printf decides).
 int log_vwritef(const char* fmt, va_list ap) {
-  char buf[1024];
-  int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-  trace_printf("%s", buf);
-  return n;
+  std::string line = plat::PrintfV(fmt, ap);
+  trace_printf("%s", line.c_str());
+  return static_cast<int>(line.size());
 }
 
 int log_writef(const char* fmt, ...) {
@@ -33,9 +33,9 @@ int log_writef(const char* fmt, ...) {
 // Failed vendor calls are traced while the current task reports its errors.
 int errors_wanted() { return task_errors_on() ? 1 : 0; }
 
-void format_report(const ERR_DATA& data, char* text, std::size_t size) {
-  std::snprintf(text, size, "%s (%d %s:%d)", data.pszText ? data.pszText : "", data.iErrorNumber,
-                data.pszFile ? data.pszFile : "", data.iLine);
+std::string report_text(const ERR_DATA& data) {
+  return plat::Printf("%s (%d %s:%d)", data.pszText ? data.pszText : "", data.iErrorNumber,
+                      data.pszFile ? data.pszFile : "", data.iLine);
 }
 
 bool inside_task_builtin() { return in_builtin() && g_cur_task_nr >= 0; }
@@ -45,18 +45,16 @@ bool inside_task_builtin() { return in_builtin() && g_cur_task_nr >= 0; }
 extern "C" {
 
 bool OrvelErr(const ERR_DATA& data) {
-  char text[1024];
-  format_report(data, text, sizeof text);
-  if (inside_task_builtin()) bi_error("%s", text);
-  else log_error("%s", text);
+  std::string text = report_text(data);
+  if (inside_task_builtin()) bi_error("%s", text.c_str());
+  else log_error("%s", text.c_str());
   return false;
 }
 
 void OrvelWarning(const ERR_DATA& data) {
-  char text[1024];
-  format_report(data, text, sizeof text);
-  if (inside_task_builtin()) bi_warning("%s", text);
-  else log_warning("%s", text);
+  std::string text = report_text(data);
+  if (inside_task_builtin()) bi_warning("%s", text.c_str());
+  else log_warning("%s", text.c_str());
 }
 
 // The device layer's hidden windows need no module handle here.

@@ -152,31 +152,28 @@ RESTYPE family_type(const char* name) {
 RESTYPE cur_family_type() { return family_type(builtin_name(g_call.current)); }
 
 void rm_warningf(const char* fmt, ...) {
-  char msg[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  std::string msg = plat::PrintfV(fmt, ap);
   va_end(ap);
-  if (in_builtin() && g_cur_task) bi_warning("%s", msg);
-  else log_warning("%s", msg);
+  if (in_builtin() && g_cur_task) bi_warning("%s", msg.c_str());
+  else log_warning("%s", msg.c_str());
 }
 
 void rm_task_trace(int task, const char* fmt, ...) {
-  char msg[2200];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  std::string msg = plat::PrintfV(fmt, ap);
   va_end(ap);
-  as_task(task, [&] { trace_printf("%s", msg); });
+  as_task(task, [&] { trace_printf("%s", msg.c_str()); });
 }
 
 void rm_task_error(int task, const char* fmt, ...) {
-  char msg[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(msg, sizeof msg, fmt, ap);
+  std::string msg = plat::PrintfV(fmt, ap);
   va_end(ap);
-  as_task(task, [&] { log_error("%s", msg); });
+  as_task(task, [&] { log_error("%s", msg.c_str()); });
 }
 
 bool rm_task_step(int task, const std::function<bool()>& step) {

@@ -16,23 +16,15 @@
 #include "rwb.h"
 #include "vendor/isdn.h"
 #include "vendor/voice.h"
+#include "platform/text.h"
 
 namespace {
 
 int g_ccBoardType = 0;
 
-// The call text, cut to the 1023 characters of the trace buffer.
-std::string call_text(const char* fmt, va_list ap) {
-  char buf[1024];
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  return buf;
-}
+std::string call_text(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
 
-std::string printed(const char* fmt, int result, const char* text = "") {
-  char buf[64 + 1024];
-  std::snprintf(buf, sizeof buf, fmt, result, text);
-  return buf;
-}
+std::string printed(const char* fmt, int result, const char* text = "") { return plat::Printf(fmt, result, text); }
 
 bool wanted(int result) { return trace_layer_on() || (result != 0 && task_errors_on()); }
 

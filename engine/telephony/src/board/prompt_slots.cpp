@@ -1,13 +1,12 @@
 #include "prompt_slots.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "dos_files.h"
 #include "engine/files.h"
 #include "engine/start.h"
+#include "platform/path.h"
 #include "r4_lines.h"
 #include "settings/settings.h"
 
@@ -60,8 +59,9 @@ bool PrParOnPymStart() {
   p.words.assign(static_cast<std::size_t>(lines) * p.wordsPerLine, PhraseWord{});
   std::string path;
   if (search_path_open(setting_row::SearchPaths_Par, "PR.PAR", &path) != 1) return true;
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read as a regular file only: a FIFO in its place would hold up the start.
+  std::string text;
+  plat::ReadWholeFile(path, text);
   std::vector<std::uint32_t> capacities;
   std::string why;
   if (!parse_pr_par(text, &capacities, &why)) return startup_error("%s", why.c_str());

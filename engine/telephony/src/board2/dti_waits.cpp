@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/scheduler.h"
 #include "engine/trace.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -124,14 +125,13 @@ void dti_resume_board(DtiBoardEntry& b, long result) {
 }
 
 void board_api_trace(const char* error, int code, const char* fmt, va_list ap) {
-  char text[1024];
-  std::vsnprintf(text, sizeof text, fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   if (code != 0) bi_error(error, code, "");
   if (!trace_layer_on()) return;
   if (code != 0)
-    log_printf("@T %s = %d %s\n", text, code, "");
+    log_printf("@T %s = %d %s\n", text.c_str(), code, "");
   else
-    log_printf("@T %s\n", text);
+    log_printf("@T %s\n", text.c_str());
 }
 
 void dti_trace(int code, const char* fmt, ...) {

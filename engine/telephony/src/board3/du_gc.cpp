@@ -12,6 +12,7 @@
 #include "engine/trace.h"
 #include "vendor/srl.h"
 #include "vendor/t1e1.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -46,15 +47,14 @@ int dispatch(Isdn isdn, Gc gc) {
 // current board type and gives the result back.
 int traced(int result, Rows rows, long handle, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 int traced(int result, Rows rows, long handle, const char* fmt, ...) {
-  char text[1024];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(text, sizeof text, fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   if (rows == Rows::Line)
-    du_trace_line(result, static_cast<int>(handle), "%s", text);
+    du_trace_line(result, static_cast<int>(handle), "%s", text.c_str());
   else
-    du_trace_crn(result, handle, "%s", text);
+    du_trace_crn(result, handle, "%s", text.c_str());
   du_set_cc_board_type(0);
   return result;
 }

@@ -1,10 +1,12 @@
 #include "gc_tables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <string>
 
 #include "engine/files.h"
+#include "platform/path.h"
 #include "settings/settings.h"
 
 namespace {
@@ -81,10 +83,10 @@ void gc_init_call_block(MAKECALL_BLK* block) {
   reinterpret_cast<std::uint8_t*>(block)[kWordAt112] = kUnset;  // the 16-bit word at byte 112, little-endian
   std::string path;
   if (search_path_open(setting_row::SearchPaths_Par, "MC.PAR", &path) != 1) return;
-  std::ifstream in(path, std::ios::binary);
-  char head[kParBytes];
-  in.read(head, kParBytes);
-  std::memcpy(&block->isdn, head, static_cast<std::size_t>(in.gcount()));
+  // A regular file only: a FIFO in its place would hold up every task.
+  std::string head;
+  plat::ReadWholeFile(path, head);
+  std::memcpy(&block->isdn, head.data(), std::min(head.size(), kParBytes));
 }
 
 bool gc_set_call_parm(MAKECALL_BLK* block, int id, long value, const std::string& text) {

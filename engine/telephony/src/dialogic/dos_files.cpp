@@ -1,7 +1,5 @@
 #include "dos_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <iterator>
 #include <string>
@@ -45,57 +43,63 @@ constexpr DosCode kDosCodes[] = {
 };
 
 int crt_write(int fd, void* buffer, unsigned count) { return crt::Write(fd, buffer, count); }
-int voice_open(const char* path, int flags, int share, int pmode) { return dx_filesopen(path, flags, share, pmode); }
+int crt_adopt(int fd, int) { return fd; }
+int voice_adopt(int fd, int flags) { return dx_fileopen_osfhandle(fd, flags); }
 int voice_read(int fd, void* buffer, unsigned count) { return dx_fileread(fd, buffer, count); }
 int voice_write(int fd, void* buffer, unsigned count) { return dx_filewrite(fd, buffer, count); }
 
-const IoRoute kVoice = {"voice library", voice_open,     dx_fileclose,  voice_read,    voice_write,
+const IoRoute kVoice = {"voice library", voice_adopt,    dx_fileclose,  voice_read,    voice_write,
                         dx_fileseek,     dx_filelocking, dx_filechsize, dx_filecommit, dx_fileerrno};
-const IoRoute kCrt = {"C run time", crt::SOpen,   crt::Close,  crt::Read,   crt_write,
+const IoRoute kCrt = {"C run time", crt_adopt,    crt::Close,  crt::Read,   crt_write,
                       crt::Seek,    crt::Locking, crt::ChSize, crt::Commit, crt::LastErrno};
 const IoRoute* g_forced = nullptr;
 
 const IoRoute& route() { return g_forced ? *g_forced : IsDxxLibLoaded() ? kVoice : kCrt; }
 
+int dos_error(int err) { return err ? -errno_to_dos(err) : -kNoErrorNumber; }
+
 // Minus the DOS code of the route's last error, -100 when it has none.
-int failed(const IoRoute& r) {
-  int err = r.error();
-  return err ? -errno_to_dos(err) : -kNoErrorNumber;
-}
+int failed(const IoRoute& r) { return dos_error(r.error()); }
 
 template <class T>
 T checked(const IoRoute& r, T result) {
   return result < 0 ? static_cast<T>(failed(r)) : result;
 }
 
-// The path as the route takes it. The voice library takes it in the ANSI
-// code page: a name that does not convert is logged and goes on as converted.
-std::string route_path(const IoRoute& r, const char16_t* path, bool opening) {
+// The name on disk as the route spells it: the voice library takes paths in
+// the ANSI code page, the C run time in UTF-8.
+std::string route_name(const IoRoute& r, const char16_t* path) {
   std::u16string wide = path ? path : u"";
-  if (&r != &kVoice) return plat::U16ToUtf8(wide);
-  std::string ansi = plat::U16ToAnsi(wide);
-  if (plat::AnsiToU16(ansi) != wide) {
-    std::string shown = plat::U16ToUtf8(wide);
+  return &r == &kVoice ? plat::U16ToAnsi(wide) : plat::U16ToUtf8(wide);
+}
+
+// The path the route opens; a name that does not convert to ANSI is logged
+// and goes on as converted.
+std::string route_path(const IoRoute& r, const char16_t* path, bool opening) {
+  std::string name = route_name(r, path);
+  if (&r == &kVoice && plat::AnsiToU16(name) != (path ? path : u"")) {
+    std::string shown = plat::U16ToUtf8(path ? path : u"");
     if (opening)
       log_error("io_open: Unicode to ANSI conversion failed for '%s' shortname='%s'", shown.c_str(), shown.c_str());
     else
       log_error("io_creat: Unicode to ANSI conversion failed for '%s'", shown.c_str());
   }
-  return ansi;
+  return name;
 }
 
-// A FIFO or device would hold up every task in the opening: refused as a
-// file the caller may not open, before either route tries it.
-bool not_a_file(const char16_t* path) {
-  struct stat st;
-  std::string found = plat::ResolvePath(plat::U16ToUtf8(path ? path : u""));
-  return !found.empty() && ::stat(found.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
+// Either route's file is opened here, under the name the route takes, and
+// only as a regular file, never waiting on a FIFO or device (a script's name
+// would hold up every task); the voice library takes the descriptor over.
 int open_on(const IoRoute& r, const char16_t* path, int flags, int share, bool opening) {
-  if (not_a_file(path)) return -errno_to_dos(EACCES);
   std::string name = route_path(r, path, opening);
-  return checked(r, r.open(name.c_str(), flags | crt::kBinary, share, crt::kPermRead | crt::kPermWrite));
+  int fd = crt::SOpen(name.c_str(), flags | crt::kBinary, share, crt::kPermRead | crt::kPermWrite);
+  if (fd < 0) return dos_error(crt::LastErrno());
+  int handle = r.adopt(fd, (flags & crt::kAccessMask) | crt::kBinary);
+  if (handle < 0) {
+    crt::Close(fd);
+    return failed(r);
+  }
+  return handle;
 }
 
 bool valid_share(int share) {
@@ -164,11 +168,12 @@ int io_commit(int fd) {
   return checked(r, r.commit(fd));
 }
 
-// The voice library has no such calls: always the C run time.
-int io_unlink(const char16_t* path) { return checked(kCrt, crt::Unlink(plat::U16ToUtf8(path ? path : u"").c_str())); }
+// The voice library has no such calls: always the C run time, with the names
+// the route opens.
+int io_unlink(const char16_t* path) { return checked(kCrt, crt::Unlink(route_name(route(), path).c_str())); }
 
 int io_rename(const char16_t* from, const char16_t* to) {
-  return checked(kCrt, crt::Rename(plat::U16ToUtf8(from ? from : u"").c_str(), plat::U16ToUtf8(to ? to : u"").c_str()));
+  return checked(kCrt, crt::Rename(route_name(route(), from).c_str(), route_name(route(), to).c_str()));
 }
 
-bool io_exists(const char16_t* path) { return path && !plat::ResolvePath(plat::U16ToUtf8(path)).empty(); }
+bool io_exists(const char16_t* path) { return path && !plat::ResolvePath(route_name(route(), path)).empty(); }

@@ -1,7 +1,9 @@
 // The board builtins' file calls: wide paths, DOS open-mode bytes, and minus
 // a DOS error code on failure. With the voice library loaded they go through
 // its file functions, so that its play and record operations can take the
-// handles; without it, through the C run time. Engine thread.
+// handles (the names in the ANSI code page); without it, through the C run
+// time. Only a regular file is opened, without ever waiting on a FIFO or
+// device. Engine thread.
 #pragma once
 
 // A run-time error number (the C run time's numbering) as a DOS error code.
@@ -28,10 +30,11 @@ int io_unlink(const char16_t* path);
 bool io_exists(const char16_t* path);
 int io_rename(const char16_t* from, const char16_t* to);
 
-// The functions one route calls, with the ANSI paths it takes.
+// The functions one route calls. Files are opened by the C run time on both
+// routes; 'adopt' gives the route's handle for the opened descriptor.
 struct IoRoute {
   const char* name;
-  int (*open)(const char* path, int flags, int share, int pmode);
+  int (*adopt)(int fd, int flags);
   int (*close)(int fd);
   int (*read)(int fd, void* buffer, unsigned count);
   int (*write)(int fd, void* buffer, unsigned count);

@@ -1,9 +1,9 @@
 #include "grammar_xml.h"
+#include "platform/path.h"
 
 #include <expat.h>
 
 #include <cctype>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -190,11 +190,9 @@ bool JsgfFromXml(const std::string& xml, JsgfGrammar* out, std::string* why) {
 }
 
 bool JsgfFromXmlFile(const std::string& path, JsgfGrammar* out, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return *why = "cannot read " + path, false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return JsgfFromXml(text.str(), out, why);
+  std::string text;
+  if (!plat::ReadWholeFile(path, text)) return *why = "cannot read " + path, false;
+  return JsgfFromXml(text, out, why);
 }
 
 std::string DisplayText(const JsgfGrammar& grammar, const std::string& words) {

@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 
 #include "object.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "sapi/tts/engine.h"
@@ -37,9 +36,8 @@ int WordsPerMinute(long rate) {
 
 // A text file: UTF-16 with its mark, else UTF-8 (ANSI when it is not).
 HRESULT ReadTextFile(const std::u16string& name, std::u16string* text) {
-  std::ifstream in(plat::U16ToUtf8(name), std::ios::binary);
-  if (!in) return STG_E_FILENOTFOUND;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!plat::ReadWholeFile(plat::U16ToUtf8(name), bytes)) return STG_E_FILENOTFOUND;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     text->assign(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);

@@ -1,7 +1,11 @@
 // Loading and saving both formats, the edit primitives, GetText and Find.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 #include "editor_fixture.h"
 #include "platform/text.h"
@@ -134,6 +138,29 @@ TEST_F(DocumentTest, LoadFailuresGiveTheirErrorCodes) {
   NDoc narrow;
   EXPECT_FALSE(narrow.Load(Path("missing.txt")));
   EXPECT_EQ(narrow.m_nError, kErrOpen);
+}
+
+// A FIFO under the name is refused at once, as a file that cannot be
+// opened: the load never waits for a writer.
+TEST_F(DocumentTest, AFifoIsRefusedWithoutWaiting) {
+  const std::string fifo = Path("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "8-bit" : "UTF-16");
+    WDoc wide;
+    NDoc bytes;
+    auto loading = std::async(std::launch::async, [&] { return narrow ? bytes.Load(fifo) : wide.Load(fifo); });
+    if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // A writer that is gone again at once: the load reads the end of the FIFO.
+      const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      loading.wait();
+      ADD_FAILURE() << "the load waited for a writer of the FIFO";
+      continue;
+    }
+    EXPECT_FALSE(loading.get());
+    EXPECT_EQ(narrow ? bytes.m_nError : wide.m_nError, kErrOpen);
+  }
 }
 
 TEST_F(DocumentTest, ReadOnlyFileLoadsAndRefusesEveryEdit) {
