@@ -16,6 +16,7 @@
 #include "engine_fixture.h"
 #include "platform/debug.h"
 #include "platform/process.h"
+#include "plugin_exports.h"
 #include "velim/client_exports.h"
 
 namespace {
@@ -103,6 +104,8 @@ TEST_F(LogWriteFailure, LinesOfAnyLengthAreWrittenWhole) {
       {"log_warning", [&] { log_warning("%s", text.c_str()); }, "@W " + text},
       {"trace_printf", [&] { trace_printf("@T %s\n", text.c_str()); }, "@T " + text},
       {"the device layer's writer", [&] { OvGetLogWritef()("@D %s\n", text.c_str()); }, "@D " + text},
+      // A plug-in's line is cut at 254 characters, its line end kept.
+      {"a plug-in's pymlog", [&] { pymlog("%s", text.c_str()); }, std::string(254, 'x')},
   };
   for (const Case& c : cases) {
     c.write();

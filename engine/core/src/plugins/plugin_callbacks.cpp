@@ -81,15 +81,16 @@ int rll_hangup_line(unsigned line) { return device_line_hangup(line) == 0 ? 0 : 
 
 namespace {
 
-constexpr std::size_t kConsoleLineChars = 254;
+constexpr std::size_t kLineChars = 254;
 
-// A plug-in's formatted text, whole: a log line of any length is written so.
+// A plug-in's formatted text.
 std::u16string formatted(const char16_t* fmt, va_list ap) { return fmt ? plat::FormatWV(fmt, ap) : std::u16string(); }
 std::u16string formatted(const char* fmt, va_list ap) { return plat::AnsiToU16(plat::PrintfV(fmt ? fmt : "", ap)); }
 
-// A console line holds at most 254 characters.
-std::u16string console_cut(std::u16string text) {
-  if (text.size() > kConsoleLineChars) text.resize(kConsoleLineChars);
+// A plug-in's log or console line holds at most 254 characters; its line
+// feed is added after the cut, so a long one never runs into the next.
+std::u16string line_cut(std::u16string text) {
+  if (text.size() > kLineChars) text.resize(kLineChars);
   return text;
 }
 
@@ -161,7 +162,7 @@ int hangup_t(int task) {
 void pymlog(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = formatted(fmt, ap);
+  std::u16string line = line_cut(formatted(fmt, ap));
   va_end(ap);
   log_write((line + u"\n").c_str());
 }
@@ -169,7 +170,7 @@ void pymlog(const char* fmt, ...) {
 void pymlogW(const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = formatted(fmt, ap);
+  std::u16string line = line_cut(formatted(fmt, ap));
   va_end(ap);
   log_write((line + u"\n").c_str());
 }
@@ -177,7 +178,7 @@ void pymlogW(const char16_t* fmt, ...) {
 void vid_write(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = console_cut(formatted(fmt, ap));
+  std::u16string line = line_cut(formatted(fmt, ap));
   va_end(ap);
   console_line(line);
 }
@@ -185,7 +186,7 @@ void vid_write(const char* fmt, ...) {
 void vid_writeW(const char16_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::u16string line = console_cut(formatted(fmt, ap));
+  std::u16string line = line_cut(formatted(fmt, ap));
   va_end(ap);
   console_line(line);
 }
