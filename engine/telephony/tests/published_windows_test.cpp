@@ -108,11 +108,14 @@ class SimEngine : public ::testing::Test {
   }
 
   // The engine runs and its thread still answers on both windows (on a
-  // loaded machine the last messages may take their time).
+  // loaded machine the last messages may take their time). A hang-up
+  // restarts the task, whose trunk then comes with a window of its own.
   void ExpectAlive() {
     DWORD code = 0;
     ASSERT_TRUE(plat::GetExitCode(engine_, &code));
     ASSERT_EQ(code, STILL_ACTIVE) << d.log();
+    device = FindWindow("VUXDEVHIDDEN_ClassName", nullptr);
+    ASSERT_EQ(pid_of(device), plat::ProcessId(engine_)) << "the trunk's window";
     for (HWND w : {monitor, device}) {
       std::uintptr_t r = 1;
       EXPECT_TRUE(SendMessageTimeout(w, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &r)) << std::hex << w;
@@ -212,12 +215,14 @@ TEST_F(SimEngine, FuzzedDatagramsLeaveTheEngineRunning) {
   const char* seedText = std::getenv("QEL_FUZZ_SEED");
   const std::uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10) : std::random_device{}();
   std::mt19937_64 rng(seed);
-  const HWND windows[] = {monitor, device};
   long sent = 0;
   std::vector<std::string> batch;   // what the engine was given since it last answered
   const auto until = Clock::now() + std::chrono::seconds(std::atoi(seconds));
   while (Clock::now() < until) {
     batch.clear();
+    // The trunk's window of the moment: a restart of the task replaces it.
+    if (HWND now = FindWindow("VUXDEVHIDDEN_ClassName", nullptr)) device = now;
+    const HWND windows[] = {monitor, device};
     for (int i = 0; i < 200; ++i, ++sent) {
       if (rng() % 8 == 0) {
         batch.push_back("datagram");
