@@ -12,7 +12,7 @@ const char16_t* text_of(BuiltinArg& a, char16_t* room, std::size_t& len) {
     len = static_cast<std::size_t>(int_to_text(a.number, room));
     return room;
   }
-  if (a.len == kLenUnknown) a.len = static_cast<std::uint32_t>(text_len(a.text));
+  if (a.len == kArgLenUncounted) a.len = static_cast<std::uint32_t>(text_len(a.text));
   len = a.len;
   return a.text;
 }
