@@ -1,8 +1,6 @@
 // Texts of builtins' arguments compared (builtin_args.h).
 #include "builtin_args.h"
 
-#include <cstring>
-
 namespace {
 
 // The argument's text and its length; a number not written yet is written
@@ -26,5 +24,5 @@ bool args_equal(BuiltinArg& a, BuiltinArg& b) {
   const char16_t* x = text_of(a, ra, la);
   const char16_t* y = text_of(b, rb, lb);
   if (la != lb) return false;
-  return la <= 16 ? equal_short(x, y, la) : std::memcmp(x, y, la * 2) == 0;
+  return chars_equal(x, y, la);
 }
