@@ -36,12 +36,12 @@ void bi_random() {
     bi_error("Needs 1 or 2 args");
     return bi_ret_int(-1);
   }
-  unsigned max = g_call.argc >= 1 ? static_cast<unsigned>(bi_int(0, 0)) : kRandomMax;
+  unsigned max = static_cast<unsigned>(bi_int(0, kRandomMax));
   if (max > kRandomMax) {
     bi_error("The value %u is too big. %u is the maximum value for Random().", max, kRandomMax);
     return bi_ret_int(-1);
   }
-  std::int32_t seed = g_call.argc == 2 ? bi_int(1, 0) : g_random.seed;
+  std::int32_t seed = bi_int(1, g_random.seed);
   if (g_call.argc == 2 || seed != g_random.seed || !g_random.seeded) {
     g_random.state = seed == 1 ? static_cast<std::uint32_t>(GetTickCount()) : static_cast<std::uint32_t>(seed);
     g_random.seed = seed;

@@ -94,7 +94,7 @@ void get_timed_out(TaskContext* t) {
 }
 
 void bi_msg_put() {
-  std::uint16_t prio = g_call.argc > 2 ? static_cast<std::uint16_t>(bi_int(2, 0)) : 0;
+  std::uint16_t prio = static_cast<std::uint16_t>(bi_int(2, 0));
   int n = msg_resolve_task(bi_arg(0));
   if (!active(n)) {
     bi_error("364 Task not active");

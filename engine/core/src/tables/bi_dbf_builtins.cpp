@@ -16,7 +16,7 @@
 namespace {
 
 void db_open_bi() {
-  std::string name = arg_path(0);
+  std::string name = bi_arg_utf8(0);
   if (bi_int(1, 0) != 0) {
     bi_error(bi_int(1, 0) == 1 ? "040 Btrieve not supported" : "225 Invalid mode");
     return bi_ret_int(kDbBadArg);
@@ -172,7 +172,7 @@ void db_ixopen_bi() {
     bi_error("210 Invalid field name/number");
     return bi_ret_int(kDbBadField);
   }
-  bi_ret_int(dbf_ixopen(bi_int(0, 0), field, arg_path(2)));
+  bi_ret_int(dbf_ixopen(bi_int(0, 0), field, bi_arg_utf8(2)));
 }
 
 void db_commit_bi() {

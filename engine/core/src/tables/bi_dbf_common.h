@@ -12,7 +12,6 @@ bool checked_base(int bd, bool warnOther);
 DbfRecord* checked_record(int rd);
 DbfBase* base_of_record(const DbfRecord& r);
 void bi_ret_ansi(const std::string& s);
-std::string arg_path(int k);
 
 void search_setup(int tasks);
 void search_teardown();

@@ -134,7 +134,3 @@ void db_prev_bi() {
   if (bi_int(0, 0) != 0 && std::memcmp(c->searchKey, c->curKey, key_size(*c)) != 0) return bi_ret_int(0);
   bi_ret_int(c->curRec);
 }
-
-std::string arg_path(int k) {
-  return g_call.argc > k ? plat::U16ToUtf8(bi_arg(k)) : std::string();
-}

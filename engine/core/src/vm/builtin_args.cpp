@@ -1,8 +1,6 @@
 // Texts of builtins' arguments compared (builtin_args.h).
 #include "builtin_args.h"
 
-#include <cstring>
-
 namespace {
 
 // The argument's text and its length; a number not written yet is written
@@ -12,7 +10,7 @@ const char16_t* text_of(BuiltinArg& a, char16_t* room, std::size_t& len) {
     len = static_cast<std::size_t>(int_to_text(a.number, room));
     return room;
   }
-  if (a.len == kLenUnknown) a.len = static_cast<std::uint32_t>(text_len(a.text));
+  if (a.len == kArgLenUncounted) a.len = static_cast<std::uint32_t>(text_len(a.text));
   len = a.len;
   return a.text;
 }
@@ -26,5 +24,5 @@ bool args_equal(BuiltinArg& a, BuiltinArg& b) {
   const char16_t* x = text_of(a, ra, la);
   const char16_t* y = text_of(b, rb, lb);
   if (la != lb) return false;
-  return la <= 16 ? equal_short(x, y, la) : std::memcmp(x, y, la * 2) == 0;
+  return chars_equal(x, y, la);
 }

@@ -7,7 +7,9 @@
 #include "engine/builtins.h"
 #include "stack_ops.h"
 
-// The argument an item gives: a number as a number, a text where it lies.
+// The argument an item gives: a number as a number, a text where it lies;
+// an item's length not counted yet stays so.
+static_assert(kArgLenUncounted == kLenUnknown);
 [[gnu::always_inline]] inline void item_arg(TaskContext* t, const StackItem& it, BuiltinArg& a) {
   switch (it.kind) {
     case kItemValue: a = BuiltinArg{nullptr, static_cast<std::int32_t>(it.aux), it.len, ArgKind::Value}; return;
@@ -29,9 +31,9 @@
     // A number's writing is counted only when asked for (its 0: not counted yet).
     case VarKnown::Unwritten: a = BuiltinArg{nullptr, c.value, c.len ? c.len : kArgLenUncounted, ArgKind::Value}; return;
     case VarKnown::Written: a = BuiltinArg{s.text, c.value, c.len ? c.len : kArgLenUncounted, ArgKind::Value}; return;
-    case VarKnown::Reading: a = BuiltinArg{s.text, c.value, kLenUnknown, ArgKind::Reading}; return;
+    case VarKnown::Reading: a = BuiltinArg{s.text, c.value, kArgLenUncounted, ArgKind::Reading}; return;
     case VarKnown::Sized: a = BuiltinArg{s.text, 0, static_cast<std::uint32_t>(c.value), ArgKind::Text}; return;
-    default: a = BuiltinArg{s.text, 0, kLenUnknown, ArgKind::Text}; return;
+    default: a = BuiltinArg{s.text, 0, kArgLenUncounted, ArgKind::Text}; return;
   }
 }
 

@@ -240,7 +240,7 @@ namespace quick {
   L_ArgLit : number_arg(op->k, g_call.places[op->small]);                                  \
   QEL_MICRO_NEXT();                                                                        \
   L_ArgText : g_call.places[op->small] =                                                   \
-      BuiltinArg{t->program->texts.data() + op->k, 0, kLenUnknown, ArgKind::Text};         \
+      BuiltinArg{t->program->texts.data() + op->k, 0, kArgLenUncounted, ArgKind::Text};    \
   QEL_MICRO_NEXT();                                                                        \
   L_ArgResult : result_arg(g_call.places[op->small]);                                      \
   QEL_MICRO_NEXT();                                                                        \

@@ -224,7 +224,7 @@ bool top_texts_equal(TaskContext* t) {
   if (la != item_len(t, ib)) return false;
   const char16_t* a = item_text(t, ia);
   const char16_t* b = item_text(t, ib);
-  return la <= 16 ? equal_short(a, b, la) : std::memcmp(a, b, la * 2) == 0;
+  return chars_equal(a, b, la);
 }
 
 void str_compare(TaskContext* t, bool wantEqual) {

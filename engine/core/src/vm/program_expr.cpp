@@ -351,26 +351,11 @@ class Writer {
     }
   }
 
-  // Builtin x run on its arguments, each put at a place of its own, past
-  // those of the builtins whose arguments are still being put; its result
-  // is read as 'how' says (kPureTruth, kPureResult, or as an integer). An
-  // argument that is another builtin's result is taken as it is, so it is
-  // put last and only one is.
+  // Builtin x run on its arguments; its result is read as 'how' says
+  // (kPureTruth, kPureResult, or as an integer).
   void pure(const Node& x, std::int32_t how) {
     const auto nargs = static_cast<unsigned>(x.args.size());
-    const unsigned base = places_;
-    places_ += nargs;
-    mostPlaces_ = std::max(mostPlaces_, places_);
-    int result = -1;
-    for (unsigned k = 0; k < nargs; ++k) {
-      if (nodes_[static_cast<std::size_t>(x.args[k])].kind != Node::Pure) continue;
-      if (result >= 0) fails_ = true;
-      result = static_cast<int>(k);
-    }
-    for (unsigned k = 0; k < nargs; ++k)
-      if (static_cast<int>(k) != result) put_arg(x.args[k], base + k);
-    if (result >= 0) taken_result(nodes_[static_cast<std::size_t>(x.args[static_cast<std::size_t>(result)])],
-                                  base + static_cast<unsigned>(result));
+    const unsigned base = put_args(x.args.data(), nargs);
     emit(X::Pure, static_cast<std::uint8_t>(base), x.var, static_cast<std::int32_t>(nargs) | how);
     places_ = base;
   }
@@ -433,6 +418,27 @@ class Writer {
     note_saved(-1);
   }
 
+  // Values 'args' put at places of their own, past those of the builtins
+  // whose arguments are still being put: the first of them. An argument
+  // that is another builtin's result is taken as it is, so it is put last
+  // and only one is.
+  unsigned put_args(const int* args, unsigned count) {
+    const unsigned base = places_;
+    places_ += count;
+    mostPlaces_ = std::max(mostPlaces_, places_);
+    int result = -1;
+    for (unsigned k = 0; k < count; ++k) {
+      if (nodes_[static_cast<std::size_t>(args[k])].kind != Node::Pure) continue;
+      if (result >= 0) fails_ = true;
+      result = static_cast<int>(k);
+    }
+    for (unsigned k = 0; k < count; ++k)
+      if (static_cast<int>(k) != result) put_arg(args[k], base + k);
+    if (result >= 0)
+      taken_result(nodes_[static_cast<std::size_t>(args[result])], base + static_cast<unsigned>(result));
+    return base;
+  }
+
   // Builtin x's result, taken as it is, put at 'place'.
   void taken_result(const Node& x, unsigned place) {
     pure(x, kPureResult);
@@ -470,19 +476,10 @@ class Writer {
     }
   }
 
-  // streq or strneq of two texts read where they lie: a builtin's result
-  // among them is put last.
+  // streq or strneq of two texts read where they lie.
   void text_eq(const Node& x) {
-    const unsigned base = places_;
-    places_ += 2;
-    mostPlaces_ = std::max(mostPlaces_, places_);
-    const bool firstResult = nodes_[static_cast<std::size_t>(x.a)].kind == Node::Pure;
-    const bool secondResult = nodes_[static_cast<std::size_t>(x.b)].kind == Node::Pure;
-    if (firstResult && secondResult) fails_ = true;
-    if (!firstResult) put_arg(x.a, base);
-    if (!secondResult) put_arg(x.b, base + 1);
-    if (firstResult) taken_result(nodes_[static_cast<std::size_t>(x.a)], base);
-    if (secondResult) taken_result(nodes_[static_cast<std::size_t>(x.b)], base + 1);
+    const int sides[] = {x.a, x.b};
+    const unsigned base = put_args(sides, 2);
     emit(X::TextEq, static_cast<std::uint8_t>(base));
     if (Op(x.op) == Op::StrNeq) emit(X::Not);
     places_ = base;

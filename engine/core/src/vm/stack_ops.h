@@ -73,6 +73,12 @@ void stack_underflow(TaskContext* t);
   return std::memcmp(x, y, bytes) == 0;
 }
 
+// Whether n characters at a and b are equal; short texts (most values)
+// without a library call.
+[[gnu::always_inline]] inline bool chars_equal(const void* a, const void* b, std::size_t n) {
+  return n <= 16 ? equal_short(a, b, n) : std::memcmp(a, b, n * 2) == 0;
+}
+
 // Copies n characters; short texts (most values) without a library call.
 [[gnu::always_inline]] inline void copy_chars(void* dst, const void* src, std::size_t n) {
   if (n > 16) std::memmove(dst, src, n * 2);

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "com/classreg.h"
 #include "engine_fixture.h"
+#include "event_fixture.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ struct ObjectRun {
     setenv("QEL_WINDIR", d.win.c_str(), 1);
     setenv("QEL_RUNDIR", d.rundir.c_str(), 1);
     EXPECT_EQ(com::RegisterServerLibrary(std::getenv("QEL_COM_SAMPLE_LIB")), S_OK);
-    std::ifstream in(std::getenv("QEL_SAMPLE_TINFO"), std::ios::binary);
-    std::ofstream out(d.path("counter.tinfo"), std::ios::binary);
-    out << in.rdbuf();
+    copy_sample_typeinfo(d);
   }
   std::string run(const std::string& source) {
     d.write("app.pym", "[AutoStart]\nKXProgram1=objs.kx\n[GUI]\nStopIfNoTasks=1\n");

@@ -17,12 +17,10 @@ Usage: builtin_fuzz.py [COUNT]
   QEL_FUZZ_SEED=n replays a run (its seed is printed first).
 """
 import os
-import random
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from loop_fuzz import run  # noqa: E402
+from loop_fuzz import fuzz, run  # noqa: E402
 
 WIDTHS = [1, 2, 3, 6, 12, 40]
 NUMS = ['x', 'y', 'z']
@@ -138,38 +136,21 @@ class Program:
                 '#pym [Task] MaxStringLength=%d' % r.choice([127, 1000, 1000])]
 
 
-def traced(text):
-    """The program with builtins traced from its start."""
+def as_calls(folder, text, settings):
+    """The lines of the program run with builtins traced from its start,
+    the trace lines left out."""
     at = text.index('program') + 1
-    return text[:at] + ['  trace(2);'] + text[at:]
-
-
-def untraced(lines):
+    lines = run(folder, [('p', text[:at] + ['  trace(2);'] + text[at:])], settings).get(0)
     return [l for l in (lines or []) if not l.startswith('@B ') and not l.startswith('@b ')]
 
 
+def make(rnd):
+    program = Program(rnd)
+    return program.program(), program.settings()
+
+
 def main(argv):
-    count = int(argv[0]) if argv else 100
-    seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
-    print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
-    rnd = random.Random(seed)
-    with tempfile.TemporaryDirectory(prefix='qel-builtinfuzz-') as root:
-        for n in range(count):
-            program = Program(rnd)
-            text, settings = program.program(), program.settings()
-            whole = run(os.path.join(root, '%d-one' % n), [('p', text)], settings)
-            apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('p', text)], settings)
-            calls = run(os.path.join(root, '%d-traced' % n), [('p', traced(text))], settings)
-            expected = whole.get(0, [])
-            runs = (('step by step', apart.get(0)), ('step by step, second task', apart.get(1)),
-                    ('as calls', untraced(calls.get(0))))
-            if not expected or any(lines != expected for _, lines in runs):
-                print('program %d differs:\n%s' % (n, '\n'.join(list(settings) + text)))
-                for name, lines in (('in expressions',  expected),) + runs:
-                    print('%s:\n  %s' % (name, '\n  '.join(lines or ['(nothing)'])))
-                return 1
-    print('%d programs gave the same lines in expressions, step by step and as calls' % count)
-    return 0
+    return fuzz(argv or ['100'], make, 'qel-builtinfuzz-', 'in expressions', [('as calls', as_calls)])
 
 
 if __name__ == '__main__':

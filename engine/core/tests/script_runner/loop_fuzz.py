@@ -129,11 +129,12 @@ def run(tmp, programs, settings=()):
     return lines
 
 
-def fuzz(argv, make, prefix, way):
+def fuzz(argv, make, prefix, way, more=()):
     """Runs COUNT (argv[0]) programs that make(rnd) gives as (text, #pym
     settings) once as the only task and once as two tasks of that program
     (so their error lines name it alike); 'way' names the first kind of run.
-    Every task must log the same lines."""
+    'more' holds further runs as (name, run(folder, text, settings) giving
+    the lines to compare). Every task must log the same lines."""
     count = int(argv[0]) if argv else 150
     seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
     print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
@@ -143,14 +144,17 @@ def fuzz(argv, make, prefix, way):
             text, settings = make(rnd)
             whole = run(os.path.join(root, '%d-one' % n), [('p', text)], settings)
             apart = run(os.path.join(root, '%d-two' % n), [('p', text), ('p', text)], settings)
+            runs = [('step by step', apart.get(0)), ('step by step, second task', apart.get(1))]
+            runs += [(name, again(os.path.join(root, '%d-%d' % (n, k)), text, settings))
+                     for k, (name, again) in enumerate(more)]
             expected = whole.get(0, [])
-            if not expected or apart.get(0) != expected or apart.get(1) != expected:
+            if not expected or any(lines != expected for _, lines in runs):
                 print('program %d differs:\n%s' % (n, '\n'.join(list(settings) + text)))
-                for name, lines in ((way, whole.get(0)), ('step by step', apart.get(0)),
-                                    ('step by step, second task', apart.get(1))):
+                for name, lines in [(way, expected)] + runs:
                     print('%s:\n  %s' % (name, '\n  '.join(lines or ['(nothing)'])))
                 return 1
-    print('%d programs gave the same lines %s and step by step' % (count, way))
+    ways = [way, 'step by step'] + [name for name, _ in more]
+    print('%d programs gave the same lines %s and %s' % (count, ', '.join(ways[:-1]), ways[-1]))
     return 0
 
 

@@ -15,7 +15,7 @@ namespace {
 
 // The value as a number (first argument 1) or as its name without prefix.
 void ret_named(int value, const char* name, CPymDev* elem) {
-  const bool numeric = g_call.argc > 0 && bi_int(0, 0) == 1;
+  const bool numeric = bi_int(0, 0) == 1;
   if (numeric) {
     if (elem) return rm_ret_int(*elem, value);
     return bi_ret_int(value);
@@ -57,7 +57,7 @@ void bi_fam_get_tech_index() {
 void bi_fam_get_state() {
   const RESTYPE type = cur_family_type();
   CPymDev* elem = nullptr;
-  if (g_call.argc >= 2 && bi_int(1, 0) >= 0) {
+  if (bi_int(1, -1) >= 0) {
     if (!CPymDevMgr::GetPymDev(type, bi_int(1, 0), &elem)) elem = nullptr;
   } else {
     elem = rm_take(type);

@@ -25,7 +25,7 @@ void ret_res(RESTYPE res, bool numeric) {
   bi_ret_utf8(StripPrefix(ResTypeToStr(res)));
 }
 
-bool flag_is_one(int k) { return g_call.argc > k && bi_int(k, 0) == 1; }
+bool flag_is_one(int k) { return bi_int(k, 0) == 1; }
 
 void bi_res_to_tech_type() {
   RESTYPE res;

@@ -23,7 +23,7 @@ struct RecogArgs {
 // the termination digits; null (with ok) for an empty name.
 bool open_prompt(const RecogArgs& a, CStream** prompt) {
   *prompt = nullptr;
-  if (g_call.argc == 0 || bi_arg(0)[0] == u'\0') return true;
+  if (bi_arg(0)[0] == u'\0') return true;
   const int term = 1 + a.own;
   CFFSStd strategy;
   if (g_call.argc > term + 3 && !strategy.SetOverridesFromStr(bi_arg_ansi(term + 3).c_str())) return false;
