@@ -68,6 +68,7 @@ const Opener kOpeners[] = {
        return Fd(crt::SOpen(p.c_str(), crt::kWrOnly | crt::kCreat | crt::kTrunc, crt::kDenyNone, crt::kPermWrite));
      }},
     {"OpenFileCreating to append", [](const std::string& p) { return FromFile(plat::OpenFileCreating(p, "ab", 0600)); }},
+    {"OpenRegularStream to update", [](const std::string& p) { return FromFile(plat::OpenRegularStream(p, "r+b")); }},
     {"CreateFile of an existing file",
      [](const std::string& p) { return FromHandle(CreateFile(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); }},
     {"CreateFile, opened always",
