@@ -1,6 +1,7 @@
 // Whole-buffer reads and writes on descriptors: transfers that arrive in
 // pieces or are interrupted by a signal go on until the buffer is done.
 #include "platform/fdio.h"
+#include "testing/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -175,20 +175,15 @@ TEST(FdIo, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto opening = std::async(std::launch::async, [&] {
-      errno = 0;
-      const int fd = plat::OpenRegularFile(c.path, c.flags, 0600);
-      return std::make_pair(fd, errno);
-    });
-    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      // Let the blocked opening go before failing.
-      const int peer = ::open(c.path.c_str(), O_RDWR | O_NONBLOCK);
-      opening.wait();
-      if (peer >= 0) ::close(peer);
-      ADD_FAILURE() << "the opening waited for the other end";
-      continue;
-    }
-    const auto [fd, error] = opening.get();
+    int peer = -1;
+    const auto [fd, error] = qeltest::Bounded(
+        [&] {
+          errno = 0;
+          const int opened = plat::OpenRegularFile(c.path, c.flags, 0600);
+          return std::make_pair(opened, errno);
+        },
+        "the opening, without the other end", [&] { peer = ::open(c.path.c_str(), O_RDWR | O_NONBLOCK); });
+    if (peer >= 0) ::close(peer);
     if (c.error) {
       EXPECT_EQ(fd, -1);
       EXPECT_EQ(error, c.error) << std::strerror(error);

@@ -26,6 +26,7 @@
 #include "platform/fileio.h"
 #include "platform/ini.h"
 #include "platform/path.h"
+#include "testing/waits.h"
 
 namespace {
 
@@ -43,6 +44,13 @@ struct Opener {
 };
 
 Opened Fd(int fd) { return {fd, fd < 0 ? errno : 0}; }
+
+// The other end an opening of the FIFO waits for, at once gone again: the
+// opening goes on to its end.
+void LetGo(const std::string& fifo) {
+  const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  if (peer >= 0) ::close(peer);
+}
 
 // A descriptor kept for the check; the FILE* or handle is given back.
 Opened FromFile(std::FILE* f) {
@@ -68,6 +76,7 @@ const Opener kOpeners[] = {
        return Fd(crt::SOpen(p.c_str(), crt::kWrOnly | crt::kCreat | crt::kTrunc, crt::kDenyNone, crt::kPermWrite));
      }},
     {"OpenFileCreating to append", [](const std::string& p) { return FromFile(plat::OpenFileCreating(p, "ab", 0600)); }},
+    {"OpenRegularStream to update", [](const std::string& p) { return FromFile(plat::OpenRegularStream(p, "r+b")); }},
     {"CreateFile of an existing file",
      [](const std::string& p) { return FromHandle(CreateFile(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)); }},
     {"CreateFile, opened always",
@@ -106,17 +115,8 @@ TEST_F(NamedFiles, AFifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const Opener& o : kOpeners) {
     SCOPED_TRACE(o.what);
-    auto opening = std::async(std::launch::async, [&] { return o.open(fifo); });
-    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      // The other end it waits for, at once gone again: the opening goes on to its end.
-      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-      if (peer >= 0) ::close(peer);
-      const Opened got = opening.get();
-      if (got.fd >= 0) ::close(got.fd);
-      ADD_FAILURE() << "the opening waited for the FIFO's other end";
-      continue;
-    }
-    const Opened got = opening.get();
+    const Opened got = qeltest::Bounded([&] { return o.open(fifo); }, "the opening, without the FIFO's other end",
+                                        [&] { LetGo(fifo); });
     EXPECT_LT(got.fd, 0);
     if (got.fd >= 0) ::close(got.fd);
   }
@@ -160,10 +160,7 @@ TEST_F(NamedFiles, AFifoRenamedOverTheNameIsNeverOpened) {
     stop = true;
     if (!done) {
       // Let a held opening go: its FIFO gets a writer and a reader.
-      while (openings.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        const int peer = ::open(kept.c_str(), O_RDWR | O_NONBLOCK);
-        if (peer >= 0) ::close(peer);
-      }
+      while (openings.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) LetGo(kept);
     }
     swapper.join();
     EXPECT_TRUE(done) << "an opening waited on the FIFO";
@@ -198,15 +195,10 @@ TEST_F(NamedFiles, ACopyIsBetweenRegularFilesOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto copying = std::async(std::launch::async, [&] { return plat::CopyRegularFile(c.from, c.to, c.replace); });
-    if (copying.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      const int peer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);   // lets the copy go on to its end
-      if (peer >= 0) ::close(peer);
-      copying.wait();
-      ADD_FAILURE() << "the copy waited for the FIFO's other end";
-      continue;
-    }
-    EXPECT_EQ(copying.get(), c.error) << std::strerror(c.error);
+    EXPECT_EQ(qeltest::Bounded([&] { return plat::CopyRegularFile(c.from, c.to, c.replace); },
+                               "the copy, without the FIFO's other end", [&] { LetGo(fifo); }),
+              c.error)
+        << std::strerror(c.error);
   }
   std::string text;
   ASSERT_TRUE(plat::ReadWholeFile(file, text));

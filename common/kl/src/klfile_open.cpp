@@ -1,13 +1,9 @@
 // Opening a library by name and the header queries of the library tools.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "kl/klfile.h"
 #include "platform/path.h"
-#include "platform/fdio.h"
 
 namespace {
 
@@ -23,9 +19,7 @@ bool CKlFile::Open(const char* name) {
   if (path.find('.') == std::string::npos) path += ".KL";
   std::string onDisk = plat::ResolvePath(path);
   // Only a regular file: a FIFO under the name would hold up its reader.
-  const int fd = onDisk.empty() ? -1 : plat::OpenRegularFile(onDisk, O_RDONLY);
-  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
-  if (fd >= 0 && !file) ::close(fd);
+  std::FILE* file = onDisk.empty() ? nullptr : plat::OpenRegularStream(onDisk, "rb");
   if (!file) return SetError("Error: Open Library fails.\n");
   fileName_ = path;
   return Load(file);

@@ -18,7 +18,7 @@ bool CKxFile::Open(const std::string& fileName) {
   int fd = plat::OpenRegularFile(fileName, O_RDONLY);   // never waits on a FIFO
   if (fd < 0) return SetError("Open: Cannot open file");
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return SetError("Open: GetFileSize failed");
   }

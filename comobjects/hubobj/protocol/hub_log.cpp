@@ -1,6 +1,5 @@
 #include "hub_log.h"
 
-#include "hub_protocol.h"
 #include "platform/text.h"
 
 #include <atomic>
@@ -18,8 +17,6 @@ const char* base_name(const char* file) {
   const char* slash = std::strrchr(file, '/');
   return slash ? slash + 1 : file;
 }
-
-std::string format(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
 
 void emit(HubLog* log, int level, const std::string& text) {
   if (log) log->Write(level, text);
@@ -44,7 +41,7 @@ HubLog* LogFor(HubLog* log, int minLevel) {
 void TraceLine(HubLog* log, int level, const char* prefix, const char* file, int line, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = format(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   emit(log, level, located(prefix, text, file, line));
 }
@@ -53,7 +50,7 @@ void TraceSocketError(HubLog* log, int level, int err, const char* file, int lin
                       ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = "Socket:" + format(fmt, ap);
+  std::string text = "Socket:" + plat::PrintfV(fmt, ap);
   va_end(ap);
   if (err != 0) text += " errno=" + std::to_string(err) + " (" + std::strerror(err) + ")";
   emit(log, level, located("@E ", text, file, line));

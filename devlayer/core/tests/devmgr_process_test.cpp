@@ -36,14 +36,14 @@ class DevMgrProcesses : public ::testing::Test {
 
 TEST_F(DevMgrProcesses, KilledHolderGivesItsResourcesBack) {
   Child holder = StartHelper("devmgr_holder", {"hold"});
-  ASSERT_GT(holder.pid, 0);
+  ASSERT_GT(holder.process.pid(), 0);
   ASSERT_EQ(FirstLine(holder), "opened 4\n") << ReadFile(holder.errPath);
 
   ChildResult blocked = RunHelper("devmgr_holder", {"try"});
   EXPECT_EQ(blocked.exitCode, 0) << blocked.err;
   EXPECT_EQ(blocked.out, "opened 0\n");
 
-  ASSERT_EQ(kill(holder.pid, SIGKILL), 0);
+  ASSERT_EQ(kill(holder.process.pid(), SIGKILL), 0);
   WaitHelper(holder);
 
   ChildResult after = RunHelper("devmgr_holder", {"try"});

@@ -7,14 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "client_probe.h"
@@ -98,24 +96,9 @@ struct ChildResult {
 // A started program, killed and reaped with the object unless it was
 // waited for: a failed ASSERT leaves nothing running.
 struct Child {
-  pid_t pid = -1;
+  qeltest::Child process;
   std::string outPath;
   std::string errPath;
-
-  Child() = default;
-  Child(Child&& other) noexcept
-      : pid(std::exchange(other.pid, -1)), outPath(std::move(other.outPath)), errPath(std::move(other.errPath)) {}
-  Child& operator=(Child&& other) noexcept {
-    std::swap(pid, other.pid);
-    std::swap(outPath, other.outPath);
-    std::swap(errPath, other.errPath);
-    return *this;
-  }
-  ~Child() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
 };
 
 // Starts a program with extra environment entries.
@@ -145,7 +128,7 @@ inline Child StartProgram(const std::string& program, const std::vector<std::str
                                    0600);
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-    child.pid = pid;
+    child.process = qeltest::Child(pid);
   posix_spawn_file_actions_destroy(&actions);
   return child;
 }
@@ -153,17 +136,16 @@ inline Child StartProgram(const std::string& program, const std::vector<std::str
 // Whether the child has ended (without reaping it).
 inline bool HasEnded(const Child& child) {
   siginfo_t info{};
-  return waitid(P_PID, child.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == child.pid;
+  return waitid(P_PID, child.process.pid(), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == child.process.pid();
 }
 
 // The child's exit code and output once it has ended; a child that does not
 // end within 'bound' fails the test and is killed (exit code -1).
 inline ChildResult WaitHelper(Child& child, std::chrono::milliseconds bound = std::chrono::minutes(2)) {
   ChildResult result;
-  if (child.pid < 0) return result;
-  qeltest::Child process(std::exchange(child.pid, -1));
-  if (const std::optional<int> status = process.Wait("the end of " + child.outPath + "'s program", bound))
+  if (!child.process.started()) return result;
+  if (const std::optional<int> status = child.process.Wait("the end of " + child.outPath + "'s program", bound))
     result.exitCode = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
   result.out = ReadFile(child.outPath);
   result.err = ReadFile(child.errPath);

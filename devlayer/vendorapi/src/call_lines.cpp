@@ -14,14 +14,12 @@ namespace {
 bool IsFileCall(const char* fmt) { return std::strstr(fmt, "dx_file") && !std::strstr(fmt, "dx_fileerrno"); }
 
 void NotFound(LOGWRITEF w, const char* why, const char* fmt, va_list ap) {
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   w("@X %s : %s\n", line.c_str(), why);
   SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
 }
 
 }  // namespace
-
-std::string CallText(const char* fmt, va_list ap) { return VendorPrintfV(fmt, ap); }
 
 void AppendText(std::string& line, const char* fmt, ...) {
   va_list ap;
@@ -34,7 +32,7 @@ void TraceOnEntry(LOGWRITEF w, const char* fmt, ...) {
   if (!IsLogOnEntry() || WritesNothing(w)) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   w("@O %s ON ENTRY\n", line.c_str());
 }
@@ -43,7 +41,7 @@ void TraceResult(LOGWRITEF w, long status, const char* fmt, ...) {
   if ((!IsLogExit() && (status >= 0 || !LogErrors())) || WritesNothing(w)) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   if (status >= 0) {
     w("@D %s\n", line.c_str());
@@ -57,7 +55,7 @@ void TraceBoolResult(LOGWRITEF w, long value, unsigned error, const char* fmt, .
   if ((!IsLogExit() && value != 0) || WritesNothing(w)) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   if (value != 0)
     w("@D %s\n", line.c_str());
@@ -69,7 +67,7 @@ void TracePtrResult(LOGWRITEF w, const void* value, unsigned error, const char* 
   if ((!IsLogExit() && value) || WritesNothing(w)) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   if (value)
     w("@D %s\n", line.c_str());
@@ -81,7 +79,7 @@ void TraceVoidResult(LOGWRITEF w, const char* fmt, ...) {
   if (!IsLogExit() || WritesNothing(w)) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   w("@D %s\n", line.c_str());
 }

@@ -39,7 +39,7 @@ void NotFound(Row row, const char* fmt, ...) {
   void* fn = RowOf(row);
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   TraceNotFound(LogWriter(), Unbound(fn) ? fn : nullptr, "%s", line.c_str());
 }

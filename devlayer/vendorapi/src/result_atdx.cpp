@@ -11,7 +11,7 @@ void AtdxLine(LOGWRITEF w, bool failed, long dev, const char* fmt, va_list ap) {
   long error = 0;
   if (failed && LogErrors()) error = ATDV_LASTERR(dev);
   if (!error && !IsLogExit() && (!failed || !LogErrors())) return;
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   if (error) AppendText(line, " ATDV_LASTERR(%d)=%ld %s", static_cast<int>(dev), error, SafeStr(ATDV_ERRMSGP(dev)));
   w(error || failed ? "@X %s\n" : "@D %s\n", line.c_str());
 }

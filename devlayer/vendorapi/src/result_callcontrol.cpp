@@ -30,7 +30,7 @@ void PriCrnLine(LOGWRITEF w, long result, long crn, const char* fmt, va_list ap)
   std::string line;
   if (mapped < 0) {
     if (!LogErrors()) return;
-    line = CallText(fmt, ap);
+    line = VendorPrintfV(fmt, ap);
     AppendText(line, " cc_CRN2LineDev(%d)=%d", static_cast<int>(crn), mapped);
     w("@D %s\n", line.c_str());
     return;
@@ -42,7 +42,7 @@ void PriCrnLine(LOGWRITEF w, long result, long crn, const char* fmt, va_list ap)
   }
   const bool haveCause = cause > 0;
   if (!(haveCause && LogErrors()) && !IsLogExit()) return;
-  line = CallText(fmt, ap);
+  line = VendorPrintfV(fmt, ap);
   if (haveCause) {
     if (Names(fmt, "cc_ResultMsg")) return;
     char* msg = nullptr;
@@ -67,7 +67,7 @@ void TraceGcResult(LOGWRITEF w, long result, const char* fmt, ...) {
   if (!(LogErrors() && (general || libraryError)) && !IsLogExit()) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   if (libraryError) {
     if (Names(fmt, "gc_ResultMsg")) return;
@@ -83,7 +83,7 @@ void TraceGcParmResult(LOGWRITEF w, const void* parm, const char* fmt, ...) {
   if (!IsLogExit()) return;
   va_list ap;
   va_start(ap, fmt);
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   va_end(ap);
   w("@D %s\n", line.c_str());
   if (!IsLogStructs() || !parm || !Readable(parm, 5)) return;

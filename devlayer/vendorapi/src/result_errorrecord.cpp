@@ -28,7 +28,7 @@ void ErrorRecordLine(LOGWRITEF w, long result, const ErrorRecordKind& kind, cons
     if (!kind.ask(&suffix)) w("%s", kind.noValue);
   }
   if (!explain && !IsLogExit()) return;
-  std::string line = CallText(fmt, ap);
+  std::string line = VendorPrintfV(fmt, ap);
   line += suffix;
   w(result < 0 ? "@X %s\n" : "@D %s\n", line.c_str());
 }

@@ -83,5 +83,8 @@ constexpr unsigned kCallerDataFileMode = 0640;
 // the umask; null with errno set. Only a regular file is opened, as
 // OpenRegularFile does (fdio.h).
 std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode);
+// fopen for "rb" or "r+b" of an existing file, opened only as a regular
+// file, as OpenRegularFile opens it; null with errno set.
+std::FILE* OpenRegularStream(const std::string& path, const char* how);
 
 }  // namespace plat

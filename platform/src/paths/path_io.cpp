@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,19 @@ void SyncDir(const std::string& target) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A stream over an opened descriptor, which it then owns; null with errno
+// set, the descriptor closed, when there is none.
+std::FILE* StreamOf(int fd, const char* how) {
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, how);
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return f;
 }
 
 }  // namespace
@@ -98,15 +112,11 @@ bool HasReadOnlyAttribute(const std::string& path) {
 
 std::FILE* OpenFileCreating(const std::string& path, const char* how, unsigned mode) {
     const int flags = O_WRONLY | O_CREAT | (how[0] == 'a' ? O_APPEND : O_TRUNC);
-    const int fd = OpenRegularFile(path, flags, mode);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, how);
-    if (!f) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-    }
-    return f;
+    return StreamOf(OpenRegularFile(path, flags, mode), how);
+}
+
+std::FILE* OpenRegularStream(const std::string& path, const char* how) {
+    return StreamOf(OpenRegularFile(path, std::strchr(how, '+') ? O_RDWR : O_RDONLY), how);
 }
 
 }  // namespace plat

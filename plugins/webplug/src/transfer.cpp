@@ -7,11 +7,8 @@
 #include "web_errors.h"
 #include "webplug.h"
 
-#include "platform/fdio.h"
+#include "platform/path.h"
 #include "platform/text.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +20,8 @@ namespace web {
 namespace {
 
 constexpr char kUserAgent[] = "Tarnwick PYM webplug";
+// A downloaded file's permissions before the umask, as fopen gives them.
+constexpr unsigned kNewFileMode = 0666;
 
 // State of one libcurl transfer, shared with its callbacks.
 struct Session {
@@ -251,20 +250,6 @@ void log_parts(const UrlParts& p) {
   Log("   User name=\"" + p.user + "\"");
 }
 
-// A FIFO or device is refused: the transfer's thread would wait on it for
-// ever and its task never wake.
-std::FILE* open_regular(const std::string& path, bool writing) {
-  int fd = plat::OpenRegularFile(path, writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
-  if (fd < 0) return nullptr;
-  std::FILE* f = ::fdopen(fd, writing ? "wb" : "rb");
-  if (!f) {
-    int e = errno;
-    ::close(fd);
-    errno = e;
-  }
-  return f;
-}
-
 void put_file(Tracker& t) {
   UrlParts parts;
   if (!crack(t.url, parts)) {
@@ -276,7 +261,9 @@ void put_file(Tracker& t) {
     ReportError("PutFileThread InternetOpen()", {12004, "cannot start a session", {}});
     return;
   }
-  s.file = open_regular(t.file, false);
+  // A regular file only: the transfer's thread would wait on a FIFO for ever
+  // and its task never wake.
+  s.file = plat::OpenRegularStream(t.file, "rb");
   if (!s.file) {
     ReportError("PutFileThread FtpPutFile()", FromErrno(errno));
     return;
@@ -310,7 +297,7 @@ void put_file(Tracker& t) {
 void get_file(Tracker& t) {
   Session s(t);
   if (t.toFile) {
-    s.file = open_regular(t.file, true);
+    s.file = plat::OpenFileCreating(t.file, "wb", kNewFileMode);
     if (!s.file) {
       ReportError("GetFileThread CreateFile()", FromErrno(errno));
       return;

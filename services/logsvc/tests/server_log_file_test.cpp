@@ -8,8 +8,7 @@
 
 #include <fcntl.h>
 
-#include <chrono>
-#include <future>
+#include "testing/waits.h"
 
 namespace {
 
@@ -163,14 +162,10 @@ TEST_F(ServerLogFileTest, OwnLinesOfAnyLengthAreWrittenWhole) {
 TEST_F(ServerLogFileTest, AFifoInPlaceOfTheLogIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(LogFile("WYX.log").c_str(), 0600), 0);
   CServerLogFile log(LogSettings::Read());
-  auto opening = std::async(std::launch::async, [&] { return log.Open(); });
-  if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    const int reader = open(LogFile("WYX.log").c_str(), O_RDWR | O_NONBLOCK);   // lets the opening go
-    opening.wait();
-    if (reader >= 0) close(reader);
-    FAIL() << "the opening waited for a reader of the FIFO";
-  }
-  EXPECT_FALSE(opening.get());
+  int reader = -1;
+  EXPECT_FALSE(qeltest::Bounded([&] { return log.Open(); }, "the opening, without a reader of the FIFO",
+                                [&] { reader = open(LogFile("WYX.log").c_str(), O_RDWR | O_NONBLOCK); }));
+  if (reader >= 0) close(reader);
   struct stat st {};
   ASSERT_EQ(lstat(LogFile("WYX.log").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -32,9 +32,6 @@ TraceFile& Trace() {
   return *t;
 }
 
-// Whole: a cut text would lose the line end that ends its trace line.
-std::string Formatted(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
-
 // Opens the file at the first line; false when the trace is off.
 bool OpenTrace(TraceFile& t) {
   if (!t.enabled) return false;
@@ -78,7 +75,7 @@ void SetRunningAsService() { gRunningAsService = true; }
 void ServiceTrace(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = Formatted(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   OutputDebugString(text.c_str());
   WriteTrace(text);
@@ -87,7 +84,7 @@ void ServiceTrace(const char* fmt, ...) {
 void ReportError(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = Formatted(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   ServiceTrace("%s\n", text.c_str());
   if (!svc::DialogsEnabled()) return;

@@ -2,14 +2,10 @@
 // the input WAV file from its start through the layer's own file stream,
 // converted to the opened format when they differ. Without RealTime=1 the
 // audio moves as fast as its owner takes it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "inikeys/ini_keys.h"
-#include "platform/fdio.h"
 #include "platform/path.h"
 #include "velim/cvtmgr.h"
 #include "velim/dataformat.h"
@@ -127,9 +123,7 @@ class CWaveFileBackend : public CWaveBackend {
 
   // Appends to an output file of ours in the same format; false: start afresh.
   bool Continue(const unsigned char* header) {
-    const int fd = plat::OpenRegularFile(m_sPath, O_RDWR);
-    m_pOut = fd < 0 ? nullptr : ::fdopen(fd, "r+b");
-    if (fd >= 0 && !m_pOut) ::close(fd);
+    m_pOut = plat::OpenRegularStream(m_sPath, "r+b");
     unsigned char have[kHeaderBytes];
     if (m_pOut && std::fread(have, 1, kHeaderBytes, m_pOut) == kHeaderBytes &&
         std::memcmp(have + 8, header + 8, 32) == 0 && std::fseek(m_pOut, 0, SEEK_END) == 0) {

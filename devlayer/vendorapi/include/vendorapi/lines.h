@@ -26,7 +26,5 @@ void TraceFunctionNotFound(LOGWRITEF w, const char* fmt, ...) VAPI_PRINTF(2, 3);
 // "EXCEPTION THROWN BY <member>".
 void TraceException(LOGWRITEF w, const char* member);
 
-// The call text, whole: a line is never cut.
-std::string CallText(const char* fmt, va_list ap);
 // Appends to the text in 'line'.
 void AppendText(std::string& line, const char* fmt, ...) VAPI_PRINTF(2, 3);

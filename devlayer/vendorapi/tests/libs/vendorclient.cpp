@@ -1,10 +1,10 @@
 // The client module of the vendor-API tests: its trace writer keeps every
 // line it is given, and its first-load step counts its calls.
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
+#include "platform/text.h"
 #include "velim/client_exports.h"
 
 namespace {
@@ -14,17 +14,13 @@ int g_firstLoads = 0;
 
 // Each line whole, whatever its length.
 int Keep(const char* fmt, ...) {
-  va_list ap, measure;
+  va_list ap;
   va_start(ap, fmt);
-  va_copy(measure, ap);
-  const int n = std::vsnprintf(nullptr, 0, fmt, measure);
-  va_end(measure);
-  std::string line(n > 0 ? std::size_t(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, fmt, ap);
+  const std::string line = plat::PrintfV(fmt, ap);
   va_end(ap);
   std::lock_guard guard(g_lock);
   g_trace += line;
-  return n;
+  return static_cast<int>(line.size());
 }
 }  // namespace
 

@@ -249,9 +249,6 @@ void close_locked() {
   s.writeFailing = false;
 }
 
-// Any length: a line is never cut, least of all its line end.
-std::string vformat(const char* fmt, va_list ap) { return plat::PrintfV(fmt, ap); }
-
 }  // namespace
 
 bool log_open() {
@@ -303,7 +300,7 @@ void log_write_utf8(const std::string& text) { log_write(plat::Utf8ToU16(text).c
 void log_printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   log_write_utf8(text);
 }
@@ -335,7 +332,7 @@ void log_puts_flush(const char16_t* text) {
 void log_error(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   std::lock_guard g(S().lock);
   log_write_utf8("@E " + text + "\n");
@@ -346,7 +343,7 @@ void log_error(const char* fmt, ...) {
 void log_warning(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string text = vformat(fmt, ap);
+  std::string text = plat::PrintfV(fmt, ap);
   va_end(ap);
   log_write_utf8("@W " + text + "\n");
 }
