@@ -8,8 +8,4 @@ namespace linecfg {
 
 void ShowHtmlHelp(int topic) { qthelp::ShowTopic(std::to_string(topic)); }
 
-void BindHelpKey(QWidget* widget, int topic) {
-  qthelp::BindHelpKey(widget, [topic] { ShowHtmlHelp(topic); });
-}
-
 }  // namespace linecfg

@@ -3,8 +3,6 @@
 // help window (common/qthelp). Failures show nothing.
 #pragma once
 
-class QWidget;
-
 namespace linecfg {
 
 enum HelpTopic {
@@ -16,7 +14,5 @@ enum HelpTopic {
 };
 
 void ShowHtmlHelp(int topic);
-// F1 on 'widget' (and its children) opens 'topic'.
-void BindHelpKey(QWidget* widget, int topic);
 
 }  // namespace linecfg

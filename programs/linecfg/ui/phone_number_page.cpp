@@ -7,6 +7,7 @@
 #include "assignment_list.h"
 #include "dialog_parts.h"
 #include "help.h"
+#include "help_window.h"
 #include "phone_number_dialog.h"
 #include "platform/debug.h"
 #include "platform/process.h"
@@ -38,7 +39,8 @@ CPhoneNumberPage::CPhoneNumberPage(QWidget* parent, LineConfigModel& model, cons
   all->addWidget(list_);
   all->addWidget(new QLabel(kind.defaultLabel, this));
   all->addWidget(default_);
-  BindHelpKey(this, kind.helpTopic);
+  // F1 in the page opens the page's own topic, the sheet's Help button too.
+  qthelp::BindHelpKey(this, [topic = kind.helpTopic] { ShowHtmlHelp(topic); });
 
   FillList();
   // Shows the stored default when it is a program; the model keeps its

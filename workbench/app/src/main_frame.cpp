@@ -20,6 +20,7 @@
 #include "print_commands.h"
 #include "project_bar.h"
 #include "save_prompt.h"
+#include "screen_fit.h"
 #include "task_list_frame.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -551,10 +552,8 @@ void CMainFrame::PlaceInArea(QMdiSubWindow* window, AreaPane pane) {
   const Rect r = PlaceInPane(pane, area.width(), area.height(), step, shown);
   // A window that needs more than its share (the watch's buttons) takes it,
   // moved back inside the area where it then reaches past an edge.
-  const QSize least = window->minimumSizeHint().boundedTo(area);
-  QRect place(r.left, r.top, std::max(r.right - r.left, least.width()), std::max(r.bottom - r.top, least.height()));
-  if (place.right() >= area.width()) place.moveRight(area.width() - 1);
-  if (place.bottom() >= area.height()) place.moveBottom(area.height() - 1);
+  const QRect place = qtwindows::FitInside(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                                           window->minimumSizeHint().boundedTo(area), QRect(QPoint(), area));
   // Placed here, the area's own placement (which may put it partly outside)
   // leaves it where it is.
   window->setGeometry(place);

@@ -6,7 +6,6 @@
 #include <QTextBlock>
 
 #include "platform/path.h"
-#include "wbhelpers/project_files.h"
 
 namespace wb {
 namespace {
@@ -58,7 +57,7 @@ class TextViewer : public ProgramDocument {
 
 std::unique_ptr<ProgramDocument> TextViewers::Open(const std::string& path, DocType) {
   std::string text;
-  if (!ReadRegularFile(path, text)) return nullptr;
+  if (!plat::ReadWholeFile(path, text)) return nullptr;
   return std::make_unique<TextViewer>(path, text);
 }
 

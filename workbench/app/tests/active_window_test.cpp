@@ -30,10 +30,6 @@ class ActiveWindow : public WorkbenchTest {
     wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
     return app.frame();
   }
-  ProgramEditView* Open(const std::string& name) {
-    if (!app_->OpenFile(Path(name))) return nullptr;
-    return dynamic_cast<ProgramEditView*>(app_->frame()->ActiveDocument()->view());
-  }
   // The item as the menu shows it: its state refreshed as on opening.
   QAction* Item(int command) {
     app_->frame()->UpdateCommands();

@@ -77,9 +77,7 @@ class BuildRun : public WorkbenchTest {
     // The installation's programs are this build's.
     std::filesystem::create_directory_symlink(std::string(getenv("QEL_BUILD_DIR")) + "/bin", Path("bin"));
     // A runtime folder of its own: Stop reaches this test's runtime only.
-    std::filesystem::create_directories(Path("run"));
-    std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
-    setenv("QEL_RUNDIR", Path("run").c_str(), 1);
+    UseOwnRunFolder();
     auto owned = std::make_unique<RecordingDebugger>();
     debugger_ = owned.get();
     wb::SetDebugger(std::move(owned));
@@ -87,7 +85,6 @@ class BuildRun : public WorkbenchTest {
   void TearDown() override {
     Stop();
     wb::SetDebugger(nullptr);
-    unsetenv("QEL_RUNDIR");
     WorkbenchTest::TearDown();
   }
 

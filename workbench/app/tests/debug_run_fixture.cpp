@@ -36,9 +36,7 @@ std::string BuildDir() { return getenv("QEL_BUILD_DIR"); }
 void DebugRunTest::SetUp() {
   WorkbenchTest::SetUp();
   std::filesystem::create_directory_symlink(BuildDir() + "/bin", Path("bin"));
-  std::filesystem::create_directories(Path("run"));
-  std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
-  setenv("QEL_RUNDIR", Path("run").c_str(), 1);
+  UseOwnRunFolder();
   Write("windows/QEL.INI", std::string("[DLLs]\nDebug=") + getenv("QEL_ENGINED") + "\n");
   DebugClient().SetServerProgram(BuildDir() + "/bin/debugsvr");
 }
@@ -49,7 +47,6 @@ void DebugRunTest::TearDown() {
   services_.reset();
   Stop();
   DebugClient().Release();
-  unsetenv("QEL_RUNDIR");
   WorkbenchTest::TearDown();
 }
 

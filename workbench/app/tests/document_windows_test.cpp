@@ -47,11 +47,6 @@ class DocumentWindows : public WorkbenchTest {
     wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
     return app;
   }
-  ProgramEditView* Open(const std::string& name) {
-    if (!app_->OpenFile(Path(name))) return nullptr;
-    return dynamic_cast<ProgramEditView*>(app_->frame()->ActiveDocument()->view());
-  }
-  QMdiSubWindow* Window(QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); }
   QMdiArea* Area() { return app_->frame()->findChild<QMdiArea*>(); }
   std::u16string Text(ProgramEditView* view) {
     std::u16string text;
@@ -76,11 +71,6 @@ class DocumentWindows : public WorkbenchTest {
     if (!qeltest::wait_for([&] { return elsewhere.isActiveWindow(); }, "the other window active")) return false;
     app_->frame()->activateWindow();
     return qeltest::wait_for([this] { return app_->frame()->isActiveWindow(); }, "the workbench active again");
-  }
-  std::vector<QString> BoxTexts() const {
-    std::vector<QString> texts;
-    for (const qeltest::Box& b : boxes()) texts.push_back(b.text);
-    return texts;
   }
   // The dialogs' way: waited for until the box or window comes.
   bool WaitBoxes(std::size_t count) {

@@ -42,16 +42,6 @@ class Editing : public WorkbenchTest {
     wb::SetEditors(std::make_unique<wb::CProgramEditors>(app));
     return app;
   }
-  ProgramEditView* Open(const std::string& name) {
-    if (!app_->OpenFile(Path(name))) return nullptr;
-    return dynamic_cast<ProgramEditView*>(app_->frame()->ActiveDocument()->view());
-  }
-  QMdiSubWindow* Window(QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); }
-  std::vector<QString> BoxTexts() const {
-    std::vector<QString> texts;
-    for (const qeltest::Box& b : boxes()) texts.push_back(b.text);
-    return texts;
-  }
 };
 
 std::string Utf16(const std::u16string& text) {

@@ -25,17 +25,10 @@ class OneWorkbench : public WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
-    std::filesystem::create_directories(Path("run"));
-    std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
-    setenv("QEL_RUNDIR", Path("run").c_str(), 1);
+    UseOwnRunFolder();
     wb::Profile::WriteInt("Window", "StartWindowShow", 0);
     Write("proj/main.ks", "program\nendprogram\n");
     MakeProject("Sales", {"main.ks"});
-  }
-  void TearDown() override {
-    Stop();
-    unsetenv("QEL_RUNDIR");
-    WorkbenchTest::TearDown();
   }
 
   // The running workbench, serving its display.

@@ -3,7 +3,6 @@
 // bounds of what one caller can make the running workbench hold.
 #include <poll.h>
 
-#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -23,23 +22,19 @@ class ShellOpen : public WorkbenchTest {
  protected:
   void SetUp() override {
     WorkbenchTest::SetUp();
-    std::filesystem::create_directories(Path("run"));
-    std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
-    setenv("QEL_RUNDIR", Path("run").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("QEL_RUNDIR");
-    WorkbenchTest::TearDown();
+    UseOwnRunFolder();
   }
 
+  // Takes what the server has to take within a short while.
+  static void ServeOnce(wb::ShellOpenServer& server) {
+    pollfd ready{server.PollFd(), POLLIN, 0};
+    if (poll(&ready, 1, 50) == 1) server.OnReadable();
+  }
   // Serves 'server' until 'done' is ready: the hand-over runs on a thread of
   // its own, as a second start would in a process of its own.
   template <class T>
   T ServeUntil(wb::ShellOpenServer& server, std::future<T>& done) {
-    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      pollfd ready{server.PollFd(), POLLIN, 0};
-      if (poll(&ready, 1, 50) == 1) server.OnReadable();
-    }
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ServeOnce(server);
     return done.get();
   }
 
@@ -52,10 +47,7 @@ class ShellOpen : public WorkbenchTest {
   }
   // Serves until the server holds 'clients' callers.
   bool ServeToClients(wb::ShellOpenServer& server, std::size_t clients) {
-    for (int i = 0; i < 200 && server.clients() != clients; ++i) {
-      pollfd ready{server.PollFd(), POLLIN, 0};
-      if (poll(&ready, 1, 50) == 1) server.OnReadable();
-    }
+    for (int i = 0; i < 200 && server.clients() != clients; ++i) ServeOnce(server);
     return server.clients() == clients;
   }
 };
@@ -164,10 +156,7 @@ TEST_F(ShellOpen, ACallerHoldsAtMostItsRequestsAndItsIdleTime) {
   for (int i = 0; i <= wb::ShellOpenServer::kMaxRequests && server.clients() == 1; ++i) {
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(chatty, request.data(), DWORD(request.size()), &written, nullptr));
-    for (int k = 0; k < 100 && opened == i && server.clients() == 1; ++k) {
-      pollfd ready{server.PollFd(), POLLIN, 0};
-      if (poll(&ready, 1, 50) == 1) server.OnReadable();
-    }
+    for (int k = 0; k < 100 && opened == i && server.clients() == 1; ++k) ServeOnce(server);
   }
   EXPECT_EQ(opened, wb::ShellOpenServer::kMaxRequests);
   EXPECT_TRUE(ServeToClients(server, 0)) << "the request past the bound dropped it";

@@ -1,5 +1,6 @@
 #include "workbench_fixture.h"
 
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "main_frame.h"
 #include "platform/registry.h"
+#include "progeditqt/program_edit_view.h"
 #include "wbproject/project_doc.h"
 #include "wbshell/profile.h"
 #include "welcome_dialog.h"
@@ -68,6 +70,7 @@ void WorkbenchTest::TearDown() {
   wb::SetEditors(nullptr);
   unsetenv("QEL_WINDIR");
   unsetenv("XDG_DATA_HOME");
+  unsetenv("QEL_RUNDIR");
   std::filesystem::remove_all(dir_);
   GuiTest::TearDown();
 }
@@ -114,6 +117,25 @@ void WorkbenchTest::Stop() {
   if (!app_) return;
   if (app_->frame()) app_->frame()->close();
   app_.reset();
+}
+
+void WorkbenchTest::UseOwnRunFolder() {
+  std::filesystem::create_directories(Path("run"));
+  std::filesystem::permissions(Path("run"), std::filesystem::perms::owner_all);
+  setenv("QEL_RUNDIR", Path("run").c_str(), 1);
+}
+
+ProgramEditView* WorkbenchTest::Open(const std::string& name) {
+  if (!app_->OpenFile(Path(name))) return nullptr;
+  return dynamic_cast<ProgramEditView*>(app_->frame()->ActiveDocument()->view());
+}
+
+QMdiSubWindow* WorkbenchTest::Window(QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); }
+
+std::vector<QString> WorkbenchTest::BoxTexts() const {
+  std::vector<QString> texts;
+  for (const qeltest::Box& b : boxes()) texts.push_back(b.text);
+  return texts;
 }
 
 }  // namespace wbtest

@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "qeltest/gui.h"
 #include "shell_services.h"
 #include "workbench_app.h"
+
+class ProgramEditView;
+class QMdiSubWindow;
 
 namespace wbtest {
 
@@ -42,6 +47,14 @@ class WorkbenchTest : public qeltest::GuiTest {
   wb::CWorkbenchApp& Start(const std::vector<std::string>& args = {});
   // Closes the main window (storing its layout) and forgets the application.
   void Stop();
+  // A runtime folder of the test's own (QEL_RUNDIR), the user's alone.
+  void UseOwnRunFolder();
+  // Opens the file in the running workbench: its editor window, null when it
+  // did not open in the real editor.
+  ProgramEditView* Open(const std::string& name);
+  static QMdiSubWindow* Window(QWidget* view);
+  // The texts of the boxes raised, in order.
+  std::vector<QString> BoxTexts() const;
 
   std::string dir_;
   std::shared_ptr<std::vector<EditorCall>> editorCalls_ = std::make_shared<std::vector<EditorCall>>();

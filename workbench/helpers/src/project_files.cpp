@@ -17,7 +17,7 @@ namespace wb {
 bool IsOldProject(const std::string& path) {
   std::string bytes;
   std::string file = plat::ResolvePath(path);
-  if (file.empty() || !ReadRegularFile(file, bytes)) return false;
+  if (file.empty() || !plat::ReadWholeFile(file, bytes)) return false;
   TextLineReader reader(bytes);
   reader.DetectBom();
   try {
@@ -42,23 +42,6 @@ int ReadError(const std::string& path) {
   if (fd < 0) return errno;
   ::close(fd);
   return 0;
-}
-
-bool ReadRegularFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  const int fd = plat::OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return false;
-  char buffer[65536];
-  long n;
-  while ((n = plat::ReadFull(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, std::size_t(n));
-  const int error = errno;
-  ::close(fd);
-  if (n < 0) {
-    bytes.clear();
-    errno = error;
-    return false;
-  }
-  return true;
 }
 
 }  // namespace wb

@@ -44,7 +44,7 @@ void ConvertLines(TextLineReader& in, TextLineWriter& out, const std::string& da
 
 bool CProjectDoc::ConvertOldProject(const std::string& path) {
   std::string bytes;
-  if (!ReadRegularFile(path, bytes)) return false;
+  if (!plat::ReadWholeFile(path, bytes)) return false;
   TextLineReader in(bytes);
   in.DetectBom();
   in.ResetLineCount();

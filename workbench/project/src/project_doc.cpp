@@ -40,7 +40,7 @@ void OfferConversion(const std::string& path) {
 
 bool CProjectDoc::LoadFile(const std::string& path) {
   std::string bytes;
-  if (!ReadRegularFile(path, bytes)) {
+  if (!plat::ReadWholeFile(path, bytes)) {
     ReportFileError(errno, true, path, "ProjectDoc");
     return false;
   }

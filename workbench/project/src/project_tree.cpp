@@ -5,7 +5,6 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "wbhelpers/archive.h"
-#include "wbhelpers/project_files.h"
 #include "wbhelpers/text_lines.h"
 
 namespace wb {
@@ -80,7 +79,7 @@ bool ProjectTree::SaveState(const std::string& projectPath) const {
 
 void ProjectTree::LoadState(const std::string& projectPath) {
   std::string bytes, file = plat::ResolvePath(StatePath(projectPath));
-  if (file.empty() || !ReadRegularFile(file, bytes)) return;
+  if (file.empty() || !plat::ReadWholeFile(file, bytes)) return;
   TextLineReader in(bytes);
   in.DetectBom();
   std::set<std::string> labels;

@@ -4,7 +4,6 @@
 #include "platform/path.h"
 #include "platform/text.h"
 #include "wbhelpers/archive.h"
-#include "wbhelpers/project_files.h"
 #include "wbhelpers/text_lines.h"
 
 namespace wb {
@@ -57,7 +56,7 @@ void LoadTreeState(TreeNode& root, const std::string& projectPath) {
   if (projectPath.empty()) return;
   std::string file = plat::ResolvePath(ProjectTree::StatePath(projectPath));
   std::string bytes;
-  if (file.empty() || !ReadRegularFile(file, bytes)) return;
+  if (file.empty() || !plat::ReadWholeFile(file, bytes)) return;
   ApplyTreeState(root, bytes, file);
 }
 

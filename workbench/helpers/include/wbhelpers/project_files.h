@@ -1,4 +1,4 @@
-// Tests on project files before they are opened, and their reading.
+// Tests on project files before they are opened.
 #pragma once
 #include <string>
 
@@ -19,8 +19,5 @@ bool IsFileReadOnly(const std::string& path);
 // value (a folder, a pipe, a device or a socket give EACCES); the test
 // never waits.
 int ReadError(const std::string& path);
-// Reads a whole regular file; false with errno set (EACCES for a folder, a
-// pipe, a device or a socket, which are refused without waiting on them).
-bool ReadRegularFile(const std::string& path, std::string& bytes);
 
 }  // namespace wb
