@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -74,11 +75,6 @@ class LogPipeTest : public LogDirTest {
     }
     return 0;
   }
-  // The server's exit code; STILL_ACTIVE, with a failure, when it had to
-  // be ended.
-  static DWORD Ended(qeltest::Spawned server, const std::string& what) {
-    return server.ExitCode(what);
-  }
   // Waits until the server that a client started is gone with its pipe.
   static bool PipeGone(const std::string& what) {
     return qeltest::WaitUntil([] { return !WaitNamedPipe(logpipe::kPipeName, 0); }, what);
@@ -97,16 +93,14 @@ TEST_F(LogPipeTest, SixteenClientsEachLineOnceInOrder) {
         ASSERT_TRUE(Send(pipes[c], plat::Utf8ToU16("c" + std::to_string(c) + " %d " + std::to_string(i) + "\n")));
     }));
   // A server that stops reading leaves the writers blocked: ending it ends them.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  for (auto& w : writers)
-    if (w.wait_until(until) != std::future_status::ready) {
-      ADD_FAILURE() << "the server's reading of every client's lines: not within 2 minutes";
-      server.End();
-      break;
-    }
+  const auto allWritten = [&] {
+    return std::ranges::all_of(writers, [](auto& w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  };
+  if (!qeltest::WaitUntil(allWritten, "the server's reading of every client's lines", std::chrono::minutes(2)))
+    server.End();
   for (auto& w : writers) w.get();
   for (HANDLE p : pipes) CloseHandle(p);
-  EXPECT_EQ(Ended(std::move(server), "the server's end with its last client"), 0u);
+  EXPECT_EQ(server.ExitCode("the server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   std::vector<int> next(kClients, 0);
   std::size_t lines = 0;
@@ -129,7 +123,7 @@ TEST_F(LogPipeTest, OversizeMessageIsSkippedAndTheNextRead) {
   EXPECT_TRUE(Send(pipe, std::u16string(20000, u'x')));
   EXPECT_TRUE(Send(pipe, u"after the big one"));
   CloseHandle(pipe);
-  EXPECT_EQ(Ended(std::move(server), "the server's end with its last client"), 0u);
+  EXPECT_EQ(server.ExitCode("the server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("@E Log message of 40000 bytes is longer than 32768 bytes, skipped."), std::string::npos);
   EXPECT_EQ(text.find("xxxx"), std::string::npos);
@@ -140,10 +134,10 @@ TEST_F(LogPipeTest, ASecondServerLeavesTheLogAlone) {
   qeltest::Spawned first = Start();
   HANDLE pipe = Connect();
   EXPECT_TRUE(Send(pipe, u"served by the first"));
-  EXPECT_EQ(Ended(Start(), "the second server's end at once"), 0u);
+  EXPECT_EQ(Start().ExitCode("the second server's end at once"), 0u);
   EXPECT_TRUE(Send(pipe, u"still the first"));
   CloseHandle(pipe);
-  EXPECT_EQ(Ended(std::move(first), "the first server's end with its last client"), 0u);
+  EXPECT_EQ(first.ExitCode("the first server's end with its last client"), 0u);
   std::string text = Unicode(LogFile("WYX.log"));
   EXPECT_NE(text.find("served by the first"), std::string::npos);
   EXPECT_NE(text.find("still the first"), std::string::npos);
@@ -151,7 +145,7 @@ TEST_F(LogPipeTest, ASecondServerLeavesTheLogAlone) {
 }
 
 TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
-  EXPECT_EQ(Ended(Start({"-Register"}), "the registration's end"), 0u);
+  EXPECT_EQ(Start({"-Register"}).ExitCode("the registration's end"), 0u);
   std::string path;
   ASSERT_TRUE(plat::RegGetString(HKEY_LOCAL_MACHINE, logpipe::kServerKey, logpipe::kServerValue, path));
   EXPECT_EQ(std::filesystem::canonical(path), std::filesystem::canonical(Server()));
@@ -169,7 +163,7 @@ TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
   EXPECT_NE(text.find("[TEST] first run\r\n"), std::string::npos);
   EXPECT_NE(text.find("[TEST] second run\r\n"), std::string::npos);
   EXPECT_NE(text.find("Log Server Ended"), text.rfind("Log Server Ended")) << "two runs";
-  EXPECT_EQ(Ended(Start({"/u"}), "the removal's end"), 0u);
+  EXPECT_EQ(Start({"/u"}).ExitCode("the removal's end"), 0u);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
@@ -177,7 +171,7 @@ TEST_F(LogPipeTest, RegisteredServerStartsForEachRunOfClients) {
 // A server that no client reaches (its starter went away first) ends by
 // itself, its log closed.
 TEST_F(LogPipeTest, AServerThatNoClientReachesEnds) {
-  EXPECT_EQ(Ended(Start(), "the end of the server without clients"), 0u);
+  EXPECT_EQ(Start().ExitCode("the end of the server without clients"), 0u);
   EXPECT_NE(Unicode(LogFile("WYX.log")).find("Log Server Ended"), std::string::npos);
 }
 
@@ -185,7 +179,7 @@ TEST_F(LogPipeTest, AServerThatNoClientReachesEnds) {
 // client's output and in a session of its own, so it holds nothing of the
 // process that happened to start it.
 TEST_F(LogPipeTest, AServerAClientStartsHoldsNothingOfItsStarter) {
-  ASSERT_EQ(Ended(Start({"-r"}), "the registration's end"), 0u);
+  ASSERT_EQ(Start({"-r"}).ExitCode("the registration's end"), 0u);
   CLogFile log;
   ASSERT_TRUE(log.Print("hello\n"));
   const pid_t server = ChildRunning(Server());
@@ -195,11 +189,11 @@ TEST_F(LogPipeTest, AServerAClientStartsHoldsNothingOfItsStarter) {
   EXPECT_EQ(getsid(server), server);
   log.Close();
   EXPECT_TRUE(PipeGone("the server's end with its client"));
-  EXPECT_EQ(Ended(Start({"/u"}), "the removal's end"), 0u);
+  EXPECT_EQ(Start({"/u"}).ExitCode("the removal's end"), 0u);
 }
 
 TEST_F(LogPipeTest, OtherSwitchesEndAtOnce) {
-  EXPECT_EQ(Ended(Start({"-x"}), "the end of a run with another switch"), 0u);
+  EXPECT_EQ(Start({"-x"}).ExitCode("the end of a run with another switch"), 0u);
   HKEY key = nullptr;
   EXPECT_NE(RegOpenKeyEx(HKEY_LOCAL_MACHINE, logpipe::kServerKey, 0, KEY_READ, &key), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(LogFile("WYX.log")));
