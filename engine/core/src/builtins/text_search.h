@@ -60,9 +60,9 @@ inline std::size_t find_char(Chars s, char16_t c) {
   return Chars::npos;
 }
 
-// The first place of w in s, or npos; an empty w is found at 0.
-inline std::size_t find_text(Chars s, Chars w) {
-  if (w.size() <= 1) return w.empty() ? 0 : find_char(s, w[0]);
+// The first place of w, two characters or more, in s, or npos; apart, so
+// that a search of one character keeps few registers.
+[[gnu::noinline]] inline std::size_t find_long(Chars s, Chars w) {
   if (w.size() > s.size()) return Chars::npos;
   const std::size_t last = s.size() - w.size();  // the last place w may start
   const std::size_t rest = (w.size() - 1) * sizeof(char16_t);
@@ -73,6 +73,12 @@ inline std::size_t find_text(Chars s, Chars w) {
     if (std::memcmp(s.data() + at + 1, w.data() + 1, rest) == 0) return at;
   }
   return Chars::npos;
+}
+
+// The first place of w in s, or npos; an empty w is found at 0.
+inline std::size_t find_text(Chars s, Chars w) {
+  if (w.size() <= 1) return w.empty() ? 0 : find_char(s, w[0]);
+  return find_long(s, w);
 }
 
 }  // namespace text_search
