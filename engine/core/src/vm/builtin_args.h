@@ -12,7 +12,10 @@
 static_assert(kArgLenUncounted == kLenUnknown);
 [[gnu::always_inline]] inline void item_arg(TaskContext* t, const StackItem& it, BuiltinArg& a) {
   switch (it.kind) {
-    case kItemValue: a = BuiltinArg{nullptr, static_cast<std::int32_t>(it.aux), it.len, ArgKind::Value}; return;
+    // The call runner leaves a number's length 0 until it hands its stack over.
+    case kItemValue:
+      a = BuiltinArg{nullptr, static_cast<std::int32_t>(it.aux), it.len ? it.len : kArgLenUncounted, ArgKind::Value};
+      return;
     case kItemValueWritten:
       a = BuiltinArg{t->strings.data() + it.str, static_cast<std::int32_t>(it.aux), it.len, ArgKind::Value};
       return;

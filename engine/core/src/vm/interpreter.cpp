@@ -1248,6 +1248,37 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   return {t->pc, ran};
 }
 
+// No item of a run of calls (run_calls) keeps a number's longest room.
+constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
+
+// The items from 'low' up to 'top' (the string top 'at') of a run of calls
+// laid out as the interpreter's pushes lay them: a number the run pushed
+// took the room of the longest number and gets its writing's room here,
+// the items above it (their texts too) moving down with it. The new string
+// top. Lengths are counted only for the numbers still on the stack when the
+// run hands its stack over, and the string top it hands over is exact.
+[[gnu::noinline]] std::uint32_t settle_items(TaskContext* t, std::uint32_t low, std::uint32_t top, std::uint32_t at) {
+  StackItem* const items = t->items.data();
+  char16_t* const chars = t->strings.data();
+  std::uint32_t to = items[low].mark;
+  for (std::uint32_t i = low; i < top; ++i) {
+    StackItem& it = items[i];
+    const std::uint32_t end = i + 1 < top ? items[i + 1].mark : at;
+    std::uint32_t room = end - it.mark;
+    if (it.kind == kItemValue && it.len == 0) {
+      it.len = value_len(static_cast<std::int32_t>(it.aux));
+      room = it.len + 1;
+    } else if (room && to != it.mark) {
+      std::memmove(chars + to, chars + it.mark, room * sizeof(char16_t));
+    }
+    // A return's and a link's place in the strings is their mark alone.
+    if (it.kind != kItemReturn && it.kind != kItemLink) it.str = to;
+    it.mark = to;
+    to += room;
+  }
+  return to;
+}
+
 // A run of calls and returns, the stack's top, frame and place in the code
 // kept in registers and written to the task when the run ends (on its way
 // it calls only pass_step and the push of a builtin's result, around which
@@ -1330,6 +1361,12 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
   bool taken = false;     // that step took v as its first operand without its push
   std::int32_t v = 0;       // a number going back to the caller
   std::uint32_t len = 0;    // its writing's length, 0 not counted yet
+  // The lowest item whose number the run pushed in the room of the longest
+  // (its length 0, not counted): that and the items above it are laid out
+  // afresh (settle_items) before the stack is handed over. Below the
+  // quick string top that room is never short, and a test of room that it
+  // fails sends the step to the interpreter, which tests the exact room.
+  std::uint32_t roomy = kNoneRoomy;
 // Argument k of a call about to be made, whose arguments end at the top.
 #define CALL_ARG(k) ((k) < top ? items + (top - 1 - (k)) : nullptr)
 // Argument k of the current call.
@@ -1339,6 +1376,13 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     const std::uint32_t n_ = (length);                                                   \
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, n_}; \
     at += n_ + 1;                                                                        \
+  } while (0)
+// A number pushed in the longest number's room, its length not counted.
+#define PUT_ROOMY(value)                                                               \
+  do {                                                                                 \
+    roomy = top < roomy ? top : roomy;                                                 \
+    items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, 0}; \
+    at += kMaxValueRoom;                                                               \
   } while (0)
 // Whether the item below the top is a number whose place a result of +, -
 // or * with it can take, the result at its longest.
@@ -1354,11 +1398,23 @@ constexpr std::array<CallGo, 256> kCallGo = [] {
     items[top++] = StackItem{at, at, one_, kItemNumber, one_};   \
     at += 1 + one_;                                              \
   } while (0)
-#define SYNC()        \
+// The items from the lowest roomy one laid out afresh, top and at as they stand.
+#define SETTLE()                                                    \
+  do {                                                              \
+    if (roomy < top) [[unlikely]] at = settle_items(t, roomy, top, at); \
+    roomy = kNoneRoomy;                                             \
+  } while (0)
+// The registers written to the task as they stand.
+#define WRITE_BACK()  \
   do {                \
     t->depth = top;   \
     t->strTop = at;   \
     t->frame = frame; \
+  } while (0)
+#define SYNC()     \
+  do {             \
+    SETTLE();      \
+    WRITE_BACK();  \
   } while (0)
 // Whether the pushes of any joined step, and those of any step with
 // micro-code, fit with 'more' items above the top.
@@ -1433,37 +1489,37 @@ L_Drop:
   at = items[top].mark;
   QEL_MICRO_NEXT();
 L_LoadStack: acc = item_int(t, items[top + op->small]); QEL_MICRO_NEXT();
-L_PutNumber: PUT(acc, value_len(acc)); QEL_MICRO_NEXT();
+L_PutNumber: PUT_ROOMY(acc); QEL_MICRO_NEXT();
 L_PutQuotient:
   if (zero) goto L_Unrun;
-  PUT(acc, value_len(acc));
+  PUT_ROOMY(acc);
   QEL_MICRO_NEXT();
 L_PutTruth: PUT_TRUTH(acc); QEL_MICRO_NEXT();
 L_PutVar: {
   const VarNumber& c = t->varNumbers[op->var];
   if (c.known < VarKnown::Written) goto L_Unrun;
-  PUT(c.value, number_len(c));
+  PUT_ROOMY(c.value);
   QEL_MICRO_NEXT();
 }
 L_PutArg:
   it = QEL_ARG_ITEM(op->small);
   if (!it || !item_is_value(*it)) goto L_Unrun;
-  PUT(it->aux, it->len);
+  PUT_ROOMY(it->aux);
   QEL_MICRO_NEXT();
 L_PutElem:
   if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
-  PUT(e.number->value, number_len(*e.number));
+  PUT_ROOMY(e.number->value);
   QEL_MICRO_NEXT();
 L_PutLit: PUT(op->k, op->small); QEL_MICRO_NEXT();
 L_PutArgAdd:
   it = QEL_ARG_ITEM(op->small);
   if (!it || !item_is_value(*it)) goto L_Unrun;
   acc = wrap(std::int64_t(static_cast<std::int32_t>(it->aux)) + op->k);
-  PUT(acc, value_len(acc));
+  PUT_ROOMY(acc);
   QEL_MICRO_NEXT();
 L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
-  PUT(acc, value_len(acc));
+  PUT_ROOMY(acc);
   QEL_MICRO_NEXT();
 L_Call:
   if (op->small > top) goto L_Unrun;
@@ -1555,7 +1611,7 @@ L_CallStep:
   // A quotient by 0 is the empty text: the interpreter's.
 E_PushQuotient:
   if (zero) goto L_Unrun;
-E_PushNumber: PUT(acc, value_len(acc)); EXPR_ON();
+E_PushNumber: PUT_ROOMY(acc); EXPR_ON();
 E_PushTruth: PUT_TRUTH(acc); EXPR_ON();
 E_StoreQuotient:
   if (zero) goto L_Unrun;
@@ -1684,10 +1740,10 @@ N_StepTest: {
   GO_ON();
 }
 N_RetArg:
-  // As the argument's push would fit.
+  // As the argument's push would fit (its length may not be counted).
   it = QEL_ARG_ITEM(code[pc + 1]);
   if (frame == 0 || !it || !item_is_value(*it) ||
-      !(ROOMY(0) || (top < t->stackCapacity && at + it->len < t->stringCapacity + 1)))
+      !(ROOMY(0) || (top < t->stackCapacity && at + kMaxValueRoom <= t->stringCapacity + 1)))
     goto L_Exit;
   NEW_STEP();
   v = static_cast<std::int32_t>(it->aux);
@@ -1728,7 +1784,11 @@ N_Ret:
   // pop and the ways on.
 N_Pass:
   NEW_STEP();
-  SYNC();
+  // Below the quick string top the step's pushes fit whatever the roomy
+  // numbers' lengths, and it reads no item below them: they stay roomy
+  // (the debugger's hooks may look at the stack, so not there).
+  if (kKeepsLineMarks || !ROOMY(0)) SETTLE();
+  WRITE_BACK();
   pc = pass_step(t, code, pc);
   top = t->depth;
   at = t->strTop;
@@ -1774,8 +1834,7 @@ B_Step:
   // taken at its longest; where that does not settle it, v is pushed.
   op = t->exprOps + t->joinedAt[pc];
   if (op->small == quick::kRoomCall) {
-    if (!len) len = value_len(v);
-    PUT(v, len);
+    PUT_ROOMY(v);
     goto L_CallStep;
   }
   if (op->small != 0 || X(op[1].code) != X::Drop || op[1].small != 1 || X(op[2].code) != X::LoadStack ||
@@ -1836,8 +1895,7 @@ B_ArithStore: {
   GO_ON();
 }
 L_Place:
-  if (!len) len = value_len(v);
-  PUT(v, len);
+  PUT_ROOMY(v);
   GO_ON();
 
 L_Underflow:
@@ -1848,19 +1906,19 @@ L_Unrun:
   // An expression step goes back to the interpreter uncounted, as it
   // stands; a call step runs its first instruction alone, the task's top
   // the step's start.
+  top = t->depth;
+  at = t->strTop;
   if (exprStep) {
-    top = t->depth;
-    at = t->strTop;
     // The step the run started with is run whole by expression().
-    if (left == given) return expression(t, code, pc, t->exprOps + t->joinedAt[pc], given);
-    ++left;
-    if (taken) {
-      if (!len) len = value_len(v);
-      PUT(v, len);
+    if (left == given) {
+      SYNC();
+      return expression(t, code, pc, t->exprOps + t->joinedAt[pc], given);
     }
+    ++left;
+    if (taken) PUT_ROOMY(v);
     goto L_Exit;
   }
-  t->frame = frame;
+  SYNC();
   return unrun_call_step(t, code, pc, given - left);
 
 L_Exit:
@@ -1875,6 +1933,9 @@ L_Exit:
 #undef STEP_FITS
 #undef ROOMY
 #undef SYNC
+#undef WRITE_BACK
+#undef SETTLE
+#undef PUT_ROOMY
 #undef PUT_TRUTH
 #undef BELOW_TAKES_V
 #undef PUT

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Calls run on from one to the next against calls run step by step: random
-programs of recursive functions (one to four arguments; entry tests of an
+programs of recursive functions (one to six arguments; entry tests of an
 argument against a number or another argument; arguments that are numbers,
-sums, texts, truth values, quotients by 0, elements and variables; results
+sums, texts, truth values, quotients by 0, elements, variables and builtins'
+results, and are read by builtins in the functions called; results
 dropped, stored whole or cut by a short variable, added to, taken on by
 further arithmetic (as its first operand too) and returned in turn; calls
 in for and while loops among other statements, in the main program too;
 globals changed inside the called functions by joined stores, increments,
+stores of an argument greater than the global,
 truth values, and element stores (of arguments and truth values too) and
 updates at a variable's index (cut by short variables, out of bounds);
 loops without calls inside called functions; tests, stores and returns of
@@ -29,13 +31,13 @@ from loop_fuzz import fuzz  # noqa: E402
 WIDTHS = [1, 2, 3, 6, 12]
 GLOBALS = ['v', 'w', 'x']
 COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
-ARGS = ['n', 'a', 'b', 'c']
+ARGS = ['n', 'a', 'b', 'c', 'd', 'p']
 
 
 class Program:
     def __init__(self, rnd):
         self.r = rnd
-        self.arity = [rnd.randint(1, 4) for _ in range(3)]
+        self.arity = [rnd.randint(1, 6) for _ in range(3)]
 
     def params(self, f):
         return ARGS[:self.arity[f]]
@@ -51,7 +53,9 @@ class Program:
             forms += [lambda: r.choice(own)] * 3
             forms += [lambda: '%s %s %d' % (r.choice(own), r.choice(['+', '-']), r.randint(0, 5)),
                       lambda: '%s %s %s' % (r.choice(own), r.choice(['/', '%']), r.choice(own + ['0', '2'])),
-                      lambda: 'e[%s %% 4]' % r.choice(own)]
+                      lambda: 'e[%s %% 4]' % r.choice(own),
+                      # Builtins reading an argument (its writing's length too).
+                      lambda: 'length(%s)' % r.choice(own), lambda: 'bit_xor(%s, 5)' % r.choice(own)]
         return r.choice(forms)()
 
     def call(self, f, depth=None):
@@ -68,10 +72,14 @@ class Program:
 
     def entry_test(self, f):
         r, own = self.r, self.params(f)
+        g = r.choice(GLOBALS)
         forms = [lambda: 'if (n < 1) %s endif' % self.leaf(f),
                  lambda: 'if (n %s %d) %s endif' % (r.choice(['eq', '<=']), r.randint(0, 1), self.leaf(f)),
                  lambda: 'if (%s %s %d) %s = %s + 1; endif' % (r.choice(own), r.choice(COMPARES), r.randint(-2, 9),
-                                                             r.choice(GLOBALS), r.choice(GLOBALS))]
+                                                             r.choice(GLOBALS), r.choice(GLOBALS)),
+                 # The deepest call kept in a global, as a recursion that counts its depth.
+                 lambda: 'if (%s > %s) %s = %s; endif' % (own[-1], g, g, own[-1]),
+                 lambda: 'if (%s) %s endif' % (self.value(f), self.leaf(f))]
         if len(own) > 1:
             forms.append(lambda: 'if (%s %s %s) %s endif' % (r.choice(own[1:]), r.choice(COMPARES), r.choice(own),
                                                           self.leaf(f)))
@@ -112,6 +120,7 @@ class Program:
                  lambda: '%s = %s %s %s;' % (v, r.choice([v] + GLOBALS), r.choice(['+', '-', '*']), self.call(f)),
                  lambda: 'e[%d] = %s;' % (r.randint(0, 3), self.call(f)),
                  lambda: '%s = %s + 1;' % (v, r.choice(self.params(f))),
+                 lambda: '%s = (%s + %s) %% %d;' % (v, v, self.call(f), r.choice([7, 1000003])),
                  lambda: '%s = (%s %s %s) %% %d;' % (v, v, r.choice(['+', '-', '*']), self.call(f), r.randint(0, 9)),
                  lambda: '%s = %s * %d + %s;' % (v, r.choice(self.params(f)), r.randint(-3, 3), self.value(f)),
                  lambda: 'if (%s > %s and %s < %d) %s = %s; endif' % (r.choice(self.params(f)), self.value(f),
@@ -151,6 +160,8 @@ class Program:
                  '  enddec', '  ' + self.entry_test(f)]
         if not lines[-1].startswith('  if (n < 1)'):
             lines.append('  if (n < 1) %s endif' % self.leaf(f))
+        if r.random() < 0.3:
+            lines.append('  ' + self.entry_test(f))
         lines += ['  ' + self.statement(f) for _ in range(r.randint(1, 3))]
         lines += ['  ' + self.ending(f), 'endfunc']
         return lines
@@ -177,8 +188,8 @@ class Program:
 
     def settings(self):
         r = self.r
-        return ['#pym [KLC] StackDepth=%d' % r.choice([40, 80, 1000, 1000]),
-                '#pym [KLC] StackSize=%d' % r.choice([400, 3000, 60000, 60000])]
+        return ['#pym [KLC] StackDepth=%d' % r.choice([24, 40, 56, 80, 1000, 1000]),
+                '#pym [KLC] StackSize=%d' % r.choice([120, 400, 3000, 60000, 60000])]
 
 
 def main(argv):
