@@ -2,6 +2,9 @@
 // only compute (PureArgs) with the counts of arguments they take without an
 // error line.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -49,9 +52,26 @@ void bi_strcnt() {
   if (text_search::find_text(text(0), text(1)) != View::npos) bi_ret_int(1);
 }
 
+// The index of the first of n characters at a and b that differ (n where
+// none does), four compared at a time.
+std::size_t first_difference(const char16_t* a, const char16_t* b, std::size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the first character is the lowest bits");
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y)) / 16;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 void bi_strcmp() {
-  int c = text(0).compare(text(1));
-  bi_ret_int(c < 0 ? -1 : c > 0);
+  const View a = text(0), b = text(1);
+  const std::size_t n = std::min(a.size(), b.size()), at = first_difference(a.data(), b.data(), n);
+  if (at < n) return bi_ret_int(a[at] < b[at] ? -1 : 1);
+  bi_ret_int(a.size() < b.size() ? -1 : a.size() > b.size());
 }
 
 void bi_strupr() { ret(plat::U16Upper(bi_arg(0))); }

@@ -137,6 +137,40 @@ namespace quick {
   return store_text(d, g_result.text, g_result.len, false, 0);
 }
 
+// A slot's text and its length; a number kept unwritten is written into 'room'.
+[[gnu::always_inline]] inline const char16_t* slot_chars(const Slot& s, char16_t* room, std::size_t& len) {
+  const VarNumber& c = *s.number;
+  if (c.known == VarKnown::Unwritten) {
+    len = static_cast<std::size_t>(int_to_text(c.value, room));
+    return room;
+  }
+  len = c.known >= VarKnown::Written ? number_len(c)
+        : c.known == VarKnown::Sized  ? static_cast<std::size_t>(c.value)
+                                      : text_len(s.text);
+  return s.text;
+}
+
+// Whether two slots hold equal texts, as streq of their pushes finds.
+// Equal texts read alike, so known readings that differ decide at once, and
+// two numbers are equal by their values; else lengths known decide before
+// the characters are read.
+[[gnu::always_inline]] inline bool slots_equal(const Slot& a, const Slot& b) {
+  const VarNumber x = *a.number, y = *b.number;
+  if (x.known >= VarKnown::Reading && y.known >= VarKnown::Reading) {
+    if (x.value != y.value) return false;
+    if (x.known >= VarKnown::Written && y.known >= VarKnown::Written) return true;
+  }
+  if (x.known == VarKnown::Sized && y.known == VarKnown::Sized) {
+    const auto n = static_cast<std::size_t>(x.value);
+    return n == static_cast<std::size_t>(y.value) && chars_equal(a.text, b.text, n);
+  }
+  char16_t ra[12], rb[12];
+  std::size_t la, lb;
+  const char16_t* p = slot_chars(a, ra, la);
+  const char16_t* q = slot_chars(b, rb, lb);
+  return la == lb && chars_equal(p, q, la);
+}
+
 // Element i of array a as a builtin's argument; false when i is out of its bounds.
 [[gnu::always_inline]] inline bool element_arg(TaskContext* t, unsigned a, std::int32_t i, BuiltinArg& out) {
   Slot e;
@@ -171,7 +205,8 @@ namespace quick {
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
-      &&L_Pure, &&L_ResultRoom, &&L_TextEq, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+      &&L_Pure, &&L_ResultRoom, &&L_TextEq, &&L_TextEqVars, &&L_TextEqElemVar, &&L_TextEqElems,                    \
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -250,6 +285,20 @@ namespace quick {
   L_ResultRoom : if (!result_fits(t, op->var, static_cast<std::size_t>(op->k))) goto L_Unrun; \
   QEL_MICRO_NEXT();                                                                        \
   L_TextEq : acc = args_equal(g_call.places[op->small], g_call.places[op->small + 1]);     \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextEqVars : acc = quick::slots_equal(var_slot(t, op->var), var_slot(t, static_cast<unsigned>(op->k))) != (op->small != 0); \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextEqElemVar : {                                                                      \
+    Slot side_;                                                                            \
+    if (!element_slot(t, op->small, acc, side_)) goto L_Unrun;                             \
+    acc = quick::slots_equal(side_, var_slot(t, op->var)) != (op->k != 0);                 \
+  }                                                                                        \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextEqElems : {                                                                        \
+    Slot left_, right_;                                                                    \
+    if (!element_slot(t, op->small, saved[--n], left_) || !element_slot(t, op->var, acc, right_)) goto L_Unrun; \
+    acc = quick::slots_equal(left_, right_) != (op->k != 0);                               \
+  }                                                                                        \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_VALUE_OPS                                             \

@@ -76,6 +76,12 @@ enum class X : std::uint8_t {
   ResultRoom,
   // acc = 1 when the texts at places 'small' and 'small' + 1 are equal, else 0.
   TextEq,
+  // acc = 1 when two values' texts are equal, else 0 (the other way round
+  // where 'negate'), each read where it lies: variables 'var' and k ('small'
+  // the negate); element acc of array 'small' and variable 'var' (k the
+  // negate); element (saved) of array 'small' and element acc of array 'var'
+  // (k the negate).
+  TextEqVars, TextEqElemVar, TextEqElems,
   // acc = acc op the operand: a variable, an argument, k, or the value saved
   // last (which then is the left operand and is dropped).
 #define QEL_EXPR_OPERANDS(op) op##Var, op##Arg, op##Lit, op##Saved,

@@ -59,8 +59,13 @@ enum class L : std::uint8_t {
   // An iswitch on variable 'var': kx::kSwitchEntries To follow, where
   // control goes for the values 0 to 15 and for any other.
   Switch,
+  // A literal text's push, its store in variable 'var' and the pop: the
+  // text at code offset k, of the next operation's 'var' characters; where
+  // 'small' is set it reads as the next operation's k (as its push marks
+  // it). To follows that operation.
+  StoreText,
 };
-inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Switch) + 1;
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::StoreText) + 1;
 
 constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
   return ExprOp{static_cast<std::uint8_t>(code), small, var, k};

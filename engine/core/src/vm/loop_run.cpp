@@ -80,7 +80,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
       QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
 #undef QEL_LOOP_TEST_LABELS
-      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun, &&L_Switch};
+      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun, &&L_Switch, &&L_StoreText};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -197,6 +197,11 @@ L_Switch: {
   const ExprOp* to = op + 1 + (k < kx::kSwitchDefault ? k : kx::kSwitchDefault);
   QEL_LOOP_ON(to);
 }
+L_StoreText:
+  store_text(var_slot(t, op->var), reinterpret_cast<const char16_t*>(t->code + op->k), op[1].var, op->small != 0,
+             op[1].k);
+  ++op;
+  QEL_LOOP_ON(op + 1);
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 

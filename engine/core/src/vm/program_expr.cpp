@@ -478,11 +478,36 @@ class Writer {
 
   // streq or strneq of two texts read where they lie.
   void text_eq(const Node& x) {
+    if (held_eq(x)) return;
     const int sides[] = {x.a, x.b};
     const unsigned base = put_args(sides, 2);
     emit(X::TextEq, static_cast<std::uint8_t>(base));
     if (Op(x.op) == Op::StrNeq) emit(X::Not);
     places_ = base;
+  }
+
+  // streq or strneq of two variables or elements compared as they lie (see
+  // X::TextEqVars); false for other sides.
+  bool held_eq(const Node& x) {
+    const Node* a = &nodes_[static_cast<std::size_t>(x.a)];
+    const Node* b = &nodes_[static_cast<std::size_t>(x.b)];
+    const bool negate = Op(x.op) == Op::StrNeq;
+    if (a->kind == Node::Var && b->kind == Node::Var) {
+      emit(X::TextEqVars, negate, a->var, b->var);
+      return true;
+    }
+    if (a->kind == Node::Var) std::swap(a, b);  // equality goes either way
+    if (a->kind != Node::Elem || (b->kind != Node::Var && b->kind != Node::Elem)) return false;
+    value(a->a, false);
+    if (b->kind == Node::Var) {
+      emit(X::TextEqElemVar, a->op, b->var, negate);
+      return true;
+    }
+    save();
+    value(b->a, false);
+    emit(X::TextEqElems, a->op, b->op, negate);
+    note_saved(-1);
+    return true;
   }
 
   // The literal as a text at its code offset, or as the writing of its number.

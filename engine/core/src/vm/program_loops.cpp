@@ -169,6 +169,7 @@ class Stretch {
       switch_table(pc);
       return true;
     }
+    if (s == S::Push) return literal_store(pc);
     const Move m = move_of(s);
     if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
     const JoinedStep& r = p_.joined[entry];
@@ -207,6 +208,30 @@ class Stretch {
       const std::uint16_t d = kx::ReadU16(code_ + table + 2 * k);
       jump(expr_op(X::To), go_on(code_, table + (d != 0 ? d : fallback)));
     }
+  }
+
+  // A literal text pushed, stored in a variable and popped (see
+  // L::StoreText); false for a push that something else takes.
+  bool literal_store(std::uint32_t pc) {
+    const std::uint8_t* text = code_ + pc + 1;
+    std::uint32_t n = 0, value = 0;
+    bool digits = true;  // as the push finds its number
+    for (; text[2 * n] | text[2 * n + 1]; ++n) {
+      const unsigned d = (text[2 * n] | (text[2 * n + 1] << 8)) - u'0';
+      if (d < 10 && n < 9) value = value * 10 + d;
+      else digits = false;
+    }
+    const std::uint32_t at = pc + 3 + 2 * n;
+    const S store = S(code_[at]);
+    if ((store != S::AssPop && store != S::AssWPop) || n > UINT16_MAX) return false;
+    const bool wide = store == S::AssWPop;
+    const auto v = static_cast<std::uint16_t>(wide ? kx::ReadU16(code_ + at + 1) : code_[at + 1]);
+    ops_[0].var = std::max<std::uint16_t>(ops_[0].var, 1);
+    ops_[0].k = std::max<std::int32_t>(ops_[0].k, static_cast<std::int32_t>(n + 1));
+    ops_.push_back(loop_op(L::StoreText, digits, v, static_cast<std::int32_t>(pc + 1)));
+    ops_.push_back(expr_op(X::To, 0, static_cast<std::uint16_t>(n), static_cast<std::int32_t>(value)));
+    jump(expr_op(X::To), go_on(code_, at + (wide ? 4 : 3)));
+    return true;
   }
 
   // A joined store's operation on 'v' (see L::SelfUpdateLit): the operands
@@ -263,12 +288,41 @@ class Stretch {
   void join_test(std::size_t first) {
     if (ops_.size() - first != 4 || X(ops_[first].code) != X::LoadVar) return;
     const unsigned code = ops_[first + 1].code, eq = static_cast<unsigned>(X::EqVar);
+    if (range_test(first)) return;
     if (X(code) == X::ElemTruth) ops_[first].code = static_cast<std::uint8_t>(L::TestElem);
     else if (code >= eq && code <= static_cast<unsigned>(X::LeVar) && (code - eq) % kOperandForms == 0)
       ops_[first].code = static_cast<std::uint8_t>(static_cast<unsigned>(L::TestEq) + (code - eq) / kOperandForms);
     else
       return;
     ops_[first].small = X(ops_[first + 2].code) == X::JumpIfTrue;
+  }
+
+  // A test that is only a comparison of a variable with a number runs as a
+  // range test (see L::VarRange) on the values that take its jump, the
+  // comparison's place holding the range's span.
+  bool range_test(std::size_t first) {
+    const unsigned code = ops_[first + 1].code, eq = static_cast<unsigned>(X::EqLit);
+    if (code < eq || code > static_cast<unsigned>(X::LeLit) || (code - eq) % kOperandForms != 0) return false;
+    const bool onTrue = X(ops_[first + 2].code) == X::JumpIfTrue;
+    const std::int64_t k = ops_[first + 1].k;
+    std::int64_t low = INT32_MIN, high = INT32_MAX;
+    // The comparisons in their operators' order, each with the one that
+    // holds where it does not.
+    enum Rel : unsigned { kEq, kNe, kGt, kLt, kGe, kLe };
+    static constexpr Rel kOpposite[] = {kNe, kEq, kLe, kGe, kLt, kGt};
+    const auto written = static_cast<Rel>((code - eq) / kOperandForms);
+    switch (onTrue ? written : kOpposite[written]) {
+      case kEq: low = high = k; break;
+      case kGt: low = k + 1; break;
+      case kLt: high = k - 1; break;
+      case kGe: low = k; break;
+      case kLe: high = k; break;
+      case kNe: return false;  // no one range
+    }
+    if (low > high) return false;
+    ops_[first] = loop_op(L::VarRange, 0, ops_[first].var, static_cast<std::int32_t>(low));
+    ops_[first + 1] = expr_op(X::To, 0, 0, static_cast<std::int32_t>(static_cast<std::uint32_t>(high - low)));
+    return true;
   }
 
   const LoadedProgram& p_;

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Builtins run inside expressions and loops against builtins run as calls:
 random programs full of builtin calls (bit operations, text comparisons
-with strcmp, streq and strneq of variables, elements and results, lengths,
-slices, searches (the needle at the start, at the end, absent, empty,
-longer than the text), conversions between numbers and texts, builtins
-nested in each other's arguments and in arithmetic, quotients by 0 and truth values
+with strcmp, streq, strneq and the compare operators of variables, elements
+(numbers kept unwritten among them) and results, lengths, slices, searches
+(the needle at the start, at the end, absent, empty, longer than the text),
+conversions between numbers and texts, builtins nested in each other's
+arguments and in arithmetic, quotients by 0 and truth values
 as arguments, results cut by short variables and elements, indexes out of
 bounds, results longer than the longest text, stacks and string areas small
 enough to fill) run three ways: once as the only task, where the engine
@@ -12,7 +13,7 @@ runs builtins that only compute inside its expression steps and loops run
 as one; once as two tasks of the same program, where it takes one step of
 each task in turn; and once with builtins traced, where every builtin runs
 as a call of its own (the trace lines left out). Every task must log the
-same lines.
+same lines, and each comparison of texts it logs must agree with the texts.
 
 Usage: builtin_fuzz.py [COUNT]
   QEL_FUZZ_SEED=n replays a run (its seed is printed first).
@@ -21,12 +22,15 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from loop_fuzz import fuzz, run  # noqa: E402
+from loop_fuzz import fuzz, run, text_check  # noqa: E402
 
 WIDTHS = [1, 2, 3, 6, 12, 40]
 NUMS = ['x', 'y', 'z']
 TEXTS = ['s', 'u', 'w']
 COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
+# Values compared as texts where they lie: numbers kept unwritten (x, y, z,
+# k[]), texts cut by their room, empty texts, texts equal but for length.
+HELD = NUMS + TEXTS + ['e[i % 6]', 'k[i % 4]', 'e[(i + 1) % 6]', 'k[(i + 2) % 4]']
 
 
 class Program:
@@ -48,7 +52,7 @@ class Program:
         """A text: a variable, an element, a literal, a builtin's text result."""
         r = self.r
         forms = [lambda: r.choice(TEXTS), lambda: 'e[i % 6]', lambda: 'k[i % 4]',
-                 lambda: '"%s"' % r.choice(['', 'ab', 'abc', '007', ' 12', 'zz', 'Qa', '-3x'])]
+                 lambda: '"%s"' % r.choice(['', 'ab', 'abc', '007', ' 12', 'zz', 'Qa', '-3x', '12', '120', '1', 'a'])]
         if depth < 2:
             forms += [lambda: 'substr(%s, %s, %d)' % (self.text(depth + 1), self.number(depth + 1), r.randint(0, 4)),
                       lambda: 'substr(%s, %d)' % (self.text(depth + 1), r.randint(-1, 5)),
@@ -93,6 +97,9 @@ class Program:
                  lambda: '%s %s %s' % (self.text(1), r.choice(['streq', 'strneq']), self.text(1)),
                  lambda: 'strcmp(e[i %% 6], %s) > 0' % r.choice(TEXTS),
                  lambda: 'e[i %% 6] streq %s' % r.choice(TEXTS + ['k[i % 4]']),
+                 lambda: '%s %s %s' % (r.choice(HELD), r.choice(['streq', 'strneq']), r.choice(HELD)),
+                 lambda: 'strcmp(%s, %s) %s %d' % (r.choice(HELD), r.choice(HELD), r.choice(COMPARES), r.randint(-1, 1)),
+                 lambda: '%s %s %s' % (r.choice(HELD), r.choice(COMPARES), r.choice(HELD)),
                  lambda: self.call(1)]
         return r.choice(forms)()
 
@@ -105,7 +112,8 @@ class Program:
                  lambda: 'if (%s) %s = %s; else %s = %s; endif' % (self.test(), r.choice(NUMS), self.number(1),
                                                                   r.choice(TEXTS), self.text(1)),
                  lambda: 'if (%s and %s) %s = %s + 1; endif' % (self.test(), self.test(), r.choice(NUMS), r.choice(NUMS)),
-                 lambda: 'pymlog("v ", %s, " ", %s);' % (self.text(), self.number())]
+                 lambda: 'pymlog("v ", %s, " ", %s);' % (self.text(), self.number()),
+                 lambda: text_check(r, r.choice(HELD), r.choice(HELD))]
         if depth < 2 and r.random() < 0.2:
             return self.loop(depth + 1)
         return [pad + r.choice(forms)()]
@@ -117,9 +125,12 @@ class Program:
             head = ['%sfor (%s = %d; %s <= %d; %s++)' % (pad, counter, r.randint(-1, 2), counter, r.randint(3, 12), counter)]
             tail = pad + 'endfor'
         else:
+            test = r.choice(['not (e[%s %% 6] streq %s)' % (counter, r.choice(TEXTS)),
+                             'e[%s %% 6] strneq %s' % (counter, r.choice(HELD)),
+                             '%s strneq %s' % (r.choice(HELD), r.choice(HELD)),
+                             'strcmp(e[%s %% 6], %s) > 0' % (counter, r.choice(HELD))])
             head = ['%s%s = 0;' % (pad, counter),
-                    '%swhile (%s < %d and not (e[%s %% 6] streq %s))' % (pad, counter, r.randint(3, 12), counter,
-                                                                          r.choice(TEXTS))]
+                    '%swhile (%s < %d and %s)' % (pad, counter, r.randint(3, 12), test)]
             tail = pad + 'endwhile'
         body = [l for _ in range(r.randint(1, 4)) for l in self.statement(depth + 1)]
         if tail.endswith('endwhile'):

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Loops run as one against loops run step by step: random programs of
 loops (counting and stepped for loops, steps past their counter's room,
-while loops on two variables (and an element by `and`), tests of
-variables and elements, tests joined by `and` and `or`,
+while loops on two variables or a variable and a number (and an element
+by `and`, compared as a number or as a text), tests of variables and elements, tests joined by `and`
+and `or`, texts of variables and elements compared (numbers kept unwritten,
+values cut by their room), literal texts stored,
 self-updates by numbers, variables and elements, builtins run in place
 (substr, length, strpos) on variables and elements, iswitch on counters
 and on variables holding numbers and texts, element stores and
@@ -35,6 +37,31 @@ COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 ARITH = ['+', '-', '*']
 
 
+def text_check(r, a, b):
+    """A statement that logs texts a and b and what comparing them found
+    (see text_checks)."""
+    if r.random() < 0.4:
+        return 'pymlog("s ", %s, "|", %s, "|", strcmp(%s, %s));' % (a, b, a, b)
+    op = r.choice(['streq', 'strneq'])
+    holds, fails = ('1', '0') if op == 'streq' else ('0', '1')
+    return 'if (%s %s %s) pymlog("c ", %s, "|", %s, "|%s"); else pymlog("c ", %s, "|", %s, "|%s"); endif' % (
+        a, op, b, a, b, holds, a, b, fails)
+
+
+def text_checks(lines):
+    """The first line of a comparison of texts whose result the texts it
+    logged disagree with ("c A|B|r": r is 1 where they are equal; "s A|B|r":
+    r is strcmp's), or None."""
+    for line in lines:
+        if line[:2] not in ('c ', 's ') or line.count('|') != 2:
+            continue
+        a, b, got = line[2:].split('|')
+        want = int(a == b) if line[0] == 'c' else (a > b) - (a < b)
+        if got != str(want):
+            return line
+    return None
+
+
 class Program:
     def __init__(self, rnd):
         self.r = rnd
@@ -65,6 +92,10 @@ class Program:
             lambda: '%s = length(f[%s]) + %s;' % (v, index, v),
             lambda: '%s = strpos(%s, %s %% 10);' % (v, self.var(), index),
             lambda: '%s = f[%s %% 10] * 3 - %s;' % (v, index, self.var()),
+            lambda: '%s = "%s";' % (v, r.choice(['', '7', '12', '007', 'ab', '1234567', '-4'])),
+            lambda: 'if (%s %s %s) %s = %s + 1; endif' % (
+                self.held(index), r.choice(['streq', 'strneq']), self.held(index), v, v),
+            lambda: text_check(r, self.held(index), self.held(index)),
         ]
         if depth < 2 and r.random() < 0.15:
             return self.loop(depth + 1)
@@ -91,6 +122,10 @@ class Program:
             lines += self.statement(index, depth + 2)
         return lines + [pad + 'endiswitch']
 
+    def held(self, index):
+        """A variable or an element, compared as a text where it lies."""
+        return self.r.choice([self.var(), 'f[%s %% 10]' % index, 'f[(%s + 1) %% 10]' % index])
+
     def loop(self, depth):
         r, pad = self.r, '  ' * depth
         counter = ['i', 'j', 'k'][depth - 1]
@@ -112,8 +147,10 @@ class Program:
         else:
             head = ['%s%s = %d;' % (pad, counter, r.randint(-2, 2)),
                     '%sg%d = %d;' % (pad, depth, r.randint(3, 40)),
-                    '%swhile (%s %s g%d%s)' % (pad, counter, r.choice(['<', 'ne', '<=']), depth, r.choice(
-                        ['', ' and f[%s %% 10] ne %d' % (counter, r.randint(0, 9))]))]
+                    '%swhile (%s %s %s%s)' % (pad, counter, r.choice(['<', 'ne', '<=']),
+                                              r.choice(['g%d' % depth, str(r.randint(3, 40))]), r.choice(
+                        ['', ' and f[%s %% 10] ne %d' % (counter, r.randint(0, 9)),
+                         ' and f[%s %% 10] strneq %s' % (counter, self.held(counter))]))]
         body = [l for _ in range(r.randint(1, 5)) for l in self.statement(counter, depth + 1)]
         if kind == 2:
             body.append('%s  %s++;' % (pad, counter))
@@ -156,7 +193,8 @@ def fuzz(argv, make, prefix, way, more=()):
     settings) once as the only task and once as two tasks of that program
     (so their error lines name it alike); 'way' names the first kind of run.
     'more' holds further runs as (name, run(folder, text, settings) giving
-    the lines to compare). Every task must log the same lines."""
+    the lines to compare). Every task must log the same lines, and their
+    comparisons of texts must agree with the texts (text_checks)."""
     count = int(argv[0]) if argv else 150
     seed = int(os.environ.get('QEL_FUZZ_SEED') or random.SystemRandom().randrange(1 << 30))
     print('seed %d (QEL_FUZZ_SEED=%d replays it), %d programs' % (seed, seed, count))
@@ -170,6 +208,10 @@ def fuzz(argv, make, prefix, way, more=()):
             runs += [(name, again(os.path.join(root, '%d-%d' % (n, k)), text, settings))
                      for k, (name, again) in enumerate(more)]
             expected = whole.get(0, [])
+            wrong = text_checks(expected)
+            if wrong:
+                print('program %d compared texts wrongly: %s\n%s' % (n, wrong, '\n'.join(list(settings) + text)))
+                return 1
             if not expected or any(lines != expected for _, lines in runs):
                 print('program %d differs:\n%s' % (n, '\n'.join(list(settings) + text)))
                 for name, lines in [(way, expected)] + runs:
