@@ -161,6 +161,16 @@ namespace quick {
   return true;
 }
 
+// acc = builtin n's numeric form on acc and b; false where it cannot run
+// here (its form was taken away, or builtins are traced).
+[[gnu::always_inline]] inline bool run_numeric(unsigned n, std::int32_t& acc, std::int32_t b) {
+  const NumericForm fn = g_numeric_forms[n];
+  if (!fn || trace_builtins_on()) [[unlikely]]
+    return false;
+  acc = fn(acc, b);
+  return true;
+}
+
 }  // namespace quick
 
 // The labels of those shared operations (below) in their codes' order,
@@ -171,7 +181,7 @@ namespace quick {
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
-      &&L_Pure, &&L_ResultRoom, &&L_TextEq, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+      &&L_Pure, &&L_ResultRoom, &&L_TextEq, QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved,
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -250,6 +260,14 @@ namespace quick {
   L_ResultRoom : if (!result_fits(t, op->var, static_cast<std::size_t>(op->k))) goto L_Unrun; \
   QEL_MICRO_NEXT();                                                                        \
   L_TextEq : acc = args_equal(g_call.places[op->small], g_call.places[op->small + 1]);     \
+  QEL_MICRO_NEXT();                                                                        \
+  L_NumericVar : b = var_int(t, static_cast<unsigned>(op->k));                             \
+  goto L_Numeric;                                                                          \
+  L_NumericLit : b = op->k;                                                                \
+  goto L_Numeric;                                                                          \
+  L_NumericSaved : b = acc;                                                                \
+  acc = saved[--n];                                                                        \
+  L_Numeric : if (!quick::run_numeric(op->var, acc, b)) goto L_Unrun;                      \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_VALUE_OPS                                             \
