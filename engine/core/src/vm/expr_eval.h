@@ -261,13 +261,13 @@ namespace quick {
   QEL_MICRO_NEXT();                                                                        \
   L_TextEq : acc = args_equal(g_call.places[op->small], g_call.places[op->small + 1]);     \
   QEL_MICRO_NEXT();                                                                        \
-  L_NumericVar : b = var_int(t, static_cast<unsigned>(op->k));                             \
-  goto L_Numeric;                                                                          \
-  L_NumericLit : b = op->k;                                                                \
-  goto L_Numeric;                                                                          \
+  L_NumericVar : if (!quick::run_numeric(op->var, acc, var_int(t, static_cast<unsigned>(op->k)))) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                                        \
+  L_NumericLit : if (!quick::run_numeric(op->var, acc, op->k)) goto L_Unrun;               \
+  QEL_MICRO_NEXT();                                                                        \
   L_NumericSaved : b = acc;                                                                \
   acc = saved[--n];                                                                        \
-  L_Numeric : if (!quick::run_numeric(op->var, acc, b)) goto L_Unrun;                      \
+  if (!quick::run_numeric(op->var, acc, b)) goto L_Unrun;                                  \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_VALUE_OPS                                             \
