@@ -28,24 +28,25 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// The box's answers and the buttons giving them, read both ways; anything
+// else is OK.
+struct Answer {
+  int id;
+  QMessageBox::StandardButton button;
+};
+constexpr Answer kAnswers[] = {
+    {IDCANCEL, QMessageBox::Cancel}, {IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDRETRY, QMessageBox::Retry}};
+
 int ButtonId(int pressed) {
-  switch (pressed) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Retry: return IDRETRY;
-    default: return IDOK;
-  }
+  for (const Answer& a : kAnswers)
+    if (a.button == pressed) return a.id;
+  return IDOK;
 }
 
 QMessageBox::StandardButton ButtonOf(int id) {
-  switch (id) {
-    case IDCANCEL: return QMessageBox::Cancel;
-    case IDYES: return QMessageBox::Yes;
-    case IDNO: return QMessageBox::No;
-    case IDRETRY: return QMessageBox::Retry;
-    default: return QMessageBox::Ok;
-  }
+  for (const Answer& a : kAnswers)
+    if (a.id == id) return a.button;
+  return QMessageBox::Ok;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "bi_modules.h"
 #include "engine/text.h"
 #include "platform/text.h"
+#include "text_search.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::size_t max_len() { return static_cast<std::size_t>(max_string_length()); }
 char16_t char_arg(int k, char16_t fallback) { return bi_has(k) ? bi_arg(k)[0] : fallback; }
 void ret(View v) { bi_ret_strn(v.data(), v.size()); }
 // Argument k's text, its length known.
-View text(int k) { return View(bi_arg(k), bi_arg_len(k)); }
+[[gnu::always_inline]] inline View text(int k) { return View(bi_arg(k), bi_arg_len(k)); }
 
 void bi_length() { bi_ret_int(static_cast<long>(bi_arg_len(0))); }
 
@@ -40,12 +41,12 @@ void bi_strend() {
 }
 
 void bi_strpos() {
-  std::size_t at = text(0).find(text(1));
+  std::size_t at = text_search::find_text(text(0), text(1));
   bi_ret_int(at == View::npos ? 0 : static_cast<long>(at + 1));
 }
 
 void bi_strcnt() {
-  if (text(0).find(text(1)) != View::npos) bi_ret_int(1);
+  if (text_search::find_text(text(0), text(1)) != View::npos) bi_ret_int(1);
 }
 
 void bi_strcmp() {

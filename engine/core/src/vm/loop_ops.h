@@ -1,7 +1,7 @@
 // Loops run as one: the loader writes the steps reachable from a loop's
 // test (up to kLoopSteps of the kinds that push nothing when they run whole:
 // expression steps that store or test, tests of a variable, increments,
-// joined stores) as one stretch of micro-code (expr_ops.h), which the
+// joined stores, iswitch) as one stretch of micro-code (expr_ops.h), which the
 // interpreter runs in a function of its own, going round without coming
 // back to its dispatch. Each step still counts against the time slice; a
 // step that cannot run whole (an index out of bounds, an argument longer
@@ -56,15 +56,18 @@ enum class L : std::uint8_t {
   // Never run: an expression step that is a loop's test has its Room's
   // 'small' set and a Head before it, k the index of its stretch.
   Head,
+  // An iswitch on variable 'var': kx::kSwitchEntries To follow, where
+  // control goes for the values 0 to 15 and for any other.
+  Switch,
 };
-inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Head) + 1;
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::Switch) + 1;
 
 constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
   return ExprOp{static_cast<std::uint8_t>(code), small, var, k};
 }
 
 // The most steps a loop's stretch holds.
-inline constexpr unsigned kLoopSteps = 32;
+inline constexpr unsigned kLoopSteps = 64;
 
 // Where a loop run as one hands back to the interpreter, and the steps left
 // in the slice.

@@ -80,7 +80,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
       QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
 #undef QEL_LOOP_TEST_LABELS
-      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun};
+      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun, &&L_Switch};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -192,6 +192,11 @@ L_TestElem:
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);
+L_Switch: {
+  const auto k = static_cast<std::uint32_t>(var_int(t, op->var));
+  const ExprOp* to = op + 1 + (k < kx::kSwitchDefault ? k : kx::kSwitchDefault);
+  QEL_LOOP_ON(to);
+}
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 

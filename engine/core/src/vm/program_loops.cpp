@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kx/instruction.h"
+#include "kx/opcodes.h"
 #include "loop_ops.h"
 #include "quick_ops.h"
 #include "stack_ops.h"
@@ -164,6 +165,10 @@ class Stretch {
     if (is_expression(s)) {
       return expression(p_.exprOps.data() + entry);
     }
+    if (s == S::ISwitch) {
+      switch_table(pc);
+      return true;
+    }
     const Move m = move_of(s);
     if ((m.delta == 0 || m.tests) && entry == 0) return false;  // no operands read: the step runs as it stands
     const JoinedStep& r = p_.joined[entry];
@@ -191,6 +196,17 @@ class Stretch {
       return true;
     }
     return false;
+  }
+
+  // An iswitch (see L::Switch): an entry not set leads where the default does.
+  void switch_table(std::uint32_t pc) {
+    ops_.push_back(loop_op(L::Switch, 0, kx::ReadU16(code_ + pc + 1)));
+    const std::uint32_t table = pc + 3;
+    const std::uint16_t fallback = kx::ReadU16(code_ + table + 2 * kx::kSwitchDefault);
+    for (unsigned k = 0; k < kx::kSwitchEntries; ++k) {
+      const std::uint16_t d = kx::ReadU16(code_ + table + 2 * k);
+      jump(expr_op(X::To), go_on(code_, table + (d != 0 ? d : fallback)));
+    }
   }
 
   // A joined store's operation on 'v' (see L::SelfUpdateLit): the operands

@@ -2,11 +2,12 @@
 """Builtins run inside expressions and loops against builtins run as calls:
 random programs full of builtin calls (bit operations, text comparisons
 with strcmp, streq and strneq of variables, elements and results, lengths,
-slices, searches, conversions between numbers and texts, builtins nested in
-each other's arguments and in arithmetic, bit operations nested in each
-other over numbers and over variables, elements and literals holding texts
-that read as numbers in part or not at all, quotients by 0 and truth values
-as arguments, results cut by short variables and elements, indexes out of
+slices, searches (the needle at the start, at the end, absent, empty,
+longer than the text), conversions between numbers and texts, builtins
+nested in each other's arguments and in arithmetic, bit operations nested
+in each other over numbers and over variables, elements and literals
+holding texts that read as numbers in part or not at all, quotients by 0
+and truth values as arguments, results cut by short variables and elements, indexes out of
 bounds, results longer than the longest text, stacks and string areas small
 enough to fill) run three ways: once as the only task, where the engine
 runs builtins that only compute inside its expression steps and loops run
@@ -91,9 +92,21 @@ class Program:
                  lambda: 'strcmp(%s, %s)' % (self.text(depth), self.text(depth)),
                  lambda: 'length(%s)' % self.text(depth), lambda: 'strpos(%s, %s)' % (self.text(depth), self.text(depth)),
                  lambda: 'strcnt(%s, %s)' % (self.text(depth), self.text(depth)),
+                 lambda: self.search(depth),
                  lambda: 'xtoi(%s)' % self.text(depth), lambda: 'ctoi(%s)' % self.text(depth),
                  lambda: 'strindex(%s, "ab", %s, "007")' % (self.text(depth), self.text(depth))]
         return r.choice(forms)()
+
+    def search(self, depth):
+        """strpos or strcnt with the needle at the text's start, at its end,
+        absent, empty or longer than the text, or one character looked for
+        in a text longer than a block of the search."""
+        r, t = self.r, self.text(depth)
+        needles = ['substr(%s, 1, 1)' % t, 'substr(%s, 1, 2)' % t, 'strend(%s, 1)' % t, 'strend(%s, 2)' % t,
+                   '"#"', '""', 'rjust(%s, 41, "a")' % t]
+        if r.random() < 0.3:
+            t, needles = '"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"', ['itoc(%s)' % self.number(depth)]
+        return '%s(%s, %s)' % (r.choice(['strpos', 'strcnt']), t, r.choice(needles))
 
     def test(self):
         r = self.r

@@ -4,7 +4,8 @@ loops (counting and stepped for loops, steps past their counter's room,
 while loops on two variables (and an element by `and`), tests of
 variables and elements, tests joined by `and` and `or`,
 self-updates by numbers, variables and elements, builtins run in place
-(substr, length, strpos) on variables and elements, element stores and
+(substr, length, strpos) on variables and elements, iswitch on counters
+and on variables holding numbers and texts, element stores and
 updates of an element by itself at a variable, quotients, values cut to
 short variables and elements, indexes out of bounds) run
 once as the only task, where the engine runs each loop as one stretch, and
@@ -67,7 +68,28 @@ class Program:
         ]
         if depth < 2 and r.random() < 0.15:
             return self.loop(depth + 1)
+        if depth < 5 and r.random() < 0.1:
+            return self.iswitch(index, depth)
         return ['  ' * depth + r.choice(forms)()]
+
+    def iswitch(self, index, depth):
+        """An iswitch on a counter or a variable (a number, a text, or out of
+        the cases' range), some cases empty, with a default or falling
+        through to its end."""
+        r, pad = self.r, '  ' * depth
+        v = r.choice(VARS + [index])
+        lines = []
+        if v != index and r.random() < 0.5:
+            # A text: blanks before a number, a sign, letters after it.
+            lines.append('%s%s = substr(" 3x07-2 15 8", %s %% 10, 2);' % (pad, v, index))
+        lines.append('%siswitch (%s)' % (pad, v))
+        for value in sorted(r.sample(range(16), r.randint(1, 4))):
+            lines.append('%s  icase %d:' % (pad, value))
+            lines += [l for _ in range(r.randint(0, 2)) for l in self.statement(index, depth + 2)]
+        if r.random() < 0.5:
+            lines.append('%s  idefault:' % pad)
+            lines += self.statement(index, depth + 2)
+        return lines + [pad + 'endiswitch']
 
     def loop(self, depth):
         r, pad = self.r, '  ' * depth
