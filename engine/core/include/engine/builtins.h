@@ -160,6 +160,30 @@ void bi_ret_strn(const char16_t* s, std::size_t n);
 void bi_ret_utf8(const std::string& s);
 void bi_ret_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A builtin that only computes on numbers: it reads its first two
+// arguments as integers (0 for one the call does not give; it reads no
+// others) and gives a number. Registered by this form, its handler is made
+// from it, and expression steps run it on their numbers as they run a
+// binary operator.
+using NumericForm = std::int32_t (*)(std::int32_t a, std::int32_t b);
+template <NumericForm F>
+void numeric_handler() {
+  bi_ret_int(F(bi_int(0, 0), bi_int(1, 0)));
+}
+struct NumericEntry {
+  Builtin builtin;
+  NumericForm form;
+  BuiltinHandler fn;
+  PureArgs pure;
+};
+template <NumericForm F>
+constexpr NumericEntry numeric_builtin(Builtin b, PureArgs pure = kAnyArgs) {
+  return NumericEntry{b, F, &numeric_handler<F>, pure};
+}
+void bi_register(std::initializer_list<NumericEntry> rows);
+// By builtin number: the numeric forms (null for builtins without one).
+extern NumericForm g_numeric_forms[kBuiltinCount];
+
 void bi_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void bi_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Inside a builtin of a task: bi_error; otherwise a plain log error.

@@ -1,5 +1,5 @@
 // 32-bit bit builtins; shift counts are taken modulo 32. They only compute
-// (PureArgs).
+// on numbers (NumericForm).
 #include <cstdint>
 
 #include "bi_args.h"
@@ -7,24 +7,27 @@
 
 namespace {
 
-std::uint32_t u(int k) { return static_cast<std::uint32_t>(bi_int(k, 0)); }
-void ret(std::uint32_t v) { bi_ret_int(static_cast<std::int32_t>(v)); }
-unsigned shift() { return u(1) & 31u; }
+using U = std::uint32_t;
+using I = std::int32_t;
 
-void bi_not() { ret(~u(0)); }
-void bi_and() { ret(u(0) & u(1)); }
-void bi_or() { ret(u(0) | u(1)); }
-void bi_xor() { ret(u(0) ^ u(1)); }
-void bi_shr() { bi_ret_int(bi_int(0, 0) >> shift()); }
-void bi_shl() { ret(u(0) << shift()); }
-void bi_get() { ret((u(0) >> shift()) & 1u); }
+I ret(U v) { return static_cast<I>(v); }
+unsigned shift(I b) { return static_cast<U>(b) & 31u; }
+
+I bit_not(I a, I) { return ret(~static_cast<U>(a)); }
+I bit_and(I a, I b) { return ret(static_cast<U>(a) & static_cast<U>(b)); }
+I bit_or(I a, I b) { return ret(static_cast<U>(a) | static_cast<U>(b)); }
+I bit_xor(I a, I b) { return ret(static_cast<U>(a) ^ static_cast<U>(b)); }
+I bit_shr(I a, I b) { return a >> shift(b); }
+I bit_shl(I a, I b) { return ret(static_cast<U>(a) << shift(b)); }
+I bit_get(I a, I b) { return ret((static_cast<U>(a) >> shift(b)) & 1u); }
 
 }  // namespace
 
 void register_bit_builtins() {
   bi_register({
-      {Builtin::bit_not, bi_not, kAnyArgs}, {Builtin::bit_and, bi_and, kAnyArgs}, {Builtin::bit_or, bi_or, kAnyArgs},
-      {Builtin::bit_xor, bi_xor, kAnyArgs}, {Builtin::bit_shr, bi_shr, kAnyArgs}, {Builtin::bit_shl, bi_shl, kAnyArgs},
-      {Builtin::bit_get, bi_get, kAnyArgs},
+      numeric_builtin<bit_not>(Builtin::bit_not), numeric_builtin<bit_and>(Builtin::bit_and),
+      numeric_builtin<bit_or>(Builtin::bit_or), numeric_builtin<bit_xor>(Builtin::bit_xor),
+      numeric_builtin<bit_shr>(Builtin::bit_shr), numeric_builtin<bit_shl>(Builtin::bit_shl),
+      numeric_builtin<bit_get>(Builtin::bit_get),
   });
 }

@@ -16,6 +16,7 @@
 BuiltinCall g_call;
 BuiltinHandler g_pure_handlers[kBuiltinCount] = {};
 PureArgs g_pure_args[kBuiltinCount] = {};
+NumericForm g_numeric_forms[kBuiltinCount] = {};
 
 namespace {
 
@@ -72,11 +73,18 @@ bool bi_register(Builtin b, BuiltinHandler fn, PureArgs pure) {
   g_handlers[n] = fn;
   g_pure_handlers[n] = pure.least <= pure.most ? fn : nullptr;
   g_pure_args[n] = pure;
+  g_numeric_forms[n] = nullptr;
   return true;
 }
 
 void bi_register(std::initializer_list<BuiltinEntry> rows) {
   for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn, r.pure);
+}
+
+void bi_register(std::initializer_list<NumericEntry> rows) {
+  for (const NumericEntry& r : rows)
+    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
+      g_numeric_forms[static_cast<int>(r.builtin)] = r.form;
 }
 
 const char16_t* bi_arg_write(int k) {

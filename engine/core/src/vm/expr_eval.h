@@ -195,10 +195,20 @@ namespace quick {
   return true;
 }
 
+// acc = builtin n's numeric form on acc and b; false where it cannot run
+// here (its form was taken away, or builtins are traced).
+[[gnu::always_inline]] inline bool run_numeric(unsigned n, std::int32_t& acc, std::int32_t b) {
+  const NumericForm fn = g_numeric_forms[n];
+  if (!fn || trace_builtins_on()) [[unlikely]]
+    return false;
+  acc = fn(acc, b);
+  return true;
+}
+
 }  // namespace quick
 
 // The labels of those shared operations (below) in their codes' order,
-// from LoadVar to the last binary operation's: the middle of each runner's
+// from LoadVar to the numeric forms' calls: the middle of each runner's
 // table of labels.
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
 #define QEL_MICRO_VALUE_LABELS                                                                                 \
@@ -206,7 +216,7 @@ namespace quick {
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
       &&L_Pure, &&L_ResultRoom, &&L_TextEq, &&L_TextEqVars, &&L_TextEqElemVar, &&L_TextEqElems,                    \
-      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS)
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved,
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -299,6 +309,14 @@ namespace quick {
     if (!element_slot(t, op->small, saved[--n], left_) || !element_slot(t, op->var, acc, right_)) goto L_Unrun; \
     acc = quick::slots_equal(left_, right_) != (op->k != 0);                               \
   }                                                                                        \
+  QEL_MICRO_NEXT();                                                                        \
+  L_NumericVar : if (!quick::run_numeric(op->var, acc, var_int(t, static_cast<unsigned>(op->k)))) goto L_Unrun; \
+  QEL_MICRO_NEXT();                                                                        \
+  L_NumericLit : if (!quick::run_numeric(op->var, acc, op->k)) goto L_Unrun;               \
+  QEL_MICRO_NEXT();                                                                        \
+  L_NumericSaved : b = acc;                                                                \
+  acc = saved[--n];                                                                        \
+  if (!quick::run_numeric(op->var, acc, b)) goto L_Unrun;                                  \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_VALUE_OPS                                             \

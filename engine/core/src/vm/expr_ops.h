@@ -87,6 +87,10 @@ enum class X : std::uint8_t {
 #define QEL_EXPR_OPERANDS(op) op##Var, op##Arg, op##Lit, op##Saved,
   QEL_EXPR_BINARY(QEL_EXPR_OPERANDS)
 #undef QEL_EXPR_OPERANDS
+  // acc = builtin 'var' (which has a numeric form) on acc and the operand:
+  // variable k read as an integer, the number k, or acc with the value
+  // saved last as its left operand (which then is dropped).
+  NumericVar, NumericLit, NumericSaved,
   // The ends, by what the value is: a number written in decimal, a truth
   // value ("1" or the empty text), or a quotient or remainder, which is the
   // empty text when its divisor was 0. Each is followed by To.

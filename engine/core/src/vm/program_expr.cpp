@@ -322,8 +322,8 @@ unsigned end_kind(const Node& n) {
 class Writer {
  public:
   Writer(const std::uint8_t* code, const std::vector<Node>& nodes, std::uint16_t below, std::vector<char16_t>& texts,
-         std::vector<ExprOp>& ops)
-      : code_(code), nodes_(nodes), below_(below), texts_(texts), ops_(ops) {}
+         std::vector<ExprOp>& ops, bool numeric)
+      : code_(code), nodes_(nodes), below_(below), texts_(texts), ops_(ops), numeric_(numeric) {}
 
   void value(int n, bool truth) {
     const Node& x = nodes_[n];
@@ -343,6 +343,7 @@ class Writer {
       // Read above the depth left once the items below were dropped.
       case Node::Stack: emit(X::LoadStack, static_cast<std::uint8_t>(below_ - 1 - x.var)); return;
       case Node::Pure:
+        if (numeric(x)) return numeric_call(x);
         pure(x, truth ? kPureTruth : 0);
         // Where its result is a text, the plain instructions' push of it.
         emit(X::ResultRoom, 0, static_cast<std::uint16_t>(x.itemsBelow + 1), static_cast<std::int32_t>(x.charsBelow));
@@ -360,6 +361,13 @@ class Writer {
     places_ = base;
   }
 
+  // Whether builtin x runs on numbers the micro-code makes (its numeric
+  // form, on the two arguments at most it reads): its result is a number
+  // whatever its arguments.
+  bool numeric(const Node& x) const {
+    return numeric_ && x.kind == Node::Pure && x.args.size() <= 2 && g_numeric_forms[x.var];
+  }
+
   bool fits() const { return !fails_ && mostSaved_ <= static_cast<int>(kExprSaved) && mostPlaces_ <= kArgPlaces; }
 
   // An element store's index, put aside for the store.
@@ -372,6 +380,21 @@ class Writer {
   }
 
  private:
+  // Builtin x's numeric form on its arguments' integer readings (none
+  // given reads 0), as a binary operator on its operands.
+  void numeric_call(const Node& x) {
+    if (x.args.empty()) emit(X::LoadLit);
+    else value(x.args[0], false);
+    if (x.args.size() < 2) return emit(X::NumericLit, 0, x.var);
+    const Node& right = nodes_[static_cast<std::size_t>(x.args[1])];
+    if (right.kind == Node::Var) return emit(X::NumericVar, 0, x.var, right.var);
+    if (right.kind == Node::Lit) return emit(X::NumericLit, 0, x.var, right.k);
+    save();
+    value(x.args[1], false);
+    emit(X::NumericSaved, 0, x.var);
+    note_saved(-1);
+  }
+
   // The reading of an element of 'array' at index n where n is a variable,
   // or a variable plus or less a literal, as one operation; false otherwise.
   bool element_at_var(int n, std::uint8_t array) {
@@ -421,14 +444,15 @@ class Writer {
   // Values 'args' put at places of their own, past those of the builtins
   // whose arguments are still being put: the first of them. An argument
   // that is another builtin's result is taken as it is, so it is put last
-  // and only one is.
+  // and only one is (one run on numbers is a number the micro-code makes).
   unsigned put_args(const int* args, unsigned count) {
     const unsigned base = places_;
     places_ += count;
     mostPlaces_ = std::max(mostPlaces_, places_);
     int result = -1;
     for (unsigned k = 0; k < count; ++k) {
-      if (nodes_[static_cast<std::size_t>(args[k])].kind != Node::Pure) continue;
+      const Node& x = nodes_[static_cast<std::size_t>(args[k])];
+      if (x.kind != Node::Pure || numeric(x)) continue;
       if (result >= 0) fails_ = true;
       result = static_cast<int>(k);
     }
@@ -540,6 +564,7 @@ class Writer {
   int saved_ = 0, mostSaved_ = 0;
   unsigned places_ = 0, mostPlaces_ = 0;
   bool fails_ = false;
+  const bool numeric_;
 };
 
 // The code of an expression step standing at a push, or Unused0.
@@ -611,12 +636,12 @@ void put(Writer& w, const Parse& p, int r) {
 // The whole micro-code of an expression step; false when it does not fit
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
-           const ProgramShape& shape, std::vector<ExprOp>& ops) {
-  Writer w(code, p.nodes, p.below, shape.texts, ops);
+           const ProgramShape& shape, std::vector<ExprOp>& ops, bool numeric) {
+  Writer w(code, p.nodes, p.below, shape.texts, ops, numeric);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
   // A builtin's result pushed or stored as it is, a text or a number.
-  const bool result = value.kind == Node::Pure && (u.taker == Taker::Push || u.taker == Taker::Store);
+  const bool result = value.kind == Node::Pure && !w.numeric(value) && (u.taker == Taker::Push || u.taker == Taker::Store);
   // A call takes two more items than its values.
   const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
   const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : result ? kRoomResult : 0;
@@ -683,6 +708,17 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
   return w.fits();
 }
 
+// write, with builtins on numbers run by their numeric forms where the
+// values they put aside fit, else as they are.
+bool write_step(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
+                const ProgramShape& shape, std::vector<ExprOp>& ops) {
+  const std::size_t opsBefore = ops.size(), textsBefore = shape.texts.size();
+  if (write(code, starts, p, u, shape, ops, true)) return true;
+  ops.resize(opsBefore);
+  shape.texts.resize(textsBefore);
+  return write(code, starts, p, u, shape, ops, false);
+}
+
 }  // namespace
 
 ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, std::size_t i,
@@ -694,7 +730,7 @@ ExprPlan plan_expression(const std::uint8_t* code, const std::vector<std::uint32
   if (!use_of(code, starts, p, u)) return {};
   std::vector<ExprOp> ops;
   std::vector<char16_t> texts;
-  if (!write(code, starts, p, u, ProgramShape{shape.varLengths, shape.arrays, texts}, ops)) return {};
+  if (!write_step(code, starts, p, u, ProgramShape{shape.varLengths, shape.arrays, texts}, ops)) return {};
   return {first, u.after - i};
 }
 
@@ -703,7 +739,7 @@ void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>&
   Parse p = parse(code, starts, i, shape);
   Use u;
   use_of(code, starts, p, u);
-  write(code, starts, p, u, shape, ops);
+  write_step(code, starts, p, u, shape, ops);
 }
 
 }  // namespace quick

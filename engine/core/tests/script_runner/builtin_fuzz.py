@@ -5,7 +5,9 @@ with strcmp, streq, strneq and the compare operators of variables, elements
 (numbers kept unwritten among them) and results, lengths, slices, searches
 (the needle at the start, at the end, absent, empty, longer than the text),
 conversions between numbers and texts, builtins nested in each other's
-arguments and in arithmetic, quotients by 0 and truth values
+arguments and in arithmetic, bit operations nested in each other over
+numbers and over variables, elements and literals holding texts that read
+as numbers in part or not at all, quotients by 0 and truth values
 as arguments, results cut by short variables and elements, indexes out of
 bounds, results longer than the longest text, stacks and string areas small
 enough to fill) run three ways: once as the only task, where the engine
@@ -31,6 +33,8 @@ COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 # Values compared as texts where they lie: numbers kept unwritten (x, y, z,
 # k[]), texts cut by their room, empty texts, texts equal but for length.
 HELD = NUMS + TEXTS + ['e[i % 6]', 'k[i % 4]', 'e[(i + 1) % 6]', 'k[(i + 2) % 4]']
+# Texts whose integer reading a bit operation takes.
+READINGS = ['12abc', ' 7', '', '99999999999', '-0', '+5', '-2147483648', '2147483648', 'x9', '  -3 ']
 
 
 class Program:
@@ -45,8 +49,25 @@ class Program:
                  lambda: '(%s %s %s)' % (r.choice(NUMS), r.choice(COMPARES), r.randint(-2, 9))]
         if depth < 2:
             forms += [lambda: self.call(depth + 1)] * 4
+            forms += [lambda: self.bits(depth + 1)] * 2
             forms += [lambda: '%s %s %s' % (self.number(depth + 1), r.choice(['+', '-', '*']), self.number(depth + 1))]
         return r.choice(forms)()
+
+    def operand(self, depth):
+        """A bit operation's argument: a number, or a text read as one."""
+        r = self.r
+        forms = [lambda: self.number(depth), lambda: r.choice(NUMS + TEXTS), lambda: 'e[i % 6]',
+                 lambda: '"%s"' % r.choice(READINGS), lambda: str(r.randint(-70000, 70000))]
+        if depth < 3:
+            forms += [lambda: self.bits(depth + 1)] * 2
+        return r.choice(forms)()
+
+    def bits(self, depth):
+        """A bit operation nested over its operands."""
+        r = self.r
+        name = r.choice(['bit_and', 'bit_or', 'bit_xor', 'bit_shl', 'bit_shr', 'bit_not', 'bit_get'])
+        count = 1 if name == 'bit_not' else 2
+        return '%s(%s)' % (name, ', '.join(self.operand(depth) for _ in range(count)))
 
     def text(self, depth=0):
         """A text: a variable, an element, a literal, a builtin's text result."""
@@ -94,6 +115,7 @@ class Program:
     def test(self):
         r = self.r
         forms = [lambda: '%s %s %s' % (self.call(1), r.choice(COMPARES), self.number(1)),
+                 lambda: self.bits(1), lambda: 'not %s' % self.bits(1),
                  lambda: '%s %s %s' % (self.text(1), r.choice(['streq', 'strneq']), self.text(1)),
                  lambda: 'strcmp(e[i %% 6], %s) > 0' % r.choice(TEXTS),
                  lambda: 'e[i %% 6] streq %s' % r.choice(TEXTS + ['k[i % 4]']),
@@ -109,6 +131,7 @@ class Program:
         forms = [lambda: '%s = %s;' % (target, self.number()),
                  lambda: '%s = %s;' % (r.choice(TEXTS + ['e[i % 6]']), self.text()),
                  lambda: '%s = %s;' % (r.choice(NUMS), self.call(0)),
+                 lambda: '%s = %s;' % (target, self.bits(0)),
                  lambda: 'if (%s) %s = %s; else %s = %s; endif' % (self.test(), r.choice(NUMS), self.number(1),
                                                                   r.choice(TEXTS), self.text(1)),
                  lambda: 'if (%s and %s) %s = %s + 1; endif' % (self.test(), self.test(), r.choice(NUMS), r.choice(NUMS)),
@@ -143,9 +166,10 @@ class Program:
                  '  var %s, i : 10, j : 10;' % ', '.join('%s : %d' % (v, r.choice(WIDTHS)) for v in NUMS + TEXTS),
                  '  var e[0..5] : %d, k[0..3] : %d;' % (r.choice(WIDTHS), r.choice(WIDTHS)),
                  'enddec', 'program']
-        lines += ['  %s = %d;' % (v, r.randint(-300, 70000)) for v in NUMS]
+        lines += ['  %s = %s;' % (v, r.choice([str(r.randint(-300, 70000))] * 3 + ['"%s"' % r.choice(READINGS)]))
+                  for v in NUMS]
         lines += ['  %s = "%s";' % (v, r.choice(['abc', 'ab', 'Zebra', '12', 'qqqqqqqqqqqqqqqqqqqqqqq', ''])) for v in TEXTS]
-        lines += ['  e[%d] = "%s";' % (n, r.choice(['ab', 'abc', '7', 'zz', 'Apple', ''])) for n in range(6)]
+        lines += ['  e[%d] = "%s";' % (n, r.choice(['ab', 'abc', '7', 'zz', 'Apple', ''] + READINGS)) for n in range(6)]
         lines += ['  k[%d] = %d;' % (n, r.randint(0, 99)) for n in range(4)]
         lines.append('  i = 0;')
         for _ in range(r.randint(2, 5)):
