@@ -179,6 +179,14 @@ namespace quick {
   return true;
 }
 
+// Whether the plain push of an argument of the current call (its item,
+// null for none) fits in a step whose room, 'chars', counted it as a
+// number's, the string area's top at 'top'.
+[[gnu::always_inline]] inline bool arg_push_fits(TaskContext* t, StackItem* it, std::int32_t chars, std::size_t top) {
+  if (!it || item_is_value(*it) || it->len <= 11) return true;
+  return top + static_cast<std::size_t>(chars) - 12 + item_len(t, *it) + 1 <= t->stringCapacity + 1;
+}
+
 // An argument of the current call (its item, null for none) as a builtin's argument.
 [[gnu::always_inline]] inline void call_arg(TaskContext* t, const StackItem* it, BuiltinArg& out) {
   if (it) item_arg(t, *it, out);
@@ -221,8 +229,9 @@ namespace quick {
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
 // of the runner's dispatch. The runner has t, op, acc, b, zero, saved and n,
-// defines QEL_MICRO_NEXT() to go on to the next operation and
-// QEL_ARG_ITEM(k) to find argument k of the current call (arg_item), and
+// defines QEL_MICRO_NEXT() to go on to the next operation,
+// QEL_ARG_ITEM(k) to find argument k of the current call (arg_item) and
+// QEL_STRING_TOP, where its string area's top stands, and
 // the label L_Unrun, where an operation that cannot run whole gives its step
 // back to be run as it stands.
 #define QEL_MICRO_LOADS                                                 \
@@ -280,7 +289,8 @@ namespace quick {
   QEL_MICRO_NEXT();                                                                        \
   L_ArgElem : if (!quick::element_arg(t, op->var, acc, g_call.places[op->small])) goto L_Unrun; \
   QEL_MICRO_NEXT();                                                                        \
-  L_ArgArg : quick::call_arg(t, QEL_ARG_ITEM(op->var), g_call.places[op->small]);          \
+  L_ArgArg : if (!quick::arg_push_fits(t, QEL_ARG_ITEM(op->var), op->k, QEL_STRING_TOP)) goto L_Unrun; \
+  quick::call_arg(t, QEL_ARG_ITEM(op->var), g_call.places[op->small]);                     \
   QEL_MICRO_NEXT();                                                                        \
   L_ArgLit : number_arg(op->k, g_call.places[op->small]);                                  \
   QEL_MICRO_NEXT();                                                                        \

@@ -61,8 +61,9 @@ enum class X : std::uint8_t {
   // A builtin's argument, put at place 'small' of the call globals' places
   // (BuiltinArg): acc as a number, a truth value or a quotient; variable
   // 'var' or element acc of array 'var' where it lies; argument 'var' of the
-  // current call; the number k; the literal text at k in the program's
-  // texts; the result of the builtin run just before.
+  // current call (k: the step's room, where it counted the argument as a
+  // number); the number k; the literal text at k in the program's texts;
+  // the result of the builtin run just before.
   ArgNumber, ArgTruth, ArgQuotient, ArgVar, ArgElem, ArgArg, ArgLit, ArgText, ArgResult,
   // Builtin 'var', which only computes (PureArgs), run on the k & 0xFF
   // arguments from place 'small' on; acc = its result read as an integer,

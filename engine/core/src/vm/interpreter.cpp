@@ -1019,6 +1019,7 @@ template <class Operand>
   const std::uint32_t depth = t->depth, strTop = t->strTop;  // where an unrun step leaves the stack
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 #define QEL_ARG_ITEM(k) arg_item(t, k)
+#define QEL_STRING_TOP t->strTop
   // Room comes first: checked here, not run.
   if (!room_for(t, op->var, static_cast<std::uint32_t>(op->k))) [[unlikely]]
     goto L_Unrun;
@@ -1136,6 +1137,7 @@ L_Unrun:
   t->strTop = strTop;
   return {expr_first_alone(t, code, pc), 0};
 #undef QEL_ARG_ITEM
+#undef QEL_STRING_TOP
 #undef QEL_MICRO_NEXT
 }
 
@@ -1371,6 +1373,7 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
 #define CALL_ARG(k) ((k) < top ? items + (top - 1 - (k)) : nullptr)
 // Argument k of the current call.
 #define QEL_ARG_ITEM(k) (frame < (k) + 2u ? nullptr : items + (frame - (k) - 2))
+#define QEL_STRING_TOP at
 #define PUT(value, length)                                                               \
   do {                                                                                   \
     const std::uint32_t n_ = (length);                                                   \
@@ -1940,6 +1943,7 @@ L_Exit:
 #undef BELOW_TAKES_V
 #undef PUT
 #undef QEL_ARG_ITEM
+#undef QEL_STRING_TOP
 #undef CALL_ARG
 }
 // True, with the task stopped at the step's pop, when the stack holds fewer

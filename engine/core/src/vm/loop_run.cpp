@@ -91,6 +91,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   VarNumber* c;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 #define QEL_ARG_ITEM(k) arg_item(t, k)
+#define QEL_STRING_TOP t->strTop
 // A jump to a step, which counts against the slice.
 #define QEL_LOOP_AT(to)          \
   do {                           \
@@ -279,6 +280,7 @@ L_Unrun:
 #undef QEL_LOOP_TAKEN
 #undef QEL_LOOP_UPDATED
 #undef QEL_ARG_ITEM
+#undef QEL_STRING_TOP
 #undef QEL_MICRO_NEXT
 }
 

@@ -321,9 +321,9 @@ unsigned end_kind(const Node& n) {
 // its reading.
 class Writer {
  public:
-  Writer(const std::uint8_t* code, const std::vector<Node>& nodes, std::uint16_t below, std::vector<char16_t>& texts,
-         std::vector<ExprOp>& ops, bool numeric)
-      : code_(code), nodes_(nodes), below_(below), texts_(texts), ops_(ops), numeric_(numeric) {}
+  Writer(const std::uint8_t* code, const std::vector<Node>& nodes, std::uint16_t below, std::uint32_t chars,
+         std::vector<char16_t>& texts, std::vector<ExprOp>& ops, bool numeric)
+      : code_(code), nodes_(nodes), below_(below), chars_(chars), texts_(texts), ops_(ops), numeric_(numeric) {}
 
   void value(int n, bool truth) {
     const Node& x = nodes_[n];
@@ -477,7 +477,7 @@ class Writer {
     const auto at = static_cast<std::uint8_t>(place);
     switch (x.kind) {
       case Node::Var: return emit(X::ArgVar, at, x.var);
-      case Node::Arg: return emit(X::ArgArg, at, x.var);
+      case Node::Arg: return emit(X::ArgArg, at, x.var, static_cast<std::int32_t>(chars_));
       case Node::Lit:
         if (x.text) return emit(X::ArgText, at, 0, literal_text(x.text));
         return emit(X::ArgLit, at, 0, x.k);
@@ -559,6 +559,7 @@ class Writer {
   const std::uint8_t* code_;
   const std::vector<Node>& nodes_;
   const std::uint16_t below_;
+  const std::uint32_t chars_;  // the step's room, a call's argument counted as a number's
   std::vector<char16_t>& texts_;
   std::vector<ExprOp>& ops_;
   int saved_ = 0, mostSaved_ = 0;
@@ -637,7 +638,7 @@ void put(Writer& w, const Parse& p, int r) {
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
            const ProgramShape& shape, std::vector<ExprOp>& ops, bool numeric) {
-  Writer w(code, p.nodes, p.below, shape.texts, ops, numeric);
+  Writer w(code, p.nodes, p.below, p.chars, shape.texts, ops, numeric);
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
   // A builtin's result pushed or stored as it is, a text or a number.
