@@ -54,16 +54,17 @@ func deeper(n)
 endfunc
 )";
 
-// A loop on one line jumps back past its only line mark.
+// A loop on one line jumps back past its only line mark. It is the
+// program's first line, so a break however early stops there: a task
+// loaded a moment before Break All may not have reached the loop yet.
 constexpr const char* kSpin = R"(dec
-  var i : 12, n : 12;
+  var i : 12;
 enddec
 program
-  n = 2000000000;
-  for (i = 0; i < n; i++) endfor
+  for (i = 0; i < 2000000000; i++) endfor
 endprogram
 )";
-constexpr int kSpinLine = 6;
+constexpr int kSpinLine = 5;
 
 // A loop whose body calls a recursion (within the default stack's depth):
 // a pause may come in either.
