@@ -109,7 +109,9 @@ class Program:
         needles = ['substr(%s, 1, 1)' % t, 'substr(%s, 1, 2)' % t, 'strend(%s, 1)' % t, 'strend(%s, 2)' % t,
                    '"#"', '""', 'rjust(%s, 41, "a")' % t]
         if r.random() < 0.3:
-            t, needles = '"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"', ['itoc(%s)' % self.number(depth)]
+            # A printable character, in the set or not: a control character
+            # would break the trace's line in the run as calls.
+            t, needles = '"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"', ['itoc(80 + %s %% 45)' % self.number(depth)]
         return '%s(%s, %s)' % (r.choice(['strpos', 'strcnt']), t, r.choice(needles))
 
     def test(self):
