@@ -107,18 +107,9 @@ inline std::size_t code_text_len(const std::uint8_t* p) {
 
 // A literal: its length, and its value when it is at most nine plain digits.
 [[gnu::always_inline]] inline void push_literal(TaskContext* t, const std::uint8_t* p, std::uint32_t pc) {
-  std::uint32_t value = 0;
-  bool digits = true;
-  std::size_t n = 0;
-  for (;; ++n) {
-    unsigned c = p[2 * n] | (p[2 * n + 1] << 8);
-    if (!c) break;
-    unsigned d = c - u'0';
-    if (d < 10 && n < 9) value = value * 10 + d;
-    else digits = false;
-  }
-  t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(n);
-  if (push_bytes(t, p, n) && digits) mark_number(t, static_cast<std::int32_t>(value));
+  const LiteralScan lit = scan_literal(p);
+  t->pc = pc + 3 + 2 * static_cast<std::uint32_t>(lit.len);
+  if (push_bytes(t, p, lit.len) && lit.digits) mark_number(t, static_cast<std::int32_t>(lit.value));
 }
 
 [[gnu::always_inline]] inline bool push_var(TaskContext* t, unsigned v) { return push_slot(t, var_slot(t, v)); }

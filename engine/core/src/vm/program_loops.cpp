@@ -213,14 +213,8 @@ class Stretch {
   // A literal text pushed, stored in a variable and popped (see
   // L::StoreText); false for a push that something else takes.
   bool literal_store(std::uint32_t pc) {
-    const std::uint8_t* text = code_ + pc + 1;
-    std::uint32_t n = 0, value = 0;
-    bool digits = true;  // as the push finds its number
-    for (; text[2 * n] | text[2 * n + 1]; ++n) {
-      const unsigned d = (text[2 * n] | (text[2 * n + 1] << 8)) - u'0';
-      if (d < 10 && n < 9) value = value * 10 + d;
-      else digits = false;
-    }
+    const LiteralScan lit = scan_literal(code_ + pc + 1);  // as the push reads it
+    const auto n = static_cast<std::uint32_t>(lit.len);
     const std::uint32_t at = pc + 3 + 2 * n;
     const S store = S(code_[at]);
     if ((store != S::AssPop && store != S::AssWPop) || n > UINT16_MAX) return false;
@@ -228,8 +222,8 @@ class Stretch {
     const auto v = static_cast<std::uint16_t>(wide ? kx::ReadU16(code_ + at + 1) : code_[at + 1]);
     ops_[0].var = std::max<std::uint16_t>(ops_[0].var, 1);
     ops_[0].k = std::max<std::int32_t>(ops_[0].k, static_cast<std::int32_t>(n + 1));
-    ops_.push_back(loop_op(L::StoreText, digits, v, static_cast<std::int32_t>(pc + 1)));
-    ops_.push_back(expr_op(X::To, 0, static_cast<std::uint16_t>(n), static_cast<std::int32_t>(value)));
+    ops_.push_back(loop_op(L::StoreText, lit.digits, v, static_cast<std::int32_t>(pc + 1)));
+    ops_.push_back(expr_op(X::To, 0, static_cast<std::uint16_t>(n), static_cast<std::int32_t>(lit.value)));
     jump(expr_op(X::To), go_on(code_, at + (wide ? 4 : 3)));
     return true;
   }

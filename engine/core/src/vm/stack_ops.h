@@ -181,6 +181,24 @@ void stack_underflow(TaskContext* t);
   return true;
 }
 
+// A literal text in the code (UTF-16LE, ended by 0): its length, and the
+// number its push marks it with when it is at most nine plain digits.
+struct LiteralScan {
+  std::size_t len = 0;
+  std::uint32_t value = 0;
+  bool digits = true;
+};
+[[gnu::always_inline]] inline LiteralScan scan_literal(const std::uint8_t* p) {
+  LiteralScan s;
+  for (;; ++s.len) {
+    const unsigned c = p[2 * s.len] | (p[2 * s.len + 1] << 8);
+    if (!c) return s;
+    const unsigned d = c - u'0';
+    if (d < 10 && s.len < 9) s.value = s.value * 10 + d;
+    else s.digits = false;
+  }
+}
+
 // Marks the item just pushed as a number; v must be its text's integer reading.
 [[gnu::always_inline]] inline void mark_number(TaskContext* t, std::int32_t v) {
   StackItem& it = t->items[t->depth - 1];
