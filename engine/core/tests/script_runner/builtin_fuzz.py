@@ -7,7 +7,8 @@ with strcmp, streq, strneq and the compare operators of variables, elements
 conversions between numbers and texts, builtins nested in each other's
 arguments and in arithmetic, bit operations nested in each other over
 numbers and over variables, elements and literals holding texts that read
-as numbers in part or not at all, quotients by 0 and truth values
+as numbers in part or not at all, a variable and a bit operation on a
+variable and a number at the edges of its shifts and of the rooms, quotients by 0 and truth values
 as arguments, results cut by short variables and elements, indexes out of
 bounds, results longer than the longest text, stacks and string areas small
 enough to fill) run three ways: once as the only task, where the engine
@@ -34,6 +35,10 @@ COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 # k[]), texts cut by their room, empty texts, texts equal but for length.
 HELD = NUMS + TEXTS + ['e[i % 6]', 'k[i % 4]', 'e[(i + 1) % 6]', 'k[(i + 2) % 4]']
 # Texts whose integer reading a bit operation takes.
+BITS = ['bit_and', 'bit_or', 'bit_xor', 'bit_shl', 'bit_shr', 'bit_get']
+# A bit operation's second operand at the edges: of its shifts, of the
+# widest numbers, and of the short variables' rooms.
+EDGES = ['0', '31', '32', '33', '-1', '9', '99', '999', '2147483647', '-2147483647']
 READINGS = ['12abc', ' 7', '', '99999999999', '-0', '+5', '-2147483648', '2147483648', 'x9', '  -3 ']
 
 
@@ -134,6 +139,8 @@ class Program:
                  lambda: '%s = %s;' % (r.choice(TEXTS + ['e[i % 6]']), self.text()),
                  lambda: '%s = %s;' % (r.choice(NUMS), self.call(0)),
                  lambda: '%s = %s;' % (target, self.bits(0)),
+                 lambda: '%s = %s %s %s(%s, %s);' % (r.choice(NUMS), r.choice(NUMS + TEXTS), r.choice(['+', '-', '*']),
+                                                     r.choice(BITS), r.choice(NUMS + TEXTS + ['i']), r.choice(EDGES)),
                  lambda: 'if (%s) %s = %s; else %s = %s; endif' % (self.test(), r.choice(NUMS), self.number(1),
                                                                   r.choice(TEXTS), self.text(1)),
                  lambda: 'if (%s and %s) %s = %s + 1; endif' % (self.test(), self.test(), r.choice(NUMS), r.choice(NUMS)),
