@@ -1,7 +1,8 @@
 // Builtins with a numeric form registered again (a plug-in's form, or a
 // handler without one), before a program is loaded or after: the program's
-// loops, run as one, call what the table holds when they run, not the
-// engine's own forms they were written with.
+// steps call what the table holds when they run, not the forms they were
+// written with. (Loops do not run as one in the test process; the fuzz
+// comparisons and the builtin scripts cover those.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -59,7 +60,7 @@ endprogram
 
 }  // namespace
 
-TEST(NumericForms, LoopsCallWhatTheTableHolds) {
+TEST(NumericForms, StepsCallWhatTheTableHolds) {
   RunDir d;
   start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n");
   register_own();
