@@ -158,6 +158,8 @@ class Program:
                  lambda: 'pymlog("v ", %s, " ", %s);' % (self.text(), self.number()),
                  lambda: '%s = %s;' % (r.choice(NUMS + TEXTS + ['e[i % 6]']), self.piece(0)),
                  lambda: '%s = substr(%s, %s);' % (target, target, r.choice(['0', '1', '2', 'i'])),
+                 lambda: '%s = %s(%s, %s);' % (r.choice(NUMS), r.choice(['strpos', 'strcmp']), r.choice(HELD),
+                                               r.choice(HELD)),
                  lambda: 'pymlog("p ", %s, "|", %s);' % (self.piece(0), self.piece(0)),
                  lambda: 'if (%s %s %s) %s = 1; endif' % (self.piece(0), r.choice(['streq', 'strneq']),
                                                           r.choice(HELD + ['"a"', '" "', '""']), r.choice(NUMS)),
