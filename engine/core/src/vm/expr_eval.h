@@ -213,8 +213,11 @@ namespace quick {
   return true;
 }
 
-// A variable's text where it lies; a number kept unwritten is written into 'room'.
+// A variable's text where it lies; a number kept unwritten is written into
+// 'room'. A text of a length known (most texts) is read first.
 [[gnu::always_inline]] inline std::u16string_view var_view(TaskContext* t, unsigned v, char16_t* room) {
+  const VarNumber& c = t->varNumbers[v];
+  if (c.known == VarKnown::Sized) return {t->vars[v], static_cast<std::size_t>(c.value)};
   std::size_t len;
   const char16_t* s = slot_chars(var_slot(t, v), room, len);
   return {s, len};
