@@ -2,7 +2,8 @@
 // class "SIMPHIDDEN" that the trunk finds by its class (published, so an
 // engine in another process finds it too) and posts "SPM_COMMAND" to. Every
 // such window acts on the module's active control, the last one registered;
-// a trunk window announced before any control registered waits for it.
+// what a trunk reports while no control is registered waits for the next
+// one, in order (a trunk may find the window before its control registers).
 #pragma once
 #include "platform/window.h"
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "com/olecontrol.h"
 #include "velim/simphone.h"
@@ -269,6 +272,60 @@ TEST_F(SimBackRegistration, TheLastControlIsActiveAndAWaitingTrunkGoesToTheNext)
   Report(SPM_LINESTATE, 1);
   EXPECT_EQ(sinkC.events, std::vector<std::string>{"OffHook"});
   EXPECT_TRUE(sinkA.events.empty());
+}
+
+// A trunk can find a phone window while no control is registered (published
+// before its control's registration is handled, or its control gone) and
+// introduces itself at once: the next control takes all of it, in order.
+TEST_F(SimBackRegistration, WhatATrunkReportsWhileNoControlIsActiveGoesToTheNextInOrder) {
+  auto a = Create(sinkA);
+  auto b = Create(sinkB);
+  ASSERT_TRUE(a && b);
+  Destroy(b);
+  const HWND phone = PhoneWindow();
+  for (auto [code, value] : std::vector<std::pair<int, LPARAM>>{{SPM_TRUNKWND, static_cast<LPARAM>(trunk.Window())},
+                                                                {SPM_APPSTATE, 1},
+                                                                {SPM_LINESTATE, 1},
+                                                                {SPM_TEXT, GlobalAddAtom("42#")}})
+    ASSERT_TRUE(PostMessage(phone, PhoneCommand(), static_cast<WPARAM>(code), value));
+  PumpPending();
+  EXPECT_TRUE(trunk.received.empty());
+  auto c = Create(sinkC);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(trunk.received.size(), 1u);
+  EXPECT_EQ(trunk.received[0].code, SPM_PHONEWND);
+  EXPECT_EQ(sinkC.events, (std::vector<std::string>{"AppStart", "OffHook", "DigBufChanged(42#)"}));
+  EXPECT_EQ(GlobalFindAtom("42#"), 0);
+  VARIANT_BOOL onHook = VARIANT_TRUE, running = VARIANT_FALSE;
+  ASSERT_EQ(c->get_bIsOnHook(&onHook), S_OK);
+  ASSERT_EQ(c->get_bAppRunning(&running), S_OK);
+  EXPECT_FALSE(onHook);
+  EXPECT_TRUE(running);
+  EXPECT_TRUE(sinkA.events.empty());
+}
+
+// With no control to take them, a trunk that goes on reporting is held to a
+// bound: the first reports wait, the texts of those let go are released.
+TEST_F(SimBackRegistration, ReportsWaitingForAControlAreBoundedAndTheTextsLetGoAreReleased) {
+  auto a = Create(sinkA);
+  auto b = Create(sinkB);
+  ASSERT_TRUE(a && b);
+  Destroy(b);
+  constexpr int kPosted = 500;
+  auto text = [](int i) { return "t" + std::to_string(i); };
+  for (int i = 0; i < kPosted; ++i)
+    ASSERT_TRUE(PostMessage(PhoneWindow(), PhoneCommand(), SPM_TEXT, GlobalAddAtom(text(i).c_str())));
+  PumpPending();
+  auto c = Create(sinkC);
+  ASSERT_TRUE(c);
+  ASSERT_FALSE(sinkC.events.empty());
+  EXPECT_LT(sinkC.events.size(), static_cast<size_t>(kPosted));
+  for (size_t i = 0; i < sinkC.events.size(); ++i)
+    EXPECT_EQ(sinkC.events[i], "DigBufChanged(" + text(static_cast<int>(i)) + ")");
+  std::vector<std::string> kept;
+  for (int i = 0; i < kPosted; ++i)
+    if (GlobalFindAtom(text(i).c_str())) kept.push_back(text(i));
+  EXPECT_TRUE(kept.empty()) << kept.size() << " texts kept, the first " << kept.front();
 }
 
 }  // namespace
