@@ -1869,11 +1869,16 @@ B_Step:
       op[2].small != 0 ||
       (!ROOMY(0) && (top + 1 + op->var > t->stackCapacity ||
                      at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)))
-    goto L_Place;
+    goto B_Pushed;
   START_EXPRESSION(true);
   acc = v;
   op += 2;
   goto* kLabels[(++op)->code];
+B_Pushed:
+  // v pushed, then the expression step already found, as GO_ON would go on to it.
+  if (attention() && pc <= t->instrStart) goto L_Place;
+  PUT_ROOMY(v);
+  goto* kKinds[op->small];
 B_Pop:
   NEW_STEP();
   pc = go_on(code, pc + 1);

@@ -141,6 +141,9 @@ class Program:
                                                           self.value(f), v, self.call(f)),
                  lambda: '%s = %s * %d + %s;' % (v, self.call(f), r.randint(-3, 3), self.value(f)),
                  lambda: '%s = %s / %s;' % (v, self.call(f), self.value(f)),
+                 # The call's value below a product, the item below it the sum's other operand.
+                 lambda: '%s = (%s %s %s * %d) %% %d;' % (v, r.choice([v] + GLOBALS), r.choice(['+', '-']),
+                                                         self.call(f), r.randint(-3, 3), r.choice([7, 1000003])),
                  lambda: 'if (%s %% 3 > 1) %s = 1; endif' % (self.call(f), v),
                  # Each loop's variable is the function's own and only loops of
                  # its one direction use it, so a recursion leaves it past the
