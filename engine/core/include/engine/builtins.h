@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/text.h"
 #include "kx/builtins.h"
@@ -88,7 +89,9 @@ struct BuiltinResult {
   ResultKind kind = ResultKind::Empty;
   std::int32_t number = 0;
   std::uint32_t len = 0;   // Text: its length
-  const char16_t* text = nullptr;   // Text: where it lies
+  // Text: where it lies, the result buffer, or (a piece an expression step
+  // stores or pushes at once) its argument's text, ended by 'len' alone
+  const char16_t* text = nullptr;
 };
 extern BuiltinResult g_result;
 
@@ -183,6 +186,48 @@ constexpr NumericEntry numeric_builtin(Builtin b, PureArgs pure = kAnyArgs) {
 void bi_register(std::initializer_list<NumericEntry> rows);
 // By builtin number: the numeric forms (null for builtins without one).
 extern NumericForm g_numeric_forms[kBuiltinCount];
+
+// A builtin that computes a number from its first two arguments' texts (the
+// empty text for one the call does not give; it reads no others).
+// Registered by this form, its handler is made from it, and expression
+// steps run it on texts where they lie, as a binary operator.
+using TextsForm = std::int32_t (*)(std::u16string_view a, std::u16string_view b);
+template <TextsForm F>
+void texts_handler() {
+  bi_ret_int(F(std::u16string_view(bi_arg(0), bi_arg_len(0)), std::u16string_view(bi_arg(1), bi_arg_len(1))));
+}
+struct TextsEntry {
+  Builtin builtin;
+  TextsForm form;
+  BuiltinHandler fn;
+  PureArgs pure;
+};
+template <TextsForm F>
+constexpr TextsEntry texts_builtin(Builtin b, PureArgs pure = kAnyArgs) {
+  return TextsEntry{b, F, &texts_handler<F>, pure};
+}
+void bi_register(std::initializer_list<TextsEntry> rows);
+// By builtin number: the texts forms (null for builtins without one).
+extern TextsForm g_texts_forms[kBuiltinCount];
+
+// A builtin whose result is a piece of its first argument's text, found from
+// that text and its next two arguments read as integers (0 for one not
+// given) among 'argc' arguments; a piece without data is no result (the
+// empty text). Its handler calls it (registered with its form), and
+// expression steps that store or push the result take the piece where it
+// lies, not copied into the result buffer.
+using PieceForm = std::u16string_view (*)(std::u16string_view s, std::int32_t a, std::int32_t b, int argc);
+struct PieceEntry {
+  Builtin builtin;
+  PieceForm form;
+  BuiltinHandler fn;
+  PureArgs pure;
+};
+void bi_register(std::initializer_list<PieceEntry> rows);
+// By builtin number: the piece forms (null for builtins without one).
+extern PieceForm g_piece_forms[kBuiltinCount];
+// The result of a piece form: the piece where it lies (none: the empty text).
+void bi_ret_piece(std::u16string_view piece);
 
 void bi_error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void bi_warning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

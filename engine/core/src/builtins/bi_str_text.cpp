@@ -26,26 +26,30 @@ void ret(View v) { bi_ret_strn(v.data(), v.size()); }
 
 void bi_length() { bi_ret_int(static_cast<long>(bi_arg_len(0))); }
 
+// The piece of s from 'start' (from 1), 'count' characters long (to its
+// end where the count is not given).
+View substr_piece(View s, std::int32_t start, std::int32_t count, int argc) {
+  if (argc != 3) count = static_cast<std::int32_t>(std::min<std::size_t>(max_len(), INT32_MAX));
+  if (start <= 0 || count <= 0 || static_cast<std::size_t>(start) > s.size()) return {};
+  return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+}
+
 void bi_substr() {
   if (g_call.argc != 2 && g_call.argc != 3) return bi_error("266 Needs 2 or 3 args");
-  View s = text(0);
-  long start = bi_int(1, 0);
-  long count = g_call.argc == 3 ? bi_int(2, 0) : static_cast<long>(max_len());
-  if (start <= 0 || count <= 0 || static_cast<std::size_t>(start) > s.size()) return;
-  ret(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
+  bi_ret_piece(substr_piece(text(0), bi_int(1, 0), bi_int(2, 0), g_call.argc));
 }
 
-void bi_strend() {
-  View s = text(0);
-  long n = bi_int(1, 0);
-  if (n <= 0 || s.empty()) return;
-  std::size_t k = std::min({static_cast<std::size_t>(n), max_len(), s.size()});
-  ret(s.substr(s.size() - k));
+// The last n characters of s (no more than the longest text).
+View strend_piece(View s, std::int32_t n, std::int32_t, int) {
+  if (n <= 0 || s.empty()) return {};
+  return s.substr(s.size() - std::min({static_cast<std::size_t>(n), max_len(), s.size()}));
 }
 
-void bi_strpos() {
-  std::size_t at = text_search::find_text(text(0), text(1));
-  bi_ret_int(at == View::npos ? 0 : static_cast<long>(at + 1));
+void bi_strend() { bi_ret_piece(strend_piece(text(0), bi_int(1, 0), 0, g_call.argc)); }
+
+std::int32_t strpos_of(View s, View w) {
+  const std::size_t at = text_search::find_text(s, w);
+  return at == View::npos ? 0 : static_cast<std::int32_t>(at + 1);
 }
 
 void bi_strcnt() {
@@ -67,11 +71,10 @@ std::size_t first_difference(const char16_t* a, const char16_t* b, std::size_t n
   return i;
 }
 
-void bi_strcmp() {
-  const View a = text(0), b = text(1);
+std::int32_t strcmp_of(View a, View b) {
   const std::size_t n = std::min(a.size(), b.size()), at = first_difference(a.data(), b.data(), n);
-  if (at < n) return bi_ret_int(a[at] < b[at] ? -1 : 1);
-  bi_ret_int(a.size() < b.size() ? -1 : a.size() > b.size());
+  if (at < n) return a[at] < b[at] ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size();
 }
 
 void bi_strupr() { ret(plat::U16Upper(bi_arg(0))); }
@@ -177,9 +180,7 @@ void bi_ctoi() {
 
 void register_text_builtins() {
   bi_register({
-      {Builtin::length, bi_length, kAnyArgs},     {Builtin::substr, bi_substr, PureArgs{2, 3}},
-      {Builtin::strend, bi_strend, kAnyArgs},     {Builtin::strpos, bi_strpos, kAnyArgs},
-      {Builtin::strcnt, bi_strcnt, kAnyArgs},     {Builtin::strcmp, bi_strcmp, kAnyArgs},
+      {Builtin::length, bi_length, kAnyArgs},     {Builtin::strcnt, bi_strcnt, kAnyArgs},
       {Builtin::strupr, bi_strupr, kAnyArgs},     {Builtin::strlwr, bi_strlwr, kAnyArgs},
       {Builtin::strstrip, bi_strstrip, PureArgs{1, 2}}, {Builtin::strltrim, bi_strltrim, PureArgs{1, 2}},
       {Builtin::strrtrim, bi_strrtrim, PureArgs{1, 2}}, {Builtin::rjust, bi_rjust, kAnyArgs},
@@ -188,4 +189,7 @@ void register_text_builtins() {
       {Builtin::xtoi, bi_xtoi, kAnyArgs},         {Builtin::itoc, bi_itoc, kAnyArgs},
       {Builtin::ctoi, bi_ctoi, kAnyArgs},
   });
+  bi_register({texts_builtin<strpos_of>(Builtin::strpos), texts_builtin<strcmp_of>(Builtin::strcmp)});
+  bi_register({PieceEntry{Builtin::substr, substr_piece, bi_substr, PureArgs{2, 3}},
+               PieceEntry{Builtin::strend, strend_piece, bi_strend, kAnyArgs}});
 }

@@ -17,6 +17,8 @@ BuiltinCall g_call;
 BuiltinHandler g_pure_handlers[kBuiltinCount] = {};
 PureArgs g_pure_args[kBuiltinCount] = {};
 NumericForm g_numeric_forms[kBuiltinCount] = {};
+TextsForm g_texts_forms[kBuiltinCount] = {};
+PieceForm g_piece_forms[kBuiltinCount] = {};
 
 namespace {
 
@@ -74,6 +76,8 @@ bool bi_register(Builtin b, BuiltinHandler fn, PureArgs pure) {
   g_pure_handlers[n] = pure.least <= pure.most ? fn : nullptr;
   g_pure_args[n] = pure;
   g_numeric_forms[n] = nullptr;
+  g_texts_forms[n] = nullptr;
+  g_piece_forms[n] = nullptr;
   return true;
 }
 
@@ -85,6 +89,18 @@ void bi_register(std::initializer_list<NumericEntry> rows) {
   for (const NumericEntry& r : rows)
     if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
       g_numeric_forms[static_cast<int>(r.builtin)] = r.form;
+}
+
+void bi_register(std::initializer_list<TextsEntry> rows) {
+  for (const TextsEntry& r : rows)
+    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
+      g_texts_forms[static_cast<int>(r.builtin)] = r.form;
+}
+
+void bi_register(std::initializer_list<PieceEntry> rows) {
+  for (const PieceEntry& r : rows)
+    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
+      g_piece_forms[static_cast<int>(r.builtin)] = r.form;
 }
 
 const char16_t* bi_arg_write(int k) {

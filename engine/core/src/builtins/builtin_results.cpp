@@ -101,6 +101,10 @@ void bi_ret_strn(const char16_t* s, std::size_t n) {
   set_result(s, len);
 }
 
+void bi_ret_piece(std::u16string_view piece) {
+  if (piece.data()) bi_ret_strn(piece.data(), piece.size());
+}
+
 void bi_ret_utf8(const std::string& s) {
   std::u16string w = plat::Utf8ToU16(s);
   set_result(w.data(), w.size());

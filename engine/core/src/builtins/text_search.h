@@ -1,62 +1,51 @@
 // The search of a text in a text (strpos, strcnt): the needle's first
-// character is looked for eight characters at a time, compared as one
-// vector, the rest of the needle compared where it is found.
+// character is looked for many characters at a time, the rest of the
+// needle compared where it is found.
 #pragma once
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace text_search {
 
 using Chars = std::u16string_view;
 
-// The first place of c in s, or npos. Sixteen characters are compared a
-// round; the last block of a text of eight or more ends at its end, over
-// characters compared already.
+// The first place of c in s, or npos. Where the processor can, sixteen
+// characters are compared a round, their hits read as one mask; the last
+// block of a text of eight or more ends at its end, over characters
+// compared already (none of them c).
 inline std::size_t find_char(Chars s, char16_t c) {
-  using Lanes = std::uint16_t __attribute__((vector_size(16)));
-  constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(char16_t);
   const char16_t* p = s.data();
   const std::size_t n = s.size();
-  if (n < kLanes) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (p[i] == c) return i;
-    return Chars::npos;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kLanes = 8;
+  if (n >= kLanes) {
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    // Two bits for each of the eight characters at 'at' that is c.
+    const auto hits = [p, wanted](std::size_t at) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(b, wanted)));
+    };
+    const auto place = [](std::size_t at, unsigned h) { return at + static_cast<std::size_t>(std::countr_zero(h)) / 2; };
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes)
+      if (const unsigned h = hits(i) | hits(i + kLanes) << 16) return place(i, h);
+    if (i + kLanes <= n) {
+      if (const unsigned h = hits(i)) return place(i, h);
+      i += kLanes;
+    }
+    if (i == n) return Chars::npos;
+    const unsigned h = hits(n - kLanes);
+    return h ? place(n - kLanes, h) : Chars::npos;
   }
-  const Lanes wanted = Lanes{} + static_cast<std::uint16_t>(c);
-  // The lanes of the block at 'at' that hold c.
-  const auto hit = [p, wanted](std::size_t at) {
-    Lanes b;
-    std::memcpy(&b, p + at, sizeof b);
-    return Lanes(b == wanted);
-  };
-  const auto halves = [](Lanes hits) {
-    std::array<std::uint64_t, 2> h;
-    static_assert(sizeof hits == sizeof h);
-    std::memcpy(h.data(), &hits, sizeof h);
-    return h;
-  };
-  // The first lane set in 'hits', kLanes when none.
-  const auto first = [halves](Lanes hits) -> std::size_t {
-    constexpr bool kLow = std::endian::native == std::endian::little;  // lane 0 in the low bits
-    for (int k = 0; k < 2; ++k)
-      if (const std::uint64_t h = halves(hits)[static_cast<std::size_t>(k)])
-        return static_cast<std::size_t>(4 * k + (kLow ? std::countr_zero(h) : std::countl_zero(h)) / 16);
-    return kLanes;
-  };
-  std::size_t i = 0, k;
-  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
-    const Lanes a = hit(i), b = hit(i + kLanes);
-    const auto both = halves(a | b);
-    if ((both[0] | both[1]) != 0) return (k = first(a)) < kLanes ? i + k : i + kLanes + first(b);
-  }
-  if (i + kLanes <= n) {
-    if ((k = first(hit(i))) < kLanes) return i + k;
-    i += kLanes;
-  }
-  if (i < n && (k = first(hit(n - kLanes))) < kLanes) return n - kLanes + k;
+#endif
+  for (; i < n; ++i)
+    if (p[i] == c) return i;
   return Chars::npos;
 }
 

@@ -213,6 +213,74 @@ namespace quick {
   return true;
 }
 
+// A variable's text where it lies; a number kept unwritten is written into
+// 'room'. A text of a length known (most texts) is read first.
+[[gnu::always_inline]] inline std::u16string_view var_view(TaskContext* t, unsigned v, char16_t* room) {
+  const VarNumber& c = t->varNumbers[v];
+  if (c.known == VarKnown::Sized) return {t->vars[v], static_cast<std::size_t>(c.value)};
+  std::size_t len;
+  const char16_t* s = slot_chars(var_slot(t, v), room, len);
+  return {s, len};
+}
+
+// An argument's text at its place; a number not written yet is written into
+// the place's own room (which outlives the builtin's run).
+[[gnu::always_inline]] inline std::u16string_view place_view(unsigned place) {
+  const BuiltinArg& a = g_call.places[place];
+  if (!a.text) {
+    char16_t* room = g_call.writings[place];
+    return {room, static_cast<std::size_t>(int_to_text(a.number, room))};
+  }
+  return {a.text, a.len == kArgLenUncounted ? text_len(a.text) : a.len};
+}
+
+// An argument's integer reading, as bi_int reads it.
+[[gnu::always_inline]] inline std::int32_t place_int(unsigned place) {
+  const BuiltinArg& a = g_call.places[place];
+  return a.kind != ArgKind::Text ? a.number : text_to_int(a.text);
+}
+
+// acc = builtin n's texts form on a and b; false where it cannot run here
+// (its form was taken away, or builtins are traced).
+[[gnu::always_inline]] inline bool run_texts(unsigned n, std::int32_t& acc, std::u16string_view a,
+                                            std::u16string_view b) {
+  const TextsForm fn = g_texts_forms[n];
+  if (!fn || trace_builtins_on()) [[unlikely]]
+    return false;
+  acc = fn(a, b);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool run_texts_vars(TaskContext* t, const ExprOp* op, std::int32_t& acc) {
+  char16_t ra[12], rb[12];
+  const auto k = static_cast<std::uint32_t>(op->k);
+  return run_texts(op->var, acc, var_view(t, k & 0xFFFF, ra), var_view(t, k >> 16, rb));
+}
+
+// Runs the builtin of a Piece operation by its piece form, its result left
+// as bi_ret_piece leaves it, but where it lies (so only its length ends it,
+// and only a store or a push takes it); false where it cannot run
+// here (its form was taken away, or builtins are traced). No piece needs
+// the buffer's cut to the longest text: the loader refuses variables and
+// literals longer than that, and pushed texts are cut to it.
+[[gnu::always_inline]] inline bool run_piece(const ExprOp* op) {
+  const PieceForm fn = g_piece_forms[op->var];
+  if (!fn || trace_builtins_on()) [[unlikely]]
+    return false;
+  const unsigned at = op->small;
+  const int argc = op->k & 0xFF;
+  const std::u16string_view s = argc > 0 ? place_view(at) : std::u16string_view(u"", 0);
+  const std::u16string_view piece = fn(s, argc > 1 ? place_int(at + 1) : 0, argc > 2 ? place_int(at + 2) : 0, argc);
+  if (!piece.data()) {
+    g_result.kind = ResultKind::Empty;
+    return true;
+  }
+  std::size_t len = 0;  // up to a terminator inside, as the buffer takes it
+  while (len < piece.size() && piece[len]) ++len;
+  g_result = BuiltinResult{ResultKind::Text, 0, static_cast<std::uint32_t>(len), piece.data()};
+  return true;
+}
+
 }  // namespace quick
 
 // The labels of those shared operations (below) in their codes' order,
@@ -224,7 +292,8 @@ namespace quick {
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
       &&L_Pure, &&L_ResultRoom, &&L_TextEq, &&L_TextEqVars, &&L_TextEqElemVar, &&L_TextEqElems,                    \
-      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved,
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved, \
+      &&L_TextsVars, &&L_TextsPlaces, &&L_Piece,
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -327,6 +396,13 @@ namespace quick {
   L_NumericSaved : b = acc;                                                                \
   acc = saved[--n];                                                                        \
   if (!quick::run_numeric(op->var, acc, b)) goto L_Unrun;                                  \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextsVars : if (!quick::run_texts_vars(t, op, acc)) goto L_Unrun;                      \
+  QEL_MICRO_NEXT();                                                                        \
+  L_TextsPlaces : if (!quick::run_texts(op->var, acc, quick::place_view(op->small),        \
+                                        quick::place_view(op->small + 1u))) goto L_Unrun;   \
+  QEL_MICRO_NEXT();                                                                        \
+  L_Piece : if (!quick::run_piece(op)) goto L_Unrun;                                        \
   QEL_MICRO_NEXT();
 
 #define QEL_MICRO_VALUE_OPS                                             \

@@ -94,6 +94,14 @@ enum class X : std::uint8_t {
   // variable k read as an integer, the number k, or acc with the value
   // saved last as its left operand (which then is dropped).
   NumericVar, NumericLit, NumericSaved,
+  // acc = builtin 'var' (which has a texts form) on two texts read where
+  // they lie: variables k & 0xFFFF and k >> 16, or the arguments at places
+  // 'small' and 'small' + 1.
+  TextsVars, TextsPlaces,
+  // Pure's work, its result taken as it is, for a builtin with a piece form
+  // whose result is stored or pushed: the form's piece where it lies, which
+  // only its length ends.
+  Piece,
   // The ends, by what the value is: a number written in decimal, a truth
   // value ("1" or the empty text), or a quotient or remainder, which is the
   // empty text when its divisor was 0. Each is followed by To.

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/numeric_forms.h"
 #include "expr_ops.h"
 
 namespace quick {
@@ -64,8 +65,19 @@ enum class L : std::uint8_t {
   // 'small' is set it reads as the next operation's k (as its push marks
   // it). To follows that operation.
   StoreText,
+  // The engine's own numeric forms (engine/numeric_forms.h) called in place
+  // while the builtins' table holds them, on acc and the operand as
+  // NumericVar, NumericLit and NumericSaved take it; the last, on variable
+  // 'var' and the number k, is a LoadVar and the NumericLit after it.
+#define QEL_LOOP_FORM_CODES(name) name##_Var, name##_Lit, name##_Saved, name##_VarLit,
+  QEL_OWN_NUMERIC_FORMS(QEL_LOOP_FORM_CODES)
+#undef QEL_LOOP_FORM_CODES
+  // LoadVar and the Save after it as one: acc = variable 'var', put aside.
+  SaveVar,
+  // A StoreNumber whose To is a Next: on by position without testing it.
+  StoreNumberOn,
 };
-inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::StoreText) + 1;
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::StoreNumberOn) + 1;
 
 constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
   return ExprOp{static_cast<std::uint8_t>(code), small, var, k};

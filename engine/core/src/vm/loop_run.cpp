@@ -80,7 +80,11 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_TEST_LABELS(name, rel) &&L_Test##name,
       QEL_LOOP_COMPARES(QEL_LOOP_TEST_LABELS)
 #undef QEL_LOOP_TEST_LABELS
-      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun, &&L_Switch, &&L_StoreText};
+      &&L_TestElem, &&L_Exit, &&L_Next, &&L_Unrun, &&L_Switch, &&L_StoreText,
+#define QEL_LOOP_FORM_LABELS(name) &&L_##name##_Var, &&L_##name##_Lit, &&L_##name##_Saved, &&L_##name##_VarLit,
+      QEL_OWN_NUMERIC_FORMS(QEL_LOOP_FORM_LABELS)
+#undef QEL_LOOP_FORM_LABELS
+      &&L_SaveVar, &&L_StoreNumberOn};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -203,6 +207,32 @@ L_StoreText:
              op[1].k);
   ++op;
   QEL_LOOP_ON(op + 1);
+// An own numeric form on a and b, where the table still holds it and
+// builtins are not traced (else the step runs as it stands).
+#define QEL_LOOP_FORM(name, a, b)                                                                      \
+  do {                                                                                                 \
+    if (g_numeric_forms[static_cast<int>(Builtin::name)] != &numeric_forms::name || trace_builtins_on()) \
+      [[unlikely]] goto L_Unrun;                                                                       \
+    acc = numeric_forms::name(a, b);                                                                   \
+    QEL_MICRO_NEXT();                                                                                  \
+  } while (0)
+#define QEL_LOOP_FORMS(name)                                                   \
+  L_##name##_Lit : QEL_LOOP_FORM(name, acc, op->k);                            \
+  L_##name##_Var : QEL_LOOP_FORM(name, acc, var_int(t, static_cast<unsigned>(op->k))); \
+  L_##name##_Saved : b = acc;                                                  \
+  acc = saved[--n];                                                            \
+  QEL_LOOP_FORM(name, acc, b);                                                 \
+  L_##name##_VarLit : QEL_LOOP_FORM(name, var_int(t, op->var), op->k);
+  QEL_OWN_NUMERIC_FORMS(QEL_LOOP_FORMS)
+#undef QEL_LOOP_FORMS
+#undef QEL_LOOP_FORM
+L_SaveVar:
+  acc = var_int(t, op->var);
+  saved[n++] = acc;
+  QEL_MICRO_NEXT();
+L_StoreNumberOn:
+  store_var_int(t, op[1].var, acc);
+  QEL_LOOP_AT(op + 3);
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 

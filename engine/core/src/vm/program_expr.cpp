@@ -344,6 +344,7 @@ class Writer {
       case Node::Stack: emit(X::LoadStack, static_cast<std::uint8_t>(below_ - 1 - x.var)); return;
       case Node::Pure:
         if (numeric(x)) return numeric_call(x);
+        if (texts(x)) return texts_call(x);
         pure(x, truth ? kPureTruth : 0);
         // Where its result is a text, the plain instructions' push of it.
         emit(X::ResultRoom, 0, static_cast<std::uint16_t>(x.itemsBelow + 1), static_cast<std::int32_t>(x.charsBelow));
@@ -353,11 +354,14 @@ class Writer {
   }
 
   // Builtin x run on its arguments; its result is read as 'how' says
-  // (kPureTruth, kPureResult, or as an integer).
-  void pure(const Node& x, std::int32_t how) {
+  // (kPureTruth, kPureResult, or as an integer). Where only its length
+  // bounds it ('bounded': it is stored or pushed), a piece form leaves it
+  // where it lies; elsewhere it is read up to its terminator.
+  void pure(const Node& x, std::int32_t how, bool bounded = false) {
     const auto nargs = static_cast<unsigned>(x.args.size());
     const unsigned base = put_args(x.args.data(), nargs);
-    emit(X::Pure, static_cast<std::uint8_t>(base), x.var, static_cast<std::int32_t>(nargs) | how);
+    emit(bounded && g_piece_forms[x.var] ? X::Piece : X::Pure, static_cast<std::uint8_t>(base), x.var,
+         static_cast<std::int32_t>(nargs) | how);
     places_ = base;
   }
 
@@ -367,6 +371,13 @@ class Writer {
   bool numeric(const Node& x) const {
     return numeric_ && x.kind == Node::Pure && x.args.size() <= 2 && g_numeric_forms[x.var];
   }
+
+  // Whether builtin x runs on its two arguments' texts where they lie (its
+  // texts form): its result is a number.
+  bool texts(const Node& x) const { return x.kind == Node::Pure && x.args.size() == 2 && g_texts_forms[x.var]; }
+
+  // Whether builtin x's result is a number the micro-code makes.
+  bool number_made(const Node& x) const { return numeric(x) || texts(x); }
 
   bool fits() const { return !fails_ && mostSaved_ <= static_cast<int>(kExprSaved) && mostPlaces_ <= kArgPlaces; }
 
@@ -393,6 +404,18 @@ class Writer {
     value(x.args[1], false);
     emit(X::NumericSaved, 0, x.var);
     note_saved(-1);
+  }
+
+  // Builtin x's texts form on its two arguments: variables read where they
+  // lie, other values put at places of their own.
+  void texts_call(const Node& x) {
+    const Node& a = nodes_[static_cast<std::size_t>(x.args[0])];
+    const Node& b = nodes_[static_cast<std::size_t>(x.args[1])];
+    if (a.kind == Node::Var && b.kind == Node::Var)
+      return emit(X::TextsVars, 0, x.var, static_cast<std::int32_t>(a.var | (std::uint32_t{b.var} << 16)));
+    const unsigned base = put_args(x.args.data(), 2);
+    emit(X::TextsPlaces, static_cast<std::uint8_t>(base), x.var);
+    places_ = base;
   }
 
   // The reading of an element of 'array' at index n where n is a variable,
@@ -452,7 +475,7 @@ class Writer {
     int result = -1;
     for (unsigned k = 0; k < count; ++k) {
       const Node& x = nodes_[static_cast<std::size_t>(args[k])];
-      if (x.kind != Node::Pure || numeric(x)) continue;
+      if (x.kind != Node::Pure || number_made(x)) continue;
       if (result >= 0) fails_ = true;
       result = static_cast<int>(k);
     }
@@ -645,7 +668,7 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
   const Node& value = p.nodes[u.value];
   const Goes g = goes(code, starts, p, u);
   // A builtin's result pushed or stored as it is, a text or a number.
-  const bool result = value.kind == Node::Pure && !w.numeric(value) && (u.taker == Taker::Push || u.taker == Taker::Store);
+  const bool result = value.kind == Node::Pure && !w.number_made(value) && (u.taker == Taker::Push || u.taker == Taker::Store);
   // A call takes two more items than its values.
   const std::size_t items = u.taker == Taker::Call ? std::max<std::size_t>(p.items, p.roots.size() + 2) : p.items;
   const std::uint8_t kind = u.taker == Taker::Call ? kRoomCall : result ? kRoomResult : 0;
@@ -657,7 +680,7 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
   if (u.taker == Taker::Store || u.taker == Taker::Copy)
     stored = kOriginal[code[taker]] == Op::AssW ? kx::ReadU16(code + taker + 1) : code[taker + 1];
   if (result) {
-    w.pure(value, kPureResult);
+    w.pure(value, kPureResult, true);
     w.emit(u.taker == Taker::Push ? X::PushResult : X::StoreResult);
     w.emit(X::To, 0, stored, static_cast<std::int32_t>(g.next));
     return w.fits();

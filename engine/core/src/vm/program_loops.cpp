@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/builtins.h"
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
 #include "loop_ops.h"
@@ -17,6 +18,19 @@ namespace quick {
 namespace {
 
 using S = Step;
+
+// The first of builtin n's own numeric form's codes (see L::bit_not_Var)
+// where the builtins' table holds the engine's own form, else 0.
+unsigned own_form_codes(unsigned n) {
+#define QEL_OWN_FORM_CODES(name)                                                                   \
+  if (n == static_cast<unsigned>(Builtin::name) && g_numeric_forms[n] == &numeric_forms::name) \
+    return static_cast<unsigned>(L::name##_Var);
+  QEL_OWN_NUMERIC_FORMS(QEL_OWN_FORM_CODES)
+#undef QEL_OWN_FORM_CODES
+  return 0;
+}
+// Past the first, the codes on a variable and a number.
+constexpr unsigned kOwnVarLit = 3;
 
 // An increment or decrement: how it moves its variable, and whether its
 // variable is 16-bit and its loop's test runs with it.
@@ -119,6 +133,7 @@ class Stretch {
       follow(ops_[index], to - index);
     }
     mark_tested_updates();
+    mark_stores_on();
     return back && ops_.size() <= UINT16_MAX;
   }
 
@@ -133,6 +148,14 @@ class Stretch {
       const ExprOp& test = ops_[static_cast<std::size_t>(ops_[u + 1].k)];
       if (L(test.code) == L::VarRange && test.var == ops_[u].var) ops_[u].small |= 1;
     }
+  }
+
+  // A number stored in a variable whose To is a Next goes on by position
+  // (see L::StoreNumberOn).
+  void mark_stores_on() {
+    for (std::size_t u = 0; u + 1 < ops_.size(); ++u)
+      if (X(ops_[u].code) == X::StoreNumber && L(ops_[u + 1].code) == L::Next)
+        ops_[u].code = static_cast<std::uint8_t>(L::StoreNumberOn);
   }
 
   // Marks a jump whose step is written right after it (see L::Next): a To
@@ -261,7 +284,7 @@ class Stretch {
     for (++e;; ++e) {
       const X c = X(e->code);
       if (c < X::PushNumber) {
-        ops_.push_back(*e);
+        value_op(*e, first);
         continue;
       }
       const bool stores = (c >= X::StoreNumber && c <= X::StoreElemQuotient) || c == X::CopyVar || c == X::CopyElem ||
@@ -274,6 +297,25 @@ class Stretch {
       if (c == X::JumpIfTrue || c == X::JumpIfFalse) join_test(first);
       return true;
     }
+  }
+
+  // An expression step's operation, joined with the one before it (past
+  // 'first') where the two run as one (see L::SaveVar and the own numeric
+  // forms' codes).
+  void value_op(ExprOp e, std::size_t first) {
+    ExprOp* last = ops_.size() > first && X(ops_.back().code) == X::LoadVar ? &ops_.back() : nullptr;
+    const X c = X(e.code);
+    if (c == X::Save && last) {
+      last->code = static_cast<std::uint8_t>(L::SaveVar);
+      return;
+    }
+    const unsigned own = c >= X::NumericVar && c <= X::NumericSaved ? own_form_codes(e.var) : 0;
+    if (own && c == X::NumericLit && last) {
+      *last = loop_op(L(own + kOwnVarLit), 0, last->var, e.k);
+      return;
+    }
+    if (own) e.code = static_cast<std::uint8_t>(own + (e.code - static_cast<unsigned>(X::NumericVar)));
+    ops_.push_back(e);
   }
 
   // A test that is only a comparison of two variables, or the truth of an

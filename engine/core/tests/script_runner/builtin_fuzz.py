@@ -4,10 +4,14 @@ random programs full of builtin calls (bit operations, text comparisons
 with strcmp, streq, strneq and the compare operators of variables, elements
 (numbers kept unwritten among them) and results, lengths, slices, searches
 (the needle at the start, at the end, absent, empty, longer than the text),
+searches and slices of values where they lie (numbers kept unwritten, texts
+cut by their room, empty texts; slices before the start, at the ends and
+past them, stored in their own variable),
 conversions between numbers and texts, builtins nested in each other's
 arguments and in arithmetic, bit operations nested in each other over
 numbers and over variables, elements and literals holding texts that read
-as numbers in part or not at all, quotients by 0 and truth values
+as numbers in part or not at all, a variable and a bit operation on a
+variable and a number at the edges of its shifts and of the rooms, quotients by 0 and truth values
 as arguments, results cut by short variables and elements, indexes out of
 bounds, results longer than the longest text, stacks and string areas small
 enough to fill) run three ways: once as the only task, where the engine
@@ -34,6 +38,10 @@ COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 # k[]), texts cut by their room, empty texts, texts equal but for length.
 HELD = NUMS + TEXTS + ['e[i % 6]', 'k[i % 4]', 'e[(i + 1) % 6]', 'k[(i + 2) % 4]']
 # Texts whose integer reading a bit operation takes.
+BITS = ['bit_and', 'bit_or', 'bit_xor', 'bit_shl', 'bit_shr', 'bit_get']
+# A bit operation's second operand at the edges: of its shifts, of the
+# widest numbers, and of the short variables' rooms.
+EDGES = ['0', '31', '32', '33', '-1', '9', '99', '999', '2147483647', '-2147483647']
 READINGS = ['12abc', ' 7', '', '99999999999', '-0', '+5', '-2147483648', '2147483648', 'x9', '  -3 ']
 
 
@@ -50,6 +58,7 @@ class Program:
         if depth < 2:
             forms += [lambda: self.call(depth + 1)] * 4
             forms += [lambda: self.bits(depth + 1)] * 2
+            forms += [lambda: self.piece(depth + 1)]
             forms += [lambda: '%s %s %s' % (self.number(depth + 1), r.choice(['+', '-', '*']), self.number(depth + 1))]
         return r.choice(forms)()
 
@@ -97,9 +106,23 @@ class Program:
                  lambda: 'length(%s)' % self.text(depth), lambda: 'strpos(%s, %s)' % (self.text(depth), self.text(depth)),
                  lambda: 'strcnt(%s, %s)' % (self.text(depth), self.text(depth)),
                  lambda: self.search(depth),
+                 lambda: '%s(%s, %s)' % (r.choice(['strpos', 'strcmp']), r.choice(HELD), r.choice(HELD)),
+                 lambda: 'strpos(%s, %s)' % (r.choice(HELD), self.piece(depth)),
                  lambda: 'xtoi(%s)' % self.text(depth), lambda: 'ctoi(%s)' % self.text(depth),
                  lambda: 'strindex(%s, "ab", %s, "007")' % (self.text(depth), self.text(depth))]
         return r.choice(forms)()
+
+    def piece(self, depth):
+        """substr or strend of a value where it lies (a number kept
+        unwritten, a text cut by its room, an empty text) from before its
+        start, at its ends and past them."""
+        r, held = self.r, self.r.choice(HELD)
+        start = r.choice(['0', '1', '2', 'length(%s)' % held, 'length(%s) + 1' % held, 'i', self.number(depth + 1)])
+        if r.random() < 0.3:
+            return 'strend(%s, %s)' % (held, r.choice(['1', '2', 'length(%s)' % held, '99', '0', '-1']))
+        if r.random() < 0.4:
+            return 'substr(%s, %s)' % (held, start)
+        return 'substr(%s, %s, %s)' % (held, start, r.choice(['1', '2', '0', '-1', '99', 'i']))
 
     def search(self, depth):
         """strpos or strcnt with the needle at the text's start, at its end,
@@ -124,7 +147,7 @@ class Program:
                  lambda: '%s %s %s' % (r.choice(HELD), r.choice(['streq', 'strneq']), r.choice(HELD)),
                  lambda: 'strcmp(%s, %s) %s %d' % (r.choice(HELD), r.choice(HELD), r.choice(COMPARES), r.randint(-1, 1)),
                  lambda: '%s %s %s' % (r.choice(HELD), r.choice(COMPARES), r.choice(HELD)),
-                 lambda: self.call(1)]
+                 lambda: self.call(1), lambda: self.piece(1)]
         return r.choice(forms)()
 
     def statement(self, depth):
@@ -134,10 +157,19 @@ class Program:
                  lambda: '%s = %s;' % (r.choice(TEXTS + ['e[i % 6]']), self.text()),
                  lambda: '%s = %s;' % (r.choice(NUMS), self.call(0)),
                  lambda: '%s = %s;' % (target, self.bits(0)),
+                 lambda: '%s = %s %s %s(%s, %s);' % (r.choice(NUMS), r.choice(NUMS + TEXTS), r.choice(['+', '-', '*']),
+                                                     r.choice(BITS), r.choice(NUMS + TEXTS + ['i']), r.choice(EDGES)),
                  lambda: 'if (%s) %s = %s; else %s = %s; endif' % (self.test(), r.choice(NUMS), self.number(1),
                                                                   r.choice(TEXTS), self.text(1)),
                  lambda: 'if (%s and %s) %s = %s + 1; endif' % (self.test(), self.test(), r.choice(NUMS), r.choice(NUMS)),
                  lambda: 'pymlog("v ", %s, " ", %s);' % (self.text(), self.number()),
+                 lambda: '%s = %s;' % (r.choice(NUMS + TEXTS + ['e[i % 6]']), self.piece(0)),
+                 lambda: '%s = substr(%s, %s);' % (target, target, r.choice(['0', '1', '2', 'i'])),
+                 lambda: '%s = %s(%s, %s);' % (r.choice(NUMS), r.choice(['strpos', 'strcmp']), r.choice(HELD),
+                                               r.choice(HELD)),
+                 lambda: 'pymlog("p ", %s, "|", %s);' % (self.piece(0), self.piece(0)),
+                 lambda: 'if (%s %s %s) %s = 1; endif' % (self.piece(0), r.choice(['streq', 'strneq']),
+                                                          r.choice(HELD + ['"a"', '" "', '""']), r.choice(NUMS)),
                  lambda: text_check(r, r.choice(HELD), r.choice(HELD))]
         if depth < 2 and r.random() < 0.2:
             return self.loop(depth + 1)

@@ -5,8 +5,10 @@ while loops on two variables or a variable and a number (and an element
 by `and`, compared as a number or as a text), tests of variables and elements, tests joined by `and`
 and `or`, texts of variables and elements compared (numbers kept unwritten,
 values cut by their room), literal texts stored,
-self-updates by numbers, variables and elements, builtins run in place
-(substr, length, strpos) on variables and elements, iswitch on counters
+self-updates by numbers, variables and elements, a variable's value put
+aside for a right operand that is not one, builtins run in place
+(substr, length, strpos) on variables and elements, bit operations on a
+variable and a number (shifts at their edges, the widest masks), iswitch on counters
 and on variables holding numbers and texts, element stores and
 updates of an element by itself at a variable, quotients, values cut to
 short variables and elements, indexes out of bounds) run
@@ -35,6 +37,8 @@ ELEMENT_WIDTHS = [1, 2] * 2 + WIDTHS[2:]
 VARS = ['a', 'b', 'c', 'd', 'e']
 COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 ARITH = ['+', '-', '*']
+BITS = ['bit_and', 'bit_or', 'bit_xor', 'bit_shl', 'bit_shr', 'bit_get']
+BIT_OPERANDS = [0, 1, 3, 7, 15, 31, 32, -1, 255, 65535, 2147483647, -2147483647]
 
 
 def text_check(r, a, b):
@@ -88,6 +92,9 @@ class Program:
                 self.var(), r.choice(COMPARES), r.randint(-3, 9), r.choice(['and', 'or']), index,
                 r.choice(['and', 'or']), self.var(), v, v),
             lambda: '%s = %s %% 7 + %s;' % (v, self.var(), index),
+            lambda: '%s = %s %s (%s %s %d);' % (v, self.var(), r.choice(ARITH), self.var(), r.choice(ARITH),
+                                                r.randint(-9, 30)),
+            lambda: '%s = %s %s %s;' % (v, self.bits(), r.choice(ARITH), r.choice([self.bits(), self.var()])),
             lambda: '%s = substr(%s, %s %% 4, 2);' % (v, self.var(), index),
             lambda: '%s = length(f[%s]) + %s;' % (v, index, v),
             lambda: '%s = strpos(%s, %s %% 10);' % (v, self.var(), index),
@@ -121,6 +128,12 @@ class Program:
             lines.append('%s  idefault:' % pad)
             lines += self.statement(index, depth + 2)
         return lines + [pad + 'endiswitch']
+
+    def bits(self):
+        """A bit operation on a variable and a number: shifts at their
+        edges, masks of the widest numbers."""
+        r = self.r
+        return '%s(%s, %d)' % (r.choice(BITS), self.var(), r.choice(BIT_OPERANDS))
 
     def held(self, index):
         """A variable or an element, compared as a text where it lies."""
