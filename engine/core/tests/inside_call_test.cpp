@@ -107,3 +107,43 @@ TEST(InsideACall, WhatReachesTheTaskWaitsForItsCallsEnd) {
   }
   g_object_hooks = objects;
 }
+
+// A handler that wrote over the frame of the function whose builtin call it
+// interrupted (code the compiler never writes; here the stand-in does it):
+// that function's return finds its frame broken and stops the task, as a
+// return always checked before trusting a link below the top.
+TEST(InsideACall, AReturnThroughAFrameTheHandlerWroteOverStopsTheTask) {
+  RunDir d;
+  start_engine_in_process(d, "[GUI]\nStopIfNoTasks=0\n[Task]\nMaxCount=4\n");
+  bi_register(Builtin::strupr, arrive_then_echo);
+  g_inside = [](TaskContext* t) {
+    JumpToOnsignal(t);
+    t->items[t->frame - 1].kind = kItemString;
+  };
+  LoadedProgram* p = load_in_process(d, "wrote", R"(dec
+  var a : 40, b : 40, c : 40;
+enddec
+program
+  a = "abc";
+  b = up(a, 1);
+  pymlog("after ", b);
+  while (1)
+    a = "x";
+  endwhile
+endprogram
+
+func up(s, n)
+  return strupr(s);
+endfunc
+
+onsignal
+  c = "signal";
+endonsignal
+)");
+  ASSERT_NE(p, nullptr);
+  TaskContext* t = nullptr;
+  ASSERT_EQ(MakeTask(p, &t, -1), 0);
+  ASSERT_TRUE(step_until([&d] { return d.log().find("513 Stack depth underflow") != std::string::npos; }))
+      << "the return's underflow in the log:\n" << d.log();
+  EXPECT_EQ(d.log().find("after ABC"), std::string::npos) << d.log();
+}

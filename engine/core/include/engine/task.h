@@ -149,6 +149,11 @@ struct alignas(64) TaskContext {
   bool noResult = false;
   bool waitingEvent = false;
   std::uint8_t partition = 255;          // reserved record of a PART.PAR partition, 255 none
+  // Set when a signal handler's end put the depth back: the handler may have
+  // written over the frames below, so a return checks its whole frame. A
+  // frame is otherwise whole wherever its link lies below the top, as only
+  // calls write links, each with its return below it.
+  bool frameDoubt = false;
   std::uint16_t line = 0;                // the board line its line builtins mean by line 0, 0 none
   // Raised each time plug-ins are told the task ended, so an answer meant
   // for an earlier task of the same number is known as such.

@@ -15,11 +15,13 @@ namespace quick {
 
 // A call step's values, pushed one after the other (none ends the step): acc
 // as a number, a truth value or a quotient; a copy of variable 'var', of
-// argument 'small', of element acc of array 'small'; a literal number k of
-// 'small' characters; argument 'small' or variable 'var' plus k (less a
-// literal is plus its negative); then the call of 'small' arguments at k,
-// followed by To (k: where the call returns) and the callee's entry test
-// (kEntryOps below). A plain call (farcall, nearcall) has micro-code of its
+// argument 'small' (its 'var': that argument's place below the frame's link,
+// small + 2), of element acc of array 'small'; a literal number k of
+// 'small' characters; argument 'small' (its place in 'var' too) or variable
+// 'var' plus k (less a literal is plus its negative); then the call of
+// 'small' arguments at k ('var': the micro-code of the callee's first step
+// where the loader linked it, else 0), followed by To (k: where the call
+// returns) and the callee's entry test (kEntryOps below). A plain call (farcall, nearcall) has micro-code of its
 // own: Room, Call, To and the entry test. Only the call runner runs these;
 // the others' tables name each by QEL_CALL_CODES.
 #define QEL_CALL_CODES(X)                                                                                 \

@@ -349,11 +349,21 @@ constexpr std::uint32_t kLineLength = kx::FixedLength(quick::code_of(Step::Line)
   return true;
 }
 
+// Whether the frame whose link is item f lies whole below the top. Only a
+// call writes a link, with its return below it and no more arguments than
+// lie below that, and a push writes only at the top: a link below the top
+// is a whole frame's unless a signal handler's end put the depth back.
+[[gnu::always_inline]] inline bool frame_whole(const TaskContext* t, const StackItem* items, std::uint32_t f,
+                                              std::uint32_t top) {
+  if (f >= top || items[f].kind != kItemLink) [[unlikely]] return false;
+  if (t->frameDoubt) [[unlikely]] return f >= 1 && items[f - 1].kind == kItemReturn && (items[f].aux >> 16) <= f - 1;
+  return true;
+}
+
 // Leaves the current call; false after a stack error (the task is stopped).
 [[gnu::always_inline]] inline bool do_return(TaskContext* t) {
   std::uint32_t f = t->frame;
-  if (f < 1 || f >= t->depth || t->items[f].kind != kItemLink || t->items[f - 1].kind != kItemReturn ||
-      (t->items[f].aux >> 16) > f - 1) {
+  if (!frame_whole(t, t->items.data(), f, t->depth)) {
     stack_underflow(t);
     return false;
   }
@@ -1134,12 +1144,10 @@ L_Unrun:
 
 // do_return on a run's registers (see run_calls): the frame left, pc where
 // the caller goes on; false when the stack does not hold the frame.
-[[gnu::always_inline]] inline bool leave_frame(const StackItem* items, std::uint32_t& top, std::uint32_t& at,
-                                              std::uint32_t& frame, std::uint32_t& pc) {
+[[gnu::always_inline]] inline bool leave_frame(const TaskContext* t, const StackItem* items, std::uint32_t& top,
+                                              std::uint32_t& at, std::uint32_t& frame, std::uint32_t& pc) {
   const std::uint32_t f = frame;
-  if (f < 1 || f >= top || items[f].kind != kItemLink || items[f - 1].kind != kItemReturn ||
-      (items[f].aux >> 16) > f - 1) [[unlikely]]
-    return false;
+  if (!frame_whole(t, items, f, top)) [[unlikely]] return false;
   const std::uint32_t link = items[f].aux;
   const std::uint32_t first = f - 1 - (link >> 16);
   pc = items[f - 1].aux;
@@ -1378,6 +1386,12 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, 0}; \
     at += kMaxValueRoom;                                                               \
   } while (0)
+// The same in a call step, whose start is the lowest roomy item already.
+#define PUT_LONG(value)                                                                \
+  do {                                                                                 \
+    items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, 0}; \
+    at += kMaxValueRoom;                                                               \
+  } while (0)
 // Whether the item below the top is a number whose place a result of +, -
 // or * with it can take, the result at its longest.
 #define BELOW_TAKES_V() \
@@ -1435,7 +1449,7 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
 // The frame left with v going back.
 #define RETURN_V()                                                 \
   do {                                                             \
-    if (!leave_frame(items, top, at, frame, pc)) goto L_Underflow; \
+    if (!leave_frame(t, items, top, at, frame, pc)) goto L_Underflow; \
     GIVE_BACK();                                                   \
   } while (0)
 // A new step at pc, where the slice has one left.
@@ -1470,50 +1484,57 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
 L_Step:
   // While the values are pushed, the task's top is the step's start, where
-  // an unrun step goes back to.
+  // an unrun step goes back to. Its numbers take the longest room (PUT_LONG):
+  // the items from its start are laid out afresh before the stack is handed
+  // over, as each item a call step pushes keeps its text where its room starts.
   t->depth = top;
   t->strTop = at;
   if (!ROOMY(0) && !STEP_FITS()) [[unlikely]] goto L_Unrun;
+  roomy = top < roomy ? top : roomy;
   QEL_MICRO_NEXT();
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
 L_Drop:
+  // A call step's values go where the items it takes were.
   top -= op->small;
   at = items[top].mark;
+  roomy = top < roomy ? top : roomy;
   QEL_MICRO_NEXT();
 L_LoadStack: acc = item_int(t, items[top + op->small]); QEL_MICRO_NEXT();
-L_PutNumber: PUT_ROOMY(acc); QEL_MICRO_NEXT();
+L_PutNumber: PUT_LONG(acc); QEL_MICRO_NEXT();
 L_PutQuotient:
   if (zero) goto L_Unrun;
-  PUT_ROOMY(acc);
+  PUT_LONG(acc);
   QEL_MICRO_NEXT();
 L_PutTruth: PUT_TRUTH(acc); QEL_MICRO_NEXT();
 L_PutVar: {
   const VarNumber& c = t->varNumbers[op->var];
   if (c.known < VarKnown::Written) goto L_Unrun;
-  PUT_ROOMY(c.value);
+  PUT_LONG(c.value);
   QEL_MICRO_NEXT();
 }
 L_PutArg:
-  it = QEL_ARG_ITEM(op->small);
-  if (!it || !item_is_value(*it)) goto L_Unrun;
-  PUT_ROOMY(it->aux);
+  if (frame < op->var) goto L_Unrun;
+  it = items + (frame - op->var);
+  if (!item_is_value(*it)) goto L_Unrun;
+  PUT_LONG(it->aux);
   QEL_MICRO_NEXT();
 L_PutElem:
   if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
-  PUT_ROOMY(e.number->value);
+  PUT_LONG(e.number->value);
   QEL_MICRO_NEXT();
 L_PutLit: PUT(op->k, op->small); QEL_MICRO_NEXT();
 L_PutArgAdd:
-  it = QEL_ARG_ITEM(op->small);
-  if (!it || !item_is_value(*it)) goto L_Unrun;
+  if (frame < op->var) goto L_Unrun;
+  it = items + (frame - op->var);
+  if (!item_is_value(*it)) goto L_Unrun;
   acc = wrap(std::int64_t(static_cast<std::int32_t>(it->aux)) + op->k);
-  PUT_ROOMY(acc);
+  PUT_LONG(acc);
   QEL_MICRO_NEXT();
 L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
-  PUT_ROOMY(acc);
+  PUT_LONG(acc);
   QEL_MICRO_NEXT();
 L_Call:
   if (op->small > top) goto L_Unrun;
@@ -1562,14 +1583,27 @@ L_Call:
       }
       goto L_Framed;
     }
+#define MAKE_FRAME()                                                                   \
+  do {                                                                                 \
+    items[top] = StackItem{0, at, static_cast<std::uint32_t>(op[1].k), kItemReturn};  \
+    items[top + 1] = StackItem{0, at, (frame & 0xFFFF) | (nargs << 16), kItemLink};   \
+    frame = top + 1;                                                                   \
+    top += 2;                                                                          \
+  } while (0)
   L_Frame:
     pc = static_cast<std::uint32_t>(op->k);
-  L_Framed:
-    items[top] = StackItem{0, at, static_cast<std::uint32_t>(op[1].k), kItemReturn};
-    items[top + 1] = StackItem{0, at, (frame & 0xFFFF) | (nargs << 16), kItemLink};
-    frame = top + 1;
-    top += 2;
+    MAKE_FRAME();
+    // The callee's first step, linked at load: on to it as GO_ON would go.
+    if (op->var && left > 1 && !(attention() && pc <= t->instrStart)) {
+      op = t->exprOps + op->var;
+      if (op->small == quick::kRoomCall) goto L_CallStep;
+      goto S_Expression;
+    }
     GO_ON();
+  L_Framed:
+    MAKE_FRAME();
+    GO_ON();
+#undef MAKE_FRAME
   }
 
 N_CallStep:
@@ -1757,7 +1791,7 @@ N_RetVar: {
 N_Ret:
   if (frame == 0) goto L_Exit;
   NEW_STEP();
-  if (!leave_frame(items, top, at, frame, pc)) goto L_Underflow;
+  if (!leave_frame(t, items, top, at, frame, pc)) goto L_Underflow;
   // Nothing goes back as the empty text; a call made as a statement drops it.
   if (at + 1 > t->stringCapacity + 1) [[unlikely]] {
     SYNC();
@@ -1835,11 +1869,16 @@ B_Step:
       op[2].small != 0 ||
       (!ROOMY(0) && (top + 1 + op->var > t->stackCapacity ||
                      at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)))
-    goto L_Place;
+    goto B_Pushed;
   START_EXPRESSION(true);
   acc = v;
   op += 2;
   goto* kLabels[(++op)->code];
+B_Pushed:
+  // v pushed, then the expression step already found, as GO_ON would go on to it.
+  if (attention() && pc <= t->instrStart) goto L_Place;
+  PUT_ROOMY(v);
+  goto* kKinds[op->small];
 B_Pop:
   NEW_STEP();
   pc = go_on(code, pc + 1);
@@ -1930,6 +1969,7 @@ L_Exit:
 #undef WRITE_BACK
 #undef SETTLE
 #undef PUT_ROOMY
+#undef PUT_LONG
 #undef PUT_TRUTH
 #undef BELOW_TAKES_V
 #undef PUT

@@ -77,4 +77,16 @@ void write_calls(LoadedProgram& p, const std::vector<std::uint32_t>& starts) {
   }
 }
 
+void link_call_entries(LoadedProgram& p) {
+  const std::uint8_t* code = p.code.data();
+  for (ExprOp& op : p.exprOps) {
+    if (X(op.code) != X::Call) continue;
+    const auto entry = static_cast<std::uint32_t>(op.k);
+    const S s = S(code[entry]);
+    if (!is_expression(s) && s != S::FarCall && s != S::NearCall) continue;
+    const std::uint16_t first = p.joinedAt[entry];
+    if (first != 0 && p.exprOps[first].small != kRoomLoop) op.var = first;
+  }
+}
+
 }  // namespace quick

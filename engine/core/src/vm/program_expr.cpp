@@ -632,12 +632,15 @@ Goes goes(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, co
   }
 }
 
+// Argument k's place below its frame's link.
+std::uint16_t arg_place(std::uint32_t k) { return static_cast<std::uint16_t>(k + 2); }
+
 // The push of a call's value, root r.
 void put(Writer& w, const Parse& p, int r) {
   const Node& x = p.nodes[static_cast<std::size_t>(r)];
   switch (x.kind) {
     case Node::Var: w.emit(X::PutVar, 0, x.var); return;
-    case Node::Arg: w.emit(X::PutArg, static_cast<std::uint8_t>(x.var)); return;
+    case Node::Arg: w.emit(X::PutArg, static_cast<std::uint8_t>(x.var), arg_place(x.var)); return;
     case Node::Lit: w.emit(X::PutLit, static_cast<std::uint8_t>(value_len(x.k)), 0, x.k); return;
     case Node::Elem: w.value(x.a, false); w.emit(X::PutElem, x.op); return;
     default: break;
@@ -650,7 +653,7 @@ void put(Writer& w, const Parse& p, int r) {
     const Node& left = p.nodes[static_cast<std::size_t>(x.a)];
     const std::int32_t lit = right->k;
     const std::int32_t k = op == Op::Sub ? -lit : lit;
-    if (left.kind == Node::Arg) return w.emit(X::PutArgAdd, static_cast<std::uint8_t>(left.var), 0, k);
+    if (left.kind == Node::Arg) return w.emit(X::PutArgAdd, static_cast<std::uint8_t>(left.var), arg_place(left.var), k);
     if (left.kind == Node::Var) return w.emit(X::PutVarAdd, 0, left.var, k);
   }
   w.value(r, false);

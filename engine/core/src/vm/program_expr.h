@@ -38,4 +38,10 @@ void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>&
 // the code and the joined steps' operands are final.
 void write_calls(LoadedProgram& p, const std::vector<std::uint32_t>& starts);
 
+// Gives every Call whose callee starts with an expression step or a call
+// step that step's micro-code (its 'var'), so that the call goes on to it
+// without looking it up; once the loops are marked, whose tests are the
+// interpreter's.
+void link_call_entries(LoadedProgram& p);
+
 }  // namespace quick

@@ -501,8 +501,8 @@ void quicken_code(LoadedProgram& p, bool keepLineMarks) {
   if (!keepLineMarks) shorten_paths(code, w.starts);
   read_joined_steps(code, w.starts, shape, joined, joinedAt, p.exprOps);
   write_calls(p, w.starts);
-  if (keepLineMarks) return;
-  mark_loops(p, w.starts);
+  if (!keepLineMarks) mark_loops(p, w.starts);
+  link_call_entries(p);
 }
 
 }  // namespace quick

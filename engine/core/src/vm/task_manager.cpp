@@ -84,6 +84,7 @@ void task_lay_out(TaskContext* t, LoadedProgram* p) {
   }
   t->depth = 0;
   t->strTop = 1;
+  t->frameDoubt = false;
   task_save_base(t);
 }
 

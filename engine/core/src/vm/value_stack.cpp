@@ -111,5 +111,6 @@ void task_restore_signal(TaskContext* t) {
   t->pc = t->savedPc;
   t->depth = t->savedDepth;
   t->frame = t->savedFrame;
+  t->frameDoubt = true;
   t->strTop = t->savedStrTop;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Calls run on from one to the next against calls run step by step: random
-programs of recursive functions (one to six arguments; entry tests of an
-argument against a number or another argument; arguments that are numbers,
-sums, texts, truth values, quotients by 0, elements, variables and builtins'
-results, and are read by builtins in the functions called; results
+programs of recursive functions (one to six arguments, and a function of
+none that steps a global and returns a number, a text or a value cut by its
+local; entry tests of an argument against a number or another argument,
+two tests joined by `or`, a call or a loop's test as a function's first
+step; arguments that are numbers, sums, texts, truth values, quotients by 0,
+elements, variables, builtins' results and other calls' results plus a
+number, and are read by builtins in the functions called; results
 dropped, stored whole or cut by a short variable, added to, taken on by
 further arithmetic (as its first operand too) and returned in turn; calls
 in for and while loops among other statements, in the main program too;
@@ -42,13 +45,18 @@ class Program:
     def params(self, f):
         return ARGS[:self.arity[f]]
 
-    def value(self, f):
-        """An argument's value in function f (or the main program, f None)."""
+    def value(self, f, nested=False):
+        """An argument's value in function f (or the main program, f None);
+        a call's value holds no further call where 'nested'."""
         r = self.r
         own = self.params(f)[1:] if f is not None else []
         forms = [lambda: str(r.randint(-3, 40)), lambda: '"%s"' % r.choice(['q', '12', '-3', ' 7x', '']),
                  lambda: r.choice(GLOBALS), lambda: 'e[%d]' % r.randint(0, 3),
-                 lambda: '%s %s %s' % (r.choice(GLOBALS), r.choice(['<', 'eq', '>=']), r.randint(0, 9))]
+                 lambda: '%s %s %s' % (r.choice(GLOBALS), r.choice(['<', 'eq', '>=']), r.randint(0, 9)),
+                 lambda: 'z()']
+        if f is not None and not nested:
+            # A call's result taken by the call step of the call it is an argument of.
+            forms.append(lambda: '%s + %d' % (self.call(f, nested=True), r.randint(0, 3)))
         if own:
             forms += [lambda: r.choice(own)] * 3
             forms += [lambda: '%s %s %d' % (r.choice(own), r.choice(['+', '-']), r.randint(0, 5)),
@@ -58,11 +66,11 @@ class Program:
                       lambda: 'length(%s)' % r.choice(own), lambda: 'bit_xor(%s, 5)' % r.choice(own)]
         return r.choice(forms)()
 
-    def call(self, f, depth=None):
+    def call(self, f, depth=None, nested=False):
         """A call of a random function, its first argument below n."""
         g = self.r.randrange(3)
         first = depth if depth is not None else 'n - %d' % self.r.randint(1, 2)
-        return 'f%d(%s)' % (g, ', '.join([first] + [self.value(f) for _ in range(self.arity[g] - 1)]))
+        return 'f%d(%s)' % (g, ', '.join([first] + [self.value(f, nested) for _ in range(self.arity[g] - 1)]))
 
     def leaf(self, f):
         r = self.r
@@ -83,6 +91,9 @@ class Program:
         if len(own) > 1:
             forms.append(lambda: 'if (%s %s %s) %s endif' % (r.choice(own[1:]), r.choice(COMPARES), r.choice(own),
                                                           self.leaf(f)))
+            # Two tests joined: an expression step, not a joined test.
+            forms.append(lambda: 'if (n eq %d or %s %s %s) %s endif' % (r.randint(0, 2), r.choice(own[1:]),
+                                                                     r.choice(COMPARES), r.choice(own), self.leaf(f)))
         return r.choice(forms)()
 
     def update(self, f):
@@ -130,6 +141,9 @@ class Program:
                                                           self.value(f), v, self.call(f)),
                  lambda: '%s = %s * %d + %s;' % (v, self.call(f), r.randint(-3, 3), self.value(f)),
                  lambda: '%s = %s / %s;' % (v, self.call(f), self.value(f)),
+                 # The call's value below a product, the item below it the sum's other operand.
+                 lambda: '%s = (%s %s %s * %d) %% %d;' % (v, r.choice([v] + GLOBALS), r.choice(['+', '-']),
+                                                         self.call(f), r.randint(-3, 3), r.choice([7, 1000003])),
                  lambda: 'if (%s %% 3 > 1) %s = 1; endif' % (self.call(f), v),
                  # Each loop's variable is the function's own and only loops of
                  # its one direction use it, so a recursion leaves it past the
@@ -153,11 +167,24 @@ class Program:
                          'return %s - %s;' % (r.choice(GLOBALS), self.call(f)), 'return l%d;' % f,
                          'return %s;' % r.choice(own), 'return;', 'return %s & "x";' % r.choice(own), ''])
 
+    def first_step(self, f):
+        """What a function may do before its tests: f0 calls f1 or f2 (which
+        never start so, and test n first), f2 counts a global down in a loop."""
+        r = self.r
+        if f == 0 and r.random() < 0.3:
+            g = r.randint(1, 2)
+            call = 'f%d(%s)' % (g, ', '.join(['n - 1'] + [self.value(f, True) for _ in range(self.arity[g] - 1)]))
+            return ['  %s = %s;' % (r.choice(GLOBALS + ['l0']), call)]
+        if f == 2 and r.random() < 0.3:
+            v = r.choice(GLOBALS)
+            return ['  while (%s > %d) %s = %s - 1; endwhile' % (v, r.randint(0, 5), v, v)]
+        return []
+
     def function(self, f):
         r = self.r
         lines = ['func f%d(%s)' % (f, ', '.join(self.params(f))), '  dec',
                  '    var l%d : %d, k%d : %d, j%d : %d;' % (f, r.choice(WIDTHS), f, r.choice(WIDTHS), f, r.choice(WIDTHS)),
-                 '  enddec', '  ' + self.entry_test(f)]
+                 '  enddec'] + self.first_step(f) + ['  ' + self.entry_test(f)]
         if not lines[-1].startswith('  if (n < 1)'):
             lines.append('  if (n < 1) %s endif' % self.leaf(f))
         if r.random() < 0.3:
@@ -184,7 +211,17 @@ class Program:
         lines.append('endprogram')
         for f in range(3):
             lines += self.function(f)
+        lines += self.counter()
         return lines
+
+    def counter(self):
+        """z(), of no arguments: a global stepped, a number, a text or a
+        value its short local cuts returned."""
+        r = self.r
+        g = r.choice(GLOBALS)
+        ending = r.choice(['return lz;', 'return %s;' % g, 'return lz & "z";', 'return %s * 1000;' % g, 'return;'])
+        return ['func z()', '  dec', '    var lz : %d;' % r.choice(WIDTHS), '  enddec',
+                '  %s = (%s * 7 + 3) %% 1000;' % (g, g), '  lz = %s %% 97;' % g, '  ' + ending, 'endfunc']
 
     def settings(self):
         r = self.r
