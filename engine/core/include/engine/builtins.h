@@ -163,6 +163,16 @@ void bi_ret_strn(const char16_t* s, std::size_t n);
 void bi_ret_utf8(const std::string& s);
 void bi_ret_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// A builtin registered with a form of it that steps run in place of its
+// handler (the kinds below); the handler runs the same form.
+template <class Form>
+struct FormEntry {
+  Builtin builtin;
+  Form form;
+  BuiltinHandler fn;
+  PureArgs pure;
+};
+
 // A builtin that only computes on numbers: it reads its first two
 // arguments as integers (0 for one the call does not give; it reads no
 // others) and gives a number. Registered by this form, its handler is made
@@ -173,12 +183,7 @@ template <NumericForm F>
 void numeric_handler() {
   bi_ret_int(F(bi_int(0, 0), bi_int(1, 0)));
 }
-struct NumericEntry {
-  Builtin builtin;
-  NumericForm form;
-  BuiltinHandler fn;
-  PureArgs pure;
-};
+using NumericEntry = FormEntry<NumericForm>;
 template <NumericForm F>
 constexpr NumericEntry numeric_builtin(Builtin b, PureArgs pure = kAnyArgs) {
   return NumericEntry{b, F, &numeric_handler<F>, pure};
@@ -196,12 +201,7 @@ template <TextsForm F>
 void texts_handler() {
   bi_ret_int(F(std::u16string_view(bi_arg(0), bi_arg_len(0)), std::u16string_view(bi_arg(1), bi_arg_len(1))));
 }
-struct TextsEntry {
-  Builtin builtin;
-  TextsForm form;
-  BuiltinHandler fn;
-  PureArgs pure;
-};
+using TextsEntry = FormEntry<TextsForm>;
 template <TextsForm F>
 constexpr TextsEntry texts_builtin(Builtin b, PureArgs pure = kAnyArgs) {
   return TextsEntry{b, F, &texts_handler<F>, pure};
@@ -217,12 +217,7 @@ extern TextsForm g_texts_forms[kBuiltinCount];
 // expression steps that store or push the result take the piece where it
 // lies, not copied into the result buffer.
 using PieceForm = std::u16string_view (*)(std::u16string_view s, std::int32_t a, std::int32_t b, int argc);
-struct PieceEntry {
-  Builtin builtin;
-  PieceForm form;
-  BuiltinHandler fn;
-  PureArgs pure;
-};
+using PieceEntry = FormEntry<PieceForm>;
 void bi_register(std::initializer_list<PieceEntry> rows);
 // By builtin number: the piece forms (null for builtins without one).
 extern PieceForm g_piece_forms[kBuiltinCount];

@@ -81,27 +81,25 @@ bool bi_register(Builtin b, BuiltinHandler fn, PureArgs pure) {
   return true;
 }
 
+namespace {
+
+// Each row's handler, and its form where the row's handler runs in steps.
+template <class Form>
+void register_forms(std::initializer_list<FormEntry<Form>> rows, Form (&forms)[kBuiltinCount]) {
+  for (const FormEntry<Form>& r : rows)
+    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
+      forms[static_cast<int>(r.builtin)] = r.form;
+}
+
+}  // namespace
+
 void bi_register(std::initializer_list<BuiltinEntry> rows) {
   for (const BuiltinEntry& r : rows) bi_register(r.builtin, r.fn, r.pure);
 }
 
-void bi_register(std::initializer_list<NumericEntry> rows) {
-  for (const NumericEntry& r : rows)
-    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
-      g_numeric_forms[static_cast<int>(r.builtin)] = r.form;
-}
-
-void bi_register(std::initializer_list<TextsEntry> rows) {
-  for (const TextsEntry& r : rows)
-    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
-      g_texts_forms[static_cast<int>(r.builtin)] = r.form;
-}
-
-void bi_register(std::initializer_list<PieceEntry> rows) {
-  for (const PieceEntry& r : rows)
-    if (bi_register(r.builtin, r.fn, r.pure) && r.pure.least <= r.pure.most)
-      g_piece_forms[static_cast<int>(r.builtin)] = r.form;
-}
+void bi_register(std::initializer_list<NumericEntry> rows) { register_forms(rows, g_numeric_forms); }
+void bi_register(std::initializer_list<TextsEntry> rows) { register_forms(rows, g_texts_forms); }
+void bi_register(std::initializer_list<PieceEntry> rows) { register_forms(rows, g_piece_forms); }
 
 const char16_t* bi_arg_write(int k) {
   BuiltinArg& a = g_call.args[k];
