@@ -36,6 +36,15 @@ Slot element_at(const ArrayView& d, VarNumber* c) {
   return c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(d, c).text);
 }
 
+// Whether the element's text is variable v's, as slots_equal finds; two
+// texts of lengths known, the usual ones, are compared without their slots.
+[[gnu::always_inline]] inline bool element_text_is(TaskContext* t, const ArrayView& d, VarNumber* c, unsigned v) {
+  const VarNumber y = t->varNumbers[v];
+  if (c->known == VarKnown::Sized && y.known == VarKnown::Sized) [[likely]]
+    return c->value == y.value && chars_equal(element_at(d, c).text, t->vars[v], static_cast<std::size_t>(y.value));
+  return slots_equal(element_at(d, c), var_slot(t, v));
+}
+
 // store_int for an element.
 [[gnu::always_inline]] inline void store_element_int(const ArrayView& d, VarNumber* c, std::int32_t v) {
   if (room_holds(v, d.elemLen)) [[likely]] *c = VarNumber{v, VarKnown::Unwritten, 0};
@@ -84,7 +93,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_FORM_LABELS(name) &&L_##name##_Var, &&L_##name##_Lit, &&L_##name##_Saved, &&L_##name##_VarLit,
       QEL_OWN_NUMERIC_FORMS(QEL_LOOP_FORM_LABELS)
 #undef QEL_LOOP_FORM_LABELS
-      &&L_SaveVar, &&L_StoreNumberOn};
+      &&L_SaveVar, &&L_StoreNumberOn, &&L_IncTested, &&L_TestTextElem};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -116,6 +125,14 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
     if ((j)->small) QEL_LOOP_AT((j) + 3); \
     QEL_LOOP_GO((j)->k);                  \
   } while (0)
+// Into the test of the variable just stored as acc, which To leads to.
+#define QEL_LOOP_INTO_TEST()     \
+  do {                           \
+    op = stretch + op[1].k;      \
+    if (left == 0) goto L_Spent; \
+    --left;                      \
+    goto L_Range;                \
+  } while (0)
   // The loop's test, its first step, counts as well.
   op = stretch + 2;
   --left;
@@ -137,6 +154,9 @@ L_Range:
 L_Inc:
   store_var_int(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
   QEL_MICRO_NEXT();
+L_IncTested:
+  acc = store_var_int_read(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
+  QEL_LOOP_INTO_TEST();
   // The joined stores; To follows each.
 // A self-update's value stored, and on: where its To leads to its
 // variable's test ('small' set), straight into the test, which takes the
@@ -146,10 +166,7 @@ L_Inc:
     const std::int32_t v_ = (value);            \
     if (op->small & 1) {                        \
       acc = store_var_int_read(t, op->var, v_); \
-      op = stretch + op[1].k;                   \
-      if (left == 0) goto L_Spent;              \
-      --left;                                   \
-      goto L_Range;                             \
+      QEL_LOOP_INTO_TEST();                     \
     }                                           \
     store_var_int(t, op->var, v_);              \
     QEL_LOOP_ON(op + 1);                        \
@@ -194,6 +211,10 @@ L_ElemUpdateLit: {
 L_TestElem:
   if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
   truth = element_truth(*d, c);
+  goto L_Tested;
+L_TestTextElem:
+  if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
+  truth = element_text_is(t, *d, c, op[1].var) != (op[1].k != 0);
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);
@@ -309,6 +330,7 @@ L_Unrun:
 #undef QEL_LOOP_ON
 #undef QEL_LOOP_TAKEN
 #undef QEL_LOOP_UPDATED
+#undef QEL_LOOP_INTO_TEST
 #undef QEL_ARG_ITEM
 #undef QEL_STRING_TOP
 #undef QEL_MICRO_NEXT
