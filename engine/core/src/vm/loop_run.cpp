@@ -125,14 +125,6 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
     if ((j)->small) QEL_LOOP_AT((j) + 3); \
     QEL_LOOP_GO((j)->k);                  \
   } while (0)
-// Into the test of the variable just stored as acc, which To leads to.
-#define QEL_LOOP_INTO_TEST()     \
-  do {                           \
-    op = stretch + op[1].k;      \
-    if (left == 0) goto L_Spent; \
-    --left;                      \
-    goto L_Range;                \
-  } while (0)
   // The loop's test, its first step, counts as well.
   op = stretch + 2;
   --left;
@@ -154,9 +146,6 @@ L_Range:
 L_Inc:
   store_var_int(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
   QEL_MICRO_NEXT();
-L_IncTested:
-  acc = store_var_int_read(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
-  QEL_LOOP_INTO_TEST();
   // The joined stores; To follows each.
 // A self-update's value stored, and on: where its To leads to its
 // variable's test ('small' set), straight into the test, which takes the
@@ -166,7 +155,10 @@ L_IncTested:
     const std::int32_t v_ = (value);            \
     if (op->small & 1) {                        \
       acc = store_var_int_read(t, op->var, v_); \
-      QEL_LOOP_INTO_TEST();                     \
+      op = stretch + op[1].k;                   \
+      if (left == 0) goto L_Spent;              \
+      --left;                                   \
+      goto L_Range;                             \
     }                                           \
     store_var_int(t, op->var, v_);              \
     QEL_LOOP_ON(op + 1);                        \
@@ -211,10 +203,6 @@ L_ElemUpdateLit: {
 L_TestElem:
   if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
   truth = element_truth(*d, c);
-  goto L_Tested;
-L_TestTextElem:
-  if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
-  truth = element_text_is(t, *d, c, op[1].var) != (op[1].k != 0);
 L_Tested:
   if (truth == (op->small != 0)) QEL_LOOP_TAKEN(op + 2);
   QEL_LOOP_ON(op + 3);
@@ -254,6 +242,16 @@ L_SaveVar:
 L_StoreNumberOn:
   store_var_int(t, op[1].var, acc);
   QEL_LOOP_AT(op + 3);
+L_IncTested:
+  acc = store_var_int_read(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
+  op = stretch + op[1].k;
+  if (left == 0) goto L_Spent;
+  --left;
+  goto L_Range;
+L_TestTextElem:
+  if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
+  truth = element_text_is(t, *d, c, op[1].var) != (op[1].k != 0);
+  goto L_Tested;
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 
@@ -330,7 +328,6 @@ L_Unrun:
 #undef QEL_LOOP_ON
 #undef QEL_LOOP_TAKEN
 #undef QEL_LOOP_UPDATED
-#undef QEL_LOOP_INTO_TEST
 #undef QEL_ARG_ITEM
 #undef QEL_STRING_TOP
 #undef QEL_MICRO_NEXT
