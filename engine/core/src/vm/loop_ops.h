@@ -35,7 +35,8 @@ enum class L : std::uint8_t {
   // operands the joined step k; To follows. SelfUpdateLit and SelfUpdateVar
   // carry their operands themselves: 'small' the arithmetic code shifted
   // left by one, k the literal or the variable. A self-update (the first
-  // three) whose To leads to its variable's VarRange has bit 0 of 'small' set.
+  // three) whose To leads to its variable's VarRange has bit 0 of 'small' set,
+  // and its To's 'var' is where that test's JumpIfTrue leads (so is IncTested's).
   SelfUpdateLit, SelfUpdateVar, SelfUpdateVarLit, SelfUpdateElem, ElemStore, ElemUpdateLit,
   // A number stored in an element: k, which the elements' room holds whole,
   // into the element of array 'small' at variable 'var'; To follows.

@@ -155,10 +155,7 @@ L_Inc:
     const std::int32_t v_ = (value);            \
     if (op->small & 1) {                        \
       acc = store_var_int_read(t, op->var, v_); \
-      op = stretch + op[1].k;                   \
-      if (left == 0) goto L_Spent;              \
-      --left;                                   \
-      goto L_Range;                             \
+      goto L_Tested_Range;                      \
     }                                           \
     store_var_int(t, op->var, v_);              \
     QEL_LOOP_ON(op + 1);                        \
@@ -244,10 +241,19 @@ L_StoreNumberOn:
   QEL_LOOP_AT(op + 3);
 L_IncTested:
   acc = store_var_int_read(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
-  op = stretch + op[1].k;
+// A tested update's To: k its variable's VarRange, 'var' where that test's
+// jump goes when acc is in range, found without going through the test, so
+// that the way round the loop waits on one load, not two.
+L_Tested_Range: {
+  const ExprOp* test = stretch + op[1].k;
+  const ExprOp* taken = stretch + op[1].var;
+  op = test;
   if (left == 0) goto L_Spent;
   --left;
-  goto L_Range;
+  if (static_cast<std::uint32_t>(acc) - static_cast<std::uint32_t>(test->k) <= static_cast<std::uint32_t>(test[1].k))
+    QEL_LOOP_AT(taken);
+  QEL_LOOP_ON(test + 3);
+}
 L_TestTextElem:
   if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
   truth = element_text_is(t, *d, c, op[1].var) != (op[1].k != 0);

@@ -151,6 +151,7 @@ class Stretch {
       if (L(test.code) != L::VarRange || test.var != ops_[u].var) continue;
       if (inc) ops_[u].code = static_cast<std::uint8_t>(L::IncTested);
       else ops_[u].small |= 1;
+      ops_[u + 1].var = static_cast<std::uint16_t>(ops_[static_cast<std::size_t>(ops_[u + 1].k) + 2].k);
     }
   }
 

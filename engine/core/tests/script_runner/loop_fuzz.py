@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Loops run as one against loops run step by step: random programs of
-loops (counting and stepped for loops, steps past their counter's room,
+loops (counting and stepped for loops, steps by a variable in for and
+while loops, steps past their counter's room,
 while loops on two variables or a variable and a number (and an element
 by `and`, compared as a number or as a text, the element at the counter
 or at a variable compared with a variable's text), tests of variables and
@@ -148,8 +149,20 @@ class Program:
     def loop(self, depth):
         r, pad = self.r, '  ' * depth
         counter = ['i', 'j', 'k'][depth - 1]
-        kind = r.randint(0, 3)
-        if kind == 3:
+        kind = r.randint(0, 4)
+        if kind == 4:
+            # A step by a variable, which the body may not change: a for
+            # loop's own step or a while loop's last statement.
+            step = 'g%d' % depth
+            head = ['%s%s = %d;' % (pad, step, r.randint(1, 5))]
+            start, end = r.randint(-3, 3), r.randint(4, 60)
+            if r.random() < 0.5:
+                head.append('%sfor (%s = %d; %s <= %d; %s = %s + %s)' % (
+                    pad, counter, start, counter, end, counter, counter, step))
+            else:
+                head += ['%s%s = %d;' % (pad, counter, start),
+                         '%swhile (%s <= %d)' % (pad, counter, end)]
+        elif kind == 3:
             # A step past the counter's room: the writing cut to the room
             # (its leading digits) is below the loop's lowest value, so the
             # test, reading it, ends the loop.
@@ -179,7 +192,10 @@ class Program:
         body = [l for _ in range(r.randint(1, 5)) for l in self.statement(counter, depth + 1)]
         if kind == 2:
             body.append('%s  %s++;' % (pad, counter))
-        return head + body + [pad + ('endwhile' if kind == 2 else 'endfor')]
+        ends_while = kind == 2 or head[-1].lstrip().startswith('while')
+        if kind == 4 and ends_while:
+            body.append('%s  %s = %s + g%d;' % (pad, counter, counter, depth))
+        return head + body + [pad + ('endwhile' if ends_while else 'endfor')]
 
     def text(self):
         r = self.r
