@@ -1343,6 +1343,18 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
                                     &&B_ArithStore, &&L_Place, &&L_Place, &&L_Place, &&L_Place, &&L_Place};
   static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
+  // The same by a step's code, one read on the way to each step.
+  using CodeLabels = std::array<void*, 256>;
+  static const CodeLabels kNextByCode = [] {
+    CodeLabels to{};
+    for (unsigned c = 0; c < 256; ++c) to[c] = kNext[static_cast<unsigned>(kCallGo[c])];
+    return to;
+  }();
+  static const CodeLabels kBackByCode = [] {
+    CodeLabels to{};
+    for (unsigned c = 0; c < 256; ++c) to[c] = kBack[static_cast<unsigned>(kCallGo[c])];
+    return to;
+  }();
   // By a step's Room's kind (expr_ops.h).
   static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Expression};
   static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomResult == 3);
@@ -1438,13 +1450,13 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
 #define GO_ON()                                                        \
   do {                                                                 \
     if (left <= 1 || (attention() && pc <= t->instrStart)) goto L_Exit; \
-    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])];             \
+    goto* kNextByCode[code[pc]];                                       \
   } while (0)
 // v going back to the caller, whose step is at pc.
 #define GIVE_BACK()                                        \
   do {                                                     \
     if (left <= 1) goto L_Place;                           \
-    goto* kBack[static_cast<unsigned>(kCallGo[code[pc]])]; \
+    goto* kBackByCode[code[pc]];                           \
   } while (0)
 // The frame left with v going back.
 #define RETURN_V()                                                 \
