@@ -1548,6 +1548,18 @@ L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
   PUT_LONG(acc);
   QEL_MICRO_NEXT();
+L_PutArgPair: {
+  // PutArgAdd twice, the second's record after this one.
+  if (frame < op->var || frame < op[1].var) goto L_Unrun;
+  const StackItem* const x = items + (frame - op->var);
+  const StackItem* const y = items + (frame - op[1].var);
+  if (!item_is_value(*x) || !item_is_value(*y)) goto L_Unrun;
+  PUT_LONG(wrap(std::int64_t(static_cast<std::int32_t>(x->aux)) + op->k));
+  acc = wrap(std::int64_t(static_cast<std::int32_t>(y->aux)) + op[1].k);
+  PUT_LONG(acc);
+  ++op;
+  QEL_MICRO_NEXT();
+}
 L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
