@@ -1355,9 +1355,6 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
     for (unsigned c = 0; c < 256; ++c) to[c] = kBack[static_cast<unsigned>(kCallGo[c])];
     return to;
   }();
-  // By a step's Room's kind (expr_ops.h).
-  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Expression};
-  static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomResult == 3);
   StackItem* const items = t->items.data();
   // A task's stack is never empty: an argument's place is never null.
   if (!items) __builtin_unreachable();
@@ -1451,6 +1448,14 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   do {                                                                 \
     if (left <= 1 || (attention() && pc <= t->instrStart)) goto L_Exit; \
     goto* kNextByCode[code[pc]];                                       \
+  } while (0)
+// By the Room's kind of the step at op (expr_ops.h): a call step, a loop's
+// test (the interpreter's) or an expression step.
+#define GO_BY_KIND()                                   \
+  do {                                                 \
+    if (op->small == quick::kRoomCall) goto L_CallStep; \
+    if (op->small == quick::kRoomLoop) goto L_Exit;     \
+    goto S_Expression;                                 \
   } while (0)
 // v going back to the caller, whose step is at pc.
 #define GIVE_BACK()                                        \
@@ -1634,7 +1639,7 @@ N_CallStep:
   // By its Room's kind: an expression step, a call step, a builtin step, or
   // a loop's test (the interpreter's).
   op = t->exprOps + t->joinedAt[pc];
-  goto* kKinds[op->small];
+  GO_BY_KIND();
 S_Expression:
   if (!ROOMY(0) && !STEP_FITS()) goto L_Exit;
   START_EXPRESSION(false);
@@ -1902,7 +1907,7 @@ B_Pushed:
   // v pushed, then the expression step already found, as GO_ON would go on to it.
   if (attention() && pc <= t->instrStart) goto L_Place;
   PUT_ROOMY(v);
-  goto* kKinds[op->small];
+  GO_BY_KIND();
 B_Pop:
   NEW_STEP();
   pc = go_on(code, pc + 1);
@@ -1986,6 +1991,7 @@ L_Exit:
 #undef NEW_STEP
 #undef RETURN_V
 #undef GIVE_BACK
+#undef GO_BY_KIND
 #undef GO_ON
 #undef STEP_FITS
 #undef ROOMY
