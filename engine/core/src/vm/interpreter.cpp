@@ -1499,6 +1499,12 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   }
 
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+// After a push, the call its step ends with is gone on to without a dispatch.
+#define PUT_NEXT()                                    \
+  do {                                                \
+    if (X((++op)->code) == X::Call) goto L_Call;      \
+    goto* kLabels[op->code];                          \
+  } while (0)
 L_Step:
   // While the values are pushed, the task's top is the step's start, where
   // an unrun step goes back to. Its numbers take the longest room (PUT_LONG):
@@ -1519,7 +1525,7 @@ L_Drop:
   roomy = top < roomy ? top : roomy;
   QEL_MICRO_NEXT();
 L_LoadStack: acc = item_int(t, items[top + op->small]); QEL_MICRO_NEXT();
-L_PutNumber: PUT_LONG(acc); QEL_MICRO_NEXT();
+L_PutNumber: PUT_LONG(acc); PUT_NEXT();
 L_PutQuotient:
   if (zero) goto L_Unrun;
   PUT_LONG(acc);
@@ -1536,7 +1542,7 @@ L_PutArg:
   it = items + (frame - op->var);
   if (!item_is_value(*it)) goto L_Unrun;
   PUT_LONG(it->aux);
-  QEL_MICRO_NEXT();
+  PUT_NEXT();
 L_PutElem:
   if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
   PUT_LONG(e.number->value);
@@ -1563,11 +1569,12 @@ L_PutArgPair: {
   acc = wrap(std::int64_t(static_cast<std::int32_t>(y->aux)) + op[1].k);
   PUT_LONG(acc);
   ++op;
-  QEL_MICRO_NEXT();
+  PUT_NEXT();
 }
 L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
+#undef PUT_NEXT
   {
     // The call of op->small arguments to the step at op->k, back to op[1].k
     // (see kEntryOps for the test after them).
