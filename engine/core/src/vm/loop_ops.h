@@ -76,8 +76,16 @@ enum class L : std::uint8_t {
   SaveVar,
   // A StoreNumber whose To is a Next: on by position without testing it.
   StoreNumberOn,
+  // An Inc whose To leads to its variable's VarRange: straight into the
+  // test, which takes the value as stored (as a self-update's bit 0 does).
+  IncTested,
+  // An expression step that is only a comparison of the texts of an element
+  // at variable 'var' and of a variable, and its jump: the TextEqElemVar,
+  // the JumpIfTrue or JumpIfFalse and To follow, read where they stand;
+  // 'small' as TestEq's.
+  TestTextElem,
 };
-inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::StoreNumberOn) + 1;
+inline constexpr unsigned kLoopCodes = static_cast<unsigned>(L::TestTextElem) + 1;
 
 constexpr ExprOp loop_op(L code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {
   return ExprOp{static_cast<std::uint8_t>(code), small, var, k};

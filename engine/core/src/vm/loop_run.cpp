@@ -36,6 +36,15 @@ Slot element_at(const ArrayView& d, VarNumber* c) {
   return c->known >= VarKnown::Reading ? c->value != 0 : str_nonzero(element_at(d, c).text);
 }
 
+// Whether the element's text is variable v's, as slots_equal finds; two
+// texts of lengths known, the usual ones, are compared without their slots.
+[[gnu::always_inline]] inline bool element_text_is(TaskContext* t, const ArrayView& d, VarNumber* c, unsigned v) {
+  const VarNumber y = t->varNumbers[v];
+  if (c->known == VarKnown::Sized && y.known == VarKnown::Sized) [[likely]]
+    return c->value == y.value && chars_equal(element_at(d, c).text, t->vars[v], static_cast<std::size_t>(y.value));
+  return slots_equal(element_at(d, c), var_slot(t, v));
+}
+
 // store_int for an element.
 [[gnu::always_inline]] inline void store_element_int(const ArrayView& d, VarNumber* c, std::int32_t v) {
   if (room_holds(v, d.elemLen)) [[likely]] *c = VarNumber{v, VarKnown::Unwritten, 0};
@@ -84,7 +93,7 @@ LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
 #define QEL_LOOP_FORM_LABELS(name) &&L_##name##_Var, &&L_##name##_Lit, &&L_##name##_Saved, &&L_##name##_VarLit,
       QEL_OWN_NUMERIC_FORMS(QEL_LOOP_FORM_LABELS)
 #undef QEL_LOOP_FORM_LABELS
-      &&L_SaveVar, &&L_StoreNumberOn};
+      &&L_SaveVar, &&L_StoreNumberOn, &&L_IncTested, &&L_TestTextElem};
   static_assert(sizeof kLabels / sizeof kLabels[0] == kLoopCodes);
   const ExprOp* op;
   std::int32_t saved[kExprSaved];
@@ -233,6 +242,16 @@ L_SaveVar:
 L_StoreNumberOn:
   store_var_int(t, op[1].var, acc);
   QEL_LOOP_AT(op + 3);
+L_IncTested:
+  acc = store_var_int_read(t, op->var, wrap(std::int64_t(var_int(t, op->var)) + static_cast<std::int8_t>(op->small)));
+  op = stretch + op[1].k;
+  if (left == 0) goto L_Spent;
+  --left;
+  goto L_Range;
+L_TestTextElem:
+  if (!element_in(t, op[1].small, var_int(t, op->var), d, c)) goto L_Unrun;
+  truth = element_text_is(t, *d, c, op[1].var) != (op[1].k != 0);
+  goto L_Tested;
 L_Exit:  // not a step: the jump here took one too many
   return {static_cast<std::uint32_t>(op->k), left + 1};
 

@@ -137,16 +137,20 @@ class Stretch {
     return back && ops_.size() <= UINT16_MAX;
   }
 
-  // A self-update whose To leads to its variable's test (a for loop's step
-  // going back to its test) goes into the test without a dispatch or a
-  // reload (see L::SelfUpdateLit).
+  // A self-update or an increment whose To leads to its variable's test (a
+  // for loop's step or a while loop's last step going back to its test)
+  // goes into the test without a dispatch or a reload (see L::SelfUpdateLit
+  // and L::IncTested).
   void mark_tested_updates() {
     for (std::size_t u = 0; u + 1 < ops_.size(); ++u) {
       const L code = L(ops_[u].code);
-      if (code != L::SelfUpdateLit && code != L::SelfUpdateVar && code != L::SelfUpdateVarLit) continue;
-      if (X(ops_[u + 1].code) != X::To) continue;
+      const bool inc = code == L::Inc;
+      if (!inc && code != L::SelfUpdateLit && code != L::SelfUpdateVar && code != L::SelfUpdateVarLit) continue;
+      if (X(ops_[u + 1].code) != X::To && L(ops_[u + 1].code) != L::Next) continue;
       const ExprOp& test = ops_[static_cast<std::size_t>(ops_[u + 1].k)];
-      if (L(test.code) == L::VarRange && test.var == ops_[u].var) ops_[u].small |= 1;
+      if (L(test.code) != L::VarRange || test.var != ops_[u].var) continue;
+      if (inc) ops_[u].code = static_cast<std::uint8_t>(L::IncTested);
+      else ops_[u].small |= 1;
     }
   }
 
@@ -318,14 +322,15 @@ class Stretch {
     ops_.push_back(e);
   }
 
-  // A test that is only a comparison of two variables, or the truth of an
-  // element at a variable, runs as one operation (see L::TestEq), its load's
-  // place taken.
+  // A test that is only a comparison of two variables, the truth of an
+  // element at a variable or the comparison of its text with a variable's,
+  // runs as one operation (see L::TestEq), its load's place taken.
   void join_test(std::size_t first) {
     if (ops_.size() - first != 4 || X(ops_[first].code) != X::LoadVar) return;
     const unsigned code = ops_[first + 1].code, eq = static_cast<unsigned>(X::EqVar);
     if (range_test(first)) return;
     if (X(code) == X::ElemTruth) ops_[first].code = static_cast<std::uint8_t>(L::TestElem);
+    else if (X(code) == X::TextEqElemVar) ops_[first].code = static_cast<std::uint8_t>(L::TestTextElem);
     else if (code >= eq && code <= static_cast<unsigned>(X::LeVar) && (code - eq) % kOperandForms == 0)
       ops_[first].code = static_cast<std::uint8_t>(static_cast<unsigned>(L::TestEq) + (code - eq) / kOperandForms);
     else

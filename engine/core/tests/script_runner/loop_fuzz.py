@@ -2,9 +2,12 @@
 """Loops run as one against loops run step by step: random programs of
 loops (counting and stepped for loops, steps past their counter's room,
 while loops on two variables or a variable and a number (and an element
-by `and`, compared as a number or as a text), tests of variables and elements, tests joined by `and`
+by `and`, compared as a number or as a text, the element at the counter
+or at a variable compared with a variable's text), tests of variables and
+elements, tests joined by `and`
 and `or`, texts of variables and elements compared (numbers kept unwritten,
-values cut by their room), literal texts stored,
+values cut by their room), literal texts stored, variables' values
+stored in elements,
 self-updates by numbers, variables and elements, a variable's value put
 aside for a right operand that is not one, builtins run in place
 (substr, length, strpos) on variables and elements, bit operations on a
@@ -39,6 +42,8 @@ COMPARES = ['eq', 'ne', '>', '<', '>=', '<=']
 ARITH = ['+', '-', '*']
 BITS = ['bit_and', 'bit_or', 'bit_xor', 'bit_shl', 'bit_shr', 'bit_get']
 BIT_OPERANDS = [0, 1, 3, 7, 15, 31, 32, -1, 255, 65535, 2147483647, -2147483647]
+# Texts that read as no number: some of a length, unequal.
+TEXTS = ['ab', 'ba', 'x']
 
 
 def text_check(r, a, b):
@@ -81,6 +86,7 @@ class Program:
             lambda: '%s = %s %s %s;' % (v, v, r.choice(ARITH), self.var()),
             lambda: '%s = %s %s %s;' % (v, self.var(), r.choice(['/', '%']), self.var()),
             lambda: 'f[%s] = %d;' % (index, r.randint(-12, 120)),
+            lambda: 'f[%s %% 10] = %s;' % (index, self.var()),
             lambda: 'f[%s %% 10] = f[%s %% 10] + %d;' % (index, index, r.randint(1, 9)),
             lambda: 'f[%s] = f[%s] %s %d;' % (index, index, r.choice(ARITH), r.randint(1, 9)),
             lambda: '%s = %s %s f[%s];' % (v, v, r.choice(ARITH), index),
@@ -99,7 +105,7 @@ class Program:
             lambda: '%s = length(f[%s]) + %s;' % (v, index, v),
             lambda: '%s = strpos(%s, %s %% 10);' % (v, self.var(), index),
             lambda: '%s = f[%s %% 10] * 3 - %s;' % (v, index, self.var()),
-            lambda: '%s = "%s";' % (v, r.choice(['', '7', '12', '007', 'ab', '1234567', '-4'])),
+            lambda: '%s = "%s";' % (v, r.choice(['', '7', '12', '007', '1234567', '-4'] + TEXTS)),
             lambda: 'if (%s %s %s) %s = %s + 1; endif' % (
                 self.held(index), r.choice(['streq', 'strneq']), self.held(index), v, v),
             lambda: text_check(r, self.held(index), self.held(index)),
@@ -158,12 +164,18 @@ class Program:
             head = ['%sfor (%s = %d; %s <= %d; %s = %s + %d)' % (
                 pad, counter, r.randint(0, 3), counter, r.randint(5, 200), counter, counter, r.randint(1, 4))]
         else:
+            # The element at the counter or at a variable compared with a
+            # variable, which holds a text half the time.
+            w = self.var()
+            scan = ' and f[%s] %s %s' % (r.choice([counter, self.var()]), r.choice(['strneq', 'streq']), w)
             head = ['%s%s = %d;' % (pad, counter, r.randint(-2, 2)),
                     '%sg%d = %d;' % (pad, depth, r.randint(3, 40)),
                     '%swhile (%s %s %s%s)' % (pad, counter, r.choice(['<', 'ne', '<=']),
                                               r.choice(['g%d' % depth, str(r.randint(3, 40))]), r.choice(
                         ['', ' and f[%s %% 10] ne %d' % (counter, r.randint(0, 9)),
-                         ' and f[%s %% 10] strneq %s' % (counter, self.held(counter))]))]
+                         ' and f[%s %% 10] strneq %s' % (counter, self.held(counter)), scan]))]
+            if head[-1].endswith(scan + ')') and r.random() < 0.5:
+                head.insert(0, '%s%s = "%s";' % (pad, w, r.choice(TEXTS)))
         body = [l for _ in range(r.randint(1, 5)) for l in self.statement(counter, depth + 1)]
         if kind == 2:
             body.append('%s  %s++;' % (pad, counter))
@@ -177,9 +189,12 @@ class Program:
                      ', '.join('n%d : %d' % (n + 1, w) for n, w in enumerate(self.rooms))),
                  'enddec', 'program']
         lines += ['  %s = %d;' % (v, r.randint(-9, 9)) for v in VARS]
+        # Texts of a length in elements, for the comparisons of texts where they lie.
+        lines += ['  f[%d] = "%s";' % (k, r.choice(TEXTS)) for k in (1, 2, 4)]
         for _ in range(r.randint(2, 5)):
             lines += self.loop(1)
             lines.append('  pymlog("r ", %s);' % ', " ", '.join(VARS + ['f[0]', 'f[3]', 'f[9]']))
+            lines.append('  pymlog("i ", i);')  # how far a while loop's scan went
         return lines + ['endprogram']
 
 
