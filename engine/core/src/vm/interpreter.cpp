@@ -1343,9 +1343,18 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
                                     &&B_ArithStore, &&L_Place, &&L_Place, &&L_Place, &&L_Place, &&L_Place};
   static_assert(sizeof kNext / sizeof kNext[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
-  // By a step's Room's kind (expr_ops.h).
-  static constexpr void* kKinds[] = {&&S_Expression, &&L_Exit, &&L_CallStep, &&S_Expression};
-  static_assert(quick::kRoomLoop == 1 && quick::kRoomCall == 2 && quick::kRoomResult == 3);
+  // The same by a step's code, one read on the way to each step.
+  using CodeLabels = std::array<void*, 256>;
+  static const CodeLabels kNextByCode = [] {
+    CodeLabels to{};
+    for (unsigned c = 0; c < 256; ++c) to[c] = kNext[static_cast<unsigned>(kCallGo[c])];
+    return to;
+  }();
+  static const CodeLabels kBackByCode = [] {
+    CodeLabels to{};
+    for (unsigned c = 0; c < 256; ++c) to[c] = kBack[static_cast<unsigned>(kCallGo[c])];
+    return to;
+  }();
   StackItem* const items = t->items.data();
   // A task's stack is never empty: an argument's place is never null.
   if (!items) __builtin_unreachable();
@@ -1438,13 +1447,21 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
 #define GO_ON()                                                        \
   do {                                                                 \
     if (left <= 1 || (attention() && pc <= t->instrStart)) goto L_Exit; \
-    goto* kNext[static_cast<unsigned>(kCallGo[code[pc]])];             \
+    goto* kNextByCode[code[pc]];                                       \
+  } while (0)
+// By the Room's kind of the step at op (expr_ops.h): a call step, a loop's
+// test (the interpreter's) or an expression step.
+#define GO_BY_KIND()                                   \
+  do {                                                 \
+    if (op->small == quick::kRoomCall) goto L_CallStep; \
+    if (op->small == quick::kRoomLoop) goto L_Exit;     \
+    goto S_Expression;                                 \
   } while (0)
 // v going back to the caller, whose step is at pc.
 #define GIVE_BACK()                                        \
   do {                                                     \
     if (left <= 1) goto L_Place;                           \
-    goto* kBack[static_cast<unsigned>(kCallGo[code[pc]])]; \
+    goto* kBackByCode[code[pc]];                           \
   } while (0)
 // The frame left with v going back.
 #define RETURN_V()                                                 \
@@ -1482,6 +1499,12 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   }
 
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+// After a push, the call its step ends with is gone on to without a dispatch.
+#define PUT_NEXT()                                    \
+  do {                                                \
+    if (X((++op)->code) == X::Call) goto L_Call;      \
+    goto* kLabels[op->code];                          \
+  } while (0)
 L_Step:
   // While the values are pushed, the task's top is the step's start, where
   // an unrun step goes back to. Its numbers take the longest room (PUT_LONG):
@@ -1502,7 +1525,7 @@ L_Drop:
   roomy = top < roomy ? top : roomy;
   QEL_MICRO_NEXT();
 L_LoadStack: acc = item_int(t, items[top + op->small]); QEL_MICRO_NEXT();
-L_PutNumber: PUT_LONG(acc); QEL_MICRO_NEXT();
+L_PutNumber: PUT_LONG(acc); PUT_NEXT();
 L_PutQuotient:
   if (zero) goto L_Unrun;
   PUT_LONG(acc);
@@ -1519,7 +1542,7 @@ L_PutArg:
   it = items + (frame - op->var);
   if (!item_is_value(*it)) goto L_Unrun;
   PUT_LONG(it->aux);
-  QEL_MICRO_NEXT();
+  PUT_NEXT();
 L_PutElem:
   if (!element_slot(t, op->small, acc, e) || !slot_is_value(e)) goto L_Unrun;
   PUT_LONG(e.number->value);
@@ -1536,9 +1559,22 @@ L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
   PUT_LONG(acc);
   QEL_MICRO_NEXT();
+L_PutArgPair: {
+  // PutArgAdd twice, the second's record after this one.
+  if (frame < op->var || frame < op[1].var) goto L_Unrun;
+  const StackItem* const x = items + (frame - op->var);
+  const StackItem* const y = items + (frame - op[1].var);
+  if (!item_is_value(*x) || !item_is_value(*y)) goto L_Unrun;
+  PUT_LONG(wrap(std::int64_t(static_cast<std::int32_t>(x->aux)) + op->k));
+  acc = wrap(std::int64_t(static_cast<std::int32_t>(y->aux)) + op[1].k);
+  PUT_LONG(acc);
+  ++op;
+  PUT_NEXT();
+}
 L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
+#undef PUT_NEXT
   {
     // The call of op->small arguments to the step at op->k, back to op[1].k
     // (see kEntryOps for the test after them).
@@ -1610,7 +1646,7 @@ N_CallStep:
   // By its Room's kind: an expression step, a call step, a builtin step, or
   // a loop's test (the interpreter's).
   op = t->exprOps + t->joinedAt[pc];
-  goto* kKinds[op->small];
+  GO_BY_KIND();
 S_Expression:
   if (!ROOMY(0) && !STEP_FITS()) goto L_Exit;
   START_EXPRESSION(false);
@@ -1878,7 +1914,7 @@ B_Pushed:
   // v pushed, then the expression step already found, as GO_ON would go on to it.
   if (attention() && pc <= t->instrStart) goto L_Place;
   PUT_ROOMY(v);
-  goto* kKinds[op->small];
+  GO_BY_KIND();
 B_Pop:
   NEW_STEP();
   pc = go_on(code, pc + 1);
@@ -1962,6 +1998,7 @@ L_Exit:
 #undef NEW_STEP
 #undef RETURN_V
 #undef GIVE_BACK
+#undef GO_BY_KIND
 #undef GO_ON
 #undef STEP_FITS
 #undef ROOMY

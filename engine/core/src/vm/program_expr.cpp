@@ -660,6 +660,17 @@ void put(Writer& w, const Parse& p, int r) {
   w.emit(end_for(X::PutNumber, x));
 }
 
+// Each two pushes of arguments one after the other from 'first' on made one
+// PutArgPair, the second kept after it as a PutArgAdd (plus 0 for a copy).
+void pair_arguments(std::vector<ExprOp>& ops, std::size_t first) {
+  const auto passed = [&](std::size_t i) { return X(ops[i].code) == X::PutArg || X(ops[i].code) == X::PutArgAdd; };
+  for (std::size_t i = first; i + 1 < ops.size(); ++i) {
+    if (!passed(i) || !passed(i + 1)) continue;
+    ops[i].code = static_cast<std::uint8_t>(X::PutArgPair);
+    ops[++i].code = static_cast<std::uint8_t>(X::PutArgAdd);
+  }
+}
+
 // The whole micro-code of an expression step; false when it does not fit
 // the values an expression may put aside.
 bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, const Parse& p, const Use& u,
@@ -715,10 +726,13 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
       w.emit(kOriginal[code[taker]] == Op::JTrue ? X::JumpIfTrue : X::JumpIfFalse, 0, 0,
              static_cast<std::int32_t>(g.jump));
       break;
-    case Taker::Call:
+    case Taker::Call: {
+      const std::size_t first = ops.size();
       for (int r : p.roots) put(w, p, r);
+      pair_arguments(ops, first);
       w.emit(X::Call, code[taker + 1], 0, static_cast<std::int32_t>(g.jump));
       break;
+    }
     case Taker::Copy:
       switch (value.kind) {
         case Node::Var: w.emit(X::CopyVar, 0, value.var); break;

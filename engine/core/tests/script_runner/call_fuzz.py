@@ -6,7 +6,8 @@ local; entry tests of an argument against a number or another argument,
 two tests joined by `or`, a call or a loop's test as a function's first
 step; arguments that are numbers, sums, texts, truth values, quotients by 0,
 elements, variables, builtins' results and other calls' results plus a
-number, and are read by builtins in the functions called; results
+number, or the caller's own arguments passed on in their places (some plus
+or less a number), and are read by builtins in the functions called; results
 dropped, stored whole or cut by a short variable, added to, taken on by
 further arithmetic (as its first operand too) and returned in turn; calls
 in for and while loops among other statements, in the main program too;
@@ -67,10 +68,21 @@ class Program:
         return r.choice(forms)()
 
     def call(self, f, depth=None, nested=False):
-        """A call of a random function, its first argument below n."""
-        g = self.r.randrange(3)
-        first = depth if depth is not None else 'n - %d' % self.r.randint(1, 2)
-        return 'f%d(%s)' % (g, ', '.join([first] + [self.value(f, nested) for _ in range(self.arity[g] - 1)]))
+        """A call of a random function, its first argument below n; in a
+        function, often its own arguments passed on in their places, some
+        plus or less a number, as a recursion passes them."""
+        r = self.r
+        g = r.randrange(3)
+        first = depth if depth is not None else 'n - %d' % r.randint(1, 2)
+        own = self.params(f) if f is not None else []
+        passed = r.random() < 0.4
+        rest = []
+        for k in range(1, self.arity[g]):
+            if passed and k < len(own):
+                rest.append(r.choice([own[k]] * 3 + ['%s %s %d' % (own[k], r.choice(['+', '-']), r.randint(1, 3))]))
+            else:
+                rest.append(self.value(f, nested))
+        return 'f%d(%s)' % (g, ', '.join([first] + rest))
 
     def leaf(self, f):
         r = self.r
