@@ -1345,16 +1345,12 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   static_assert(sizeof kBack / sizeof kBack[0] == static_cast<unsigned>(CallGo::SelfUpdate) + 1);
   // The same by a step's code, one read on the way to each step.
   using CodeLabels = std::array<void*, 256>;
-  static const CodeLabels kNextByCode = [] {
+  const auto by_code = [](void* const* ways) {
     CodeLabels to{};
-    for (unsigned c = 0; c < 256; ++c) to[c] = kNext[static_cast<unsigned>(kCallGo[c])];
+    for (unsigned c = 0; c < 256; ++c) to[c] = ways[static_cast<unsigned>(kCallGo[c])];
     return to;
-  }();
-  static const CodeLabels kBackByCode = [] {
-    CodeLabels to{};
-    for (unsigned c = 0; c < 256; ++c) to[c] = kBack[static_cast<unsigned>(kCallGo[c])];
-    return to;
-  }();
+  };
+  static const CodeLabels kNextByCode = by_code(kNext), kBackByCode = by_code(kBack);
   StackItem* const items = t->items.data();
   // A task's stack is never empty: an argument's place is never null.
   if (!items) __builtin_unreachable();
@@ -1388,18 +1384,17 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, n_}; \
     at += n_ + 1;                                                                        \
   } while (0)
-// A number pushed in the longest number's room, its length not counted.
-#define PUT_ROOMY(value)                                                               \
-  do {                                                                                 \
-    roomy = top < roomy ? top : roomy;                                                 \
-    items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, 0}; \
-    at += kMaxValueRoom;                                                               \
-  } while (0)
-// The same in a call step, whose start is the lowest roomy item already.
+// A number pushed in the longest number's room, its length not counted
+// (PUT_LONG alone in a call step, whose start is the lowest roomy item already).
 #define PUT_LONG(value)                                                                \
   do {                                                                                 \
     items[top++] = StackItem{at, at, static_cast<std::uint32_t>(value), kItemValue, 0}; \
     at += kMaxValueRoom;                                                               \
+  } while (0)
+#define PUT_ROOMY(value)                   \
+  do {                                     \
+    roomy = top < roomy ? top : roomy;     \
+    PUT_LONG(value);                       \
   } while (0)
 // Whether the item below the top is a number whose place a result of +, -
 // or * with it can take, the result at its longest.
@@ -1499,6 +1494,16 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   }
 
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
+// The argument a push at o passes on (its place in o's 'var'), where it is a
+// number; else the step runs as it stands.
+#define PASSED(o, item)                           \
+  do {                                            \
+    if (frame < (o)->var) goto L_Unrun;           \
+    item = items + (frame - (o)->var);            \
+    if (!item_is_value(*item)) goto L_Unrun;      \
+  } while (0)
+// That argument plus o's number, wrapped as the step's sum would be.
+#define PASSED_PLUS(item, o) wrap(std::int64_t(static_cast<std::int32_t>((item)->aux)) + (o)->k)
 // After a push, the call its step ends with is gone on to without a dispatch.
 #define PUT_NEXT()                                    \
   do {                                                \
@@ -1538,9 +1543,7 @@ L_PutVar: {
   QEL_MICRO_NEXT();
 }
 L_PutArg:
-  if (frame < op->var) goto L_Unrun;
-  it = items + (frame - op->var);
-  if (!item_is_value(*it)) goto L_Unrun;
+  PASSED(op, it);
   PUT_LONG(it->aux);
   PUT_NEXT();
 L_PutElem:
@@ -1549,10 +1552,8 @@ L_PutElem:
   QEL_MICRO_NEXT();
 L_PutLit: PUT(op->k, op->small); QEL_MICRO_NEXT();
 L_PutArgAdd:
-  if (frame < op->var) goto L_Unrun;
-  it = items + (frame - op->var);
-  if (!item_is_value(*it)) goto L_Unrun;
-  acc = wrap(std::int64_t(static_cast<std::int32_t>(it->aux)) + op->k);
+  PASSED(op, it);
+  acc = PASSED_PLUS(it, op);
   PUT_LONG(acc);
   QEL_MICRO_NEXT();
 L_PutVarAdd:
@@ -1561,12 +1562,11 @@ L_PutVarAdd:
   QEL_MICRO_NEXT();
 L_PutArgPair: {
   // PutArgAdd twice, the second's record after this one.
-  if (frame < op->var || frame < op[1].var) goto L_Unrun;
-  const StackItem* const x = items + (frame - op->var);
-  const StackItem* const y = items + (frame - op[1].var);
-  if (!item_is_value(*x) || !item_is_value(*y)) goto L_Unrun;
-  PUT_LONG(wrap(std::int64_t(static_cast<std::int32_t>(x->aux)) + op->k));
-  acc = wrap(std::int64_t(static_cast<std::int32_t>(y->aux)) + op[1].k);
+  const StackItem *x, *y;
+  PASSED(op, x);
+  PASSED(op + 1, y);
+  PUT_LONG(PASSED_PLUS(x, op));
+  acc = PASSED_PLUS(y, op + 1);
   PUT_LONG(acc);
   ++op;
   PUT_NEXT();
@@ -1575,6 +1575,8 @@ L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
 #undef PUT_NEXT
+#undef PASSED
+#undef PASSED_PLUS
   {
     // The call of op->small arguments to the step at op->k, back to op[1].k
     // (see kEntryOps for the test after them).
