@@ -22,13 +22,13 @@ namespace quick {
 // 'small' arguments at k ('var': the micro-code of the callee's first step
 // where the loader linked it, else 0), followed by To (k: where the call
 // returns) and the callee's entry test (kEntryOps below). A plain call (farcall, nearcall) has micro-code of its
-// own: Room, Call, To and the entry test. PutArgPair is PutArgAdd and the
-// PutArgAdd after it in one: two arguments passed on without a dispatch
-// between them. Only the call runner runs these; the others' tables name
-// each by QEL_CALL_CODES.
+// own: Room, Call, To and the entry test. PutArgs2 to PutArgs6 are PutArgAdd
+// and the PutArgAdds after it, 2 to 6 in all, in one: arguments passed on
+// without a dispatch between them. Only the call runner runs these; the
+// others' tables name each by QEL_CALL_CODES.
 #define QEL_CALL_CODES(X)                                                                                 \
   X(PutNumber) X(PutTruth) X(PutQuotient) X(PutVar) X(PutArg) X(PutElem) X(PutLit) X(PutArgAdd) X(PutVarAdd) \
-  X(Call) X(PutArgPair)
+  X(Call) X(PutArgs2) X(PutArgs3) X(PutArgs4) X(PutArgs5) X(PutArgs6)
 // The ends of a step whose value is the result of the builtin run last
 // (Pure): pushed, or stored in To's variable, as the call and an assignment
 // would. The step's Room has kRoomResult.

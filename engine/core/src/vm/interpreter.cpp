@@ -1560,17 +1560,25 @@ L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
   PUT_LONG(acc);
   QEL_MICRO_NEXT();
-L_PutArgPair: {
-  // PutArgAdd twice, the second's record after this one.
-  const StackItem *x, *y;
-  PASSED(op, x);
-  PASSED(op + 1, y);
-  PUT_LONG(PASSED_PLUS(x, op));
-  acc = PASSED_PLUS(y, op + 1);
+  // PutArgAdd run 2 to 6 times, from this record on: each entry passes on
+  // one argument and falls through to the next.
+#define PASS_ONE()                     \
+  do {                                 \
+    PASSED(op, it);                    \
+    PUT_LONG(PASSED_PLUS(it, op));     \
+    ++op;                              \
+  } while (0)
+L_PutArgs6: PASS_ONE();
+L_PutArgs5: PASS_ONE();
+L_PutArgs4: PASS_ONE();
+L_PutArgs3: PASS_ONE();
+L_PutArgs2:
+  PASS_ONE();
+  PASSED(op, it);
+  acc = PASSED_PLUS(it, op);
   PUT_LONG(acc);
-  ++op;
   PUT_NEXT();
-}
+#undef PASS_ONE
 L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
@@ -1894,23 +1902,32 @@ N_JumpW:
 
 B_Step:
   // v placed, then the call step at once (the slice has a step left for it);
-  // an expression step whose first operand is the item below its start,
-  // where v would lie, takes v straight into acc, and v is pushed only where
-  // the step cannot run whole. Its room is checked as with v pushed, v
+  // an expression step that takes items below its start, v the top one,
+  // takes v without its push (straight into acc where v is its first
+  // operand), and v is pushed only where the step cannot run whole. Its room is checked as with v pushed, v
   // taken at its longest; where that does not settle it, v is pushed.
   op = t->exprOps + t->joinedAt[pc];
   if (op->small == quick::kRoomCall) {
     PUT_ROOMY(v);
     goto L_CallStep;
   }
-  if (op->small != 0 || X(op[1].code) != X::Drop || op[1].small != 1 || X(op[2].code) != X::LoadStack ||
-      op[2].small != 0 ||
+  if (op->small != 0 || X(op[1].code) != X::Drop ||
       (!ROOMY(0) && (top + 1 + op->var > t->stackCapacity ||
                      at + kMaxValueRoom + static_cast<std::uint32_t>(op->k) > t->stringCapacity + 1)))
     goto B_Pushed;
   START_EXPRESSION(true);
-  acc = v;
-  op += 2;
+  if (op[1].small == 1 && X(op[2].code) == X::LoadStack && op[2].small == 0) {
+    acc = v;
+    op += 2;
+    goto* kLabels[(++op)->code];
+  }
+  // v the top of the items the step takes: it lies where its push would
+  // put it, above the top once they are dropped, for LoadStack to read.
+  items[top] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, 0};
+  top -= op[1].small - 1u;
+  at = items[top].mark;
+  roomy = top < roomy ? top : roomy;
+  ++op;
   goto* kLabels[(++op)->code];
 B_Pushed:
   // v pushed, then the expression step already found, as GO_ON would go on to it.

@@ -660,14 +660,19 @@ void put(Writer& w, const Parse& p, int r) {
   w.emit(end_for(X::PutNumber, x));
 }
 
-// Each two pushes of arguments one after the other from 'first' on made one
-// PutArgPair, the second kept after it as a PutArgAdd (plus 0 for a copy).
-void pair_arguments(std::vector<ExprOp>& ops, std::size_t first) {
+// Each run of pushes of arguments one after the other from 'first' on made
+// one PutArgs2 to PutArgs6 (longer runs cut into such), the others of the
+// run kept after it as PutArgAdds (plus 0 for a copy).
+void run_arguments(std::vector<ExprOp>& ops, std::size_t first) {
   const auto passed = [&](std::size_t i) { return X(ops[i].code) == X::PutArg || X(ops[i].code) == X::PutArgAdd; };
-  for (std::size_t i = first; i + 1 < ops.size(); ++i) {
-    if (!passed(i) || !passed(i + 1)) continue;
-    ops[i].code = static_cast<std::uint8_t>(X::PutArgPair);
-    ops[++i].code = static_cast<std::uint8_t>(X::PutArgAdd);
+  constexpr std::size_t kLongest = 6;
+  for (std::size_t i = first; i < ops.size(); ++i) {
+    std::size_t n = 0;
+    while (n < kLongest && i + n < ops.size() && passed(i + n)) ++n;
+    if (n < 2) continue;
+    for (std::size_t j = i; j < i + n; ++j) ops[j].code = static_cast<std::uint8_t>(X::PutArgAdd);
+    ops[i].code = static_cast<std::uint8_t>(static_cast<unsigned>(X::PutArgs2) + n - 2);
+    i += n - 1;
   }
 }
 
@@ -729,7 +734,7 @@ bool write(const std::uint8_t* code, const std::vector<std::uint32_t>& starts, c
     case Taker::Call: {
       const std::size_t first = ops.size();
       for (int r : p.roots) put(w, p, r);
-      pair_arguments(ops, first);
+      run_arguments(ops, first);
       w.emit(X::Call, code[taker + 1], 0, static_cast<std::int32_t>(g.jump));
       break;
     }
