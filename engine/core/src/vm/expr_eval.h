@@ -287,12 +287,14 @@ namespace quick {
 // from LoadVar to the numeric forms' calls: the middle of each runner's
 // table of labels.
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
+#define QEL_MICRO_FIRST_LABELS(name) \
+  &&L_Arg##name##Var, &&L_Arg##name##Arg, &&L_Arg##name##Lit, &&L_Var##name##Var, &&L_Var##name##Arg, &&L_Var##name##Lit,
 #define QEL_MICRO_VALUE_LABELS                                                                                 \
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
       &&L_Pure, &&L_ResultRoom, &&L_TextEq, &&L_TextEqVars, &&L_TextEqElemVar, &&L_TextEqElems,                    \
-      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved, \
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) QEL_EXPR_BINARY(QEL_MICRO_FIRST_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved, \
       &&L_TextsVars, &&L_TextsPlaces, &&L_Piece,
 
 // The operations on the accumulator that the runners of micro-code (the
@@ -343,6 +345,28 @@ namespace quick {
   goto L_##name;                                                        \
   L_##name##Saved : b = acc;                                            \
   acc = saved[--n];                                                     \
+  goto L_##name;
+
+// Both operands read by one operation (see X::ArgAddVar), then the operator's work.
+#define QEL_MICRO_FIRSTS(name)                                                                          \
+  L_Arg##name##Var : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, acc)) goto L_Unrun;       \
+  b = var_int(t, op->var);                                                                              \
+  goto L_##name;                                                                                        \
+  L_Arg##name##Arg : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, acc) ||                   \
+                         !quick::arg_value(t, QEL_ARG_ITEM(static_cast<unsigned>(op->k)), false, b))    \
+      goto L_Unrun;                                                                                     \
+  goto L_##name;                                                                                        \
+  L_Arg##name##Lit : if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, acc)) goto L_Unrun;       \
+  b = op->k;                                                                                            \
+  goto L_##name;                                                                                        \
+  L_Var##name##Var : acc = var_int(t, op->var);                                                         \
+  b = var_int(t, static_cast<unsigned>(op->k));                                                         \
+  goto L_##name;                                                                                        \
+  L_Var##name##Arg : acc = var_int(t, op->var);                                                         \
+  if (!quick::arg_value(t, QEL_ARG_ITEM(op->small), false, b)) goto L_Unrun;                            \
+  goto L_##name;                                                                                        \
+  L_Var##name##Lit : acc = var_int(t, op->var);                                                         \
+  b = op->k;                                                                                            \
   goto L_##name;
 
 // A builtin's arguments put at their places, the builtin run, its result
@@ -414,6 +438,7 @@ namespace quick {
   L_Not : acc = acc == 0;                                               \
   QEL_MICRO_NEXT();                                                     \
   QEL_EXPR_BINARY(QEL_MICRO_OPERANDS)                                   \
+  QEL_EXPR_BINARY(QEL_MICRO_FIRSTS)                                     \
   L_Add : acc = wrap(std::int64_t(acc) + b);                            \
   QEL_MICRO_NEXT();                                                     \
   L_Sub : acc = wrap(std::int64_t(acc) - b);                            \

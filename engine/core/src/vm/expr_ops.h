@@ -92,6 +92,12 @@ enum class X : std::uint8_t {
 #define QEL_EXPR_OPERANDS(op) op##Var, op##Arg, op##Lit, op##Saved,
   QEL_EXPR_BINARY(QEL_EXPR_OPERANDS)
 #undef QEL_EXPR_OPERANDS
+  // acc = an argument or a variable op a variable, an argument or k, in
+  // one: argument 'small' (then the variable 'var', the argument k or k),
+  // or variable 'var' (then the variable k, the argument 'small' or k).
+#define QEL_EXPR_FIRSTS(op) Arg##op##Var, Arg##op##Arg, Arg##op##Lit, Var##op##Var, Var##op##Arg, Var##op##Lit,
+  QEL_EXPR_BINARY(QEL_EXPR_FIRSTS)
+#undef QEL_EXPR_FIRSTS
   // acc = builtin 'var' (which has a numeric form) on acc and the operand:
   // variable k read as an integer, the number k, or acc with the value
   // saved last as its left operand (which then is dropped).
@@ -159,6 +165,13 @@ enum TextForm : std::uint8_t { kTextAt = 0, kTextOfNumber = 1 };
 
 inline constexpr unsigned kOperandForms = 4;
 inline constexpr std::uint8_t kFirstBinary = static_cast<std::uint8_t>(X::AddVar);
+// The binary operators with their first operand (ArgAddVar on): an argument
+// or a variable, each with the operand forms but Saved.
+inline constexpr unsigned kFirstForms = 6;
+#define QEL_EXPR_COUNT(op) +1
+inline constexpr unsigned kBinaryOps = 0 QEL_EXPR_BINARY(QEL_EXPR_COUNT);
+#undef QEL_EXPR_COUNT
+inline constexpr std::uint8_t kFirstOperands = static_cast<std::uint8_t>(X::ArgAddVar);
 inline constexpr unsigned kMicroCodes = static_cast<unsigned>(X::To) + 1;
 
 constexpr ExprOp expr_op(X code, std::uint8_t small = 0, std::uint16_t var = 0, std::int32_t k = 0) {

@@ -449,9 +449,11 @@ class Writer {
       emit(X::VarAdd, 0, nodes_[static_cast<std::size_t>(x.a)].var, k);
       return;
     }
-    value(x.a, false);
+    const Node& left = nodes_[x.a];
     const Node& right = nodes_[x.b];
     const unsigned op = binary_index(Op(x.op));
+    if (right.operand() && (left.kind == Node::Arg || left.kind == Node::Var)) return first_operand(left, right, op);
+    value(x.a, false);
     if (right.operand()) {
       const unsigned form = right.kind == Node::Var ? 0 : right.kind == Node::Arg ? 1 : 2;
       emit(X(kFirstBinary + op * kOperandForms + form), static_cast<std::uint8_t>(right.var), right.var, right.k);
@@ -462,6 +464,15 @@ class Writer {
     value(x.b, false);
     emit(X(kFirstBinary + op * kOperandForms + 3));
     note_saved(-1);
+  }
+
+  // Operator 'op' on an argument or a variable and an operand, in one (X::ArgAddVar).
+  void first_operand(const Node& left, const Node& right, unsigned op) {
+    const unsigned form = right.kind == Node::Var ? 0 : right.kind == Node::Arg ? 1 : 2;
+    const auto code = X(kFirstOperands + op * kFirstForms + (left.kind == Node::Arg ? 0 : 3) + form);
+    const std::int32_t k = right.kind == Node::Lit ? right.k : right.var;
+    if (left.kind == Node::Arg) return emit(code, static_cast<std::uint8_t>(left.var), right.var, k);
+    emit(code, static_cast<std::uint8_t>(right.var), left.var, k);
   }
 
   // Values 'args' put at places of their own, past those of the builtins
@@ -786,6 +797,27 @@ void read_expression(const std::uint8_t* code, const std::vector<std::uint32_t>&
   Use u;
   use_of(code, starts, p, u);
   write_step(code, starts, p, u, shape, ops);
+}
+
+bool split_first_operand(const ExprOp& e, ExprOp& load, ExprOp& binary) {
+  const unsigned c = e.code;
+  if (c < kFirstOperands || c >= kFirstOperands + kBinaryOps * kFirstForms) return false;
+  const unsigned op = (c - kFirstOperands) / kFirstForms, form = (c - kFirstOperands) % kFirstForms;
+  const bool arg = form < 3;
+  const unsigned second = form % 3;  // a variable, an argument, k
+  load = arg ? expr_op(X::LoadArg, e.small) : expr_op(X::LoadVar, 0, e.var);
+  const auto code = X(kFirstBinary + op * kOperandForms + second);
+  // As Writer::binary writes the operand forms.
+  if (second == 0) {
+    const auto v = arg ? e.var : static_cast<std::uint16_t>(e.k);
+    binary = expr_op(code, static_cast<std::uint8_t>(v), v);
+  } else if (second == 1) {
+    const auto a = arg ? static_cast<std::uint8_t>(e.k) : e.small;
+    binary = expr_op(code, a, a);
+  } else {
+    binary = expr_op(code, 0, 0, e.k);
+  }
+  return true;
 }
 
 }  // namespace quick

@@ -44,4 +44,8 @@ void write_calls(LoadedProgram& p, const std::vector<std::uint32_t>& starts);
 // interpreter's.
 void link_call_entries(LoadedProgram& p);
 
+// The two operations an operator on its first operand in one (X::ArgAddVar
+// on) stands for, where e is one.
+bool split_first_operand(const ExprOp& e, ExprOp& load, ExprOp& binary);
+
 }  // namespace quick

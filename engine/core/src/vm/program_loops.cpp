@@ -10,6 +10,7 @@
 #include "kx/instruction.h"
 #include "kx/opcodes.h"
 #include "loop_ops.h"
+#include "program_expr.h"
 #include "quick_ops.h"
 #include "stack_ops.h"
 
@@ -289,7 +290,15 @@ class Stretch {
     for (++e;; ++e) {
       const X c = X(e->code);
       if (c < X::PushNumber) {
-        value_op(*e, first);
+        // An operator on its first operand in one is read as its two
+        // operations, which the joins below know.
+        ExprOp load, binary;
+        if (split_first_operand(*e, load, binary)) {
+          value_op(load, first);
+          value_op(binary, first);
+        } else {
+          value_op(*e, first);
+        }
         continue;
       }
       const bool stores = (c >= X::StoreNumber && c <= X::StoreElemQuotient) || c == X::CopyVar || c == X::CopyElem ||
