@@ -289,13 +289,19 @@ namespace quick {
 #define QEL_MICRO_BINARY_LABELS(name) &&L_##name##Var, &&L_##name##Arg, &&L_##name##Lit, &&L_##name##Saved,
 #define QEL_MICRO_FIRST_LABELS(name) \
   &&L_Arg##name##Var, &&L_Arg##name##Arg, &&L_Arg##name##Lit, &&L_Var##name##Var, &&L_Var##name##Arg, &&L_Var##name##Lit,
-#define QEL_MICRO_VALUE_LABELS                                                                                 \
+// The loop builder reads those as their two operations (split_first_operand):
+// the loop run has none.
+#define QEL_MICRO_FIRSTS_UNRUN(name) QEL_UNRUN_LABEL(_) QEL_UNRUN_LABEL(_) QEL_UNRUN_LABEL(_) \
+  QEL_UNRUN_LABEL(_) QEL_UNRUN_LABEL(_) QEL_UNRUN_LABEL(_)
+// The runner names the first operands' labels by 'firsts' (QEL_MICRO_FIRST_LABELS or QEL_MICRO_FIRSTS_UNRUN).
+#define QEL_MICRO_VALUE_LABELS_OF(firsts)                                                                      \
   &&L_LoadVar, &&L_LoadArg, &&L_LoadLit, &&L_TruthVar, &&L_TruthArg, &&L_Elem, &&L_ElemTruth, &&L_VarTextIs,      \
       &&L_ArgTextIs, &&L_VarAdd, &&L_ElemVar, &&L_ElemVarAdd, &&L_Save, &&L_Neg, &&L_Not, &&L_ArgNumber,          \
       &&L_ArgTruth, &&L_ArgQuotient, &&L_ArgVar, &&L_ArgElem, &&L_ArgArg, &&L_ArgLit, &&L_ArgText, &&L_ArgResult, \
       &&L_Pure, &&L_ResultRoom, &&L_TextEq, &&L_TextEqVars, &&L_TextEqElemVar, &&L_TextEqElems,                    \
-      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) QEL_EXPR_BINARY(QEL_MICRO_FIRST_LABELS) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved, \
+      QEL_EXPR_BINARY(QEL_MICRO_BINARY_LABELS) QEL_EXPR_BINARY(firsts) &&L_NumericVar, &&L_NumericLit, &&L_NumericSaved, \
       &&L_TextsVars, &&L_TextsPlaces, &&L_Piece,
+#define QEL_MICRO_VALUE_LABELS QEL_MICRO_VALUE_LABELS_OF(QEL_MICRO_FIRST_LABELS)
 
 // The operations on the accumulator that the runners of micro-code (the
 // expression step, the loop run as one and the call step) share, as labels
@@ -369,6 +375,8 @@ namespace quick {
   b = op->k;                                                                                            \
   goto L_##name;
 
+#define QEL_MICRO_FIRST_OPS QEL_EXPR_BINARY(QEL_MICRO_FIRSTS)
+
 // A builtin's arguments put at their places, the builtin run, its result
 // read, and texts compared (see X::ArgNumber to X::TextEq).
 #define QEL_MICRO_BUILTINS                                                                   \
@@ -438,7 +446,6 @@ namespace quick {
   L_Not : acc = acc == 0;                                               \
   QEL_MICRO_NEXT();                                                     \
   QEL_EXPR_BINARY(QEL_MICRO_OPERANDS)                                   \
-  QEL_EXPR_BINARY(QEL_MICRO_FIRSTS)                                     \
   L_Add : acc = wrap(std::int64_t(acc) + b);                            \
   QEL_MICRO_NEXT();                                                     \
   L_Sub : acc = wrap(std::int64_t(acc) - b);                            \

@@ -1032,6 +1032,7 @@ L_LoadStack: acc = item_int(t, t->items[t->depth + op->small]); QEL_MICRO_NEXT()
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
+QEL_MICRO_FIRST_OPS
 
   // The ends; To follows each.
 L_PushNumber: place_value(t, acc, value_len(acc)); goto L_Next;
@@ -1523,6 +1524,7 @@ L_Step:
 QEL_MICRO_LOADS
 QEL_MICRO_ELEMENTS
 QEL_MICRO_VALUE_OPS
+QEL_MICRO_FIRST_OPS
 L_Drop:
   // A call step's values go where the items it takes were.
   top -= op->small;

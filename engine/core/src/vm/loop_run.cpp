@@ -74,7 +74,7 @@ Slot element_at(const ArrayView& d, VarNumber* c) {
 
 LoopEnd run_loop(TaskContext* t, const ExprOp* stretch, std::uint32_t left) {
   static constexpr void* kLabels[] = {
-      &&L_Unrun, QEL_MICRO_VALUE_LABELS
+      &&L_Unrun, QEL_MICRO_VALUE_LABELS_OF(QEL_MICRO_FIRSTS_UNRUN)
       // Pushes and returns never stand in a stretch.
       &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_StoreNumber, &&L_StoreTruth, &&L_StoreQuotient, &&L_StoreElemNumber,
       &&L_StoreElemTruth, &&L_StoreElemQuotient, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun, &&L_Unrun,
