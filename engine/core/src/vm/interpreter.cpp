@@ -1562,24 +1562,31 @@ L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
   PUT_LONG(acc);
   QEL_MICRO_NEXT();
-  // PutArgAdd run 2 to 6 times, from this record on: each entry passes on
-  // one argument and falls through to the next.
-#define PASS_ONE()                     \
-  do {                                 \
-    PASSED(op, it);                    \
-    PUT_LONG(PASSED_PLUS(it, op));     \
-    ++op;                              \
+  // PutArgAdd run 2 to 6 times, from this record on, whose 'small' is the
+  // farthest place among them: the places checked once, then each argument
+  // read and pushed.
+#define PASS_ONE()                                \
+  do {                                            \
+    it = items + (frame - op->var);               \
+    if (!item_is_value(*it)) goto L_Unrun;        \
+    PUT_LONG(PASSED_PLUS(it, op));                \
+    ++op;                                         \
   } while (0)
-L_PutArgs6: PASS_ONE();
-L_PutArgs5: PASS_ONE();
-L_PutArgs4: PASS_ONE();
-L_PutArgs3: PASS_ONE();
-L_PutArgs2:
-  PASS_ONE();
-  PASSED(op, it);
-  acc = PASSED_PLUS(it, op);
-  PUT_LONG(acc);
+#define PASS_RUN(n)                                 \
+  L_PutArgs##n:                                     \
+  if (frame < op->small) goto L_Unrun;              \
+  for (unsigned i_ = 1; i_ < (n); ++i_) PASS_ONE(); \
+  it = items + (frame - op->var);                   \
+  if (!item_is_value(*it)) goto L_Unrun;            \
+  acc = PASSED_PLUS(it, op);                        \
+  PUT_LONG(acc);                                    \
   PUT_NEXT();
+  PASS_RUN(2)
+  PASS_RUN(3)
+  PASS_RUN(4)
+  PASS_RUN(5)
+  PASS_RUN(6)
+#undef PASS_RUN
 #undef PASS_ONE
 L_Call:
   if (op->small > top) goto L_Unrun;

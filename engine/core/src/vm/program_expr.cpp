@@ -672,17 +672,22 @@ void put(Writer& w, const Parse& p, int r) {
 }
 
 // Each run of pushes of arguments one after the other from 'first' on made
-// one PutArgs2 to PutArgs6 (longer runs cut into such), the others of the
-// run kept after it as PutArgAdds (plus 0 for a copy).
+// one PutArgs2 to PutArgs6 (longer runs cut into such), its 'small' the
+// farthest place among them, the others of the run kept after it as
+// PutArgAdds (plus 0 for a copy).
 void run_arguments(std::vector<ExprOp>& ops, std::size_t first) {
-  const auto passed = [&](std::size_t i) { return X(ops[i].code) == X::PutArg || X(ops[i].code) == X::PutArgAdd; };
+  const auto passed = [&](std::size_t i) {
+    return (X(ops[i].code) == X::PutArg || X(ops[i].code) == X::PutArgAdd) && ops[i].var <= UINT8_MAX;
+  };
   constexpr std::size_t kLongest = 6;
   for (std::size_t i = first; i < ops.size(); ++i) {
     std::size_t n = 0;
-    while (n < kLongest && i + n < ops.size() && passed(i + n)) ++n;
+    std::uint16_t farthest = 0;
+    for (; n < kLongest && i + n < ops.size() && passed(i + n); ++n) farthest = std::max(farthest, ops[i + n].var);
     if (n < 2) continue;
     for (std::size_t j = i; j < i + n; ++j) ops[j].code = static_cast<std::uint8_t>(X::PutArgAdd);
     ops[i].code = static_cast<std::uint8_t>(static_cast<unsigned>(X::PutArgs2) + n - 2);
+    ops[i].small = static_cast<std::uint8_t>(farthest);
     i += n - 1;
   }
 }
