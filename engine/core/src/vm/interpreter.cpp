@@ -1913,8 +1913,9 @@ B_Step:
   // v placed, then the call step at once (the slice has a step left for it);
   // an expression step that takes items below its start, v the top one,
   // takes v without its push (straight into acc where v is its first
-  // operand), and v is pushed only where the step cannot run whole. Its room is checked as with v pushed, v
-  // taken at its longest; where that does not settle it, v is pushed.
+  // operand), and v is pushed only where the step cannot run whole. Its
+  // room is checked as with v pushed, v taken at its longest; where that
+  // does not settle it, v is pushed.
   op = t->exprOps + t->joinedAt[pc];
   if (op->small == quick::kRoomCall) {
     PUT_ROOMY(v);
