@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "debugger/debug_client.h"
@@ -28,9 +27,13 @@
 namespace wbtest {
 namespace {
 
+// A file's whole text, or nothing where it cannot be read: a process that
+// ends while its /proc file is read fails the read (ESRCH), which a stream
+// buffer would throw.
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string text;
+  plat::ReadWholeFile(path, text);
+  return text;
 }
 
 // A process's state letter and parent from /proc; false when it is gone.
