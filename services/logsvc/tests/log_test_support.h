@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/ini.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 class LogDirTest : public ::testing::Test {
@@ -31,9 +31,13 @@ class LogDirTest : public ::testing::Test {
     ASSERT_TRUE(plat::IniSet("WYX.INI", "Control", key, value));
   }
   std::string LogFile(const std::string& name) const { return logDir_ + "/" + name; }
+  // A file's bytes, or none where it cannot be read: a process that ends
+  // while its /proc file is read fails the read (ESRCH), which a stream
+  // buffer would throw.
   static std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    plat::ReadWholeFile(path, bytes);
+    return bytes;
   }
   // A UTF-16LE file with its byte-order mark, as UTF-8; "" for none.
   static std::string Unicode(const std::string& path) {
