@@ -23,9 +23,10 @@ namespace quick {
 // where the loader linked it, else 0), followed by To (k: where the call
 // returns) and the callee's entry test (kEntryOps below). A plain call (farcall, nearcall) has micro-code of its
 // own: Room, Call, To and the entry test. PutArgs2 to PutArgs6 are PutArgAdd
-// and the PutArgAdds after it, 2 to 6 in all, in one: arguments passed on
-// without a dispatch between them. Only the call runner runs these; the
-// others' tables name each by QEL_CALL_CODES.
+// and the PutArgAdds after it, 2 to 6 in all, in one ('small': the farthest
+// place among them): arguments passed on without a dispatch between them.
+// Only the call runner runs these; the others' tables name each by
+// QEL_CALL_CODES.
 #define QEL_CALL_CODES(X)                                                                                 \
   X(PutNumber) X(PutTruth) X(PutQuotient) X(PutVar) X(PutArg) X(PutElem) X(PutLit) X(PutArgAdd) X(PutVarAdd) \
   X(Call) X(PutArgs2) X(PutArgs3) X(PutArgs4) X(PutArgs5) X(PutArgs6)
