@@ -1495,16 +1495,27 @@ constexpr std::uint32_t kNoneRoomy = 0xFFFFFFFF;
   }
 
 #define QEL_MICRO_NEXT() goto* kLabels[(++op)->code]
-// The argument a push at o passes on (its place in o's 'var'), where it is a
-// number; else the step runs as it stands.
-#define PASSED(o, item)                           \
+// The argument a push at o passes on (its place in o's 'var', checked
+// before), where it is a number; else the step runs as it stands.
+#define ARG_AT(o, item)                           \
   do {                                            \
-    if (frame < (o)->var) goto L_Unrun;           \
     item = items + (frame - (o)->var);            \
     if (!item_is_value(*item)) goto L_Unrun;      \
   } while (0)
-// That argument plus o's number, wrapped as the step's sum would be.
-#define PASSED_PLUS(item, o) wrap(std::int64_t(static_cast<std::int32_t>((item)->aux)) + (o)->k)
+// A push's place (or the farthest of a run's) within the frame; else the
+// step runs as it stands.
+#define PLACE_CHECK(place)              \
+  do {                                  \
+    if (frame < (place)) goto L_Unrun;  \
+  } while (0)
+// The argument of the push at op plus its number, wrapped as the step's
+// sum would be, pushed.
+#define PASS_ONE()                                                         \
+  do {                                                                     \
+    ARG_AT(op, it);                                                        \
+    acc = wrap(std::int64_t(static_cast<std::int32_t>(it->aux)) + op->k); \
+    PUT_LONG(acc);                                                         \
+  } while (0)
 // After a push, the call its step ends with is gone on to without a dispatch.
 #define PUT_NEXT()                                    \
   do {                                                \
@@ -1545,7 +1556,8 @@ L_PutVar: {
   QEL_MICRO_NEXT();
 }
 L_PutArg:
-  PASSED(op, it);
+  PLACE_CHECK(op->var);
+  ARG_AT(op, it);
   PUT_LONG(it->aux);
   PUT_NEXT();
 L_PutElem:
@@ -1554,9 +1566,8 @@ L_PutElem:
   QEL_MICRO_NEXT();
 L_PutLit: PUT(op->k, op->small); QEL_MICRO_NEXT();
 L_PutArgAdd:
-  PASSED(op, it);
-  acc = PASSED_PLUS(it, op);
-  PUT_LONG(acc);
+  PLACE_CHECK(op->var);
+  PASS_ONE();
   QEL_MICRO_NEXT();
 L_PutVarAdd:
   acc = wrap(std::int64_t(var_int(t, op->var)) + op->k);
@@ -1565,21 +1576,11 @@ L_PutVarAdd:
   // PutArgAdd run 2 to 6 times, from this record on, whose 'small' is the
   // farthest place among them: the places checked once, then each argument
   // read and pushed.
-#define PASS_ONE()                                \
-  do {                                            \
-    it = items + (frame - op->var);               \
-    if (!item_is_value(*it)) goto L_Unrun;        \
-    PUT_LONG(PASSED_PLUS(it, op));                \
-    ++op;                                         \
-  } while (0)
-#define PASS_RUN(n)                                 \
-  L_PutArgs##n:                                     \
-  if (frame < op->small) goto L_Unrun;              \
-  for (unsigned i_ = 1; i_ < (n); ++i_) PASS_ONE(); \
-  it = items + (frame - op->var);                   \
-  if (!item_is_value(*it)) goto L_Unrun;            \
-  acc = PASSED_PLUS(it, op);                        \
-  PUT_LONG(acc);                                    \
+#define PASS_RUN(n)                                       \
+  L_PutArgs##n:                                           \
+  PLACE_CHECK(op->small);                                 \
+  for (unsigned i_ = 1; i_ < (n); ++i_, ++op) PASS_ONE(); \
+  PASS_ONE();                                             \
   PUT_NEXT();
   PASS_RUN(2)
   PASS_RUN(3)
@@ -1587,13 +1588,13 @@ L_PutVarAdd:
   PASS_RUN(5)
   PASS_RUN(6)
 #undef PASS_RUN
-#undef PASS_ONE
 L_Call:
   if (op->small > top) goto L_Unrun;
 #undef QEL_MICRO_NEXT
 #undef PUT_NEXT
-#undef PASSED
-#undef PASSED_PLUS
+#undef PASS_ONE
+#undef PLACE_CHECK
+#undef ARG_AT
   {
     // The call of op->small arguments to the step at op->k, back to op[1].k
     // (see kEntryOps for the test after them).
@@ -1932,13 +1933,10 @@ B_Step:
     goto* kLabels[(++op)->code];
   }
   // v the top of the items the step takes: it lies where its push would
-  // put it, above the top once they are dropped, for LoadStack to read.
-  items[top] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, 0};
-  top -= op[1].small - 1u;
-  at = items[top].mark;
-  roomy = top < roomy ? top : roomy;
+  // put it, its room not taken, for the step's Drop to take with the others.
+  items[top++] = StackItem{at, at, static_cast<std::uint32_t>(v), kItemValue, 0};
   ++op;
-  goto* kLabels[(++op)->code];
+  goto L_Drop;
 B_Pushed:
   // v pushed, then the expression step already found, as GO_ON would go on to it.
   if (attention() && pc <= t->instrStart) goto L_Place;

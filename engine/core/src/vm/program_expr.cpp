@@ -455,8 +455,8 @@ class Writer {
     if (right.operand() && (left.kind == Node::Arg || left.kind == Node::Var)) return first_operand(left, right, op);
     value(x.a, false);
     if (right.operand()) {
-      const unsigned form = right.kind == Node::Var ? 0 : right.kind == Node::Arg ? 1 : 2;
-      emit(X(kFirstBinary + op * kOperandForms + form), static_cast<std::uint8_t>(right.var), right.var, right.k);
+      emit(X(kFirstBinary + op * kOperandForms + operand_form(right)), static_cast<std::uint8_t>(right.var), right.var,
+           right.k);
       return;
     }
     emit(X::Save);
@@ -466,10 +466,12 @@ class Writer {
     note_saved(-1);
   }
 
+  // An operand's form among an operator's codes: a variable, an argument, a number.
+  static unsigned operand_form(const Node& x) { return x.kind == Node::Var ? 0 : x.kind == Node::Arg ? 1 : 2; }
+
   // Operator 'op' on an argument or a variable and an operand, in one (X::ArgAddVar).
   void first_operand(const Node& left, const Node& right, unsigned op) {
-    const unsigned form = right.kind == Node::Var ? 0 : right.kind == Node::Arg ? 1 : 2;
-    const auto code = X(kFirstOperands + op * kFirstForms + (left.kind == Node::Arg ? 0 : 3) + form);
+    const auto code = X(kFirstOperands + op * kFirstForms + (left.kind == Node::Arg ? 0 : 3) + operand_form(right));
     const std::int32_t k = right.kind == Node::Lit ? right.k : right.var;
     if (left.kind == Node::Arg) return emit(code, static_cast<std::uint8_t>(left.var), right.var, k);
     emit(code, static_cast<std::uint8_t>(right.var), left.var, k);
